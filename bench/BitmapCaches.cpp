@@ -59,8 +59,8 @@ bool fill_mask(MaskBlock& block, void*, void*)
 void get_color_hit(benchmark::State& state)
 {
     CacheStorage storage(64u << 20, temp_folder());
-    ImageBitmapCache cache(&storage, &fill_image, nullptr, static_cast<int32_t>(state.range(0)), {128, 128},
-                           {512, 512}, false);
+    ImageBitmapCache cache(&storage, &fill_image, nullptr, static_cast<int32_t>(state.range(0)), {128, 128}, {512, 512},
+                           false);
     double color[4];
     int x = 0;
     for (auto _ : state)
@@ -165,8 +165,8 @@ bool fill_color(RenderingBlock& block, void*)
 void color_get_color_hit(benchmark::State& state)
 {
     CacheStorage storage(64u << 20, temp_folder());
-    ColorBitmapCache cache(&storage, &fill_color, nullptr, {}, 1, 1, state.range(0) != 0, {128, 128}, {512, 512},
-                           false, 1);
+    ColorBitmapCache cache(&storage, &fill_color, nullptr, {}, 1, 1, state.range(0) != 0, {128, 128}, {512, 512}, false,
+                           1);
     const bool filtered = state.range(1) != 0;
     double color[4];
     int x = 0;

@@ -53,7 +53,14 @@ void blur_line(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(blur_line)->Args({10, 1})->Args({100, 1})->Args({1000, 1})->Args({100, 3})->Args({1000, 3})->Args({25, 1})->Args({1005, 3});
+BENCHMARK(blur_line)
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({100, 3})
+    ->Args({1000, 3})
+    ->Args({25, 1})
+    ->Args({1005, 3});
 
 // LINES_TOGETHER such lines blurred together, as a pass cell fills its rows; arg 0 for the portable kernels.
 void blur_lines(benchmark::State& state)
@@ -110,8 +117,8 @@ bool fill_noise(RenderingBlock& block, void*)
             auto& p = block.get_low_precision_bitmap().get_row(y)[x];
             for (int c = 0; c < 4; ++c)
             {
-                uint32_t h = static_cast<uint32_t>((r.x0 + x) * 73856093) ^ static_cast<uint32_t>((r.y0 + y) * 19349663) ^
-                             static_cast<uint32_t>(c * 83492791);
+                uint32_t h = static_cast<uint32_t>((r.x0 + x) * 73856093) ^
+                             static_cast<uint32_t>((r.y0 + y) * 19349663) ^ static_cast<uint32_t>(c * 83492791);
                 h = (h ^ (h >> 13)) * 0x5bd1e995u;
                 p.channels[c] = static_cast<float>((h ^ (h >> 15)) & 255u) / 255.0f;
             }

@@ -97,8 +97,8 @@ public:
         amount.update();
         mode.update();
         source->initialize(renderer, {});
-        scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer,
-                                                                std::vector<SamplableComponent*>{source.get()});
+        scope =
+            std::make_unique<Renderer::ThreadSamplingScope>(renderer, std::vector<SamplableComponent*>{source.get()});
     }
     ~Pass()
     {

@@ -45,7 +45,8 @@ public:
 
     Curve& create(const std::wstring& class_name)
     {
-        return dynamic_cast<Curve&>(*manager->create_component(class_name, manager->generate_component_name(class_name)));
+        return dynamic_cast<Curve&>(
+            *manager->create_component(class_name, manager->generate_component_name(class_name)));
     }
 
     void start(Curve& curve)
@@ -117,9 +118,18 @@ void single_curve(benchmark::State& state, const wchar_t* class_name)
     pass.run(state);
 }
 
-void BM_Step(benchmark::State& state) { single_curve(state, L"StepCurve2"); }
-void BM_Wave(benchmark::State& state) { single_curve(state, L"WaveCurve3"); }
-void BM_CircularArc(benchmark::State& state) { single_curve(state, L"CircularArcCurve2"); }
+void BM_Step(benchmark::State& state)
+{
+    single_curve(state, L"StepCurve2");
+}
+void BM_Wave(benchmark::State& state)
+{
+    single_curve(state, L"WaveCurve3");
+}
+void BM_CircularArc(benchmark::State& state)
+{
+    single_curve(state, L"CircularArcCurve2");
+}
 
 } // namespace
 

@@ -36,8 +36,7 @@ constexpr double view_height = 1080;
 // One form with one preview of a filled image, made once for every benchmark.
 struct Scene
 {
-    Scene()
-        : storage(std::uint64_t(2) << 30, std::filesystem::temp_directory_path().wstring()), form(&environment)
+    Scene() : storage(std::uint64_t(2) << 30, std::filesystem::temp_directory_path().wstring()), form(&environment)
     {
         const std::wstring cursors = ParvaneTest::write_preview_cursor_images(
             std::filesystem::temp_directory_path() / ("parvane-bench-cursors-" + std::to_string(::getpid())));
@@ -104,8 +103,10 @@ void BM_PreviewProgressiveRepaint(benchmark::State& state)
     const int columns = side == 0 ? 1 : static_cast<int>(view_width) / side;
     const int rows = side == 0 ? 1 : static_cast<int>(view_height) / side;
     int block = 0;
-    for (auto _ : state) {
-        if (side == 0) {
+    for (auto _ : state)
+    {
+        if (side == 0)
+        {
             benchmark::DoNotOptimize(s.preview->on_render(context, Region(0, 0, view_width, view_height)));
             continue;
         }
@@ -137,7 +138,13 @@ void BM_PreviewFetchBlock(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PreviewRepaint)->Args({1, 0})->Args({2, 0})->Args({-4, 0})->Args({1, 1})->Args({2, 1})->Args({-4, 1})
+BENCHMARK(BM_PreviewRepaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({-4, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({-4, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewProgressiveRepaint)->Arg(0)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFetchBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

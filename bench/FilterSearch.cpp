@@ -14,9 +14,9 @@ namespace
 
 constexpr int filter_count = 10000;
 
-const wchar_t* const words[] = {L"tile",  L"seamless", L"stone",  L"marble", L"glow",   L"plasma", L"cloud",
-                                L"noise", L"brick",    L"wood",   L"metal",  L"rust",   L"water",  L"fire",
-                                L"ice",   L"grass",    L"sand",   L"rock",   L"glass",  L"paper",  L"fabric",
+const wchar_t* const words[] = {L"tile",  L"seamless", L"stone",  L"marble",  L"glow",  L"plasma", L"cloud",
+                                L"noise", L"brick",    L"wood",   L"metal",   L"rust",  L"water",  L"fire",
+                                L"ice",   L"grass",    L"sand",   L"rock",    L"glass", L"paper",  L"fabric",
                                 L"light", L"shadow",   L"colour", L"pattern", L"frame", L"border", L"text"};
 constexpr std::uint32_t word_count = sizeof(words) / sizeof(words[0]);
 
@@ -75,6 +75,6 @@ void BM_SearchThreeWords(benchmark::State& state)
 }
 BENCHMARK(BM_SearchThreeWords)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

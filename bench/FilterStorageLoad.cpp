@@ -117,7 +117,8 @@ public:
         std::filesystem::create_directories(library);
         LibraryStructure structure((system / "LibraryStructure.xml").wstring(), (system / "Library.xml").wstring());
         for (int group = 1; group <= 10; ++group)
-            structure.put_group({Zelk::LocalizedString(L"Group " + std::to_wstring(group)), group, FilterType(1), group});
+            structure.put_group(
+                {Zelk::LocalizedString(L"Group " + std::to_wstring(group)), group, FilterType(1), group});
         for (int category = 1; category <= CATEGORIES; ++category)
             structure.put_category(
                 {Zelk::LocalizedString(L"Category " + std::to_wstring(category)), category, 1 + category % 10});

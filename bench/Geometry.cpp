@@ -13,8 +13,8 @@ using ParvaneTests::ComponentBench;
 namespace
 {
 
-const wchar_t* const CLASSES[] = {L"Offset4",        L"Rotate2",          L"Scale2",           L"Flip3",
-                                  L"Kaleidoscope3",  L"Refraction3",      L"NoiseDistortion2", L"Lookup2",
+const wchar_t* const CLASSES[] = {L"Offset4",           L"Rotate2",     L"Scale2",           L"Flip3",
+                                  L"Kaleidoscope3",     L"Refraction3", L"NoiseDistortion2", L"Lookup2",
                                   L"PolarCoordinates2", L"CrossSection"};
 
 void BM_Geometry(benchmark::State& state)

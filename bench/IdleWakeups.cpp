@@ -16,7 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr auto settle_time = std::chrono::seconds(14);
 constexpr auto measured_time = std::chrono::seconds(10);
@@ -29,8 +30,10 @@ long long context_switches(pid_t pid)
         return -1;
     long long total = 0;
     bool found = false;
-    for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos) {
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.find("ctxt_switches:") != std::string::npos)
+        {
             total += std::stoll(line.substr(line.find(':') + 1));
             found = true;
         }
@@ -70,10 +73,12 @@ void BM_IdleWindowWakeups(benchmark::State& state)
 {
     const char* chosen = std::getenv("PARVANE_IDLE_PROGRAM");
     const std::string program = chosen != nullptr ? chosen : PARVANE_PROGRAM;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         char pattern[] = "/tmp/parvane-idle-XXXXXX";
         const char* made = mkdtemp(pattern);
-        if (made == nullptr) {
+        if (made == nullptr)
+        {
             state.SkipWithError("cannot make a temporary home");
             return;
         }
@@ -93,7 +98,8 @@ void BM_IdleWindowWakeups(benchmark::State& state)
         int status = 0;
         waitpid(pid, &status, 0);
         std::filesystem::remove_all(home);
-        if (before < 0 || after < 0) {
+        if (before < 0 || after < 0)
+        {
             state.SkipWithError("the program ended before the measurement (see its log)");
             return;
         }
@@ -102,7 +108,7 @@ void BM_IdleWindowWakeups(benchmark::State& state)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_IdleWindowWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -11,7 +11,8 @@
 
 using namespace Zelk::Graphics;
 
-namespace {
+namespace
+{
 
 constexpr int side = 1024;
 
@@ -20,9 +21,11 @@ const BitmapRGBA_F32& picture()
 {
     static const BitmapRGBA_F32 bitmap = [] {
         BitmapRGBA_F32 b(side, side);
-        for (int y = 0; y < side; ++y) {
+        for (int y = 0; y < side; ++y)
+        {
             float* row = reinterpret_cast<float*>(b.get_row_data(y));
-            for (int x = 0; x < side; ++x) {
+            for (int x = 0; x < side; ++x)
+            {
                 row[4 * x + 0] = 0.5f + 0.5f * std::sin(x * 0.013f + y * 0.007f);
                 row[4 * x + 1] = float(x ^ y) / float(side);
                 row[4 * x + 2] = float((x * 31 + y * 17) % 256) / 255.0f;
@@ -44,7 +47,8 @@ struct Codec
 void write_benchmark(benchmark::State& state, Codec codec)
 {
     BitmapRGBA_F32 source(picture());
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         Zelk::IO::MemoryStream stream;
         codec.write(source, stream);
         benchmark::DoNotOptimize(stream.get_size());
@@ -60,7 +64,8 @@ void read_benchmark(benchmark::State& state, Codec codec)
     Zelk::IO::MemoryStream stream;
     codec.write(source, stream);
     BitmapRGBA_F32 target;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         stream.seek(0, Zelk::IO::Stream::seek_from_start);
         load_bitmap(target, stream, false, codec.storage_format);
         benchmark::DoNotOptimize(target.get_data());

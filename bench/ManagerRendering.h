@@ -71,8 +71,7 @@ class ManagerRuns : public Zelk::Features::NonCopyable
 public:
     ManagerRuns(PVNLib::RenderingManager& manager, Zelk::OS::Environment& master) : m_stopper{&manager, &master}
     {
-        manager.m_render_complete_event.subscribe(
-            Zelk::Events::make_invoke_adapter(&m_stopper, &Stopper::on_complete));
+        manager.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&m_stopper, &Stopper::on_complete));
         manager.m_render_exception_event.subscribe(
             Zelk::Events::make_invoke_adapter(&m_stopper, &Stopper::on_exception));
     }

@@ -29,8 +29,7 @@ public:
 
     const ClassInfo& get_class_info() const override
     {
-        static const ClassInfo info(L"BenchTrivialMap", L"Trivial Map", L"Bench", PLACEMENT_MAPS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"BenchTrivialMap", L"Trivial Map", L"Bench", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
 
@@ -76,8 +75,7 @@ public:
     std::unique_ptr<Renderer::ThreadSamplingScope> scope;
 };
 
-void sample_rows(benchmark::State& state, const SamplableComponent::SampleFlowValues& flow,
-                 const MetadataStack* states)
+void sample_rows(benchmark::State& state, const SamplableComponent::SampleFlowValues& flow, const MetadataStack* states)
 {
     Pass pass(flow);
     SamplingContext& context = pass.scope->get_context();

@@ -12,9 +12,9 @@ using ParvaneTests::ComponentBench;
 namespace
 {
 
-const wchar_t* const CLASSES[] = {L"Add",   L"Multiply", L"Min",   L"Divide", L"Modulo2",   L"Power2",
-                                  L"Root2", L"Log",      L"BinaryArcTangent2", L"Negate", L"Abs", L"Round2",
-                                  L"Sine2", L"ArcCosine2", L"Lerp2", L"Derivative"};
+const wchar_t* const CLASSES[] = {
+    L"Add",    L"Multiply", L"Min",    L"Divide", L"Modulo2",    L"Power2", L"Root2",     L"Log", L"BinaryArcTangent2",
+    L"Negate", L"Abs",      L"Round2", L"Sine2",  L"ArcCosine2", L"Lerp2",  L"Derivative"};
 
 void BM_Maths(benchmark::State& state)
 {
@@ -23,7 +23,8 @@ void BM_Maths(benchmark::State& state)
     ComponentBench bench;
     Map& map = bench.create_map(name);
     for (ConnectionPoint* input : map.get_interface())
-        if (input->get_type() == CONNECTION_POINT_COLOR && (probes || (input->get_flags() & CONNECTION_POINT_REQUIRED) != 0))
+        if (input->get_type() == CONNECTION_POINT_COLOR &&
+            (probes || (input->get_flags() & CONNECTION_POINT_REQUIRED) != 0))
             bench.connect_probe(map, input->get_name());
     state.SetLabel(Zelk::Strings::to_utf8(name));
     time_map_samples(state, bench, map);

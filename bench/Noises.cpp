@@ -117,9 +117,7 @@ void BM_Cellular(benchmark::State& state)
             x -= 16.0;
     }
 }
-BENCHMARK(BM_Cellular)
-    ->ArgNames({"measure", "flat", "seamless"})
-    ->ArgsProduct({{0, 1, 3}, {1, 0}, {0, 1}});
+BENCHMARK(BM_Cellular)->ArgNames({"measure", "flat", "seamless"})->ArgsProduct({{0, 1, 3}, {1, 0}, {0, 1}});
 
 } // namespace
 

@@ -56,9 +56,18 @@ void sample_row(benchmark::State& state, double from, double to)
     state.SetItemsProcessed(state.iterations() * row_width);
 }
 
-void BM_QuadraticInside(benchmark::State& state) { sample_row<PointCurveQuadratic>(state, 0.0, 1.0); }
-void BM_QuadraticContinued(benchmark::State& state) { sample_row<PointCurveQuadratic>(state, -3.0, 4.0); }
-void BM_LinearInside(benchmark::State& state) { sample_row<PointCurveLinear>(state, 0.0, 1.0); }
+void BM_QuadraticInside(benchmark::State& state)
+{
+    sample_row<PointCurveQuadratic>(state, 0.0, 1.0);
+}
+void BM_QuadraticContinued(benchmark::State& state)
+{
+    sample_row<PointCurveQuadratic>(state, -3.0, 4.0);
+}
+void BM_LinearInside(benchmark::State& state)
+{
+    sample_row<PointCurveLinear>(state, 0.0, 1.0);
+}
 
 void BM_QuadraticBuild(benchmark::State& state)
 {

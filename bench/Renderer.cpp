@@ -53,8 +53,8 @@ public:
         record.checksum = static_cast<uint32_t>(record.x * 0.1) & 1u;
     }
 
-    void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context,
-                                 const MetadataStack* states, uint64_t flags) override
+    void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
+                                 uint64_t flags) override
     {
         SampleRecord record;
         record.x = data.x;
@@ -145,9 +145,8 @@ struct Setup
 void report(benchmark::State& state, uint64_t samples)
 {
     // Seconds per sample (shown in the unit of the counter).
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(samples),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<int64_t>(samples));
 }
 

@@ -8,12 +8,13 @@
 
 using namespace Zelk::Graphics;
 
-namespace {
+namespace
+{
 
 constexpr int row_width = 4096;
 
 // Fills the bitmap's row with a ramp so that no conversion sees only zeros.
-template<class BitmapType>
+template <class BitmapType>
 void fill_ramp(BitmapType& bitmap)
 {
     std::vector<double> ramp(static_cast<std::size_t>(row_width) * 4);
@@ -24,7 +25,7 @@ void fill_ramp(BitmapType& bitmap)
 }
 
 // Bitmap of own type BitmapType fetching a row given in pixel format Source.
-template<class BitmapType, int Source>
+template <class BitmapType, int Source>
 void fetch_row(benchmark::State& state)
 {
     BitmapRGBA_F64 origin(row_width, 1);
@@ -43,7 +44,7 @@ void fetch_row(benchmark::State& state)
 }
 
 // Bitmap of own type BitmapType storing its row into pixel format Target.
-template<class BitmapType, int Target>
+template <class BitmapType, int Target>
 void store_row(benchmark::State& state)
 {
     BitmapType bitmap(row_width, 1);

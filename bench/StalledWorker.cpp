@@ -16,7 +16,10 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_of(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double seconds_of(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
 
 // Two items on a 64 x 16 grid, the first of which stalls on its first sample.
 void stop_while_a_worker_stalls(benchmark::State& state, bool requeue)
@@ -55,8 +58,14 @@ void stop_while_a_worker_stalls(benchmark::State& state, bool requeue)
     }
 }
 
-void BM_StopWithoutWaitingWhileAWorkerStalls(benchmark::State& state) { stop_while_a_worker_stalls(state, false); }
-void BM_StopKeepingTheStalledItemWhileItStalls(benchmark::State& state) { stop_while_a_worker_stalls(state, true); }
+void BM_StopWithoutWaitingWhileAWorkerStalls(benchmark::State& state)
+{
+    stop_while_a_worker_stalls(state, false);
+}
+void BM_StopKeepingTheStalledItemWhileItStalls(benchmark::State& state)
+{
+    stop_while_a_worker_stalls(state, true);
+}
 
 // New work while both workers are busy and one stalls: the time until the other worker's result has restarted
 // the render and reached this thread.
@@ -82,7 +91,7 @@ void BM_RestartWhileAWorkerStalls(benchmark::State& state)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_StopWithoutWaitingWhileAWorkerStalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StopKeepingTheStalledItemWhileItStalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -36,7 +36,8 @@ DataItem make_document(int entries)
     {
         DataItem& entry = root.add_item(L"Entry");
         entry.add_parameter(TYPE_ID, L"id").set_id(L"entry <" + std::to_wstring(i) + L"> & more");
-        entry.add_parameter(TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"Filter number " + std::to_wstring(i)));
+        entry.add_parameter(TYPE_STRING, L"name")
+            .set_string(Zelk::LocalizedString(L"Filter number " + std::to_wstring(i)));
         entry.add_parameter(TYPE_REAL, L"size").set_real(i * 0.37);
         entry.add_parameter(TYPE_INTEGER, L"count").set_integer(-i);
         entry.add_parameter(TYPE_BOOLEAN, L"hidden").set_boolean(i % 2 == 0);

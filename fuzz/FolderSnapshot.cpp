@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ParvaneFuzz {
+namespace ParvaneFuzz
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(const char* what, const std::string& path)
 {
@@ -46,7 +48,9 @@ unsigned char type_of(int parent, const std::string& name, unsigned char listed)
 {
     if (listed != DT_UNKNOWN)
         return listed;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return DT_UNKNOWN;
     return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
@@ -55,7 +59,8 @@ unsigned char type_of(int parent, const std::string& name, unsigned char listed)
 // Removes `name` in the folder `parent` with everything below it, never following a link.
 void remove_entry(int parent, const std::string& name, unsigned char type, const std::string& path)
 {
-    if (type != DT_DIR) {
+    if (type != DT_DIR)
+    {
         if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
             return;
         if (errno != EISDIR)
@@ -71,7 +76,7 @@ void remove_entry(int parent, const std::string& name, unsigned char type, const
         fail("cannot remove", path);
 }
 
-}  // namespace
+} // namespace
 
 FolderSnapshot::FolderSnapshot(const std::string& folder)
 {
@@ -85,11 +90,13 @@ void FolderSnapshot::read_folder(const std::string& root, const std::string& rel
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         fail("cannot open", path);
-    for (const auto& [name, listed] : list_folder(descriptor, path)) {
+    for (const auto& [name, listed] : list_folder(descriptor, path))
+    {
         Entry entry;
         entry.path = join(relative, name.c_str());
         const unsigned char type = type_of(descriptor, name, listed);
-        if (type == DT_DIR) {
+        if (type == DT_DIR)
+        {
             entry.folder = true;
             m_entries.push_back(entry);
             read_folder(root, entry.path);
@@ -98,13 +105,16 @@ void FolderSnapshot::read_folder(const std::string& root, const std::string& rel
         if (type != DT_REG)
             fail("neither a folder nor a file:", root + "/" + entry.path);
         const int file = ::openat(descriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat status{};
+        struct stat status
+        {
+        };
         if (file < 0 || ::fstat(file, &status) != 0)
             fail("cannot read", root + "/" + entry.path);
         entry.mode = status.st_mode & 07777;
         entry.modified = status.st_mtim;
         char buffer[65536];
-        for (;;) {
+        for (;;)
+        {
             const ssize_t got = ::read(file, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -129,16 +139,20 @@ bool FolderSnapshot::has(const std::string& path, bool folder) const
 
 void FolderSnapshot::prune(int descriptor, const std::string& relative) const
 {
-    for (const auto& [name, listed] : list_folder(descriptor, relative)) {
+    for (const auto& [name, listed] : list_folder(descriptor, relative))
+    {
         const std::string path = join(relative, name.c_str());
         const unsigned char type = type_of(descriptor, name, listed);
-        if (type == DT_DIR && has(path, true)) {
+        if (type == DT_DIR && has(path, true))
+        {
             const int below = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (below < 0)
                 fail("cannot open", path);
             prune(below, path);
             ::close(below);
-        } else if (!(type == DT_REG && has(path, false))) {
+        }
+        else if (!(type == DT_REG && has(path, false)))
+        {
             remove_entry(descriptor, name, type, path);
         }
     }
@@ -151,9 +165,11 @@ void FolderSnapshot::restore(const std::string& folder) const
         fail("cannot open", folder);
     prune(root, std::string());
     // What is left are the snapshot's folders and files of the same names: folders stay, files are made anew.
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : m_entries)
+    {
         const char* path = entry.path.c_str();
-        if (entry.folder) {
+        if (entry.folder)
+        {
             if (::mkdirat(root, path, 0755) != 0 && errno != EEXIST)
                 fail("cannot make", entry.path);
             continue;
@@ -164,7 +180,8 @@ void FolderSnapshot::restore(const std::string& folder) const
         if (file < 0)
             fail("cannot write", entry.path);
         std::size_t done = 0;
-        while (done < entry.bytes.size()) {
+        while (done < entry.bytes.size())
+        {
             const ssize_t written = ::write(file, entry.bytes.data() + done, entry.bytes.size() - done);
             if (written < 0 && errno == EINTR)
                 continue;
@@ -180,4 +197,4 @@ void FolderSnapshot::restore(const std::string& folder) const
     ::close(root);
 }
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

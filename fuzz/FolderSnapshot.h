@@ -8,7 +8,8 @@
 
 #include <time.h>
 
-namespace ParvaneFuzz {
+namespace ParvaneFuzz
+{
 
 class FolderSnapshot
 {
@@ -25,11 +26,11 @@ public:
 private:
     struct Entry
     {
-        std::string path;  // relative, with "/" between names
+        std::string path; // relative, with "/" between names
         bool folder = false;
         std::string bytes;
         unsigned mode = 0;
-        timespec modified{};  // kept, so that what compares file times sees the same times in every run
+        timespec modified{}; // kept, so that what compares file times sees the same times in every run
     };
 
     void read_folder(const std::string& root, const std::string& relative);
@@ -37,7 +38,7 @@ private:
     void prune(int descriptor, const std::string& relative) const;
     bool has(const std::string& path, bool folder) const;
 
-    std::vector<Entry> m_entries;  // sorted by path: a folder comes before what it holds
+    std::vector<Entry> m_entries; // sorted by path: a folder comes before what it holds
 };
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

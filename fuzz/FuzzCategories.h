@@ -16,4 +16,4 @@ inline void walk_categories(const PVNLib::FilterCategory* category, int depth = 
         walk_categories(below, depth + 1);
 }
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

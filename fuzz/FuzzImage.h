@@ -18,7 +18,8 @@
 #include "Zelk_Graphics/Pixel.h"
 #include "Zelk_IO/MemoryStream.h"
 
-namespace ParvaneFuzz {
+namespace ParvaneFuzz
+{
 
 [[noreturn]] inline void contract_broken(const char* what)
 {
@@ -48,10 +49,11 @@ public:
     {
         ++m_resets;
         set_dimensions(width, height);
-        (void)Zelk::Graphics::pixel_format_size(pixel_format);  // raises for an unknown format
+        (void)Zelk::Graphics::pixel_format_size(pixel_format); // raises for an unknown format
         m_rows.assign(static_cast<std::size_t>(height), 0);
         m_copy.reset();
-        if (!m_metadata_only && static_cast<std::int64_t>(width) * height <= (1 << 16)) {
+        if (!m_metadata_only && static_cast<std::int64_t>(width) * height <= (1 << 16))
+        {
             m_copy = std::make_unique<Zelk::Graphics::BitmapRGBA_F32>();
             m_copy->reset(width, height, pixel_format, floating_point);
         }
@@ -92,6 +94,7 @@ public:
             if (count != 1)
                 contract_broken("a row was not fetched exactly once");
     }
+
 private:
     bool m_metadata_only;
     int m_resets = 0;
@@ -126,7 +129,8 @@ private:
 template <class Reader>
 void run_image_reader(const std::uint8_t* data, std::size_t size, Reader&& read)
 {
-    for (bool metadata_only : {true, false}) {
+    for (bool metadata_only : {true, false})
+    {
         InputStream input(data, size);
         ScanlineSink sink(metadata_only);
         expect_clear_error([&] {
@@ -136,4 +140,4 @@ void run_image_reader(const std::uint8_t* data, std::size_t size, Reader&& read)
     }
 }
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

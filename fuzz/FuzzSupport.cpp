@@ -10,7 +10,8 @@
 
 #include "Zelk_Core/Strings.h"
 
-namespace ParvaneFuzz {
+namespace ParvaneFuzz
+{
 
 void fail(const Zelk::Exception& exception, const char* why)
 {
@@ -20,7 +21,8 @@ void fail(const Zelk::Exception& exception, const char* why)
     std::abort();
 }
 
-namespace {
+namespace
+{
 
 // Kept until exit on purpose: the folder is removed by an exit handler, which
 // runs after static objects are destroyed.
@@ -29,9 +31,10 @@ const std::string* make_scratch_folder()
     // In memory where the system offers it: readers of whole folders spend their time in the file system.
     std::error_code error;
     const std::filesystem::path shared_memory = "/dev/shm";
-    const std::filesystem::path base = std::filesystem::is_directory(shared_memory, error) && ::access("/dev/shm", W_OK) == 0
-                                           ? shared_memory
-                                           : std::filesystem::temp_directory_path();
+    const std::filesystem::path base =
+        std::filesystem::is_directory(shared_memory, error) && ::access("/dev/shm", W_OK) == 0
+            ? shared_memory
+            : std::filesystem::temp_directory_path();
     std::string pattern = (base / "parvane-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
@@ -43,7 +46,7 @@ const std::string* make_scratch_folder()
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& scratch_folder()
 {
@@ -70,4 +73,4 @@ std::wstring write_scratch_file(const std::string& path, const std::uint8_t* dat
     return Zelk::Strings::from_utf8(file.string());
 }
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

@@ -9,7 +9,8 @@
 
 #include "Zelk_Core/Exception.h"
 
-namespace ParvaneFuzz {
+namespace ParvaneFuzz
+{
 
 // Aborts with the exception's class and message, so the fuzzer records the
 // input as a crash.
@@ -23,13 +24,20 @@ namespace ParvaneFuzz {
 template <class Step>
 void expect_clear_error(Step&& step)
 {
-    try {
+    try
+    {
         std::forward<Step>(step)();
-    } catch (const Zelk::Helpers::AssertionFailed& e) {
+    }
+    catch (const Zelk::Helpers::AssertionFailed& e)
+    {
         fail(e, "assertion failed");
-    } catch (const Zelk::LogicError& e) {
+    }
+    catch (const Zelk::LogicError& e)
+    {
         fail(e, "logic error");
-    } catch (const Zelk::Exception&) {
+    }
+    catch (const Zelk::Exception&)
+    {
     }
 }
 
@@ -42,4 +50,4 @@ void clear_scratch_folder();
 // folders; aborts when that fails.
 std::wstring write_scratch_file(const std::string& path, const std::uint8_t* data, std::size_t size);
 
-}  // namespace ParvaneFuzz
+} // namespace ParvaneFuzz

@@ -36,7 +36,8 @@
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-namespace {
+namespace
+{
 
 fs::path g_corpus;
 fs::path g_hostile;
@@ -47,7 +48,8 @@ void save(const fs::path& path, const Bytes& bytes)
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!out)
+    {
         std::fprintf(stderr, "make_corpus: cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -65,7 +67,10 @@ void seed(const std::string& target, const std::string& name, const Bytes& bytes
     save(g_corpus / "image_probe" / (target + "_" + name), bytes);
 }
 
-void hostile(const std::string& name, const Bytes& bytes) { save(g_hostile / name, bytes); }
+void hostile(const std::string& name, const Bytes& bytes)
+{
+    save(g_hostile / name, bytes);
+}
 
 Bytes truncated(Bytes bytes, std::size_t keep)
 {
@@ -73,14 +78,36 @@ Bytes truncated(Bytes bytes, std::size_t keep)
     return bytes;
 }
 
-void put16le(Bytes& b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void put32le(Bytes& b, std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
-void put16be(Bytes& b, unsigned v) { b.push_back((v >> 8) & 0xFF); b.push_back(v & 0xFF); }
-void put32be(Bytes& b, std::uint32_t v) { for (int i = 3; i >= 0; --i) b.push_back((v >> (8 * i)) & 0xFF); }
-void append(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
+void put16le(Bytes& b, unsigned v)
+{
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void put32le(Bytes& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back((v >> (8 * i)) & 0xFF);
+}
+void put16be(Bytes& b, unsigned v)
+{
+    b.push_back((v >> 8) & 0xFF);
+    b.push_back(v & 0xFF);
+}
+void put32be(Bytes& b, std::uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        b.push_back((v >> (8 * i)) & 0xFF);
+}
+void append(Bytes& b, const std::string& text)
+{
+    b.insert(b.end(), text.begin(), text.end());
+}
 
 // A colourful test pattern channel value in 0..255.
-std::uint8_t pattern(int x, int y, int c) { return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) & 0xFF); }
+std::uint8_t pattern(int x, int y, int c)
+{
+    return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) & 0xFF);
+}
 
 // ---------------------------------------------------------------- BMP
 
@@ -98,7 +125,8 @@ Bytes make_bmp(const BmpOptions& o)
     const int stride = (bpp * o.width + 3) & ~3;
     const int masks = o.compression == 3 ? 12 : 0;
     Bytes b;
-    if (o.file_header) {
+    if (o.file_header)
+    {
         append(b, "BM");
         put32le(b, 54 + masks + stride * o.height);
         put32le(b, 0);
@@ -118,7 +146,8 @@ Bytes make_bmp(const BmpOptions& o)
     if (o.compression == 3)
         for (auto m : o.masks)
             put32le(b, m);
-    for (int y = 0; y < o.height; ++y) {
+    for (int y = 0; y < o.height; ++y)
+    {
         for (int x = 0; x < o.width; ++x)
             for (int c = 0; c < bpp; ++c)
                 b.push_back(pattern(x, y, c));
@@ -258,7 +287,8 @@ Bytes make_pfm(const std::string& header, int width, int height, bool big_endian
     append(b, header);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 const float value = static_cast<float>(pattern(x, y, c)) / 64.0f;
                 std::uint32_t bits;
                 std::memcpy(&bits, &value, 4);
@@ -305,17 +335,20 @@ Bytes make_png(const PngOptions& o)
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
+    if (setjmp(png_jmpbuf(png)))
+    {
         std::fprintf(stderr, "make_corpus: libpng failed\n");
         std::exit(1);
     }
     png_set_write_fn(png, &out, png_write_to_vector, nullptr);
     png_set_IHDR(png, info, o.width, o.height, o.bit_depth, o.color_type, o.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (o.color_type == PNG_COLOR_TYPE_PALETTE) {
+    if (o.color_type == PNG_COLOR_TYPE_PALETTE)
+    {
         png_color palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
         png_set_PLTE(png, info, palette, 4);
-        if (o.transparency) {
+        if (o.transparency)
+        {
             png_byte alpha[2] = {0, 128};
             png_set_tRNS(png, info, alpha, 2, nullptr);
         }
@@ -393,7 +426,7 @@ struct JpegOptions
     J_COLOR_SPACE space = JCS_RGB;
     bool progressive = false;
     int restart_rows = 0;
-    Bytes app1;  // data of an APP1 segment ("Exif" + two zero bytes + structure)
+    Bytes app1; // data of an APP1 segment ("Exif" + two zero bytes + structure)
 };
 
 Bytes make_jpeg(const JpegOptions& o)
@@ -418,7 +451,8 @@ Bytes make_jpeg(const JpegOptions& o)
     if (!o.app1.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, o.app1.data(), static_cast<unsigned>(o.app1.size()));
     Bytes row(static_cast<std::size_t>(o.width * o.components));
-    while (cinfo.next_scanline < cinfo.image_height) {
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
         for (int i = 0; i < o.width * o.components; ++i)
             row[i] = pattern(i / o.components, cinfo.next_scanline, i % o.components);
         JSAMPROW pointer = row.data();
@@ -448,11 +482,31 @@ Bytes make_exif(bool little_endian, bool loop)
     p32(8);
     // Directory 0 at 8: 5 entries.
     p16(5);
-    p16(0x010F); p16(2); p32(6); const std::size_t make_at = b.size(); p32(0);     // text at an offset
-    p16(0x0112); p16(3); p32(1); p16(1); p16(0);                                    // 16-bit in the field
-    p16(0x011A); p16(5); p32(1); const std::size_t ratio_at = b.size(); p32(0);    // fraction at an offset
-    p16(0x8769); p16(4); p32(1); const std::size_t exif_at = b.size(); p32(0);     // Exif directory
-    p16(0x8825); p16(4); p32(1); const std::size_t gps_at = b.size(); p32(0);      // GPS directory
+    p16(0x010F);
+    p16(2);
+    p32(6);
+    const std::size_t make_at = b.size();
+    p32(0); // text at an offset
+    p16(0x0112);
+    p16(3);
+    p32(1);
+    p16(1);
+    p16(0); // 16-bit in the field
+    p16(0x011A);
+    p16(5);
+    p32(1);
+    const std::size_t ratio_at = b.size();
+    p32(0); // fraction at an offset
+    p16(0x8769);
+    p16(4);
+    p32(1);
+    const std::size_t exif_at = b.size();
+    p32(0); // Exif directory
+    p16(0x8825);
+    p16(4);
+    p32(1);
+    const std::size_t gps_at = b.size();
+    p32(0); // GPS directory
     const std::size_t next_at = b.size();
     p32(0);
     set32(make_at, static_cast<std::uint32_t>(b.size()));
@@ -463,19 +517,35 @@ Bytes make_exif(bool little_endian, bool loop)
     p32(1);
     set32(exif_at, static_cast<std::uint32_t>(b.size()));
     p16(2);
-    p16(0x9000); p16(7); p32(4); append(b, "0230");
-    p16(0xA002); p16(3); p32(3); const std::size_t dims_at = b.size(); p32(0);     // 3 values at an offset
+    p16(0x9000);
+    p16(7);
+    p32(4);
+    append(b, "0230");
+    p16(0xA002);
+    p16(3);
+    p32(3);
+    const std::size_t dims_at = b.size();
+    p32(0); // 3 values at an offset
     p32(0);
     set32(dims_at, static_cast<std::uint32_t>(b.size()));
-    p16(640); p16(480); p16(1);
+    p16(640);
+    p16(480);
+    p16(1);
     set32(gps_at, static_cast<std::uint32_t>(b.size()));
     p16(1);
-    p16(0x0000); p16(1); p32(4); b.insert(b.end(), {2, 3, 0, 0});
+    p16(0x0000);
+    p16(1);
+    p32(4);
+    b.insert(b.end(), {2, 3, 0, 0});
     p32(0);
     const std::uint32_t thumb = static_cast<std::uint32_t>(b.size());
     set32(next_at, thumb);
     p16(1);
-    p16(0x0103); p16(3); p32(1); p16(6); p16(0);
+    p16(0x0103);
+    p16(3);
+    p32(1);
+    p16(6);
+    p16(0);
     p32(loop ? 8 : 0);
     return b;
 }
@@ -525,7 +595,8 @@ void jpeg_files()
     // The frame header of the small picture rewritten to claim 65000 x 65000.
     Bytes claims = rgb;
     for (std::size_t i = 2; i + 9 < claims.size(); ++i)
-        if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+        if (claims[i] == 0xFF && claims[i + 1] == 0xC0)
+        {
             claims[i + 5] = claims[i + 7] = 65000 >> 8;
             claims[i + 6] = claims[i + 8] = 65000 & 0xFF;
             break;
@@ -542,7 +613,7 @@ struct TiffOptions
     int width = 6, height = 4, samples = 3, bits = 8;
     int sample_format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_RGB;
     int compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT;
-    int extra = -1;  // EXTRASAMPLE_* of a fourth sample
+    int extra = -1; // EXTRASAMPLE_* of a fourth sample
     bool tiled = false, planar_separate = false;
 };
 
@@ -550,7 +621,8 @@ Bytes make_tiff(const TiffOptions& o)
 {
     const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".tif");
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (tiff == nullptr) {
+    if (tiff == nullptr)
+    {
         std::fprintf(stderr, "make_corpus: cannot write a TIFF file\n");
         std::exit(1);
     }
@@ -563,11 +635,13 @@ Bytes make_tiff(const TiffOptions& o)
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, o.compression);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, o.orientation);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, o.planar_separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    if (o.extra >= 0) {
+    if (o.extra >= 0)
+    {
         const std::uint16_t extra = static_cast<std::uint16_t>(o.extra);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (o.photometric == PHOTOMETRIC_PALETTE) {
+    if (o.photometric == PHOTOMETRIC_PALETTE)
+    {
         std::vector<std::uint16_t> map(1u << o.bits);
         for (std::size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<std::uint16_t>(i * 4111);
@@ -575,7 +649,8 @@ Bytes make_tiff(const TiffOptions& o)
     }
     const int planes = o.planar_separate ? o.samples : 1;
     const int per_pixel = o.planar_separate ? 1 : o.samples;
-    if (o.tiled) {
+    if (o.tiled)
+    {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
         Bytes tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
@@ -585,15 +660,19 @@ Bytes make_tiff(const TiffOptions& o)
             for (int x = 0; x < o.width; x += 16)
                 for (int s = 0; s < planes; ++s)
                     TIFFWriteTile(tiff, tile.data(), x, y, 0, static_cast<std::uint16_t>(s));
-    } else {
+    }
+    else
+    {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
         Bytes row(static_cast<std::size_t>((o.width * per_pixel * o.bits + 7) / 8));
         for (int s = 0; s < planes; ++s)
-            for (int y = 0; y < o.height; ++y) {
+            for (int y = 0; y < o.height; ++y)
+            {
                 for (std::size_t i = 0; i < row.size(); ++i)
                     row[i] = pattern(static_cast<int>(i), y, s);
                 if (o.sample_format == SAMPLEFORMAT_IEEEFP && o.bits == 32)
-                    for (std::size_t i = 0; i + 4 <= row.size(); i += 4) {
+                    for (std::size_t i = 0; i + 4 <= row.size(); i += 4)
+                    {
                         const float v = static_cast<float>(row[i]) / 100.0f;
                         std::memcpy(&row[i], &v, 4);
                     }
@@ -651,12 +730,15 @@ void tiff_files()
     // The image width and length tags of the small picture rewritten to claim
     // 65000 x 65000 (little-endian directory).
     Bytes claims = rgb;
-    const std::uint32_t ifd = claims[4] | claims[5] << 8 | claims[6] << 16 | static_cast<std::uint32_t>(claims[7]) << 24;
+    const std::uint32_t ifd =
+        claims[4] | claims[5] << 8 | claims[6] << 16 | static_cast<std::uint32_t>(claims[7]) << 24;
     const unsigned count = claims[ifd] | claims[ifd + 1] << 8;
-    for (unsigned e = 0; e < count; ++e) {
+    for (unsigned e = 0; e < count; ++e)
+    {
         const std::size_t at = ifd + 2 + 12 * e;
         const unsigned tag = claims[at] | claims[at + 1] << 8;
-        if (tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH) {
+        if (tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH)
+        {
             claims[at + 8] = 65000 & 0xFF;
             claims[at + 9] = 65000 >> 8;
         }
@@ -669,8 +751,7 @@ void tiff_files()
 struct ExrOptions
 {
     int width = 5, height = 4;
-    std::vector<std::pair<const char*, Imf::PixelType>> channels{
-        {"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}};
+    std::vector<std::pair<const char*, Imf::PixelType>> channels{{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}};
     Imf::Compression compression = Imf::ZIP_COMPRESSION;
     Imf::LineOrder order = Imf::INCREASING_Y;
     int origin = 0;
@@ -688,17 +769,21 @@ Bytes make_exr(const ExrOptions& o)
     std::vector<std::vector<half>> halves;
     Imf::FrameBuffer frame;
     const std::size_t count = static_cast<std::size_t>(o.width) * o.height;
-    for (std::size_t c = 0; c < o.channels.size(); ++c) {
+    for (std::size_t c = 0; c < o.channels.size(); ++c)
+    {
         const auto& [name, type] = o.channels[c];
         header.channels().insert(name, Imf::Channel(type));
         const long shift = -(static_cast<long>(o.origin) * o.width + o.origin);
-        if (type == Imf::HALF) {
+        if (type == Imf::HALF)
+        {
             halves.emplace_back(count);
             for (std::size_t i = 0; i < count; ++i)
                 halves.back()[i] = static_cast<float>(pattern(static_cast<int>(i), 0, static_cast<int>(c))) / 50.0f;
             frame.insert(name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(halves.back().data() + shift),
                                           sizeof(half), sizeof(half) * o.width));
-        } else {
+        }
+        else
+        {
             floats.emplace_back(count);
             for (std::size_t i = 0; i < count; ++i)
                 floats.back()[i] = static_cast<float>(pattern(static_cast<int>(i), 1, static_cast<int>(c))) / 50.0f;
@@ -754,7 +839,8 @@ void exr_files()
         Bytes inverted = rgb;
         const std::string attribute("dataWindow\0box2i\0", 17);
         const auto at = std::search(inverted.begin(), inverted.end(), attribute.begin(), attribute.end());
-        if (at != inverted.end()) {
+        if (at != inverted.end())
+        {
             const std::int32_t before_start = -5;
             std::memcpy(&*at + attribute.size() + 4 + 8, &before_start, sizeof(before_start));
         }
@@ -765,14 +851,16 @@ void exr_files()
     // of what its pixels need. The library reads either from its buffers as they were.
     for (const auto& [name, compression, kept] :
          {std::tuple{"exr_piz_13569x1_chunk_of_no_bytes.exr", Imf::PIZ_COMPRESSION, 0.0},
-          std::tuple{"exr_uncompressed_chunk_of_half_its_bytes.exr", Imf::NO_COMPRESSION, 0.5}}) {
+          std::tuple{"exr_uncompressed_chunk_of_half_its_bytes.exr", Imf::NO_COMPRESSION, 0.5}})
+    {
         o = ExrOptions{};
         o.width = 13569;
         o.height = 1;
         o.compression = compression;
         Bytes bytes = make_exr(o);
         // The table's one entry is followed by the chunk it points at: its line, then its size.
-        for (std::size_t at = 0; at + 16 <= bytes.size(); ++at) {
+        for (std::size_t at = 0; at + 16 <= bytes.size(); ++at)
+        {
             std::uint64_t offset = 0;
             std::memcpy(&offset, bytes.data() + at, sizeof(offset));
             if (offset != at + 8)
@@ -816,11 +904,13 @@ Bytes make_zip(const std::vector<ZipEntrySpec>& entries)
 {
     const fs::path path = fs::temp_directory_path() / ("parvane_corpus_" + std::to_string(getpid()) + ".zip");
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (zip == nullptr) {
+    if (zip == nullptr)
+    {
         std::fprintf(stderr, "make_corpus: cannot write a zip file\n");
         std::exit(1);
     }
-    for (const auto& entry : entries) {
+    for (const auto& entry : entries)
+    {
         zip_fileinfo info{};
         zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, entry.method, 1, 0,
                                 -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x800, 0);
@@ -848,20 +938,18 @@ void zip_files()
     const std::string version("\x0a\x00\x08\x00", 4);
     const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Project><Version><Major value=\"10\"/>"
                             "<Minor value=\"8\"/></Version><Artboards/><Images/></Project>\r\n";
-    save(g_corpus / "project_archive" / "project.pvproj",
-         make_zip({{"version", version},
-                   {"project.xml", xml},
-                   {"Images/", ""},
-                   {"Images/3735928559.png", std::string(300, 'p')},
-                   {"Thumbnails/Artboards/0.png", "stored", 0}}));
+    save(g_corpus / "project_archive" / "project.pvproj", make_zip({{"version", version},
+                                                                    {"project.xml", xml},
+                                                                    {"Images/", ""},
+                                                                    {"Images/3735928559.png", std::string(300, 'p')},
+                                                                    {"Thumbnails/Artboards/0.png", "stored", 0}}));
     save(g_corpus / "project_archive" / "older_version.pvproj",
          make_zip({{"version", std::string("\x09\x00\x14\x00", 4)}, {"project.xml", xml}}));
-    save(g_corpus / "project_archive" / "unsafe_names.pvproj",
-         make_zip({{"version", version},
-                   {"Images/../../x", "up"},
-                   {"Images//x", "empty part"},
-                   {"Images\\x", "back"},
-                   {"ok.txt", "fine"}}));
+    save(g_corpus / "project_archive" / "unsafe_names.pvproj", make_zip({{"version", version},
+                                                                         {"Images/../../x", "up"},
+                                                                         {"Images//x", "empty part"},
+                                                                         {"Images\\x", "back"},
+                                                                         {"ok.txt", "fine"}}));
     save(g_hostile_engine / "zip_parent_entry.zip", make_zip({{"../x", "escape"}}));
     save(g_hostile_engine / "zip_absolute_entry.zip", make_zip({{"/etc/x", "escape"}}));
     save(g_hostile_engine / "zip_backslash_parent_entry.zip", make_zip({{"a\\..\\..\\x", "escape"}}));
@@ -874,7 +962,10 @@ void zip_files()
 
 // ---------------------------------------------------------------- XML
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 void xml_files()
 {
@@ -898,12 +989,10 @@ void xml_files()
     seed_xml("class_definition.xml",
              "<Doc>\r\n\t<Header version=\"1\"/>\r\n\t<CustomClasses>\r\n"
              "\t\t<Definition name=\"Mine\"/>\r\n\t</CustomClasses>\r\n\t<Components/>\r\n</Doc>\r\n");
-    seed_xml("lenient.xml",
-             "<Doc unknown=\"1\"><Header version=\"1\"/><Unknown><Item name=\"x\"/></Unknown>"
-             "<!-- comment --><?pi data?>text</Doc>");
-    seed_xml("doctype_entities.xml",
-             "<!DOCTYPE Doc [<!ENTITY e \"expanded\"><!ATTLIST Doc id CDATA \"default\">]>"
-             "<Doc id=\"&e;&#x41;\"><Header version=\"1\"/></Doc>");
+    seed_xml("lenient.xml", "<Doc unknown=\"1\"><Header version=\"1\"/><Unknown><Item name=\"x\"/></Unknown>"
+                            "<!-- comment --><?pi data?>text</Doc>");
+    seed_xml("doctype_entities.xml", "<!DOCTYPE Doc [<!ENTITY e \"expanded\"><!ATTLIST Doc id CDATA \"default\">]>"
+                                     "<Doc id=\"&e;&#x41;\"><Header version=\"1\"/></Doc>");
     // Filter files: the required items, then the optional ones of every kind.
     const auto seed_filter = [&](const std::string& name, const std::string& body) {
         save(g_corpus / "xml_filter" / name, text(declaration + body));
@@ -976,8 +1065,9 @@ void xml_files()
     hostile_xml("xml_undefined_entity.xml", "<Doc id=\"&nothing;\"/>\n");
     hostile_xml("xml_truncated.xml", "<Doc><Item name=\"a\"");
 
-    save(g_corpus / "xml_schema" / "latin1.xml",
-         text("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Doc title-fr=\"caf\xE9\"><Header version=\"1\"/></Doc>"));
+    save(
+        g_corpus / "xml_schema" / "latin1.xml",
+        text("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Doc title-fr=\"caf\xE9\"><Header version=\"1\"/></Doc>"));
 }
 
 // ---------------------------------------------------------------- host exchange
@@ -1030,7 +1120,8 @@ void host_exchange_files()
     save(g_corpus / "host_exchange" / "all_declined.bin", session(0xFF, false, declined));
     // Every request answered "failed" with a message.
     Bytes failed;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         put32le(failed, 2);
         put32le(failed, 2);
         put32le(failed, 'n');
@@ -1061,28 +1152,28 @@ void plugin_server_files()
             u32(r);
             u32(bottom);
         };
-        u32(10);  // version check
+        u32(10); // version check
         u32(3);
-        u32(0);  // host description
-        u32(1);  // histogram
-        u32(2);  // recorded settings
-        u32(3);  // read image
+        u32(0); // host description
+        u32(1); // histogram
+        u32(2); // recorded settings
+        u32(3); // read image
         rect(0, 0, 4, 3);
-        u32(4);  // read mask
+        u32(4); // read mask
         rect(1, 1, 5, 4);
-        u32(6);  // start, two blocks
+        u32(6); // start, two blocks
         u32(2);
-        u32(5);  // write a block of 2 by 2
+        u32(5); // write a block of 2 by 2
         rect(2, 2, 4, 4);
         for (int i = 0; i < 4 * pixel_bytes; ++i)
             b.push_back(static_cast<std::uint8_t>(i * 29));
-        u32(7);  // progress
+        u32(7); // progress
         u32(0);
-        u32(8);  // finish with a settings block of 3 bytes
+        u32(8); // finish with a settings block of 3 bytes
         b.push_back(1);
         u32(3);
         b.insert(b.end(), {7, 8, 9});
-        u32(9);  // cancel after finishing: refused
+        u32(9); // cancel after finishing: refused
         return b;
     };
     save(g_corpus / "plugin_server" / "rgb8_session.bin", session(0x00, 4));
@@ -1121,9 +1212,13 @@ void task_list_files()
     const std::string gamma = "\t\t<Gamma>\n\t\t\t<GammaValue value=\"2.2\"/>\n"
                               "\t\t\t<GammaCorrection value=\"true\"/>\n\t\t</Gamma>\n";
     const auto task = [](const std::string& image, const std::string& result, const std::string& extra) {
-        return "\t<Task>\n\t\t<Image value=\"" + image + "\"/>\n\t\t<Selection value=\"\"/>\n"
-               "\t\t<Result path=\"" + result + "\" format=\"PNG\"/>\n"
-               "\t\t<Filter value=\"filters/Flat.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n" + extra + "\t</Task>\n";
+        return "\t<Task>\n\t\t<Image value=\"" + image +
+               "\"/>\n\t\t<Selection value=\"\"/>\n"
+               "\t\t<Result path=\"" +
+               result +
+               "\" format=\"PNG\"/>\n"
+               "\t\t<Filter value=\"filters/Flat.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n" +
+               extra + "\t</Task>\n";
     };
     const std::string flat = declaration + "<Tasks>\n\t<GlobalSettings>\n" + gamma + "\t</GlobalSettings>\n" +
                              task("\" width=\"256\" height=\"256", "output/flat.png", "") + "</Tasks>\n";
@@ -1135,38 +1230,43 @@ void task_list_files()
     const auto value = [](const std::string& name, const std::string& v) {
         return "<" + name + " value=\"" + v + "\"/>";
     };
-    const std::string rendering =
-        value("UseMultithreading", "true") + value("Dither", "false") + value("Progressive", "true") +
-        value("ProgressivePasses", "3") + value("ProgressiveDegradation", "0.5") +
-        value("DoublePrecisionOutputCache", "false") + value("OptimizeBlurs", "true") +
-        value("AntiAliasBitmapComponentSources", "true") + value("Jitter", "0.25") +
-        value("TemporaryFilesLocation", "tmp") + value("RAMUsageLimit", "512") +
-        value("ReducePreviewSize", "false") + value("ShowRenderingCompleteNotice", "false") +
-        value("NormalMapFlipY", "true") + value("UseCachePreservation", "true") +
-        value("CachePreservationMegapixels", "16") + value("UseDebugScripts", "false");
+    const std::string rendering = value("UseMultithreading", "true") + value("Dither", "false") +
+                                  value("Progressive", "true") + value("ProgressivePasses", "3") +
+                                  value("ProgressiveDegradation", "0.5") +
+                                  value("DoublePrecisionOutputCache", "false") + value("OptimizeBlurs", "true") +
+                                  value("AntiAliasBitmapComponentSources", "true") + value("Jitter", "0.25") +
+                                  value("TemporaryFilesLocation", "tmp") + value("RAMUsageLimit", "512") +
+                                  value("ReducePreviewSize", "false") + value("ShowRenderingCompleteNotice", "false") +
+                                  value("NormalMapFlipY", "true") + value("UseCachePreservation", "true") +
+                                  value("CachePreservationMegapixels", "16") + value("UseDebugScripts", "false");
     const std::string formats =
         value("DefaultFormat", "TIF") + "<BMP>" + value("BitDepth", "24") + value("FlipRowOrder", "false") +
         "</BMP><JPG>" + value("Quality", "90") + value("FullPrecision", "true") + "</JPG><TIF>" +
         value("BitDepth", "16") + value("FloatFormat", "false") + value("IncludeTransparency", "true") +
         value("ImageCompression", "LZW") + "</TIF><TGA>" + value("BitDepth", "32") +
-        value("IncludeTransparency", "true") + value("FlipRowOrder", "true") + "</TGA><PNG>" +
-        value("BitDepth", "8") + value("IncludeTransparency", "false") + value("ImageCompression", "BEST") +
-        "</PNG><EXR>" + value("BitDepth", "16") + value("IncludeTransparency", "true") +
-        value("ImageCompression", "PIZ") + value("FlipRowOrder", "false") + "</EXR><PFM/>";
+        value("IncludeTransparency", "true") + value("FlipRowOrder", "true") + "</TGA><PNG>" + value("BitDepth", "8") +
+        value("IncludeTransparency", "false") + value("ImageCompression", "BEST") + "</PNG><EXR>" +
+        value("BitDepth", "16") + value("IncludeTransparency", "true") + value("ImageCompression", "PIZ") +
+        value("FlipRowOrder", "false") + "</EXR><PFM/>";
     const std::string options_task =
         "\t<Task>\n\t\t<Image value=\"images/a.png\" width=\"7\" height=\"5\"/>\n"
         "\t\t<Selection value=\"images/mask.png\"/>\n\t\t<Result path=\"output/a.tif\" format=\"tif\">"
-        "<Options>" + value("BitDepth", "32") + value("IncludeTransparency", "true") +
-        value("ImageCompression", "DEFLATE") + value("FlipRowOrder", "false") + value("FloatFormat", "true") +
-        value("Quality", "75") + value("FullPrecision", "false") + "</Options></Result>\n"
-        "\t\t<RenderingOptions>" + rendering + "</RenderingOptions>\n"
+        "<Options>" +
+        value("BitDepth", "32") + value("IncludeTransparency", "true") + value("ImageCompression", "DEFLATE") +
+        value("FlipRowOrder", "false") + value("FloatFormat", "true") + value("Quality", "75") +
+        value("FullPrecision", "false") +
+        "</Options></Result>\n"
+        "\t\t<RenderingOptions>" +
+        rendering +
+        "</RenderingOptions>\n"
         "\t\t<Filter value=\"filters/Flat.pvxml\"/>\n\t\t<Preset value=\"4294967295\"/>\n"
-        "\t\t<Gamma>" + value("GammaValue", "1.0") + value("GammaCorrection", "false") + "</Gamma>\n\t</Task>\n";
+        "\t\t<Gamma>" +
+        value("GammaValue", "1.0") + value("GammaCorrection", "false") + "</Gamma>\n\t</Task>\n";
     const std::string full = declaration + "<Tasks>\n\t<GlobalRenderingOptions>" + rendering +
                              "</GlobalRenderingOptions>\n\t<GlobalSettings>\n\t\t<RenderingOptions>" + rendering +
-                             "</RenderingOptions>\n\t\t<BitmapFormatOptions>" + formats +
-                             "</BitmapFormatOptions>\n" + gamma + "\t</GlobalSettings>\n" + options_task +
-                             task("images/b.png", "output/b.jpg", "") + "</Tasks>\n";
+                             "</RenderingOptions>\n\t\t<BitmapFormatOptions>" + formats + "</BitmapFormatOptions>\n" +
+                             gamma + "\t</GlobalSettings>\n" + options_task + task("images/b.png", "output/b.jpg", "") +
+                             "</Tasks>\n";
     seed_tasks("every_item.xml", full);
     seed_tasks("empty_list.xml", declaration + "<Tasks/>\n");
 
@@ -1180,20 +1280,18 @@ void task_list_files()
     for (int i = 0; i < 64; ++i)
         deep += "</Task>";
     seed_tasks("nested_tasks.xml", deep + "</Tasks>\n");
-    seed_tasks("nested_settings.xml",
-               declaration + "<Tasks><GlobalSettings><GlobalSettings>" + gamma +
-                   "</GlobalSettings></GlobalSettings><Task><Task>" + task("a", "b", "") + "</Task></Task></Tasks>\n");
-    seed_tasks("repeated_unique.xml",
-               declaration + "<Tasks>" + task("a", "b", gamma + gamma) +
-                   "<GlobalSettings/><GlobalSettings/></Tasks>\n");
+    seed_tasks("nested_settings.xml", declaration + "<Tasks><GlobalSettings><GlobalSettings>" + gamma +
+                                          "</GlobalSettings></GlobalSettings><Task><Task>" + task("a", "b", "") +
+                                          "</Task></Task></Tasks>\n");
+    seed_tasks("repeated_unique.xml", declaration + "<Tasks>" + task("a", "b", gamma + gamma) +
+                                          "<GlobalSettings/><GlobalSettings/></Tasks>\n");
     seed_tasks("missing_required.xml",
                declaration + "<Tasks><Task><Image value=\"a\"/><Preset value=\"-1\"/></Task></Tasks>\n");
-    seed_tasks("bad_values.xml",
-               declaration + "<Tasks><GlobalSettings><BitmapFormatOptions>" +
-                   formats.substr(formats.find("/>") + 2) + value("DefaultFormat", "NOPE") +
-                   "</BitmapFormatOptions><Gamma>" +
-                   value("GammaValue", "1e999") + value("GammaCorrection", "maybe") + "</Gamma></GlobalSettings>" +
-                   task("\" width=\"99999999999", "output/x.qqq", "") + "</Tasks>\n");
+    seed_tasks("bad_values.xml", declaration + "<Tasks><GlobalSettings><BitmapFormatOptions>" +
+                                     formats.substr(formats.find("/>") + 2) + value("DefaultFormat", "NOPE") +
+                                     "</BitmapFormatOptions><Gamma>" + value("GammaValue", "1e999") +
+                                     value("GammaCorrection", "maybe") + "</Gamma></GlobalSettings>" +
+                                     task("\" width=\"99999999999", "output/x.qqq", "") + "</Tasks>\n");
 }
 
 // The online library's structure store: the first byte picks the file (even:
@@ -1211,20 +1309,21 @@ void library_structure_files()
     };
     const auto filter = [](const std::string& family_id, const std::string& version, const std::string& viewed) {
         return "<Filter family_id=\"" + family_id + "\" version=\"" + version +
-               "\" client_version=\"3\" name-en=\"F\" author_stamp=\"ann &amp; co\" viewed=\"" +
-               viewed + "\"/>";
+               "\" client_version=\"3\" name-en=\"F\" author_stamp=\"ann &amp; co\" viewed=\"" + viewed + "\"/>";
     };
     const auto structure = [&](const std::string& families, const std::string& filters) {
-        return header + "<LibraryStructure><CategoriesListRevision value=\"3\"/><ContentRevision value=\"-4\"/>"
+        return header +
+               "<LibraryStructure><CategoriesListRevision value=\"3\"/><ContentRevision value=\"-4\"/>"
                "<Groups><Group id=\"1\" name-en=\"Effects\" filter_type=\"1\" order=\"5\"/>"
                "<Group id=\"2\" name-en=\"Textures\" filter_type=\"2\" order=\"1\"/></Groups>"
                "<Categories><Category name-en=\"Wood\" id=\"10\" group=\"1\"/>"
                "<Category name-en=\"Stone\" id=\"11\" group=\"2\"/></Categories>"
-               "<Families>" + families + "</Families><Filters>" + filters + "</Filters></LibraryStructure>\r\n";
+               "<Families>" +
+               families + "</Families><Filters>" + filters + "</Filters></LibraryStructure>\r\n";
     };
-    const std::string good = structure(family("100", "10", "3") + family("200", "11", "1"),
-                                       filter("100", "1", "false") + filter("200", "1", "true") +
-                                           filter("200", "2", "false"));
+    const std::string good =
+        structure(family("100", "10", "3") + family("200", "11", "1"),
+                  filter("100", "1", "false") + filter("200", "1", "true") + filter("200", "2", "false"));
     seed_file("structure.xml", 0, good);
     seed_file("structure_cut.xml", 0, good.substr(0, good.size() / 2));
     seed_file("structure_empty.xml", 0, header + "<LibraryStructure/>");
@@ -1236,13 +1335,13 @@ void library_structure_files()
                             filter("5", "1", "false") + filter("5", "1", "true")));
     const std::string library =
         header + "<Library><StoredInfo value=\"AQID\"/><LastRatingSyncTime value=\"133000000000000000\"/>"
-        "<LastVoteSyncTime value=\"18446744073709551615\"/><LibraryRunCount value=\"4294967295\"/>"
-        "<LibraryFirstRunDay value=\"63104\"/><DownloadFilterCount value=\"9\"/>"
-        "<DownloadFilterFirstDay value=\"63200\"/><LastBalloonPermissionFormDisplayedDay value=\"0\"/>"
-        "<LastUsagePermissionFormDisplayedDay value=\"1\"/>"
-        "<StatsSearch><Request string=\"oak\"/><Request string=\"oak\"/><Request string=\"\"/></StatsSearch>"
-        "<StatsFamilies><Family id=\"100\" usage_count=\"5\" eye_count=\"6\"/>"
-        "<Family id=\"999\" usage_count=\"4294967295\" eye_count=\"1\"/></StatsFamilies></Library>\r\n";
+                 "<LastVoteSyncTime value=\"18446744073709551615\"/><LibraryRunCount value=\"4294967295\"/>"
+                 "<LibraryFirstRunDay value=\"63104\"/><DownloadFilterCount value=\"9\"/>"
+                 "<DownloadFilterFirstDay value=\"63200\"/><LastBalloonPermissionFormDisplayedDay value=\"0\"/>"
+                 "<LastUsagePermissionFormDisplayedDay value=\"1\"/>"
+                 "<StatsSearch><Request string=\"oak\"/><Request string=\"oak\"/><Request string=\"\"/></StatsSearch>"
+                 "<StatsFamilies><Family id=\"100\" usage_count=\"5\" eye_count=\"6\"/>"
+                 "<Family id=\"999\" usage_count=\"4294967295\" eye_count=\"1\"/></StatsFamilies></Library>\r\n";
     seed_file("library.xml", 1, library);
     seed_file("library_cut.xml", 1, library.substr(0, 200));
     seed_file("library_bad_base64.xml", 1, header + "<Library><StoredInfo value=\"A=Q=\"/></Library>");
@@ -1290,12 +1389,13 @@ void filter_library_files()
               "<Position path=\"Library_5\" category_kind=\"user\" category_name=\"x\" category_path=\"/etc\"/>"
               "<LastCategory category_kind=\"root\" category_name=\"Gone\"/></Positions>");
     seed_file("cached_infos.xml", 6,
-              header + "<FilterCachedInfos>\n<Info id=\"Library_5\" time=\"1\" author=\"a\" name-en=\"One\" "
-                       "keywords-en=\"\" description-en=\"\" major_version=\"10\" minor_version=\"8\"/>\n"
-                       "<Info id=\"Library_5\" time=\"18446744073709551615\" author=\"b\" name-en=\"Two\" keywords-en=\"k\" "
-                       "description-en=\"\" major_version=\"99\" minor_version=\"0\"/>\n"
-                       "<Info id=\"Other\" time=\"3\" author=\"\" name-en=\"\" keywords-en=\"\" description-en=\"\" "
-                       "major_version=\"1\" minor_version=\"4294967295\"/>\n</FilterCachedInfos>\n");
+              header +
+                  "<FilterCachedInfos>\n<Info id=\"Library_5\" time=\"1\" author=\"a\" name-en=\"One\" "
+                  "keywords-en=\"\" description-en=\"\" major_version=\"10\" minor_version=\"8\"/>\n"
+                  "<Info id=\"Library_5\" time=\"18446744073709551615\" author=\"b\" name-en=\"Two\" keywords-en=\"k\" "
+                  "description-en=\"\" major_version=\"99\" minor_version=\"0\"/>\n"
+                  "<Info id=\"Other\" time=\"3\" author=\"\" name-en=\"\" keywords-en=\"\" description-en=\"\" "
+                  "major_version=\"1\" minor_version=\"4294967295\"/>\n</FilterCachedInfos>\n");
     seed_file("cached_infos_missing.xml", 6, header + "<FilterCachedInfos><Info time=\"3\"/></FilterCachedInfos>");
     seed_file("cached_infos_cut.xml", 6, header + "<FilterCachedInfos><Info id=\"Library_5\" ti");
 }
@@ -1352,7 +1452,8 @@ void filter_binary_cache_files()
     thumbnails.insert(thumbnails.end(), pixels.begin(), pixels.end());
     put32le(thumbnails, 0);
     put32le(thumbnails, 2);
-    for (std::uint8_t value : {10, 12}) {
+    for (std::uint8_t value : {10, 12})
+    {
         pixels = picture(84, value);
         thumbnails.insert(thumbnails.end(), pixels.begin(), pixels.end());
     }
@@ -1397,7 +1498,8 @@ void library_preview_files()
         save(g_corpus / "library_preview" / name, load(g_corpus / "image_jpeg" / name));
     // IHDR: 8-byte signature, length, type, then width and height (big-endian) and the chunk's CRC.
     Bytes large = load(g_corpus / "image_png" / "rgb8.png");
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i)
+    {
         large[16 + i] = static_cast<std::uint8_t>(8193u >> (24 - 8 * i));
         large[20 + i] = static_cast<std::uint8_t>(8193u >> (24 - 8 * i));
     }
@@ -1408,7 +1510,7 @@ void library_preview_files()
     save(g_corpus / "library_preview" / "neither.gif", text("GIF89a"));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- request channel and backups
 
@@ -1424,10 +1526,10 @@ void request_channel_files()
     };
     const fs::path folder = g_corpus / "request_channel";
     Bytes handshake;
-    put32le(handshake, 1);  // version
-    put32le(handshake, 7);  // protocol
+    put32le(handshake, 1); // version
+    put32le(handshake, 7); // protocol
     Bytes b = handshake;
-    put32le(b, 3);  // a filter: its path, its bytes
+    put32le(b, 3); // a filter: its path, its bytes
     text(b, "/home/user/Bark.pvxml", true);
     const std::string filter = "<?xml version=\"1.0\"?><Filter/>";
     put32le(b, static_cast<std::uint32_t>(filter.size()));
@@ -1435,19 +1537,20 @@ void request_channel_files()
     put32le(b, 5);
     save(folder / "filter.bin", b);
     b = handshake;
-    put32le(b, 2);  // a command document
-    const std::string command = "<ParvaneCommands><OpenFilters><Filter family_id=\"17\"/></OpenFilters></ParvaneCommands>";
+    put32le(b, 2); // a command document
+    const std::string command =
+        "<ParvaneCommands><OpenFilters><Filter family_id=\"17\"/></OpenFilters></ParvaneCommands>";
     put32le(b, static_cast<std::uint32_t>(command.size()));
     append(b, command);
     put32le(b, 5);
     save(folder / "command.bin", b);
     b = handshake;
-    put32le(b, 8);  // a link: its length in units
+    put32le(b, 8); // a link: its length in units
     text(b, "parvane://filter/123", false);
-    put32le(b, 9);  // a project
+    put32le(b, 9); // a project
     text(b, "/home/user/work.pvproj", true);
-    put32le(b, 6);  // set active
-    put32le(b, 4);  // nothing
+    put32le(b, 6); // set active
+    put32le(b, 4); // nothing
     put32le(b, 5);
     save(folder / "link_project_active.bin", b);
 }
@@ -1477,7 +1580,8 @@ void start_documents_files()
                             "minimal_filter.pvxml",
                         std::ios::binary);
     const std::string minimal((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-    if (minimal.empty()) {
+    if (minimal.empty())
+    {
         std::fprintf(stderr, "make_corpus: tests/data/PVNLib/filters/minimal_filter.pvxml is missing\n");
         std::exit(1);
     }
@@ -1544,16 +1648,19 @@ std::string project_xml(const std::string& order, const std::string& artboards, 
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project><Version><Major value=\"10\"/><Minor value=\"8\"/>"
            "</Version><ProjectSettings><SelectedArtboardID value=\"0\"/><FilterSettingsTabIndex value=\"2\"/>"
-           "<ArtboardsUIOrder>" + order + "</ArtboardsUIOrder></ProjectSettings><Artboards>" + artboards +
-           "</Artboards><Images>" + images + "</Images></Project>\n";
+           "<ArtboardsUIOrder>" +
+           order + "</ArtboardsUIOrder></ProjectSettings><Artboards>" + artboards + "</Artboards><Images>" + images +
+           "</Images></Project>\n";
 }
 
 void project_description_files()
 {
     const fs::path folder = g_corpus / "project_description";
     const auto text = [](const std::string& xml) { return Bytes(xml.begin(), xml.end()); };
-    const std::string two = project_artboard(0, "Sky", 0, 300, 200, 2) + project_artboard(1, "Photo", 4242, 640, 480, 1);
-    save(folder / "project.xml", text(project_xml("<ID value=\"1\"/><ID value=\"0\"/>", two, project_image(4242, "png"))));
+    const std::string two =
+        project_artboard(0, "Sky", 0, 300, 200, 2) + project_artboard(1, "Photo", 4242, 640, 480, 1);
+    save(folder / "project.xml",
+         text(project_xml("<ID value=\"1\"/><ID value=\"0\"/>", two, project_image(4242, "png"))));
     save(folder / "empty.xml", text(project_xml("", "", "")));
     // Repeated and unknown ids in the order; the selected artboard is not among them.
     save(folder / "order.xml", text(project_xml("<ID value=\"1\"/><ID value=\"1\"/><ID value=\"9\"/>", two, "")));
@@ -1627,7 +1734,8 @@ Bytes scrambled_block(const Bytes& plain, std::uint64_t seed)
     block.insert(block.end(), plain.begin(), plain.end());
     std::uint8_t* data = block.data() + 12;
     const std::size_t words = plain.size() / 4;
-    for (std::size_t i = 0; i < words; ++i) {
+    for (std::size_t i = 0; i < words; ++i)
+    {
         std::uint32_t word;
         std::memcpy(&word, data + 4 * i, 4);
         word ^= next();
@@ -1644,7 +1752,8 @@ struct EnvironmentOptions
     // An area light's map and preview are one pixel wide.
     bool light = false;
     Imf::PixelType type = Imf::HALF;
-    std::string descriptor = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Environment id=\"Sky\" name-en=\"Sky\"/>\r\n";
+    std::string descriptor =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Environment id=\"Sky\" name-en=\"Sky\"/>\r\n";
 };
 
 // An OpenEXR picture of red, green and blue channels of one type.
@@ -1762,7 +1871,8 @@ void preferences_files()
 void curve_presets_files()
 {
     // The program's own presets file.
-    save(g_corpus / "curve_presets" / "CurvePresets.xml", load(g_corpus / ".." / ".." / "resources" / "CurvePresets.xml"));
+    save(g_corpus / "curve_presets" / "CurvePresets.xml",
+         load(g_corpus / ".." / ".." / "resources" / "CurvePresets.xml"));
     save(g_corpus / "curve_presets" / "empty_index.xml",
          text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurvePresets><Index/></CurvePresets>\n"));
 }
@@ -1772,7 +1882,8 @@ void script_markup_files()
     const fs::path folder = g_corpus / "script_markup";
     save(folder / "plain.txt", text("Glow of the night"));
     save(folder / "styled.txt", text("[\rb]\rBold[\r/b]\r and [\ru]\rline[\r/u]\r[\rbr]\r[\rc]\rcursive[\r/c]\r"));
-    save(folder / "sizes.txt", text("[\rsize=Small]\rsmall[\r/size]\r[\rsize=Large]\rlarge[\r/size]\r[\rwr]\rred[\r/wr]\r"));
+    save(folder / "sizes.txt",
+         text("[\rsize=Small]\rsmall[\r/size]\r[\rsize=Large]\rlarge[\r/size]\r[\rwr]\rred[\r/wr]\r"));
     save(folder / "link.txt", text("See [\rlink=help]\rHelp: Gamma[\r/link]\r now."));
     save(folder / "stored_breaks.txt", text("first[br]second\r\nthird\n"));
     save(folder / "unclosed.txt", text("[\rb]\r[\ru]\rnever closed"));
@@ -1794,7 +1905,8 @@ void picture_load_files()
     const Bytes png = make_png(PngOptions{});
     const Bytes bmp = make_bmp(BmpOptions{});
     const Bytes jpeg = make_jpeg(JpegOptions{});
-    for (std::uint8_t mode = 0; mode < 4; ++mode) {
+    for (std::uint8_t mode = 0; mode < 4; ++mode)
+    {
         const std::string suffix = std::to_string(mode);
         save(folder / ("png_" + suffix), with_first(mode, png));
         save(folder / ("bmp_" + suffix), with_first(mode, bmp));
@@ -1826,7 +1938,8 @@ Bytes make_gif(int width, int height, bool pixels, bool transparency = false)
     put16le(b, width);
     put16le(b, height);
     b.push_back(0x00);
-    if (pixels) {
+    if (pixels)
+    {
         b.push_back(2);
         Bytes codes;
         std::uint32_t bits = 0;
@@ -1836,7 +1949,8 @@ Bytes make_gif(int width, int height, bool pixels, bool transparency = false)
             for (count += 3; count >= 8; count -= 8, bits >>= 8)
                 codes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
         };
-        for (int i = 0; i < width * height; ++i) {
+        for (int i = 0; i < width * height; ++i)
+        {
             if (i % 2 == 0)
                 put(4);
             put(static_cast<unsigned>((i % width + i / width) % 4));
@@ -1844,7 +1958,8 @@ Bytes make_gif(int width, int height, bool pixels, bool transparency = false)
         put(5);
         if (count > 0)
             codes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-        for (std::size_t at = 0; at < codes.size(); at += 255) {
+        for (std::size_t at = 0; at < codes.size(); at += 255)
+        {
             const std::size_t piece = std::min<std::size_t>(255, codes.size() - at);
             b.push_back(static_cast<std::uint8_t>(piece));
             b.insert(b.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -1865,7 +1980,7 @@ Bytes make_ico()
     o.bits = 32;
     o.file_header = false;
     Bytes picture = make_bmp(o);
-    picture[8] = 8;  // the colour rows and the mask rows
+    picture[8] = 8; // the colour rows and the mask rows
     picture.resize(picture.size() + 4 * 4, 0x00);
     Bytes b;
     put16le(b, 0);
@@ -1912,7 +2027,8 @@ void clipboard_image_files()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
+    if (argc != 4)
+    {
         std::fprintf(stderr, "usage: %s <corpus folder> <hostile images folder> <hostile engine files folder>\n",
                      argv[0]);
         return 2;

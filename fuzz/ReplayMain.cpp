@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak
 #endif
 #endif
 
-namespace {
+namespace
+{
 
 char g_current[4096];
 #ifndef PARVANE_REPLAY_SANITIZED
-std::size_t g_allocation_limit = 0;  // 0 until main has read the setting
+std::size_t g_allocation_limit = 0; // 0 until main has read the setting
 #endif
 
 unsigned long env_number(const char* name, unsigned long fallback)
@@ -66,26 +67,33 @@ void on_alarm(int)
 void collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files)
 {
     namespace fs = std::filesystem;
-    if (fs::is_directory(path)) {
+    if (fs::is_directory(path))
+    {
         for (const auto& entry : fs::recursive_directory_iterator(path))
             if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
                 files.push_back(entry.path());
-    } else if (fs::is_regular_file(path)) {
+    }
+    else if (fs::is_regular_file(path))
+    {
         files.push_back(path);
-    } else {
+    }
+    else
+    {
         std::fprintf(stderr, "replay: %s does not exist\n", path.c_str());
         std::exit(2);
     }
 }
 
-}  // namespace
+} // namespace
 
 #ifndef PARVANE_REPLAY_SANITIZED
-namespace {
+namespace
+{
 
 void* checked_allocation(std::size_t size)
 {
-    if (g_allocation_limit != 0 && size > g_allocation_limit) {
+    if (g_allocation_limit != 0 && size > g_allocation_limit)
+    {
         std::fprintf(stderr, "replay: allocation of %zu bytes (limit %zu) in %s\n", size, g_allocation_limit,
                      g_current);
         std::abort();
@@ -95,16 +103,23 @@ void* checked_allocation(std::size_t size)
     throw std::bad_alloc();
 }
 
-}  // namespace
+} // namespace
 
 // The library's operator delete frees with free(), which matches.
-void* operator new(std::size_t size) { return checked_allocation(size); }
-void* operator new[](std::size_t size) { return checked_allocation(size); }
+void* operator new(std::size_t size)
+{
+    return checked_allocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return checked_allocation(size);
+}
 #endif
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    if (argc < 2)
+    {
         std::fprintf(stderr, "usage: %s file-or-folder...\n", argv[0]);
         return 2;
     }
@@ -119,17 +134,19 @@ int main(int argc, char** argv)
 
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i)
-        collect(std::filesystem::absolute(argv[i]), files);  // targets may change the working folder
+        collect(std::filesystem::absolute(argv[i]), files); // targets may change the working folder
     std::sort(files.begin(), files.end());
 
     signal(SIGALRM, on_alarm);
     const unsigned timeout = static_cast<unsigned>(env_number("PARVANE_REPLAY_TIMEOUT", 25));
-    for (const auto& file : files) {
+    for (const auto& file : files)
+    {
         std::snprintf(g_current, sizeof g_current, "%s", file.c_str());
         std::fprintf(stderr, "replay: %s\n", g_current);
         std::fflush(stderr);
         std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        if (!in)
+        {
             std::fprintf(stderr, "replay: cannot read %s\n", g_current);
             return 1;
         }

@@ -13,7 +13,8 @@
 #include "FuzzSupport.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
     std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -21,7 +21,8 @@
 
 #include "Zelk_UI_Qt/QtPasteboard.h"
 
-namespace {
+namespace
+{
 
 constexpr std::int64_t max_pixels = std::int64_t(1) << 20;
 
@@ -57,7 +58,7 @@ void note_header(const QByteArray& bytes, const char* stage)
          std::to_string(reader.imageCount()));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     note_header(bytes, "in:");
     const std::optional<QByteArray> png = Zelk::QtPlatform::image_as_png(bytes, max_pixels);
-    if (!png) {
+    if (!png)
+    {
         note("no picture");
         return 0;
     }
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize shown = reader.size();
-    if (!shown.isValid() || shown.isEmpty() || std::int64_t(shown.width()) * shown.height() > max_pixels) {
+    if (!shown.isValid() || shown.isEmpty() || std::int64_t(shown.width()) * shown.height() > max_pixels)
+    {
         std::fprintf(stderr, "clipboard_image: the conversion gave a PNG of %d x %d pixels\n", shown.width(),
                      shown.height());
         std::abort();

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParvaneFuzz::clear_scratch_folder();
     ParvaneFuzz::write_scratch_file("CurvePresets.xml", data, size);
     std::unique_ptr<PVNLib::CurvePresetsCache> presets;
-    ParvaneFuzz::expect_clear_error(
-        [&] { presets = std::make_unique<PVNLib::CurvePresetsCache>(Zelk::Strings::from_utf8(ParvaneFuzz::scratch_folder())); });
+    ParvaneFuzz::expect_clear_error([&] {
+        presets = std::make_unique<PVNLib::CurvePresetsCache>(Zelk::Strings::from_utf8(ParvaneFuzz::scratch_folder()));
+    });
     if (!presets)
         return 0;
     PVNLib::TheComponentDispatcher dispatcher;

@@ -10,7 +10,8 @@
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 void sample(const PVNLib::EnvironmentStorage::BitmapHandle& handle)
 {
@@ -21,7 +22,7 @@ void sample(const PVNLib::EnvironmentStorage::BitmapHandle& handle)
         handle.sample(direction, rotation, static_cast<double>(handle.get_min_exponent()) * 1.5, color);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParvaneFuzz::expect_clear_error([&] {
         PVNLib::MainEnvironmentStorage storage(factory, L"");
         Zelk::ReleaseGuard guard(storage);
-        for (const auto& info : storage.get_environments()) {
+        for (const auto& info : storage.get_environments())
+        {
             ParvaneFuzz::expect_clear_error([&] { sample(*storage.get_bitmap(info.m_id, nullptr)); });
             ParvaneFuzz::expect_clear_error([&] { sample(*storage.get_preview_bitmap(info.m_id)); });
         }

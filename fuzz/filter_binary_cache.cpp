@@ -17,7 +17,8 @@
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 const std::wstring FILTER_ID = L"Custom Filters_Fuzz";
 
@@ -52,7 +53,7 @@ PVNLib::FilterInfo& fuzz_filter()
     return *filter;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PVNLib::CacheStorage storage(1u << 24, std::filesystem::temp_directory_path().wstring());
     PVNLib::FilterBinaryCache cache(folder, &storage);
     const std::string folder_utf8 = "Thumbnails/";
-    if ((data[0] & 1) == 0) {
+    if ((data[0] & 1) == 0)
+    {
         std::vector<std::uint8_t> file(8);
         const auto time = static_cast<std::uint64_t>(filter.get_time());
         for (int i = 0; i < 8; ++i)
@@ -81,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     (void)picture->get_row_data(PVNLib::FilterBinaryCache::PRESET_THUMBNAIL_SIZE - 1)[0];
         });
         cache.forget(filter);
-    } else {
+    }
+    else
+    {
         const std::wstring name = cache.get_preview_file_path(L"Library_1_2").substr(folder.size() + 1);
         ParvaneFuzz::write_scratch_file(folder_utf8 + Zelk::Strings::to_utf8(name), data + 1, size - 1);
         ParvaneFuzz::expect_clear_error([&] {

@@ -26,13 +26,19 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
 const char* const FILES[] = {
-    "Favorites.xml",          "Search.xml",           "Recent.xml",           "System/NewFilters.xml",
-    "System/UserStorages.xml", "System/Positions.xml", "System/CachedInfos.xml",
+    "Favorites.xml",
+    "Search.xml",
+    "Recent.xml",
+    "System/NewFilters.xml",
+    "System/UserStorages.xml",
+    "System/Positions.xml",
+    "System/CachedInfos.xml",
 };
 
 // The library folder every input starts from: built once in the scratch folder by the library's own writers,
@@ -72,7 +78,7 @@ PVNLib::CacheStorage& cache_storage()
     return *storage;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -23,7 +23,8 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ const ParvaneFuzz::FolderSnapshot& fixture()
     return *snapshot;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -24,7 +24,8 @@
 #include "PVNLib/Imaging/MaskBlock.h"
 #include "Zelk_IO/Pipe.h"
 
-namespace {
+namespace
+{
 
 void remove_fifos();
 
@@ -35,7 +36,8 @@ const Zelk::IO::PipeLocation& location()
         where.folder = "/tmp";
         where.suffix = "_fuzz" + std::to_string(getpid());
         where.open_timeout_ms = 2000;
-        for (bool parent : {true, false}) {
+        for (bool parent : {true, false})
+        {
             const std::string path = Zelk::IO::get_pipe_path(where, parent);
             if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST)
                 std::abort();
@@ -121,7 +123,7 @@ void run_requests(PVNLib::HostXI::Client& client, std::uint8_t choice)
     expect_clear_error([&] { client.cancel_exchange(); });
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,10 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    
-    ParvaneFuzz::run_image_reader(data, size, [&](Zelk::Graphics::BitmapBase& bitmap, Zelk::IO::Stream& stream,
-                                                  bool metadata_only) {
-        return Zelk::Graphics::read_bmp(bitmap, stream, metadata_only);
-    });
+
+    ParvaneFuzz::run_image_reader(
+        data, size, [&](Zelk::Graphics::BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only) {
+            return Zelk::Graphics::read_bmp(bitmap, stream, metadata_only);
+        });
     return 0;
 }

@@ -10,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ParvaneFuzz::expect_clear_error([&] {
-        const auto bitmap =
-            PVNLib::LibraryServiceClient::decode_preview_bitmap(data, static_cast<std::int64_t>(size));
+        const auto bitmap = PVNLib::LibraryServiceClient::decode_preview_bitmap(data, static_cast<std::int64_t>(size));
         if (!bitmap || static_cast<std::int64_t>(bitmap->get_width()) * bitmap->get_height() >
                            PVNLib::LibraryServiceClient::MAX_PREVIEW_PIXELS)
             std::abort();

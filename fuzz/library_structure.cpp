@@ -11,7 +11,8 @@
 #include "FuzzSupport.h"
 #include "PVNLib/Library/LibraryStructure.h"
 
-namespace {
+namespace
+{
 
 const std::string VALID_STRUCTURE =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<LibraryStructure><CategoriesListRevision value=\"3\"/>"
@@ -24,7 +25,8 @@ const std::string VALID_STRUCTURE =
 
 void touch(const PVNLib::LibraryStructure& store)
 {
-    for (const auto& [id, family] : store.get_families()) {
+    for (const auto& [id, family] : store.get_families())
+    {
         (void)store.get_family_filters(id);
         (void)store.get_stat_counter(id, PVNLib::LibraryStructure::STAT_USAGE);
         (void)store.get_stat_counter(id, PVNLib::LibraryStructure::STAT_EYE);
@@ -37,7 +39,7 @@ void touch(const PVNLib::LibraryStructure& store)
     (void)store.has_days_passed_since_first_download(PVNLib::LibraryStructure::get_current_day(), 3);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -46,12 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParvaneFuzz::clear_scratch_folder();
     const bool library = (data[0] & 1) != 0;
     std::wstring structure_path, library_path;
-    if (library) {
-        structure_path = ParvaneFuzz::write_scratch_file(
-            "LibraryStructure.xml", reinterpret_cast<const std::uint8_t*>(VALID_STRUCTURE.data()),
-            VALID_STRUCTURE.size());
+    if (library)
+    {
+        structure_path = ParvaneFuzz::write_scratch_file("LibraryStructure.xml",
+                                                         reinterpret_cast<const std::uint8_t*>(VALID_STRUCTURE.data()),
+                                                         VALID_STRUCTURE.size());
         library_path = ParvaneFuzz::write_scratch_file("Library.xml", data + 1, size - 1);
-    } else {
+    }
+    else
+    {
         structure_path = ParvaneFuzz::write_scratch_file("LibraryStructure.xml", data + 1, size - 1);
         library_path = structure_path.substr(0, structure_path.rfind(L'/')) + L"/Library.xml";
     }
@@ -60,15 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PVNLib::LibraryStructure store(structure_path, library_path);
         read = store.load(L"");
         touch(store);
-        if (read) {
+        if (read)
+        {
             store.save_structure();
             store.save_library();
         }
     });
-    if (read) {
+    if (read)
+    {
         ParvaneFuzz::expect_clear_error([&] {
             PVNLib::LibraryStructure again(structure_path, library_path);
-            if (!again.load(L"")) {
+            if (!again.load(L""))
+            {
                 std::fprintf(stderr, "fuzz: the structure the store wrote could not be read back\n");
                 std::abort();
             }

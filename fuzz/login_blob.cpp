@@ -14,7 +14,8 @@
 #include "FuzzSupport.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fault(const char* text)
 {
@@ -39,7 +40,7 @@ bool representable(const std::wstring& text)
     return Zelk::Strings::from_utf8(Zelk::Strings::to_utf8(text)) == text;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -51,13 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     std::wstring login = L"unchanged";
     std::wstring password = L"unchanged";
-    if (mode == 0) {
+    if (mode == 0)
+    {
         const std::vector<std::uint8_t> blob(rest, rest + length);
         if (!keeper.unprotect(blob, login, password) && (login != L"unchanged" || password != L"unchanged"))
             fault("a blob that did not open changed the outputs");
         return 0;
     }
-    if (mode == 1) {
+    if (mode == 1)
+    {
         const std::string bytes(reinterpret_cast<const char*>(rest), length);
         const std::size_t zero = bytes.find('\0');
         const std::wstring given_login = Zelk::Strings::from_utf8(bytes.substr(0, zero));

@@ -11,7 +11,8 @@
 #include "PVNLibComponents/Scripts/LuaBox.h"
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 
-namespace {
+namespace
+{
 
 struct Input
 {

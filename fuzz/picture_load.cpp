@@ -24,7 +24,8 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 struct Outcome
 {
@@ -92,7 +93,7 @@ constexpr std::int64_t max_pixels = 64 * 64;
     std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -107,21 +108,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)logging;
     static std::unique_ptr<Fixture> fixture;
     static unsigned runs = 0;
-    if (runs++ % 256 == 0) {
+    if (runs++ % 256 == 0)
+    {
         fixture.reset();
         ParvaneFuzz::clear_scratch_folder();
         fixture = std::make_unique<Fixture>();
     }
     // The decoders of large pictures are the image targets' part: a picture of more than max_pixels is left out,
     // so that the runs go to the sorting of failures rather than to converting and counting every pixel.
-    try {
+    try
+    {
         Zelk::IO::MemoryStream stream(const_cast<std::uint8_t*>(data + 1), static_cast<std::int64_t>(size - 1));
         Zelk::IO::StreamCloser closer(stream);
         const Zelk::Graphics::BitmapMetadata metadata(stream, Zelk::Graphics::storage_any);
         if (static_cast<std::int64_t>(metadata.get_width()) * metadata.get_height() > max_pixels)
             return 0;
         closer.close();
-    } catch (const Zelk::Exception&) {
+    }
+    catch (const Zelk::Exception&)
+    {
     }
     const bool as_mask = (data[0] & 1) != 0;
     const bool error_ends = (data[0] & 2) != 0;

@@ -25,7 +25,8 @@
 #include "PluginHost/TestHostDocument.h"
 #include "Zelk_IO/Pipe.h"
 
-namespace {
+namespace
+{
 
 // Pipes in the process's scratch folder (its FIFOs are made once and reused).
 const Zelk::IO::PipeLocation& location()
@@ -50,8 +51,8 @@ const Zelk::IO::PipeLocation& location()
 
 PluginTest::DocumentSpec document_of(std::uint8_t choice)
 {
-    static const std::int16_t modes[8] = {FilterHost::mode_rgb,  FilterHost::mode_rgb48, FilterHost::mode_rgb96,
-                                          FilterHost::mode_cmyk, FilterHost::mode_cmyk64, FilterHost::mode_lab,
+    static const std::int16_t modes[8] = {FilterHost::mode_rgb,   FilterHost::mode_rgb48,  FilterHost::mode_rgb96,
+                                          FilterHost::mode_cmyk,  FilterHost::mode_cmyk64, FilterHost::mode_lab,
                                           FilterHost::mode_lab48, FilterHost::mode_rgb};
     PluginTest::DocumentSpec spec;
     spec.mode = modes[choice & 7];
@@ -86,7 +87,7 @@ int answers_descriptor()
     return descriptor;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -18,7 +18,8 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,7 @@ void read_and_write(bool options, const fs::path& path)
     });
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParvaneFuzz::clear_scratch_folder();
     const bool options = (data[0] & 1) != 0;
     const char* const name = options ? "Options.xml" : "Preferences.xml";
-    const fs::path first = Zelk::Strings::to_utf8(ParvaneFuzz::write_scratch_file(std::string("a/") + name, data + 1, size - 1));
+    const fs::path first =
+        Zelk::Strings::to_utf8(ParvaneFuzz::write_scratch_file(std::string("a/") + name, data + 1, size - 1));
     read_and_write(options, first);
     // A file that could not be read in full was kept beside it; its defaults need no second round.
     if (fs::exists(first.string() + ".bad"))
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(second.parent_path());
     std::ofstream(second, std::ios::binary) << written;
     read_and_write(options, second);
-    if (contents(second) != written) {
+    if (contents(second) != written)
+    {
         std::fprintf(stderr, "preferences: what was written does not read back the same\n");
         std::abort();
     }

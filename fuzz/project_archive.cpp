@@ -16,7 +16,8 @@
 #include "FuzzSupport.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ const fs::path& base()
     return path;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,7 +12,8 @@
 #include "FuzzImage.h"
 #include "Zelk_Graphics/Bitmap.h"
 
-namespace {
+namespace
+{
 
 using PVN::ProjectDescription;
 
@@ -27,7 +28,7 @@ bool valid_side(std::int64_t side, bool optional)
     return (optional && side == 0) || (side > 0 && side <= Zelk::Graphics::BitmapBase::max_dimension);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,7 +11,8 @@
 #include "PVNCommon/RequestChannel.h"
 #include "Zelk_Core/Environment.h"
 
-namespace {
+namespace
+{
 
 // The client's bytes; reading past them is the client going away.
 class InputSource : public PVNCommon::RequestSource
@@ -33,7 +34,7 @@ private:
     std::size_t m_position = 0;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

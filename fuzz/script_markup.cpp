@@ -18,7 +18,9 @@ const wchar_t* Controls::get_default_font_name()
     return L"DejaVu Sans";
 }
 
-void Controls::free_font(Zelk::NativeFont*) {}
+void Controls::free_font(Zelk::NativeFont*)
+{
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -29,12 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring plain = Controls::ScriptMarkup::breaks_to_text(text);
     (void)Controls::ScriptMarkup::replace_line_breaks(plain, L" ");
     // Text without a tag's opening bracket becomes mark-up that parses.
-    if (plain.find(L'[') == std::wstring::npos && plain.find(L']') == std::wstring::npos) {
+    if (plain.find(L'[') == std::wstring::npos && plain.find(L']') == std::wstring::npos)
+    {
         std::vector<Controls::ScriptItem> converted;
         std::wstring link;
-        try {
-            Controls::ScriptMarkup::parse(Controls::ScriptMarkup::text_to_script(plain), L"DejaVu Sans", converted, link);
-        } catch (const Controls::ScriptParseError&) {
+        try
+        {
+            Controls::ScriptMarkup::parse(Controls::ScriptMarkup::text_to_script(plain), L"DejaVu Sans", converted,
+                                          link);
+        }
+        catch (const Controls::ScriptParseError&)
+        {
             std::fprintf(stderr, "script_markup: plain text made into mark-up does not parse\n");
             std::abort();
         }

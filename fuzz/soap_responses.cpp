@@ -9,7 +9,8 @@
 
 #include "LibraryService/LibraryService.h"
 
-namespace {
+namespace
+{
 
 template <class Response>
 void write_back(struct soap* soap, const Response& response)
@@ -23,15 +24,15 @@ void write_back(struct soap* soap, const Response& response)
     soap->os = nullptr;
 }
 
-#define RECEIVE(Op)                                                  \
-    {                                                                \
-        _ns1__##Op##Response response;                               \
-        if (soap_recv___ns1__##Op(soap, &response) == SOAP_OK)       \
-            write_back(soap, response);                              \
-        break;                                                       \
+#define RECEIVE(Op)                                            \
+    {                                                          \
+        _ns1__##Op##Response response;                         \
+        if (soap_recv___ns1__##Op(soap, &response) == SOAP_OK) \
+            write_back(soap, response);                        \
+        break;                                                 \
     }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,26 +42,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LibraryService::apply_message_limits(soap);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     soap->is = &in;
-    switch (data[0] % 19) {
-    case 0: RECEIVE(GetServiceVersionEx)
-    case 1: RECEIVE(GetServiceVersion)
-    case 2: RECEIVE(IsFilterLibraryOnline)
-    case 3: RECEIVE(IsSubmissionAllowed)
-    case 4: RECEIVE(GetCategoriesList)
-    case 5: RECEIVE(GetCategoriesListEx)
-    case 6: RECEIVE(GetUserFilters)
-    case 7: RECEIVE(SubmitFilter)
-    case 8: RECEIVE(SubmitFilterEx)
-    case 9: RECEIVE(GetFamiliesVersions)
-    case 10: RECEIVE(GetRatingInfo)
-    case 11: RECEIVE(GetFiltersShortInfo)
-    case 12: RECEIVE(GetFilterPreview)
-    case 13: RECEIVE(GetFilterXml)
-    case 14: RECEIVE(GetFilterSmallPreview)
-    case 15: RECEIVE(GetFilterPresetPreview)
-    case 16: RECEIVE(DownloadNotify)
-    case 17: RECEIVE(SearchNotify)
-    default: RECEIVE(VoteNotify)
+    switch (data[0] % 19)
+    {
+    case 0:
+        RECEIVE(GetServiceVersionEx)
+    case 1:
+        RECEIVE(GetServiceVersion)
+    case 2:
+        RECEIVE(IsFilterLibraryOnline)
+    case 3:
+        RECEIVE(IsSubmissionAllowed)
+    case 4:
+        RECEIVE(GetCategoriesList)
+    case 5:
+        RECEIVE(GetCategoriesListEx)
+    case 6:
+        RECEIVE(GetUserFilters)
+    case 7:
+        RECEIVE(SubmitFilter)
+    case 8:
+        RECEIVE(SubmitFilterEx)
+    case 9:
+        RECEIVE(GetFamiliesVersions)
+    case 10:
+        RECEIVE(GetRatingInfo)
+    case 11:
+        RECEIVE(GetFiltersShortInfo)
+    case 12:
+        RECEIVE(GetFilterPreview)
+    case 13:
+        RECEIVE(GetFilterXml)
+    case 14:
+        RECEIVE(GetFilterSmallPreview)
+    case 15:
+        RECEIVE(GetFilterPresetPreview)
+    case 16:
+        RECEIVE(DownloadNotify)
+    case 17:
+        RECEIVE(SearchNotify)
+    default:
+        RECEIVE(VoteNotify)
     }
     soap->is = nullptr;
     soap_destroy(soap);

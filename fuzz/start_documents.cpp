@@ -23,7 +23,8 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using PVNCommon::ExternalRequestsManager;
@@ -86,12 +87,18 @@ std::vector<std::wstring> write_arguments(const std::uint8_t* data, std::size_t 
     const auto file = [](const char* name, const std::uint8_t* bytes, std::size_t count) {
         return ParvaneFuzz::write_scratch_file(name, bytes, count);
     };
-    switch (data[0] % 5) {
-    case 0: return {file("start.pvcmd", data + 1, size - 1)};
-    case 1: return {file("start.pvxml", data + 1, size - 1)};
-    case 2: return {file("start.pvproj", data + 1, size - 1)};
-    case 3: return {L"parvane://" + Zelk::Strings::from_utf8(std::string(data + 1, data + size))};
-    default: {
+    switch (data[0] % 5)
+    {
+    case 0:
+        return {file("start.pvcmd", data + 1, size - 1)};
+    case 1:
+        return {file("start.pvxml", data + 1, size - 1)};
+    case 2:
+        return {file("start.pvproj", data + 1, size - 1)};
+    case 3:
+        return {L"parvane://" + Zelk::Strings::from_utf8(std::string(data + 1, data + size))};
+    default:
+    {
         const std::size_t half = (size - 1) / 2;
         return {file("start.pvcmd", data + 1, half), file("start.pvxml", data + 1 + half, size - 1 - half)};
     }
@@ -105,11 +112,12 @@ void check_refusal(const std::vector<std::wstring>& arguments, const std::wstrin
     for (const std::wstring& argument : arguments)
         named = named || argument.substr(0, ExternalRequestsManager::MAX_URL_LENGTH) == path;
     const std::wstring message = ExternalRequestsManager::refusal_message(path, reason);
-    if (!named || reason.empty() || reason.find(L"::") != std::wstring::npos || reason.find(L"0x") != std::wstring::npos)
+    if (!named || reason.empty() || reason.find(L"::") != std::wstring::npos ||
+        reason.find(L"0x") != std::wstring::npos)
         ParvaneFuzz::fail(Zelk::StateError(message), "a refusal that does not name the argument in words");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -128,11 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MethodEventHandler<PVNCommon::ExternalFilterLoadEvent, Handover>(&Handover::on_filter, &handover));
     environment.add_handler(
         MethodEventHandler<PVNCommon::ExternalProjectLoadEvent, Handover>(&Handover::on_project, &handover));
-    try {
+    try
+    {
         ExternalRequestsManager::dispatch_arguments(
             environment, arguments, arguments,
             [&](const std::wstring& path, const std::wstring& reason) { check_refusal(arguments, path, reason); });
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         ParvaneFuzz::fail(error, "a start argument ended the start");
     }
 

@@ -14,7 +14,8 @@
 #include "FuzzImage.h"
 #include "PVNLib/Core/Serialization.h"
 
-namespace {
+namespace
+{
 
 using PVN_CmdRenderer::TasksList;
 using PVNLib::Serialization::DataItem;
@@ -29,7 +30,8 @@ public:
     std::wstring write(const std::uint8_t* data, std::size_t size) const
     {
         std::FILE* file = std::fopen(m_path.c_str(), "wb");
-        if (!file || (size && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+        if (!file || (size && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        {
             std::perror("fuzz: cannot write the task file");
             std::abort();
         }
@@ -44,14 +46,16 @@ private:
 // failed assertion is not hidden behind the task list's parse error.
 void read_items(const DataItem& root)
 {
-    if (root.has_item(L"GlobalSettings")) {
+    if (root.has_item(L"GlobalSettings"))
+    {
         const DataItem& global = root.get_item(L"GlobalSettings");
         if (global.has_item(L"RenderingOptions"))
             ParvaneFuzz::expect_clear_error([&] {
                 PVNCommon::RenderingOptions options;
                 PVNCommon::RenderingOptions::read(options, global.get_item(L"RenderingOptions"));
             });
-        if (global.has_item(L"BitmapFormatOptions")) {
+        if (global.has_item(L"BitmapFormatOptions"))
+        {
             PVNCommon::FileFormatOptions options;
             ParvaneFuzz::expect_clear_error([&] { options.read(global.get_item(L"BitmapFormatOptions")); });
             options.release();
@@ -62,7 +66,8 @@ void read_items(const DataItem& root)
             PVNCommon::RenderingOptions options;
             PVNCommon::RenderingOptions::read(options, root.get_item(L"GlobalRenderingOptions"));
         });
-    for (const DataItem& item : root.get_items()) {
+    for (const DataItem& item : root.get_items())
+    {
         if (item.get_name() != L"Task")
             continue;
         ParvaneFuzz::expect_clear_error([&] {
@@ -76,21 +81,21 @@ void read_items(const DataItem& root)
 void use_tasks(const TasksList& list)
 {
     std::uint32_t count = 0;
-    for (const TasksList::Task* task = list.get_first_task(); task; task = list.get_next_task(*task)) {
+    for (const TasksList::Task* task = list.get_first_task(); task; task = list.get_next_task(*task))
+    {
         ++count;
         ParvaneFuzz::expect_clear_error([&] {
             std::unique_ptr<PVNCommon::BitmapFormatOptions> options(
                 task->create_format_options(list.get_file_format_options()));
             options->release();
         });
-        ParvaneFuzz::expect_clear_error(
-            [&] { (void)task->create_rendering_options(list.get_rendering_options()); });
+        ParvaneFuzz::expect_clear_error([&] { (void)task->create_rendering_options(list.get_rendering_options()); });
     }
     if (count != list.get_tasks_count())
         ParvaneFuzz::contract_broken("the tasks walked are not the tasks counted");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -106,11 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const TaskFile file;
     const std::wstring path = file.write(data, size);
     std::unique_ptr<TasksList> list;
-    try {
+    try
+    {
         list = std::make_unique<TasksList>(path);
-    } catch (const PVN_CmdRenderer::XMLParseError&) {
+    }
+    catch (const PVN_CmdRenderer::XMLParseError&)
+    {
         return 0;
-    } catch (const Zelk::Exception& e) {
+    }
+    catch (const Zelk::Exception& e)
+    {
         ParvaneFuzz::fail(e, "the task list failed without its parse error");
     }
     use_tasks(*list);

@@ -11,18 +11,22 @@
 #include "FuzzSupport.h"
 #include "PVNCommon/Downloads/UpdateArchiveCheck.h"
 
-namespace {
+namespace
+{
 
 // The check's message, or empty when the bytes pass.
 std::wstring refusal(const std::uint8_t* data, std::size_t size, std::size_t piece)
 {
     std::wstring message;
-    try {
+    try
+    {
         PVNCommon::UpdateArchiveCheck check;
         for (std::size_t at = 0; at < size; at += piece)
             check.feed(data + at, std::min(piece, size - at));
         check.finish();
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         message = error.get_message();
     }
     return message;
@@ -34,7 +38,7 @@ std::wstring refusal(const std::uint8_t* data, std::size_t size, std::size_t pie
     std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

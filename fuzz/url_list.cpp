@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QCoreApplication* const application = new QCoreApplication(argc, argv);
     (void)application;
     QMimeData mime;
-    mime.setData(QStringLiteral("text/uri-list"), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    for (const std::wstring& path : Zelk::QtPlatform::dragged_paths(&mime)) {
-        if (path.empty() || path.front() != L'/' || path.find(L'\0') != std::wstring::npos) {
+    mime.setData(QStringLiteral("text/uri-list"),
+                 QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    for (const std::wstring& path : Zelk::QtPlatform::dragged_paths(&mime))
+    {
+        if (path.empty() || path.front() != L'/' || path.find(L'\0') != std::wstring::npos)
+        {
             std::fprintf(stderr, "url_list: a dropped path that is not an absolute local path\n");
             std::abort();
         }

@@ -15,7 +15,8 @@ using namespace PVNLib::Serialization;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (bool ignore_unknown : {false, true}) {
+    for (bool ignore_unknown : {false, true})
+    {
         std::unique_ptr<DataItem> root;
         std::unique_ptr<Schema> extended;
         ParvaneFuzz::expect_clear_error([&] {
@@ -30,20 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Schema& schema = extended ? *extended : PVNLib::get_filter_schema();
         Zelk::IO::MemoryStream out;
         std::vector<std::uint8_t> text;
-        try {
+        try
+        {
             XMLSerializer writer(schema);
             writer.write(out, *root);
             text.assign(out.get_data(), out.get_data() + out.get_size());
-        } catch (const Zelk::Exception& e) {
+        }
+        catch (const Zelk::Exception& e)
+        {
             out.release();
             ParvaneFuzz::fail(e, "a filter that was read does not write");
         }
         out.release();
-        try {
+        try
+        {
             ParvaneFuzz::InputStream input(text.data(), text.size());
             XMLSerializer reader(schema);
             reader.read(input.get(), false);
-        } catch (const Zelk::Exception& e) {
+        }
+        catch (const Zelk::Exception& e)
+        {
             ParvaneFuzz::fail(e, "a written filter does not read back");
         }
     }

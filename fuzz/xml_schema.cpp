@@ -10,7 +10,8 @@
 #include "FuzzImage.h"
 #include "PVNLib/Core/Serialization.h"
 
-namespace {
+namespace
+{
 
 using namespace PVNLib::Serialization;
 
@@ -40,7 +41,8 @@ Schema make_schema()
 
     // Inputs, also stored under a variant name that carries the "required"
     // and "hdr" flags; items of both are named "Input".
-    for (const wchar_t* name : {L"Input", L"RequiredHDRInput"}) {
+    for (const wchar_t* name : {L"Input", L"RequiredHDRInput"})
+    {
         Schema& input = root.add_item(name, ITEM_NORMAL, name[0] == L'I' ? 0 : 3);
         input.set_item_name(L"Input");
         input.add_parameter(L"required", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
@@ -68,11 +70,12 @@ std::unique_ptr<DataItem> read(const std::uint8_t* data, std::size_t size, bool 
     return serializer.read(input.get(), ignore_unknown);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (bool ignore_unknown : {false, true}) {
+    for (bool ignore_unknown : {false, true})
+    {
         std::unique_ptr<DataItem> root;
         ParvaneFuzz::expect_clear_error([&] { root = read(data, size, ignore_unknown); });
         if (!root)
@@ -80,18 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What was read must write and read back.
         Zelk::IO::MemoryStream out;
         std::vector<std::uint8_t> text;
-        try {
+        try
+        {
             XMLSerializer serializer(schema());
             serializer.write(out, *root);
             text.assign(out.get_data(), out.get_data() + out.get_size());
-        } catch (const Zelk::Exception& e) {
+        }
+        catch (const Zelk::Exception& e)
+        {
             out.release();
             ParvaneFuzz::fail(e, "a tree that was read does not write");
         }
         out.release();
-        try {
+        try
+        {
             read(text.data(), text.size(), false);
-        } catch (const Zelk::Exception& e) {
+        }
+        catch (const Zelk::Exception& e)
+        {
             ParvaneFuzz::fail(e, "a written document does not read back");
         }
     }

@@ -13,7 +13,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Stream.h"
 
-namespace {
+namespace
+{
 
 class CountingStream : public Zelk::IO::Stream
 {
@@ -37,7 +38,7 @@ const std::string& archive_path()
     return path;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -47,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParvaneFuzz::expect_clear_error([&] {
         PVNLib::Utils::Unzipper archive(Zelk::Strings::from_utf8(archive_path()));
         archive.read_directory();
-        for (const auto& entry : archive.get_entries()) {
+        for (const auto& entry : archive.get_entries())
+        {
             CountingStream out;
             ParvaneFuzz::expect_clear_error([&] { archive.extract(entry.name, out); });
-            ParvaneFuzz::expect_clear_error(
-                [&] { archive.extract(Zelk::Strings::from_utf8(entry.name), out); });
+            ParvaneFuzz::expect_clear_error([&] { archive.extract(Zelk::Strings::from_utf8(entry.name), out); });
             out.release();
         }
     });

@@ -56,7 +56,8 @@ struct Home
     {
         const fs::path folder = root / "data" / "Parvane 10" / "My Filters";
         fs::create_directories(folder);
-        const fs::path example = fs::path(PARVANE_EXAMPLES_FOLDER) / "filters" / "engine" / "classes" / "SliderControl.pvxml";
+        const fs::path example =
+            fs::path(PARVANE_EXAMPLES_FOLDER) / "filters" / "engine" / "classes" / "SliderControl.pvxml";
         for (int index = 1; index <= count; ++index)
             fs::copy_file(example, folder / ("Custom Filter " + std::to_string(index) + ".pvxml"));
     }

@@ -66,7 +66,7 @@ using Clock = std::chrono::steady_clock;
 using ParvaneApplicationTest::wide;
 
 constexpr int picture_side = 4096;
-constexpr double answer_limit = 10;  // seconds; an input not answered by then fails the case
+constexpr double answer_limit = 10; // seconds; an input not answered by then fails the case
 
 // The time of each widget's latest paint.
 class PaintLog : public QObject
@@ -149,7 +149,8 @@ public:
         catch (const Zelk::Exception& error)
         {
             // The window's objects cannot be unwound half made: the program ends here.
-            std::fprintf(stderr, "The window could not be set up: %s\n", Zelk::Strings::to_utf8(error.get_message()).c_str());
+            std::fprintf(stderr, "The window could not be set up: %s\n",
+                         Zelk::Strings::to_utf8(error.get_message()).c_str());
             std::_Exit(1);
         }
     }
@@ -159,8 +160,8 @@ public:
         application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
         // The preview renders the whole picture at its own size.
         application->get_options().set_reduce_preview_size(false);
-        window = std::make_unique<PVN::FilterBrowserForm>(
-            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
         window->get_form().set_bounds({0, 0, 1280, 900});
         window->get_form().show(Controls::SHOW_NORMAL);
         QApplication::setActiveWindow(native_window(window->get_form()));
@@ -189,7 +190,8 @@ public:
 
     PVNLib::FilterCategory* category(const std::wstring& name)
     {
-        for (PVNLib::FilterCategory* group : window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
+        for (PVNLib::FilterCategory* group :
+             window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
             if (PVNLib::FilterCategory* found = group->find_subcategory_by_name(name))
                 return found;
         return nullptr;
@@ -382,8 +384,8 @@ void BM_OpenMenu(benchmark::State& state)
     }
     QMenu* menu = bar->actions().front()->menu();
     const QPoint title = bar->actionGeometry(bar->actions().front()).center();
-    measure(state, {[&](int) { QTest::mouseClick(bar, Qt::LeftButton, {}, title); },
-                    [&] { return menu->isVisible(); }, [&] { return static_cast<QWidget*>(menu); },
+    measure(state, {[&](int) { QTest::mouseClick(bar, Qt::LeftButton, {}, title); }, [&] { return menu->isVisible(); },
+                    [&] { return static_cast<QWidget*>(menu); },
                     [&] {
                         QTest::keyClick(menu, Qt::Key_Escape);
                         s.run_until([&] { return !menu->isVisible(); }, answer_limit);
@@ -468,8 +470,7 @@ void BM_ControlChangeToProgressiveRepaint(benchmark::State& state)
                         }
                         return false;
                     },
-                    [&] { return native(s.preview()); },
-                    [&] { arrived = Clock::time_point(); }});
+                    [&] { return native(s.preview()); }, [&] { arrived = Clock::time_point(); }});
 }
 
 // A word typed into the search field; the list shows the results (the typing pause included).

@@ -29,8 +29,11 @@ typedef struct
     Cell cells[MAX_CELLS];
 } Window;
 
-static const double PARTICLES[5][3] = {{0, 40 / 255.0, 100 / 255.0}, {0, 130 / 255.0, 1}, {1, 245 / 255.0, 160 / 255.0},
-                                       {1, 170 / 255.0, 0}, {160 / 255.0, 75 / 255.0, 0}};
+static const double PARTICLES[5][3] = {{0, 40 / 255.0, 100 / 255.0},
+                                       {0, 130 / 255.0, 1},
+                                       {1, 245 / 255.0, 160 / 255.0},
+                                       {1, 170 / 255.0, 0},
+                                       {160 / 255.0, 75 / 255.0, 0}};
 static const double CHANCES[5] = {1.0, 0.8, 0.6, 0.4, 0.2};
 static const double TINT[3] = {1, 180 / 255.0, 0};
 
@@ -45,9 +48,12 @@ static double integer_noise(uint32_t n)
     return (double)n * 4.656612875245797e-10;
 }
 
-static double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+static double clamp01(double v)
+{
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
-static void generate(Cell *cell, int64_t gx, int64_t gy, int octave, double s)
+static void generate(Cell* cell, int64_t gx, int64_t gy, int octave, double s)
 {
     const uint32_t seed = (((uint32_t)gx * 702395077u) ^ ((uint32_t)gy * 915488749u) ^ ((uint32_t)octave << 16)) + 1u;
     const double reach = density * s * 0.5;
@@ -79,7 +85,7 @@ static void generate(Cell *cell, int64_t gx, int64_t gy, int octave, double s)
             cell->colour[k] = PARTICLES[cell->particle][k] + tint_amount * (TINT[k] - PARTICLES[cell->particle][k]);
 }
 
-static void update(Window *window, int octave, double s, double px, double py)
+static void update(Window* window, int octave, double s, double px, double py)
 {
     const int64_t x = (int64_t)floor(px / s), y = (int64_t)floor(py / s);
     if (x == window->last_x && y == window->last_y)
@@ -93,12 +99,12 @@ static void update(Window *window, int octave, double s, double px, double py)
 
 typedef struct
 {
-    const Cell *cell;
+    const Cell* cell;
     double weight;
     int sequence;
 } Hit;
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
@@ -120,11 +126,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < octaves; ++i)
         weights[i] = i == 0 ? 1.0 : i * t / -10.0 + 1.0;
     const double s0 = 1.0 / (10.0 * density);
-    unsigned char *pixels = malloc((size_t)size * size * 3);
+    unsigned char* pixels = malloc((size_t)size * size * 3);
 #pragma omp parallel
     {
-        Window *windows = malloc(sizeof(Window) * MAX_OCTAVES);
-        Hit *hits = malloc(sizeof(Hit) * MAX_OCTAVES * MAX_CELLS);
+        Window* windows = malloc(sizeof(Window) * MAX_OCTAVES);
+        Hit* hits = malloc(sizeof(Hit) * MAX_OCTAVES * MAX_CELLS);
         for (int o = 0; o < MAX_OCTAVES; ++o)
             windows[o].last_x = windows[o].last_y = INT64_MIN;
 #pragma omp for schedule(dynamic, 8)
@@ -139,7 +145,7 @@ int main(int argc, char **argv)
                     update(&windows[o], o, s, px, py);
                     for (int k = 0; k < width * width; ++k)
                     {
-                        const Cell *cell = &windows[o].cells[k];
+                        const Cell* cell = &windows[o].cells[k];
                         if (cell->particle > 4 || abs(k % width - radius) > row_half[k / width])
                             continue;
                         const double dx = px - cell->x, dy = py - cell->y;
@@ -167,14 +173,14 @@ int main(int argc, char **argv)
                     for (int k = 0; k < 3; ++k)
                         colour[k] += opacity * (hits[h].cell->colour[k] - colour[k]);
                 }
-                unsigned char *p = pixels + ((size_t)j * size + i) * 3;
+                unsigned char* p = pixels + ((size_t)j * size + i) * 3;
                 for (int k = 0; k < 3; ++k)
                     p[k] = (unsigned char)(clamp01(colour[k]) * 255.0 + 0.5);
             }
         free(hits);
         free(windows);
     }
-    FILE *out = fopen(argv[1], "wb");
+    FILE* out = fopen(argv[1], "wb");
     if (out == NULL)
         return 1;
     fprintf(out, "P6\n%d %d\n255\n", size, size);

@@ -15,7 +15,7 @@ static double integer_noise(uint32_t n)
     return n * 4.656612875245797e-10;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     const double weight[2] = {1.0, 1.0 - tan((1.0 - g) * 3.141592653589793 / 2.0) / 10.0};
     const double particle[3] = {0.6, 0.8, 1.0};
     const double background[3] = {0.0, 0.2, 0.4};
-    unsigned char *pixels = malloc((size_t)size * size * 3);
+    unsigned char* pixels = malloc((size_t)size * size * 3);
 #pragma omp parallel for schedule(dynamic, 8)
     for (int py = 0; py < size; ++py)
         for (int px = 0; px < size; ++px)
@@ -48,11 +48,11 @@ int main(int argc, char **argv)
                                 c[n] += (particle[n] - c[n]) * weight[k];
                     }
             }
-            unsigned char *out = pixels + ((size_t)py * size + px) * 3;
+            unsigned char* out = pixels + ((size_t)py * size + px) * 3;
             for (int n = 0; n < 3; ++n)
                 out[n] = (unsigned char)lrint(c[n] * 255.0);
         }
-    FILE *out = fopen(argv[1], "wb");
+    FILE* out = fopen(argv[1], "wb");
     if (!out)
         return 1;
     fprintf(out, "P6\n%d %d\n255\n", size, size);

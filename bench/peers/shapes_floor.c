@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
@@ -20,29 +20,37 @@ int main(int argc, char **argv)
     const double radius = 0.45 * size, pi = 3.141592653589793;
     const double apothem = radius * cos(pi / 5.0);
     double nx[5], ny[5];
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         const double a = pi / 2.0 + i * 2.0 * pi / 5.0; /* edge normals, pointing out: a flat bottom edge */
         nx[i] = cos(a);
         ny[i] = sin(a);
     }
     const double half = 0.4 * size, corner = 0.25 * half;
     const double band = kind == 0 ? 0.01 * radius : kind == 1 ? 0.01 * apothem : 0.01 * half;
-    unsigned char *pixels = malloc((size_t)size * size * 3);
+    unsigned char* pixels = malloc((size_t)size * size * 3);
 #pragma omp parallel for schedule(dynamic, 16)
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+        for (int x = 0; x < size; ++x)
+        {
             const double dx = x + 0.5 - c, dy = y + 0.5 - c;
             double d;
-            if (kind == 0) {
+            if (kind == 0)
+            {
                 d = radius - sqrt(dx * dx + dy * dy);
-            } else if (kind == 1) {
+            }
+            else if (kind == 1)
+            {
                 d = apothem;
-                for (int i = 0; i < 5; ++i) {
+                for (int i = 0; i < 5; ++i)
+                {
                     const double e = apothem - (dx * nx[i] + dy * ny[i]);
                     if (e < d)
                         d = e;
                 }
-            } else {
+            }
+            else
+            {
                 const double qx = fabs(dx) - (half - corner), qy = fabs(dy) - (half - corner);
                 if (qx > 0.0 && qy > 0.0)
                     d = corner - sqrt(qx * qx + qy * qy);
@@ -51,10 +59,10 @@ int main(int argc, char **argv)
             }
             const double k = d <= 0.0 ? 0.0 : d >= band ? 1.0 : d / band;
             const unsigned char v = (unsigned char)(k * 255.0 + 0.5);
-            unsigned char *p = pixels + ((size_t)y * size + x) * 3;
+            unsigned char* p = pixels + ((size_t)y * size + x) * 3;
             p[0] = p[1] = p[2] = v;
         }
-    FILE *out = fopen(argv[2], "wb");
+    FILE* out = fopen(argv[2], "wb");
     if (!out)
         return 1;
     fprintf(out, "P6\n%d %d\n255\n", size, size);

@@ -19,7 +19,7 @@ static void source_pixel(int x, int y, int scale, double p[4])
 }
 
 /* One wind row of n pixels starting at (0, y) of a picture drawn at `scale`, smeared into out. */
-static void smear_row(double (*src)[4], double (*out)[4], int n, int trail, int y, int scale, const double *falloff)
+static void smear_row(double (*src)[4], double (*out)[4], int n, int trail, int y, int scale, const double* falloff)
 {
     const int length = n + trail;
     for (int a = 0; a < length; ++a)
@@ -47,7 +47,7 @@ static void smear_row(double (*src)[4], double (*out)[4], int n, int trail, int 
     }
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 3)
     {
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     const int scale = ss ? 2 : 1;
     const int trail = base_trail * scale;
     const int n = size * scale;
-    double *falloff = malloc(sizeof(double) * (size_t)(trail + 1));
+    double* falloff = malloc(sizeof(double) * (size_t)(trail + 1));
     const double b = 0.5, r = trail;
     for (int e = 1; e <= trail; ++e)
     {
@@ -68,12 +68,12 @@ int main(int argc, char **argv)
         double g = t / ((1.0 - t) * (1.0 / b - 2.0) + 1.0) * (50.0 / r);
         falloff[e] = g > 0.0 ? (g < 1.0 ? g : 1.0) : 0.0;
     }
-    uint8_t *pixels = malloc((size_t)size * size * 3);
+    uint8_t* pixels = malloc((size_t)size * size * 3);
 #pragma omp parallel
     {
-        double (*src)[4] = malloc(sizeof(double[4]) * (size_t)(n + trail));
-        double (*row)[4] = malloc(sizeof(double[4]) * (size_t)n);
-        double (*sum)[4] = malloc(sizeof(double[4]) * (size_t)size);
+        double(*src)[4] = malloc(sizeof(double[4]) * (size_t)(n + trail));
+        double(*row)[4] = malloc(sizeof(double[4]) * (size_t)n);
+        double(*sum)[4] = malloc(sizeof(double[4]) * (size_t)size);
 #pragma omp for schedule(dynamic, 16)
         for (int y = 0; y < size; ++y)
         {
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         free(row);
         free(sum);
     }
-    FILE *out = fopen(argv[1], "wb");
+    FILE* out = fopen(argv[1], "wb");
     if (out == NULL)
         return 1;
     fprintf(out, "P6\n%d %d\n255\n", size, size);

@@ -118,8 +118,7 @@ int run(int argc, char** argv)
         const int width = std::atoi(argv[4]);
         if (width < 2 || width > LEVELS)
             throw Zelk::ArgumentError(L"The table width must be 2 to 65536.");
-        const Table table =
-            preset_table(Zelk::IO::from_native_path(argv[2]), Zelk::Strings::from_utf8(argv[3]), width);
+        const Table table = preset_table(Zelk::IO::from_native_path(argv[2]), Zelk::Strings::from_utf8(argv[3]), width);
         Zelk::Graphics::BitmapRGBA_U16 picture(width, 1);
         auto* samples = reinterpret_cast<uint16_t*>(picture.get_row_data(0));
         for (int i = 0; i < width; ++i)

@@ -11,7 +11,7 @@
 
 static int side, iterations;
 static atomic_int next_row;
-static double *sums;
+static double* sums;
 
 static double pixel(int x, int y)
 {
@@ -21,7 +21,7 @@ static double pixel(int x, int y)
     return value;
 }
 
-static void *work(void *unused)
+static void* work(void* unused)
 {
     (void)unused;
     for (int y; (y = atomic_fetch_add(&next_row, 1)) < side;)
@@ -34,7 +34,7 @@ static void *work(void *unused)
     return NULL;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 4)
     {
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     if (side < 1 || iterations < 1 || threads < 1 || threads > 1024)
         return 2;
     sums = calloc((size_t)side, sizeof *sums);
-    pthread_t *ids = calloc((size_t)threads, sizeof *ids);
+    pthread_t* ids = calloc((size_t)threads, sizeof *ids);
     if (sums == NULL || ids == NULL)
         return 1;
     struct timespec start, end;

@@ -18,7 +18,7 @@ static double uniform(void)
 }
 
 /* One field of (n + 1)^2 values in 0..1, n a power of two. */
-static void plasma(float *f, int n)
+static void plasma(float* f, int n)
 {
     const int w = n + 1;
     f[0] = f[n] = f[n * w] = f[n * w + n] = 0.5f;
@@ -29,23 +29,28 @@ static void plasma(float *f, int n)
         for (int y = half; y < n; y += step)
             for (int x = half; x < n; x += step)
                 f[y * w + x] = (float)((f[(y - half) * w + x - half] + f[(y - half) * w + x + half] +
-                                        f[(y + half) * w + x - half] + f[(y + half) * w + x + half]) / 4 +
+                                        f[(y + half) * w + x - half] + f[(y + half) * w + x + half]) /
+                                           4 +
                                        amplitude * uniform());
         for (int y = 0; y <= n; y += half)
             for (int x = (y / half) % 2 == 0 ? half : 0; x <= n; x += step)
             {
                 double sum = 0;
                 int count = 0;
-                if (y >= half) sum += f[(y - half) * w + x], ++count;
-                if (y + half <= n) sum += f[(y + half) * w + x], ++count;
-                if (x >= half) sum += f[y * w + x - half], ++count;
-                if (x + half <= n) sum += f[y * w + x + half], ++count;
+                if (y >= half)
+                    sum += f[(y - half) * w + x], ++count;
+                if (y + half <= n)
+                    sum += f[(y + half) * w + x], ++count;
+                if (x >= half)
+                    sum += f[y * w + x - half], ++count;
+                if (x + half <= n)
+                    sum += f[y * w + x + half], ++count;
                 f[y * w + x] = (float)(sum / count + amplitude * uniform());
             }
     }
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3)
     {
@@ -57,11 +62,11 @@ int main(int argc, char **argv)
     while (n < side)
         n *= 2;
     const int w = n + 1;
-    float *field = malloc(sizeof(float) * (size_t)w * w);
+    float* field = malloc(sizeof(float) * (size_t)w * w);
     if (!field)
         return 1;
     plasma(field, n);
-    FILE *out = fopen(argv[2], "wb");
+    FILE* out = fopen(argv[2], "wb");
     if (!out)
         return 1;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
@@ -74,13 +79,14 @@ int main(int argc, char **argv)
     png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    unsigned char *row = malloc((size_t)side * 3);
+    unsigned char* row = malloc((size_t)side * 3);
     for (int y = 0; y < side; ++y)
     {
         for (int x = 0; x < side; ++x)
             for (int c = 0; c < 3; ++c)
             {
-                const size_t fx = ((size_t)x + (size_t)c * 977) % (size_t)n, fy = ((size_t)y + (size_t)c * 331) % (size_t)n;
+                const size_t fx = ((size_t)x + (size_t)c * 977) % (size_t)n,
+                             fy = ((size_t)y + (size_t)c * 331) % (size_t)n;
                 float v = field[fy * w + fx];
                 v = v < 0 ? 0 : v > 1 ? 1 : v;
                 row[x * 3 + c] = (unsigned char)(v * 255.0f + 0.5f);

@@ -48,8 +48,8 @@ using Zelk::Strings::format;
 // The classes a table may name, as the filter file names them.
 inline const std::set<std::string>& control_classes()
 {
-    static const std::set<std::string> classes = {"SliderControl",   "AngleControl",        "IntSliderControl",
-                                                  "CheckboxControl", "ColorMapControl",     "GrayscaleMapControl",
+    static const std::set<std::string> classes = {"SliderControl",   "AngleControl",    "IntSliderControl",
+                                                  "CheckboxControl", "ColorMapControl", "GrayscaleMapControl",
                                                   "CurveControl"};
     return classes;
 }
@@ -222,7 +222,8 @@ inline std::optional<std::vector<double>> parse_color(const std::string& text)
 inline void read_control(Filter& filter, const std::vector<std::string>& words, const std::string& table, int line)
 {
     if (words.size() < 5)
-        fail(table, line, "a control is \"control <id> <class> <inputs> [range <low> <high>] [max <n>] \\\"<name>\\\"\"");
+        fail(table, line,
+             "a control is \"control <id> <class> <inputs> [range <low> <high>] [max <n>] \\\"<name>\\\"\"");
     Control control;
     control.id = words[1];
     control.class_name = words[2];

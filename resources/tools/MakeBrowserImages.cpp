@@ -63,8 +63,7 @@ void write_picture(const std::filesystem::path& path, int width, int height, int
                 }
             const double coverage = sum[3] / (samples * samples);
             for (int channel = 0; channel < 3; ++channel)
-                row[x * 4 + channel] =
-                    static_cast<std::uint8_t>(sum[3] > 0 ? std::lround(sum[channel] / sum[3]) : 255);
+                row[x * 4 + channel] = static_cast<std::uint8_t>(sum[3] > 0 ? std::lround(sum[channel] / sum[3]) : 255);
             row[x * 4 + 3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
         }
     }
@@ -75,11 +74,11 @@ void write_picture(const std::filesystem::path& path, int width, int height, int
         Zelk::Graphics::write_png(bitmap, file, alpha ? Zelk::Graphics::png_rgba : Zelk::Graphics::png_rgb,
                                   Zelk::Graphics::png_channel_8_bits, Zelk::Graphics::png_compression_best);
     else if (extension == ".tga")
-        Zelk::Graphics::write_tga(bitmap, file,
-                                  alpha ? Zelk::Graphics::tga_32_bits_alpha : Zelk::Graphics::tga_24_bits, false);
+        Zelk::Graphics::write_tga(bitmap, file, alpha ? Zelk::Graphics::tga_32_bits_alpha : Zelk::Graphics::tga_24_bits,
+                                  false);
     else
-        Zelk::Graphics::write_bmp(bitmap, file, alpha ? Zelk::Graphics::bmp_32_bits : Zelk::Graphics::bmp_24_bits,
-                                  true, true);
+        Zelk::Graphics::write_bmp(bitmap, file, alpha ? Zelk::Graphics::bmp_32_bits : Zelk::Graphics::bmp_24_bits, true,
+                                  true);
     closer.close();
     make_resource_readable(path);
     if (scale == 2)
@@ -112,8 +111,8 @@ void write_contact_sheet(const std::filesystem::path& path)
             std::uint8_t* out = sheet.get_row_data(top + y) + left * 4;
             for (int x = 0; x < std::min(picture.get_width(), CELL - 16); ++x)
                 for (int channel = 0; channel < 3; ++channel)
-                    out[x * 4 + channel] = static_cast<std::uint8_t>(
-                        std::lround((in[x * 4 + channel] * in[x * 4 + 3] + out[x * 4 + channel] * (255 - in[x * 4 + 3])) / 255.0));
+                    out[x * 4 + channel] = static_cast<std::uint8_t>(std::lround(
+                        (in[x * 4 + channel] * in[x * 4 + 3] + out[x * 4 + channel] * (255 - in[x * 4 + 3])) / 255.0));
         }
     }
     Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
@@ -187,7 +186,8 @@ Painter error_sign(double size, bool keyed)
         }
         const double bar = std::max(1.0, size / 8);
         const bool column = std::abs(dx) < bar / 2 + 0.5;
-        const bool mark = column && ((y > size * 0.2 && y < size * 0.6) || (y > size * 0.7 && y < size * 0.7 + bar + 0.5));
+        const bool mark =
+            column && ((y > size * 0.2 && y < size * 0.6) || (y > size * 0.7 && y < size * 0.7 + bar + 0.5));
         if (mark)
             set(rgba, 255, 255, 255);
         else
@@ -456,8 +456,8 @@ Painter overlay_icon(int kind)
     if (kind == 3)
         return layered({{box(0.3, 1.3, 7.7, 8.7, 1.2), colour},
                         {either({disc(2.3, 3.3, 0.8), disc(4, 5, 0.8), disc(5.7, 6.7, 0.8)}), WHITE}});
-    const Shape shackle = kind == 2 ? both(ring(5.8, 3.2, 2, 1.1), box(0, 0, 8, 4.2))
-                                    : both(ring(4, 3.6, 2.2, 1.1), box(0, 0, 8, 4.2));
+    const Shape shackle =
+        kind == 2 ? both(ring(5.8, 3.2, 2, 1.1), box(0, 0, 8, 4.2)) : both(ring(4, 3.6, 2.2, 1.1), box(0, 0, 8, 4.2));
     return layered({{shackle, colour}, {box(0.5, 4.2, 7.5, 8.8, 0.8), colour}});
 }
 
@@ -527,16 +527,30 @@ int main(int argc, char** argv)
     return run_tool("Drawing the browser images", [&]() -> int {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Resources";
         std::filesystem::create_directories(folder);
-        const std::string category_files[] = {
-            "FolderThumbnail",          "ProjectFolderThumbnail",          "LibraryFolderThumbnail",
-            "FavoritesFolderThumbnail", "SearchFolderThumbnail",           "RecentFolderThumbnail",
-            "DefaultFolderThumbnail",   "ProjectDefaultFolderThumbnail",   "FavoritesDefaultFolderThumbnail",
-            "FolderThumbnailSmall",     "ProjectFolderThumbnailSmall",     "LibraryFolderThumbnailSmall",
-            "FavoritesFolderThumbnailSmall", "SearchFolderThumbnailSmall", "RecentFolderThumbnailSmall",
-            "DefaultFolderThumbnailSmall",   "ProjectDefaultFolderThumbnailSmall",
-            "FavoritesDefaultFolderThumbnailSmall",
-            "CustomThumbnailRoot",      "ProjectFolderThumbnailRoot",      "LibraryThumbnailRoot",
-            "FavoritesFolderThumbnailRoot", "SearchFolderThumbnailRoot",   "RecentFolderThumbnailRoot"};
+        const std::string category_files[] = {"FolderThumbnail",
+                                              "ProjectFolderThumbnail",
+                                              "LibraryFolderThumbnail",
+                                              "FavoritesFolderThumbnail",
+                                              "SearchFolderThumbnail",
+                                              "RecentFolderThumbnail",
+                                              "DefaultFolderThumbnail",
+                                              "ProjectDefaultFolderThumbnail",
+                                              "FavoritesDefaultFolderThumbnail",
+                                              "FolderThumbnailSmall",
+                                              "ProjectFolderThumbnailSmall",
+                                              "LibraryFolderThumbnailSmall",
+                                              "FavoritesFolderThumbnailSmall",
+                                              "SearchFolderThumbnailSmall",
+                                              "RecentFolderThumbnailSmall",
+                                              "DefaultFolderThumbnailSmall",
+                                              "ProjectDefaultFolderThumbnailSmall",
+                                              "FavoritesDefaultFolderThumbnailSmall",
+                                              "CustomThumbnailRoot",
+                                              "ProjectFolderThumbnailRoot",
+                                              "LibraryThumbnailRoot",
+                                              "FavoritesFolderThumbnailRoot",
+                                              "SearchFolderThumbnailRoot",
+                                              "RecentFolderThumbnailRoot"};
         const char* cursors[] = {"Hand", "Zoom", "ZoomOut", "ZoomEmpty", "Inspect"};
         for (int tool = 0; tool < 5; ++tool)
             write_picture(folder / (std::string(cursors[tool]) + ".bmp"), 16, 16, 1, true, cursor(tool));
@@ -568,8 +582,8 @@ int main(int argc, char** argv)
             write_picture(folder / ("TriangleRight" + suffix_png), 16, 16, scale, true, triangle(false, false), true);
             write_picture(folder / ("TriangleDownSelected" + suffix_png), 16, 16, scale, true, triangle(true, true),
                           true);
-            write_picture(folder / ("TriangleRightSelected" + suffix_png), 16, 16, scale, true,
-                          triangle(false, true), true);
+            write_picture(folder / ("TriangleRightSelected" + suffix_png), 16, 16, scale, true, triangle(false, true),
+                          true);
             const char* buttons[] = {"BackButton",   "ForwardButton", "PanButton",    "ZoomButton", "InspectButton",
                                      "SelectButton", "LockButton",    "UnlockButton", "InputsUp",   "InputsDown"};
             for (int kind = 0; kind < 10; ++kind)

@@ -41,8 +41,14 @@ struct Knot
     double slope = AUTO;
 };
 
-Knot corner(double x, double y) { return {x, y, false, AUTO}; }
-Knot smooth(double x, double y, double slope = AUTO) { return {x, y, true, slope}; }
+Knot corner(double x, double y)
+{
+    return {x, y, false, AUTO};
+}
+Knot smooth(double x, double y, double slope = AUTO)
+{
+    return {x, y, true, slope};
+}
 
 struct Preset
 {
@@ -228,7 +234,10 @@ std::vector<Knot> pulses(const std::vector<Pulse>& list, double flank)
     return knots;
 }
 
-double smootherstep(double x) { return x * x * x * (x * (6 * x - 15) + 10); }
+double smootherstep(double x)
+{
+    return x * x * x * (x * (6 * x - 15) + 10);
+}
 
 // In file order: the noise profiles, the bevels of the patterns and shapes, the frame bevels, the gradients'
 // transitions and profiles, and the transition curve's weights.
@@ -237,8 +246,9 @@ std::vector<Preset> make_presets()
     const double pi = std::numbers::pi;
     return {
         // Perlin noises: patches, sparks, haze and growth.
-        {L"Camouflage", {smooth(0, 0), smooth(0.3, 0), smooth(0.36, 0.55), smooth(0.5, 0.55), smooth(0.55, 0.22),
-                         smooth(0.66, 0.22), smooth(0.72, 1), smooth(1, 1)}},
+        {L"Camouflage",
+         {smooth(0, 0), smooth(0.3, 0), smooth(0.36, 0.55), smooth(0.5, 0.55), smooth(0.55, 0.22), smooth(0.66, 0.22),
+          smooth(0.72, 1), smooth(1, 1)}},
         {L"Electricity", {corner(0, 0), smooth(0.4, 0.06), corner(0.5, 1), smooth(0.6, 0.06), corner(1, 0)}},
         {L"Ghost", {smooth(0, 0, 0), smooth(0.5, 0.08), smooth(0.8, 1, 0), smooth(1, 0.45)}},
         {L"Organic", {smooth(0, 0, 0), smooth(0.3, 0.7, 0), smooth(0.5, 0.4, 0), smooth(0.78, 1, 0), smooth(1, 0.65)}},
@@ -272,7 +282,8 @@ std::vector<Preset> make_presets()
         {L"Circuitry2", pulses({{0.18, 0.26, 1}, {0.44, 0.5, 0.7}, {0.7, 0.8, 1}}, 0.008)},
         // Bevels of the patterns and shapes: a smooth rounded edge, and a rising edge with six ridges.
         {L"Smooth2", sampled(smootherstep, 8)},
-        {L"Contours6", [] {
+        {L"Contours6",
+         [] {
              std::vector<Knot> knots{corner(0, 0)};
              for (int k = 0; k < 6; ++k)
              {
@@ -285,14 +296,15 @@ std::vector<Preset> make_presets()
         {L"Round", sampled([](double x) { return std::sqrt(std::max(0.0, 1 - (1 - x) * (1 - x))); }, 16)},
         {L"Contour", {smooth(0, 0), smooth(0.3, 1, 0), smooth(0.55, 0.45, 0), smooth(0.8, 0.6, 0), smooth(1, 0.6, 0)}},
         {L"Bands1", blocks({0, 0.4, 0.7, 1}, {0.03, 0.36, 0.69}, 0.02)},
-        {L"Grooves", {corner(0, 0), corner(0.1, 1), corner(0.25, 1), corner(0.32, 0.3), corner(0.39, 1),
-                      corner(0.5, 1), corner(0.57, 0.3), corner(0.64, 1), corner(0.75, 1), corner(0.82, 0.3),
-                      corner(0.89, 1), corner(1, 1)}},
+        {L"Grooves",
+         {corner(0, 0), corner(0.1, 1), corner(0.25, 1), corner(0.32, 0.3), corner(0.39, 1), corner(0.5, 1),
+          corner(0.57, 0.3), corner(0.64, 1), corner(0.75, 1), corner(0.82, 0.3), corner(0.89, 1), corner(1, 1)}},
         // Gradient transitions: an eased blend, bands, waves and a jagged blend.
         {L"Smooth", sampled([&](double x) { return 0.5 - 0.5 * std::cos(pi * x); }, 4)},
         {L"Bands", terraces({0, 0.25, 0.5, 0.75, 1}, 0.6)},
         {L"Waves", sampled([&](double x) { return 0.5 - 0.5 * std::cos(3 * pi * x); }, 12)},
-        {L"Noise", [] {
+        {L"Noise",
+         [] {
              const double jitter[] = {0, 0.1, -0.06, 0.12, -0.1, 0.05, 0.14, -0.08, 0.09, -0.12, 0.07, -0.04, 0};
              std::vector<Knot> knots;
              for (int k = 0; k <= 12; ++k)

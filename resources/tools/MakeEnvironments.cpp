@@ -301,8 +301,8 @@ BitmapRGB_F32 make_light_picture(double angular_width)
 void add(PVNLib::MainEnvironmentStorage& storage, const std::wstring& name, BitmapRGB_F32& map,
          std::int32_t preview_width, std::int32_t preview_height)
 {
-    const std::wstring id = storage.add_environment(true, Zelk::LocalizedString(name), map, EXPONENTS,
-                                                    preview_width, preview_height, nullptr);
+    const std::wstring id = storage.add_environment(true, Zelk::LocalizedString(name), map, EXPONENTS, preview_width,
+                                                    preview_height, nullptr);
     if (id != name)
         throw Zelk::StateError(L"Environment '" + name + L"' was stored as '" + id + L"'.");
 }
@@ -312,8 +312,8 @@ void generate(const std::wstring& folder)
     Zelk::IO::create_directories(folder);
     // Written into a fresh folder of this run first, so that files of an earlier run do not change the
     // identifiers, then moved over the earlier ones.
-    const std::wstring staging = Zelk::IO::combine_path(
-        folder, L".pvn-make-environments-" + std::to_wstring(Zelk::OS::get_process_id()));
+    const std::wstring staging =
+        Zelk::IO::combine_path(folder, L".pvn-make-environments-" + std::to_wstring(Zelk::OS::get_process_id()));
     if (Zelk::IO::directory_exists(staging))
         Zelk::IO::delete_directory(staging);
     Zelk::IO::create_directories(staging);

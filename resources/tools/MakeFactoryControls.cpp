@@ -224,14 +224,22 @@ const char* point_kind(const PVNLib::ConnectionPoint& point)
 {
     switch (point.get_type())
     {
-    case POINT_BOOL: return "bool";
-    case POINT_UNSIGNED: return "unsigned";
-    case POINT_ANGLE: return "angle";
-    case POINT_COLOR: return point.has_extended_values() ? "colour HDR" : "colour";
-    case POINT_GRAYSCALE: return point.has_extended_values() ? "grey HDR" : "grey";
-    case POINT_CURVE: return "curve";
-    case POINT_LIST: return "list";
-    default: return "other";
+    case POINT_BOOL:
+        return "bool";
+    case POINT_UNSIGNED:
+        return "unsigned";
+    case POINT_ANGLE:
+        return "angle";
+    case POINT_COLOR:
+        return point.has_extended_values() ? "colour HDR" : "colour";
+    case POINT_GRAYSCALE:
+        return point.has_extended_values() ? "grey HDR" : "grey";
+    case POINT_CURVE:
+        return "curve";
+    case POINT_LIST:
+        return "list";
+    default:
+        return "other";
     }
 }
 
@@ -350,8 +358,8 @@ public:
     {
         for (const FactoryControls::Input& input : spec.inputs)
         {
-            PVNLib::ConnectionPoint* point = graph.manager().get_connection_point(from_utf8(input.component),
-                                                                                  from_utf8(input.point));
+            PVNLib::ConnectionPoint* point =
+                graph.manager().get_connection_point(from_utf8(input.component), from_utf8(input.point));
             if (point == nullptr)
                 fail(filter, "no input " + input.component + "." + input.point);
             if (point->is_connected())
@@ -372,8 +380,9 @@ public:
         const std::string& kind = m_spec.class_name;
         DataItem item(from_utf8(kind));
         item.add_parameter(TYPE_ID, L"id").set_id(from_utf8(m_spec.id));
-        item.add_unique_item(L"Name").add_parameter(TYPE_STRING, L"value").set_string(
-            Zelk::LocalizedString(m_spec.name, "en"));
+        item.add_unique_item(L"Name")
+            .add_parameter(TYPE_STRING, L"value")
+            .set_string(Zelk::LocalizedString(m_spec.name, "en"));
         if (kind == "ColorMapControl" || kind == "GrayscaleMapControl")
             build_map_item(item, first);
         else if (kind == "CurveControl")
@@ -538,8 +547,8 @@ private:
         const double value = control_value(first_value());
         const double top = m_spec.class_name == "AngleControl" ? 360.0 : 1.0;
         if (!(value >= 0.0 && value <= top))
-            fail(m_filter, format("%s: the input's value %g lies outside the control's range", m_spec.id.c_str(),
-                                  first_value()));
+            fail(m_filter,
+                 format("%s: the input's value %g lies outside the control's range", m_spec.id.c_str(), first_value()));
         return value;
     }
 
@@ -552,7 +561,8 @@ private:
             return {static_cast<std::int64_t>(m_spec.range->first), static_cast<std::int64_t>(m_spec.range->second)};
         if (point.get_type() == POINT_LIST || point.get_type() == POINT_CURVE)
             return {0, static_cast<std::int64_t>(
-                           dynamic_cast<const PVNLib::StringListConnectionPoint&>(point).get_string_count()) - 1};
+                           dynamic_cast<const PVNLib::StringListConnectionPoint&>(point).get_string_count()) -
+                           1};
         if (point.get_type() == POINT_UNSIGNED)
         {
             std::uint32_t low = 0;
@@ -764,9 +774,9 @@ private:
         {
             const InputValue now = read_kept(i);
             if (!(now == m_before[i]))
-                fail(m_filter, format("%s changes %s from %s to %s", m_spec.id.c_str(),
-                                      narrow(m_points[i]->get_name()).c_str(), m_before[i].text.c_str(),
-                                      now.text.c_str()));
+                fail(m_filter,
+                     format("%s changes %s from %s to %s", m_spec.id.c_str(), narrow(m_points[i]->get_name()).c_str(),
+                            m_before[i].text.c_str(), now.text.c_str()));
         }
     }
 

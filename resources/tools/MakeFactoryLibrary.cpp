@@ -156,7 +156,8 @@ public:
 
     void exception(PVNLib::RenderExceptionEventArgs& arguments)
     {
-        m_errors.push_back(format(L"%ls: %ls", arguments.item.filter != nullptr ? arguments.item.filter->get_name().c_str() : L"?",
+        m_errors.push_back(format(L"%ls: %ls",
+                                  arguments.item.filter != nullptr ? arguments.item.filter->get_name().c_str() : L"?",
                                   arguments.exception.get_message().c_str()));
     }
 
@@ -257,8 +258,8 @@ struct Rendering
 };
 
 // The thumbnail of every filter, as the browser renders it; fails naming the filters without one.
-std::map<PVNLib::FilterInfo*, std::unique_ptr<Picture>> render_thumbnails(Rendering& rendering,
-                                                                           const std::vector<PVNLib::FilterInfo*>& filters)
+std::map<PVNLib::FilterInfo*, std::unique_ptr<Picture>> render_thumbnails(
+    Rendering& rendering, const std::vector<PVNLib::FilterInfo*>& filters)
 {
     // The renders are this program's whole work: its workers run at the build's own priority, not at the
     // lowest one the browser's thumbnails take, which a busy machine leaves almost no processor.
@@ -292,14 +293,13 @@ std::map<PVNLib::FilterInfo*, std::unique_ptr<Picture>> render_thumbnails(Render
 std::wstring control_names(PVNLib::FilterInfo& filter)
 {
     std::map<std::wstring, std::wstring> names;
-    PVNLib::Serialization::for_each_child(filter.get_data_item().get_item(L"Components"),
-                                          [&](const PVNLib::Serialization::DataItem& item) {
-                                              const std::wstring& kind = item.get_name();
-                                              if (kind.size() > 7 && kind.compare(kind.size() - 7, 7, L"Control") == 0 &&
-                                                  item.has_item(L"Name"))
-                                                  names[item.get_parameter(L"id").get_id()] =
-                                                      item.get_item(L"Name").get_parameter(L"value").get_string().get_value();
-                                          });
+    PVNLib::Serialization::for_each_child(
+        filter.get_data_item().get_item(L"Components"), [&](const PVNLib::Serialization::DataItem& item) {
+            const std::wstring& kind = item.get_name();
+            if (kind.size() > 7 && kind.compare(kind.size() - 7, 7, L"Control") == 0 && item.has_item(L"Name"))
+                names[item.get_parameter(L"id").get_id()] =
+                    item.get_item(L"Name").get_parameter(L"value").get_string().get_value();
+        });
     std::wstring text;
     for (const std::wstring& id : filter.get_controls_order())
         if (names.count(id) != 0)
@@ -345,8 +345,8 @@ void write_preset_strips(Rendering& rendering, const Manifest& manifest,
         std::wstring preset_names;
         for (std::uint32_t number = 0; number < count; ++number)
         {
-            const Picture* picture = number == 0 ? cache.get_filter_thumbnail(filter)
-                                                 : pictures.at(copies[copy++].get()).get();
+            const Picture* picture =
+                number == 0 ? cache.get_filter_thumbnail(filter) : pictures.at(copies[copy++].get()).get();
             sheet.put(static_cast<int>(i % STRIPS_ACROSS) * columns + static_cast<int>(number),
                       static_cast<int>(i / STRIPS_ACROSS), *picture);
             strip.put(static_cast<int>(number), 0, *picture);
@@ -437,9 +437,10 @@ int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 6)
     {
-        std::fprintf(stderr,
-                     "Usage: %s manifest examples-filters-folder installation-folder [contact-sheet.png [presets-folder]]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "Usage: %s manifest examples-filters-folder installation-folder [contact-sheet.png [presets-folder]]\n",
+            argv[0]);
         return 2;
     }
     return run_tool("Making the factory library", [&]() -> int {

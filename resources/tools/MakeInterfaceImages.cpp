@@ -34,11 +34,7 @@ using Pattern = std::vector<std::string>;
 const Pattern PLUS = {"..#..", "..#..", "#####", "..#..", "..#.."};
 const Pattern MINUS = {"#####"};
 const Pattern HDR = {
-    "#...#.####..####.",
-    "#...#.#...#.#...#",
-    "#####.#...#.####.",
-    "#...#.#...#.#..#.",
-    "#...#.####..#...#",
+    "#...#.####..####.", "#...#.#...#.#...#", "#####.#...#.####.", "#...#.#...#.#..#.", "#...#.####..#...#",
 };
 
 void write_picture(const std::filesystem::path& path, Zelk::Graphics::BitmapBase& bitmap, bool alpha)
@@ -177,29 +173,29 @@ void write_cursor(const std::filesystem::path& folder, const std::string& name, 
 
 // '#' outline, 'o' white fill, '.' transparent.
 const Pattern DRAG = {
-    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
-    "#oooo#..........", "#ooooo#.........", "#oooooo#........", "#ooo####........", "#o#o#...........",
-    "##.#o#..........", "....#o#.........", ".....##.........", "................", "................",
-    "................",
+    "#...............", "##..............", "#o#.............", "#oo#............",
+    "#ooo#...........", "#oooo#..........", "#ooooo#.........", "#oooooo#........",
+    "#ooo####........", "#o#o#...........", "##.#o#..........", "....#o#.........",
+    ".....##.........", "................", "................", "................",
 };
 const Pattern DRAG_COPY = {
-    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
-    "#oooo#..........", "#ooooo#.........", "#oooooo#...###..", "#ooo####...#o#..", "#o#o#....###o###",
-    "##.#o#...#ooooo#", "....#o#..###o###", ".....##....#o#..", "...........###..", "................",
-    "................",
+    "#...............", "##..............", "#o#.............", "#oo#............",
+    "#ooo#...........", "#oooo#..........", "#ooooo#.........", "#oooooo#...###..",
+    "#ooo####...#o#..", "#o#o#....###o###", "##.#o#...#ooooo#", "....#o#..###o###",
+    ".....##....#o#..", "...........###..", "................", "................",
 };
 const Pattern DECLINED = {
-    "#...............", "##..............", "#o#.............", "#oo#............", "#ooo#...........",
-    "#oooo#..........", "#ooooo#...####..", "#oooooo#.#oooo#.", "#ooo####.#o##o#.", "#o#o#...#o#o#o#.",
-    "##.#o#..#o#o#o#.", "....#o#.#o##o#..", ".....##..#oooo#.", "..........####..", "................",
-    "................",
+    "#...............", "##..............", "#o#.............", "#oo#............",
+    "#ooo#...........", "#oooo#..........", "#ooooo#...####..", "#oooooo#.#oooo#.",
+    "#ooo####.#o##o#.", "#o#o#...#o#o#o#.", "##.#o#..#o#o#o#.", "....#o#.#o##o#..",
+    ".....##..#oooo#.", "..........####..", "................", "................",
 };
 
 // The mark of a menu button, 13 by 13 points: '#' the mark, '.' transparent.
 const Pattern MENU_MARK = {
-    ".............", ".............", "..#########..", ".............", "..#########..", ".............",
-    "..#########..", ".............", "...#######...", "....#####....", ".....###.....", "......#......",
-    ".............",
+    ".............", ".............", "..#########..", ".............", "..#########..",
+    ".............", "..#########..", ".............", "...#######...", "....#####....",
+    ".....###.....", "......#......", ".............",
 };
 
 // The menu mark in the grey given, as a 32-bit BMP or, for the disabled form, a PNG with its transparency.
@@ -213,13 +209,13 @@ void write_menu_mark(const std::filesystem::path& folder, const std::string& nam
         std::uint8_t* row = bitmap.get_row_data(y);
         for (int x = 0; x < size; ++x)
         {
-            const bool mark = MENU_MARK[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
+            const bool mark =
+                MENU_MARK[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
             row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = grey;
             row[x * 4 + 3] = mark ? 255 : 0;
         }
     }
-    const std::filesystem::path path =
-        folder / (name + (scale == 2 ? "@2x" : "") + (png ? ".png" : ".bmp"));
+    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x" : "") + (png ? ".png" : ".bmp"));
     Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
     Zelk::IO::StreamCloser closer(file);
     if (png)
@@ -345,7 +341,8 @@ int main(int argc, char** argv)
             write_menu_mark(folder, "PresetMenu", 64, false, scale);
             write_menu_mark(folder, "PresetMenuDisabled", 170, true, scale);
             write_shape_cursor(folder, "RotateH", scale, horizontal_arrow);
-            write_shape_cursor(folder, "RotateV", scale, [](double x, double y) { return horizontal_arrow(y - 1, x + 1); });
+            write_shape_cursor(folder, "RotateV", scale,
+                               [](double x, double y) { return horizontal_arrow(y - 1, x + 1); });
             write_shape_cursor(folder, "Rotate", scale, rotation_ring);
             write_shape_cursor(folder, "Presets", scale, presets_pointer);
             write_lighting_menu_button(folder, "LightingMenuButton", 205, 40, scale);

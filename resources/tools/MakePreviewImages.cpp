@@ -347,13 +347,13 @@ Sample ladybug(int x, int y)
         return solid(black);
     for (int side = -1; side <= 1; side += 2)
         for (int leg = 0; leg < 3; ++leg)
-            if (along_segment(x, y, 2048 + side * 900, 1800 + leg * 600, 2048 + side * 1350, 1650 + leg * 750, 30,
-                              1) >= 0)
+            if (along_segment(x, y, 2048 + side * 900, 1800 + leg * 600, 2048 + side * 1350, 1650 + leg * 750, 30, 1) >=
+                0)
                 return solid(black);
     // Head with its white eye dots.
     if (in_ellipse(x, y, 2048, 1150, 600, 420))
         return solid(in_circle(x, y, 1810, 1000, 90) || in_circle(x, y, 2286, 1000, 90) ? Colour{245, 245, 240}
-                                                                                            : black);
+                                                                                        : black);
     if (in_circle(x, y, 2048, 2300, 1150))
     {
         if (std::abs(x - 2048) < 24 && y > 1300)

@@ -43,6 +43,7 @@ public:
     }
 };
 
-[[maybe_unused]] const ::testing::Environment* const installed = ::testing::AddGlobalTestEnvironment(new ReporterEnvironment);
+[[maybe_unused]] const ::testing::Environment* const installed =
+    ::testing::AddGlobalTestEnvironment(new ReporterEnvironment);
 
 } // namespace

@@ -104,7 +104,10 @@ inline std::wstring wide(const std::filesystem::path& path)
 class ApplicationFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none); }
+    void SetUp() override
+    {
+        application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
+    }
     void TearDown() override
     {
         if (application && application->get_release_count() == 0)

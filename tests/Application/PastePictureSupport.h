@@ -45,9 +45,9 @@ inline std::unique_ptr<PVNLibTest::HostProcess> attach_test_host(PVN::LocalAppli
     auto host = std::make_unique<PVNLibTest::HostProcess>(
         std::vector<std::string>{"--size", std::to_string(width), std::to_string(height)}, false);
     PVNCommon::Options& options = application.get_options();
-    application.get_active_document()->set_data_exchange(std::make_unique<PVNLib::DataExchange>(
-        L"42/42", host->location(), &application.get_cache_storage(), options.get_gamma_correction(),
-        options.get_gamma()));
+    application.get_active_document()->set_data_exchange(
+        std::make_unique<PVNLib::DataExchange>(L"42/42", host->location(), &application.get_cache_storage(),
+                                               options.get_gamma_correction(), options.get_gamma()));
     return host;
 }
 

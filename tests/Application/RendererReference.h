@@ -76,8 +76,8 @@ inline Zelk::Graphics::BitmapRGBA_U8 render_task_with_renderer(const std::string
     const std::filesystem::path tasks = output.parent_path() / (output.filename().string() + ".tasks.xml");
     std::ofstream(tasks) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><Task><Image " << image_attributes
                          << "/><Selection value=\"\"/><Result path=\"" << output.string()
-                         << "\" format=\"PNG\"/><Filter value=\"" << filter.string() << "\"/><Preset value=\""
-                         << preset << "\"/></Task></Tasks>\n";
+                         << "\" format=\"PNG\"/><Filter value=\"" << filter.string() << "\"/><Preset value=\"" << preset
+                         << "\"/></Task></Tasks>\n";
     const std::string command = std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return read_picture(output);
@@ -110,7 +110,8 @@ inline int largest_difference(const Zelk::Graphics::BitmapRGBA_U8& a, const Zelk
     for (int y = 0; y < a.get_height(); ++y)
         for (int x = 0; x < a.get_width(); ++x)
             for (int c = 0; c < 3; ++c)
-                largest = std::max(largest, std::abs(int(a.get_row(y)[x].channels[c]) - int(b.get_row(y)[x].channels[c])));
+                largest =
+                    std::max(largest, std::abs(int(a.get_row(y)[x].channels[c]) - int(b.get_row(y)[x].channels[c])));
     return largest;
 }
 

@@ -122,15 +122,24 @@ inline std::vector<Shortcut> browser_key_shortcuts()
     namespace Ids = PVN::BrowserMenuIds;
     using A = K::Action;
     const std::map<A, std::uint32_t> menu_command = {
-        {A::ActualPixels, Ids::ACTUAL_PIXELS}, {A::ZoomIn, Ids::ZOOM_IN},
-        {A::ZoomOut, Ids::ZOOM_OUT},           {A::ZoomToFit, Ids::ZOOM_TO_FIT},
-        {A::ToggleBorder, Ids::SHOW_BORDER},   {A::CopyImage, Ids::COPY_IMAGE},
-        {A::DuplicateTab, Ids::DUPLICATE_TAB}, {A::EditFilter, Ids::EDIT_FILTER},
-        {A::FocusSearch, Ids::FIND_FILTERS},   {A::LocateFile, Ids::LOCATE_FILE},
-        {A::NewFilter, Ids::NEW_FILTER},       {A::OpenProject, Ids::OPEN_PROJECT},
-        {A::ToggleOriginal, Ids::SHOW_ORIGINAL}, {A::SaveProject, Ids::SAVE_PROJECT},
-        {A::NewTab, Ids::NEW_TAB},             {A::PasteImage, Ids::PASTE_IMAGE},
-        {A::CloseTab, Ids::CLOSE_TAB},         {A::SaveImage, Ids::SAVE_IMAGE_AS},
+        {A::ActualPixels, Ids::ACTUAL_PIXELS},
+        {A::ZoomIn, Ids::ZOOM_IN},
+        {A::ZoomOut, Ids::ZOOM_OUT},
+        {A::ZoomToFit, Ids::ZOOM_TO_FIT},
+        {A::ToggleBorder, Ids::SHOW_BORDER},
+        {A::CopyImage, Ids::COPY_IMAGE},
+        {A::DuplicateTab, Ids::DUPLICATE_TAB},
+        {A::EditFilter, Ids::EDIT_FILTER},
+        {A::FocusSearch, Ids::FIND_FILTERS},
+        {A::LocateFile, Ids::LOCATE_FILE},
+        {A::NewFilter, Ids::NEW_FILTER},
+        {A::OpenProject, Ids::OPEN_PROJECT},
+        {A::ToggleOriginal, Ids::SHOW_ORIGINAL},
+        {A::SaveProject, Ids::SAVE_PROJECT},
+        {A::NewTab, Ids::NEW_TAB},
+        {A::PasteImage, Ids::PASTE_IMAGE},
+        {A::CloseTab, Ids::CLOSE_TAB},
+        {A::SaveImage, Ids::SAVE_IMAGE_AS},
     };
     const std::map<A, std::wstring> key_only = {
         {A::Back, L"Back to the previous category"},
@@ -147,8 +156,14 @@ inline std::vector<Shortcut> browser_key_shortcuts()
             all.emplace_back(c, std::wstring(1, c));
         for (wchar_t c = L'0'; c <= L'9'; ++c)
             all.emplace_back(c, std::wstring(1, c));
-        all.insert(all.end(), {{'=', L"Plus"}, {'+', L"Plus"}, {'-', L"Minus"}, {'[', L"["}, {']', L"]"},
-                               {K::KEY_UP, L"Up"}, {K::KEY_DOWN, L"Down"}, {K::KEY_ESCAPE, L"Esc"}});
+        all.insert(all.end(), {{'=', L"Plus"},
+                               {'+', L"Plus"},
+                               {'-', L"Minus"},
+                               {'[', L"["},
+                               {']', L"]"},
+                               {K::KEY_UP, L"Up"},
+                               {K::KEY_DOWN, L"Down"},
+                               {K::KEY_ESCAPE, L"Esc"}});
         return all;
     }();
     std::vector<Shortcut> shortcuts;

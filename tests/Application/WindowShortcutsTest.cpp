@@ -74,16 +74,26 @@ TEST(WindowShortcutsTest, TheUsualKeysRunTheWindowsCommands)
         std::uint32_t command;
     };
     const Case cases[] = {
-        {0, L"Ctrl+O", Browser::OPEN_PROJECT},   {0, L"Ctrl+S", Browser::SAVE_PROJECT},
-        {0, L"Shift+Ctrl+S", Browser::SAVE_PROJECT_AS}, {0, L"Ctrl+C", Browser::COPY_IMAGE},
-        {0, L"Ctrl+V", Browser::PASTE_IMAGE},    {0, L"Ctrl+W", Browser::CLOSE_TAB},
-        {0, L"Ctrl+Q", Browser::QUIT},           {0, L"F1", Browser::HELP_CONTENTS},
-        {1, L"Ctrl+O", Editor::OPEN_IMAGE},      {1, L"Ctrl+S", Editor::SAVE_FILTER},
-        {1, L"Shift+Ctrl+S", Editor::SAVE_FILTER_AS}, {1, L"Ctrl+Z", Editor::UNDO},
-        {1, L"Shift+Ctrl+Z", Editor::REDO},      {1, L"Ctrl+X", Editor::CUT},
-        {1, L"Ctrl+C", Editor::COPY},            {1, L"Ctrl+V", Editor::PASTE},
-        {1, L"Ctrl+W", Editor::EXIT},            {1, L"F1", Editor::HELP},
-        {2, L"Ctrl+W", Downloads::CLOSE},        {2, L"F1", Downloads::PROGRAM_HELP},
+        {0, L"Ctrl+O", Browser::OPEN_PROJECT},
+        {0, L"Ctrl+S", Browser::SAVE_PROJECT},
+        {0, L"Shift+Ctrl+S", Browser::SAVE_PROJECT_AS},
+        {0, L"Ctrl+C", Browser::COPY_IMAGE},
+        {0, L"Ctrl+V", Browser::PASTE_IMAGE},
+        {0, L"Ctrl+W", Browser::CLOSE_TAB},
+        {0, L"Ctrl+Q", Browser::QUIT},
+        {0, L"F1", Browser::HELP_CONTENTS},
+        {1, L"Ctrl+O", Editor::OPEN_IMAGE},
+        {1, L"Ctrl+S", Editor::SAVE_FILTER},
+        {1, L"Shift+Ctrl+S", Editor::SAVE_FILTER_AS},
+        {1, L"Ctrl+Z", Editor::UNDO},
+        {1, L"Shift+Ctrl+Z", Editor::REDO},
+        {1, L"Ctrl+X", Editor::CUT},
+        {1, L"Ctrl+C", Editor::COPY},
+        {1, L"Ctrl+V", Editor::PASTE},
+        {1, L"Ctrl+W", Editor::EXIT},
+        {1, L"F1", Editor::HELP},
+        {2, L"Ctrl+W", Downloads::CLOSE},
+        {2, L"F1", Downloads::PROGRAM_HELP},
     };
     const std::vector<WindowShortcuts> windows = ParvaneShortcuts::every_window();
     for (const Case& test : cases)

@@ -48,28 +48,31 @@ TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn
     struct Case
     {
         const char* name;
-        std::function<void(const fs::path&)> prepare;  // writes what the first task names
+        std::function<void(const fs::path&)> prepare; // writes what the first task names
         std::string image;
         std::string filter;
         std::string selection;
-        std::string printed;  // a line the first task prints, "{dir}" standing for the folder
+        std::string printed; // a line the first task prints, "{dir}" standing for the folder
     };
     const auto fifo = [](const char* name) {
         return [name](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0); };
     };
     const Case cases[] = {
-        {"image is a FIFO", fifo("in.png"), "in.png", good_filter, "", "Image file '{dir}/in.png' is not a regular file.\n"},
+        {"image is a FIFO", fifo("in.png"), "in.png", good_filter, "",
+         "Image file '{dir}/in.png' is not a regular file.\n"},
         {"image is a device", [](const fs::path&) {}, "/dev/zero", good_filter, "",
          "Image file '/dev/zero' is not a regular file.\n"},
         {"selection is a FIFO", fifo("mask.png"), "", good_filter, "mask.png",
          "Selection '{dir}/mask.png' is not a regular file.\n"},
         {"filter is a FIFO", fifo("f.pvxml"), "", "f.pvxml", "", "Filter '{dir}/f.pvxml' is not a regular file.\n"},
         {"damaged image",
-         [](const fs::path& folder) { write_text(folder / "in.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
+         [](const fs::path& folder) {
+             write_text(folder / "in.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+         },
          "in.png", good_filter, "", ""},
         {"filter that fails to parse",
-         [](const fs::path& folder) { write_text(folder / "f.pvxml", "<?xml version=\"1.0\"?>\n<Filter><Broken"); },
-         "", "f.pvxml", "", ""},
+         [](const fs::path& folder) { write_text(folder / "f.pvxml", "<?xml version=\"1.0\"?>\n<Filter><Broken"); }, "",
+         "f.pvxml", "", ""},
     };
     for (const Case& c : cases)
     {
@@ -84,8 +87,8 @@ TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn
         const Outcome outcome = run_renderer(folder);
         EXPECT_TRUE(outcome.exited) << c.name << "\n" << outcome.output;
         EXPECT_EQ(outcome.status, 0) << c.name;
-        EXPECT_NE(outcome.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos)
-            << c.name << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << c.name << "\n"
+                                                                                                  << outcome.output;
         EXPECT_FALSE(fs::exists(folder / "out/first.png")) << c.name;
         std::string printed = c.printed;
         if (const std::size_t slot = printed.find("{dir}"); slot != std::string::npos)

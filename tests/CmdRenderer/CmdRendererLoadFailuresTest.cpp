@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 // The example filter with one piece of its text replaced.
 std::string edited_levels(const std::string& from, const std::string& to)
 {
-    std::string text = ParvaneTest::read_text(std::string(PARVANE_TEST_DATA_DIR) + "/FrozenExamples/filters/color/Levels.pvxml");
+    std::string text =
+        ParvaneTest::read_text(std::string(PARVANE_TEST_DATA_DIR) + "/FrozenExamples/filters/color/Levels.pvxml");
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)
@@ -72,38 +73,66 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
     struct Case
     {
         const char* name;
-        std::string filter_text;  // written as f.pvxml when not empty
-        std::string image;        // copied as in.<extension> when not empty
-        std::string image_bytes;  // written as in.png when not empty
-        std::vector<std::string> printed;  // in this order; "{dir}" stands for the scratch folder
+        std::string filter_text;          // written as f.pvxml when not empty
+        std::string image;                // copied as in.<extension> when not empty
+        std::string image_bytes;          // written as in.png when not empty
+        std::vector<std::string> printed; // in this order; "{dir}" stands for the scratch folder
     };
     // The log's form of a case's reason where it differs from what is printed.
     const std::map<std::string, std::string> logged_forms = {
         {"value out of range", "component 'adjust'(<PVNLib::Levels3>@0x"}};
     const std::string status_line = "Filter load from 'file '{dir}/f.pvxml'' failed. Status: 6.\n";
     const Case cases[] = {
-        {"unknown class", edited_levels("Levels3 id=\"adjust\">", "Levels9 id=\"adjust\">"), "", "",
-         {status_line, "Schema item 'Levels9' not found in schema 'Components'. Location: file '{dir}/f.pvxml', line 48"}},
-        {"NaN value", edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"nan\"/>"), "", "",
+        {"unknown class",
+         edited_levels("Levels3 id=\"adjust\">", "Levels9 id=\"adjust\">"),
+         "",
+         "",
+         {status_line,
+          "Schema item 'Levels9' not found in schema 'Components'. Location: file '{dir}/f.pvxml', line 48"}},
+        {"NaN value",
+         edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"nan\"/>"),
+         "",
+         "",
          {status_line, "Invalid real value 'nan' for parameter 'value' (file '{dir}/f.pvxml', line 51"}},
-        {"infinite value", edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"-inf\"/>"), "", "",
+        {"infinite value",
+         edited_levels("<Gamma value=\"0.2\"/>", "<Gamma value=\"-inf\"/>"),
+         "",
+         "",
          {status_line, "Invalid real value '-inf' for parameter 'value' (file '{dir}/f.pvxml', line 51"}},
-        {"damaged file", edited_levels("</Components>", "</Comp"), "", "",
+        {"damaged file",
+         edited_levels("</Components>", "</Comp"),
+         "",
+         "",
          {status_line, "Parse failed: not well-formed (invalid token) (file '{dir}/f.pvxml', line 57"}},
-        {"value out of range", edited_levels("<BlackPoint value=\"0.15\"/>", "<BlackPoint value=\"5\"/>"), "", "",
+        {"value out of range",
+         edited_levels("<BlackPoint value=\"0.15\"/>", "<BlackPoint value=\"5\"/>"),
+         "",
+         "",
          // The component by its name on the console, with its class and address in the log.
          {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component 'adjust'.\n"}},
-        {"image no reader takes", "", "", "not a picture at all",
+        {"image no reader takes",
+         "",
+         "",
+         "not a picture at all",
          {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n"}},
-        {"image over the memory budget", "", hostile + "jpeg_claims_65000x65000.jpg", "",
+        {"image over the memory budget",
+         "",
+         hostile + "jpeg_claims_65000x65000.jpg",
+         "",
          {"Unknown bitmap storage format in file '{dir}/in.jpg' (0 was expected).\n",
           "Image of 65000x65000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
         // A data window far larger than the file holds: refused, where the library would hand on memory it never wrote.
-        {"OpenEXR picture of 13569 x 1 pixels in no bytes", "", hostile + "exr_piz_13569x1_chunk_of_no_bytes.exr", "",
+        {"OpenEXR picture of 13569 x 1 pixels in no bytes",
+         "",
+         hostile + "exr_piz_13569x1_chunk_of_no_bytes.exr",
+         "",
          {"The OpenEXR picture in file '{dir}/in.exr' cannot be read: damaged: the pixel data of line 0 hold 0 "
           "bytes, too few for 81414 bytes of pixels.\n"}},
         // A header that claims more than the budget is named for its size even when the data that follow are short.
-        {"PNG header of 100000 x 100000", "", "", png_claiming(100000, 100000),
+        {"PNG header of 100000 x 100000",
+         "",
+         "",
+         png_claiming(100000, 100000),
          {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n",
           "Image of 100000x100000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
     };
@@ -132,7 +161,8 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         }
         ParvaneTest::write_text(folder / "tasks.xml",
                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n\t\t<Image value=\"" +
-                                    image + "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
+                                    image +
+                                    "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
                                     "\t\t<Result path=\"out.png\" format=\"PNG\"/>\n\t\t<Filter value=\"" +
                                     filter + "\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n</Tasks>\n");
         const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
@@ -251,9 +281,9 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
     struct Case
     {
         const char* name;
-        std::function<void(const fs::path&)> write;  // writes the picture at the path
+        std::function<void(const fs::path&)> write; // writes the picture at the path
         const char* extension;
-        std::string reason;  // "" for a picture that renders
+        std::string reason; // "" for a picture that renders
     };
     const std::string empty_chunks = png_chunk("tEXt", "") + png_chunk("zTXt", "") + png_chunk("iTXt", "") +
                                      png_chunk("sPLT", "") + png_chunk("pHYs", "");
@@ -279,8 +309,7 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
                                  idat[1] = 0x00;
                              })),
          "png", "damaged: "},
-        {"a 4001 x 3003 picture cut in its data",
-         picture([] {
+        {"a 4001 x 3003 picture cut in its data", picture([] {
              const std::string whole = png_picture(4001, 3003);
              return whole.substr(0, whole.size() / 2);
          }()),
@@ -298,13 +327,13 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
         fs::create_directories(folder);
         const fs::path image = folder / (std::string("in.") + c.extension);
         c.write(image);
-        ParvaneTest::write_text(folder / "tasks.xml",
-                                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n\t\t<Image value=\"" +
-                                    image.string() +
-                                    "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
-                                    "\t\t<Result path=\"out.png\" format=\"PNG\"/>\n\t\t<Filter value=\"" +
-                                    std::string(PARVANE_EXAMPLES_DIR) +
-                                    "/filters/ImagePassThrough.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n</Tasks>\n");
+        ParvaneTest::write_text(
+            folder / "tasks.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n\t\t<Image value=\"" + image.string() +
+                "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
+                "\t\t<Result path=\"out.png\" format=\"PNG\"/>\n\t\t<Filter value=\"" +
+                std::string(PARVANE_EXAMPLES_DIR) +
+                "/filters/ImagePassThrough.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n</Tasks>\n");
         const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
         EXPECT_EQ(run.status, 0);
         if (c.reason.empty())
@@ -316,8 +345,8 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
         else
         {
             const std::string format = std::string(c.extension) == "png" ? "PNG" : "TIFF";
-            const std::string expected =
-                " Loading input image\nThe " + format + " picture in file '" + image.string() + "' cannot be read: " + c.reason;
+            const std::string expected = " Loading input image\nThe " + format + " picture in file '" + image.string() +
+                                         "' cannot be read: " + c.reason;
             const std::size_t at = run.output.find(expected);
             EXPECT_NE(at, std::string::npos) << expected << "\nin\n" << run.output;
             if (at != std::string::npos)
@@ -327,7 +356,7 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
                 // The reason's line is in the error log too.
                 const std::string line = run.output.substr(at + 21, line_end - at - 21);
                 EXPECT_NE(error_logs(folder).find(line), std::string::npos) << line << "\nin the log\n"
-                                                                             << error_logs(folder);
+                                                                            << error_logs(folder);
             }
             EXPECT_EQ(run.output.find("Rendering completed"), std::string::npos) << run.output;
             EXPECT_FALSE(fs::exists(folder / "out.png"));

@@ -102,7 +102,10 @@ protected:
     }
 
     // The log's path for the date, as the renderer names it without a prefix.
-    fs::path log_path(const std::string& date) const { return m_temp / (std::string(log_prefix) + "-" + date + ".log"); }
+    fs::path log_path(const std::string& date) const
+    {
+        return m_temp / (std::string(log_prefix) + "-" + date + ".log");
+    }
 
     fs::path m_folder;
     fs::path m_work;
@@ -122,7 +125,9 @@ TEST_F(CmdRendererLogTest, RenderErrorIsLoggedInThePrivateTemporaryFolder)
     const std::vector<fs::path> logs = logs_under(m_folder);
     ASSERT_EQ(logs.size(), 1u) << result.output;
     EXPECT_EQ(logs[0], log_path(date));
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::lstat(logs[0].c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0600u);
@@ -174,10 +179,8 @@ TEST_F(CmdRendererLogTest, NothingButAPrivateRegularFileIsWrittenAtTheLogsPath)
              write_text(folder / "victim", "untouched");
              fs::create_hard_link(folder / "victim", log);
          }},
-        {"FIFO",
-         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
-        {"folder",
-         [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"FIFO", [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
     };
     for (const Case& c : cases)
     {
@@ -269,7 +272,9 @@ TEST_F(CmdRendererLogTest, TheProcessLogIsInThisUsersOwnTemporaryFolder)
     const RunResult first = run({"tasks.xml"});
     const fs::path log = log_of(first.output);
     EXPECT_EQ(log, own / "PVN CmdRenderer.log") << first.output;
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::lstat(own.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0700u);

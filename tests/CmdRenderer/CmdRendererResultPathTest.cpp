@@ -70,9 +70,9 @@ TEST_F(CmdRendererResultPathTest, AResultInPlaceOfAFileTheTaskReadsIsRefusedAndT
         const char* name;
         std::string image;
         std::string selection;
-        std::string result;  // relative to the folder
-        fs::path input;      // the file that must stay, relative to the folder
-        std::string said;    // what the refusal calls it
+        std::string result; // relative to the folder
+        fs::path input;     // the file that must stay, relative to the folder
+        std::string said;   // what the refusal calls it
     };
     const Case cases[] = {
         {"the task list", "", "", "tasks.xml", "tasks.xml", "the task list"},
@@ -118,10 +118,11 @@ TEST_F(CmdRendererResultPathTest, APathTooLongIsRefusedBeforeAnyFolderIsMade)
         std::string said;
     };
     const Case cases[] = {
-        {"3000 levels", deep + "r.png", "': the path is " + std::to_string((m_folder / (deep + "r.png")).string().size()) +
-                                            " bytes long, and the system allows 4095.\n"},
-        {"a name of 300 bytes", long_name, "': the name '" + std::string(300, 'n') +
-                                               "' is 300 bytes long, and the file system allows 255.\n"},
+        {"3000 levels", deep + "r.png",
+         "': the path is " + std::to_string((m_folder / (deep + "r.png")).string().size()) +
+             " bytes long, and the system allows 4095.\n"},
+        {"a name of 300 bytes", long_name,
+         "': the name '" + std::string(300, 'n') + "' is 300 bytes long, and the file system allows 255.\n"},
     };
     for (const Case& c : cases)
     {

@@ -107,8 +107,7 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path() /
-                   ("pvn-cmdrenderer-" + std::to_string(::getpid()) + "-" + info->name());
+        m_folder = fs::temp_directory_path() / ("pvn-cmdrenderer-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "filters");
         fs::copy_file(example_filter_path(), m_folder / "filters/FlatColor.pvxml");
@@ -453,8 +452,7 @@ TEST_F(CmdRendererTest, MissingFilesAndBadSizesSkipTheTaskAndCountItFailed)
     EXPECT_NE(run.output.find("Image file '" + image + "' could not be found.\nRendering task skipped.\n\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Unknown file saving format index XYZ.\nRendering task skipped.\n\n"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("Unknown file saving format index XYZ.\nRendering task skipped.\n\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(count_of(run.output, "Rendering task skipped."), 6u);
     EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 6.\n"), std::string::npos) << run.output;
@@ -644,8 +642,7 @@ TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
         run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange..\n");
     ASSERT_NE(mismatch, std::string::npos) << run.output;
     EXPECT_NE(run.output.rfind("Mask bitmap ", mismatch), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("..\nRendering task skipped.\n\n", mismatch),
-              run.output.find('\n', mismatch) - 2)
+    EXPECT_EQ(run.output.find("..\nRendering task skipped.\n\n", mismatch), run.output.find('\n', mismatch) - 2)
         << run.output;
     EXPECT_EQ(count_of(run.output, "Rendering task skipped."), 1u) << run.output;
     EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 1.\n"), std::string::npos) << run.output;
@@ -668,7 +665,8 @@ TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
 
 TEST_F(CmdRendererTest, RenderExceptionFailsTheTaskOnceAndTheNextTaskRuns)
 {
-    write_text(m_folder / "filters/Failing.pvxml", failing_loop_filter(read_text(m_folder / "filters/FlatColor.pvxml")));
+    write_text(m_folder / "filters/Failing.pvxml",
+               failing_loop_filter(read_text(m_folder / "filters/FlatColor.pvxml")));
     TaskSpec failing;
     failing.filter = "filters/Failing.pvxml";
     failing.result = "out/failed.png";
@@ -727,7 +725,7 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
     {
         const char* name;
         TaskSpec task;
-        std::string message;  // printed right before the skip line
+        std::string message; // printed right before the skip line
     };
     TaskSpec newer;
     newer.filter = "filters/Newer.pvxml";
@@ -764,8 +762,8 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
     {
         const std::size_t at = run.output.find(c.message);
         ASSERT_NE(at, std::string::npos) << c.name << "\n" << run.output;
-        EXPECT_EQ(run.output.find('\n', at) + 1, run.output.find("Rendering task skipped.\n\n", at))
-            << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find('\n', at) + 1, run.output.find("Rendering task skipped.\n\n", at)) << c.name << "\n"
+                                                                                                     << run.output;
     }
     for (std::size_t good = 2; good <= tasks.size(); good += 2)
         EXPECT_TRUE(fs::is_regular_file(m_folder / ("out/good" + std::to_string(good) + ".png"))) << good;
@@ -855,7 +853,8 @@ TEST_F(CmdRendererTest, AResultKeepsTheReplacedFilesPermissionsOrIsPrivate)
         const char* result;
         mode_t mode;
     };
-    const Case cases[] = {{"out/new.png", 0600}, {"out/kept.png", 0644}, {"out/link.png", 0600}, {"out/shared.png", 0600}};
+    const Case cases[] = {
+        {"out/new.png", 0600}, {"out/kept.png", 0644}, {"out/link.png", 0600}, {"out/shared.png", 0600}};
     std::vector<TaskSpec> tasks;
     for (const Case& row : cases)
     {
@@ -870,7 +869,9 @@ TEST_F(CmdRendererTest, AResultKeepsTheReplacedFilesPermissionsOrIsPrivate)
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.result);
-        struct stat status {};
+        struct stat status
+        {
+        };
         ASSERT_EQ(::lstat((m_folder / row.result).c_str(), &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode));
         EXPECT_EQ(status.st_mode & 07777, row.mode);
@@ -994,7 +995,7 @@ TEST_F(CmdRendererTest, ConcurrentRendersToOnePathLeaveOneWholePicture)
     const int width = picture.get_width();
     EXPECT_TRUE(width == sizes[0] || width == sizes[1]) << width;
     EXPECT_EQ(picture.get_height(), width);
-    const std::uintmax_t row_bytes = static_cast<std::uintmax_t>(width) * 4;  // 32-bit pixels
+    const std::uintmax_t row_bytes = static_cast<std::uintmax_t>(width) * 4; // 32-bit pixels
     EXPECT_EQ(fs::file_size(result), 54 + row_bytes * static_cast<std::uintmax_t>(width));
     EXPECT_EQ(std::distance(fs::directory_iterator(result.parent_path()), fs::directory_iterator()), 1);
 }

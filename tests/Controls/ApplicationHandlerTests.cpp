@@ -12,7 +12,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 // Records what the handler asks of the application; accepts URLs of the "parvane" scheme.
 class RecordingServices : public ApplicationServices
@@ -48,7 +49,7 @@ Zelk::NativeEvent url_event(const std::u16string& url)
     return event;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ApplicationHandlerTest, DocumentsAndUrlsNeedAForm)
 {
@@ -56,17 +57,22 @@ TEST(ApplicationHandlerTest, DocumentsAndUrlsNeedAForm)
     ASSERT_EQ(Form::get_first_environment(), nullptr);
     Zelk::NativeEvent url = url_event(u"parvane://open-1");
     testing::internal::CaptureStderr();
-    try {
+    try
+    {
         ApplicationHandler(&url, nullptr);
         ADD_FAILURE() << "opened a URL without a form";
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Failed to open URL due to empty environment list.");
     }
     Zelk::NativeEvent documents(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS);
     EXPECT_THROW(ApplicationHandler(&documents, nullptr), Zelk::RuntimeError);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[Controls::ApplicationHandler] Exception occured while processing event (EC_EVENT_CLASS_APPLICATION, 13)."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(
+            "[Controls::ApplicationHandler] Exception occured while processing event (EC_EVENT_CLASS_APPLICATION, 13)."),
+        std::string::npos)
         << log;
 }
 
@@ -74,7 +80,7 @@ TEST_F(ControlFixture, DocumentsAndUrlsGoToTheApplicationsServices)
 {
     Zelk::NativeEvent unexpected = url_event(u"http://example.org/");
     testing::internal::CaptureStderr();
-    EXPECT_THROW(ApplicationHandler(&unexpected, form.get()), Zelk::RuntimeError);  // nothing installed yet
+    EXPECT_THROW(ApplicationHandler(&unexpected, form.get()), Zelk::RuntimeError); // nothing installed yet
     testing::internal::GetCapturedStderr();
 
     RecordingServices services;
@@ -85,16 +91,17 @@ TEST_F(ControlFixture, DocumentsAndUrlsGoToTheApplicationsServices)
     EXPECT_TRUE(ApplicationHandler(&documents, form.get()));
     EXPECT_TRUE(ApplicationHandler(&known, form.get()));
     EXPECT_TRUE(ApplicationHandler(&unexpected, form.get()));
-    EXPECT_EQ(services.calls, (std::vector<std::wstring>{L"/tmp/a.pvf", L"/tmp/b.pvf", L"url parvane://open-1",
-                                                         L"url http://example.org/",
-                                                         L"Parvane|Could not open 'http://example.org/'. Unexpected URL."}));
+    EXPECT_EQ(services.calls, (std::vector<std::wstring>{
+                                  L"/tmp/a.pvf", L"/tmp/b.pvf", L"url parvane://open-1", L"url http://example.org/",
+                                  L"Parvane|Could not open 'http://example.org/'. Unexpected URL."}));
 
     // Activation changes are answered without work.
     Zelk::NativeEvent active(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVATED);
     EXPECT_TRUE(ApplicationHandler(&active, form.get()));
 }
 
-namespace {
+namespace
+{
 
 struct MenuClicks
 {
@@ -114,7 +121,7 @@ Zelk::NativeEvent menu_command(std::uint32_t command)
     return event;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, AShownFormsMenuBarFollowsTheFormAndTakesItsCommands)
 {
@@ -141,7 +148,7 @@ TEST_F(ControlFixture, AShownFormsMenuBarFollowsTheFormAndTakesItsCommands)
     Zelk::NativeEvent chosen = menu_command(0x10002);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ApplicationHandler(&ignored, form.get()));
-    EXPECT_THROW(ApplicationHandler(&chosen, form.get()), Zelk::RuntimeError);  // no modal run
+    EXPECT_THROW(ApplicationHandler(&chosen, form.get()), Zelk::RuntimeError); // no modal run
     testing::internal::GetCapturedStderr();
     form->show(SHOW_HIDE);
     QTimer::singleShot(0, [&] {
@@ -195,7 +202,7 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     QCoreApplication::processEvents();
     other.show(SHOW_NORMAL);
     EXPECT_EQ(shows.shown, std::vector<bool>{true});
-    QCoreApplication::processEvents();  // the window reports that it is on screen
+    QCoreApplication::processEvents(); // the window reports that it is on screen
     EXPECT_EQ(after.shown, std::vector<bool>{true});
 
     // Both windows show their own menu; the same key chooses the item of the active window's
@@ -220,7 +227,8 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     EXPECT_EQ(clicks.clicked, (std::vector<MenuItem*>{options, open}));
 }
 
-namespace {
+namespace
+{
 
 // A form whose dispatch fails on mouse events.
 class FailingForm : public Form
@@ -243,7 +251,7 @@ std::size_t count_of(const std::string& text, const std::string& part)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, TheFormCallbackPassesEventsOnAndLogsAFailureOnce)
 {
@@ -263,7 +271,7 @@ TEST_F(ControlFixture, TheFormCallbackPassesEventsOnAndLogsAFailureOnce)
     Zelk::NativeEvent documents(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS);
     documents.set_array(Zelk::EC_PARAM_FILES,
                         std::make_shared<const Zelk::NativeStringArray>(Zelk::NativeStringArray{u"/tmp/a.pvf"}));
-    EXPECT_THROW(Form::on_native_event(&documents, &failing), Zelk::RuntimeError);  // no services installed
+    EXPECT_THROW(Form::on_native_event(&documents, &failing), Zelk::RuntimeError); // no services installed
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_of(log, "[Controls::ApplicationHandler] Exception occured while processing event "
                             "(EC_EVENT_CLASS_MOUSE, 5).\n"),
@@ -275,7 +283,7 @@ TEST_F(ControlFixture, TheFormCallbackPassesEventsOnAndLogsAFailureOnce)
     RecordingServices services;
     EXPECT_TRUE(Form::on_native_event(&documents, form.get()));
     EXPECT_EQ(services.calls, std::vector<std::wstring>{L"/tmp/a.pvf"});
-    Zelk::NativeEvent menu = menu_command(0x0002);  // the application handler answers false
+    Zelk::NativeEvent menu = menu_command(0x0002); // the application handler answers false
     EXPECT_TRUE(Form::on_native_event(&menu, form.get()));
     Zelk::NativeEvent activated(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_ACTIVATED);
     EXPECT_TRUE(Form::on_native_event(&activated, form.get()));

@@ -13,7 +13,8 @@ using namespace Controls::Utils;
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
 
-namespace {
+namespace
+{
 
 const Rgb white{255, 255, 255};
 const Rgb black{0, 0, 0};
@@ -29,7 +30,7 @@ int changed_pixels(Canvas& canvas)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BitmapDrawingTest, LinesSetStraightPixelsAndBlendPairsAcrossSlopes)
 {
@@ -37,7 +38,7 @@ TEST(BitmapDrawingTest, LinesSetStraightPixelsAndBlendPairsAcrossSlopes)
     auto& bitmap = canvas->get_bitmap();
     draw_line(bitmap, {0, 0}, {10, 0}, black_pixel, false);
     EXPECT_EQ(changed_pixels(canvas), 11);
-    EXPECT_EQ(canvas.alpha_at(10, 0), 0);  // all four bytes set
+    EXPECT_EQ(canvas.alpha_at(10, 0), 0); // all four bytes set
 
     Canvas diagonal(20, 20);
     draw_line(diagonal->get_bitmap(), {3, 3}, {0, 0}, black_pixel, false);
@@ -48,9 +49,10 @@ TEST(BitmapDrawingTest, LinesSetStraightPixelsAndBlendPairsAcrossSlopes)
     draw_line(flat->get_bitmap(), {0, 0}, {10, 4}, black_pixel, true);
     EXPECT_EQ(flat.at(0, 0), black);
     EXPECT_EQ(flat.at(10, 4), black);
-    EXPECT_EQ(flat.at(0, 1), black);  // the thick companion, one row lower
+    EXPECT_EQ(flat.at(0, 1), black); // the thick companion, one row lower
     EXPECT_EQ(flat.at(10, 5), black);
-    for (int x = 1; x < 10; ++x) {  // every column between holds a blended pair
+    for (int x = 1; x < 10; ++x)
+    { // every column between holds a blended pair
         int touched = 0;
         for (int y = 0; y < 7; ++y)
             touched += flat.at(x, y) != white;
@@ -59,15 +61,15 @@ TEST(BitmapDrawingTest, LinesSetStraightPixelsAndBlendPairsAcrossSlopes)
 
     Canvas steep(20, 20);
     draw_line(steep->get_bitmap(), {0, 0}, {4, 10}, black_pixel, true);
-    EXPECT_EQ(steep.at(1, 0), black);  // one column to the right
+    EXPECT_EQ(steep.at(1, 0), black); // one column to the right
     EXPECT_EQ(steep.at(5, 10), black);
 
     Canvas none(10, 10);
     draw_line_alpha(none->get_bitmap(), {0, 0}, {9, 3}, make_pixel(0, 0, 0, 0), true);
     EXPECT_EQ(changed_pixels(none), 0);
     draw_line_alpha(none->get_bitmap(), {0, 0}, {9, 0}, make_pixel(0, 0, 0, 128), false);
-    EXPECT_EQ(none.at(5, 0), (Rgb{127, 127, 127}));  // 255 × 127/255 halfway
-    EXPECT_EQ(none.alpha_at(5, 0), 255);  // the fourth byte stays
+    EXPECT_EQ(none.at(5, 0), (Rgb{127, 127, 127})); // 255 × 127/255 halfway
+    EXPECT_EQ(none.alpha_at(5, 0), 255);            // the fourth byte stays
 }
 
 TEST(BitmapDrawingTest, LinesAreClippedToTheBitmap)
@@ -108,7 +110,7 @@ TEST(BitmapDrawingTest, BlendedOutlinesCheckTheirRectangle)
     blend_rect_outline(edge->get_bitmap(), {0, 0, 10, 10}, black_color, 0.5);
     EXPECT_EQ(edge.at(9, 0), (Rgb{128, 128, 128}));
     EXPECT_EQ(edge.at(0, 5), (Rgb{128, 128, 128}));
-    EXPECT_EQ(edge.at(9, 5), white);  // right column and bottom row lie outside
+    EXPECT_EQ(edge.at(9, 5), white); // right column and bottom row lie outside
     EXPECT_EQ(edge.at(5, 9), white);
     EXPECT_THROW(blend_rect_outline(edge->get_bitmap(), {0, 0, 11, 3}, black_color, 1.0), Zelk::ArgumentError);
     EXPECT_THROW(blend_rect_outline(edge->get_bitmap(), {-1, 0, 3, 3}, black_color, 1.0), Zelk::ArgumentError);
@@ -116,7 +118,7 @@ TEST(BitmapDrawingTest, BlendedOutlinesCheckTheirRectangle)
     Zelk::Graphics::BitmapBGRA_U8 bgra(4, 4);
     std::fill(bgra.get_data(), bgra.get_data() + 64, std::uint8_t{0});
     blend_rect_outline_bgra(bgra, {0, 0, 3, 3}, RealColor{1, 0, 0, 1}, 1.0);
-    EXPECT_EQ(bgra.get_data()[2], 255);  // red is the third byte
+    EXPECT_EQ(bgra.get_data()[2], 255); // red is the third byte
     EXPECT_EQ(bgra.get_data()[0], 0);
 }
 
@@ -125,7 +127,7 @@ TEST(BitmapDrawingTest, FramesInPointsAndTheirInnerRing)
     Canvas canvas(10, 10, 2);
     draw_filled_frame(canvas->get_bitmap(), {1, 1, 5, 5}, black_pixel, make_pixel(255, 0, 0, 0));
     EXPECT_EQ(canvas.at(2, 2), black);
-    EXPECT_EQ(canvas.at(10, 10), black);  // right and bottom included
+    EXPECT_EQ(canvas.at(10, 10), black); // right and bottom included
     EXPECT_EQ(canvas.at(3, 3), (Rgb{255, 0, 0}));
     EXPECT_EQ(canvas.at(9, 9), (Rgb{255, 0, 0}));
 
@@ -133,7 +135,7 @@ TEST(BitmapDrawingTest, FramesInPointsAndTheirInnerRing)
     draw_bitmap_frame(ring->get_bitmap(), {2, 2, 8, 8}, RealColor{0, 0, 0, 0.5}, true);
     EXPECT_EQ(ring.at(2, 2), (Rgb{128, 128, 128}));
     EXPECT_EQ(ring.at(7, 5), (Rgb{128, 128, 128}));
-    EXPECT_EQ(ring.at(3, 3), (Rgb{128, 128, 128}));  // inner ring
+    EXPECT_EQ(ring.at(3, 3), (Rgb{128, 128, 128})); // inner ring
     EXPECT_EQ(ring.at(4, 4), white);
     draw_bitmap_frame(ring->get_bitmap(), {2, 2, 8, 8}, RealColor{0, 0, 0, 0}, true);
     EXPECT_EQ(ring.at(2, 2), (Rgb{128, 128, 128}));
@@ -144,10 +146,10 @@ TEST(BitmapDrawingTest, FillsCheckersGradientsAndGreys)
     Canvas canvas(16, 8);
     auto& bitmap = canvas->get_bitmap();
     fill_checker_rect(bitmap, RealColor{0, 0, 0, 0.5}, {0, 0, 8, 8}, {0, 0}, {4, 4});
-    EXPECT_EQ(canvas.at(0, 0), (Rgb{128, 128, 128}));  // 127.5 to the even 128
+    EXPECT_EQ(canvas.at(0, 0), (Rgb{128, 128, 128})); // 127.5 to the even 128
     EXPECT_EQ(canvas.at(4, 0), (Rgb{102, 102, 102}));
     EXPECT_EQ(canvas.at(4, 4), (Rgb{128, 128, 128}));
-    fill_checker_rect(bitmap, RealColor{0, 0, 0, 0.5}, {12, 4, 30, 30}, {0, 0}, {4, 4});  // clipped
+    fill_checker_rect(bitmap, RealColor{0, 0, 0, 0.5}, {12, 4, 30, 30}, {0, 0}, {4, 4}); // clipped
     EXPECT_EQ(canvas.at(15, 7), (Rgb{128, 128, 128}));
 
     fill_gradient_columns(bitmap, {8, 0, 16, 4}, RealColor{0, 0, 0, 1}, RealColor{1, 1, 1, 1});
@@ -156,7 +158,7 @@ TEST(BitmapDrawingTest, FillsCheckersGradientsAndGreys)
     EXPECT_LT(canvas.at(11, 2)[0], canvas.at(12, 2)[0]);
 
     fill_rect_grey(bitmap, RealColor{1, 0.5, 0, 0.5}, {0, 0, 2, 2});
-    EXPECT_EQ(canvas.at(1, 1), (Rgb{64, 64, 64}));  // 0.25 × 255 = 63.75
+    EXPECT_EQ(canvas.at(1, 1), (Rgb{64, 64, 64})); // 0.25 × 255 = 63.75
     EXPECT_THROW(fill_rect_grey(bitmap, RealColor{}, {0, 0, 17, 2}), Zelk::Graphics::InvalidBlitParameters);
     fill_bitmap_rect(bitmap, {-4, -4, 1, 1}, make_pixel(1, 2, 3, 4));
     EXPECT_EQ(canvas.at(0, 0), (Rgb{1, 2, 3}));
@@ -181,10 +183,10 @@ TEST(BitmapDrawingTest, MaskedPicturesDeflationAndFalloff)
     Canvas canvas(10, 10, 2);
     MaskedBitmap icon(2, 2, 1, 0);
     std::fill(icon.get_data(), icon.get_data() + 16, std::uint8_t{255});
-    icon.get_data()[0] = 0;  // blue 0 in the top-left pixel
+    icon.get_data()[0] = 0; // blue 0 in the top-left pixel
     icon.update_masks();
     draw_masked_bitmap(*canvas, {1.7, 3}, icon, 0);
-    EXPECT_EQ(canvas.at(3, 6), (Rgb{255, 255, 0}));  // point (1.7, 3) is pixel (3, 6)
+    EXPECT_EQ(canvas.at(3, 6), (Rgb{255, 255, 0})); // point (1.7, 3) is pixel (3, 6)
     EXPECT_EQ(canvas.at(4, 7), (Rgb{255, 255, 0}));
     EXPECT_EQ(canvas.at(5, 6), white);
 

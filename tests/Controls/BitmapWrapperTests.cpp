@@ -13,7 +13,8 @@ using namespace Controls;
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
 
-namespace {
+namespace
+{
 
 struct ChangeCounter
 {
@@ -25,7 +26,7 @@ const Rgb red{255, 0, 0};
 const Rgb blue{0, 0, 255};
 const Rgb white{255, 255, 255};
 
-}  // namespace
+} // namespace
 
 TEST(BitmapWrapperTest, CreateTruncatesPixelSizesAndRaisesOneChangePerContent)
 {
@@ -49,7 +50,7 @@ TEST(BitmapWrapperTest, CreateTruncatesPixelSizesAndRaisesOneChangePerContent)
     EXPECT_EQ(wrapper.get_bitmap().get_width(), 3);
     EXPECT_EQ(counter.changes, 3);
 
-    wrapper.set_transparent(false);  // unchanged: no event
+    wrapper.set_transparent(false); // unchanged: no event
     EXPECT_EQ(counter.changes, 3);
     wrapper.set_transparent(true);
     EXPECT_TRUE(wrapper.get_transparent());
@@ -109,7 +110,7 @@ TEST(BitmapWrapperTest, TransparencyMasksTheTopLeftColourWhereverTheSourceStarts
     Canvas target(8, 8);
     source->draw(target->get_context(), {0, 0, 3, 3}, {1, 1});
     EXPECT_EQ(target.at(0, 0), blue);  // source (1, 1)
-    EXPECT_EQ(target.at(1, 1), white);  // red is the key colour
+    EXPECT_EQ(target.at(1, 1), white); // red is the key colour
     EXPECT_EQ(target.at(2, 2), blue);  // source (3, 3)
 
     // stretch_draw ignores the flag and scales.
@@ -141,7 +142,7 @@ TEST(BitmapWrapperTest, LoadPicksTheDoubleDensityTwinAndPremultipliesWithAlpha)
 
     BitmapWrapper wrapper;
     Zelk::ReleaseGuard guard(wrapper);
-    wrapper.load(path, 2);  // no twin: the file itself at scale 1
+    wrapper.load(path, 2); // no twin: the file itself at scale 1
     EXPECT_EQ(wrapper.get_bitmap().get_display_scale(), 1);
     EXPECT_EQ(wrapper.get_bitmap().get_width(), 2);
 

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace ControlsTests {
+namespace ControlsTests
+{
 
 // A child control with its own framework view that records the slots it receives.
 class RecordingChild : public Controls::ChildControl
@@ -30,7 +31,8 @@ public:
         : Controls::ChildControl(parent)
     {
         construct_or_release([&] {
-            attach_handle(Controls::NativeHandle::of_view(Zelk::NSView_Wrapper::create_custom_view({0, 0, 0, 0}, false, false)));
+            attach_handle(
+                Controls::NativeHandle::of_view(Zelk::NSView_Wrapper::create_custom_view({0, 0, 0, 0}, false, false)));
             set_bounds(bounds);
             set_visible(true);
         });
@@ -39,7 +41,11 @@ public:
 
     void on_mouse_down(Controls::MouseEvent& event) override { record("down", event); }
     void on_double_click(Controls::MouseEvent& event) override { record("double", event); }
-    void on_mouse_enter(Controls::MouseEvent& event) override { calls.push_back("enter"); Controls::ChildControl::on_mouse_enter(event); }
+    void on_mouse_enter(Controls::MouseEvent& event) override
+    {
+        calls.push_back("enter");
+        Controls::ChildControl::on_mouse_enter(event);
+    }
     void on_mouse_leave(Controls::MouseEvent& event) override
     {
         calls.push_back("leave");
@@ -50,7 +56,11 @@ public:
     void on_key_down(Controls::KeyboardEvent& event) override { record_key("key_down", event); }
     void on_key_up(Controls::KeyboardEvent& event) override { record_key("key_up", event); }
     void on_sys_key_down(Controls::KeyboardEvent& event) override { record_key("sys_key_down", event); }
-    void on_key_char(Controls::KeyboardEvent& event) override { event.processed = true; calls.push_back("char"); }
+    void on_key_char(Controls::KeyboardEvent& event) override
+    {
+        event.processed = true;
+        calls.push_back("char");
+    }
     void on_child_notification(Controls::ChildControl* child, std::int32_t code) override
     {
         notifications.push_back(code);
@@ -70,7 +80,8 @@ private:
     void record(const char* name, Controls::MouseEvent& event)
     {
         calls.push_back(name);
-        if (pass_mouse) {
+        if (pass_mouse)
+        {
             if (std::string(name) == "double")
                 Controls::ChildControl::on_double_click(event);
             else
@@ -103,7 +114,8 @@ protected:
     }
     void TearDown() override
     {
-        if (form) {
+        if (form)
+        {
             // A top-level form is hidden by its owner before it is released.
             if (form->is_visible())
                 form->show(Controls::SHOW_HIDE);
@@ -120,7 +132,8 @@ protected:
     std::unique_ptr<Controls::Form> form;
 };
 
-inline Zelk::PlatformEventRef platform_event(std::int32_t type, std::int64_t click_count = 1, std::uint64_t modifiers = 0)
+inline Zelk::PlatformEventRef platform_event(std::int32_t type, std::int64_t click_count = 1,
+                                             std::uint64_t modifiers = 0)
 {
     auto event = std::make_shared<Zelk::PlatformEvent>();
     event->type = type;
@@ -130,15 +143,17 @@ inline Zelk::PlatformEventRef platform_event(std::int32_t type, std::int64_t cli
 }
 
 // A key record as the window layer builds it.
-inline Zelk::NativeEvent key_record(std::int32_t id, char16_t character, std::uint64_t modifiers = 0, std::uint32_t key_code = 0)
+inline Zelk::NativeEvent key_record(std::int32_t id, char16_t character, std::uint64_t modifiers = 0,
+                                    std::uint32_t key_code = 0)
 {
     Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, id, platform_event(Zelk::PET_KEY_DOWN, 0, modifiers));
     record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
-    if (id != Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED) {
+    if (id != Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED)
+    {
         record.set_char(Zelk::EC_PARAM_CHARACTER, character);
         record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, key_code);
     }
     return record;
 }
 
-}  // namespace ControlsTests
+} // namespace ControlsTests

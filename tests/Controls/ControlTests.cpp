@@ -8,19 +8,23 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 std::wstring message_of(const std::function<void()>& action)
 {
-    try {
+    try
+    {
         action();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         return error.get_message();
     }
     return L"<no error>";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, AttachedChildIsFoundThroughAnyWrapperOfItsViewAndLeavesEveryRegistryOnRelease)
 {
@@ -45,7 +49,7 @@ TEST_F(ControlFixture, AttachedChildIsFoundThroughAnyWrapperOfItsViewAndLeavesEv
     EXPECT_FALSE(Control::is_registered_child(child));
     EXPECT_TRUE(form->get_children().empty());
     delete child;
-    EXPECT_EQ(ControlMap::instance().controls.size(), 1u);  // the form alone
+    EXPECT_EQ(ControlMap::instance().controls.size(), 1u); // the form alone
 }
 
 TEST_F(ControlFixture, FailuresReportTheirMessages)
@@ -55,8 +59,10 @@ TEST_F(ControlFixture, FailuresReportTheirMessages)
     EXPECT_EQ(message_of([&] { bare.get_handle(); }), L"The control " + name + L" has no window handle.");
     EXPECT_EQ(message_of([&] { bare.get_parent(); }), L"The control " + name + L" has no parent control.");
     EXPECT_EQ(message_of([&] { bare.as_child_control(); }), L"The control " + name + L" is not a child control.");
-    EXPECT_EQ(message_of([&] { Control::from_handle(NativeHandle()); }), L"Cannot find unknown handle type in control map.");
-    EXPECT_EQ(message_of([&] { NativeHandle::check_type(NativeHandle(), HANDLE_VIEW); }), L"Mismatch handle type 1 (4 expected).");
+    EXPECT_EQ(message_of([&] { Control::from_handle(NativeHandle()); }),
+              L"Cannot find unknown handle type in control map.");
+    EXPECT_EQ(message_of([&] { NativeHandle::check_type(NativeHandle(), HANDLE_VIEW); }),
+              L"Mismatch handle type 1 (4 expected).");
     EXPECT_EQ(message_of([&] { Control external(nullptr, NativeHandle(), true); }), L"Zero external window handle.");
     bare.release();
 
@@ -84,7 +90,8 @@ TEST_F(ControlFixture, FailuresReportTheirMessages)
     auto* other = new RecordingChild(form.get());
     const NativeHandle taken = child->get_handle();
     Zelk::NSView_Wrapper* left_view = view_of(*other);
-    EXPECT_EQ(message_of([&] { other->attach_handle(taken); }), L"Control map already contains " + taken.reference_text() + L".");
+    EXPECT_EQ(message_of([&] { other->attach_handle(taken); }),
+              L"Control map already contains " + taken.reference_text() + L".");
     EXPECT_FALSE(other->has_valid_handle());
     EXPECT_FALSE(left_view->has_callback());
     EXPECT_EQ(Control::from_handle(taken), child);

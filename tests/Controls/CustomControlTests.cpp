@@ -19,7 +19,8 @@ using namespace ControlsTests;
 using Zelk::NativeEvent;
 using Zelk::NativeRect;
 
-namespace {
+namespace
+{
 
 // Records the rectangles filled and the paths stroked.
 class RecordingContext : public Zelk::GraphicsContext
@@ -28,7 +29,10 @@ public:
     void save_state() override {}
     void restore_state() override {}
     void clip_to_path(const Zelk::NativePath&) override {}
-    void fill_rects(const std::vector<NativeRect>& rects) override { fills.insert(fills.end(), rects.begin(), rects.end()); }
+    void fill_rects(const std::vector<NativeRect>& rects) override
+    {
+        fills.insert(fills.end(), rects.begin(), rects.end());
+    }
     void stroke_path(const Zelk::NativePath&) override { ++strokes; }
     void set_fill_color(double, double, double, double) override {}
     void set_stroke_color(double, double, double, double) override {}
@@ -83,13 +87,10 @@ class FailingDrawnControl : public DrawnControl
 {
 public:
     using DrawnControl::DrawnControl;
-    bool on_render(Zelk::GraphicsContext&, const Region&) override
-    {
-        throw Zelk::StateError(L"The drawing failed.");
-    }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { throw Zelk::StateError(L"The drawing failed."); }
 };
 
-}  // namespace
+} // namespace
 
 // A report shows a message with its own event loop; inside a paint the toolkit is still walking the window's views,
 // so a control's failing drawing is told once the paint has returned, and a paint failing again meanwhile adds no
@@ -125,7 +126,8 @@ TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
     panel->set_bounds({0, 0, 3, 3});
     RecordingContext small;
     draw(*panel, small, Zelk::CGPath_Wrapper(0, 0, 3, 3));
-    EXPECT_EQ(small.fills, (std::vector<NativeRect>{{0, 0, 2, 1}, {1, 2, 2, 1}, {0, 1, 1, 2}, {2, 0, 1, 2}, {1, 1, 1, 1}}));
+    EXPECT_EQ(small.fills,
+              (std::vector<NativeRect>{{0, 0, 2, 1}, {1, 2, 2, 1}, {0, 1, 1, 2}, {2, 0, 1, 2}, {1, 1, 1, 1}}));
 
     // An update region in the middle touches no edge.
     panel->set_bounds({0, 0, 50, 40});
@@ -158,7 +160,7 @@ TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
 {
     auto* drawn = new DrawnControl(form.get());
     Zelk::NSView_Wrapper& view = *view_of(*drawn);
-    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // right button
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2); // right button
     EXPECT_EQ(drawn->get_capture_count(), 1u);
     EXPECT_EQ(Form::get_capture_view(), &view);
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
@@ -172,7 +174,7 @@ TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
     mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 1);
     NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
     lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
-    EXPECT_TRUE(view.send_event(lost));  // a drawn control answers every focus change
+    EXPECT_TRUE(view.send_event(lost)); // a drawn control answers every focus change
     EXPECT_EQ(drawn->get_capture_count(), 0u);
     EXPECT_EQ(Form::get_capture_view(), nullptr);
 
@@ -236,7 +238,7 @@ TEST_F(ControlFixture, AnOwnerDrawControlRaisesPaintThenPostPaintAndLeftPresses)
         void on_left(ControlNotificationEventArgs&) { calls.push_back("left"); }
     } recorder;
     RecordingContext nothing;
-    draw(*canvas, nothing, Zelk::CGPath_Wrapper(0, 0, 40, 40));  // no handlers: draws nothing
+    draw(*canvas, nothing, Zelk::CGPath_Wrapper(0, 0, 40, 40)); // no handlers: draws nothing
     EXPECT_TRUE(nothing.fills.empty());
 
     canvas->paint_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_paint));
@@ -253,7 +255,7 @@ TEST_F(ControlFixture, AnOwnerDrawControlRaisesPaintThenPostPaintAndLeftPresses)
 
     Zelk::NSView_Wrapper& view = *view_of(*canvas);
     recorder.calls.clear();
-    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // right: captured, not raised
+    mouse(view, Zelk::EC_EVENT_MOUSE_DOWN, 2); // right: captured, not raised
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(canvas->get_capture_count(), 1u);
     mouse(view, Zelk::EC_EVENT_MOUSE_UP, 2);

@@ -9,7 +9,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 struct DropRecorder
 {
@@ -27,7 +28,7 @@ struct DropRecorder
     void on_system_drop(SystemDropEventArgs& arguments) { system_drops.push_back(arguments.paths); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, DropsHappenOnlyWhenTheTargetsQueryAccepts)
 {
@@ -40,10 +41,13 @@ TEST_F(ControlFixture, DropsHappenOnlyWhenTheTargetsQueryAccepts)
     DropRecorder recorder;
     target->m_drag_over_query_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &DropRecorder::on_query));
     target->m_drop_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &DropRecorder::on_drop));
-    try {
+    try
+    {
         Control::perform_drop(target, source, {5, 5}, {1, 1}, &modifiers);
         ADD_FAILURE() << "a refused drop was performed";
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Cannot perform drop operation because of drop source " +
                                            Zelk::describe_object(source) + L" could not be accepted.");
     }
@@ -60,10 +64,13 @@ TEST_F(ControlFixture, DropsHappenOnlyWhenTheTargetsQueryAccepts)
 TEST_F(ControlFixture, FileDropsNeedOneRegistrationOnANativeObjectAndRaiseEvenWhenEmpty)
 {
     Control bare(nullptr);
-    try {
+    try
+    {
         bare.register_for_file_drop({L".png"});
         ADD_FAILURE() << "registered without a handle";
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Cannot register for drag and drop operations not assigned handle");
     }
     EXPECT_FALSE(bare.is_drop_registered());
@@ -77,7 +84,9 @@ TEST_F(ControlFixture, FileDropsNeedOneRegistrationOnANativeObjectAndRaiseEvenWh
     DropRecorder recorder;
     child->m_system_drop_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &DropRecorder::on_system_drop));
     Zelk::NSView_Wrapper& view = *view_of(*child);
-    for (const Zelk::NativeStringArray& files : {Zelk::NativeStringArray{}, Zelk::NativeStringArray{u"/a.png", u"/b.png"}}) {
+    for (const Zelk::NativeStringArray& files :
+         {Zelk::NativeStringArray{}, Zelk::NativeStringArray{u"/a.png", u"/b.png"}})
+    {
         Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_DROP_FILES);
         record.set_array(Zelk::EC_PARAM_FILES, std::make_shared<const Zelk::NativeStringArray>(files));
         EXPECT_TRUE(view.send_event(record));
@@ -87,7 +96,8 @@ TEST_F(ControlFixture, FileDropsNeedOneRegistrationOnANativeObjectAndRaiseEvenWh
     EXPECT_EQ(recorder.system_drops[1], (std::vector<std::wstring>{L"/a.png", L"/b.png"}));
 }
 
-namespace {
+namespace
+{
 
 // A mouse record at a position in the control's view, as the window layer builds it.
 bool send_mouse(Control& control, std::int32_t id, const QPointF& position, std::uint32_t button, std::uint64_t pressed)
@@ -116,12 +126,13 @@ struct DragSourceHandlers
     void on_context_menu(ContextMenuEventArgs&) { ++context_menus; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIsAccepted)
 {
     form->show(SHOW_NORMAL);
-    const Zelk::NSCursor_Wrapper move_cursor(Zelk::CURSOR_DRAG_MOVE), copy_cursor(Zelk::CURSOR_DRAG_COPY), declined(Zelk::CURSOR_FORBIDDEN);
+    const Zelk::NSCursor_Wrapper move_cursor(Zelk::CURSOR_DRAG_MOVE), copy_cursor(Zelk::CURSOR_DRAG_COPY),
+        declined(Zelk::CURSOR_FORBIDDEN);
     form->set_move_cursor(&move_cursor);
     form->set_copy_cursor(&copy_cursor);
     form->set_declined_cursor(&declined);
@@ -130,13 +141,14 @@ TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIs
     source->set_allow_drag(true);
     source->pass_mouse = true;
     DragSourceHandlers handlers;
-    source->m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
+    source->m_drag_start_query_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
     source->m_drag_data_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_data));
 
     const auto drag = [&] {
         send_mouse(*source, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 1, 1);
         EXPECT_TRUE(source->is_drag_armed());
-        send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {15, 15}, 0, 1);  // 5 in each axis: not yet
+        send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {15, 15}, 0, 1); // 5 in each axis: not yet
         EXPECT_FALSE(source->is_dragging());
         send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {70, 10}, 0, 1);
         EXPECT_TRUE(source->is_dragging());
@@ -147,7 +159,7 @@ TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIs
     EXPECT_EQ(source->get_cursor(), &declined);
     send_mouse(*source, Zelk::EC_EVENT_MOUSE_UP, {70, 10}, 1, 0);
     EXPECT_FALSE(source->is_drag_armed());
-    EXPECT_EQ(source->get_cursor(), nullptr);  // the saved cursor is back
+    EXPECT_EQ(source->get_cursor(), nullptr); // the saved cursor is back
     EXPECT_EQ(form->get_drag_source(), nullptr);
 
     DropRecorder recorder;
@@ -193,7 +205,8 @@ TEST_F(ControlFixture, ADragEndedWithoutADropLeavesTheControlUnderIt)
     source->set_allow_drag(true);
     source->pass_mouse = true;
     DragSourceHandlers handlers;
-    source->m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
+    source->m_drag_start_query_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_start));
     send_mouse(*source, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 1, 1);
     send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {70, 10}, 0, 1);
     ASSERT_TRUE(source->is_dragging());
@@ -211,7 +224,8 @@ TEST_F(ControlFixture, ARightClickThatStaysPutAsksForTheContextMenu)
     auto* child = new RecordingChild(form.get(), {0, 0, 60, 60});
     child->pass_mouse = true;
     DragSourceHandlers handlers;
-    child->m_context_menu_event.set_handler(Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_context_menu));
+    child->m_context_menu_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&handlers, &DragSourceHandlers::on_context_menu));
     send_mouse(*child, Zelk::EC_EVENT_MOUSE_DOWN, {10, 10}, 2, 2);
     send_mouse(*child, Zelk::EC_EVENT_MOUSE_UP, {12, 10}, 2, 0);
     EXPECT_EQ(handlers.context_menus, 1);

@@ -14,7 +14,8 @@ using namespace Controls::Utils;
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
 
-namespace {
+namespace
+{
 
 const RGBColor red_color{255, 0, 0};
 const RGBColor blue_color{0, 0, 255};
@@ -23,7 +24,7 @@ const Rgb blue{0, 0, 255};
 const Rgb white{255, 255, 255};
 const Rgb face{0xF4, 0xF4, 0xF4};
 
-}  // namespace
+} // namespace
 
 TEST(DrawingOperationsTest, FrameRectPaintsTwoUnitsCentredOnTheEdges)
 {
@@ -44,7 +45,7 @@ TEST(DrawingOperationsTest, FramedRectFillsInsideItsFrameAndScalesToDoubleDensit
     Canvas canvas(12, 12, 2);
     draw_framed_rect(canvas->get_context(), {0, 0, 10, 10}, blue_color, red_color);
     EXPECT_EQ(canvas.at(0, 0), red);
-    EXPECT_EQ(canvas.at(1, 1), red);  // one point is two pixels
+    EXPECT_EQ(canvas.at(1, 1), red); // one point is two pixels
     EXPECT_EQ(canvas.at(2, 2), blue);
     EXPECT_EQ(canvas.at(17, 17), blue);
     EXPECT_EQ(canvas.at(18, 18), red);
@@ -103,7 +104,7 @@ TEST(DrawingOperationsTest, AlphaFillsBlendOnceThroughALayer)
         TransparencyLayer layer(context, 0.5, {0, 5, 20, 5});
         fill_region(layer.context(), ring, RGBColor{0, 0, 0});
     }
-    EXPECT_NEAR(canvas.at(1, 5)[0], 128, 1);  // in two strips
+    EXPECT_NEAR(canvas.at(1, 5)[0], 128, 1); // in two strips
     EXPECT_EQ(canvas.at(10, 7), white);
     fill_rect_syscolor_alpha(context, {15, 0, 20, 5}, 1002, 1.0f);
     EXPECT_EQ(canvas.at(17, 2), (Rgb{0, 0, 0}));
@@ -112,17 +113,17 @@ TEST(DrawingOperationsTest, AlphaFillsBlendOnceThroughALayer)
 TEST(DrawingOperationsTest, CornerMarkAndFocusRect)
 {
     Canvas small(4, 4);
-    draw_corner_mark(small->get_context(), {0, 0, 2, 2});  // only the edges
+    draw_corner_mark(small->get_context(), {0, 0, 2, 2}); // only the edges
     EXPECT_NE(small.at(1, 0), white);
     EXPECT_EQ(small.at(1, 1), white);
 
     Canvas canvas(10, 10);
     draw_corner_mark(canvas->get_context(), {0, 0, 8, 8});
     EXPECT_EQ(canvas.at(0, 0), white);
-    EXPECT_NE(canvas.at(3, 0), white);  // top edge at half strength
-    EXPECT_NE(canvas.at(3, 3), white);  // diagonal
+    EXPECT_NE(canvas.at(3, 0), white); // top edge at half strength
+    EXPECT_NE(canvas.at(3, 3), white); // diagonal
     EXPECT_EQ(canvas.at(5, 3), face);  // triangle above the diagonal
-    EXPECT_EQ(canvas.at(2, 5), white);  // below the diagonal
+    EXPECT_EQ(canvas.at(2, 5), white); // below the diagonal
 
     // The focus frame: the edge only, in the selection colour.
     Canvas focused(6, 6);

@@ -1,6 +1,7 @@
 #include "DrawingTestSupport.h"
 
-namespace ControlsTests {
+namespace ControlsTests
+{
 
 Canvas::Canvas(double width, double height, unsigned scale, Rgb fill)
 {
@@ -36,4 +37,4 @@ void Canvas::set(int x, int y, Rgb color, int fourth)
     pixel[3] = static_cast<std::uint8_t>(fourth);
 }
 
-}  // namespace ControlsTests
+} // namespace ControlsTests

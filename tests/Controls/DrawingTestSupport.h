@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace ControlsTests {
+namespace ControlsTests
+{
 
 using Rgb = std::array<int, 3>;
 
@@ -30,4 +31,4 @@ struct Canvas
     std::unique_ptr<Controls::BitmapWrapper> wrapper;
 };
 
-}  // namespace ControlsTests
+} // namespace ControlsTests

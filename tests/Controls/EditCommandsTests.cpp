@@ -2,7 +2,8 @@
 
 #include "Controls/EditCommands.h"
 
-namespace {
+namespace
+{
 
 using namespace Controls;
 
@@ -17,11 +18,12 @@ TEST(EditCommandsTest, QueriesAndContainsFollowTheBits)
     const EditCommands none;
     using Query = bool (EditCommands::*)() const;
     const std::pair<Query, std::uint32_t> queries[] = {
-        {&EditCommands::has_undo, 1},  {&EditCommands::has_redo, 2},   {&EditCommands::has_cut, 4},
-        {&EditCommands::has_copy, 8},  {&EditCommands::has_paste, 16}, {&EditCommands::has_clear, 32},
+        {&EditCommands::has_undo, 1},        {&EditCommands::has_redo, 2},   {&EditCommands::has_cut, 4},
+        {&EditCommands::has_copy, 8},        {&EditCommands::has_paste, 16}, {&EditCommands::has_clear, 32},
         {&EditCommands::has_select_all, 64},
     };
-    for (const auto& [query, bit] : queries) {
+    for (const auto& [query, bit] : queries)
+    {
         EXPECT_TRUE((EditCommands(bit).*query)()) << bit;
         EXPECT_FALSE((EditCommands(127 & ~bit).*query)()) << bit;
         EXPECT_TRUE((all.*query)());
@@ -55,4 +57,4 @@ TEST_F(EditContextMenuTest, RequestWithoutMousePositionOpensAtTheControlsCentre)
         EXPECT_EQ(context_menu_position(ContextMenuEventArgs(&child, point), child), point);
 }
 
-}  // namespace
+} // namespace

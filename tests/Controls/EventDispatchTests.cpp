@@ -15,11 +15,13 @@ using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
 
-namespace {
+namespace
+{
 
 bool press(Zelk::NSResponder_Wrapper& wrapper, std::uint32_t button, std::int64_t clicks)
 {
-    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform_event(Zelk::PET_LEFT_MOUSE_DOWN, clicks));
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN,
+                       platform_event(Zelk::PET_LEFT_MOUSE_DOWN, clicks));
     record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
     return wrapper.send_event(record);
 }
@@ -38,7 +40,7 @@ public:
     std::vector<bool> moved, sized;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, EvenClickCountsBecomeDoubleClicksOnlyForTheSameButton)
 {
@@ -46,7 +48,7 @@ TEST_F(ControlFixture, EvenClickCountsBecomeDoubleClicksOnlyForTheSameButton)
     Zelk::NSView_Wrapper& view = *view_of(*child);
     EXPECT_TRUE(press(view, 1, 1));
     EXPECT_TRUE(press(view, 1, 2));
-    EXPECT_TRUE(press(view, 2, 2));  // right button after a left press
+    EXPECT_TRUE(press(view, 2, 2)); // right button after a left press
     EXPECT_TRUE(press(view, 2, 3));
     EXPECT_EQ(child->calls, (std::vector<std::string>{"down", "double", "down", "down"}));
 
@@ -118,7 +120,8 @@ TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap
         map_was_free = lookup.wait_for(std::chrono::seconds(5)) == std::future_status::ready && lookup.get();
     };
     const auto move = [](Zelk::NSResponder_Wrapper& wrapper) {
-        NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED, platform_event(Zelk::PET_MOUSE_MOVED));
+        NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED,
+                           platform_event(Zelk::PET_MOUSE_MOVED));
         wrapper.send_event(record);
     };
     move(*view_of(*first));
@@ -150,7 +153,8 @@ TEST_F(ControlFixture, SizeQueriesCombineTheChildrensLimitsWithTheirAnchors)
     ASSERT_TRUE(window.send_event(max_query));
     const Zelk::NativeRect screen = Zelk::NSWindow_Wrapper::get_main_screen_visible_frame();
     const ControlRect bounds = form->get_bounds();
-    EXPECT_EQ(max_query.get_size(Zelk::EC_PARAM_SIZE).width, std::floor(screen.width - (bounds.width() - client.width())));
+    EXPECT_EQ(max_query.get_size(Zelk::EC_PARAM_SIZE).width,
+              std::floor(screen.width - (bounds.width() - client.width())));
 }
 
 TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillLaysOutItsChildren)
@@ -206,8 +210,8 @@ TEST_F(ControlFixture, AChildAnchoredOnBothSidesComesBackWhereItWasAfterItsParen
         sized.set_rect(Zelk::EC_PARAM_FRAME, {0, 0, width, height});
         view.send_event(sized);
     };
-    for (const auto& [width, height] : {std::pair{1.0, 1.0}, std::pair{0.0, 0.0}, std::pair{50.0, 30.0},
-                                        std::pair{15.0, 200.0}})
+    for (const auto& [width, height] :
+         {std::pair{1.0, 1.0}, std::pair{0.0, 0.0}, std::pair{50.0, 30.0}, std::pair{15.0, 200.0}})
     {
         resize(width, height);
         const ControlRect squeezed = inner->get_bounds();
@@ -230,7 +234,8 @@ TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)
     testing::internal::CaptureStderr();
     EXPECT_THROW(press(view, 1, 1), Zelk::StateError);
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::string expected = "[Controls::Zelk::ControlHandler] Exception occured while processing event (EC_EVENT_CLASS_MOUSE, 40), control ref ";
+    const std::string expected =
+        "[Controls::Zelk::ControlHandler] Exception occured while processing event (EC_EVENT_CLASS_MOUSE, 40), control ref ";
     EXPECT_NE(log.find(expected), std::string::npos) << log;
     EXPECT_NE(log.find("FailingChild"), std::string::npos) << log;
 }

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Controls::FilterData;
 
@@ -42,11 +43,13 @@ public:
 private:
     void poll()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             if (!dialog || !dialog->isVisible())
                 continue;
-            if (!m_acted) {
+            if (!m_acted)
+            {
                 m_acted = true;
                 m_body(*dialog);
             }
@@ -68,7 +71,10 @@ void type_name(QFileDialog& dialog, const QString& text)
     field->setText(text);
 }
 
-void accept(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
+void accept(QFileDialog& dialog)
+{
+    static_cast<QDialog&>(dialog).accept();
+}
 
 QString name_field(QFileDialog& dialog)
 {
@@ -106,9 +112,11 @@ TEST(FileDialogFilterTest, FilterStringsBecomeTypePairs)
         {L"JPEG|.JPG;.jpeg;.jpe", {{L"JPEG", L".jpg"}, {L"JPEG", L".jpeg"}, {L"JPEG", L".jpe"}}},
         {L"A|.a;;.b", {{L"A", L".a"}, {L"A", L""}, {L"A", L".b"}}},
         {L"A|.a|B|", {{L"A", L".a"}, {L"B", L""}}},
-        {L"BMP 24 or 32 bit|.bmp;.dib|TGA|.tga", {{L"BMP 24 or 32 bit", L".bmp"}, {L"BMP 24 or 32 bit", L".dib"}, {L"TGA", L".tga"}}},
+        {L"BMP 24 or 32 bit|.bmp;.dib|TGA|.tga",
+         {{L"BMP 24 or 32 bit", L".bmp"}, {L"BMP 24 or 32 bit", L".dib"}, {L"TGA", L".tga"}}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Released<Controls::OpenDialog> open;
         open.dialog.set_filter(c.filter);
         EXPECT_EQ(open.dialog.get_filter_data(), c.open_pairs) << c.filter;
@@ -128,11 +136,15 @@ TEST(FileDialogFilterTest, MalformedStringsAndMissingExtensionsFail)
 {
     Released<Controls::OpenDialog> open;
     open.dialog.set_filter(L"PNG|.png");
-    for (const wchar_t* filter : {L"", L"PNG", L"PNG|.png|", L"PNG|.png|TGA|.tga|JPEG"}) {
-        try {
+    for (const wchar_t* filter : {L"", L"PNG", L"PNG|.png|", L"PNG|.png|TGA|.tga|JPEG"})
+    {
+        try
+        {
             open.dialog.set_filter(filter);
             ADD_FAILURE() << "accepted " << testing::PrintToString(std::wstring(filter));
-        } catch (const Zelk::ArgumentError& error) {
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
             EXPECT_EQ(error.get_message(), L"Malformed dialog filter string.");
         }
     }
@@ -144,7 +156,8 @@ TEST(FileDialogFilterTest, MalformedStringsAndMissingExtensionsFail)
 
     Released<Controls::SaveDialog> save;
     FilterData data;
-    EXPECT_THROW(save.dialog.set_filters({{L"PNG", {L".png"}}, {L"None", {}}, {L"TGA", {L".tga"}}}, data), Zelk::StateError);
+    EXPECT_THROW(save.dialog.set_filters({{L"PNG", {L".png"}}, {L"None", {}}, {L"TGA", {L".tga"}}}, data),
+                 Zelk::StateError);
     EXPECT_EQ(data, (FilterData{{L"PNG", L".png"}}));
 }
 
@@ -197,7 +210,7 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
     struct Case
     {
         const char* typed;
-        int switch_to;  // 0-based pop-up item chosen after typing; -1 for none
+        int switch_to; // 0-based pop-up item chosen after typing; -1 for none
         const char* name_after_switch;
         const wchar_t* file_name;
         int filter_index;
@@ -208,7 +221,8 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
         {"image.png", 2, "image.tga", L"image.tga", 3},
         {"image.jpg", 2, "image.jpg.tga", L"image.jpg.tga", 3},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Released<Controls::SaveDialog> save(form.get());
         save.dialog.set_filter(L"PVBAK|.pvbak|PNG|.png|TGA|.tga");
         save.dialog.set_filter_index(c.switch_to < 0 ? 1 : 2);
@@ -218,10 +232,12 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
             shown = name_field(dialog);
             dialog.setDirectory(folder.path());
             type_name(dialog, QString::fromLatin1(c.typed));
-            if (c.switch_to >= 0) {
+            if (c.switch_to >= 0)
+            {
                 auto popups = dialog.findChildren<QComboBox*>();
                 for (QComboBox* popup : popups)
-                    if (popup->isVisibleTo(&dialog) && popup->count() == 3) {
+                    if (popup->isVisibleTo(&dialog) && popup->count() == 3)
+                    {
                         popup->setCurrentIndex(c.switch_to);
                         Q_EMIT popup->activated(c.switch_to);
                     }
@@ -230,7 +246,8 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
             accept(dialog);
         });
         ASSERT_TRUE(save.dialog.run()) << c.typed;
-        EXPECT_EQ(shown, c.switch_to < 0 ? QStringLiteral("Untitled.pvbak") : QStringLiteral("Untitled.png")) << c.typed;
+        EXPECT_EQ(shown, c.switch_to < 0 ? QStringLiteral("Untitled.pvbak") : QStringLiteral("Untitled.png"))
+            << c.typed;
         EXPECT_EQ(after_switch, QString::fromLatin1(c.name_after_switch));
         EXPECT_EQ(save.dialog.get_file_name(), base + c.file_name);
         EXPECT_EQ(save.dialog.get_filter_index(), c.filter_index);
@@ -287,7 +304,7 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
         open.dialog.set_filter(filter);
         QString folder;
         QString chosen;
-        std::map<QString, bool> listed;  // name -> enabled
+        std::map<QString, bool> listed; // name -> enabled
         DialogUser user([&](QFileDialog& dialog) {
             folder = QDir(dialog.directory()).canonicalPath();
             chosen = dialog.selectedNameFilter();
@@ -296,11 +313,13 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             ASSERT_NE(view, nullptr);
             QAbstractItemModel* model = view->model();
             // The folder's entries arrive from the file system model's own thread.
-            for (int round = 0; round < 2000 && listed.size() < 3; ++round) {
+            for (int round = 0; round < 2000 && listed.size() < 3; ++round)
+            {
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
                 listed.clear();
                 const QModelIndex root = view->rootIndex();
-                for (int row = 0; row < model->rowCount(root); ++row) {
+                for (int row = 0; row < model->rowCount(root); ++row)
+                {
                     const QModelIndex index = model->index(row, 0, root);
                     listed[index.data().toString()] = (model->flags(index) & Qt::ItemIsEnabled) != 0;
                 }
@@ -330,7 +349,8 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             title = dialog.windowTitle();
             chosen = dialog.selectedNameFilter();
             for (QComboBox* popup : dialog.findChildren<QComboBox*>())
-                if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
+                if (popup->isVisibleTo(&dialog) && popup->count() == 2)
+                {
                     popup->setCurrentIndex(0);
                     Q_EMIT popup->activated(0);
                 }
@@ -343,7 +363,8 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
         EXPECT_EQ(title, QStringLiteral("Save Project As"));
         EXPECT_EQ(chosen, QStringLiteral("PNG (*.png)"));
         EXPECT_EQ(after_switch, QStringLiteral("Parvane Project (*.pvproj)"));
-        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"project"), QDir(projects.path()).canonicalPath().toStdWString());
+        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"project"),
+                  QDir(projects.path()).canonicalPath().toStdWString());
         EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"image"), images_folder.toStdWString());
     }
     // A folder the caller names wins over the kind's.
@@ -372,7 +393,8 @@ TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
     save.dialog.set_filter_index(1);
     DialogUser user([&](QFileDialog& dialog) {
         for (QComboBox* popup : dialog.findChildren<QComboBox*>())
-            if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
+            if (popup->isVisibleTo(&dialog) && popup->count() == 2)
+            {
                 popup->setCurrentIndex(1);
                 Q_EMIT popup->activated(1);
             }
@@ -385,7 +407,8 @@ TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
 
     // An index outside the types fails before a panel is shown.
     DialogUser nobody([](QFileDialog&) {});
-    for (int index : {0, 3, -1}) {
+    for (int index : {0, 3, -1})
+    {
         save.dialog.set_filter_index(index);
         EXPECT_THROW(save.dialog.run(), Zelk::ArgumentError) << index;
     }
@@ -409,9 +432,16 @@ TEST_F(FileDialogRunTest, PanelsGreyOutTheOwnersMenuBarOnlyWhileTheyRun)
     ASSERT_TRUE(folder.isValid());
     touch(folder.filePath(QStringLiteral("a.png")));
     // Each way out: chosen, cancelled, and a failure raised while the panel was up.
-    enum class Way { accept, cancel, fail };
-    for (Way way : {Way::accept, Way::cancel, Way::fail}) {
-        for (bool save : {false, true}) {
+    enum class Way
+    {
+        accept,
+        cancel,
+        fail
+    };
+    for (Way way : {Way::accept, Way::cancel, Way::fail})
+    {
+        for (bool save : {false, true})
+        {
             std::vector<bool> during;
             DialogUser user([&](QFileDialog& dialog) {
                 during = items_enabled();
@@ -469,4 +499,4 @@ TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
     }
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ TEST_F(ControlFixture, KeyboardNavigationFollowsTheFocusOrderAndSkipsControlsTha
     EXPECT_EQ(form->get_focused_control(true), first);
     form->focus_next(first, true);
     EXPECT_EQ(form->get_focused_control(true), last);
-    form->focus_next(last, true);  // wraps around
+    form->focus_next(last, true); // wraps around
     EXPECT_EQ(form->get_focused_control(true), first);
     form->focus_next(first, false);
     EXPECT_EQ(form->get_focused_control(true), last);

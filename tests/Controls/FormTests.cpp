@@ -21,7 +21,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 struct CloseVeto
 {
@@ -30,7 +31,8 @@ struct CloseVeto
     void on_close_query(CloseQueryEventArgs& arguments)
     {
         ++queries;
-        if (vetoes_left > 0) {
+        if (vetoes_left > 0)
+        {
             --vetoes_left;
             arguments.can_close = false;
         }
@@ -65,7 +67,7 @@ long long thread_context_switches()
     return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
 {
@@ -101,7 +103,7 @@ TEST_F(ControlFixture, AModalRunEndsWithANonZeroResultOrTheCloseBoxUnlessVetoed)
 {
     Form dialog(&environment, FORM_CLOSABLE);
     QTimer::singleShot(0, [&] {
-        dialog.set_modal_result(0);  // stored, the run goes on
+        dialog.set_modal_result(0); // stored, the run goes on
         QTimer::singleShot(0, [&] { dialog.set_modal_result(5); });
     });
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 5);
@@ -141,11 +143,15 @@ TEST_F(ControlFixture, AModalFormShownOverAnotherWindowsRunRunsAndTheRunGoesOn)
     Form over_main(&environment, FORM_CLOSABLE, &main_window);
     std::vector<int> results;
     QTimer::singleShot(0, [&] {
-        for (Form* message : {&orphan, &over_main}) {
+        for (Form* message : {&orphan, &over_main})
+        {
             QTimer::singleShot(0, [message] { message->set_modal_result(7); });
-            try {
+            try
+            {
                 results.push_back(message->show_modal(SHOW_NORMAL));
-            } catch (const Zelk::Exception& error) {
+            }
+            catch (const Zelk::Exception& error)
+            {
                 ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
             }
             EXPECT_EQ(Form::get_running_form(environment), &dialog);
@@ -182,7 +188,8 @@ TEST_F(ControlFixture, AQuitRequestCancelsTheModalFormOfEveryEnvironment)
     dialog.release();
 }
 
-namespace {
+namespace
+{
 
 // A child control over a native push button.
 class PushChild : public ChildControl
@@ -211,7 +218,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
 {
@@ -271,21 +278,28 @@ TEST_F(ControlFixture, AHiddenFormsClientAreaFollowsItsBounds)
     hidden.set_bounds({50, 60, 450, 360});
     EXPECT_EQ(hidden.get_client_rect(), (ControlRect{0, 0, 400, 300}));
     hidden.set_client_rect({100, 100, 300, 250});
-    const ControlRect client = rect_from_frame(
-        window_of(hidden)->convert_rect_to_screen(window_of(hidden)->get_content_frame()));
+    const ControlRect client =
+        rect_from_frame(window_of(hidden)->convert_rect_to_screen(window_of(hidden)->get_content_frame()));
     EXPECT_EQ(client, (ControlRect{100, 100, 300, 250}));
 }
 
 TEST_F(ControlFixture, TheClientRectIsTheOneAskedForWithOrWithoutAMenuBar)
 {
-    enum MenuTime { NO_MENU, MENU_BEFORE, MENU_AFTER };
-    for (MenuTime menu : {NO_MENU, MENU_BEFORE, MENU_AFTER}) {
+    enum MenuTime
+    {
+        NO_MENU,
+        MENU_BEFORE,
+        MENU_AFTER
+    };
+    for (MenuTime menu : {NO_MENU, MENU_BEFORE, MENU_AFTER})
+    {
         Form shown(&environment);
         Zelk::ReleaseGuard guard(shown);
         const auto add_menu = [&] { shown.get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2); };
-        if (menu == MENU_BEFORE) {
+        if (menu == MENU_BEFORE)
+        {
             add_menu();
-            QCoreApplication::processEvents();  // the bar takes its entries
+            QCoreApplication::processEvents(); // the bar takes its entries
         }
         shown.set_client_rect({40, 60, 440, 360});
         if (menu == MENU_AFTER)
@@ -326,8 +340,9 @@ TEST_F(ControlFixture, APlacementComesBackAsItWasStoredOnTheScreenAndOutlivesMax
 
     // Places no display shows come back on the screen whole.
     const Zelk::NativeRect screen = Zelk::get_screens_visible_frames().at(0);
-    for (const ControlRect& away : {ControlRect{5000, -300, 5400, 0}, ControlRect{-200, -41, 200, 259},
-                                    ControlRect{0, 0, 5000, 4000}}) {
+    for (const ControlRect& away :
+         {ControlRect{5000, -300, 5400, 0}, ControlRect{-200, -41, 200, 259}, ControlRect{0, 0, 5000, 4000}})
+    {
         shown.set_placement(away);
         QCoreApplication::processEvents();
         const QRect frame = window->frameGeometry();
@@ -348,7 +363,8 @@ TEST_F(ControlFixture, APlacementComesBackAsItWasStoredOnTheScreenAndOutlivesMax
     shown.show(SHOW_HIDE);
 }
 
-namespace {
+namespace
+{
 
 // Records the form's events; takes its handlers away again when it goes.
 struct FormEventLog
@@ -358,9 +374,9 @@ struct FormEventLog
     FormEventLog& operator=(const FormEventLog&) = delete;
     ~FormEventLog()
     {
-        for (ControlEvent* event : {&form.m_key_down_event, &form.m_key_up_event, &form.m_alt_key_down_event,
-                                    &form.m_alt_key_up_event, &form.m_bounds_changed_event, &form.m_scale_changed_event,
-                                    &form.m_deactivated_event})
+        for (ControlEvent* event :
+             {&form.m_key_down_event, &form.m_key_up_event, &form.m_alt_key_down_event, &form.m_alt_key_up_event,
+              &form.m_bounds_changed_event, &form.m_scale_changed_event, &form.m_deactivated_event})
             event->delete_handler();
     }
     Form& form;
@@ -374,7 +390,7 @@ struct FormEventLog
     void deactivated(ControlNotificationEventArgs&) { names.push_back("deactivated"); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
 {

@@ -9,7 +9,8 @@
 using namespace Controls;
 using Zelk::Graphics::BitmapRGBA_U8;
 
-namespace {
+namespace
+{
 
 using Bgra = std::array<int, 4>;
 
@@ -41,7 +42,7 @@ struct Target
     BitmapRGBA_U8 bitmap;
 };
 
-}  // namespace
+} // namespace
 
 TEST(MaskedBitmapTest, ReducedLevelsAverageBlocksAndPairs)
 {
@@ -50,10 +51,10 @@ TEST(MaskedBitmapTest, ReducedLevelsAverageBlocksAndPairs)
     put(square, 1, 0, {8, 8, 12, 255});
     put(square, 0, 1, {0, 8, 12, 255});
     put(square, 1, 1, {3, 8, 13, 255});
-    put(square, 2, 2, {200, 200, 200, 200});  // third row and column unused
+    put(square, 2, 2, {200, 200, 200, 200}); // third row and column unused
     square.update_masks();
     EXPECT_EQ(square.get_level(1).get_width(), 1);
-    EXPECT_EQ(level_pixel(square, 1, 0, 0), (Bgra{3, 8, 12, 255}));  // 15 >> 2, 49 >> 2
+    EXPECT_EQ(level_pixel(square, 1, 0, 0), (Bgra{3, 8, 12, 255})); // 15 >> 2, 49 >> 2
     EXPECT_EQ(level_pixel(square, 2, 0, 0), level_pixel(square, 1, 0, 0));
 
     MaskedBitmap row(5, 1, 1, 1);
@@ -83,7 +84,7 @@ TEST(MaskedBitmapTest, DrawingEnlargesToTheTargetScaleAndClips)
     MaskedBitmap picture(10, 10, 1, 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
-            put(picture, x, y, {x, 0, 100, 255});  // blue byte x, red 100
+            put(picture, x, y, {x, 0, 100, 255}); // blue byte x, red 100
     put(picture, 9, 9, {0, 0, 0, 0});
     Target target(30, 30, 2);
     EXPECT_THROW(picture.draw_at(target.bitmap, {0, 0}, 0), Zelk::StateError);
@@ -91,9 +92,9 @@ TEST(MaskedBitmapTest, DrawingEnlargesToTheTargetScaleAndClips)
     EXPECT_THROW(picture.draw_at(target.bitmap, {0, 0}, 1), Zelk::ArgumentError);
 
     EXPECT_TRUE(picture.draw_at(target.bitmap, {-3, 4}, 0));
-    EXPECT_EQ(target.at(0, 4), (std::array<int, 4>{100, 0, 1, 0}));  // source column (0 + 3) / 2
+    EXPECT_EQ(target.at(0, 4), (std::array<int, 4>{100, 0, 1, 0})); // source column (0 + 3) / 2
     EXPECT_EQ(target.at(16, 4)[2], 9);
-    EXPECT_EQ(target.at(16, 23), (std::array<int, 4>{255, 255, 255, 255}));  // transparent corner
+    EXPECT_EQ(target.at(16, 23), (std::array<int, 4>{255, 255, 255, 255})); // transparent corner
     EXPECT_EQ(target.at(17, 4), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_EQ(target.at(0, 3), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_EQ(target.at(0, 23)[0], 100);
@@ -110,11 +111,11 @@ TEST(MaskedBitmapTest, BlendedPixelsMixByTheirAlpha)
     put(picture, 0, 0, {0, 0, 0, 1});
     put(picture, 1, 0, {0, 0, 200, 128});
     picture.update_masks();
-    Target target(2, 1, 1);  // a denser picture is drawn pixel for pixel
+    Target target(2, 1, 1); // a denser picture is drawn pixel for pixel
     EXPECT_TRUE(picture.draw(target.bitmap, 0));
     const auto faint = target.at(0, 0);
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_GE(faint[channel], 254);
     EXPECT_EQ(target.at(1, 0)[0], (200 * 128 + 255 * 127 + 255) >> 8);
-    EXPECT_EQ(target.at(1, 0)[3], 255);  // the fourth byte stays
+    EXPECT_EQ(target.at(1, 0)[3], 255); // the fourth byte stays
 }

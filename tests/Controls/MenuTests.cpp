@@ -15,7 +15,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 struct Clicks
 {
@@ -54,7 +55,7 @@ protected:
     void SetUp() override { ZelkQtTests::application(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(HotKeyTest, ShortcutTextsParseIntoModifiersAndKeys)
 {
@@ -70,7 +71,8 @@ TEST(HotKeyTest, ShortcutTextsParseIntoModifiersAndKeys)
         {L"Apple+F12", 8, 0xF70F, true},   {L"Ctrl+Plus", 2, U'=', false},  {L"Del", 0, 0xF728, false},
         {L"Ctrl+A+B", 2, U'b', false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const HotKey key = parse_hot_key(c.text);
         EXPECT_EQ(key.modifiers, c.modifiers) << c.text;
         EXPECT_EQ(key.key, c.key) << c.text;
@@ -78,10 +80,13 @@ TEST(HotKeyTest, ShortcutTextsParseIntoModifiersAndKeys)
     }
     for (const wchar_t* bad : {L"Ctrl+Home", L"Ctrl++", L"ctrl+S"})
         EXPECT_THROW(parse_hot_key(bad), Zelk::RuntimeError) << bad;
-    try {
+    try
+    {
         parse_hot_key(L"Home");
         FAIL();
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Hot key 'Home' not found in the list of keys.");
     }
 }
@@ -158,7 +163,7 @@ TEST_F(MenuTest, IdentifiersRegisterAtTheRootAndClearRemovesEverything)
     EXPECT_EQ(menu.get_item(11)->get_caption(), L"Open");
     EXPECT_EQ(file->check_item_count(), 3);
     EXPECT_THROW(file->add_item(L"Again", 11), Zelk::StateError);
-    EXPECT_EQ(file->check_item_count(), 3);  // the failed item left no native entry
+    EXPECT_EQ(file->check_item_count(), 3); // the failed item left no native entry
     EXPECT_THROW(menu.add_item(L"", 12), Zelk::StateError);
     EXPECT_THROW(menu.find_item(11), Zelk::StateError);
     EXPECT_EQ(file->find_item(11)->get_user_value(), 0);

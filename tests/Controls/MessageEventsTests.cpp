@@ -23,11 +23,12 @@ TEST(MessageEventsTest, KeyRecordsGiveUpperCaseCharactersAndKeyboardModifierBits
         {1, Zelk::PMF_CONTROL, 0, 0x41, MODIFIER_CONTROL},
         {u'a', Zelk::PMF_CONTROL, 0, 0x41, MODIFIER_CONTROL},
         {u'q', 0, 12, 0x51, 0},
-        {0xdf, Zelk::PMF_OPTION, 1, 0x53, MODIFIER_OPTION},  // Option+S reports "S"
+        {0xdf, Zelk::PMF_OPTION, 1, 0x53, MODIFIER_OPTION}, // Option+S reports "S"
         {u'7', 0, 26, '7', 0},
         {0xe9, 0, 0, 0xe9, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         NativeEvent record = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, c.character, c.flags, c.key_code);
         MessageEvent message(record);
         message.processed = true;
@@ -60,7 +61,8 @@ TEST(MessageEventsTest, KeyRecordsGiveUpperCaseCharactersAndKeyboardModifierBits
 
 TEST(MessageEventsTest, MouseRecordsMapButtonsAndCommandToBothBits)
 {
-    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform_event(Zelk::PET_RIGHT_MOUSE_DOWN));
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN,
+                       platform_event(Zelk::PET_RIGHT_MOUSE_DOWN));
     record.set_unsigned(Zelk::EC_PARAM_BUTTON, 2);
     record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, 3);
     record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, Zelk::PMF_COMMAND | Zelk::PMF_CONTROL);

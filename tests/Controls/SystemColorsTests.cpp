@@ -17,7 +17,7 @@ TEST(SystemColorsTest, BlendRoundsHalvesToEven)
     const RGBColor b{255, 253, 0};
     EXPECT_EQ(blend_colors(a, b, 0), a);
     EXPECT_EQ(blend_colors(a, b, 100), b);
-    EXPECT_EQ(blend_colors(black, RGBColor{255, 253, 1}, 50), (RGBColor{128, 126, 0}));  // 127.5, 126.5, 0.5
+    EXPECT_EQ(blend_colors(black, RGBColor{255, 253, 1}, 50), (RGBColor{128, 126, 0})); // 127.5, 126.5, 0.5
     EXPECT_EQ((RGBColor{1, 2, 3}.pack()), 0x030201u);
     EXPECT_EQ(RGBColor::unpack(0xFF030201u), (RGBColor{1, 2, 3}));
 }

@@ -61,5 +61,6 @@ TEST(SystemServicesTest, DesktopQueriesAnswerWithoutTheDesktop)
     // A rectangle outside every display gets the main display.
     const QRect main = QGuiApplication::primaryScreen()->geometry();
     const ControlRect far = Utils::get_display_bounds(ControlRect{-100000, -100000, -99000, -99000});
-    EXPECT_EQ(far, (ControlRect{double(main.x()), double(main.y()), double(main.x() + main.width()), double(main.y() + main.height())}));
+    EXPECT_EQ(far, (ControlRect{double(main.x()), double(main.y()), double(main.x() + main.width()),
+                                double(main.y() + main.height())}));
 }

@@ -13,7 +13,8 @@ using namespace Controls::Utils;
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
 
-namespace {
+namespace
+{
 
 class TextDrawingTest : public ::testing::Test
 {
@@ -35,7 +36,8 @@ std::pair<int, int> inked_rows(Canvas& canvas, int width, int height)
     int last = -1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (dark(canvas.at(x, y))) {
+            if (dark(canvas.at(x, y)))
+            {
                 if (first < 0)
                     first = y;
                 last = y;
@@ -43,7 +45,7 @@ std::pair<int, int> inked_rows(Canvas& canvas, int width, int height)
     return {first, last};
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(TextDrawingTest, ShortenTextKeepsFittingTextsAndTrimsBeforeTheEllipsis)
 {
@@ -85,7 +87,8 @@ TEST_F(TextDrawingTest, FitTextToRectKeepsTheLinesThatFitAndMarksTheCut)
     const std::wstring fitted = fit_text_to_rect(nullptr, word, narrow, font);
     std::wstring joined;
     int lines = 1;
-    for (wchar_t c : fitted) {
+    for (wchar_t c : fitted)
+    {
         if (c == L'\n')
             ++lines;
         else
@@ -136,10 +139,10 @@ TEST_F(TextDrawingTest, BadgeSitsAtTheBottomLeftWithItsCornersAsMasked)
     const int left = 0;
     const int top = static_cast<int>(box.top.get_value());
     const int right = static_cast<int>(box.right.get_value()) - 1;
-    EXPECT_GT(canvas.at(left, top)[1], 200);  // rounded corner (at most a trace of the arc)
-    EXPECT_EQ(canvas.at(right, top), (Rgb{255, 0, 0}));  // square corner
+    EXPECT_GT(canvas.at(left, top)[1], 200);            // rounded corner (at most a trace of the arc)
+    EXPECT_EQ(canvas.at(right, top), (Rgb{255, 0, 0})); // square corner
     EXPECT_EQ(canvas.at(left + 1, top + 6), (Rgb{255, 0, 0}));
-    EXPECT_EQ(canvas.at(left, 59), (Rgb{255, 255, 255}));  // one unit above the bottom edge
+    EXPECT_EQ(canvas.at(left, 59), (Rgb{255, 255, 255})); // one unit above the bottom edge
 }
 
 TEST(FormatRealShortTest, KeepsOnlyTheDecimalsThatMatter)
@@ -151,7 +154,8 @@ TEST(FormatRealShortTest, KeepsOnlyTheDecimalsThatMatter)
         std::wstring text;
     };
     for (const Case& c : {Case{12.0, L"12"}, Case{0.3, L"0.3"}, Case{0.125, L"0.12"}, Case{-1.25, L"-1.25"},
-                          Case{2.3, L"2.3"}, Case{1.005, L"1"}, Case{-0.004, L"0"}, Case{99.999, L"100"}}) {
+                          Case{2.3, L"2.3"}, Case{1.005, L"1"}, Case{-0.004, L"0"}, Case{99.999, L"100"}})
+    {
         std::wstring expected = c.text;
         if (const auto dot = expected.find(L'.'); dot != std::wstring::npos)
             expected.replace(dot, 1, separator);

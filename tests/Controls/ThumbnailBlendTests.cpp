@@ -46,15 +46,15 @@ TEST(ThumbnailBlend, ColoursClampAndTransparencyShowsTheCheckerboard)
         std::vector<int> expected; // blue, green, red
     };
     const std::vector<Case> cases = {
-        {0.2, 0.4, 0.6, 1.0, 0, {153, 102, 51}},    // opaque: the colour itself
-        {0.2, 0.4, 0.6, 7.0, 6, {153, 102, 51}},    // alpha above 1 counts as opaque
-        {1.2, -0.5, nan, 1.0, 0, {0, 0, 255}},      // above 1 is 1; negative and not-a-number are 0
-        {0.3, 0.3, 0.3, 0.0, 0, {255, 255, 255}},   // alpha 0: the light cell
-        {0.3, 0.3, 0.3, 0.0, 6, {204, 204, 204}},   // ... and the dark one, round(0.8 · 255)
-        {0.3, 0.3, 0.3, -2.0, 6, {204, 204, 204}},  // negative alpha is 0
-        {0.3, 0.3, 0.3, nan, 0, {255, 255, 255}},   // so is not-a-number
-        {1.0, 0.0, 0.0, 0.25, 6, {153, 153, 217}},  // a quarter over the dark cell: 0.85 and 0.6
-        {0.5, 0.5, 0.5, 1.0, 0, {128, 128, 128}},   // 127.5 rounds to the even 128
+        {0.2, 0.4, 0.6, 1.0, 0, {153, 102, 51}},   // opaque: the colour itself
+        {0.2, 0.4, 0.6, 7.0, 6, {153, 102, 51}},   // alpha above 1 counts as opaque
+        {1.2, -0.5, nan, 1.0, 0, {0, 0, 255}},     // above 1 is 1; negative and not-a-number are 0
+        {0.3, 0.3, 0.3, 0.0, 0, {255, 255, 255}},  // alpha 0: the light cell
+        {0.3, 0.3, 0.3, 0.0, 6, {204, 204, 204}},  // ... and the dark one, round(0.8 · 255)
+        {0.3, 0.3, 0.3, -2.0, 6, {204, 204, 204}}, // negative alpha is 0
+        {0.3, 0.3, 0.3, nan, 0, {255, 255, 255}},  // so is not-a-number
+        {1.0, 0.0, 0.0, 0.25, 6, {153, 153, 217}}, // a quarter over the dark cell: 0.85 and 0.6
+        {0.5, 0.5, 0.5, 1.0, 0, {128, 128, 128}},  // 127.5 rounds to the even 128
     };
     for (const Case& item : cases)
     {
@@ -210,7 +210,8 @@ double workspace_noise(int x, int y, int channel)
 {
     const int tile_x = x - ((x % 16) + 16) % 16;
     const int tile_y = y - ((y % 16) + 16) % 16;
-    std::uint32_t state = (702395077u * static_cast<std::uint32_t>(tile_x)) ^ (915488749u * static_cast<std::uint32_t>(tile_y));
+    std::uint32_t state =
+        (702395077u * static_cast<std::uint32_t>(tile_x)) ^ (915488749u * static_cast<std::uint32_t>(tile_y));
     const int steps = 8 * ((x - tile_x) + 16 * (y - tile_y)) + 2 * channel;
     for (int step = 0; step < steps; ++step)
         state = state * 1103515245u + 12345u;
@@ -240,7 +241,7 @@ TEST(ThumbnailBlend, TheWorkspaceNoiseIsItsOwn)
                 expected.get_row(y)[x].channels[2 - c] =
                     static_cast<std::uint8_t>(std::nearbyint((channels[c] + workspace_noise(x, y, c)) * 255.0));
             }
-            channels[3] = 2.0;  // opaque whatever the noise
+            channels[3] = 2.0; // opaque whatever the noise
         }
     BitmapBGR_U8 workspace(16, 4);
     Controls::blend_rendering_block(workspace, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true, 255,

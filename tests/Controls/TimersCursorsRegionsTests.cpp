@@ -17,7 +17,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 struct TickCounter
 {
@@ -28,7 +29,8 @@ struct TickCounter
     {
         ++ticks;
         sender = arguments.sender;
-        if (own) {  // releases and destroys its own timer
+        if (own)
+        { // releases and destroys its own timer
             (*own)->release();
             own->reset();
         }
@@ -48,7 +50,7 @@ std::vector<Zelk::NativeRect> rects_of(const Region& region)
     return region.get_native_region()->get_rects();
 }
 
-}  // namespace
+} // namespace
 
 TEST(TimerWrapperTest, TicksWithItsSenderAndMutingSkipsTicksWithoutStopping)
 {
@@ -136,7 +138,7 @@ TEST(ControlRegionTest, ExcludeCutsStripsAndReportsWhatIsLeft)
     EXPECT_TRUE(middle.exclude(Region(40, 40, 60, 60)));
     const auto parts = rects_of(middle);
     ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(parts[2], (Zelk::NativeRect{0, 0, 40, 100}));  // side strips span the full height
+    EXPECT_EQ(parts[2], (Zelk::NativeRect{0, 0, 40, 100})); // side strips span the full height
     EXPECT_EQ(parts[3], (Zelk::NativeRect{60, 0, 40, 100}));
 }
 
@@ -170,7 +172,7 @@ TEST(ControlRegionTest, CopiesOfAnUpdateRegionOutliveIt)
     Region kept(painted);
     Region assigned;
     assigned = painted;
-    update.reset();  // the paint handler returns
+    update.reset(); // the paint handler returns
     EXPECT_TRUE(kept.owns_native_region());
     EXPECT_TRUE(assigned.owns_native_region());
     EXPECT_EQ(kept.get_bounds().right, 30.0);

@@ -6,7 +6,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 struct DropCollector
 {
@@ -14,16 +15,16 @@ struct DropCollector
     void on_drop(SystemDropEventArgs& arguments) { drops.push_back(arguments.paths); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
 {
     Form orphan(&environment);
     EXPECT_THROW(orphan.show_modeless(SHOW_NORMAL), Zelk::StateError);
-    orphan.hide_modeless();  // invisible: nothing to do
+    orphan.hide_modeless(); // invisible: nothing to do
     EXPECT_THROW(orphan.Window::show_modal(SHOW_HIDE), Zelk::ArgumentError);
     EXPECT_THROW(orphan.show_modal(SHOW_HIDE), Zelk::ArgumentError);
-    orphan.end_modal();  // not modal: nothing
+    orphan.end_modal(); // not modal: nothing
     orphan.release();
     // A window without a parent shown as a top-level window goes without a complaint.
     Form shown(&environment);
@@ -40,7 +41,7 @@ TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
     EXPECT_THROW(dialog->hide_modeless(), Zelk::StateError);
     EXPECT_TRUE(form->is_blocked());
     EXPECT_FALSE(form->is_enabled());
-    form->set_enabled(true);  // ignored while the modal child is up
+    form->set_enabled(true); // ignored while the modal child is up
     EXPECT_FALSE(form->is_enabled());
 
     // A close request hides the modal window and re-enables its parent.
@@ -72,8 +73,8 @@ TEST_F(ControlFixture, CentringKeepsTheWindowOnItsReferenceAndFilesDroppedOnItAr
     DropCollector collector;
     form->m_system_drop_event.set_handler(Zelk::Events::make_invoke_adapter(&collector, &DropCollector::on_drop));
     Zelk::NativeEvent drop(Zelk::EC_EVENT_CLASS_WINDOW, Zelk::EC_EVENT_WINDOW_DROP_FILES);
-    drop.set_array(Zelk::EC_PARAM_FILES, std::make_shared<const Zelk::NativeStringArray>(
-                                             Zelk::NativeStringArray{u"/c", u"/a", u"/b"}));
+    drop.set_array(Zelk::EC_PARAM_FILES,
+                   std::make_shared<const Zelk::NativeStringArray>(Zelk::NativeStringArray{u"/c", u"/a", u"/b"}));
     EXPECT_TRUE(window_of(*form)->send_event(drop));
     ASSERT_EQ(collector.drops.size(), 1u);
     EXPECT_EQ(collector.drops[0], (std::vector<std::wstring>{L"/c", L"/a", L"/b"}));

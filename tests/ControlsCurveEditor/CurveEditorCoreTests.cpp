@@ -106,7 +106,8 @@ TEST(CurveViewGeometryTest, ZoomStepsKeepTheContentUnderThePointer)
         int32_t in;
         int32_t out;
     };
-    for (const Step& s : {Step{1, 2, -2}, Step{16, 16, 8}, Step{-16, -8, -16}, Step{-2, 1, -4}, Step{8, 16, 4}}) {
+    for (const Step& s : {Step{1, 2, -2}, Step{16, 16, 8}, Step{-16, -8, -16}, Step{-2, 1, -4}, Step{8, 16, 4}})
+    {
         EXPECT_EQ(CurveViewGeometry::zoom_in_level(s.from), s.in) << s.from;
         EXPECT_EQ(CurveViewGeometry::zoom_out_level(s.from), s.out) << s.from;
     }
@@ -117,10 +118,11 @@ TEST(CurveViewGeometryTest, ZoomStepsKeepTheContentUnderThePointer)
     Zelk::NativePoint scroll{0, 0};
     const Zelk::NativePoint pointer{200, 150};
     for (int direction : {1, -1})
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < 8; ++step)
+        {
             const int32_t before = geometry.get_zoom();
-            const int32_t after = direction > 0 ? CurveViewGeometry::zoom_in_level(before)
-                                                : CurveViewGeometry::zoom_out_level(before);
+            const int32_t after =
+                direction > 0 ? CurveViewGeometry::zoom_in_level(before) : CurveViewGeometry::zoom_out_level(before);
             const Zelk::NativePoint old_centring = geometry.centring();
             const Zelk::NativePoint under = geometry.view_to_curve(pointer, scroll);
             geometry.set_zoom(after);
@@ -132,10 +134,12 @@ TEST(CurveViewGeometryTest, ZoomStepsKeepTheContentUnderThePointer)
             const Zelk::NativePoint now = geometry.view_to_curve(pointer, scroll);
             // Within a few pixels of the old content (truncation), unless the scroll hit a limit.
             const double tolerance = 4.0 / geometry.area_size().height + 1.0 / geometry.area_size(before).height * 2;
-            if (scroll.x > 0 && scroll.x < largest.width) {
+            if (scroll.x > 0 && scroll.x < largest.width)
+            {
                 EXPECT_NEAR(now.x, under.x, tolerance) << before << " -> " << after;
             }
-            if (scroll.y > 0 && scroll.y < largest.height) {
+            if (scroll.y > 0 && scroll.y < largest.height)
+            {
                 EXPECT_NEAR(now.y, under.y, tolerance) << before << " -> " << after;
             }
         }
@@ -171,7 +175,8 @@ TEST(CurveEditorCoreTest, ConstrainSnapsToTheNearestOctant)
     const double s30 = std::sin(M_PI / 6), c30 = std::cos(M_PI / 6);
     for (const Case& c : {Case{{1, 0.2}, {1, 0}}, Case{{0.1, 1}, {0, 1}}, Case{{-1, -0.1}, {-1, 0}},
                           Case{{0.2, -1}, {0, -1}}, Case{{c30, s30}, {s30, s30}}, Case{{-c30, s30}, {-s30, s30}},
-                          Case{{-0.5, -0.6}, {-0.5, -0.5}}, Case{{0.6, -0.5}, {0.5, -0.5}}}) {
+                          Case{{-0.5, -0.6}, {-0.5, -0.5}}, Case{{0.6, -0.5}, {0.5, -0.5}}})
+    {
         const CurveVector out = constrain_vector(c.in);
         EXPECT_DOUBLE_EQ(out.x, c.out.x) << c.in.x << ", " << c.in.y;
         EXPECT_DOUBLE_EQ(out.y, c.out.y) << c.in.x << ", " << c.in.y;
@@ -239,7 +244,8 @@ TEST(CurveEditorCoreTest, SelectionAlgebra)
     EXPECT_TRUE(model.has_inspection_point());
     EXPECT_TRUE(model.change_selection(CURVE_SELECT_REPLACE, CurveSelection(CURVE_HIT_POINT, {1})));
     EXPECT_FALSE(model.has_inspection_point());
-    EXPECT_EQ(message_of([&] { model.get_inspection_point(); }), L"The curve editor doesn't have the point of inspection");
+    EXPECT_EQ(message_of([&] { model.get_inspection_point(); }),
+              L"The curve editor doesn't have the point of inspection");
 
     EXPECT_EQ(message_of([] { CurveSelection(CURVE_HIT_EMPTY, {1}); }), L"Selection indices must be empty");
     EXPECT_EQ(message_of([] { CurveSelection(CURVE_HIT_SECOND_HANDLE, {}); }), L"Selection indices cannot be empty");
@@ -268,7 +274,10 @@ TEST(CurveEditorCoreTest, ADragRestoresBitForBitAndReplaysAgain)
     EXPECT_EQ(model.get_point(0).get_position().x, 0.0);
     EXPECT_DOUBLE_EQ(model.get_point(1).get_position().x, 0.5 - 0.3);
     EXPECT_TRUE(model.drag_to({0.3, 0.5}, {0.5, 0.6}, false));
-    EXPECT_EQ(message_of([&] { model.move_selected_points({1.5, 0}); }), L"Invalid value of control points offset 1.5 0");
+    EXPECT_EQ(message_of([&] {
+                  model.move_selected_points({1.5, 0});
+              }),
+              L"Invalid value of control points offset 1.5 0");
     const ModifyPointInfo info = model.end_point_change();
     model.finish_point_change();
     ASSERT_EQ(info.points.size(), 2u);
@@ -323,7 +332,9 @@ TEST(CurveEditorCoreTest, HandleDragsFollowThePointType)
     EXPECT_NEAR(other.y, -std::hypot(0.1, 0.05), 1e-12);
     model.finish_point_change();
     model.set_selection_direct(CurveSelection(CURVE_HIT_POINT, {0}));
-    EXPECT_EQ(message_of([&] { model.set_selected_handle({0, 0}); }),
+    EXPECT_EQ(message_of([&] {
+                  model.set_selected_handle({0, 0});
+              }),
               L"Cannot set position for the selected handle: the change session was not started");
 }
 
@@ -338,8 +349,8 @@ TEST(CurveEditorCoreTest, AddDeleteSelectionAndPeriodicRecordsRoundTrip)
 
     // A point left of all others changes the old leftmost point's outer handle; taking it out
     // gives that point back, handles included.
-    model.set_curve(PVNLib::CurveDefinition({ControlPoint(PVNLib::Smooth, 0.2, 0.1), original[1], original[2]}, 1, 4,
-                                            false));
+    model.set_curve(
+        PVNLib::CurveDefinition({ControlPoint(PVNLib::Smooth, 0.2, 0.1), original[1], original[2]}, 1, 4, false));
     const std::vector<ControlPoint> before = model.get_point_set().get_points();
     const AddPointInfo add = model.make_add_point(0.0, 0.5);
     EXPECT_EQ(add.index, 3u);
@@ -387,7 +398,8 @@ TEST(CurveRasterizerTest, GridCurveAndDiscsAtScalesOneAndTwo)
 {
     CurveEditorModel model;
     model.set_curve(PVNLib::CurveDefinition({ControlPoint(0, 0, 0), ControlPoint(0, 1, 1)}, 0, 0, false));
-    for (int scale : {1, 2}) {
+    for (int scale : {1, 2})
+    {
         SCOPED_TRACE(scale);
         CurvePixelBuffer buffer;
         buffer.resize(120 * scale, 120 * scale, scale);
@@ -436,19 +448,24 @@ TEST(CurveRasterizerTest, ExtremeCoordinatesDrawOnlyInsideTheBuffer)
     picture.linear = &model.get_linear();
     picture.points = &model.get_point_set();
     for (const auto& [left, top, size] : {std::tuple{-huge, -huge, 2 * huge}, std::tuple{-5000.0, -7000.0, 65536.0},
-                                          std::tuple{nan, 0.0, 100.0}, std::tuple{0.0, 0.0, inf}}) {
+                                          std::tuple{nan, 0.0, 100.0}, std::tuple{0.0, 0.0, inf}})
+    {
         picture.area_left = left;
         picture.area_top = top;
         picture.area_right = left + size;
         picture.area_bottom = top + size;
-        picture.to_view = [=](const CurveVector& p) { return Zelk::NativePoint{left + p.x * size, top + (1 - p.y) * size}; };
+        picture.to_view = [=](const CurveVector& p) {
+            return Zelk::NativePoint{left + p.x * size, top + (1 - p.y) * size};
+        };
         picture.zoom = 16;
         picture.band = std::pair{Zelk::NativePoint{-huge, nan}, Zelk::NativePoint{huge, 3}};
         EXPECT_NO_THROW(render_curve_picture(buffer, picture));
     }
     draw_ring(buffer, {19.9, 14.9}, 0, 1e9, {0, 0, 0}, 1);
     EXPECT_EQ(buffer.at(0, 0)[0], 0);
-    EXPECT_EQ(message_of([&] { draw_thick_segment(buffer, {0, 0}, {1, 1}, 0, {0, 0, 0}); }),
+    EXPECT_EQ(message_of([&] {
+                  draw_thick_segment(buffer, {0, 0}, {1, 1}, 0, {0, 0, 0});
+              }),
               L"Outline radius must be a positive value");
     EXPECT_EQ(curve_outline_radius(1), 0.3);
     EXPECT_DOUBLE_EQ(curve_outline_radius(2), 0.36);

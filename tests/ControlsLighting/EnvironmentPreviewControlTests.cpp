@@ -42,7 +42,10 @@ struct Recorder
         last_old = arguments.old_selection;
         last_new = arguments.new_selection;
     }
-    std::size_t count(const std::string& name) const { return std::size_t(std::count(calls.begin(), calls.end(), name)); }
+    std::size_t count(const std::string& name) const
+    {
+        return std::size_t(std::count(calls.begin(), calls.end(), name));
+    }
 };
 
 PVNLib::AreaLight light_at(double x, double y, double z, PVNLib::LightingColor color = {0.5, 0.2, 0.1})
@@ -63,7 +66,8 @@ protected:
         ControlFixture::SetUp();
         form->set_bounds({20, 20, 260, 260});
         form->show(SHOW_NORMAL);
-        storage = std::make_unique<PVNLib::MainEnvironmentStorage>((PROGRAM / "Environments").wstring(), std::wstring());
+        storage =
+            std::make_unique<PVNLib::MainEnvironmentStorage>((PROGRAM / "Environments").wstring(), std::wstring());
         preview = make(resources());
         preview->set_bounds({0, 0, 181, 181});
         preview->set_geometry(181, 109, 15);

@@ -56,7 +56,8 @@ TEST(EnvironmentPreviewGeometry, TheDirectionTableReflectsTowardTheViewerAndLeav
     EXPECT_EQ(table[2], 0.0);
     for (std::size_t i = 0; i < table.size(); i += 3)
     {
-        const double length = std::sqrt(table[i] * table[i] + table[i + 1] * table[i + 1] + table[i + 2] * table[i + 2]);
+        const double length =
+            std::sqrt(table[i] * table[i] + table[i + 1] * table[i + 1] + table[i + 2] * table[i + 2]);
         ASSERT_TRUE(table[i + 2] == 0.0 || std::fabs(length - 1) < 1e-12) << i;
     }
     // A pixel to the right of the middle reflects to the right.
@@ -73,10 +74,14 @@ TEST(EnvironmentPreviewGeometry, HitTestsTryLightsFirstThenHandlesThenTheBall)
         std::int32_t code;
     };
     const Case cases[] = {
-        {40, 90, LIGHTING_HIT_ROTATE_HORIZONTALLY}, {140, 90, LIGHTING_HIT_ROTATE_HORIZONTALLY},
-        {90, 40, LIGHTING_HIT_ROTATE_VERTICALLY},   {90, 140, LIGHTING_HIT_ROTATE_VERTICALLY},
-        {90, 90, LIGHTING_HIT_ENVIRONMENT},         {145, 90, LIGHTING_HIT_ENVIRONMENT},
-        {146, 90, LIGHTING_HIT_BACKGROUND},         {5, 5, LIGHTING_HIT_BACKGROUND},
+        {40, 90, LIGHTING_HIT_ROTATE_HORIZONTALLY},
+        {140, 90, LIGHTING_HIT_ROTATE_HORIZONTALLY},
+        {90, 40, LIGHTING_HIT_ROTATE_VERTICALLY},
+        {90, 140, LIGHTING_HIT_ROTATE_VERTICALLY},
+        {90, 90, LIGHTING_HIT_ENVIRONMENT},
+        {145, 90, LIGHTING_HIT_ENVIRONMENT},
+        {146, 90, LIGHTING_HIT_BACKGROUND},
+        {5, 5, LIGHTING_HIT_BACKGROUND},
         // The handle excludes its right edge.
         {63, 80, LIGHTING_HIT_ENVIRONMENT},
     };
@@ -136,9 +141,13 @@ TEST(EnvironmentPreviewGeometry, DragAnglesTurnAboutTheVerticalThenTheHorizontal
 TEST(EnvironmentPreviewGeometry, SelectionsAreCheckedNormalisedAndFittedToTheLights)
 {
     EXPECT_EQ(message_of([] { validate_selection({LIGHTING_HIT_LIGHT, -2}); }), L"Invalid selected light index = -2");
-    EXPECT_EQ(message_of([] { validate_selection({LIGHTING_HIT_LIGHT, -1}); }),
+    EXPECT_EQ(message_of([] {
+                  validate_selection({LIGHTING_HIT_LIGHT, -1});
+              }),
               L"Invalid combination of selected light index = -1 and selected lighting item = 4");
-    EXPECT_EQ(message_of([] { validate_selection({LIGHTING_HIT_ENVIRONMENT, 0}); }),
+    EXPECT_EQ(message_of([] {
+                  validate_selection({LIGHTING_HIT_ENVIRONMENT, 0});
+              }),
               L"Invalid combination of selected light index = 0 and selected lighting item = 3");
     EXPECT_NO_THROW(validate_selection({LIGHTING_HIT_LIGHT, 5}));
     EXPECT_EQ(normalize_selection({LIGHTING_HIT_ROTATE_VERTICALLY, -1}).hittest_code, LIGHTING_HIT_ENVIRONMENT);

@@ -7,7 +7,8 @@ using namespace Controls;
 using namespace PreviewTests;
 using ParvaneTest::message_of;
 
-namespace {
+namespace
+{
 
 using Rgb = std::array<int, 3>;
 
@@ -16,7 +17,7 @@ Rgb rgb(RGBColor color)
     return {color.red, color.green, color.blue};
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewFixture, ZoomingKeepsThePointUnderThePointer)
 {
@@ -41,7 +42,7 @@ TEST_F(PreviewFixture, FitCentreAndTheVisibleImageArea)
 {
     preview->set_image_size(200, 150);
     preview->zoom_to_fit();
-    EXPECT_EQ(preview->get_zoom_factor(), 1);  // 200 × 150 with margins fits 400 × 300, 400 × 300 does not
+    EXPECT_EQ(preview->get_zoom_factor(), 1); // 200 × 150 with margins fits 400 × 300, 400 × 300 does not
     const Zelk::Graphics::IntRect visible = preview->get_visible_image_rect();
     EXPECT_EQ(visible.right, 200);
     EXPECT_EQ(visible.bottom, 150);
@@ -73,12 +74,13 @@ TEST_F(PreviewFixture, ScrollBarsOnlyWhereThePictureDoesNotFit)
     };
     // The view is 400 × 300 points; the margins are 60 on each side.
     const Case cases[] = {
-        {360, 250, 1, false, false},  // fits, though not with the whole margins
-        {200, 150, 1, false, false},  // fits with the whole margins
-        {600, 200, 1, true, false},   // wider: the horizontal bar narrows the room below, still no vertical
-        {360, 250, 2, true, true},    // zoomed in past the view
+        {360, 250, 1, false, false}, // fits, though not with the whole margins
+        {200, 150, 1, false, false}, // fits with the whole margins
+        {600, 200, 1, true, false},  // wider: the horizontal bar narrows the room below, still no vertical
+        {360, 250, 2, true, true},   // zoomed in past the view
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.zoom));
         preview->set_image_size(c.width, c.height);
         preview->set_zoom(c.zoom);
@@ -107,7 +109,8 @@ TEST_F(PreviewFixture, ANewImageSplitsAtThreeQuartersOfItsShownWidth)
     preview->set_margin(0);
     preview->set_image_size(100, 60);
     preview->set_view_mode(FilterPreview::VIEW_SPLIT);
-    for (const int zoom : {1, 2, 4}) {
+    for (const int zoom : {1, 2, 4})
+    {
         preview->set_zoom(zoom);
         preview->set_image_size(80, 60);
         const int left = preview->get_image_offset().x;
@@ -173,7 +176,7 @@ TEST_F(PreviewFixture, ThumbnailsAndTheCurvePicture)
     const QImage curve = grab();
     const int s = preview->get_scale_factor();
     EXPECT_EQ(rgb_at(curve, 125 * s, 95 * s), (Rgb{255, 255, 255}));
-    EXPECT_EQ(rgb_at(curve, 125 * s, 80 * s), (Rgb{242, 242, 242}));  // the first grid row, 0.05 toward black
+    EXPECT_EQ(rgb_at(curve, 125 * s, 80 * s), (Rgb{242, 242, 242})); // the first grid row, 0.05 toward black
 }
 
 TEST_F(PreviewFixture, MessageScreensAndTheirNotes)

@@ -14,7 +14,8 @@
 using namespace Controls;
 using namespace PreviewTests;
 
-namespace {
+namespace
+{
 
 constexpr int image_side = 1024;
 constexpr double view_side = 1150;
@@ -61,7 +62,8 @@ protected:
     static double least_time(int rounds, const std::function<void()>& paints)
     {
         double least = 1e9;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < rounds; ++round)
+        {
             const double start = thread_seconds();
             paints();
             least = std::min(least, thread_seconds() - start);
@@ -70,13 +72,15 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 // A repaint of one dirty rectangle changes the target there only, and shows there what a whole
 // repaint shows, on either layout of the screen's pixels.
 TEST_F(PreviewPaintFixture, APartialRepaintShowsWhatTheWholeOneShows)
 {
-    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBX8888}) {
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBX8888})
+    {
         SCOPED_TRACE(int(format));
         ScreenTarget whole(format);
         preview->on_render(whole.context, Region(0, 0, view_side, view_side));
@@ -88,7 +92,8 @@ TEST_F(PreviewPaintFixture, APartialRepaintShowsWhatTheWholeOneShows)
         const QImage b = part.image.convertToFormat(QImage::Format_RGB32);
         int differing = 0, outside_changed = 0;
         for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
+            for (int x = 0; x < a.width(); ++x)
+            {
                 if (dirty.contains(x, y))
                     differing += a.pixel(x, y) != b.pixel(x, y);
                 else
@@ -115,7 +120,8 @@ TEST_F(PreviewPaintFixture, AProgressiveUpdateCostsItsRowsNotTheWholeView)
     const double whole = least_time(5, [&] { preview->on_render(target.context, everything); });
     const Zelk::Graphics::IntPoint offset = preview->get_image_offset();
     const double small = least_time(5, [&] {
-        for (int block = 0; block < 40; ++block) {
+        for (int block = 0; block < 40; ++block)
+        {
             const double x = 40 + offset.x + 16 * (block % 8) + 200;
             const double y = 40 + offset.y + 16 * (block / 8) + 200;
             preview->on_render(target.context, Region(x, y, x + 16, y + 16));

@@ -15,7 +15,8 @@ using namespace PreviewTests;
 using ParvaneTest::message_of;
 using Zelk::Graphics::BitmapRGBA_F32;
 
-namespace {
+namespace
+{
 
 struct Counter
 {
@@ -35,7 +36,8 @@ BitmapRGBA_F32 solid(int width, int height, float r, float g, float b)
 {
     BitmapRGBA_F32 bitmap(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             auto& pixel = bitmap.get_row(y)[x];
             pixel.channels[0] = r;
             pixel.channels[1] = g;
@@ -47,14 +49,15 @@ BitmapRGBA_F32 solid(int width, int height, float r, float g, float b)
 
 using Rgb = std::array<int, 3>;
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewFixture, ZoomFactorsAreCheckedAndHeldWithinTheLimits)
 {
     preview->set_image_size(100, 100);
     Counter changes;
     preview->m_zoom_changed.set_handler(Zelk::Events::make_invoke_adapter(&changes, &Counter::on_event));
-    EXPECT_NE(message_of([&] { preview->set_zoom(3); }).find(L"Invalid zoom factor 3 for filter preview"), std::wstring::npos);
+    EXPECT_NE(message_of([&] { preview->set_zoom(3); }).find(L"Invalid zoom factor 3 for filter preview"),
+              std::wstring::npos);
     preview->set_zoom(32);
     EXPECT_EQ(preview->get_zoom_factor(), 16);
     preview->set_zoom(-16);
@@ -71,7 +74,8 @@ TEST_F(PreviewFixture, ZoomFactorsAreCheckedAndHeldWithinTheLimits)
 
 TEST_F(PreviewFixture, SettingsAreCheckedAndKeptOnlyWhenValid)
 {
-    EXPECT_NE(message_of([&] { preview->set_fetch_mode(3); }).find(L"Invalid fetch mode 3 in filter preview"), std::wstring::npos);
+    EXPECT_NE(message_of([&] { preview->set_fetch_mode(3); }).find(L"Invalid fetch mode 3 in filter preview"),
+              std::wstring::npos);
     preview->set_gamma(2.2);
     for (const double gamma : {0.0, std::nan(""), double(INFINITY), -1.0})
         EXPECT_THROW(preview->set_gamma(gamma), Zelk::ArgumentError) << gamma;
@@ -82,7 +86,7 @@ TEST_F(PreviewFixture, SettingsAreCheckedAndKeptOnlyWhenValid)
     EXPECT_EQ(preview->get_border_mix(), 1.0);
     preview->set_border_mix(std::nan(""));
     EXPECT_EQ(preview->get_border_mix(), 0.0);
-    preview->end_update();  // without begin_update: the count stays at 0
+    preview->end_update(); // without begin_update: the count stays at 0
     preview->begin_update();
     preview->end_update();
 }
@@ -103,8 +107,10 @@ TEST_F(PreviewFixture, TheLoadingScreenHasOneTimerAndLightsItsDots)
     // The fourth bar is lit; the first is not.
     const int first_left = static_cast<int>(std::trunc((400 - 95) / 2.0));
     int lit = -1;
-    for (int bar = 0; bar < 7; ++bar) {
-        for (int y = 150; y < 190; ++y) {
+    for (int bar = 0; bar < 7; ++bar)
+    {
+        for (int y = 150; y < 190; ++y)
+        {
             if (rgb_at(screen, first_left + bar * 14 + 5, y) == Rgb{0, 0, 0})
                 continue;
             if (rgb_at(screen, first_left + bar * 14 + 5, y) == [] {
@@ -234,11 +240,14 @@ TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
     PaintCounter paints;
     view->installEventFilter(&paints);
     QTest::qWait(50);
-    for (const auto& [channel, caption] : {std::pair{std::uint64_t{2}, L"Height"}, std::pair{std::uint64_t{1}, L"Colour"}}) {
+    for (const auto& [channel, caption] :
+         {std::pair{std::uint64_t{2}, L"Height"}, std::pair{std::uint64_t{1}, L"Colour"}})
+    {
         paints.count = 0;
         preview->set_channels(1 | 2, channel, caption);
         EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 500)) << channel;
-        const Rgb shown = rgb_at(grab(), 20 + preview->get_image_offset().x + 5, 20 + preview->get_image_offset().y + 5);
+        const Rgb shown =
+            rgb_at(grab(), 20 + preview->get_image_offset().x + 5, 20 + preview->get_image_offset().y + 5);
         EXPECT_EQ(shown, channel == 2 ? (Rgb{0, 255, 0}) : (Rgb{255, 0, 0}));
     }
     view->removeEventFilter(&paints);
@@ -288,7 +297,7 @@ TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)
     preview->set_mouse_mode(FilterPreview::MOUSE_ZOOM);
     send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, 100, 100, RIGHT);
     EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_HAND_PRESSED);
-    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, LEFT);  // another button: nothing
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, LEFT); // another button: nothing
     EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_HAND_PRESSED);
     send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 100, 100, RIGHT);
     EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_IDLE);
@@ -333,7 +342,8 @@ TEST_F(PreviewFixture, InspectingReportsTheFirstAgainAfterLeavingTheView)
 {
     preview->set_image_size(400, 400);
     InspectRecorder recorder;
-    preview->m_inspect_color_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &InspectRecorder::on_inspect));
+    preview->m_inspect_color_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&recorder, &InspectRecorder::on_inspect));
     preview->m_inspect_finished_event.set_handler(
         Zelk::Events::make_invoke_adapter(&recorder, &InspectRecorder::on_finished));
     preview->set_mouse_mode(FilterPreview::MOUSE_INSPECT);
@@ -349,7 +359,8 @@ TEST_F(PreviewFixture, TheDividerDragStartsBeyondThreeUnitsAndItsScrollingStopsW
 {
     preview->set_image_size(1000, 1000);
     preview->set_view_mode(FilterPreview::VIEW_SPLIT);
-    const double divider = preview->get_divider_x() / double(preview->get_scale_factor()) - preview->get_scroll_point().x;
+    const double divider =
+        preview->get_divider_x() / double(preview->get_scale_factor()) - preview->get_scroll_point().x;
     send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DOWN, divider, 100, LEFT);
     EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_DIVIDER_PRESSED);
     send_mouse(*preview, Zelk::EC_EVENT_MOUSE_DRAGGED, divider + 2, 100, LEFT);
@@ -416,7 +427,7 @@ TEST_F(PreviewFixture, TheZoomCursorShowsTheLimits)
     preview->set_zoom_out_modifier(true);
     const auto* zoom_out = preview->get_cursor();
     EXPECT_NE(zoom_out, zoom);
-    preview->set_zoom(-4);  // the minimum of a 100 × 100 image
+    preview->set_zoom(-4); // the minimum of a 100 × 100 image
     EXPECT_EQ(preview->get_cursor(), at_maximum);
     preview->set_interactive(false);
     EXPECT_EQ(preview->get_cursor(), nullptr);

@@ -14,8 +14,9 @@ TEST(PreviewZoomTest, StepsStayWithinTheLimits)
     {
         int zoom, in, out;
     };
-    for (const Case c : {Case{-2, 1, -4}, Case{1, 2, -2}, Case{16, 16, 8}, Case{-16, -8, -16}, Case{-8, -4, -16},
-                         Case{4, 8, 2}}) {
+    for (const Case c :
+         {Case{-2, 1, -4}, Case{1, 2, -2}, Case{16, 16, 8}, Case{-16, -8, -16}, Case{-8, -4, -16}, Case{4, 8, 2}})
+    {
         EXPECT_EQ(PreviewZoom::step_in(c.zoom, 16), c.in) << c.zoom;
         EXPECT_EQ(PreviewZoom::step_out(c.zoom, -16), c.out) << c.zoom;
     }
@@ -36,7 +37,8 @@ TEST(PreviewZoomTest, ReducedLevelsGoDownToSidesOf16To31)
         int width, height, min_zoom;
     };
     for (const Case c : {Case{100, 100, -4}, Case{40, 1000, -2}, Case{31, 31, 1}, Case{2, 2, 1}, Case{4096, 4096, -16},
-                         Case{64, 64, -4}, Case{63, 64, -2}}) {
+                         Case{64, 64, -4}, Case{63, 64, -2}})
+    {
         EXPECT_EQ(PreviewZoom::min_zoom_for(c.width, c.height), c.min_zoom) << c.width << "x" << c.height;
     }
     EXPECT_EQ(PreviewZoom::zoomed(25, -4), 6);
@@ -63,15 +65,18 @@ TEST(PreviewShadowTablesTest, RadiiHalveDownwardsAndDoubleUpwardsToTheirLimits)
         int radius;
         std::vector<int> radii;
     };
-    for (const Case& c : {Case{32, {2, 4, 8, 16, 32, 64, 64, 64, 64, 64}}, Case{19, {2, 2, 4, 9, 19, 38, 38, 38, 38, 38}},
-                          Case{3, {3, 3, 3, 3, 3, 6, 12, 24, 48, 48}}, Case{0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{32, {2, 4, 8, 16, 32, 64, 64, 64, 64, 64}}, Case{19, {2, 2, 4, 9, 19, 38, 38, 38, 38, 38}},
+          Case{3, {3, 3, 3, 3, 3, 6, 12, 24, 48, 48}}, Case{0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}})
+    {
         const PreviewShadowTables tables(c.radius, 0.5);
         for (std::size_t i = 0; i < factors.size(); ++i)
             EXPECT_EQ(tables.get_radius(factors[i]), c.radii[i]) << c.radius << " level " << i;
     }
     const PreviewShadowTables none(0, 0.5);
     EXPECT_TRUE(none.get_edge_profile(1).empty());
-    EXPECT_EQ(ParvaneTest::message_of([&] { none.get_corner_table(3); }).substr(0, 37), L"Invalid zoom factor 3 in filter previ");
+    EXPECT_EQ(ParvaneTest::message_of([&] { none.get_corner_table(3); }).substr(0, 37),
+              L"Invalid zoom factor 3 in filter previ");
 }
 
 TEST(PreviewShadowTablesTest, TheRadiusTwoProfileAndCornerRow)
@@ -97,7 +102,8 @@ TEST(PreviewGeometryTest, ZoomingInKeepsTheImagePointUnderThePointer)
     EXPECT_EQ(geometry.view_to_image_pixel(scroll, {100, 50}).x, 100);
 
     // A scale change alone at a zoom limit still moves the anchor with the scale.
-    const Zelk::NativePoint doubled = geometry.zoom_scroll(geometry.zoom_anchor({60, 60}, {100, 50}, 1), true, {100, 50}, 2);
+    const Zelk::NativePoint doubled =
+        geometry.zoom_scroll(geometry.zoom_anchor({60, 60}, {100, 50}, 1), true, {100, 50}, 2);
     EXPECT_EQ(doubled.x, 60);
 }
 
@@ -118,7 +124,7 @@ TEST(PreviewGeometryTest, PixelsAndVisibleAreas)
     const Zelk::Graphics::IntRect all = geometry.visible_image_rect({0, 0}, 1000, 800);
     EXPECT_EQ(all.right, 400);
     EXPECT_EQ(all.bottom, 300);
-    EXPECT_EQ(geometry.visible_image_rect({0, 0}, 30, 30).right, 0);  // only margin in view
+    EXPECT_EQ(geometry.visible_image_rect({0, 0}, 30, 30).right, 0); // only margin in view
 
     geometry.zoom = 2;
     const Zelk::Graphics::IntRect part = geometry.visible_image_rect({100, 60}, 200, 100);

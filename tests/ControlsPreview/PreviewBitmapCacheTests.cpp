@@ -10,7 +10,8 @@
 
 using Controls::PreviewBitmapCache;
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t FILL = 0x00102030u;
 
@@ -31,10 +32,13 @@ void set_pixel(PreviewBitmapCache& cache, int x, int y, std::uint32_t value)
 std::wstring construction_error(PVNLib::CacheStorage& storage, PVNLib::BitmapCache::Size preview,
                                 PVNLib::BitmapCache::Size cell)
 {
-    try {
+    try
+    {
         PreviewBitmapCache cache(&storage, preview, cell, FILL);
         cache.release();
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         return error.get_message();
     }
     return L"<no error>";
@@ -47,7 +51,7 @@ struct PreviewBitmapCacheTest : ::testing::Test
     ~PreviewBitmapCacheTest() override { storage.release(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewBitmapCacheTest, CellsCoverThePreviewExactly)
 {
@@ -68,8 +72,10 @@ TEST_F(PreviewBitmapCacheTest, CellsCoverThePreviewExactly)
 
 TEST_F(PreviewBitmapCacheTest, SizesAreChecked)
 {
-    EXPECT_EQ(construction_error(storage, {0, 100}, {64, 64}), L"Invalid preview size (0;100) for preview bitmap cache.");
-    EXPECT_EQ(construction_error(storage, {100, 0}, {64, 64}), L"Invalid preview size (100;0) for preview bitmap cache.");
+    EXPECT_EQ(construction_error(storage, {0, 100}, {64, 64}),
+              L"Invalid preview size (0;100) for preview bitmap cache.");
+    EXPECT_EQ(construction_error(storage, {100, 0}, {64, 64}),
+              L"Invalid preview size (100;0) for preview bitmap cache.");
     EXPECT_EQ(construction_error(storage, {-5, 100}, {64, 64}), L"Invalid wrapping region (-5;100).");
     EXPECT_EQ(construction_error(storage, {100, 100}, {0, 64}), L"Invalid cell size (0;64).");
 }
@@ -82,7 +88,8 @@ TEST_F(PreviewBitmapCacheTest, EvictedCellsComeBackWithWhatWasWritten)
         set_pixel(cache, 5, cell * 64 + 7, 0xAB000000u | static_cast<std::uint32_t>(cell));
     cache.release_current_cell();
     EXPECT_LE(storage.get_used_size(), storage.get_limit());
-    for (int cell = 0; cell < 8; ++cell) {
+    for (int cell = 0; cell < 8; ++cell)
+    {
         EXPECT_EQ(pixel_at(cache, 5, cell * 64 + 7), 0xAB000000u | static_cast<std::uint32_t>(cell)) << cell;
         EXPECT_EQ(pixel_at(cache, 6, cell * 64 + 7), FILL) << cell;
     }

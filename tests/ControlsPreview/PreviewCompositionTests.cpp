@@ -7,7 +7,8 @@
 using namespace Controls;
 using namespace Controls::PreviewComposition;
 
-namespace {
+namespace
+{
 
 Bitmap filled(int width, int height, std::uint8_t value)
 {
@@ -21,7 +22,7 @@ int red(const Bitmap& bitmap, int x, int y)
     return bitmap.get_row(y)[x].channels[0];
 }
 
-}  // namespace
+} // namespace
 
 TEST(PreviewCompositionTest, TheFrameCoversTheOutlineOncePerPixel)
 {
@@ -31,14 +32,15 @@ TEST(PreviewCompositionTest, TheFrameCoversTheOutlineOncePerPixel)
     int mixed = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            if (red(bitmap, x, y) != 100) {
+            if (red(bitmap, x, y) != 100)
+            {
                 EXPECT_EQ(red(bitmap, x, y), 150) << x << "," << y;
                 ++mixed;
             }
-    EXPECT_EQ(mixed, 2 * 12 + 2 * 8);  // the outline of 12 × 10
+    EXPECT_EQ(mixed, 2 * 12 + 2 * 8); // the outline of 12 × 10
     EXPECT_EQ(red(bitmap, 4, 4), 150);
     EXPECT_EQ(red(bitmap, 15, 13), 150);
-    EXPECT_EQ(bitmap.get_row(4)[4].channels[3], 100);  // the fourth byte stays
+    EXPECT_EQ(bitmap.get_row(4)[4].channels[3], 100); // the fourth byte stays
 
     // A content taller than the frame continues the sides and closes them at its bottom.
     Bitmap tall = filled(20, 30, 100);
@@ -57,11 +59,13 @@ TEST(PreviewCompositionTest, TheShadowGivesEveryPixelOneFactor)
     Bitmap bitmap = filled(60, 60, 200);
     const IntRect view{0, 0, 60, 60};
     draw_shadow(bitmap, view, 20, 20, 20, 20, profile, corner);
-    const auto expected = [](std::int32_t factor) { return static_cast<int>((200 * std::int64_t(factor) + 32768) / 65536); };
+    const auto expected = [](std::int32_t factor) {
+        return static_cast<int>((200 * std::int64_t(factor) + 32768) / 65536);
+    };
     // The left band: the outermost column (20 - 1 - 4) takes profile[0], the next profile[1].
     EXPECT_EQ(red(bitmap, 15, 30), expected(profile[0]));
     EXPECT_EQ(red(bitmap, 18, 30), expected(profile[3]));
-    EXPECT_EQ(red(bitmap, 19, 30), 200);  // the outline column
+    EXPECT_EQ(red(bitmap, 19, 30), 200); // the outline column
     // The corner square round (19, 19): its outer corner takes C[0][0], the quarter inside stays.
     EXPECT_EQ(red(bitmap, 15, 15), expected(corner[0][0]));
     EXPECT_EQ(red(bitmap, 19, 15), expected(corner[0][4]));
@@ -79,10 +83,10 @@ TEST(PreviewCompositionTest, GridLinesAlternateTheirStrength)
 {
     Bitmap bitmap = filled(200, 200, 100);
     draw_grid(bitmap, {0, 0, 200, 200}, 4, {200, 200, 200});
-    EXPECT_EQ(red(bitmap, 10, 50), 105);   // 0.05 of the way
-    EXPECT_EQ(red(bitmap, 10, 100), 115);  // 0.15
+    EXPECT_EQ(red(bitmap, 10, 50), 105);  // 0.05 of the way
+    EXPECT_EQ(red(bitmap, 10, 100), 115); // 0.15
     EXPECT_EQ(red(bitmap, 10, 150), 105);
     EXPECT_EQ(red(bitmap, 50, 10), 105);
     EXPECT_EQ(red(bitmap, 10, 10), 100);
-    EXPECT_EQ(red(bitmap, 50, 100), 119);  // a crossing is mixed twice: 115, then 0.05 of the rest
+    EXPECT_EQ(red(bitmap, 50, 100), 119); // a crossing is mixed twice: 115, then 0.05 of the rest
 }

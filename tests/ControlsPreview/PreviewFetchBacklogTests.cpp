@@ -13,7 +13,8 @@ using namespace PreviewTests;
 using Zelk::Graphics::BitmapRGBA_F32;
 using Zelk::Graphics::IntRect;
 
-namespace {
+namespace
+{
 
 bool overlaps(const IntRect& a, const IntRect& b)
 {
@@ -27,10 +28,12 @@ public:
     PictureBlocks(int side, int block_side)
     {
         for (int top = 0; top < side; top += block_side)
-            for (int left = 0; left < side; left += block_side) {
+            for (int left = 0; left < side; left += block_side)
+            {
                 BitmapRGBA_F32& bitmap = bitmaps.emplace_back(block_side, block_side);
                 for (int y = 0; y < block_side; ++y)
-                    for (int x = 0; x < block_side; ++x) {
+                    for (int x = 0; x < block_side; ++x)
+                    {
                         auto& pixel = bitmap.get_row(y)[x];
                         pixel.channels[0] = float(left + x) / float(side);
                         pixel.channels[1] = float(top + y) / float(side);
@@ -74,7 +77,7 @@ std::vector<std::uint8_t> level_pixels(PreviewBitmapCache& cache)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 // A burst of finished blocks waits in the preview: each pass of the form's environment fetches at most
 // the bound of pixels, the blocks in view first, a pass that finds the whole view waiting for its repaint
@@ -111,7 +114,8 @@ TEST_F(PreviewFixture, ABacklogOfFinishedBlocksIsFetchedInBoundedSlicesOnePerPas
     grab();
 
     std::size_t passes = 1;
-    while (preview->get_queued_target_count() > 0 && passes < picture.blocks.size()) {
+    while (preview->get_queued_target_count() > 0 && passes < picture.blocks.size())
+    {
         const std::size_t before = picture.reads.size();
         run_environment(0);
         grab();
@@ -128,9 +132,11 @@ TEST_F(PreviewFixture, ABacklogOfFinishedBlocksIsFetchedInBoundedSlicesOnePerPas
         as_they_came.fetch_rendered_blocks({block}, PreviewImageCaches::FetchSettings{});
     const PreviewImageCaches::ChannelCaches& sliced = preview->caches().get_records().front();
     const PreviewImageCaches::ChannelCaches& whole = as_they_came.get_records().front();
-    for (std::size_t level = 0; level < PreviewImageCaches::LEVELS; ++level) {
+    for (std::size_t level = 0; level < PreviewImageCaches::LEVELS; ++level)
+    {
         ASSERT_EQ(sliced.result[level] == nullptr, whole.result[level] == nullptr) << "level " << level;
-        if (whole.result[level] != nullptr) {
+        if (whole.result[level] != nullptr)
+        {
             EXPECT_TRUE(level_pixels(*sliced.result[level]) == level_pixels(*whole.result[level])) << "level " << level;
         }
     }

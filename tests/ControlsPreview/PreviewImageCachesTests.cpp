@@ -14,7 +14,8 @@ using ParvaneTest::message_of;
 using Zelk::Graphics::BitmapRGBA_F32;
 using Zelk::Graphics::IntRect;
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t FILL = 0x00102030u;
 
@@ -43,7 +44,7 @@ BitmapRGBA_F32 solid(int width, int height, float r, float g, float b, float a)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             bitmap.get_row(y)[x].channels[0] = r, bitmap.get_row(y)[x].channels[1] = g,
-                              bitmap.get_row(y)[x].channels[2] = b, bitmap.get_row(y)[x].channels[3] = a;
+            bitmap.get_row(y)[x].channels[2] = b, bitmap.get_row(y)[x].channels[3] = a;
     return bitmap;
 }
 
@@ -71,26 +72,30 @@ protected:
     PreviewImageCaches::FetchSettings opaque{PreviewPixels::FETCH_OPAQUE, {}, false, 1.0};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewImageCachesTest, LevelsGoDownWhileBothSidesAreAtLeast32)
 {
-    EXPECT_NE(message_of([&] { caches.get_image_size(); }).find(L"No preview cache for filter preview"), std::wstring::npos);
+    EXPECT_NE(message_of([&] { caches.get_image_size(); }).find(L"No preview cache for filter preview"),
+              std::wstring::npos);
     struct Case
     {
         int width, height, min_zoom;
         std::vector<std::pair<int, int>> levels;
     };
-    for (const Case& c : {Case{100, 100, -4, {{100, 100}, {50, 50}, {25, 25}}}, Case{40, 1000, -2, {{40, 1000}, {20, 500}}},
-                          Case{31, 31, 1, {{31, 31}}}}) {
+    for (const Case& c : {Case{100, 100, -4, {{100, 100}, {50, 50}, {25, 25}}},
+                          Case{40, 1000, -2, {{40, 1000}, {20, 500}}}, Case{31, 31, 1, {{31, 31}}}})
+    {
         EXPECT_EQ(caches.set_image_size(c.width, c.height), c.min_zoom);
         const auto& record = caches.get_records().front();
-        for (int level = 0; level < PreviewImageCaches::LEVELS; ++level) {
+        for (int level = 0; level < PreviewImageCaches::LEVELS; ++level)
+        {
             const bool present = level < static_cast<int>(c.levels.size());
             ASSERT_EQ(record.result[level] != nullptr, present) << c.width << " level " << level;
             EXPECT_EQ(record.tile[level] != nullptr, present);
             EXPECT_EQ(caches.get_source()[level] != nullptr, present);
-            if (present) {
+            if (present)
+            {
                 EXPECT_EQ(record.result[level]->get_wrap_size().width, c.levels[level].first);
                 EXPECT_EQ(record.result[level]->get_wrap_size().height, c.levels[level].second);
             }
@@ -116,8 +121,10 @@ TEST_F(PreviewImageCachesTest, ChannelRecordsFollowTheMask)
     EXPECT_EQ(caches.get_records()[0].result[0].get(), first);
     EXPECT_EQ(caches.get_records()[1].channel, 4u);
     EXPECT_NE(caches.get_records()[1].result[1], nullptr);
-    EXPECT_EQ(message_of([&] { caches.find_channel_caches(2); }), L"Current channel not found in preview cache storage.");
-    EXPECT_EQ(message_of([&] { caches.find_active_channel_caches(2); }), L"Active channel not found in preview cache storage.");
+    EXPECT_EQ(message_of([&] { caches.find_channel_caches(2); }),
+              L"Current channel not found in preview cache storage.");
+    EXPECT_EQ(message_of([&] { caches.find_active_channel_caches(2); }),
+              L"Active channel not found in preview cache storage.");
 }
 
 TEST_F(PreviewImageCachesTest, RenderedBlocksLandInTheirChannelAndTheLevelsBelow)
@@ -140,8 +147,9 @@ TEST_F(PreviewImageCachesTest, BlocksOutsideTheImageOrOfAnotherSizeWriteNothing)
 {
     caches.set_image_size(64, 64);
     const BitmapRGBA_F32 red = solid(32, 32, 1, 0, 0, 1);
-    EXPECT_EQ(message_of([&] { caches.fetch_rendered_blocks({block_of(red, {40, 0, 72, 32})}, opaque); })
-                  .substr(0, 47),
+    EXPECT_EQ(message_of([&] {
+                  caches.fetch_rendered_blocks({block_of(red, {40, 0, 72, 32})}, opaque);
+              }).substr(0, 47),
               L"Invalid rendering block dimensions (40;0 72;32)");
     // A bitmap larger than its rectangle would reach past it: refused before any write.
     const BitmapRGBA_F32 big = solid(48, 48, 1, 0, 0, 1);
@@ -152,8 +160,9 @@ TEST_F(PreviewImageCachesTest, BlocksOutsideTheImageOrOfAnotherSizeWriteNothing)
 
     // An unknown channel stops the target; blocks before it stay.
     const BitmapRGBA_F32 green = solid(8, 8, 0, 1, 0, 1);
-    EXPECT_THROW(caches.fetch_rendered_blocks({block_of(green, {0, 0, 8, 8}), block_of(green, {8, 0, 16, 8}, 2)}, opaque),
-                 Zelk::StateError);
+    EXPECT_THROW(
+        caches.fetch_rendered_blocks({block_of(green, {0, 0, 8, 8}), block_of(green, {8, 0, 16, 8}, 2)}, opaque),
+        Zelk::StateError);
     EXPECT_EQ(pixel_at(*record.result[0], 2, 2), rgb(0, 255, 0));
 }
 
@@ -161,8 +170,8 @@ TEST_F(PreviewImageCachesTest, AProgressivePassShowsSquaresUntilTheFinalPixels)
 {
     caches.set_image_size(16, 16);
     BitmapRGBA_F32 pass = solid(8, 8, 0, 0, 0, 1);
-    pass.get_row(0)[0].channels[0] = 1.0f;  // image (4, 4): the pass's sample for the square 4..7
-    pass.get_row(4)[4].channels[1] = 1.0f;  // image (8, 8)
+    pass.get_row(0)[0].channels[0] = 1.0f; // image (4, 4): the pass's sample for the square 4..7
+    pass.get_row(4)[4].channels[1] = 1.0f; // image (8, 8)
     caches.fetch_rendered_blocks({block_of(pass, {4, 4, 12, 12}, 1, 4)}, opaque);
     auto& level0 = *caches.get_records().front().result[0];
     EXPECT_EQ(pixel_at(level0, 7, 7), rgb(255, 0, 0));
@@ -200,17 +209,23 @@ TEST_F(PreviewImageCachesTest, ImageBlocksAndFills)
             bytes.get_row(y)[x] = {{10, 20, 30, 255}};
     caches.show_image_block({0, 0, 4, 4}, bytes, opaque);
     EXPECT_EQ(pixel_at(*caches.get_source()[0], 3, 3), rgb(10, 20, 30));
-    EXPECT_NE(message_of([&] { caches.show_image_block({30, 0, 34, 4}, bytes, opaque); }).find(L"Invalid image block dimensions (30;0 34;4)"),
+    EXPECT_NE(message_of([&] {
+                  caches.show_image_block({30, 0, 34, 4}, bytes, opaque);
+              }).find(L"Invalid image block dimensions (30;0 34;4)"),
               std::wstring::npos);
     Zelk::Graphics::BitmapRGB_U8 three(4, 4);
-    EXPECT_NE(message_of([&] { caches.show_image_block({0, 0, 4, 4}, three, opaque); }).find(L"Invalid channel format 0 for image block"),
+    EXPECT_NE(message_of([&] {
+                  caches.show_image_block({0, 0, 4, 4}, three, opaque);
+              }).find(L"Invalid channel format 0 for image block"),
               std::wstring::npos);
 
     const double blue[4] = {0, 0, 1, 1};
     caches.fill_block(blue, {0, 0, 32, 32}, false, opaque);
     EXPECT_EQ(pixel_at(*caches.get_records().front().result[0], 31, 31), rgb(0, 0, 255));
     EXPECT_EQ(pixel_at(*caches.get_records().front().result[0], 10, 10), rgb(0, 0, 255));
-    EXPECT_NE(message_of([&] { caches.fill_block(blue, {0, 0, 33, 32}, false, opaque); }).find(L"Invalid fill block dimensions"),
+    EXPECT_NE(message_of([&] {
+                  caches.fill_block(blue, {0, 0, 33, 32}, false, opaque);
+              }).find(L"Invalid fill block dimensions"),
               std::wstring::npos);
 }
 
@@ -225,10 +240,14 @@ TEST_F(PreviewImageCachesTest, TileSnapshotsCopyEveryPresentLevel)
     EXPECT_EQ(pixel_at(*record.tile[2], 24, 24), 43u);
     EXPECT_EQ(record.tile[3], nullptr);
 
-    EXPECT_NE(message_of([&] { PreviewImageCaches::copy_cache(*record.tile[0], *record.result[1]); }).find(L"Mismatching cache sizes"),
+    EXPECT_NE(message_of([&] {
+                  PreviewImageCaches::copy_cache(*record.tile[0], *record.result[1]);
+              }).find(L"Mismatching cache sizes"),
               std::wstring::npos);
     PreviewBitmapCache other(&storage, {100, 100}, {32, 32}, FILL);
-    EXPECT_NE(message_of([&] { PreviewImageCaches::copy_cache(*record.tile[0], other); }).find(L"Mismatching cache cell sizes"),
+    EXPECT_NE(message_of([&] {
+                  PreviewImageCaches::copy_cache(*record.tile[0], other);
+              }).find(L"Mismatching cache cell sizes"),
               std::wstring::npos);
     other.release();
 }
@@ -248,7 +267,7 @@ TEST_F(PreviewImageCachesTest, ThumbnailsTakeTheLevelThatStillFills)
         return value;
     };
     EXPECT_EQ(at(0, 17), 77u);
-    EXPECT_EQ(at(0, 62 + 17), 77u);  // the 62 rows of the level repeat
+    EXPECT_EQ(at(0, 62 + 17), 77u); // the 62 rows of the level repeat
     EXPECT_EQ(at(99, 0), 78u);
 
     caches.set_image_size(40, 30);
@@ -263,6 +282,6 @@ TEST_F(PreviewImageCachesTest, ThumbnailsTakeTheLevelThatStillFills)
     };
     EXPECT_EQ(small_at(79, 59), 5u);
     EXPECT_EQ(small_at(78, 58), 5u);
-    EXPECT_EQ(small_at(80, 59), 0xEEEEEEEEu);  // outside the 80 × 60 area
+    EXPECT_EQ(small_at(80, 59), 0xEEEEEEEEu); // outside the 80 × 60 area
     EXPECT_EQ(small_at(0, 0), FILL);
 }

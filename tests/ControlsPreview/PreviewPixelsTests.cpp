@@ -13,7 +13,8 @@ using Zelk::Graphics::BitmapRGBA_F64;
 using Zelk::Graphics::BitmapRGBA_U15;
 using Zelk::Graphics::BitmapRGBA_U16;
 
-namespace {
+namespace
+{
 
 using Bytes = std::array<int, 3>;
 
@@ -27,7 +28,8 @@ template <class Bitmap, class Value>
 void paint(Bitmap& bitmap, Value r, Value g, Value b, Value a)
 {
     for (int y = 0; y < bitmap.get_height(); ++y)
-        for (int x = 0; x < bitmap.get_width(); ++x) {
+        for (int x = 0; x < bitmap.get_width(); ++x)
+        {
             auto& pixel = bitmap.get_row(y)[x];
             pixel.channels[0] = r;
             pixel.channels[1] = g;
@@ -36,7 +38,7 @@ void paint(Bitmap& bitmap, Value r, Value g, Value b, Value a)
         }
 }
 
-}  // namespace
+} // namespace
 
 TEST(PreviewPixelsTest, TransparentColoursBlendOverTheCheckerboard)
 {
@@ -48,7 +50,8 @@ TEST(PreviewPixelsTest, TransparentColoursBlendOverTheCheckerboard)
         Bytes light, dark;
     };
     for (const Case& c : {Case{0.5f, {255, 128, 128}, {230, 102, 102}}, Case{1.2f, {255, 0, 0}, {255, 0, 0}},
-                          Case{-0.1f, {255, 255, 255}, {204, 204, 204}}, Case{NAN, {255, 255, 255}, {204, 204, 204}}}) {
+                          Case{-0.1f, {255, 255, 255}, {204, 204, 204}}, Case{NAN, {255, 255, 255}, {204, 204, 204}}})
+    {
         paint(source, 1.0f, 0.0f, 0.0f, c.alpha);
         blend_over_checkerboard(display, {0, 0, 16, 2}, source, {0, 0}, {0, 0}, {8, 8}, false);
         EXPECT_EQ(bytes_at(display, 0, 0), c.light) << c.alpha;
@@ -61,8 +64,9 @@ TEST(PreviewPixelsTest, TransparentColoursBlendOverTheCheckerboard)
     EXPECT_EQ(bytes_at(display, 0, 0), (Bytes{255, 0, 0}));
     // A source of another pixel density is refused.
     source.set_display_scale(2);
-    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>(
-                  [&] { blend_over_checkerboard(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, {8, 8}, false); }),
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([&] {
+                  blend_over_checkerboard(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, {8, 8}, false);
+              }),
               L"Bitmap resolution mismatch in blending operation.");
 }
 
@@ -94,7 +98,9 @@ TEST(PreviewPixelsTest, GreyWithGammaAndItsChecks)
     EXPECT_EQ(bytes_at(display, 0, 0), (Bytes{64, 64, 64}));
     for (const double gamma : {0.0, std::nan(""), -1.0})
         EXPECT_THROW(convert_grey_gamma(display, {0, 0, 1, 1}, source, {0, 0}, 1.0, gamma), Zelk::ArgumentError);
-    EXPECT_EQ(ParvaneTest::message_of([&] { convert(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, 3, {}, false, 1.0); }),
+    EXPECT_EQ(ParvaneTest::message_of([&] {
+                  convert(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, 3, {}, false, 1.0);
+              }),
               L"Invalid bitmap fetch mode 3.");
 }
 
@@ -112,9 +118,11 @@ TEST(PreviewPixelsTest, DitherNoiseDependsOnTheImagePositionAlone)
     blend_over_checkerboard(plain, {0, 0, 40, 3}, source, {0, 0}, {100, 20}, {8, 8}, false);
     int differences = 0;
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 40; ++x) {
+        for (int x = 0; x < 40; ++x)
+        {
             EXPECT_EQ(bytes_at(once, x, y), bytes_at(twice, x, y)) << x << "," << y;
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 const int delta = bytes_at(once, x, y)[c] - bytes_at(plain, x, y)[c];
                 EXPECT_LE(std::abs(delta), 1);
                 differences += delta != 0;
@@ -141,10 +149,10 @@ TEST(PreviewPixelsTest, ProgressivePassesFillAlignedSquares)
     replicate_squares(block, {6, 10}, 4);
     const auto red = [&](int x, int y) { return block.get_row(y)[x].channels[0]; };
     EXPECT_EQ(red(0, 0), 0);
-    EXPECT_EQ(red(1, 1), 0);     // image (7, 11) takes the block's (6, 10)
-    EXPECT_EQ(red(2, 0), 2);     // image (8, 10) starts a square inside the block
+    EXPECT_EQ(red(1, 1), 0); // image (7, 11) takes the block's (6, 10)
+    EXPECT_EQ(red(2, 0), 2); // image (8, 10) starts a square inside the block
     EXPECT_EQ(red(5, 1), 2);
-    EXPECT_EQ(red(6, 2), 206);   // image (12, 12): square (12, 12)
+    EXPECT_EQ(red(6, 2), 206); // image (12, 12): square (12, 12)
     EXPECT_EQ(red(7, 7), 606);
 }
 
@@ -152,7 +160,8 @@ TEST(PreviewPixelsTest, ReducedPixelsWeighTheirSourcesInVisitingOrder)
 {
     std::uint8_t destination[4] = {1, 2, 3, 9};
     bool first = true;
-    for (const std::uint8_t value : {0, 0, 0, 255}) {
+    for (const std::uint8_t value : {0, 0, 0, 255})
+    {
         const std::uint8_t source[4] = {value, value, value, 7};
         mix_pixel(destination, source, first);
     }
@@ -179,7 +188,9 @@ TEST(PreviewPixelsTest, FillsFollowTheFetchMode)
     const double grey[4] = {0.5, 0.5, 0.5, 1.0};
     fill(display, {0, 0, 16, 1}, {0, 0}, grey, FETCH_GREY, {8, 8}, 2.0);
     EXPECT_EQ(bytes_at(display, 3, 0), (Bytes{64, 64, 64}));
-    EXPECT_EQ(ParvaneTest::message_of([&] { fill(display, {0, 0, 1, 1}, {0, 0}, grey, 7, {8, 8}, 1.0); }),
+    EXPECT_EQ(ParvaneTest::message_of([&] {
+                  fill(display, {0, 0, 1, 1}, {0, 0}, grey, 7, {8, 8}, 1.0);
+              }),
               L"Invalid fill fetch mode 7.");
 }
 
@@ -190,7 +201,8 @@ TEST(PreviewPixelsTest, CheckerCellsSpanTheTilePeriodEvenly)
         int period;
         double cell;
     };
-    for (const Case c : {Case{100, 100.0 / 12}, Case{10, 5}, Case{7, 3.5}, Case{1, 1}, Case{8, 4}}) {
+    for (const Case c : {Case{100, 100.0 / 12}, Case{10, 5}, Case{7, 3.5}, Case{1, 1}, Case{8, 4}})
+    {
         const CheckerSize size = checker_for_period(c.period, c.period);
         EXPECT_DOUBLE_EQ(size.width, c.cell) << c.period;
         EXPECT_DOUBLE_EQ(size.height, c.cell) << c.period;

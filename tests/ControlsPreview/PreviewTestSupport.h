@@ -28,12 +28,13 @@
 
 #include <unistd.h>
 
-namespace PreviewTests {
+namespace PreviewTests
+{
 
 using ParvaneTest::LEFT;
 using ParvaneTest::MIDDLE;
-using ParvaneTest::RIGHT;
 using ParvaneTest::rgb_at;
+using ParvaneTest::RIGHT;
 using ParvaneTest::send_key;
 using ParvaneTest::send_magnify;
 using ParvaneTest::send_mouse;
@@ -54,7 +55,8 @@ protected:
     }
     void TearDown() override
     {
-        if (form) {
+        if (form)
+        {
             if (form->is_visible())
                 form->show(Controls::SHOW_HIDE);
             form->release();
@@ -73,4 +75,4 @@ protected:
     Controls::FilterPreview* preview = nullptr;
 };
 
-}  // namespace PreviewTests
+} // namespace PreviewTests

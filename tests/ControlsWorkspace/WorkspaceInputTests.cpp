@@ -71,11 +71,13 @@ protected:
         form->show(Controls::SHOW_NORMAL);
         ParvaneTest::place_layered(*editor);
         editor->set_origin({-40, -40});
-        editor->m_on_selection_change.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_selection));
+        editor->m_on_selection_change.set_handler(
+            Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_selection));
         editor->m_on_component_connect_disconnect.set_handler(
             Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_connect));
         editor->m_on_move_resize_end.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_move_end));
-        editor->m_on_component_lock_preview.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_lock));
+        editor->m_on_component_lock_preview.set_handler(
+            Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_lock));
         editor->m_on_delete_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_delete));
         editor->m_on_zoom_request.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_zoom_request));
     }
@@ -222,7 +224,7 @@ TEST_F(InputFixture, KeysRequestLockPreviewAndDeletion)
     EXPECT_EQ(recorder.locked, L"warm");
     send_key(*form, 63272);
     EXPECT_EQ(recorder.deletes, 1);
-    send_key(*form, 127);  // Backspace outside any group does nothing
+    send_key(*form, 127); // Backspace outside any group does nothing
     EXPECT_EQ(recorder.deletes, 1);
 }
 
@@ -321,7 +323,8 @@ TEST_F(InputFixture, DoubleClickOpensAGroupAndBackspaceOrTheBarLeadsOut)
     editor->load_layout(root->get_item(L"FilterEditor"));
     editor->restore_top_level_view(false);
     NavigationRecorder navigation;
-    editor->m_on_group_navigate.set_handler(Zelk::Events::make_invoke_adapter(&navigation, &NavigationRecorder::on_navigate));
+    editor->m_on_group_navigate.set_handler(
+        Zelk::Events::make_invoke_adapter(&navigation, &NavigationRecorder::on_navigate));
     const Rect group = view_rect(L"tinted noise");
     const double x = double(group.left) + 30;
     const double y = double(group.top) + 8;
@@ -414,7 +417,8 @@ TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
     const Rect target = root.get_connection_point_infos().front()->get_target_rect(view);
     const Editor::Point over{double(target.left) + 6, (double(target.top) + double(target.bottom)) / 2};
     // A blend can feed the root's map input.
-    EXPECT_EQ(editor->get_drop_target(over, L"Blend6"), &root.get_connection_point_infos().front()->get_connection_point());
+    EXPECT_EQ(editor->get_drop_target(over, L"Blend6"),
+              &root.get_connection_point_infos().front()->get_connection_point());
     // A note is never dropped onto anything.
     EXPECT_EQ(editor->get_drop_target(over, L"Note"), nullptr);
     EXPECT_TRUE(editor->is_idle());

@@ -170,7 +170,7 @@ TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)
     const Controls::MaskedBitmap& second = cache.acquire(&cool);
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
-    cache.acquire(&warm);  // a second acquire of one item does not count again
+    cache.acquire(&warm); // a second acquire of one item does not count again
     EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 2);
     cache.release(&warm);
     EXPECT_EQ(cache.get_count(0, warm.get_width() + 64, warm.get_height() + 64), 1);
@@ -184,9 +184,9 @@ TEST(ShadowDrawing, BlurZeroDrawsAOnePixelRing)
     Controls::MaskedBitmap bitmap(20, 12, 1, 0);
     Controls::ShadowBitmapCache::draw_shadow(bitmap, 4, 3, 10, 5, 0, 24);
     const auto alpha = [&](int x, int y) { return int(bitmap.get_row_data(y)[4 * x + 3]); };
-    EXPECT_EQ(alpha(4, 3), 61);   // round(0.24 * 255)
+    EXPECT_EQ(alpha(4, 3), 61); // round(0.24 * 255)
     EXPECT_EQ(alpha(14, 8), 61);
-    EXPECT_EQ(alpha(8, 5), 0);    // the item covers the inside
+    EXPECT_EQ(alpha(8, 5), 0); // the item covers the inside
     EXPECT_EQ(alpha(2, 2), 0);
 }
 
@@ -263,7 +263,7 @@ TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
             for (int x = 0; x < w; x += 2)
                 for (int byte = 0; byte < 4; ++byte)
                     EXPECT_EQ(nose.get_row_data(y)[4 * x + byte], mirrored.get_row_data(y)[4 * (w - 1 - x) + byte]);
-        EXPECT_EQ(nose.get_row_data(7)[4 * 7 + 2], 105);  // tinted with the map colour (red byte)
+        EXPECT_EQ(nose.get_row_data(7)[4 * 7 + 2], 105); // tinted with the map colour (red byte)
         marks.release();
     }
     // The widest a box may grow: 55 % of the width of the display that shows the workspace, rounded down.
@@ -360,7 +360,7 @@ TEST_F(WorkspaceFixture, ThumbnailRequestsListWhatChangedSinceItWasDrawn)
         Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
     const std::set<std::wstring> all{L"blend", L"cool", L"result", L"warm"};
     editor->request_thumbnails(false);
-    EXPECT_EQ(requests.names, all);  // nothing drawn yet
+    EXPECT_EQ(requests.names, all); // nothing drawn yet
     for (const std::wstring& name : all)
         editor->update_thumbnail(*manager->get_component(name));
     editor->request_thumbnails(false);

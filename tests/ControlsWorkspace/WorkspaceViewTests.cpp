@@ -126,7 +126,7 @@ TEST_F(WorkspaceFixture, ZoomKeepsThePointUnderThePointerAndFitChoosesTheLevel)
     editor->zoom_in_at(inside);
     EXPECT_EQ(editor->get_zoom_level(), 0u);
     EXPECT_EQ(double(editor->get_origin().x) + double(inside.x), wx);
-    editor->zoom_in_at(inside);  // nothing at level 0
+    editor->zoom_in_at(inside); // nothing at level 0
     EXPECT_EQ(editor->get_zoom_level(), 0u);
 
     // Wide items in an 800 point client: the smallest level at which they fit.
@@ -242,8 +242,9 @@ TEST_F(WorkspaceFixture, SelectingBringsTheBoxAndItsSourcesToTheFront)
     for (const auto& entry : state)
         selected += entry.selected ? 1 : 0;
     EXPECT_EQ(selected, 1);
-    EXPECT_EQ(message_of([&] { editor->set_selected(*manager->get_component(L"warm"), 0, false, false); })
-                  .rfind(L"Invalid FilterEditor::set_selected() parameters", 0),
+    EXPECT_EQ(message_of([&] {
+                  editor->set_selected(*manager->get_component(L"warm"), 0, false, false);
+              }).rfind(L"Invalid FilterEditor::set_selected() parameters", 0),
               0u);
     editor->select_filter_controls();
     EXPECT_TRUE(editor->find_item_info(L"result").get_info_area(1).is_selected());
@@ -255,7 +256,8 @@ TEST_F(WorkspaceFixture, SelectionStateRestoresTheZOrder)
     open("blends/BlendMultiply.pvxml");
     editor->select(*manager->get_component(L"warm"));
     const auto snapshot = editor->get_selection_state();
-    std::vector<const Controls::GeneralComponentInfo*> order(editor->get_z_order().begin(), editor->get_z_order().end());
+    std::vector<const Controls::GeneralComponentInfo*> order(editor->get_z_order().begin(),
+                                                             editor->get_z_order().end());
     editor->select(*manager->get_component(L"cool"));
     editor->set_selection_state(snapshot);
     EXPECT_TRUE(std::equal(order.begin(), order.end(), editor->get_z_order().begin()));
@@ -295,8 +297,8 @@ TEST_F(WorkspaceFixture, PaintingShowsGridBoxesAndWires)
     const auto from = editor->find_item_info(L"blend").get_connector_origin_in_view(view);
     const auto to = row.get_connector_origin_in_view(view);
     const double mid_x = (double(from.x) + double(to.x)) / 2;
-    const double mid_y = double(from.y) + (double(to.y) - double(from.y)) * (mid_x - double(from.x)) /
-                                              (double(to.x) - double(from.x));
+    const double mid_y =
+        double(from.y) + (double(to.y) - double(from.y)) * (mid_x - double(from.x)) / (double(to.x) - double(from.x));
     bool found = false;
     for (int dy = -2; dy <= 2 && !found; ++dy)
         found = canvas_rgb(bitmap, mid_x, mid_y + dy) == std::array<int, 3>{85, 215, 70};
@@ -441,7 +443,8 @@ TEST_F(WorkspaceFixture, EachLevelKeepsItsOwnView)
     // Only the members of the group shown take part in the z-order.
     ASSERT_FALSE(editor->get_z_order().empty());
     for (const Controls::GeneralComponentInfo* info : editor->get_z_order())
-        EXPECT_EQ(dynamic_cast<const PVNLib::FilterComponent&>(*info->get_filter_item()).get_group_name(), L"tinted noise");
+        EXPECT_EQ(dynamic_cast<const PVNLib::FilterComponent&>(*info->get_filter_item()).get_group_name(),
+                  L"tinted noise");
     // A second instance of the group's class shows the view left in the first.
     editor->set_zoom(3, {200, -30});
     editor->set_current_group(L"");
@@ -462,9 +465,8 @@ TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
     auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
     const Rect body = blend.get_view_rect(view);
     const Rect nose = blend.get_connector_rect(view);
-    const auto& row = *dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"))
-                           .get_connection_point_infos()
-                           .front();
+    const auto& row =
+        *dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result")).get_connection_point_infos().front();
     const Rect target = row.get_target_rect(view);
     struct Case
     {
@@ -475,7 +477,7 @@ TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
     };
     const Case cases[] = {
         {double(body.left) + 20, double(body.top) + 5, 0, Controls::FilterEditor::HITTEST_COMPONENT},
-        {double(body.right), double(body.top) + 5, 0, Controls::FilterEditor::HITTEST_NONE},  // half-open
+        {double(body.right), double(body.top) + 5, 0, Controls::FilterEditor::HITTEST_NONE}, // half-open
         {double(nose.left) + 3, double(nose.top) + 3, 2, Controls::FilterEditor::HITTEST_CONNECTOR},
         {double(nose.left) - 12, double(nose.top) + 3, 2, Controls::FilterEditor::HITTEST_CONNECTOR},
         {double(nose.left) - 12, double(nose.top) + 3, 0, Controls::FilterEditor::HITTEST_NONE},
@@ -535,7 +537,9 @@ TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
     open("groups/GroupedBlend.pvxml");
     PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
     editor->select(warm);
-    EXPECT_NE(message_of([&] { editor->set_selected(warm, 0, false, false); }).find(L"Invalid FilterEditor::set_selected() parameters"),
+    EXPECT_NE(message_of([&] {
+                  editor->set_selected(warm, 0, false, false);
+              }).find(L"Invalid FilterEditor::set_selected() parameters"),
               std::wstring::npos);
     EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
     // Default values belong to one renderable component.
@@ -544,12 +548,14 @@ TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
     EXPECT_TRUE(Controls::FilterEditor::is_component_selected(selection, warm));
     EXPECT_FALSE(Controls::FilterEditor::is_component_selected(selection, *manager->get_component(L"result")));
     selection.erase(&warm);
-    EXPECT_NE(message_of([&] { Controls::FilterEditor::is_component_selected(selection, warm); })
-                  .find(L"Selection for component 'warm'"),
+    EXPECT_NE(message_of([&] {
+                  Controls::FilterEditor::is_component_selected(selection, warm);
+              }).find(L"Selection for component 'warm'"),
               std::wstring::npos);
     EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Cannot find component to save default values.");
     editor->select_components({L"note 01"});
-    EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Non-renderable component cannot save a default values.");
+    EXPECT_EQ(message_of([&] { editor->save_default_values(); }),
+              L"Non-renderable component cannot save a default values.");
     // The filter controls are area 1 of the root, not the root itself.
     editor->select_filter_controls();
     bool root_area = false;

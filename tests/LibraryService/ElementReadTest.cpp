@@ -11,8 +11,7 @@ namespace
 template <class T>
 struct Read
 {
-    explicit Read(const std::string& fragment, const char* tag, soap_mode mode = SOAP_IO_DEFAULT)
-        : soap(mode)
+    explicit Read(const std::string& fragment, const char* tag, soap_mode mode = SOAP_IO_DEFAULT) : soap(mode)
     {
         result = read_element(soap.get(), object, fragment, tag);
         error = soap.get()->error;
@@ -147,9 +146,9 @@ TEST(LibraryServiceRead, UnknownChildrenAreSkippedExceptInStrictModeOrInTheEnvel
     EXPECT_EQ(hyphen.object.client_major, 0);
     EXPECT_EQ(hyphen.object.client_minor, 5);
 
-    EXPECT_EQ(Read<ns1__FamilyVersion>("<ns1:FamilyVersion><SOAP-ENV:Body/></ns1:FamilyVersion>", "ns1:FamilyVersion")
-                  .error,
-              SOAP_TAG_MISMATCH);
+    EXPECT_EQ(
+        Read<ns1__FamilyVersion>("<ns1:FamilyVersion><SOAP-ENV:Body/></ns1:FamilyVersion>", "ns1:FamilyVersion").error,
+        SOAP_TAG_MISMATCH);
     // "mustUnderstand" belongs to header entries; on a body child it is an attribute like any other.
     EXPECT_NE(Read<ns1__FamilyVersion>("<ns1:FamilyVersion><ns1:x SOAP-ENV:mustUnderstand=\"1\"/><ns1:id>3</ns1:id>"
                                        "</ns1:FamilyVersion>",
@@ -171,8 +170,12 @@ TEST(LibraryServiceRead, SimpleValueTextsReadOrFailWithTheirErrorCodes)
                                              "</ns1:filterType></ns1:UserFilterInfo>",
                                          "ns1:UserFilterInfo");
     };
-    for (const Case& c : std::vector<Case>{{"Texture", SOAP_OK, 1}, {" Effect ", SOAP_OK, 0}, {"1", SOAP_OK, 1},
-                                           {"2", SOAP_TYPE, 0}, {"texture", SOAP_TYPE, 0}, {"", SOAP_EMPTY, 0}})
+    for (const Case& c : std::vector<Case>{{"Texture", SOAP_OK, 1},
+                                           {" Effect ", SOAP_OK, 0},
+                                           {"1", SOAP_OK, 1},
+                                           {"2", SOAP_TYPE, 0},
+                                           {"texture", SOAP_TYPE, 0},
+                                           {"", SOAP_EMPTY, 0}})
     {
         SCOPED_TRACE(c.text);
         auto read = filter_type(c.text);
@@ -212,8 +215,8 @@ TEST(LibraryServiceRead, SimpleValueTextsReadOrFailWithTheirErrorCodes)
     EXPECT_FALSE(boolean("<ns1:VoteNotifyResult>0</ns1:VoteNotifyResult>").object.VoteNotifyResult);
     EXPECT_EQ(boolean("<ns1:VoteNotifyResult>2</ns1:VoteNotifyResult>").error, SOAP_TYPE);
     EXPECT_EQ(boolean("<ns1:VoteNotifyResult>yes</ns1:VoteNotifyResult>").error, SOAP_TYPE);
-    EXPECT_TRUE(boolean("<ns1:VoteNotifyResult xsi:type=\"xsd:boolean\">true</ns1:VoteNotifyResult>")
-                    .object.VoteNotifyResult);
+    EXPECT_TRUE(
+        boolean("<ns1:VoteNotifyResult xsi:type=\"xsd:boolean\">true</ns1:VoteNotifyResult>").object.VoteNotifyResult);
     EXPECT_EQ(boolean("<ns1:VoteNotifyResult xsi:type=\"xsd:int\">1</ns1:VoteNotifyResult>").error, SOAP_TYPE);
 
     auto version = [](const std::string& element) {
@@ -292,14 +295,14 @@ TEST(LibraryServiceRead, ACopyIntoPlaceStoresAnItemOfTheVectorsClassAndIgnoresOt
     std::vector<ns1__LocalizedName*> names(2, nullptr);
     ns1__LocalizedName name;
     ns1__LocalizedName* source = &name;
-    soap_finsert(soap, SOAP_TYPE_ns1__LocalizedName, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName,
-                 &names, 1, &source, nullptr);
+    soap_finsert(soap, SOAP_TYPE_ns1__LocalizedName, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName, &names,
+                 1, &source, nullptr);
     EXPECT_EQ(names[1], &name);
     EXPECT_EQ(names[0], nullptr);
     ns1__FamilyVersion other;
     ns1__FamilyVersion* other_source = &other;
-    soap_finsert(soap, SOAP_TYPE_ns1__FamilyVersion, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName,
-                 &names, 0, &other_source, nullptr);
+    soap_finsert(soap, SOAP_TYPE_ns1__FamilyVersion, SOAP_TYPE_std__vectorTemplateOfPointerTons1__LocalizedName, &names,
+                 0, &other_source, nullptr);
     EXPECT_EQ(names[0], nullptr);
 }
 

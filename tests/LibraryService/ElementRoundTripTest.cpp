@@ -43,7 +43,11 @@ std::string root(const std::string& element, const std::string& children)
     return "<ns1:" + element + ">" + children + "</ns1:" + element + ">";
 }
 
-#define GOLDEN(Op, children) GoldenElement{#Op, root(#Op, children), &round_trip<_ns1__##Op>}
+#define GOLDEN(Op, children)                                \
+    GoldenElement                                           \
+    {                                                       \
+#Op, root(#Op, children), &round_trip < _ns1__##Op> \
+    }
 
 const std::string CATEGORY_TREE =
     wrap("categories", wrap("CategoryInfo", leaf("id", "5") + leaf("group", "2") + leaf("language", "en") +
@@ -71,9 +75,9 @@ const std::vector<GoldenElement>& golden_elements()
         GOLDEN(IsSubmissionAllowed, ""),
         GOLDEN(IsSubmissionAllowedResponse,
                leaf("IsSubmissionAllowedResult", "true") + leaf("submissionAllowed", "true") +
-                   wrap("StatusMessage", wrap("SubmissionClosedMessage", leaf("Language", "en") +
-                                                                             leaf("Title", "Closed") +
-                                                                             leaf("Message", "Back on Monday")))),
+                   wrap("StatusMessage",
+                        wrap("SubmissionClosedMessage",
+                             leaf("Language", "en") + leaf("Title", "Closed") + leaf("Message", "Back on Monday")))),
         GOLDEN(GetCategoriesList, leaf("clientRevision", "12")),
         GOLDEN(GetCategoriesListResponse,
                leaf("GetCategoriesListResult", "true") + CATEGORY_TREE + leaf("serverRevision", "13")),
@@ -83,19 +87,18 @@ const std::vector<GoldenElement>& golden_elements()
         GOLDEN(GetUserFilters, leaf("login", "anna") + leaf("passwd", "p&amp;ss&lt;word&gt;")),
         GOLDEN(GetUserFiltersResponse,
                leaf("GetUserFiltersResult", "UnknownUser") +
-                   wrap("filters", wrap("UserFilterInfo", leaf("familyId", "100") + leaf("version", "3") +
-                                                              leaf("filterType", "Texture") +
-                                                              leaf("clientMajorVersion", "2") +
-                                                              leaf("clientMinorVersion", "5") +
-                                                              leaf("updatePresent", "true")))),
+                   wrap("filters",
+                        wrap("UserFilterInfo", leaf("familyId", "100") + leaf("version", "3") +
+                                                   leaf("filterType", "Texture") + leaf("clientMajorVersion", "2") +
+                                                   leaf("clientMinorVersion", "5") + leaf("updatePresent", "true")))),
         GOLDEN(SubmitFilter, leaf("login", "anna") + leaf("passwd", "secret") + leaf("filterBinXml", "AQID") +
                                  leaf("categoryId", "5") + leaf("familyId", "100")),
         GOLDEN(SubmitFilterResponse, leaf("SubmitFilterResult", "LimitReached")),
         GOLDEN(SubmitFilterEx,
                leaf("login", "anna") + leaf("passwd", "secret") + leaf("mainImageAdler32", "4294967295") +
                    leaf("mainImageFileSize", "9007199254740993") + leaf("maskImageAdler32", "17") +
-                   leaf("maskImageFileSize", "-1") + leaf("filterBinXml", "PEZpbHRlci8+") +
-                   leaf("categoryId", "5") + leaf("familyId", "100") +
+                   leaf("maskImageFileSize", "-1") + leaf("filterBinXml", "PEZpbHRlci8+") + leaf("categoryId", "5") +
+                   leaf("familyId", "100") +
                    wrap("filterRenderedImages", leaf("base64Binary", "AQID") + leaf("base64Binary", "AQIDBA=="))),
         GOLDEN(SubmitFilterExResponse, leaf("SubmitFilterExResult", "Ok")),
         GOLDEN(GetFamiliesVersions, ""),
@@ -108,20 +111,18 @@ const std::vector<GoldenElement>& golden_elements()
                leaf("GetRatingInfoResult", "true") +
                    wrap("ratings", wrap("RatingInfo", leaf("familyId", "100") + leaf("rank", "4000000000") +
                                                           leaf("downloadCount", "12") + leaf("awardStatus", "true") +
-                                                          leaf("editorPick", "true") +
-                                                          leaf("authorFiltersCount", "7") +
+                                                          leaf("editorPick", "true") + leaf("authorFiltersCount", "7") +
                                                           leaf("authorPrizewinner", "true")))),
-        GOLDEN(GetFiltersShortInfo,
-               wrap("request", wrap("FamilyVersion", leaf("id", "100") + leaf("version", "3")))),
+        GOLDEN(GetFiltersShortInfo, wrap("request", wrap("FamilyVersion", leaf("id", "100") + leaf("version", "3")))),
         GOLDEN(GetFiltersShortInfoResponse,
                leaf("GetFiltersShortInfoResult", "true") +
                    wrap("filters",
                         wrap("FilterShortInfo",
                              leaf("familyId", "100") + leaf("version", "3") + leaf("clientVersion", "2") +
                                  leaf("authorStamp", "anna 2026") + leaf("categoryId", "5") +
-                                 wrap("name", wrap("LocalizedName", leaf("language", "en") + leaf("name", "Glow")) +
-                                                  wrap("LocalizedName",
-                                                       leaf("language", "de") + leaf("name", "Leuchten")))))),
+                                 wrap("name",
+                                      wrap("LocalizedName", leaf("language", "en") + leaf("name", "Glow")) +
+                                          wrap("LocalizedName", leaf("language", "de") + leaf("name", "Leuchten")))))),
         GOLDEN(GetFilterPreview, leaf("family", "100") + leaf("version", "3")),
         GOLDEN(GetFilterPreviewResponse, leaf("GetFilterPreviewResult", "true") + leaf("preview", "AQIDBA==")),
         GOLDEN(GetFilterXml, leaf("family", "100") + leaf("version", "3")),
@@ -130,14 +131,14 @@ const std::vector<GoldenElement>& golden_elements()
         GOLDEN(GetFilterSmallPreviewResponse, leaf("GetFilterSmallPreviewResult", "true") + leaf("preview", "AQID")),
         GOLDEN(GetFilterPresetPreview,
                leaf("family", "100") + leaf("version", "3") + leaf("start", "0") + leaf("end", "8")),
-        GOLDEN(GetFilterPresetPreviewResponse,
-               leaf("GetFilterPresetPreviewResult", "true") +
-                   wrap("previews", wrap("PresetImage", leaf("Data", "AQID")) +
-                                        wrap("PresetImage", leaf("Data", "AQIDBA==")))),
+        GOLDEN(GetFilterPresetPreviewResponse, leaf("GetFilterPresetPreviewResult", "true") +
+                                                   wrap("previews", wrap("PresetImage", leaf("Data", "AQID")) +
+                                                                        wrap("PresetImage", leaf("Data", "AQIDBA==")))),
         GOLDEN(DownloadNotify, leaf("voterId", "9007199254740993") +
                                    wrap("families", leaf("int", "100") + leaf("int", "-3") + leaf("int", "7"))),
         GOLDEN(DownloadNotifyResponse, leaf("DownloadNotifyResult", "true")),
-        GOLDEN(SearchNotify, wrap("search", leaf("string", "glow") + leaf("string", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9D\x84\x9E"))),
+        GOLDEN(SearchNotify, wrap("search", leaf("string", "glow") + leaf("string", "Gr\xC3\xBC\xC3\x9F"
+                                                                                    "e \xF0\x9D\x84\x9E"))),
         GOLDEN(SearchNotifyResponse, leaf("SearchNotifyResult", "true")),
         GOLDEN(VoteNotify, leaf("voterId", "42") + wrap("families", leaf("int", "100")) + leaf("rankType", "4")),
         GOLDEN(VoteNotifyResponse, leaf("VoteNotifyResult", "true")),

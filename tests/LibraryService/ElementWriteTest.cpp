@@ -20,8 +20,9 @@ TEST(LibraryServiceWrite, ValuesAreWrittenAsTextEscapedAndAbsentReferencesAreLef
     _ns1__SubmitFilterResponse result;
     result.soap_default(soap);
     result.SubmitFilterResult = static_cast<ns1__Result>(7);
-    EXPECT_EQ(write_element(soap, result),
-              "<ns1:SubmitFilterResponse><ns1:SubmitFilterResult>7</ns1:SubmitFilterResult></ns1:SubmitFilterResponse>");
+    EXPECT_EQ(
+        write_element(soap, result),
+        "<ns1:SubmitFilterResponse><ns1:SubmitFilterResult>7</ns1:SubmitFilterResult></ns1:SubmitFilterResponse>");
 
     _ns1__GetFilterXmlResponse xml;
     xml.soap_default(soap);
@@ -44,7 +45,8 @@ TEST(LibraryServiceWrite, ValuesAreWrittenAsTextEscapedAndAbsentReferencesAreLef
     versions.soap_default(soap);
     versions.FamilyVersion = {&version, &version};
     const std::string item = "<ns1:FamilyVersion><ns1:id>4</ns1:id><ns1:version>0</ns1:version></ns1:FamilyVersion>";
-    EXPECT_EQ(write_element(soap, versions), "<ns1:ArrayOfFamilyVersion>" + item + item + "</ns1:ArrayOfFamilyVersion>");
+    EXPECT_EQ(write_element(soap, versions),
+              "<ns1:ArrayOfFamilyVersion>" + item + item + "</ns1:ArrayOfFamilyVersion>");
 }
 
 TEST(LibraryServiceWrite, InNilModeAnAbsentReferenceIsWrittenAsNil)
@@ -126,12 +128,13 @@ TEST(LibraryServiceTypes, TheElementDispatchReadsByNameOrTypeAttribute)
         std::string xml;
         int type;
     };
-    for (const Case& c : std::vector<Case>{
-             {"<ns1:FilterShortInfo><ns1:familyId>1</ns1:familyId></ns1:FilterShortInfo>", SOAP_TYPE_ns1__FilterShortInfo},
-             {"<ns1:other xsi:type=\"ns1:FilterShortInfo\"><ns1:familyId>1</ns1:familyId></ns1:other>",
-              SOAP_TYPE_ns1__FilterShortInfo},
-             {"<ns1:GetFilterXmlResponse/>", SOAP_TYPE__ns1__GetFilterXmlResponse},
-             {"<ns1:unknown/>", 0}})
+    for (const Case& c :
+         std::vector<Case>{{"<ns1:FilterShortInfo><ns1:familyId>1</ns1:familyId></ns1:FilterShortInfo>",
+                            SOAP_TYPE_ns1__FilterShortInfo},
+                           {"<ns1:other xsi:type=\"ns1:FilterShortInfo\"><ns1:familyId>1</ns1:familyId></ns1:other>",
+                            SOAP_TYPE_ns1__FilterShortInfo},
+                           {"<ns1:GetFilterXmlResponse/>", SOAP_TYPE__ns1__GetFilterXmlResponse},
+                           {"<ns1:unknown/>", 0}})
     {
         SCOPED_TRACE(c.xml);
         SoapContext soap;

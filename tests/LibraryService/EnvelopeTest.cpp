@@ -76,8 +76,7 @@ TEST(LibraryServiceEnvelope, ASoap12CodeChainAndReasonAreWrittenAndReadBack)
     soap_end_send(soap);
     soap.get()->os = nullptr;
     const std::string text = without_declarations(out.str());
-    EXPECT_NE(text.find("<SOAP-ENV:Reason><SOAP-ENV:Text xml:lang=\"en\">Disk full</SOAP-ENV:Text>"),
-              std::string::npos)
+    EXPECT_NE(text.find("<SOAP-ENV:Reason><SOAP-ENV:Text xml:lang=\"en\">Disk full</SOAP-ENV:Text>"), std::string::npos)
         << text;
 
     SoapContext reader;

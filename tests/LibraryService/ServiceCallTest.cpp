@@ -16,22 +16,37 @@ struct Operation
     std::function<int(struct soap*, const char* endpoint)> send;
 };
 
-#define OPERATION(Op)                                                                                   \
-    Operation{#Op, [](struct soap* soap, const char* endpoint) {                                        \
+#define OPERATION(Op)                                                                       \
+    Operation                                                                               \
+    {                                                                                       \
+#Op, [](struct soap* soap, const char* endpoint) {                                        \
                   _ns1__##Op request;                                                                   \
                   request.soap_default(soap);                                                           \
                   return soap_send___ns1__##Op(soap, endpoint, nullptr, &request);                      \
-              }}
+              } \
+    }
 
 const std::vector<Operation>& operations()
 {
     static const std::vector<Operation> all = {
-        OPERATION(GetServiceVersionEx),   OPERATION(GetServiceVersion),   OPERATION(IsFilterLibraryOnline),
-        OPERATION(IsSubmissionAllowed),   OPERATION(GetCategoriesList),   OPERATION(GetCategoriesListEx),
-        OPERATION(GetUserFilters),        OPERATION(SubmitFilter),        OPERATION(SubmitFilterEx),
-        OPERATION(GetFamiliesVersions),   OPERATION(GetRatingInfo),       OPERATION(GetFiltersShortInfo),
-        OPERATION(GetFilterPreview),      OPERATION(GetFilterXml),        OPERATION(GetFilterSmallPreview),
-        OPERATION(GetFilterPresetPreview), OPERATION(DownloadNotify),     OPERATION(SearchNotify),
+        OPERATION(GetServiceVersionEx),
+        OPERATION(GetServiceVersion),
+        OPERATION(IsFilterLibraryOnline),
+        OPERATION(IsSubmissionAllowed),
+        OPERATION(GetCategoriesList),
+        OPERATION(GetCategoriesListEx),
+        OPERATION(GetUserFilters),
+        OPERATION(SubmitFilter),
+        OPERATION(SubmitFilterEx),
+        OPERATION(GetFamiliesVersions),
+        OPERATION(GetRatingInfo),
+        OPERATION(GetFiltersShortInfo),
+        OPERATION(GetFilterPreview),
+        OPERATION(GetFilterXml),
+        OPERATION(GetFilterSmallPreview),
+        OPERATION(GetFilterPresetPreview),
+        OPERATION(DownloadNotify),
+        OPERATION(SearchNotify),
         OPERATION(VoteNotify),
     };
     return all;
@@ -307,11 +322,12 @@ TEST(LibraryServiceCalls, AMessageLongerThanTheCapFailsAndTheDefaultCapIsAbout64
     soap.get()->recv_maxlength = 4096;
     const std::string blob(8192, 'A');
     _ns1__GetFilterXmlResponse result;
-    const int error = get_filter_xml(
-        soap, wire,
-        soap_response("<ns1:GetFilterXmlResponse><ns1:GetFilterXmlResult>true</ns1:GetFilterXmlResult>"
-                      "<ns1:filterXml>" + blob + "</ns1:filterXml></ns1:GetFilterXmlResponse>"),
-        result);
+    const int error =
+        get_filter_xml(soap, wire,
+                       soap_response("<ns1:GetFilterXmlResponse><ns1:GetFilterXmlResult>true</ns1:GetFilterXmlResult>"
+                                     "<ns1:filterXml>" +
+                                     blob + "</ns1:filterXml></ns1:GetFilterXmlResponse>"),
+                       result);
     EXPECT_EQ(error, SOAP_EOF);
 }
 

@@ -15,8 +15,7 @@ namespace LibraryServiceTest
 class SoapContext
 {
 public:
-    explicit SoapContext(soap_mode mode = SOAP_IO_DEFAULT)
-        : m_soap(soap_new1(mode))
+    explicit SoapContext(soap_mode mode = SOAP_IO_DEFAULT) : m_soap(soap_new1(mode))
     {
         LibraryService::apply_message_limits(m_soap);
     }
@@ -30,7 +29,7 @@ public:
     SoapContext& operator=(const SoapContext&) = delete;
 
     struct soap* get() const { return m_soap; }
-    operator struct soap*() const { return m_soap; }
+    operator struct soap *() const { return m_soap; }
 
 private:
     struct soap* m_soap;

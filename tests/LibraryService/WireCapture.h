@@ -18,8 +18,7 @@ namespace LibraryServiceTest
 class WireCapture
 {
 public:
-    explicit WireCapture(struct soap* soap)
-        : m_soap(soap)
+    explicit WireCapture(struct soap* soap) : m_soap(soap)
     {
         soap->user = this;
         soap->fopen = &WireCapture::open;
@@ -143,13 +142,14 @@ inline std::string http_body(const std::string& message)
 // An HTTP 200 response carrying a SOAP 1.1 envelope with the given body content.
 inline std::string soap_response(const std::string& body_content, const std::string& status = "200 OK")
 {
-    const std::string envelope =
-        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
-                    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:ns1=\"") +
-        LibraryService::service_namespace() + "\"><soap:Body>" + body_content + "</soap:Body></soap:Envelope>";
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-           std::to_string(envelope.size()) + "\r\nConnection: close\r\n\r\n" + envelope;
+    const std::string envelope = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:ns1=\"") +
+                                 LibraryService::service_namespace() + "\"><soap:Body>" + body_content +
+                                 "</soap:Body></soap:Envelope>";
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(envelope.size()) +
+           "\r\nConnection: close\r\n\r\n" + envelope;
 }
 
 } // namespace LibraryServiceTest

@@ -115,7 +115,9 @@ TEST(BugReport, TheReportFileIsNewAndPrivate)
     EXPECT_EQ(path, (folder.path() / "Parvane Bug Report.html").wstring());
     EXPECT_EQ(read_text(target), "keep");
     EXPECT_FALSE(fs::is_symlink(path));
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(fs::path(path).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_NE(read_text(path).find("Parvane Bug Report</h1>"), std::string::npos);

@@ -104,9 +104,17 @@ protected:
 TEST_F(ExternalRequestsTest, LinksCarryOneIdInCNotation)
 {
     const std::pair<std::wstring, int32_t> accepted[] = {
-        {L"42", 42},          {L"0x1F", 31},          {L"010", 8},         {L" 42", 42},
-        {L"42abc", 42},       {L"\t-7", -7},          {L"+5", 5},          {L"0", 0},
-        {L"0x", 0},           {L"2147483647", 2147483647}, {L"-2147483648", -2147483647 - 1},
+        {L"42", 42},
+        {L"0x1F", 31},
+        {L"010", 8},
+        {L" 42", 42},
+        {L"42abc", 42},
+        {L"\t-7", -7},
+        {L"+5", 5},
+        {L"0", 0},
+        {L"0x", 0},
+        {L"2147483647", 2147483647},
+        {L"-2147483648", -2147483647 - 1},
     };
     for (const auto& [text, id] : accepted)
     {
@@ -115,8 +123,7 @@ TEST_F(ExternalRequestsTest, LinksCarryOneIdInCNotation)
     }
     // Other links, no number, and numbers beyond 32 bits are refused with the link in the message.
     for (const std::wstring url : {L"parvane://Open-42", L"parvane://open42", L"parvane://open-", L"parvane://open-abc",
-                                   L"parvane://open-2147483648", L"parvane://open-4294967338",
-                                   L"http://open-42"})
+                                   L"parvane://open-2147483648", L"parvane://open-4294967338", L"http://open-42"})
         EXPECT_EQ(message_of_url(url), L"Unexpected URL '" + url + L"'.");
     const std::wstring long_url = L"parvane://open-1" + std::wstring(5000, L'0');
     EXPECT_EQ(message_of_url(long_url).size(), std::wstring(L"Unexpected URL ''.").size() + 4096);
@@ -127,16 +134,16 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
 {
     const std::wstring project = write("c.pvproj", "project");
     const std::wstring filter = write("b.pvxml", "<Filter/>");
-    const std::wstring command = write(
-        "a.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"5\"/><Filter family_id=\"-3\"/>"
-                   "</OpenFilters></ParvaneCommands>");
+    const std::wstring command =
+        write("a.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"5\"/><Filter family_id=\"-3\"/>"
+                         "</OpenFilters></ParvaneCommands>");
     const std::wstring empty = write("e.pvxml", "");
     fs::create_directories(m_folder / "folder.pvxml");
     const std::vector<std::wstring> arguments = {L"parvane://open-1", L"x", L"parvane://open-2"};
-    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, arguments,
-                                                            {project, filter, command, empty}));
-    EXPECT_EQ(m_received.log, (std::vector<std::string>{"ids 2", "ids 5 -3", "filter b.pvxml", "filter e.pvxml",
-                                                        "project c.pvproj"}));
+    EXPECT_TRUE(
+        ExternalRequestsManager::dispatch_arguments(m_environment, arguments, {project, filter, command, empty}));
+    EXPECT_EQ(m_received.log,
+              (std::vector<std::string>{"ids 2", "ids 5 -3", "filter b.pvxml", "filter e.pvxml", "project c.pvproj"}));
     EXPECT_TRUE(m_received.last_data.empty());
 
     // The extension in any case, as a drop reads it; nothing to do for a folder or a missing path.
@@ -192,8 +199,8 @@ TEST_F(ExternalRequestsTest, ArgumentsThatCannotBeUsedAreRefusedInWordsAndTheOth
     const char after_root[] = "<ParvaneCommands><OpenFilters/></ParvaneCommands>\x01\xff<\x80\0z";
     const std::wstring trailing = write("trailing.pvcmd", std::string(after_root, sizeof after_root - 1));
     const std::wstring empty = write("empty.pvcmd", "");
-    const std::wstring good = write(
-        "good.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"7\"/></OpenFilters></ParvaneCommands>");
+    const std::wstring good =
+        write("good.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"7\"/></OpenFilters></ParvaneCommands>");
     const std::wstring filter = write("b.pvxml", "<Filter/>");
     std::vector<std::string> refusals;
     const auto refused = [&](const std::wstring& path, const std::wstring& reason) {

@@ -258,7 +258,7 @@ TEST(FileFormatNamesTest, DefaultsClonesAndTheDefaultFormat)
         EXPECT_EQ(dynamic_cast<PNGOptionsType*>(fresh.object)->bit_depth, 1u);
     }
     const std::pair<const wchar_t*, const std::type_info*> classes[] = {
-        {L"jpg", &typeid(JPEGOptionsType)}, {L"Exr", &typeid(EXROptionsType)}, {L"pfm", &typeid(PFMOptionsType)},
+        {L"jpg", &typeid(JPEGOptionsType)}, {L"Exr", &typeid(EXROptionsType)},  {L"pfm", &typeid(PFMOptionsType)},
         {L"bmp", &typeid(BMPOptionsType)},  {L"tif", &typeid(TIFFOptionsType)}, {L"tga", &typeid(TGAOptionsType)}};
     for (const auto& [name, type] : classes)
     {
@@ -457,12 +457,21 @@ TEST(FileFormatItemsTest, EachFormatReadsItsItems)
         {"TIF lzw", L"TIF", {{L"ImageCompression", id_value(L"lzw")}}, tiff_compression, 1},
         {"TIF deflate", L"TIF", {{L"ImageCompression", id_value(L"Deflate")}}, tiff_compression, 2},
         {"TIF opaque", L"TIF", {{L"IncludeTransparency", flag_value(false)}}, tiff_alpha, 1},
-        {"TGA 24", L"TGA", {{L"BitDepth", unsigned_value(24)}, {L"IncludeTransparency", flag_value(true)}},
-         tga_format, 1},
-        {"TGA 32", L"TGA", {{L"BitDepth", unsigned_value(32)}, {L"IncludeTransparency", flag_value(false)}},
-         tga_format, 2},
-        {"TGA 32 alpha", L"TGA", {{L"BitDepth", unsigned_value(32)}, {L"IncludeTransparency", flag_value(true)}},
-         tga_format, 3},
+        {"TGA 24",
+         L"TGA",
+         {{L"BitDepth", unsigned_value(24)}, {L"IncludeTransparency", flag_value(true)}},
+         tga_format,
+         1},
+        {"TGA 32",
+         L"TGA",
+         {{L"BitDepth", unsigned_value(32)}, {L"IncludeTransparency", flag_value(false)}},
+         tga_format,
+         2},
+        {"TGA 32 alpha",
+         L"TGA",
+         {{L"BitDepth", unsigned_value(32)}, {L"IncludeTransparency", flag_value(true)}},
+         tga_format,
+         3},
         {"TGA transparency alone", L"TGA", {{L"IncludeTransparency", flag_value(false)}}, tga_format, 3},
         {"TGA flip", L"TGA", {{L"FlipRowOrder", flag_value(true)}}, tga_flip, 1},
         {"PNG 16", L"PNG", {{L"BitDepth", unsigned_value(16)}}, png_depth, 2},
@@ -524,9 +533,8 @@ TEST(FileFormatItemsTest, BadValuesFailWithTheirMessagesAndKeepEarlierKeys)
     }
 
     // A key whose value another key requires: the data item's not-found error.
-    for (const auto& [format, keys] :
-         {std::pair<const wchar_t*, Keys>{L"TIF", {{L"BitDepth", unsigned_value(16)}}},
-          std::pair<const wchar_t*, Keys>{L"TGA", {{L"BitDepth", unsigned_value(32)}}}})
+    for (const auto& [format, keys] : {std::pair<const wchar_t*, Keys>{L"TIF", {{L"BitDepth", unsigned_value(16)}}},
+                                       std::pair<const wchar_t*, Keys>{L"TGA", {{L"BitDepth", unsigned_value(32)}}}})
     {
         FileFormatOptions options;
         ReleaseGuard guard(options);
@@ -537,14 +545,14 @@ TEST(FileFormatItemsTest, BadValuesFailWithTheirMessagesAndKeepEarlierKeys)
     // Keys are applied in turn: FullPrecision comes before Quality, FlipRowOrder before BitDepth.
     FileFormatOptions options;
     ReleaseGuard guard(options);
-    EXPECT_THROW(options.read(settings_with(L"JPG", {{L"Quality", unsigned_value(101)},
-                                                      {L"FullPrecision", flag_value(false)}})),
-                 Zelk::ArgumentError);
+    EXPECT_THROW(
+        options.read(settings_with(L"JPG", {{L"Quality", unsigned_value(101)}, {L"FullPrecision", flag_value(false)}})),
+        Zelk::ArgumentError);
     EXPECT_FALSE(options.get_jpeg_options().full_precision);
     EXPECT_EQ(options.get_jpeg_options().quality, 98u);
-    EXPECT_THROW(options.read(settings_with(L"TGA", {{L"BitDepth", unsigned_value(8)},
-                                                      {L"FlipRowOrder", flag_value(true)}})),
-                 Zelk::ArgumentError);
+    EXPECT_THROW(
+        options.read(settings_with(L"TGA", {{L"BitDepth", unsigned_value(8)}, {L"FlipRowOrder", flag_value(true)}})),
+        Zelk::ArgumentError);
     EXPECT_TRUE(options.get_tga_options().flip_row_order);
 
     // The default format is upper-cased and must be a short name.
@@ -722,8 +730,9 @@ TEST_F(FileFormatOptionsTest, BadFilesAreRewrittenBeforeTheErrorPropagates)
         EXPECT_EQ(options.get_exr_options().compression, 3u);
         EXPECT_EQ(read_text(m_file), replaced("<Quality value=\"98\"/>", "<Quality value=\"40\"/>"));
         // The file name stays bound.
-        EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { options.set_file_name(m_file.wstring()); })
-                      .rfind(L"File name already assigned to options ", 0),
+        EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
+                      options.set_file_name(m_file.wstring());
+                  }).rfind(L"File name already assigned to options ", 0),
                   0u);
         options.release();
     }
@@ -864,7 +873,8 @@ void expect_same_picture(const Zelk::Graphics::BitmapRGBA_F32& bitmap, float tol
     float worst = 0;
     for (int y = 0; y < height; ++y)
     {
-        const auto* got = reinterpret_cast<const float*>(const_cast<Zelk::Graphics::BitmapRGBA_F32&>(bitmap).get_row_data(y));
+        const auto* got =
+            reinterpret_cast<const float*>(const_cast<Zelk::Graphics::BitmapRGBA_F32&>(bitmap).get_row_data(y));
         const auto* want =
             reinterpret_cast<const float*>(const_cast<Zelk::Graphics::BitmapRGBA_F32&>(expected).get_row_data(y));
         for (int i = 0; i < 3 * width; ++i)
@@ -944,25 +954,25 @@ TEST_F(FileFormatOptionsTest, PicturesCarryTheirFormatsOptions)
         const uint32_t depth = 1 + compression % 2;
         const uint32_t transparency = 1 + (compression / 2) % 2;
         const bool flip = compression >= 3;
-        cases.push_back(
-            {"EXR compression " + std::to_string(compression), L"EXR",
-             [=](FileFormatOptions& o) {
-                 o.get_exr_options().compression = compression;
-                 o.get_exr_options().bit_depth = depth;
-                 o.get_exr_options().transparency = transparency;
-                 o.get_exr_options().flip_row_order = flip;
-             },
-             [=](const Written& w) {
-                 Imf::InputFile file(w.path.c_str());
-                 const Imf::Header& header = file.header();
-                 EXPECT_EQ(header.compression(), exr_compressions[compression]);
-                 EXPECT_EQ(header.lineOrder(), flip ? Imf::DECREASING_Y : Imf::INCREASING_Y);
-                 const Imf::Channel* red = header.channels().findChannel("R");
-                 ASSERT_NE(red, nullptr);
-                 EXPECT_EQ(red->type, depth == 1 ? Imf::HALF : Imf::FLOAT);
-                 EXPECT_EQ(header.channels().findChannel("A") != nullptr, transparency == 2);
-             },
-             depth == 1 ? 2 : 4, transparency == 2, depth == 1 ? 1e-3f : (compression == 4 ? 1e-4f : 0.0f)});
+        cases.push_back({"EXR compression " + std::to_string(compression), L"EXR",
+                         [=](FileFormatOptions& o) {
+                             o.get_exr_options().compression = compression;
+                             o.get_exr_options().bit_depth = depth;
+                             o.get_exr_options().transparency = transparency;
+                             o.get_exr_options().flip_row_order = flip;
+                         },
+                         [=](const Written& w) {
+                             Imf::InputFile file(w.path.c_str());
+                             const Imf::Header& header = file.header();
+                             EXPECT_EQ(header.compression(), exr_compressions[compression]);
+                             EXPECT_EQ(header.lineOrder(), flip ? Imf::DECREASING_Y : Imf::INCREASING_Y);
+                             const Imf::Channel* red = header.channels().findChannel("R");
+                             ASSERT_NE(red, nullptr);
+                             EXPECT_EQ(red->type, depth == 1 ? Imf::HALF : Imf::FLOAT);
+                             EXPECT_EQ(header.channels().findChannel("A") != nullptr, transparency == 2);
+                         },
+                         depth == 1 ? 2 : 4, transparency == 2,
+                         depth == 1 ? 1e-3f : (compression == 4 ? 1e-4f : 0.0f)});
     }
 
     for (uint32_t pixel_type = 2; pixel_type <= 5; ++pixel_type)
@@ -1085,7 +1095,8 @@ TEST_F(FileFormatOptionsTest, CompressionAndQualityChangeTheSize)
         for (int i = 0; i < 64 * 4; ++i)
         {
             seed = seed * 1664525u + 1013904223u;
-            row[i] = (i % 4 == 3) ? 1.0f : static_cast<float>(((seed >> 8) & 0xFF) / 255.0 * 0.3 + (i / 4) / 64.0 * 0.7);
+            row[i] =
+                (i % 4 == 3) ? 1.0f : static_cast<float>(((seed >> 8) & 0xFF) / 255.0 * 0.3 + (i / 4) / 64.0 * 0.7);
         }
     }
     const auto size_of = [&](const std::function<void(FileFormatOptions&)>& set, const wchar_t* format) {

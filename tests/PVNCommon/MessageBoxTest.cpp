@@ -40,9 +40,8 @@ TEST(MessageBox, ButtonSetsAnswerTheirResultNumbers)
         uint32_t result;
     };
     const Case cases[] = {
-        {0, 0, L"\r", 1},        {1, 2, L"\r", 2},     {2, 3, L"\r", 5},         {3, 1, L"No", 7},
-        {4, 2, L"\r", 7},        {4, 2, L"Yes", 6},    {5, 1, L"\r", 4},         {6, 0, L"Cancel", 2},
-        {6, 2, L"\r", 10},       {6, 3, L"\r", 11},
+        {0, 0, L"\r", 1},  {1, 2, L"\r", 2}, {2, 3, L"\r", 5},     {3, 1, L"No", 7},  {4, 2, L"\r", 7},
+        {4, 2, L"Yes", 6}, {5, 1, L"\r", 4}, {6, 0, L"Cancel", 2}, {6, 2, L"\r", 10}, {6, 3, L"\r", 11},
     };
     for (const Case& c : cases)
     {

@@ -772,11 +772,23 @@ TEST(RenderingOptionsTest, SchemaDeclaresTheSeventeenKeysInOrder)
 {
     PVNLib::Serialization::Schema group(L"Rendering", PVNLib::Serialization::ITEM_UNIQUE);
     RenderingOptions::add_to_schema(group);
-    const std::vector<std::wstring> expected = {
-        L"UseMultithreading", L"Dither", L"Progressive", L"ProgressivePasses", L"ProgressiveDegradation",
-        L"DoublePrecisionOutputCache", L"OptimizeBlurs", L"AntiAliasBitmapComponentSources", L"Jitter",
-        L"TemporaryFilesLocation", L"RAMUsageLimit", L"ReducePreviewSize", L"ShowRenderingCompleteNotice",
-        L"NormalMapFlipY", L"UseCachePreservation", L"CachePreservationMegapixels", L"UseDebugScripts"};
+    const std::vector<std::wstring> expected = {L"UseMultithreading",
+                                                L"Dither",
+                                                L"Progressive",
+                                                L"ProgressivePasses",
+                                                L"ProgressiveDegradation",
+                                                L"DoublePrecisionOutputCache",
+                                                L"OptimizeBlurs",
+                                                L"AntiAliasBitmapComponentSources",
+                                                L"Jitter",
+                                                L"TemporaryFilesLocation",
+                                                L"RAMUsageLimit",
+                                                L"ReducePreviewSize",
+                                                L"ShowRenderingCompleteNotice",
+                                                L"NormalMapFlipY",
+                                                L"UseCachePreservation",
+                                                L"CachePreservationMegapixels",
+                                                L"UseDebugScripts"};
     EXPECT_EQ(group.get_unique_item_order(), expected);
     for (const std::wstring& name : expected)
         EXPECT_EQ(group.get_item(name).get_mode(), PVNLib::Serialization::ITEM_UNIQUE) << name;

@@ -90,11 +90,14 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
         m_channel = (m_folder / "requests").wstring();
-        m_environment.add_handler(MethodEventHandler<ExternalCommandEvent, Instance>(&Instance::on_command, &m_instance));
-        m_environment.add_handler(MethodEventHandler<ExternalFilterLoadEvent, Instance>(&Instance::on_filter, &m_instance));
+        m_environment.add_handler(
+            MethodEventHandler<ExternalCommandEvent, Instance>(&Instance::on_command, &m_instance));
+        m_environment.add_handler(
+            MethodEventHandler<ExternalFilterLoadEvent, Instance>(&Instance::on_filter, &m_instance));
         m_environment.add_handler(
             MethodEventHandler<ExternalProjectLoadEvent, Instance>(&Instance::on_project, &m_instance));
-        m_environment.add_handler(MethodEventHandler<ExternalSetActiveEvent, Instance>(&Instance::on_active, &m_instance));
+        m_environment.add_handler(
+            MethodEventHandler<ExternalSetActiveEvent, Instance>(&Instance::on_active, &m_instance));
         m_environment.add_handler(
             MethodEventHandler<ExternalRequestTaskExceptionEvent, Instance>(&Instance::on_failure, &m_instance));
         m_environment.add_handler(MethodEventHandler<StopAfter, Instance>(&Instance::on_stop, &m_instance));
@@ -161,7 +164,7 @@ TEST_F(RequestChannelTest, ASecondProcessHandsOverItsLinkAndFiles)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "forwarded\n");
     EXPECT_EQ(wait_for(5), (std::vector<std::string>{"ids 7", "ids 16", "filter b.pvxml B", "filter a.pvxml A",
-                                                      "project c.pvproj"}));
+                                                     "project c.pvproj"}));
 
     // A relative path arrives absolute.
     const fs::path previous_folder = fs::current_path();
@@ -230,14 +233,14 @@ TEST_F(RequestChannelTest, AStartHandsOverEverythingOnOneConnectionInOrder)
     const std::string command =
         write("d.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"16\"/></OpenFilters></ParvaneCommands>");
     bool forwarded = false;
-    EXPECT_TRUE(forward_to_running_instance(
-        forwarded,
-        {Zelk::Strings::from_utf8(project), Zelk::Strings::from_utf8(first), L"parvane://open-7",
-         Zelk::Strings::from_utf8(second), Zelk::Strings::from_utf8(command)},
-        Zelk::Strings::from_utf8(path), true));
+    EXPECT_TRUE(forward_to_running_instance(forwarded,
+                                            {Zelk::Strings::from_utf8(project), Zelk::Strings::from_utf8(first),
+                                             L"parvane://open-7", Zelk::Strings::from_utf8(second),
+                                             Zelk::Strings::from_utf8(command)},
+                                            Zelk::Strings::from_utf8(path), true));
     EXPECT_TRUE(forwarded);
     EXPECT_EQ(wait_for(6), (std::vector<std::string>{"ids 7", "ids 16", "filter b.pvxml B", "filter a.pvxml A",
-                                                      "project c.pvproj", "active"}));
+                                                     "project c.pvproj", "active"}));
     listener.wake();
     server.join();
     EXPECT_EQ(connections, 1);

@@ -48,9 +48,7 @@ std::vector<SettingsKind> kinds()
          }},
         {"Options.xml", [] { return std::make_unique<PVNCommon::Options>(); },
          [](PVNCommon::SettingsFile& file, bool value) { static_cast<PVNCommon::Options&>(file).set_dither(value); },
-         [](const PVNCommon::SettingsFile& file) {
-             return static_cast<const PVNCommon::Options&>(file).get_dither();
-         }},
+         [](const PVNCommon::SettingsFile& file) { return static_cast<const PVNCommon::Options&>(file).get_dither(); }},
     };
 }
 
@@ -69,8 +67,10 @@ TEST(SettingsDiskFailure, AReadOnlyOrFullDiskKeepsTheFileAndTellsTheHandler)
         const wchar_t* reason;
     };
     const Disk disks[] = {
-        {"read-only", [](ParvaneTest::ScratchMount& mount) { return mount.make_read_only(); }, L"the disk is read-only"},
-        {"full", [](ParvaneTest::ScratchMount& mount) {
+        {"read-only", [](ParvaneTest::ScratchMount& mount) { return mount.make_read_only(); },
+         L"the disk is read-only"},
+        {"full",
+         [](ParvaneTest::ScratchMount& mount) {
              mount.fill();
              return true;
          },
@@ -112,9 +112,9 @@ TEST(SettingsDiskFailure, AReadOnlyOrFullDiskKeepsTheFileAndTellsTheHandler)
             for (const fs::directory_entry& entry : fs::directory_iterator(mount.path()))
                 names.push_back(entry.path().filename().string());
             std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (disk.reason == std::wstring(L"the disk is full")
-                                  ? std::vector<std::string>{".filler", kind.file}
-                                  : std::vector<std::string>{kind.file}));
+            EXPECT_EQ(names,
+                      (disk.reason == std::wstring(L"the disk is full") ? std::vector<std::string>{".filler", kind.file}
+                                                                        : std::vector<std::string>{kind.file}));
         }
 }
 

@@ -40,10 +40,14 @@ TEST(StandardImagesTest, IdTestsAreExactAndCaseSensitive)
         std::wstring id;
         bool standard;
     };
-    const Case cases[] = {{L"LIFESAVER_OPAQUE", true},  {L"WINDOW_TRANSPARENT", true},
-                          {L"MILKSHAKE_OPAQUE", true},  {L"lifesaver_opaque", false},
-                          {L"Window_Transparent", false}, {L"LIFESAVER", false},
-                          {L"", false},                 {L"Previews/StandardImageOpaque1Lifesaver.tga", false},
+    const Case cases[] = {{L"LIFESAVER_OPAQUE", true},
+                          {L"WINDOW_TRANSPARENT", true},
+                          {L"MILKSHAKE_OPAQUE", true},
+                          {L"lifesaver_opaque", false},
+                          {L"Window_Transparent", false},
+                          {L"LIFESAVER", false},
+                          {L"", false},
+                          {L"Previews/StandardImageOpaque1Lifesaver.tga", false},
                           {L"LIFESAVER_OPAQUE ", false}};
     for (const Case& c : cases)
     {
@@ -78,8 +82,8 @@ TEST(StandardImagesTest, ListsKeepTableOrderWithTheNumbersOfTheFiles)
     const auto& transparent = PVN::get_transparent_standard_image_list();
     ASSERT_EQ(opaque.size(), 8u);
     ASSERT_EQ(transparent.size(), 8u);
-    const wchar_t* names[] = {L"Lifesaver", L"Garlic", L"Milkshake", L"Kingfisher",
-                              L"Ladybug",   L"Lionfish", L"Tree",    L"Window"};
+    const wchar_t* names[] = {L"Lifesaver", L"Garlic",   L"Milkshake", L"Kingfisher",
+                              L"Ladybug",   L"Lionfish", L"Tree",      L"Window"};
     for (std::size_t i = 0; i < 8; ++i)
     {
         EXPECT_EQ(opaque[i].display_name, names[i]);
@@ -383,7 +387,12 @@ TEST(StandardImageFilesTest, TheFileCheckRefusesAChangedShortenedOrMissingFile)
     const PVN::StandardImageSignedFiles& window = PVN::get_library_preview_images().at(L"WINDOW_TRANSPARENT");
     const std::wstring files[] = {PVN::get_standard_images().at(L"TREE_TRANSPARENT").file_name, window.image_file,
                                   window.mask_file};
-    enum class Change { flip, cut, remove };
+    enum class Change
+    {
+        flip,
+        cut,
+        remove
+    };
     for (const std::wstring& file : files)
         for (const Change change : {Change::flip, Change::cut, Change::remove})
         {

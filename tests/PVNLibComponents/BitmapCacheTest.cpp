@@ -111,7 +111,9 @@ TEST(BitmapCacheComponent, FarPointsAreReadFromTheSource)
 TEST(BitmapCacheComponent, ImageSourcePassesThrough)
 {
     ComponentBench bench;
-    bench.set_image(PictureFormat::PNG16, 16, 16, [](int32_t x, int32_t y) { return Rgba{x / 15.0, y / 15.0, 0.5, 1.0}; });
+    bench.set_image(PictureFormat::PNG16, 16, 16, [](int32_t x, int32_t y) {
+        return Rgba{x / 15.0, y / 15.0, 0.5, 1.0};
+    });
     Map& map = bench.create_map(L"BitmapCache");
     Map& image = bench.create_map(L"Image3");
     bench.point(map, L"Source").connect(&image);

@@ -82,7 +82,9 @@ public:
     static ComponentInterfaceDescription get_class_interface_description() { return {}; }
 };
 
-BenchCurve::BenchCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params) {}
+BenchCurve::BenchCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params)
+{
+}
 
 BenchCurve::~BenchCurve()
 {
@@ -152,19 +154,22 @@ void read_picture(PictureFormat format, int32_t width, int32_t height, const Com
     Zelk::IO::MemoryStream file;
     switch (format)
     {
-    case PictureFormat::PNG8: {
+    case PictureFormat::PNG8:
+    {
         G::BitmapRGBA_U8 bitmap(width, height);
         fill<G::BitmapRGBA_U8, uint8_t>(bitmap, width, height, 4, 255.0, colour);
         G::write_png(bitmap, file, G::png_rgba, G::png_channel_8_bits, G::png_compression_default);
         break;
     }
-    case PictureFormat::PNG16: {
+    case PictureFormat::PNG16:
+    {
         G::BitmapRGBA_U16 bitmap(width, height);
         fill<G::BitmapRGBA_U16, uint16_t>(bitmap, width, height, 4, 65535.0, colour);
         G::write_png(bitmap, file, G::png_rgba, G::png_channel_16_bits, G::png_compression_default);
         break;
     }
-    case PictureFormat::PFM: {
+    case PictureFormat::PFM:
+    {
         G::BitmapRGB_F32 bitmap(width, height);
         fill<G::BitmapRGB_F32, float>(bitmap, width, height, 3, 0.0, colour);
         G::write_pfm(bitmap, file, true);
@@ -272,8 +277,7 @@ Curve& ComponentBench::connect_constant_curve(FilterComponent& component, const 
     return curve;
 }
 
-Map& ComponentBench::connect_grey(FilterComponent& component, const std::wstring& input, double grey,
-                                  uint32_t checksum)
+Map& ComponentBench::connect_grey(FilterComponent& component, const std::wstring& input, double grey, uint32_t checksum)
 {
     auto& source =
         dynamic_cast<BenchConstantMap&>(connect_constant(component, input, {grey, grey, grey, 1.0}, checksum));
@@ -281,8 +285,8 @@ Map& ComponentBench::connect_grey(FilterComponent& component, const std::wstring
     return source;
 }
 
-BenchCurve& ComponentBench::connect_linear_curve(FilterComponent& component, const std::wstring& input,
-                                                 double slope, double offset, uint32_t checksum)
+BenchCurve& ComponentBench::connect_linear_curve(FilterComponent& component, const std::wstring& input, double slope,
+                                                 double offset, uint32_t checksum)
 {
     auto& curve = dynamic_cast<BenchCurve&>(create_component(L"BenchCurve"));
     curve.kind = BenchCurve::LINEAR;
@@ -345,7 +349,9 @@ std::unique_ptr<RenderingBlock> ComponentBench::render_root(int32_t width, int32
     RenderTarget target;
     target.add(1, block.get());
     const RenderPass pass = full_resolution_pass ? 1 : RENDER_PASS_FINAL;
-    renderer->render(target, root(), PVNLib::MapRenderRequest{.start_pass = pass, .end_pass = pass, .pass = pass, .prepare_components = true});
+    renderer->render(
+        target, root(),
+        PVNLib::MapRenderRequest{.start_pass = pass, .end_pass = pass, .pass = pass, .prepare_components = true});
     return block;
 }
 
@@ -413,8 +419,7 @@ SampleRecord ComponentBench::compute(Map& map, double x, double y)
     return record;
 }
 
-std::optional<std::vector<double>> ComponentBench::compute_span(Map& map, int32_t count, double x, double dx,
-                                                               double y)
+std::optional<std::vector<double>> ComponentBench::compute_span(Map& map, int32_t count, double x, double dx, double y)
 {
     std::vector<double> rgba(4 * static_cast<std::size_t>(count));
     if (!map.compute_span(rgba.data(), count, x, dx, y, scope->get_context(), 0))

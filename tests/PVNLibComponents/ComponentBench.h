@@ -138,7 +138,10 @@ public:
     PVNLib::FilterComponent& create_component(const std::wstring& class_name, const std::wstring& name = L"");
     PVNLib::Map& create_map(const std::wstring& class_name, const std::wstring& name = L"");
     PVNLib::Curve& create_curve(const std::wstring& class_name, const std::wstring& name = L"");
-    PVNLib::Map& create(const std::wstring& class_name, const std::wstring& name) { return create_map(class_name, name); }
+    PVNLib::Map& create(const std::wstring& class_name, const std::wstring& name)
+    {
+        return create_map(class_name, name);
+    }
     PVNLib::RootComponent& root();
     // The named connection point of a component.
     PVNLib::ConnectionPoint& point(PVNLib::FilterComponent& component, const std::wstring& input);
@@ -192,8 +195,7 @@ public:
     // quadruples, or nothing when the map declines.
     std::optional<std::vector<double>> compute_span(PVNLib::Map& map, int32_t count, double x, double dx, double y);
     // A curve's cached read at argument t and point (x, y): the record holds the value and the checksum.
-    PVNLib::SampleRecord sample_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0,
-                                      uint64_t key = 0);
+    PVNLib::SampleRecord sample_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0, uint64_t key = 0);
     double curve_value(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0)
     {
         return sample_curve(curve, t, x, y).value;

@@ -137,17 +137,16 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info(L"FrameTestMap", L"Frame Test Map", L"Test", PLACEMENT_MAPS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"FrameTestMap", L"Frame Test Map", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, 0},
-                                {L"Amount", L"Amount", CONNECTION_POINT_GRAYSCALE,
-                                 CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR},
-                                {L"Mode", L"Mode", CONNECTION_POINT_LIST, 0}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, 0},
+             {L"Amount", L"Amount", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR},
+             {L"Mode", L"Mode", CONNECTION_POINT_LIST, 0}},
+            L"Source");
     }
 
 private:
@@ -208,33 +207,46 @@ TEST(ComponentFrame, CurveTable)
     };
     const Case cases[] = {
         {"defaults: Linear shape, gain 0.5, index 1", [](ComponentBench&, Curve&) {}, 0.5, 0, 0, 1.25},
-        {"gain setting", [](ComponentBench& b, Curve& c) { b.point(c, L"Gain").set_real_value(0.25); }, 0.4, 0, 0,
-         1.1},
-        {"invert setting", [](ComponentBench& b, Curve& c) { b.point(c, L"Invert").set_bool_value(true); }, 0.5, 0,
-         0, -1.25},
-        {"list index", [](ComponentBench& b, Curve& c) { b.point(c, L"Steps").set_unsigned_value(2); }, 0.0, 0, 0,
-         2.0},
+        {"gain setting", [](ComponentBench& b, Curve& c) { b.point(c, L"Gain").set_real_value(0.25); }, 0.4, 0, 0, 1.1},
+        {"invert setting", [](ComponentBench& b, Curve& c) { b.point(c, L"Invert").set_bool_value(true); }, 0.5, 0, 0,
+         -1.25},
+        {"list index", [](ComponentBench& b, Curve& c) { b.point(c, L"Steps").set_unsigned_value(2); }, 0.0, 0, 0, 2.0},
         {"constant shape curve", [](ComponentBench& b, Curve& c) { b.connect_constant_curve(c, L"Shape", 0.8); }, 0.1,
          0, 0, 1.4},
         {"identity shape curve", [](ComponentBench& b, Curve& c) { b.connect_identity_curve(c, L"Shape"); }, 0.3, 0, 0,
          1.15},
         // Map-driven inputs read at the curve's point: the probe's grey is (x + y) / 3.
         {"gain from a probe", [](ComponentBench& b, Curve& c) { b.connect_probe(c, L"Gain"); }, 1.0, 0.3, 0.6, 1.3},
-        {"index from a map: grey 0.5 rounds up", [](ComponentBench& b,
-                                                    Curve& c) { b.connect_constant(c, L"Steps", {0.5, 0.5, 0.5, 1}); },
+        {"index from a map: grey 0.5 rounds up",
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Steps", {0.5, 0.5, 0.5, 1});
+         },
          0.0, 0, 0, 1.0},
-        {"index from a map: 0.4 rounds down", [](ComponentBench& b,
-                                                 Curve& c) { b.connect_constant(c, L"Steps", {0.4, 0.4, 0.4, 1}); },
+        {"index from a map: 0.4 rounds down",
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Steps", {0.4, 0.4, 0.4, 1});
+         },
          0.0, 0, 0, 0.0},
         {"index from an HDR map is cut to the last item",
-         [](ComponentBench& b, Curve& c) { b.connect_constant(c, L"Steps", {9, 9, 9, 1}); }, 0.0, 0, 0, 2.0},
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Steps", {9, 9, 9, 1});
+         },
+         0.0, 0, 0, 2.0},
         {"index from a NaN map is the first item",
-         [](ComponentBench& b, Curve& c) { b.connect_constant(c, L"Steps", {nan, 0, 0, 1}); }, 0.0, 0, 0, 0.0},
-        {"flag from a map above 0.5", [](ComponentBench& b,
-                                         Curve& c) { b.connect_constant(c, L"Invert", {0.6, 0.6, 0.6, 1}); },
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Steps", {nan, 0, 0, 1});
+         },
+         0.0, 0, 0, 0.0},
+        {"flag from a map above 0.5",
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Invert", {0.6, 0.6, 0.6, 1});
+         },
          0.5, 0, 0, -1.25},
         {"flag from a map at exactly 0.5 is off",
-         [](ComponentBench& b, Curve& c) { b.connect_constant(c, L"Invert", {0.5, 0.5, 0.5, 1}); }, 0.5, 0, 0, 1.25},
+         [](ComponentBench& b, Curve& c) {
+             b.connect_constant(c, L"Invert", {0.5, 0.5, 0.5, 1});
+         },
+         0.5, 0, 0, 1.25},
     };
     for (const Case& c : cases)
     {
@@ -259,16 +271,27 @@ TEST(ComponentFrame, MapReadsItsInputsAndRendersThroughTheRoot)
     };
     const Case cases[] = {
         {"defaults, HDR", [](ComponentBench&, Map&) {}, 0.5, 0.5, true, {2.0, 1.0, 0.5, 1.0}},
-        {"defaults, clamped by nothing: the map does not clamp", [](ComponentBench&, Map&) {}, 0.5, 0.5, false,
+        {"defaults, clamped by nothing: the map does not clamp",
+         [](ComponentBench&, Map&) {},
+         0.5,
+         0.5,
+         false,
          {2.0, 1.0, 0.5, 1.0}},
-        {"probe source", [](ComponentBench& b, Map& m) { b.connect_probe(m, L"Source"); }, 0.25, 3.0, true,
+        {"probe source",
+         [](ComponentBench& b, Map& m) { b.connect_probe(m, L"Source"); },
+         0.25,
+         3.0,
+         true,
          {0.5, 6.0, 0.0, 1.0}},
         {"constant source, amount from a constant map",
          [](ComponentBench& b, Map& m) {
              b.connect_constant(m, L"Source", {0.1, 0.2, 0.3, 0.5});
              b.connect_constant(m, L"Amount", {3, 3, 3, 1});
          },
-         0.5, 0.5, true, {0.1 * 3, 0.2 * 3, 0.3 * 3, 0.5}},
+         0.5,
+         0.5,
+         true,
+         {0.1 * 3, 0.2 * 3, 0.3 * 3, 0.5}},
     };
     for (const Case& c : cases)
     {
@@ -402,8 +425,8 @@ TEST(ComponentFrame, HostileMapValuesGiveDefinedChoices)
         bool inverted;
     };
     // The index reads the map unclamped, the flag clamped (a NaN channel clamps to 0).
-    const Case cases[] = {{nan, 0, false},  {inf, 0, true},       {-inf, 0, false}, {1e300, 0, true},
-                          {-1e300, 0, false}, {0.0, 0, false},    {2.6, 2, true},   {4294967296.0 + 1.0, 1, true}};
+    const Case cases[] = {{nan, 0, false},    {inf, 0, true},  {-inf, 0, false}, {1e300, 0, true},
+                          {-1e300, 0, false}, {0.0, 0, false}, {2.6, 2, true},   {4294967296.0 + 1.0, 1, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.v);

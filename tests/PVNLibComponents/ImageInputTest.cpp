@@ -39,7 +39,8 @@ TEST_F(ImageFixture, RootRendersTheSourcePixelsExactlyInEveryFormatAndGeneration
     for (const PictureFormat format : {PictureFormat::PNG8, PictureFormat::PNG16, PictureFormat::PFM})
         for (const wchar_t* class_name : {L"Image3", L"Image2", L"Image"})
         {
-            SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " " << std::string(class_name, class_name + 6));
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(format) << " " << std::string(class_name, class_name + 6));
             set_image(format, 5, 3, pattern);
             Map& image = create(class_name, L"image");
             // Read pixels have no edges to smooth.
@@ -122,7 +123,9 @@ TEST_F(ImageFixture, ClampingDependsOnTheGeneration)
 
 TEST_F(ImageFixture, ParticleModeFitsTheImageIntoTheUnitSquare)
 {
-    set_image(PictureFormat::PFM, 200, 100, [](int32_t, int32_t) -> std::array<double, 4> { return {0.5, 0.5, 0.5, 1}; });
+    set_image(PictureFormat::PFM, 200, 100, [](int32_t, int32_t) -> std::array<double, 4> {
+        return {0.5, 0.5, 0.5, 1};
+    });
     auto& image = dynamic_cast<Image2&>(create(L"Image2", L"image"));
     Property mode = image.get_property(L"ScalingMode", PROPERTY_INTERFACE_ORDINARY);
     mode.set_list_index(1);
@@ -142,7 +145,7 @@ TEST_F(ImageFixture, ParticleModeFitsTheImageIntoTheUnitSquare)
     const SampleRecord inside = compute(image, 0.5, 0.5);
     EXPECT_DOUBLE_EQ(inside.red, 0.5);
     EXPECT_EQ(inside.alpha, 1.0);
-    EXPECT_NE(inside.checksum, 0u);  // the pixel hash
+    EXPECT_NE(inside.checksum, 0u); // the pixel hash
 }
 
 TEST_F(ImageFixture, BackgroundModeSetsTheBound)
@@ -225,26 +228,25 @@ TEST_F(ImageFixture, RowPathGivesThePointPathsColours)
         int32_t count;
     };
     const Run runs[] = {
-        {0.5, 1.0, 0.5, 700},        // pixel centres along a row, over every cell
-        {-40.5, 1.0, 2.5, 120},      // folded at the left edge
-        {650.5, 1.0, 4.5, 100},      // folded at the right edge
-        {0.5, 1.0, -1.5, 20},        // a row above the picture
-        {0.5, 1.0, 7.5, 20},         // a row below it
-        {3.25, 0.5, 1.5, 80},        // centres and points between them
-        {0.5, 1.0, 1.75, 40},        // a row between centres
-        {0.0, 0.1, 2.5, 100},        // steps that add up inexactly
-        {1e8, 1.0, 0.5, 4},          // invalid points
-        {0.5, 1.0, 1e8, 4},          // an invalid row
-        {-1e7 + 0.5, 1.0, 0.5, 4},   // just inside the valid range
+        {0.5, 1.0, 0.5, 700},      // pixel centres along a row, over every cell
+        {-40.5, 1.0, 2.5, 120},    // folded at the left edge
+        {650.5, 1.0, 4.5, 100},    // folded at the right edge
+        {0.5, 1.0, -1.5, 20},      // a row above the picture
+        {0.5, 1.0, 7.5, 20},       // a row below it
+        {3.25, 0.5, 1.5, 80},      // centres and points between them
+        {0.5, 1.0, 1.75, 40},      // a row between centres
+        {0.0, 0.1, 2.5, 100},      // steps that add up inexactly
+        {1e8, 1.0, 0.5, 4},        // invalid points
+        {0.5, 1.0, 1e8, 4},        // an invalid row
+        {-1e7 + 0.5, 1.0, 0.5, 4}, // just inside the valid range
     };
     for (const PictureFormat format : {PictureFormat::PNG8, PictureFormat::PNG16, PictureFormat::PFM})
         for (const wchar_t* class_name : {L"Image3", L"Image"})
             for (const bool seamless : {false, true})
                 for (const double size : {1.0, 0.75})
                 {
-                    SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " "
-                                                    << narrow(class_name) << " seamless " << seamless << " size "
-                                                    << size);
+                    SCOPED_TRACE(testing::Message() << static_cast<int>(format) << " " << narrow(class_name)
+                                                    << " seamless " << seamless << " size " << size);
                     set_image(format, 660, 6, wide);
                     Map& image = create(class_name, L"image");
                     start_pass(image, 660, 6, size, seamless);

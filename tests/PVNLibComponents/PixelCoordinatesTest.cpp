@@ -33,9 +33,30 @@ TEST(PixelCoordinates, FloorWithinReachIsFloorToInt)
 TEST(PixelCoordinates, CacheFloorIsFloorToInt)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    for (double x : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1e-300, -1e-300, 4095.5, -4095.5, 2147483646.5, -2147483646.5,
-                     2147483647.0, -2147483647.0, 2147483647.5, -2147483648.0, -2147483648.5, -2147483649.0, 3e9, -3e9,
-                     inf, -inf, std::numeric_limits<double>::quiet_NaN(), std::nextafter(-1.0, 0.0),
+    for (double x : {0.0,
+                     -0.0,
+                     0.5,
+                     -0.5,
+                     1.0,
+                     -1.0,
+                     1e-300,
+                     -1e-300,
+                     4095.5,
+                     -4095.5,
+                     2147483646.5,
+                     -2147483646.5,
+                     2147483647.0,
+                     -2147483647.0,
+                     2147483647.5,
+                     -2147483648.0,
+                     -2147483648.5,
+                     -2147483649.0,
+                     3e9,
+                     -3e9,
+                     inf,
+                     -inf,
+                     std::numeric_limits<double>::quiet_NaN(),
+                     std::nextafter(-1.0, 0.0),
                      std::nextafter(1.0, 0.0)})
         EXPECT_EQ(PVNLib::ColorBitmapCache::floor_of(x), Zelk::Math::floor_to_int(x)) << x;
 }
@@ -99,9 +120,8 @@ TEST(PixelCoordinates, SteadyAdditionsGiveTheRepeatedSums)
     // dx halfway between two multiples of the unit of x's binade: the sums round by x's last bit.
     EXPECT_EQ(PVNLib::steady_additions(1.0, 1.5 * unit_of_one, step), 0);
     EXPECT_EQ(PVNLib::steady_additions(1.0, 0.5 * unit_of_one, step), 0);
-    for (const auto& [x, dx] : {std::pair{1.0, 0.0}, std::pair{1.0, -0.25}, std::pair{-0.5, 0.25},
-                                std::pair{0.0, 0.25}, std::pair{1e-310, 0.25},
-                                std::pair{1.0, std::numeric_limits<double>::quiet_NaN()},
+    for (const auto& [x, dx] : {std::pair{1.0, 0.0}, std::pair{1.0, -0.25}, std::pair{-0.5, 0.25}, std::pair{0.0, 0.25},
+                                std::pair{1e-310, 0.25}, std::pair{1.0, std::numeric_limits<double>::quiet_NaN()},
                                 std::pair{std::numeric_limits<double>::infinity(), 1.0}})
     {
         EXPECT_EQ(PVNLib::steady_additions(x, dx, step), 0) << x << " " << dx;

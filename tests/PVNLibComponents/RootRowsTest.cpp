@@ -16,10 +16,10 @@ TEST(RootRows, RunsAreBlendedOverTheSourcePictureAsEachSampleIs)
         return Rgba{x / 36.0, y / 22.0, ((x * y) % 7) / 6.0, ((x + 2 * y) % 3) / 2.0};
     };
     const Rgba colours[] = {
-        {0.9, 0.1, 0.4, 0.5},   // translucent
-        {0.6, 0.6, 0.6, 0.25},  // nearly transparent
-        {0.2, 0.7, 0.3, 0.0},   // transparent
-        {0.3, 0.8, 0.1, 1.0},   // opaque
+        {0.9, 0.1, 0.4, 0.5},  // translucent
+        {0.6, 0.6, 0.6, 0.25}, // nearly transparent
+        {0.2, 0.7, 0.3, 0.0},  // transparent
+        {0.3, 0.8, 0.1, 1.0},  // opaque
     };
     for (const Rgba& colour : colours)
     {

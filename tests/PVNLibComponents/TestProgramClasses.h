@@ -11,7 +11,7 @@ namespace ParvaneTests
 inline bool is_test_program_class(const std::wstring& class_name)
 {
     static const std::set<std::wstring> classes = {L"CurveBenchMap", L"BenchConstantMap", L"BenchCurve",
-                                                   L"BenchProbeMap",  L"FrameBrokenMap",   L"FrameTestCurve",
+                                                   L"BenchProbeMap", L"FrameBrokenMap",   L"FrameTestCurve",
                                                    L"FrameTestMap"};
     return classes.count(class_name) != 0;
 }

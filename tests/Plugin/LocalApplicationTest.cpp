@@ -23,9 +23,9 @@ namespace
 {
 
 using FilterHost::FilterRecord;
+using ParvaneTest::message_of;
 using PluginTest::DocumentSpec;
 using PluginTest::TestHostDocument;
-using ParvaneTest::message_of;
 using PVN_Plugin::LocalApplication;
 namespace HostXI = PVNLib::HostXI;
 
@@ -78,8 +78,9 @@ TEST(LocalApplication, TerminateRemovesTheServingTaskAndStops)
     LocalApplication application;
     Zelk::OS::Environment& environment = application.get_environment();
     PVN_Plugin::ServerTerminateEvent event;
-    EXPECT_NE(message_of([&] { application.on_server_terminate(environment, event); })
-                  .find(L"Task 'plugin_server_task' not found in environment"),
+    EXPECT_NE(message_of([&] {
+                  application.on_server_terminate(environment, event);
+              }).find(L"Task 'plugin_server_task' not found in environment"),
               std::wstring::npos);
     application.release();
 }

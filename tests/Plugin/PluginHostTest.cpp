@@ -74,7 +74,7 @@ struct HostRun
     int status = -1;
     double seconds = 0;
     std::string report;
-    std::string application;  // the scripted application's report, over all its starts
+    std::string application; // the scripted application's report, over all its starts
     std::string error_output;
     std::string log;
     std::vector<std::uint8_t> before;
@@ -130,10 +130,8 @@ protected:
         std::vector<std::string> arguments = {PARVANE_TESTHOST, library, "--out", out.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::map<std::string, std::string> environment = {
-            {"XDG_RUNTIME_DIR", (m_folder / "run").string()},
-            {"TMPDIR", (m_folder / "tmp").string()},
-            {"PARVANE_PLUGIN_APPLICATION", PARVANE_FAKEAPP},
-            {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "20"},
+            {"XDG_RUNTIME_DIR", (m_folder / "run").string()},       {"TMPDIR", (m_folder / "tmp").string()},
+            {"PARVANE_PLUGIN_APPLICATION", PARVANE_FAKEAPP},        {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "20"},
             {"PVN_FAKEAPP_REPORT", (out / "application").string()},
         };
         for (const auto& [name, value] : variables)
@@ -276,14 +274,14 @@ TEST_P(PluginFiltersDocument, InvertsTheSelectionAndLeavesTheRest)
     EXPECT_EQ(info[1], std::to_string(spec.height));
     EXPECT_EQ(info[2], PluginTest::get_bits(spec.mode) == 8 ? "0" : PluginTest::get_bits(spec.mode) == 16 ? "1" : "4");
     EXPECT_EQ(info[4], "72");
-    EXPECT_EQ(info[5], "1");  // the host's ruler units
+    EXPECT_EQ(info[5], "1"); // the host's ruler units
     EXPECT_EQ(info[6], "2.2");
     EXPECT_EQ(std::vector<std::string>(info.begin() + 7, info.begin() + 11),
               (std::vector<std::string>{std::to_string(selection[0]), std::to_string(selection[1]),
                                         std::to_string(selection[2]), std::to_string(selection[3])}));
     EXPECT_EQ(info[11], spec.mask ? "1" : "0");
-    EXPECT_EQ(info[12], "1");  // interactive
-    EXPECT_EQ(info[13], "0");  // nothing recorded yet
+    EXPECT_EQ(info[12], "1"); // interactive
+    EXPECT_EQ(info[13], "0"); // nothing recorded yet
     EXPECT_EQ(lines_starting(run.application, "histogram "),
               std::vector<std::string>{std::to_string(spec.width * spec.height)});
     if (spec.mask)
@@ -327,9 +325,9 @@ struct EndingCase
     std::vector<std::string> options;
     std::string prepare_result;
     std::string start_result;
-    std::string application_line;  // a line the application reported, or empty
-    std::string log_text;          // a text of the plug-in's log, or empty
-    double max_seconds = 30.0;     // the longest the host may wait for the run
+    std::string application_line; // a line the application reported, or empty
+    std::string log_text;         // a text of the plug-in's log, or empty
+    double max_seconds = 30.0;    // the longest the host may wait for the run
 };
 
 class PluginEnding : public PluginHostTest, public ::testing::WithParamInterface<EndingCase>
@@ -392,13 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "The application did not open the pipes within 1 seconds."},
         EndingCase{"UserAbortsInTheHost", {}, {"--abort-at", "1"}, "0", "-128", "start declined", ""},
         EndingCase{"HostCancelsARead", {}, {"--advance-error", "3", "-128"}, "0", "-128", "block declined", ""},
-        EndingCase{"HostFailsARead",
-                   {},
-                   {"--advance-error", "3", "-108"},
-                   "0",
-                   "-30100",
-                   "advanceState() returned -108",
-                   ""},
+        EndingCase{
+            "HostFailsARead", {}, {"--advance-error", "3", "-108"}, "0", "-30100", "advanceState() returned -108", ""},
         EndingCase{"MissingApplication",
                    {{"PARVANE_PLUGIN_APPLICATION", "/nonexistent/parvane"}},
                    {},
@@ -472,21 +465,20 @@ TEST_F(PluginHostTest, AboutShowsTheDescriptionOnStandardError)
 // The second run repeats the filter without its dialog: the application reads the block the first run left.
 TEST_F(PluginHostTest, RepeatRunReadsTheRecordedSettings)
 {
-    const HostRun run = run_host({"--mode", "rgb8", "--selection", "2", "2", "20", "20", "--runs",
-                                  "interactive,repeat"},
-                                 {{"PVN_FAKEAPP_SETTINGS", "777"}});
+    const HostRun run =
+        run_host({"--mode", "rgb8", "--selection", "2", "2", "20", "20", "--runs", "interactive,repeat"},
+                 {{"PVN_FAKEAPP_SETTINGS", "777"}});
     expect_host_intact(run);
     EXPECT_EQ(run.result_of("repeat", 5), "0") << run.report;
     const std::vector<std::string> infos = lines_starting(run.application, "info ");
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(split_words(infos[0]).back(), "0");
-    EXPECT_EQ(split_words(infos[1])[12], "0");  // not interactive
-    EXPECT_EQ(split_words(infos[1])[13], "1");  // settings recorded
+    EXPECT_EQ(split_words(infos[1])[12], "0"); // not interactive
+    EXPECT_EQ(split_words(infos[1])[13], "1"); // settings recorded
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < 777; ++i)
         sum = sum * 31 + static_cast<std::uint8_t>((31 * i + 7) & 0xFF);
-    EXPECT_EQ(lines_starting(run.application, "settings "),
-              std::vector<std::string>{"1 777 " + std::to_string(sum)});
+    EXPECT_EQ(lines_starting(run.application, "settings "), std::vector<std::string>{"1 777 " + std::to_string(sum)});
     EXPECT_EQ(lines_starting(run.report, "parameters "), std::vector<std::string>{"777"});
     // Inverted twice: the document is as before.
     EXPECT_EQ(run.after, run.before);
@@ -621,7 +613,9 @@ TEST_F(PluginHostTest, TheLogIsWrittenInAFolderOfTheUsersOwn)
         if (logs.size() != 1)
             return fs::path();
         EXPECT_TRUE(contains(read_text(logs[0]), "About: Parvane plugin")) << what;
-        struct stat status {};
+        struct stat status
+        {
+        };
         EXPECT_EQ(::lstat(logs[0].parent_path().c_str(), &status), 0) << what;
         EXPECT_TRUE(S_ISDIR(status.st_mode)) << what;
         EXPECT_EQ(status.st_uid, ::getuid()) << what;
@@ -657,8 +651,8 @@ TEST_F(PluginHostTest, TheApplicationAppliesTheRecordedFilterAsTheRendererRender
     block.insert(block.end(), id.begin(), id.end());
     block.insert(block.end(), filter_text.begin(), filter_text.end());
     const fs::path recorded = m_folder / "recorded.bin";
-    std::ofstream(recorded, std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
-                                                    static_cast<std::streamsize>(block.size()));
+    std::ofstream(recorded, std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
 
     const fs::path home = m_folder / "home";
     fs::create_directories(home);

@@ -14,7 +14,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-}  // namespace
+} // namespace
 
 TEST(TestHostArguments, UnusableArgumentsAreAUsageError)
 {

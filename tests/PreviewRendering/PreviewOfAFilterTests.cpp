@@ -35,7 +35,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 const std::wstring examples = PARVANE_EXAMPLES_DIR;
 const std::wstring resources = PARVANE_RESOURCES_DIR;
@@ -86,7 +87,7 @@ bool near(QRgb seen, const std::uint8_t* expected, int tolerance)
            std::abs(qBlue(seen) - expected[2]) <= tolerance;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
 {
@@ -94,14 +95,16 @@ TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
                                       examples + L"/filters/gradients/FreeGradientLinear.pvxml", 128, 128, 4);
     ASSERT_TRUE(render.run());
     const Zelk::Graphics::BitmapRGBA_U8 reference =
-        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
+        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() +
+                                      L"/references/gradients/gradients_free_gradient_linear.png");
     const auto expected = [&](int x, int y) { return reinterpret_cast<const std::uint8_t*>(reference.get_row(y) + x); };
     const int probes[][2] = {{0, 0}, {17, 90}, {64, 64}, {100, 3}, {127, 127}, {45, 120}};
 
     preview->set_zoom(1);
     preview->scroll_to_start(true);
     QImage one = grab();
-    for (const auto& probe : probes) {
+    for (const auto& probe : probes)
+    {
         const QPoint at = screen_of(probe[0], probe[1], 1);
         EXPECT_TRUE(near(one.pixel(at), expected(probe[0], probe[1]), 1)) << probe[0] << "," << probe[1];
     }
@@ -109,7 +112,8 @@ TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
     preview->set_zoom(2);
     preview->scroll_to_start(true);
     QImage two = grab();
-    for (const auto& probe : probes) {
+    for (const auto& probe : probes)
+    {
         const QPoint at = screen_of(probe[0], probe[1], 2);
         for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx)
@@ -121,7 +125,8 @@ TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
     preview->set_zoom(-2);
     preview->scroll_to_start(true);
     QImage half = grab();
-    for (const auto& probe : probes) {
+    for (const auto& probe : probes)
+    {
         const int x = probe[0] / 2 * 2;
         const int y = probe[1] / 2 * 2;
         std::uint8_t folded[4];
@@ -153,14 +158,16 @@ TEST_F(PreviewOfAFilterTest, ACoarsePassShowsSquaresBeforeTheFinalPixels)
     ASSERT_TRUE(render.run());
     EXPECT_EQ(coarse_checked, 1);
     const Zelk::Graphics::BitmapRGBA_U8 reference =
-        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() + L"/references/gradients/gradients_free_gradient_linear.png");
+        ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() +
+                                      L"/references/gradients/gradients_free_gradient_linear.png");
     QImage final_image = grab();
     for (const auto& probe : {std::pair{9, 9}, std::pair{10, 11}, std::pair{100, 77}})
         EXPECT_TRUE(near(final_image.pixel(screen_of(probe.first, probe.second, 1)),
                          reinterpret_cast<const std::uint8_t*>(reference.get_row(probe.second) + probe.first), 1));
 }
 
-namespace {
+namespace
+{
 
 // The processor time a thread has used, read from any thread.
 double cpu_seconds(clockid_t clock)
@@ -197,13 +204,14 @@ struct Worst
 {
     double wall = 0.0;
     double running = 0.0;
-    double most_running = 0.0;  // the longest time the thread ran in one step
-    double most_blocked = 0.0;  // the longest time the thread was blocked in one step
+    double most_running = 0.0; // the longest time the thread ran in one step
+    double most_blocked = 0.0; // the longest time the thread was blocked in one step
     int count = 0;
     void add(double wall_seconds, double running_seconds, double blocked_seconds = 0.0)
     {
         ++count;
-        if (wall_seconds > wall) {
+        if (wall_seconds > wall)
+        {
             wall = wall_seconds;
             running = running_seconds;
         }
@@ -254,7 +262,7 @@ private:
     double m_end;
 };
 
-}  // namespace
+} // namespace
 
 // The delay between posting an event to the user-interface environment and its handling, and each
 // fetch and repaint, while the manager renders a large filter on every worker (at the document
@@ -287,7 +295,8 @@ TEST_F(PreviewOfAFilterTest, TheWindowAnswersWithin50MillisecondsWhileEveryWorke
     ASSERT_EQ(::pthread_getcpuclockid(::pthread_self(), &window_clock), 0);
     const long window_thread = static_cast<long>(::syscall(SYS_gettid));
     std::thread pinger([&] {
-        while (pinging) {
+        while (pinging)
+        {
             environment.post_event(
                 PingEvent(std::chrono::steady_clock::now(), cpu_seconds(window_clock), window_thread));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -302,13 +311,14 @@ TEST_F(PreviewOfAFilterTest, TheWindowAnswersWithin50MillisecondsWhileEveryWorke
     canvas.release();
     environment.remove_handler(Zelk::OS::MethodEventHandler<PingEvent, Latencies>(&Latencies::on_ping, &latencies));
 
-    std::fprintf(stderr,
-                 "worst event delay %.1f ms (running %.1f ms), most running %.1f ms, most blocked %.1f ms over %d events; "
-                 "worst fetch %.1f ms (running %.1f ms) over %d; worst repaint %.1f ms (running %.1f ms) over %d\n",
-                 latencies.event.wall * 1000, latencies.event.running * 1000, latencies.event.most_running * 1000,
-                 latencies.event.most_blocked * 1000, latencies.event.count, latencies.fetch.wall * 1000,
-                 latencies.fetch.running * 1000, latencies.fetch.count, latencies.repaint.wall * 1000,
-                 latencies.repaint.running * 1000, latencies.repaint.count);
+    std::fprintf(
+        stderr,
+        "worst event delay %.1f ms (running %.1f ms), most running %.1f ms, most blocked %.1f ms over %d events; "
+        "worst fetch %.1f ms (running %.1f ms) over %d; worst repaint %.1f ms (running %.1f ms) over %d\n",
+        latencies.event.wall * 1000, latencies.event.running * 1000, latencies.event.most_running * 1000,
+        latencies.event.most_blocked * 1000, latencies.event.count, latencies.fetch.wall * 1000,
+        latencies.fetch.running * 1000, latencies.fetch.count, latencies.repaint.wall * 1000,
+        latencies.repaint.running * 1000, latencies.repaint.count);
     EXPECT_GT(latencies.event.count, 10);
     EXPECT_GT(latencies.fetch.count, 0);
     // An event, a fetch or a repaint is judged by the time the window's thread ran meanwhile: on a machine

@@ -47,8 +47,11 @@ TEST(ImageDifferenceTest, ReportsTheLargestAndMeanDifferenceOfOneSample)
         double max;
     };
     const Case cases[] = {
-        {0, 0, 0, 0.5f, 0.0},         {3, 1, 1, 0.25f, 0.25},      {7, 5, 3, 1.0f, 0.5},
-        {2, 4, 2, 0.5f + 1.0f / 255, 1.0 / 255}, {1, 1, 0, std::numeric_limits<float>::quiet_NaN(), HUGE_VAL},
+        {0, 0, 0, 0.5f, 0.0},
+        {3, 1, 1, 0.25f, 0.25},
+        {7, 5, 3, 1.0f, 0.5},
+        {2, 4, 2, 0.5f + 1.0f / 255, 1.0 / 255},
+        {1, 1, 0, std::numeric_limits<float>::quiet_NaN(), HUGE_VAL},
     };
     for (const Case& c : cases)
     {
@@ -120,8 +123,8 @@ TEST(ReferenceCheckTest, AWrongReferenceFailsWithADifferencePictureAndAMissingOn
     ParvaneTest::write_png_image(wrong, folder / "references/flat_color/flat_color.png");
     const auto run = [&] {
         return ParvaneTest::run_in_folder(PARVANE_REFERENCE_CHECK,
-                                          {"--renderer", PARVANE_CMDRENDERER, "--example-images", PARVANE_EXAMPLE_IMAGES,
-                                           "--examples", PARVANE_EXAMPLES_DIR, "--references",
+                                          {"--renderer", PARVANE_CMDRENDERER, "--example-images",
+                                           PARVANE_EXAMPLE_IMAGES, "--examples", PARVANE_EXAMPLES_DIR, "--references",
                                            (folder / "references").string(),
                                            std::string(PARVANE_EXAMPLES_DIR) + "/tasks/flat_color.xml"},
                                           folder);
@@ -137,7 +140,8 @@ TEST(ReferenceCheckTest, AWrongReferenceFailsWithADifferencePictureAndAMissingOn
     const std::string kept = "scratch folder kept: ";
     const std::size_t kept_at = failed.output.find(kept);
     ASSERT_NE(kept_at, std::string::npos);
-    fs::remove_all(failed.output.substr(kept_at + kept.size(), failed.output.find('\n', kept_at) - kept_at - kept.size()));
+    fs::remove_all(
+        failed.output.substr(kept_at + kept.size(), failed.output.find('\n', kept_at) - kept_at - kept.size()));
 
     fs::remove(folder / "references/flat_color/flat_color.png");
     const ParvaneTest::ProgramRun missing = run();

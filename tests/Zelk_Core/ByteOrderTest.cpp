@@ -25,10 +25,13 @@ TEST(ByteOrder, SwapBytesReversesInPlace)
 TEST(ByteOrder, SwapBytesRefusesFewerThanTwo)
 {
     unsigned char byte = 7;
-    try {
+    try
+    {
         Zelk::swap_bytes(1, &byte);
         FAIL() << "no exception";
-    } catch (const Zelk::Helpers::CheckFailed& error) {
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
         const std::wstring& message = error.get_message();
         EXPECT_EQ(message.rfind(L"Check failed (size > 1): Nothing to swap. - ", 0), 0u) << message;
         EXPECT_NE(message.find(L"ByteOrder.cpp("), std::wstring::npos) << message;
@@ -54,7 +57,8 @@ TEST(ByteOrder, Checksum)
     Zelk::Adler32 big(0);
     big.update(buffer.data(), static_cast<std::ptrdiff_t>(buffer.size()));
     std::uint32_t s1 = 0, s2 = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 300; ++i)
+    {
         s1 += 0xFF;
         s2 += s1;
     }

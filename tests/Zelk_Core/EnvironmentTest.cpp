@@ -14,7 +14,8 @@
 using namespace Zelk;
 using namespace Zelk::OS;
 
-namespace {
+namespace
+{
 
 std::atomic<int> s_live_events{0};
 
@@ -24,10 +25,7 @@ class NumberEvent : public Event, public Features::NonAssignable
 
 public:
     explicit NumberEvent(int value) : value(value) { ++s_live_events; }
-    NumberEvent(const NumberEvent& other) : Event(), Features::NonAssignable(), value(other.value)
-    {
-        ++s_live_events;
-    }
+    NumberEvent(const NumberEvent& other) : Event(), Features::NonAssignable(), value(other.value) { ++s_live_events; }
     ~NumberEvent() override { --s_live_events; }
     int value;
 };
@@ -100,7 +98,8 @@ public:
     Watchdog(Environment& environment, int seconds = 10)
         : m_thread([this, &environment, seconds] {
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
+              {
                   m_fired = true;
                   lock.unlock();
                   environment.stop();
@@ -130,9 +129,12 @@ private:
 template <class E>
 std::wstring message_of(const std::function<void()>& body)
 {
-    try {
+    try
+    {
         body();
-    } catch (const Exception& error) {
+    }
+    catch (const Exception& error)
+    {
         if (dynamic_cast<const E*>(&error) == nullptr)
             return L"wrong type: " + describe_exception(error);
         return error.get_message();
@@ -145,7 +147,7 @@ bool contains(const std::wstring& text, const std::wstring& part)
     return text.find(part) != std::wstring::npos;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EnvironmentTest, EventIdentifiersAreUniquePerClass)
 {
@@ -171,7 +173,7 @@ TEST(EnvironmentTest, PostedEventsAreDispatchedInOrderInOnePass)
         slave.post_event(NumberEvent(value));
     EXPECT_TRUE(slave.process_slave_pass(&master));
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-    EXPECT_FALSE(slave.process_slave_pass(&master));  // nothing left to do
+    EXPECT_FALSE(slave.process_slave_pass(&master)); // nothing left to do
     EXPECT_EQ(s_live_events, 0);
 }
 
@@ -228,7 +230,7 @@ TEST(EnvironmentTest, HandlersRemovedDuringADispatchAreNotCalled)
     int second_calls = 0;
     owner.first = [&](Environment& environment, NumberEvent&) {
         environment.remove_handler(owner.second_handler());
-        environment.remove_handler(owner.first_handler());  // itself
+        environment.remove_handler(owner.first_handler()); // itself
         return true;
     };
     owner.second = [&](Environment&, NumberEvent&) {
@@ -257,7 +259,7 @@ TEST(EnvironmentTest, TaskRemovingItselfIsDeletedAtTheEndOfTheOutermostPass)
     nesting.step = [&](Environment& environment) {
         if (nesting.steps > 1)
             return false;
-        environment.process_slave_pass(&master);  // a nested pass must not delete the removed task
+        environment.process_slave_pass(&master); // a nested pass must not delete the removed task
         live_after_nested_pass = self_removing.live;
         return false;
     };
@@ -286,9 +288,9 @@ TEST(EnvironmentTest, TaskRemovedByAHandlerWaitsForAPassThatStepsTasks)
         slave.post_event(NumberEvent(1));
         slave.process_slave_pass(&master);
         EXPECT_EQ(probe.steps, 0);
-        EXPECT_EQ(probe.live, 1);  // still awaiting deletion: no task was stepped
+        EXPECT_EQ(probe.live, 1); // still awaiting deletion: no task was stepped
     }
-    EXPECT_EQ(probe.live, 0);  // the destructor deletes it
+    EXPECT_EQ(probe.live, 0); // the destructor deletes it
 }
 
 TEST(EnvironmentTest, ReplacingANamedTaskFromATaskStep)
@@ -300,7 +302,8 @@ TEST(EnvironmentTest, ReplacingANamedTaskFromATaskStep)
     TaskProbe replacer;
     int old_live_after_add = -1;
     replacer.step = [&](Environment& environment) {
-        if (replacer.steps == 1) {
+        if (replacer.steps == 1)
+        {
             environment.remove_named_task(L"worker");
             environment.add_task(ProbeTask(&new_probe, 3), L"worker");
             old_live_after_add = old_probe.live;
@@ -310,9 +313,9 @@ TEST(EnvironmentTest, ReplacingANamedTaskFromATaskStep)
     slave.add_task(ProbeTask(&replacer, 1));
     slave.add_task(ProbeTask(&old_probe, 2), L"worker");
     slave.process_slave_pass(&master);
-    EXPECT_EQ(old_live_after_add, 0);  // deleted at once
+    EXPECT_EQ(old_live_after_add, 0); // deleted at once
     EXPECT_EQ(old_probe.steps, 0);
-    EXPECT_EQ(new_probe.steps, 0);  // added while tasks were stepped: next pass
+    EXPECT_EQ(new_probe.steps, 0); // added while tasks were stepped: next pass
     slave.process_slave_pass(&master);
     EXPECT_EQ(new_probe.steps, 1);
     EXPECT_TRUE(slave.has_named_task(L"worker"));
@@ -339,7 +342,7 @@ TEST(EnvironmentTest, SendOnTheOwnerThreadDispatchesAtOnce)
     EXPECT_TRUE(environment.send_event(accepted));
     OtherEvent unhandled;
     EXPECT_TRUE(environment.send_event(unhandled));
-    EXPECT_EQ(seen, (std::vector<int>{7, 8}));  // overtakes the posted event
+    EXPECT_EQ(seen, (std::vector<int>{7, 8})); // overtakes the posted event
 }
 
 TEST(EnvironmentTest, SendFromOtherThreadsWaitsForTheOwner)
@@ -350,7 +353,7 @@ TEST(EnvironmentTest, SendFromOtherThreadsWaitsForTheOwner)
     std::thread::id handler_thread;
     owner.first = [&](Environment&, NumberEvent& event) {
         handler_thread = std::this_thread::get_id();
-        event.value *= 10;  // the sender's own event is handled
+        event.value *= 10; // the sender's own event is handled
         ++handled;
         return true;
     };
@@ -369,10 +372,13 @@ TEST(EnvironmentTest, SendFromOtherThreadsWaitsForTheOwner)
     EXPECT_EQ(results, (std::vector<int>{10, 20}));
     EXPECT_EQ(handled, 2);
     EXPECT_NE(handler_thread, std::this_thread::get_id());
-    try {
+    try
+    {
         environment.start(2, "Again");
         ADD_FAILURE() << "second start accepted";
-    } catch (const StateError& error) {
+    }
+    catch (const StateError& error)
+    {
         EXPECT_TRUE(contains(error.get_message(), L"is already processing (owner thread"));
     }
     environment.stop();
@@ -416,12 +422,15 @@ TEST(EnvironmentTest, NestedRunEndsAtStopAndTheOuterRunGoesOn)
     std::vector<std::string> trace;
     owner.first = [&](Environment& self, NumberEvent& event) {
         trace.push_back("event " + std::to_string(event.value));
-        if (event.value == 1) {
+        if (event.value == 1)
+        {
             self.post_event(NumberEvent(2));
             self.run();
             trace.push_back("inner run ended");
             self.post_event(NumberEvent(3));
-        } else {
+        }
+        else
+        {
             self.stop();
         }
         return true;
@@ -453,11 +462,14 @@ TEST(EnvironmentTest, EventPostedToASlaveWakesItsMaster)
     master.run();
     poster.join();
     EXPECT_EQ(handler_thread, std::this_thread::get_id());
-    try {
+    try
+    {
         Environment stranger;
         slave.process_slave_pass(&stranger);
         ADD_FAILURE();
-    } catch (const ArgumentError& error) {
+    }
+    catch (const ArgumentError& error)
+    {
         EXPECT_TRUE(contains(error.get_message(), L"mismatches base master environment"));
     }
 }
@@ -465,7 +477,8 @@ TEST(EnvironmentTest, EventPostedToASlaveWakesItsMaster)
 TEST(EnvironmentTest, NotificationTasksAreSteppedEveryFewMilliseconds)
 {
     // Direct and through a slave: without the 5 ms wake-ups the loops would block.
-    for (bool through_slave : {false, true}) {
+    for (bool through_slave : {false, true})
+    {
         Environment master;
         Watchdog watchdog(master);
         auto slave = through_slave ? std::make_unique<Environment>(&master) : nullptr;
@@ -501,7 +514,7 @@ TEST(EnvironmentTest, ExceptionsLeaveTheEnvironmentConsistent)
     environment.post_event(NumberEvent(1));
     EXPECT_THROW(environment.run(), RuntimeError);
     EXPECT_FALSE(environment.is_processing());
-    EXPECT_EQ(s_live_events, 0);  // the failed event was deleted
+    EXPECT_EQ(s_live_events, 0); // the failed event was deleted
 
     Watchdog watchdog(environment);
     environment.post_event(NumberEvent(2));
@@ -529,7 +542,7 @@ TEST(EnvironmentTest, RegistrationErrors)
     EXPECT_TRUE(contains(message_of<TaskNotFound>([&] { environment.remove_named_task(L"other"); }),
                          L"Task 'other' not found in environment"));
     EXPECT_TRUE(contains(message_of<TaskNotFound>([&] { delete environment.get_task(L"Named"); }),
-                         L"Task 'Named' not found"));  // names are case-sensitive
+                         L"Task 'Named' not found")); // names are case-sensitive
 
     // Removing with a task that asks for notification while none was counted.
     EXPECT_TRUE(contains(message_of<LogicError>([&] { environment.remove_task(ProbeTask(&probe, 1, true)); }),
@@ -553,7 +566,8 @@ TEST(EnvironmentTest, RegistrationErrors)
     environment.remove_handler(owner.first_handler());
 }
 
-namespace {
+namespace
+{
 
 struct StateLog
 {
@@ -585,7 +599,7 @@ private:
     bool m_fail_enter;
 };
 
-}  // namespace
+} // namespace
 
 TEST(EnvironmentTest, StateStackEntersAndLeavesInOrder)
 {

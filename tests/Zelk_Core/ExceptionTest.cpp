@@ -9,7 +9,8 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-namespace ExceptionTesting {
+namespace ExceptionTesting
+{
 ZELK_DECLARE_EXCEPTION(CustomFileError, Zelk::OSCallError);
 
 __attribute__((noinline)) Zelk::Exception* build_here()
@@ -17,7 +18,10 @@ __attribute__((noinline)) Zelk::Exception* build_here()
     return new Zelk::ArgumentError(L"built");
 }
 
-__attribute__((noinline)) void raise_elsewhere(const Zelk::Exception& kept) { kept.raise(); }
+__attribute__((noinline)) void raise_elsewhere(const Zelk::Exception& kept)
+{
+    kept.raise();
+}
 
 // Builds an exception and records, through the same capture, the return address into its own caller.
 __attribute__((noinline)) Zelk::Exception* build_and_note_caller(void** caller)
@@ -45,10 +49,13 @@ TEST(Exception, CloneAndRaiseKeepDynamicTypeAndStack)
     std::unique_ptr<Zelk::Exception> copy(original->clone());
     EXPECT_EQ(copy->get_type_name(), L"Zelk::ArgumentError");
     EXPECT_EQ(copy->get_call_stack(), original->get_call_stack());
-    try {
+    try
+    {
         raise_elsewhere(*copy);
         FAIL() << "no exception";
-    } catch (const Zelk::ArgumentError& raised) {
+    }
+    catch (const Zelk::ArgumentError& raised)
+    {
         EXPECT_EQ(raised.get_message(), L"built");
         EXPECT_EQ(raised.get_call_stack(), original->get_call_stack());
     }
@@ -99,24 +106,34 @@ TEST(Exception, CallErrorMessages)
 TEST(Exception, ChecksAndAssertions)
 {
     unsigned line = __LINE__ + 2;
-    try {
+    try
+    {
         ZELK_CHECK(1 + 1 == 3, L"Math broke");
         FAIL();
-    } catch (const Zelk::Helpers::CheckFailed& error) {
-        EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Check failed (1 + 1 == 3): Math broke - %hs(%u) : %hs().",
-                                                             __FILE__, line, "TestBody"));
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        EXPECT_EQ(error.get_message(),
+                  Zelk::Strings::format(L"Check failed (1 + 1 == 3): Math broke - %hs(%u) : %hs().", __FILE__, line,
+                                        "TestBody"));
     }
     line = __LINE__ + 2;
-    try {
+    try
+    {
         ZELK_ASSERT(false);
         FAIL();
-    } catch (const Zelk::Helpers::AssertionFailed& error) {
+    }
+    catch (const Zelk::Helpers::AssertionFailed& error)
+    {
         EXPECT_EQ(error.get_message(),
                   Zelk::Strings::format(L"Assertion failed (false) - %hs(%u) : %hs().", __FILE__, line, "TestBody"));
     }
-    try {
+    try
+    {
         Zelk::Helpers::raise_unexpected_case("f", "file.cpp", 9);
-    } catch (const Zelk::Helpers::AssertionFailed& error) {
+    }
+    catch (const Zelk::Helpers::AssertionFailed& error)
+    {
         EXPECT_EQ(error.get_message(), L"Assertion failed (unexpected case) - file.cpp(9) : f().");
     }
 }
@@ -124,14 +141,23 @@ TEST(Exception, ChecksAndAssertions)
 TEST(Exception, DeferredPatternRaisesTheFirstFailureAfterAllSteps)
 {
     int steps = 0;
-    try {
+    try
+    {
         Zelk::DeferredException deferred;
-        deferred.run([&] { ++steps; throw Zelk::StateError(L"first"); });
+        deferred.run([&] {
+            ++steps;
+            throw Zelk::StateError(L"first");
+        });
         deferred.run([&] { ++steps; });
-        deferred.run([&] { ++steps; throw Zelk::RuntimeError(L"third"); });
+        deferred.run([&] {
+            ++steps;
+            throw Zelk::RuntimeError(L"third");
+        });
         deferred.raise_if_any();
         FAIL();
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         EXPECT_EQ(error.get_message(), L"first");
     }
     EXPECT_EQ(steps, 3);
@@ -142,8 +168,10 @@ TEST(Exception, DeferredPatternRaisesTheFirstFailureAfterAllSteps)
     EXPECT_FALSE(deferred.has_exception());
 }
 
-namespace ExceptionTesting {
-struct RaisesWhileUnwinding {
+namespace ExceptionTesting
+{
+struct RaisesWhileUnwinding
+{
     ~RaisesWhileUnwinding()
     {
         Zelk::StateError kept(L"kept while unwinding");
@@ -156,10 +184,13 @@ TEST(ExceptionDeathTest, DeferredRaiseWhileUnwindingIsCritical)
 {
     EXPECT_DEATH(
         {
-            try {
+            try
+            {
                 ExceptionTesting::RaisesWhileUnwinding guard;
                 throw Zelk::RuntimeError(L"outer");
-            } catch (...) {
+            }
+            catch (...)
+            {
             }
         },
         "<Zelk::StateError> kept while unwinding");

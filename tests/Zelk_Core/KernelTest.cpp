@@ -21,7 +21,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 // Keeps the exception in the slot and reports nothing.
 bool keep_exception(Exception*&)
@@ -39,8 +40,8 @@ Caught catch_in_guarded_call(const std::function<void()>& body)
 {
     Exception* slot = nullptr;
     auto call = [](void* argument) { (*static_cast<const std::function<void()>*>(argument))(); };
-    const bool completed = Kernel::guarded_call(call, const_cast<std::function<void()>*>(&body), &slot,
-                                                &keep_exception);
+    const bool completed =
+        Kernel::guarded_call(call, const_cast<std::function<void()>*>(&body), &slot, &keep_exception);
     if (completed || slot == nullptr)
         return Caught{L"none", L""};
     Caught caught{slot->get_type_name(), slot->get_message()};
@@ -52,7 +53,7 @@ class Identified : public Mixins::TypeNameIdentifiable
 {
 };
 
-}  // namespace
+} // namespace
 
 TEST(GuardedCallTest, ThrownValuesBecomeFrameworkExceptions)
 {
@@ -113,7 +114,7 @@ TEST(GuardedCallTest, FilterDecidesWhetherTheExceptionIsReported)
     auto thrower = [](void*) { throw RuntimeError(L"Reported failure."); };
 
     // A refusing filter leaves the exception in the slot and reports nothing.
-    Exception* slot = new Exception(L"older");  // replaced (and freed) by the new exception
+    Exception* slot = new Exception(L"older"); // replaced (and freed) by the new exception
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Kernel::guarded_call(thrower, nullptr, &slot, &keep_exception));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -143,7 +144,7 @@ TEST(KernelPlatformTest, ProcessPathResolution)
     EXPECT_EQ(resolve_process_path("app", "/Users/a", "/opt"), "/opt/app");
     EXPECT_EQ(resolve_process_path("./bin/app", "/Users/a", "/opt"), "/opt/./bin/app");
     EXPECT_EQ(resolve_process_path("/usr/bin/app", "/Users/a", "/opt"), "/usr/bin/app");
-    EXPECT_EQ(resolve_process_path("~/app", "", "/opt"), "~/app");  // no usable home folder
+    EXPECT_EQ(resolve_process_path("~/app", "", "/opt"), "~/app"); // no usable home folder
 }
 
 TEST(KernelPlatformTest, ClockCompensatesForWrappingSeconds)
@@ -151,7 +152,7 @@ TEST(KernelPlatformTest, ClockCompensatesForWrappingSeconds)
     OS::Detail::WrappingClock clock;
     EXPECT_DOUBLE_EQ(clock.advance(4294967290u, 123999), 4294967290.123);
     EXPECT_DOUBLE_EQ(clock.advance(5, 0), 4294967296.0 + 5);
-    EXPECT_DOUBLE_EQ(clock.advance(6, 500000), 4294967296.0 + 6.5);  // the offset stays
+    EXPECT_DOUBLE_EQ(clock.advance(6, 500000), 4294967296.0 + 6.5); // the offset stays
     const double now = OS::get_time();
     EXPECT_NEAR(now, static_cast<double>(std::time(nullptr)), 2.0);
     EXPECT_GE(OS::get_time(), now);
@@ -235,7 +236,7 @@ TEST(KernelPlatformTest, MemoryRoomFromMeminfoAndControlGroups)
 TEST(KernelTest, StartAndFinishInThisProcess)
 {
     ASSERT_FALSE(Kernel::is_running());
-    EXPECT_FALSE(Kernel::finalize());  // not running: nothing to do
+    EXPECT_FALSE(Kernel::finalize()); // not running: nothing to do
     EXPECT_FALSE(Kernel::is_terminating());
 
     const char* arguments[] = {"program", "a", "b"};
@@ -248,7 +249,7 @@ TEST(KernelTest, StartAndFinishInThisProcess)
     EXPECT_EQ(Kernel::get_arguments(), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(Threading::get_thread_name(Threading::get_current_thread()), "Application");
     EXPECT_FALSE(Kernel::initialize(parameters));  // a second start in quiet mode
-    EXPECT_EQ(Kernel::get_arguments().size(), 2u);  // the running kernel is untouched
+    EXPECT_EQ(Kernel::get_arguments().size(), 2u); // the running kernel is untouched
     EXPECT_TRUE(Kernel::finalize());
     EXPECT_FALSE(Kernel::is_running());
     EXPECT_TRUE(Kernel::get_arguments().empty());
@@ -257,18 +258,19 @@ TEST(KernelTest, StartAndFinishInThisProcess)
     parameters.argument_count = 1;
     parameters.wide_arguments = wide_arguments;
     ASSERT_TRUE(Kernel::initialize(parameters));
-    EXPECT_TRUE(Kernel::get_arguments().empty());  // only the program path
+    EXPECT_TRUE(Kernel::get_arguments().empty()); // only the program path
     EXPECT_TRUE(Kernel::finalize());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The kernel as a whole, through a program started with the framework's own main.
 
-namespace {
+namespace
+{
 
 struct ProgramRun
 {
-    int status = -1;  // exit code, or 128 + signal
+    int status = -1; // exit code, or 128 + signal
     std::string output;
 };
 
@@ -286,8 +288,8 @@ protected:
     ProgramRun run(const std::string& arguments, const std::string& program = PARVANE_KERNEL_PROGRAM,
                    const std::string& extra_environment = std::string())
     {
-        const std::string command = "PARVANE_TEST_LOG_FOLDER='" + m_folder + "' " + extra_environment +
-                                    " timeout 60 " + program + " " + arguments + " 2>&1";
+        const std::string command = "PARVANE_TEST_LOG_FOLDER='" + m_folder + "' " + extra_environment + " timeout 60 " +
+                                    program + " " + arguments + " 2>&1";
         ProgramRun result;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -317,7 +319,7 @@ bool has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(KernelProgramTest, RunsTheProgramObjectAndWritesTheLog)
 {
@@ -375,7 +377,7 @@ TEST_F(KernelProgramTest, ExceptionsLeavingTheBodyMakeMainFail)
     const ProgramRun thrown_int = run("throw_int");
     EXPECT_EQ(thrown_int.status, 255);
     EXPECT_TRUE(has(thrown_int.output, "Signed dword value '5'.")) << thrown_int.output;
-    EXPECT_TRUE(has(thrown_int.output, "released"));  // finalize still shuts the program down
+    EXPECT_TRUE(has(thrown_int.output, "released")); // finalize still shuts the program down
     EXPECT_TRUE(has(read_log("ParvaneKernelProgram.log"), "Exception caught at thread"));
 
     const ProgramRun thrown_std = run("throw_std");

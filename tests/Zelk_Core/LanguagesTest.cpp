@@ -7,21 +7,26 @@
 using Zelk::LocalizedString;
 namespace L = Zelk::Languages;
 
-namespace {
+namespace
+{
 
 template <class Error, class Call>
 std::wstring message_of(Call call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const Error& error) {
+    }
+    catch (const Error& error)
+    {
         return error.get_message();
     }
     return L"<no exception>";
 }
 
 // Leaves the process-wide state as a fresh process has it.
-class LanguagesTest : public ::testing::Test {
+class LanguagesTest : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -50,8 +55,7 @@ TEST_F(LanguagesTest, AddAndRemoveRules)
     EXPECT_EQ(message_of<Zelk::ArgumentError>([] { L::add_language("pt_BR"); }),
               L"Invalid language identifier 'pt_BR'.");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([] { L::add_language(""); }), L"Empty language identifier.");
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([] { L::add_language("en"); }),
-              L"Cannot remove default language 'en'.");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([] { L::add_language("en"); }), L"Cannot remove default language 'en'.");
     EXPECT_EQ(message_of<Zelk::StateError>([] { L::add_language("de"); }), L"Language 'de' already present.");
     EXPECT_EQ(message_of<Zelk::StateError>([] { L::remove_language("fr"); }), L"Language 'fr' not found.");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([] { L::set_current_language("fr"); }), L"Unsupported language 'fr'.");
@@ -112,9 +116,17 @@ TEST_F(LanguagesTest, LocalizedStringEditingAndEquality)
 TEST(ByteSize, DecimalThresholdsBinaryDivisors)
 {
     const std::pair<std::uint64_t, const wchar_t*> cases[] = {
-        {0, L"0 B"},           {999, L"999 B"},        {1000, L"0 kB"},          {1023, L"0 kB"},
-        {999999, L"976 kB"},   {1000000, L"1.0 MB"},   {1048576, L"1.0 MB"},     {999999999, L"953.7 MB"},
-        {1000000000, L"0.9 GB"}, {1000000000000ULL, L"0.9 TB"}, {UINT64_MAX, L"16777216.0 TB"},
+        {0, L"0 B"},
+        {999, L"999 B"},
+        {1000, L"0 kB"},
+        {1023, L"0 kB"},
+        {999999, L"976 kB"},
+        {1000000, L"1.0 MB"},
+        {1048576, L"1.0 MB"},
+        {999999999, L"953.7 MB"},
+        {1000000000, L"0.9 GB"},
+        {1000000000000ULL, L"0.9 TB"},
+        {UINT64_MAX, L"16777216.0 TB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Zelk::format_byte_size(c.first), c.second) << c.first;

@@ -17,7 +17,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace {
+namespace
+{
 
 std::string read_file(const std::string& path)
 {
@@ -29,12 +30,15 @@ std::string read_file(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(path.c_str(), &status) == 0;
 }
 
 // Runs the process log in a folder of its own, as the platform start and finish do.
-class ProcessLogTest : public ::testing::Test {
+class ProcessLogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -104,7 +108,9 @@ TEST_F(ProcessLogTest, FirstTextCreatesTheFileWithHeader)
     EXPECT_EQ(content.substr(first_line_end + 1, 13), "Bundle path: ");
     EXPECT_EQ(body_of(content), "first \xE2\x82\xAC\nsecond");
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(m_plain.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(Zelk::Kernel::get_secondary_log_file_path(), L"");
@@ -122,7 +128,7 @@ TEST_F(ProcessLogTest, OldContentIsEmptiedAndRestartTruncatesAgain)
     EXPECT_EQ(body_of(read_file(m_plain)), "new");
 
     Zelk::Kernel::finish_process_log();
-    Zelk::Kernel::log_message(L"between runs\n");  // standard error, not the file
+    Zelk::Kernel::log_message(L"between runs\n"); // standard error, not the file
     EXPECT_EQ(body_of(read_file(m_plain)), "new");
     EXPECT_EQ(Zelk::Kernel::get_log_file_path(), Zelk::Strings::widen(m_plain));
 
@@ -171,7 +177,8 @@ TEST_F(ProcessLogTest, TextsOfThreadsNeverInterleave)
     std::istringstream body(body_of(read_file(m_plain)));
     std::string line;
     int count = 0;
-    while (std::getline(body, line)) {
+    while (std::getline(body, line))
+    {
         EXPECT_TRUE(::testing::internal::RE::FullMatch(line, "thread [0-3] line [0-9]+ of the test text")) << line;
         ++count;
     }
@@ -221,8 +228,8 @@ TEST_F(ProcessLogTest, AnUnwritableLogGoesOnOnStandardError)
 #ifdef PARVANE_KERNEL_PROGRAM
 TEST_F(ProcessLogTest, EchoOptionCopiesEveryTextToStandardOutput)
 {
-    const std::string command = "PARVANE_TEST_LOG_FOLDER='" + m_folder + "' '" PARVANE_KERNEL_PROGRAM
-                                "' log --zelk-macosx-debug-log-to-stdout";
+    const std::string command =
+        "PARVANE_TEST_LOG_FOLDER='" + m_folder + "' '" PARVANE_KERNEL_PROGRAM "' log --zelk-macosx-debug-log-to-stdout";
     FILE* output = ::popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
     std::string printed;
@@ -259,21 +266,26 @@ TEST_F(ProcessLogTest, ReportsGoToTheLog)
     EXPECT_NE(body.find("Exception caught at thread 0x"), std::string::npos) << body;
 }
 
-namespace {
-__attribute__((noinline)) void function_in_program() { asm volatile(""); }
+namespace
+{
+__attribute__((noinline)) void function_in_program()
+{
+    asm volatile("");
+}
 } // namespace
 
 TEST(CallStack, CodeAddressesAreDescribed)
 {
     const std::string in_program =
         Zelk::Strings::narrow(Zelk::OS::describe_code_address(reinterpret_cast<const void*>(&function_in_program)));
-    EXPECT_TRUE(::testing::internal::RE::FullMatch(
-        in_program, "<unknown function> \\+ 0 at 0x[0-9a-f]{16} in Zelk_Core_tests"))
+    EXPECT_TRUE(
+        ::testing::internal::RE::FullMatch(in_program, "<unknown function> \\+ 0 at 0x[0-9a-f]{16} in Zelk_Core_tests"))
         << in_program;
 
     const std::string in_library =
         Zelk::Strings::narrow(Zelk::OS::describe_code_address(reinterpret_cast<const void*>(&::getpid)));
-    EXPECT_TRUE(::testing::internal::RE::FullMatch(in_library, "[_a-z]*getpid \\+ 0 at 0x[0-9a-f]{16} in libc\\.so\\.6"))
+    EXPECT_TRUE(
+        ::testing::internal::RE::FullMatch(in_library, "[_a-z]*getpid \\+ 0 at 0x[0-9a-f]{16} in libc\\.so\\.6"))
         << in_library;
     // Described again from the kept descriptions: the same text.
     EXPECT_EQ(Zelk::Strings::narrow(Zelk::OS::describe_code_address(reinterpret_cast<const void*>(&::getpid))),

@@ -13,7 +13,7 @@ namespace M = Zelk::Math;
 
 TEST(Math, RoundHalvesToEven)
 {
-    const double cases[][2] = {{0.5, 0},  {1.5, 2},   {2.5, 2},   {3.5, 4},  {2.6, 3},
+    const double cases[][2] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},  {2.6, 3},
                                {-1.5, -2}, {-2.5, -2}, {-2.6, -3}, {0.49, 0}, {1e12 + 0.5, 1e12}};
     for (const auto& c : cases)
         EXPECT_EQ(M::round(c[0]), c[1]) << c[0];
@@ -59,8 +59,8 @@ TEST(Math, Powers)
 
 TEST(Math, NormalizeAngle)
 {
-    const double cases[][3] = {{0, 360, 0},   {0, -90, 270}, {0, 450, 90}, {0, -360, 0},
-                               {1, 270, 90},  {1, -90, 90},  {0, 720, 0},  {1, 180, 0}};
+    const double cases[][3] = {{0, 360, 0},  {0, -90, 270}, {0, 450, 90}, {0, -360, 0},
+                               {1, 270, 90}, {1, -90, 90},  {0, 720, 0},  {1, 180, 0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(M::normalize_angle(c[0] != 0, c[1]), c[2]) << c[1];
     EXPECT_LT(M::normalize_angle(false, 359.9999999999999), 360.0);
@@ -73,7 +73,8 @@ TEST(Math, NoiseAndRandomSequence)
 {
     EXPECT_DOUBLE_EQ(M::integer_noise(0), 1376312589.0 / 2147483647.0);
     EXPECT_EQ(M::integer_noise(12345), M::integer_noise(12345));
-    for (int i = -1000; i < 1000; i += 7) {
+    for (int i = -1000; i < 1000; i += 7)
+    {
         const double n = M::integer_noise(i);
         EXPECT_GE(n, 0.0);
         EXPECT_LE(n, 1.0);
@@ -87,7 +88,8 @@ TEST(Math, NoiseAndRandomSequence)
     const double r = M::next_random(other);
     EXPECT_EQ(other, 2802067423u);
     EXPECT_DOUBLE_EQ(r, ((988u << 10) | (42756u & 0x3FF)) * 4.656612875245797e-10);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
+    {
         const double v = M::next_random(other);
         EXPECT_GE(v, 0.0);
         EXPECT_LE(v, 1.0);
@@ -98,10 +100,13 @@ TEST(Math, CheckIntConversion)
 {
     EXPECT_NO_THROW(M::check_int_conversion(-2147483648.0));
     EXPECT_NO_THROW(M::check_int_conversion(2147483647.0));
-    try {
+    try
+    {
         M::check_int_conversion(2147483648.0);
         FAIL();
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_EQ(error.get_message(),
                   L"Conversion for double value '2.14748e+09' to integer failed due to limits of target type.");
     }
@@ -129,7 +134,8 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         {0.49999999999999994, 0, 0, 0u, 0u},
         {2147483647.9, INT32_MAX, 2147483647, 2147483647u, 2147483648u},
         {-2147483648.9, INT32_MIN, -2147483648LL, 2147483648u, 0u},
-        {3e10, INT32_MAX, 30000000000LL, static_cast<std::uint32_t>(30000000000LL), static_cast<std::uint32_t>(30000000000LL)},
+        {3e10, INT32_MAX, 30000000000LL, static_cast<std::uint32_t>(30000000000LL),
+         static_cast<std::uint32_t>(30000000000LL)},
         {4294967296.0 + 7.0, INT32_MAX, 4294967303LL, 7u, 7u},
         {9223372036854774784.0, INT32_MAX, 9223372036854774784LL, 4294966272u, 4294966272u},
         {9223372036854775808.0, INT32_MAX, INT64_MAX, 0u, 0u},
@@ -140,7 +146,8 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         {-inf, INT32_MIN, INT64_MIN, 0u, 0u},
         {nan, 0, 0, 0u, 0u},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(M::to_int32_saturated(c.x), c.i32);
         EXPECT_EQ(M::to_int64_saturated(c.x), c.i64);
@@ -148,10 +155,15 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         EXPECT_EQ(M::grey_to_index(c.x), c.index);
     }
     // The clamped index holds the largest index from 2^32 - 1 up, so a larger grey never selects a smaller one.
-    const std::pair<double, std::uint32_t> clamped[] = {
-        {2.5, 3u},           {-2.5, 0u},           {nan, 0u},         {4294967294.4, 4294967294u},
-        {4294967294.5, 4294967295u}, {4294967296.0 + 7.0, 4294967295u}, {1e300, 4294967295u}, {inf, 4294967295u},
-        {-inf, 0u}};
+    const std::pair<double, std::uint32_t> clamped[] = {{2.5, 3u},
+                                                        {-2.5, 0u},
+                                                        {nan, 0u},
+                                                        {4294967294.4, 4294967294u},
+                                                        {4294967294.5, 4294967295u},
+                                                        {4294967296.0 + 7.0, 4294967295u},
+                                                        {1e300, 4294967295u},
+                                                        {inf, 4294967295u},
+                                                        {-inf, 0u}};
     for (const auto& [x, index] : clamped)
         EXPECT_EQ(M::grey_to_index_clamped(x), index) << x;
     // Inside the range the total conversions agree with the plain ones.
@@ -164,7 +176,8 @@ TEST(Math, IntegerNoiseWrapsOn32Bits)
     EXPECT_EQ(M::integer_noise(0), 0.6408954922300277);
     EXPECT_EQ(M::integer_noise(1), 0.6131865259321344);
     // Operands whose products leave 32 bits stay defined and inside [0, 1].
-    for (const std::int32_t i : {INT32_MIN, INT32_MAX, -1, 46341, 1 << 19}) {
+    for (const std::int32_t i : {INT32_MIN, INT32_MAX, -1, 46341, 1 << 19})
+    {
         const double n = M::integer_noise(i);
         EXPECT_GE(n, 0.0);
         EXPECT_LE(n, 1.0);
@@ -181,24 +194,32 @@ TEST(Math, SnapToListValue)
     } cases[] = {{1.5, 1}, {0, 0}, {1, 0}, {1.4, 0}, {3, 2}, {2.9, 1}, {5, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(M::snap_to_list_value(values, c.x), c.index) << c.x;
-    EXPECT_EQ([] {
-                  try {
-                      M::snap_to_list_value({}, 1);
-                  } catch (const Zelk::StateError& e) {
-                      return e.get_message();
-                  }
-                  return std::wstring();
-              }(),
-              L"Empty values list snap_to_list_value() function.");
-    EXPECT_EQ([&] {
-                  try {
-                      M::snap_to_list_value(values, std::numeric_limits<double>::quiet_NaN());
-                  } catch (const Zelk::RuntimeError& e) {
-                      return e.get_message();
-                  }
-                  return std::wstring();
-              }(),
-              L"Value snapping failed in snap_to_list_value() function");
+    EXPECT_EQ(
+        [] {
+            try
+            {
+                M::snap_to_list_value({}, 1);
+            }
+            catch (const Zelk::StateError& e)
+            {
+                return e.get_message();
+            }
+            return std::wstring();
+        }(),
+        L"Empty values list snap_to_list_value() function.");
+    EXPECT_EQ(
+        [&] {
+            try
+            {
+                M::snap_to_list_value(values, std::numeric_limits<double>::quiet_NaN());
+            }
+            catch (const Zelk::RuntimeError& e)
+            {
+                return e.get_message();
+            }
+            return std::wstring();
+        }(),
+        L"Value snapping failed in snap_to_list_value() function");
 }
 
 // The shortcut for the exponent 1 gives std::pow's bits for every kind of base, and other exponents go to
@@ -206,9 +227,25 @@ TEST(Math, SnapToListValue)
 TEST(Math, PowOrBaseMatchesPow)
 {
     using limits = std::numeric_limits<double>;
-    const double bases[] = {0.0,  -0.0, limits::denorm_min(), limits::min(), 1e-300, 0.2, 0.5, 1.0 / 3.0, 1.0,
-                            1.5,  2.0,  255.0 / 256.0,        1e300,         limits::max(), limits::infinity(),
-                            -0.3, -1.0, -2.0,                 -limits::infinity()};
+    const double bases[] = {0.0,
+                            -0.0,
+                            limits::denorm_min(),
+                            limits::min(),
+                            1e-300,
+                            0.2,
+                            0.5,
+                            1.0 / 3.0,
+                            1.0,
+                            1.5,
+                            2.0,
+                            255.0 / 256.0,
+                            1e300,
+                            limits::max(),
+                            limits::infinity(),
+                            -0.3,
+                            -1.0,
+                            -2.0,
+                            -limits::infinity()};
     const auto bits = [](double v) {
         std::uint64_t b = 0;
         std::memcpy(&b, &v, sizeof b);

@@ -7,28 +7,33 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace ObjectTesting {
+namespace ObjectTesting
+{
 
 std::vector<std::string> g_disposed;
 
-class A : public Zelk::Object, public Zelk::Features::NonCopyable {
+class A : public Zelk::Object, public Zelk::Features::NonCopyable
+{
 public:
     ~A() override { prepare_destruction(); }
     void dispose() override { g_disposed.push_back("A"); }
 };
 
-class B : public A {
+class B : public A
+{
 public:
     ~B() override { prepare_destruction(); }
 };
 
-class C : public B {
+class C : public B
+{
 public:
     ~C() override { prepare_destruction(); }
     void dispose() override { g_disposed.push_back("C"); }
 };
 
-class Refusing : public Zelk::Object {
+class Refusing : public Zelk::Object
+{
 public:
     ~Refusing() override { prepare_destruction(); }
     void release() override
@@ -46,7 +51,8 @@ public:
     bool m_fail_dispose = false;
 };
 
-class Other : public Zelk::Object {
+class Other : public Zelk::Object
+{
 public:
     ~Other() override { prepare_destruction(); }
 };
@@ -62,8 +68,8 @@ TEST(Object, TypeNamesAreDemangledAndQualified)
     EXPECT_EQ(Zelk::demangle_type_name(typeid(Zelk::Object).name()), "Zelk::Object");
     EXPECT_EQ(Zelk::demangle_type_name("not a mangled name"), "not a mangled name");
     EXPECT_EQ(Zelk::describe_object(&object),
-              Zelk::Strings::format(L"<ObjectTesting::C>@%p", static_cast<const void*>(
-                                                                  static_cast<Zelk::Mixins::TypeConvertible*>(&object))));
+              Zelk::Strings::format(L"<ObjectTesting::C>@%p",
+                                    static_cast<const void*>(static_cast<Zelk::Mixins::TypeConvertible*>(&object))));
     EXPECT_EQ(Zelk::describe_object(nullptr), Zelk::Strings::format(L"<null or invalid>@%p", nullptr));
     object.release();
 }
@@ -84,10 +90,13 @@ TEST(Object, EveryDestructorLevelRunsItsVisibleDispose)
 TEST(Object, UnreleasedObjectDuringUnwindingRunsDispose)
 {
     g_disposed.clear();
-    try {
+    try
+    {
         A object;
         throw Zelk::RuntimeError(L"unwind");
-    } catch (const Zelk::RuntimeError&) {
+    }
+    catch (const Zelk::RuntimeError&)
+    {
     }
     EXPECT_EQ(g_disposed, std::vector<std::string>{"A"});
 }
@@ -119,12 +128,16 @@ TEST(Object, CheckedCast)
     C object;
     Zelk::Mixins::TypeConvertible* source = &object;
     EXPECT_EQ(Zelk::checked_cast<A>(source), static_cast<A*>(&object));
-    try {
+    try
+    {
         Zelk::checked_cast<Other>(source);
         FAIL() << "no exception";
-    } catch (const Zelk::TypeCastError& error) {
-        EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Cannot cast from <ObjectTesting::C*>@%p to <ObjectTesting::Other>.",
-                                                             static_cast<const void*>(source)));
+    }
+    catch (const Zelk::TypeCastError& error)
+    {
+        EXPECT_EQ(error.get_message(),
+                  Zelk::Strings::format(L"Cannot cast from <ObjectTesting::C*>@%p to <ObjectTesting::Other>.",
+                                        static_cast<const void*>(source)));
     }
     object.release();
 }

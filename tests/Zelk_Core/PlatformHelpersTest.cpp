@@ -42,7 +42,7 @@ TEST(CFStringHolderTest, BorrowedAndCopiedReferences)
         CFStringHolder copy_of_copy(copied);
         EXPECT_EQ(copy_of_copy.to_string(), "text");
     }
-    EXPECT_EQ(original->get_retain_count(), 1u);  // neither holder released the original
+    EXPECT_EQ(original->get_retain_count(), 1u); // neither holder released the original
     original->release();
 
     CFStringHolder filled(true);
@@ -54,7 +54,7 @@ TEST(CFStringHolderTest, TextConversions)
 {
     const std::wstring wide = L"a\u00e9\U0001F600z";
     CFStringHolder holder(wide);
-    EXPECT_EQ(holder.get()->get_length(), 5u);  // a surrogate pair for the emoji
+    EXPECT_EQ(holder.get()->get_length(), 5u); // a surrogate pair for the emoji
     EXPECT_EQ(holder.to_wstring(), wide);
 
     const char16_t with_zero[] = {u'a', u'b', 0, u'c'};
@@ -66,16 +66,22 @@ TEST(CFStringHolderTest, TextConversions)
     EXPECT_EQ(CFStringHolder(pascal).to_string(), "abc");
     EXPECT_EQ(CFStringHolder(std::string("plain")).to_wstring(), L"plain");
 
-    try {
+    try
+    {
         CFStringHolder("caf\xc3\xa9");
         FAIL();
-    } catch (const CarbonCallError& error) {
+    }
+    catch (const CarbonCallError& error)
+    {
         EXPECT_EQ(error.get_message(), L"::CFStringCreateWithCString failed.");
     }
-    try {
+    try
+    {
         CFStringHolder(L"caf\u00e9").to_string();
         FAIL();
-    } catch (const CarbonCallError& error) {
+    }
+    catch (const CarbonCallError& error)
+    {
         EXPECT_EQ(error.get_call(), L"::CFStringGetCString");
     }
 }
@@ -102,7 +108,8 @@ TEST(EventDescriptionTest, CarbonEvents)
         EXPECT_EQ(describe_carbon_event(item.event), item.text);
 }
 
-namespace {
+namespace
+{
 
 std::vector<std::uint8_t> type_value(std::uint32_t code)
 {
@@ -111,7 +118,7 @@ std::vector<std::uint8_t> type_value(std::uint32_t code)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EventDescriptionTest, AppleEvents)
 {
@@ -119,7 +126,7 @@ TEST(EventDescriptionTest, AppleEvents)
     event.attributes[fourcc("evcl")] = type_value(fourcc("aevt"));
     event.attributes[fourcc("evid")] = type_value(fourcc("odoc"));
     EXPECT_EQ(describe_apple_event(event), L"(kCoreEventClass, kAEOpenDocuments)");
-    event.attributes[fourcc("evid")] = std::vector<std::uint8_t>{1, 2};  // wrong size: 0
+    event.attributes[fourcc("evid")] = std::vector<std::uint8_t>{1, 2}; // wrong size: 0
     EXPECT_EQ(describe_apple_event(event), L"(kCoreEventClass, <unknown>)");
     event.attributes[fourcc("evid")] = type_value(7);
     EXPECT_EQ(describe_apple_event(event), L"(kCoreEventClass, 7)");
@@ -129,10 +136,13 @@ TEST(EventDescriptionTest, AppleEvents)
     EXPECT_EQ(describe_apple_event(event), L"");
 
     event.attributes.erase(fourcc("evid"));
-    try {
+    try
+    {
         describe_apple_event(event);
         FAIL();
-    } catch (const AppleCallError& error) {
+    }
+    catch (const AppleCallError& error)
+    {
         EXPECT_EQ(error.get_message(), L"::AEGetAttributePtr failed with os status -1701.");
     }
 }

@@ -58,9 +58,12 @@ TEST(ReleaseGuard, ReleasesWhenAnErrorWasHandledInsideTheScope)
     {
         Held object(&releases);
         Zelk::ReleaseGuard guard(object);
-        try {
+        try
+        {
             throw Zelk::RuntimeError(L"handled");
-        } catch (const Zelk::RuntimeError&) {
+        }
+        catch (const Zelk::RuntimeError&)
+        {
         }
         EXPECT_EQ(releases, 0);
     }
@@ -71,10 +74,13 @@ TEST(ReleaseGuard, ALateReleaseThatFailsIsReportedAndTheFirstErrorGoesOn)
 {
     Held object;
     object.m_fail = true;
-    try {
+    try
+    {
         Zelk::ReleaseGuard guard(object);
         throw Zelk::ArgumentError(L"first");
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         EXPECT_EQ(error.get_message(), L"first");
     }
     EXPECT_EQ(object.m_releases, 1);

@@ -62,7 +62,8 @@ TEST(StringsFormat, IllegalSequenceGivesFixedText)
 
 TEST(StringsFormatReal, FixedAndExponentNotation)
 {
-    struct Case {
+    struct Case
+    {
         double value;
         unsigned digits;
         bool exponent;
@@ -81,7 +82,8 @@ TEST(StringsFormatReal, FixedAndExponentNotation)
         {12.0, 0, false, ",", "12"},
         {0.001, 19, true, ".", "1.0000000000000000e-03"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(format_real(c.value, c.digits, c.exponent, c.separator), c.expected) << c.expected;
         EXPECT_EQ(format_real_wide(c.value, c.digits, c.exponent, widen(c.separator).c_str()), widen(c.expected))
             << c.expected;
@@ -134,7 +136,8 @@ TEST(StringsConvert, Utf8DecodingTable)
 {
     const wchar_t R = 0xFFFD;
     auto E = [](unsigned byte) { return wchar_t(0xDC00 + byte); };
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string bytes;
         std::wstring plain;
@@ -158,15 +161,14 @@ TEST(StringsConvert, Utf8DecodingTable)
         {"truncated three", "\xE2\x82", std::wstring(1, R), std::wstring{E(0xE2), E(0x82)}},
         {"overlong two", "\xC0\xAF", std::wstring(2, R), std::wstring{E(0xC0), E(0xAF)}},
         {"overlong three", "\xE0\x80\x80", std::wstring(3, R), std::wstring{E(0xE0), E(0x80), E(0x80)}},
-        {"overlong four", "\xF0\x8F\xBF\xBF", std::wstring(4, R),
-         std::wstring{E(0xF0), E(0x8F), E(0xBF), E(0xBF)}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring(4, R),
-         std::wstring{E(0xF4), E(0x90), E(0x80), E(0x80)}},
+        {"overlong four", "\xF0\x8F\xBF\xBF", std::wstring(4, R), std::wstring{E(0xF0), E(0x8F), E(0xBF), E(0xBF)}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring(4, R), std::wstring{E(0xF4), E(0x90), E(0x80), E(0x80)}},
         {"lead F5", "\xF5\x80!", std::wstring(2, R) + L"!", std::wstring{E(0xF5), E(0x80)} + L"!"},
         {"surrogate", "\xED\xA0\x80", std::wstring(3, R), std::wstring{E(0xED), E(0xA0), E(0x80)}},
         {"last before surrogates", "\xED\x9F\xBF", std::wstring(1, wchar_t(0xD7FF)), std::wstring(1, wchar_t(0xD7FF))},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(from_utf8(c.bytes), c.plain);
         EXPECT_EQ(from_utf8_escaped(c.bytes), c.escaped);

@@ -20,7 +20,8 @@ using namespace Zelk;
 using namespace Zelk::Threading;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
 double elapsed_ms(Clock::time_point start)
 {
@@ -45,7 +46,7 @@ void run_on_framework_thread(Body body, int priority = 2, const std::string& nam
     wait_thread(thread);
 }
 
-}  // namespace
+} // namespace
 
 TEST(MutexTest, NullSlotIsCreatedOnFirstLock)
 {
@@ -54,7 +55,7 @@ TEST(MutexTest, NullSlotIsCreatedOnFirstLock)
     std::memset(storage, 0, sizeof(storage));
     Mutex* mutex = reinterpret_cast<Mutex*>(storage);
     mutex->lock();
-    mutex->lock();  // created as a recursive mutex
+    mutex->lock(); // created as a recursive mutex
     bool locked_elsewhere = true;
     std::thread([&] { locked_elsewhere = mutex->try_lock(); }).join();
     EXPECT_FALSE(locked_elsewhere);
@@ -89,11 +90,11 @@ TEST(MutexTest, GuardsLockAndUnlock)
 
     {
         Mutex::Lock lock(mutex);
-        EXPECT_TRUE(lock.lock());     // already owned
-        EXPECT_TRUE(lock.unlock());   // unlocks
-        EXPECT_FALSE(lock.unlock());  // not owned
+        EXPECT_TRUE(lock.lock());    // already owned
+        EXPECT_TRUE(lock.unlock());  // unlocks
+        EXPECT_FALSE(lock.unlock()); // not owned
         EXPECT_FALSE(busy_elsewhere());
-        EXPECT_FALSE(lock.lock());  // locks again
+        EXPECT_FALSE(lock.lock()); // locks again
         EXPECT_TRUE(busy_elsewhere());
     }
     EXPECT_FALSE(busy_elsewhere());
@@ -113,7 +114,8 @@ TEST(MutexTest, GuardsLockAndUnlock)
         Mutex::TryGuard guard(mutex);
         EXPECT_FALSE(guard.is_owned());
         Mutex::TryGuard moved(std::move(guard));
-        while (!moved.poll()) {
+        while (!moved.poll())
+        {
         }
         EXPECT_TRUE(released);
         EXPECT_TRUE(moved.poll());
@@ -172,10 +174,10 @@ TEST(EventTest, SignalsBeforeAWaitCountOnce)
     Event event;
     event.signal();
     event.signal();
-    event.wait();  // released once
+    event.wait(); // released once
     const auto start = Clock::now();
     const ParvaneTest::ThreadWaits waits;
-    EXPECT_FALSE(event.wait_briefly());  // no signal left
+    EXPECT_FALSE(event.wait_briefly()); // no signal left
     const double waited = elapsed_ms(start);
     EXPECT_GE(waited, 4.0);
     // Asleep for the brief wait only: the thread's blocked time says so, whatever the machine's load.
@@ -202,7 +204,7 @@ TEST(ThreadLocalTest, ValuesArePerThreadAndSlotsAreReusedWithNewGeneration)
     auto* old_slot = new ThreadLocal;
     const std::uint32_t index = old_slot->get_index();
     const std::uint32_t generation = old_slot->get_generation();
-    EXPECT_EQ(old_slot->get(), nullptr);  // nothing stored yet
+    EXPECT_EQ(old_slot->get(), nullptr); // nothing stored yet
     old_slot->set(&first_value);
     EXPECT_EQ(old_slot->get(), &first_value);
     void* seen_elsewhere = &other_value;
@@ -213,7 +215,7 @@ TEST(ThreadLocalTest, ValuesArePerThreadAndSlotsAreReusedWithNewGeneration)
     ThreadLocal new_slot;
     EXPECT_EQ(new_slot.get_index(), index);
     EXPECT_EQ(new_slot.get_generation(), generation + 1);
-    EXPECT_EQ(new_slot.get(), nullptr);  // the old slot's value does not show through
+    EXPECT_EQ(new_slot.get(), nullptr); // the old slot's value does not show through
     new_slot.set(&other_value);
     EXPECT_EQ(new_slot.get(), &other_value);
 
@@ -231,12 +233,16 @@ TEST(ThreadPriorityTest, LevelsMapLinearlyOntoTheRange)
     const int expected[] = {15, 23, 31, 39, 47};
     for (int level = 0; level <= 4; ++level)
         EXPECT_EQ(Detail::map_priority_level(level, 15, 47), expected[level]) << level;
-    EXPECT_EQ(Detail::map_priority_level(1, -20, 19), -11);  // truncation toward zero
-    for (int level : {5, -1}) {
-        try {
+    EXPECT_EQ(Detail::map_priority_level(1, -20, 19), -11); // truncation toward zero
+    for (int level : {5, -1})
+    {
+        try
+        {
             Detail::map_priority_level(level, 15, 47);
             FAIL() << "no error for level " << level;
-        } catch (const ArgumentError& error) {
+        }
+        catch (const ArgumentError& error)
+        {
             EXPECT_EQ(error.get_message(), L"Invalid thread priority " + std::to_wstring(level) + L".");
         }
     }
@@ -244,10 +250,13 @@ TEST(ThreadPriorityTest, LevelsMapLinearlyOntoTheRange)
 
 TEST(ThreadPriorityTest, FailedBoundQueryNamesTheCall)
 {
-    try {
+    try
+    {
         Detail::map_thread_priority(12345, 2);
         FAIL() << "no error for an unknown policy";
-    } catch (const SystemCallError& error) {
+    }
+    catch (const SystemCallError& error)
+    {
         EXPECT_TRUE(message_contains(error, L"::sched_get_priority_min(12345)")) << error.get_message();
     }
 }
@@ -255,7 +264,8 @@ TEST(ThreadPriorityTest, FailedBoundQueryNamesTheCall)
 TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
 {
     // An unprivileged thread may not raise its priority again: that must not fail.
-    for (int level : {0, 4, 1, 3, 2}) {
+    for (int level : {0, 4, 1, 3, 2})
+    {
         int policy = -1;
         EXPECT_NO_THROW(run_on_framework_thread(
             [&] {
@@ -272,18 +282,21 @@ TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
     // Every level lies at its distance from the niceness this process was started with (under `nice -n 10`
     // as the test runs again, see tests/CMakeLists.txt), and none runs above that niceness, also for a user
     // allowed to go there.
-    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));  // the main thread's
+    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())); // the main thread's
     EXPECT_EQ(Detail::get_start_niceness(), start);
     const auto at_most_19 = [](int niceness) { return niceness > 19 ? 19 : niceness; };
     const std::pair<int, int> levels[] = {{0, 19}, {1, at_most_19(start + 5)}, {2, start}, {3, start}, {4, start}};
-    for (const auto& [level, expected] : levels) {
+    for (const auto& [level, expected] : levels)
+    {
         int policy = -1;
         int niceness = 0;
-        run_on_framework_thread([&] {
-            sched_param parameters{};
-            pthread_getschedparam(pthread_self(), &policy, &parameters);
-            niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        }, level);
+        run_on_framework_thread(
+            [&] {
+                sched_param parameters{};
+                pthread_getschedparam(pthread_self(), &policy, &parameters);
+                niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+            },
+            level);
         EXPECT_EQ(policy, SCHED_OTHER) << "level " << level;
         EXPECT_EQ(niceness, expected) << "level " << level << ", started at " << start;
     }
@@ -299,10 +312,10 @@ TEST(ThreadPriorityTest, LevelsAreOffsetsFromTheStartNicenessNeverAboveIt)
         int expected;
     };
     const Case cases[] = {
-        {0, 0, 19},   {0, 1, 5},    {0, 2, 0},    {0, 3, 0},    {0, 4, 0},    // a plain start
-        {10, 0, 19},  {10, 1, 15},  {10, 2, 10},  {10, 3, 10},  {10, 4, 10},  // under nice -n 10
-        {17, 1, 19},  {19, 1, 19},  {19, 2, 19},  {19, 4, 19},                // the highest niceness is 19
-        {-5, 1, 0},   {-5, 2, -5},  {-5, 4, -5},  {-20, 0, -1},               // started above normal
+        {0, 0, 19},  {0, 1, 5},   {0, 2, 0},   {0, 3, 0},    {0, 4, 0},   // a plain start
+        {10, 0, 19}, {10, 1, 15}, {10, 2, 10}, {10, 3, 10},  {10, 4, 10}, // under nice -n 10
+        {17, 1, 19}, {19, 1, 19}, {19, 2, 19}, {19, 4, 19},               // the highest niceness is 19
+        {-5, 1, 0},  {-5, 2, -5}, {-5, 4, -5}, {-20, 0, -1},              // started above normal
     };
     for (const Case& c : cases)
         EXPECT_EQ(Detail::level_niceness(c.level, c.start), c.expected) << "start " << c.start << ", level " << c.level;
@@ -336,10 +349,13 @@ TEST(ThreadTest, CreatedThreadIsRegisteredNamedAndHasALargeStack)
 TEST(ThreadTest, WaitingAndNamingRules)
 {
     // Waiting for oneself.
-    try {
+    try
+    {
         wait_thread(get_current_thread());
         FAIL();
-    } catch (const RuntimeError& error) {
+    }
+    catch (const RuntimeError& error)
+    {
         EXPECT_TRUE(message_contains(error, L"attempted to wait for its own termination."));
     }
 
@@ -351,22 +367,26 @@ TEST(ThreadTest, WaitingAndNamingRules)
     // A thread started by create_thread may not wait for all others.
     std::wstring slave_error;
     run_on_framework_thread([&] {
-        try {
+        try
+        {
             wait_terminate();
-        } catch (const StateError& error) {
+        }
+        catch (const StateError& error)
+        {
             slave_error = error.get_message();
         }
     });
     EXPECT_NE(slave_error.find(L"attempted to wait for slave threads termination."), std::wstring::npos);
 
     // Naming a foreign thread that is not registered is refused; the calling thread adopts itself.
-    std::thread foreign([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    });
-    try {
+    std::thread foreign([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    try
+    {
         set_thread_name(foreign.native_handle(), "Foreign");
         FAIL();
-    } catch (const ArgumentError& error) {
+    }
+    catch (const ArgumentError& error)
+    {
         EXPECT_TRUE(message_contains(error, L"to set name for (name 'Foreign')."));
     }
     foreign.join();
@@ -396,14 +416,14 @@ TEST(ThreadTest, WaitTerminateWaitsForRunningThreadsAndExceptionsEndOnlyTheThrea
     const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(finished);
     EXPECT_NE(report.find("Thread body failed."), std::string::npos) << report;
-    wait_terminate();  // nothing left: returns at once
+    wait_terminate(); // nothing left: returns at once
 }
 
 TEST(ExecutionContextTest, AbortWaitsForHeldLevels)
 {
     ExecutionContext context;
     EXPECT_TRUE(context.is_active());
-    context.abort();  // level 0: returns at once
+    context.abort(); // level 0: returns at once
     EXPECT_FALSE(context.is_active());
     EXPECT_THROW(context.check_aborted(), ExecutionContext::Aborted);
     context.activate();
@@ -428,10 +448,13 @@ TEST(ExecutionContextTest, AbortWaitsForHeldLevels)
     worker.join();
 
     context.activate();
-    try {
+    try
+    {
         context.abort_and_raise();
         FAIL();
-    } catch (const ExecutionContext::Aborted& aborted) {
+    }
+    catch (const ExecutionContext::Aborted& aborted)
+    {
         EXPECT_EQ(aborted.get_context(), &context);
     }
     EXPECT_FALSE(context.is_active());

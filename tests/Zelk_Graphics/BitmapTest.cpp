@@ -16,9 +16,10 @@
 using namespace Zelk::Graphics;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
-template<class E, class F>
+template <class E, class F>
 std::wstring message_of(F&& call)
 {
     try
@@ -91,7 +92,9 @@ TEST(BitmapBase, FetchSourceChecks)
     BitmapRGBA_U8 empty;
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { empty.check_fetch(empty); }),
               format(L"Cannot fetch bitmap %p to itself.", static_cast<const void*>(&empty)));
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { target.check_fetch_region(target, {0, 0, 0, 0}, 0, 0); }),
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
+                  target.check_fetch_region(target, {0, 0, 0, 0}, 0, 0);
+              }),
               format(L"Cannot fetch bitmap %p to itself.", t));
 
     target.check_fetch(same);
@@ -100,13 +103,17 @@ TEST(BitmapBase, FetchSourceChecks)
 
     EXPECT_TRUE(target.check_fetch_region_at_origin(small, {6, 5, 10, 8}));
     EXPECT_FALSE(target.check_fetch_region_at_origin(small, {6, 5, 6, 8}));
-    EXPECT_EQ(message_of<InvalidBlitParameters>([&] { target.check_fetch_region_at_origin(small, {0, 0, 5, 3}); }),
-              format(L"Invalid source fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ux%u).", 0, 0, 5, 3, s,
-                     4, 3));
+    EXPECT_EQ(
+        message_of<InvalidBlitParameters>([&] {
+            target.check_fetch_region_at_origin(small, {0, 0, 5, 3});
+        }),
+        format(L"Invalid source fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ux%u).", 0, 0, 5, 3, s, 4, 3));
 
     EXPECT_TRUE(target.check_fetch_region(small, {0, 0, 2, 2}, 2, 1));
     for (auto [x, y] : {std::pair{3, 1}, {2, 2}, {-1, 0}, {0, -1}, {2147483647, 0}})
-        EXPECT_EQ(message_of<InvalidBlitParameters>([&] { target.check_fetch_region(small, {0, 0, 2, 2}, x, y); }),
+        EXPECT_EQ(message_of<InvalidBlitParameters>([&] {
+                      target.check_fetch_region(small, {0, 0, 2, 2}, x, y);
+                  }),
                   format(L"Invalid source fetch rectangle/origin (%i;%i %i;%i/%i;%i) for bitmap %p (dimensions %ux%u).",
                          0, 0, 2, 2, x, y, s, 4, 3));
 }
@@ -224,10 +231,10 @@ TEST(TypedBitmap, ConvertingCopy)
     EXPECT_EQ(copy.get_display_scale(), 2);
     EXPECT_EQ(copy.get_transparency_flag(), 1);
     const auto& p = copy.get_row(1)[2];
-    EXPECT_EQ(p.get<PixelInfo::Red>(), 32768);   // 32767.5 to the even neighbour
+    EXPECT_EQ(p.get<PixelInfo::Red>(), 32768); // 32767.5 to the even neighbour
     EXPECT_EQ(p.get<PixelInfo::Green>(), 65535);
-    EXPECT_EQ(p.get<PixelInfo::Blue>(), 65535);  // saturated
-    EXPECT_EQ(p.get<PixelInfo::Alpha>(), 0);     // saturated
+    EXPECT_EQ(p.get<PixelInfo::Blue>(), 65535); // saturated
+    EXPECT_EQ(p.get<PixelInfo::Alpha>(), 0);    // saturated
 
     const BitmapRGBA_U16 same(copy);
     EXPECT_NE(same.get_data(), copy.get_data());

@@ -25,11 +25,13 @@ TEST(EncodingCrew, RunsEveryJobOnceInEachBatch)
     for (const std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(17), std::size_t(64), std::size_t(2)})
     {
         std::vector<std::atomic<int>> runs(count);
-        crew.run(count, [] {}, [&](std::size_t i, const EncodingCrew::Step& step) {
-            step();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-            ++runs[i];
-        });
+        crew.run(
+            count, [] {},
+            [&](std::size_t i, const EncodingCrew::Step& step) {
+                step();
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                ++runs[i];
+            });
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ(runs[i].load(), 1) << "job " << i << " of " << count;
     }
@@ -42,23 +44,24 @@ TEST(EncodingCrew, AFailureOrACancelledReportEndsTheBatchAndTheNextOneRuns)
     EncodingCrew crew(4, interval);
     std::atomic<int> started{0};
     std::atomic<int> inside{0};
-    EXPECT_THROW(crew.run(1000, [] {},
-                          [&](std::size_t i, const EncodingCrew::Step& step) {
-                              ++started;
-                              ++inside;
-                              struct Leave
-                              {
-                                  std::atomic<int>& inside;
-                                  ~Leave() { --inside; }
-                              } leave{inside};
-                              if (i == 5)
-                                  throw std::runtime_error("job failed");
-                              for (int part = 0; part < 100; ++part)
-                              {
-                                  step();
-                                  std::this_thread::sleep_for(std::chrono::microseconds(20));
-                              }
-                          }),
+    EXPECT_THROW(crew.run(
+                     1000, [] {},
+                     [&](std::size_t i, const EncodingCrew::Step& step) {
+                         ++started;
+                         ++inside;
+                         struct Leave
+                         {
+                             std::atomic<int>& inside;
+                             ~Leave() { --inside; }
+                         } leave{inside};
+                         if (i == 5)
+                             throw std::runtime_error("job failed");
+                         for (int part = 0; part < 100; ++part)
+                         {
+                             step();
+                             std::this_thread::sleep_for(std::chrono::microseconds(20));
+                         }
+                     }),
                  std::runtime_error);
     EXPECT_EQ(inside.load(), 0);
     EXPECT_LT(started.load(), 1000);
@@ -81,7 +84,8 @@ TEST(EncodingCrew, AFailureOrACancelledReportEndsTheBatchAndTheNextOneRuns)
                  std::range_error);
 
     std::atomic<int> runs{0};
-    crew.run(40, [] {}, [&](std::size_t, const EncodingCrew::Step&) { ++runs; });
+    crew.run(
+        40, [] {}, [&](std::size_t, const EncodingCrew::Step&) { ++runs; });
     EXPECT_EQ(runs.load(), 40);
 }
 
@@ -99,8 +103,11 @@ TEST(EncodingCrew, EveryBatchReportsOnTheCallersThreadAtLeastOnce)
         SCOPED_TRACE(threads);
         EncodingCrew crew(threads, interval);
         int reports = 0;
-        crew.run(8, [&] { ++reports; }, step_elsewhere);
+        crew.run(
+            8, [&] { ++reports; }, step_elsewhere);
         EXPECT_GE(reports, 1);
-        EXPECT_THROW(crew.run(8, [] { throw std::range_error("cancelled"); }, step_elsewhere), std::range_error);
+        EXPECT_THROW(crew.run(
+                         8, [] { throw std::range_error("cancelled"); }, step_elsewhere),
+                     std::range_error);
     }
 }

@@ -6,7 +6,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 void put32(Bytes& b, std::uint32_t v)
 {
@@ -25,7 +26,8 @@ Bytes make_bmp(bool file_header, std::uint32_t data_offset, std::int32_t width, 
                std::uint32_t compression, const std::vector<std::uint32_t>& masks, const Bytes& pixels)
 {
     Bytes b;
-    if (file_header) {
+    if (file_header)
+    {
         b.push_back('B');
         b.push_back('M');
         put32(b, data_offset + static_cast<std::uint32_t>(pixels.size()));
@@ -55,7 +57,8 @@ std::vector<std::uint32_t> first_pixels(const Bytes& file)
     BitmapRGB_U8 bitmap;
     load_bitmap(bitmap, view.stream, false, storage_bmp);
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < bitmap.get_height(); ++y) {
+    for (int y = 0; y < bitmap.get_height(); ++y)
+    {
         const std::uint8_t* p = bitmap.get_row_data(y);
         out.push_back(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
     }
@@ -68,7 +71,8 @@ TEST(FileFormatBMPTest, RoundTripInEveryLayout)
     fill_pattern(source, 7, 5);
     for (int format : {0, 1, 2})
         for (bool bottom_up : {false, true})
-            for (bool header : {false, true}) {
+            for (bool header : {false, true})
+            {
                 SCOPED_TRACE(testing::Message() << format << bottom_up << header);
                 const Bytes file = write_bytes([&](auto& s) { write_bmp(source, s, format, bottom_up, header); });
                 EXPECT_EQ(file.size(), get_bmp_size(source, format, header));
@@ -102,12 +106,15 @@ TEST(FileFormatBMPTest, BitFieldsChooseTheLayoutAndTheDataOffset)
         std::vector<std::uint32_t> masks;
         int pixel_format; // -1: not read
     } cases[] = {{{0xFF, 0xFF00, 0xFF0000}, 4}, {{0xFF0000, 0xFF00, 0xFF}, 1}, {{0xFF00, 0xFF, 0xFF0000}, -1}};
-    for (const Case& c : cases) {
-        for (bool header : {true, false}) {
+    for (const Case& c : cases)
+    {
+        for (bool header : {true, false})
+        {
             // With the file header the pixels start at byte 66, without at 52.
             const Bytes file = make_bmp(header, 66, 1, 1, 32, 3, c.masks, pixel);
             ViewStream view(file);
-            if (c.pixel_format < 0) {
+            if (c.pixel_format < 0)
+            {
                 EXPECT_THROW(BitmapMetadata(view.stream, storage_bmp), UnknownBitmapStorageFormat);
                 continue;
             }
@@ -137,17 +144,23 @@ TEST(FileFormatBMPTest, ErrorsOfTheWriter)
 {
     BitmapRGB_U8 source(2, 2);
     OwnedStream out;
-    try {
+    try
+    {
         write_bmp(source, out.stream, 3, false, true);
         FAIL();
-    } catch (const InvalidWindowsBitmapFormat& error) {
+    }
+    catch (const InvalidWindowsBitmapFormat& error)
+    {
         EXPECT_EQ(error.get_message().rfind(L"Invalid Windows BitMaP format 3 (memory stream ", 0), 0u);
     }
     EXPECT_EQ(out.stream.get_size(), 0u);
-    try {
+    try
+    {
         get_bmp_size(source, -1, true);
         FAIL();
-    } catch (const InvalidWindowsBitmapFormat& error) {
+    }
+    catch (const InvalidWindowsBitmapFormat& error)
+    {
         EXPECT_EQ(error.get_message(), L"Invalid Windows BitMaP format -1.");
     }
 }

@@ -18,7 +18,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 // A file made directly with the library: channels with their types, every
 // sample of channel i holding i + 1 (+ x / 10 for the first).
@@ -34,10 +35,13 @@ Bytes imf_file(const Imath::Box2i& window, const std::vector<std::pair<const cha
         const int width = window.max.x - window.min.x + 1;
         const int height = window.max.y - window.min.y + 1;
         std::vector<std::vector<float>> planes(channels.size(), std::vector<float>(std::size_t(width) * height));
-        std::vector<std::vector<Imath::half>> halves(channels.size(), std::vector<Imath::half>(std::size_t(width) * height));
+        std::vector<std::vector<Imath::half>> halves(channels.size(),
+                                                     std::vector<Imath::half>(std::size_t(width) * height));
         Imf::FrameBuffer frame;
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            for (int i = 0; i < width * height; ++i) {
+        for (std::size_t c = 0; c < channels.size(); ++c)
+        {
+            for (int i = 0; i < width * height; ++i)
+            {
                 const float v = float(c + 1) + (c == 0 ? float(i % width) / 10.0f : 0.0f);
                 planes[c][i] = v;
                 halves[c][i] = Imath::half(v);
@@ -71,7 +75,7 @@ struct Layout
 
 Bytes layout_file(const Layout& layout)
 {
-    const Imath::Box2i window(Imath::V2i(-6, 4), Imath::V2i(33, 39));  // 40 x 36
+    const Imath::Box2i window(Imath::V2i(-6, 4), Imath::V2i(33, 39)); // 40 x 36
     const int width = 40, height = 36;
     Imf::Header header(window, window);
     header.compression() = layout.compression;
@@ -91,28 +95,34 @@ Bytes layout_file(const Layout& layout)
     for (int c = 0; c < 3; ++c)
         frame.insert(c == 0 ? "R" : c == 1 ? "G" : "B", Imf::Slice(Imf::HALF, base + 2 * c, 6, 6 * width));
     if (layout.sampled)
-        frame.insert("Z", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(depth.data()) - (-3 + 2 * (width / 2)) * 4,
-                                     4, 4 * (width / 2), 2, 2));
+        frame.insert("Z", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(depth.data()) - (-3 + 2 * (width / 2)) * 4, 4,
+                                     4 * (width / 2), 2, 2));
     OwnedStream out;
     StreamImfOStream adapter(out.stream);
-    if (layout.multipart) {
+    if (layout.multipart)
+    {
         Imf::Header second = header;
         header.setName("first");
         header.setType(Imf::SCANLINEIMAGE);
         second.setName("second");
         second.setType(Imf::SCANLINEIMAGE);
         Imf::MultiPartOutputFile file(adapter, std::vector<Imf::Header>{header, second}.data(), 2);
-        for (int part = 0; part < 2; ++part) {
+        for (int part = 0; part < 2; ++part)
+        {
             Imf::OutputPart output(file, part);
             output.setFrameBuffer(frame);
             output.writePixels(height);
         }
-    } else if (layout.tiled) {
+    }
+    else if (layout.tiled)
+    {
         Imf::TiledOutputFile file(adapter, header);
         file.setFrameBuffer(frame);
         for (int level = 0; level < file.numLevels(); ++level)
             file.writeTiles(0, file.numXTiles(level) - 1, 0, file.numYTiles(level) - 1, level);
-    } else {
+    }
+    else
+    {
         Imf::OutputFile file(adapter, header);
         file.setFrameBuffer(frame);
         file.writePixels(height);
@@ -129,7 +139,8 @@ std::size_t first_chunk_size_field(const Bytes& file, const Layout& layout)
         std::memcpy(&offset, file.data() + at, sizeof(offset));
         return offset;
     };
-    for (std::size_t at = 8; at + 8 <= file.size(); ++at) {
+    for (std::size_t at = 8; at + 8 <= file.size(); ++at)
+    {
         const std::uint64_t first = entry(at);
         if (first <= at || first >= file.size() || (first - at) % 8 != 0)
             continue;
@@ -159,16 +170,17 @@ TEST(FileFormatEXRTest, WholeChunksReadInEveryLayoutAndAChunkOfNoBytesIsRefused)
     layouts.push_back({"tiled, PIZ, flat", Imf::PIZ_COMPRESSION, true, false, true});
     layouts.push_back({"tiled, levels, ZIP", Imf::ZIP_COMPRESSION, false, false, true, Imf::MIPMAP_LEVELS});
     layouts.push_back({"two parts, PIZ", Imf::PIZ_COMPRESSION, false, false, false, Imf::ONE_LEVEL, true});
-    layouts.push_back({"two parts, uncompressed, a sampled channel", Imf::NO_COMPRESSION, false, true, false,
-                       Imf::ONE_LEVEL, true});
-    for (const Layout& layout : layouts) {
+    layouts.push_back(
+        {"two parts, uncompressed, a sampled channel", Imf::NO_COMPRESSION, false, true, false, Imf::ONE_LEVEL, true});
+    for (const Layout& layout : layouts)
+    {
         SCOPED_TRACE(testing::Message() << layout.name << ", compression " << layout.compression
                                         << (layout.flat ? ", flat" : ""));
         const Bytes file = layout_file(layout);
         ViewStream view(file);
         BitmapRGB_F32 read;
-        ASSERT_NO_THROW(load_bitmap(read, view.stream, false, storage_openexr)) << Zelk::Strings::to_utf8(
-            load_message(file, storage_openexr));
+        ASSERT_NO_THROW(load_bitmap(read, view.stream, false, storage_openexr))
+            << Zelk::Strings::to_utf8(load_message(file, storage_openexr));
         EXPECT_EQ(read.get_width(), 40);
         EXPECT_EQ(read.get_height(), 36);
 
@@ -191,7 +203,8 @@ TEST(FileFormatEXRTest, RoundTripInEveryLayout)
     for (int channel_format : {1, 2})
         for (int format : {1, 2})
             for (int compression = 0; compression <= 4; ++compression)
-                for (bool decreasing : {false, true}) {
+                for (bool decreasing : {false, true})
+                {
                     SCOPED_TRACE(testing::Message() << channel_format << format << compression << decreasing);
                     const Bytes file = write_bytes([&](auto& s) {
                         write_openexr(source, s, false, format, channel_format, compression, decreasing);
@@ -223,9 +236,11 @@ TEST(FileFormatEXRTest, ChannelsDecideThePixelFormat)
         {{{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}, {"A", Imf::FLOAT}}, 21},
         {{{"R", Imf::UINT}, {"G", Imf::FLOAT}, {"B", Imf::HALF}}, 19},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const Bytes file = imf_file(window, c.channels);
-        if (c.pixel_format < 0) {
+        if (c.pixel_format < 0)
+        {
             EXPECT_EQ(load_error(file, storage_openexr), "Zelk::Graphics::UnknownBitmapStorageFormat");
             continue;
         }
@@ -263,7 +278,8 @@ TEST(FileFormatEXRTest, DamagedFilesEndInExceptions)
 {
     BitmapRGBA_F32 source;
     fill_pattern(source, 16, 12);
-    for (int compression : {0, 2, 3}) {
+    for (int compression : {0, 2, 3})
+    {
         const Bytes file = write_bytes([&](auto& s) { write_openexr(source, s, false, 2, 1, compression, false); });
         expect_damage_handled(file, storage_openexr, file.size());
     }
@@ -284,7 +300,8 @@ TEST(FileFormatEXRTest, AHeaderClaimingAHugePictureIsReadAndOnlyItsDecodingIsRef
     }
     const Bytes claim = out.bytes();
     ASSERT_LT(claim.size(), 1u << 20);
-    for (int format : {static_cast<int>(storage_openexr), static_cast<int>(storage_any)}) {
+    for (int format : {static_cast<int>(storage_openexr), static_cast<int>(storage_any)})
+    {
         ViewStream view(claim);
         const BitmapMetadata metadata(view.stream, format);
         EXPECT_EQ(metadata.get_width(), 60000);

@@ -11,7 +11,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 JPEGMetaData::Entry entry(std::uint16_t tag, std::uint16_t type, std::vector<std::uint64_t> values)
 {
@@ -26,8 +27,8 @@ std::shared_ptr<JPEGMetaData> sample_exif(bool little_endian)
     main[0x010F] = entry(0x010F, 2, {'A', 'c', 'm', 'e', 0});
     main[0x0112] = entry(0x0112, 3, {1});
     main[0x011A] = entry(0x011A, 5, {72 | (std::uint64_t(1) << 32)});
-    main[0x0001] = entry(0x0001, 3, {7, 8});        // two 16-bit values: in the value field
-    main[0x0002] = entry(0x0002, 3, {7, 8, 9});     // three: at an offset
+    main[0x0001] = entry(0x0001, 3, {7, 8});    // two 16-bit values: in the value field
+    main[0x0002] = entry(0x0002, 3, {7, 8, 9}); // three: at an offset
     main[JPEGMetaData::exif_directory] = entry(JPEGMetaData::exif_directory, 4, {0});
     exif->directories[JPEGMetaData::exif_directory][0x9000] = entry(0x9000, 7, {'0', '2', '3', '0'});
     exif->directories[1][0x0201] = entry(0x0201, 4, {1234}); // thumbnail: not written
@@ -66,7 +67,8 @@ TEST(FileFormatJPGTest, ExifIsCarriedWithoutTheThumbnail)
 {
     BitmapRGB_U8 source(8, 8);
     std::memset(source.get_data(), 100, 8 * 8 * 3);
-    for (bool little : {true, false}) {
+    for (bool little : {true, false})
+    {
         const Bytes file = write_jpeg_bytes(source, sample_exif(little));
         // SOI, the 18-byte JFIF segment, then the APP1 segment.
         ASSERT_GT(file.size(), 30u);
@@ -114,10 +116,8 @@ TEST(FileFormatJPGTest, ExifParsingStaysInsideItsBytes)
     EXPECT_TRUE(none.directories.empty());
     // Counts and offsets pointing far outside the structure keep no values.
     JPEGMetaData wild;
-    const std::uint8_t data[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2,
-                                 1, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0,
-                                 1, 1, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0,
-                                 0, 0, 0, 8};
+    const std::uint8_t data[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2, 1, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                 0,   0,   0, 1,  1, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0,    0,    0,    0,    8};
     wild.parse(data, sizeof(data));
     ASSERT_EQ(wild.directories.count(0), 1u);
     EXPECT_TRUE(wild.directories.at(0).at(0x0100).values.empty());
@@ -131,11 +131,15 @@ TEST(FileFormatJPGTest, QualityIsChecked)
     std::memset(source.get_data(), 0, 4 * 4 * 3);
     EXPECT_NO_THROW(write_jpeg_bytes(source, nullptr, -1));
     EXPECT_NO_THROW(write_jpeg_bytes(source, nullptr, 100));
-    for (int quality : {101, -2}) {
-        try {
+    for (int quality : {101, -2})
+    {
+        try
+        {
             write_jpeg_bytes(source, nullptr, quality);
             FAIL();
-        } catch (const Zelk::ArgumentError& error) {
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
             EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Invalid JPEG quality %i.", quality));
         }
     }
@@ -198,7 +202,8 @@ TEST(FileFormatJPGTest, ClaimsTheDataCannotHoldAreRefused)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // A bitmap whose rows cannot be taken: each row handed over raises the given failure.
 template <class Failure>
@@ -217,9 +222,12 @@ std::pair<std::string, std::string> read_reporting(const Bytes& file)
     ImageMetaDataPtr extra;
     std::string outcome;
     ::testing::internal::CaptureStderr();
-    try {
+    try
+    {
         outcome = read_jpeg(bitmap, view.stream, extra, false) ? "read" : "not read";
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         outcome = Zelk::Strings::to_utf8(error.get_type_name());
     }
     return {outcome, ::testing::internal::GetCapturedStderr()};

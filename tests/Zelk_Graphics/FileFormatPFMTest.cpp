@@ -6,12 +6,14 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 Bytes pfm_file(const std::string& header, const std::vector<float>& samples, bool big_endian)
 {
     Bytes b(header.begin(), header.end());
-    for (float v : samples) {
+    for (float v : samples)
+    {
         std::uint8_t bytes[4];
         std::memcpy(bytes, &v, 4);
         if (big_endian)
@@ -46,13 +48,15 @@ TEST(FileFormatPFMTest, ScaleGivesByteOrderAndFactor)
         bool big_endian;
         float expected;
     } cases[] = {{"PF\n1 1\n1.0\n", true, 0.5f}, {"PF\n1 1\r\n-2.0\n", false, 1.0f}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ViewStream view(pfm_file(c.header, {0.5f, 0.5f, 0.5f}, c.big_endian));
         BitmapRGB_F32 read;
         load_bitmap(read, view.stream, false, storage_pfm);
         EXPECT_EQ(reinterpret_cast<const float*>(read.get_row_data(0))[1], c.expected) << c.header;
     }
-    for (const char* header : {"Pf\n1 1\n-1\n", "PF\n0 1\n-1\n", "PF\n1 1\n0\n", "PF\n1 1\nnan\n", "PF\n1 x\n-1\n"}) {
+    for (const char* header : {"Pf\n1 1\n-1\n", "PF\n0 1\n-1\n", "PF\n1 1\n0\n", "PF\n1 1\nnan\n", "PF\n1 x\n-1\n"})
+    {
         EXPECT_EQ(load_error(pfm_file(header, {0.5f, 0.5f, 0.5f}, false), storage_pfm),
                   "Zelk::Graphics::UnknownBitmapStorageFormat")
             << header;

@@ -11,7 +11,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 // The bytes libpng writes when `write` has set up the file and written it.
 Bytes libpng_written(const std::function<void(png_structp, png_infop)>& write)
@@ -20,7 +21,8 @@ Bytes libpng_written(const std::function<void(png_structp, png_infop)>& write)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, size_t n) {
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
             auto* b = static_cast<Bytes*>(png_get_io_ptr(p));
             b->insert(b->end(), data, data + n);
         },
@@ -55,8 +57,8 @@ Bytes libpng_rows_file(int width, int height, int colour_type, int depth, int fi
                        const Bytes& pixels)
 {
     return libpng_written([&](png_structp png, png_infop info) {
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
-                     colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
         png_set_compression_buffer_size(png, idat_bytes);
         png_write_info(png, info);
@@ -77,42 +79,56 @@ TEST(FileFormatPNGTest, EveryFilterReadsBackExactlyInEveryDepthAndAcrossChunks)
     } cases[] = {{37, 23, PNG_COLOR_TYPE_RGB, 8, 64},      {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, 6},
                  {37, 23, PNG_COLOR_TYPE_RGB, 16, 64},     {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8192},
                  {1500, 700, PNG_COLOR_TYPE_RGB, 8, 8192}, {700, 500, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8192}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const int channels = c.colour_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
         const std::size_t samples = std::size_t(c.width) * std::size_t(c.height) * std::size_t(channels);
         // Smooth ramps with noise on them, which every filter predicts differently.
         Bytes pixels(samples * std::size_t(c.depth / 8));
         std::uint32_t seed = 7;
-        for (std::size_t i = 0; i < samples; ++i) {
+        for (std::size_t i = 0; i < samples; ++i)
+        {
             seed = seed * 1664525u + 1013904223u;
-            const std::size_t x = i / std::size_t(channels) % std::size_t(c.width), y = i / std::size_t(channels) / std::size_t(c.width);
-            const unsigned value = static_cast<unsigned>((x * 613 + y * 1231 + (i % std::size_t(channels)) * 9000) % 65536) ^ (seed >> 28);
-            if (c.depth == 8) {
+            const std::size_t x = i / std::size_t(channels) % std::size_t(c.width),
+                              y = i / std::size_t(channels) / std::size_t(c.width);
+            const unsigned value =
+                static_cast<unsigned>((x * 613 + y * 1231 + (i % std::size_t(channels)) * 9000) % 65536) ^ (seed >> 28);
+            if (c.depth == 8)
+            {
                 pixels[i] = static_cast<std::uint8_t>(value >> 8);
-            } else {
+            }
+            else
+            {
                 pixels[2 * i] = static_cast<std::uint8_t>(value >> 8);
                 pixels[2 * i + 1] = static_cast<std::uint8_t>(value);
             }
         }
-        for (int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
-                            PNG_ALL_FILTERS}) {
+        for (int filters :
+             {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS})
+        {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " type " << c.colour_type << " depth "
                                             << c.depth << " filters " << filters);
-            const Bytes file = libpng_rows_file(c.width, c.height, c.colour_type, c.depth, filters, c.idat_bytes, pixels);
+            const Bytes file =
+                libpng_rows_file(c.width, c.height, c.colour_type, c.depth, filters, c.idat_bytes, pixels);
             ViewStream view(file);
             BitmapRGBA_U16 read;
             load_bitmap(read, view.stream, false, storage_png);
             ASSERT_EQ(read.get_width(), c.width);
             ASSERT_EQ(read.get_height(), c.height);
             std::size_t wrong = 0;
-            for (int y = 0; y < c.height; ++y) {
+            for (int y = 0; y < c.height; ++y)
+            {
                 const auto* row = reinterpret_cast<const std::uint16_t*>(read.get_row_data(y));
                 for (int x = 0; x < c.width; ++x)
-                    for (int k = 0; k < 4; ++k) {
-                        const std::size_t i = (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * std::size_t(channels) + std::size_t(k);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const std::size_t i =
+                            (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * std::size_t(channels) +
+                            std::size_t(k);
                         unsigned expected = 65535;
                         if (k < channels)
-                            expected = c.depth == 8 ? pixels[i] * 257u : unsigned(pixels[2 * i]) << 8 | pixels[2 * i + 1];
+                            expected =
+                                c.depth == 8 ? pixels[i] * 257u : unsigned(pixels[2 * i]) << 8 | pixels[2 * i + 1];
                         wrong += row[4 * x + k] != expected;
                     }
             }
@@ -131,7 +147,8 @@ TEST(FileFormatPNGTest, RoundTripInEveryLayout)
         double tolerance;
     } cases[] = {{1, 1, 3, 1.0 / 255}, {2, 1, 5, 1.0 / 255}, {1, 2, 11, 0}, {2, 2, 13, 0}, {0, 0, 13, 0}};
     for (const Case& c : cases)
-        for (int compression : {0, 1, 2, 3}) {
+        for (int compression : {0, 1, 2, 3})
+        {
             SCOPED_TRACE(testing::Message() << c.pixel_format << " " << compression);
             const Bytes file =
                 write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
@@ -161,10 +178,12 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
     // Every layout's rows exceed the size compressed in one piece.
     ThreadedBitmap source;
     fill_pattern(source, 300, 301);
-    for (int y = 0; y < source.get_height(); ++y) {
+    for (int y = 0; y < source.get_height(); ++y)
+    {
         auto* row = reinterpret_cast<std::uint16_t*>(source.get_row_data(y));
         for (int i = 0; i < 4 * source.get_width(); ++i)
-            row[i] = static_cast<std::uint16_t>(row[i] ^ ((static_cast<unsigned>(y) * 7919u + static_cast<unsigned>(i) * 104729u) % 4099u));
+            row[i] = static_cast<std::uint16_t>(
+                row[i] ^ ((static_cast<unsigned>(y) * 7919u + static_cast<unsigned>(i) * 104729u) % 4099u));
     }
     struct Case
     {
@@ -172,12 +191,15 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
         double tolerance;
     } cases[] = {{1, 1, 1.0 / 255}, {2, 2, 0}};
     for (const Case& c : cases)
-        for (int compression : {0, 1, 2, 3}) {
+        for (int compression : {0, 1, 2, 3})
+        {
             SCOPED_TRACE(testing::Message() << c.format << " " << compression);
             source.threads = 1;
-            const Bytes one = write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
+            const Bytes one =
+                write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
             source.threads = 5;
-            const Bytes many = write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
+            const Bytes many =
+                write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
             EXPECT_EQ(one, many);
             ViewStream view(many);
             BitmapRGBA_U16 read;
@@ -234,14 +256,16 @@ TEST(FileFormatPNGTest, TheWorkOnTheLastRowsReportsInStepsAndEndsAtARaisingRepor
     // deflate (but for stored blocks, compression 1) every 64 KiB.
     ReportingBitmap source;
     fill_pattern(source, 300, 301);
-    for (int compression : {0, 1, 2, 3}) {
+    for (int compression : {0, 1, 2, 3})
+    {
         SCOPED_TRACE(compression);
         source.cancelled = false;
         source.threads = 1;
         source.rows_read = source.reports_after_last_row = 0;
         write_bytes([&](auto& s) { write_png(source, s, 2, 2, compression); });
         EXPECT_GE(source.reports_after_last_row, compression == 1 ? 2 : 4);
-        for (int threads : {1, 5}) {
+        for (int threads : {1, 5})
+        {
             source.cancelled = true;
             source.threads = threads;
             source.rows_read = source.reports_after_last_row = 0;
@@ -250,7 +274,8 @@ TEST(FileFormatPNGTest, TheWorkOnTheLastRowsReportsInStepsAndEndsAtARaisingRepor
             EXPECT_EQ(source.reports_after_last_row, 1);
             // The file was not ended.
             const Bytes written = out.bytes();
-            EXPECT_EQ(std::search(written.begin(), written.end(), std::begin("IEND"), std::end("IEND") - 1), written.end());
+            EXPECT_EQ(std::search(written.begin(), written.end(), std::begin("IEND"), std::end("IEND") - 1),
+                      written.end());
         }
     }
 }
@@ -267,7 +292,8 @@ TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)
         {libpng_file(PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, {9, 0, 0, 0}), 3, {9, 9, 9, 255}},
         {libpng_file(PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, {9, 80, 0, 0, 0, 0, 0, 0}), 5, {9, 9, 9, 80}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ViewStream view(c.file);
         EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), c.pixel_format);
         BitmapRGBA_U8 read;

@@ -6,17 +6,30 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 // Header of an uncompressed 24-bit picture; colour map fields as given.
 Bytes tga_header(unsigned id_length, unsigned map_type, unsigned map_length, unsigned entry_bits, unsigned width,
                  unsigned height, unsigned image_type, unsigned descriptor)
 {
-    return {static_cast<std::uint8_t>(id_length), static_cast<std::uint8_t>(map_type),
-            static_cast<std::uint8_t>(image_type), 0, 0,
-            static_cast<std::uint8_t>(map_length), static_cast<std::uint8_t>(map_length >> 8),
-            static_cast<std::uint8_t>(entry_bits), 0, 0, 0, 0,
-            static_cast<std::uint8_t>(width), 0, static_cast<std::uint8_t>(height), 0, 24,
+    return {static_cast<std::uint8_t>(id_length),
+            static_cast<std::uint8_t>(map_type),
+            static_cast<std::uint8_t>(image_type),
+            0,
+            0,
+            static_cast<std::uint8_t>(map_length),
+            static_cast<std::uint8_t>(map_length >> 8),
+            static_cast<std::uint8_t>(entry_bits),
+            0,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(width),
+            0,
+            static_cast<std::uint8_t>(height),
+            0,
+            24,
             static_cast<std::uint8_t>(descriptor)};
 }
 
@@ -26,7 +39,8 @@ TEST(FileFormatTGATest, RoundTripInEveryLayout)
     fill_pattern(source, 6, 4);
     const int expected_formats[] = {2, 0, 1, 2}; // automatic picks alpha for an alpha bitmap
     for (int format : {0, 1, 2, 3})
-        for (bool bottom_up : {false, true}) {
+        for (bool bottom_up : {false, true})
+        {
             SCOPED_TRACE(testing::Message() << format << bottom_up);
             const Bytes file = write_bytes([&](auto& s) { write_tga(source, s, format, bottom_up); });
             EXPECT_EQ(file[17] & 0x20, bottom_up ? 0 : 0x20);
@@ -63,10 +77,13 @@ TEST(FileFormatTGATest, RunLengthPicturesAreNotRead)
     file.insert(file.end(), {0, 1, 2, 3});
     ViewStream view(file);
     BitmapBGR_U8 read;
-    try {
+    try
+    {
         load_bitmap(read, view.stream, false, storage_any);
         FAIL();
-    } catch (const UnknownBitmapStorageFormat& error) {
+    }
+    catch (const UnknownBitmapStorageFormat& error)
+    {
         EXPECT_TRUE(error.get_message().ends_with(L" (0 was expected)."));
     }
     EXPECT_EQ(view.stream.get_position(), 0);

@@ -10,7 +10,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 // A 2x2 RGBA picture of 8 bits made directly with libtiff, tiled when asked.
 Bytes libtiff_file(std::uint16_t extra_type, bool tiled, std::uint16_t photometric, const Bytes& pixels)
@@ -32,14 +33,17 @@ Bytes libtiff_file(std::uint16_t extra_type, bool tiled, std::uint16_t photometr
     map[1] = 65535;
     if (photometric == PHOTOMETRIC_PALETTE)
         TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
-    if (tiled) {
+    if (tiled)
+    {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
         Bytes tile(16 * 16 * samples, 0);
         for (int y = 0; y < 2; ++y)
             std::memcpy(tile.data() + y * 16 * samples, pixels.data() + y * 2 * samples, 2 * samples);
         TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0);
-    } else {
+    }
+    else
+    {
         for (std::uint32_t y = 0; y < 2; ++y)
             TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(pixels.data() + y * 2 * samples), y, 0);
     }
@@ -68,10 +72,11 @@ TEST(FileFormatTIFFTest, RoundTripInEveryChannelFormat)
     const double tolerances[] = {0, 0, 1.0 / 255, 2.0 / 65535, 2e-3, 1e-6, 1e-6};
     for (int channel_format = 2; channel_format <= 6; ++channel_format)
         for (int format : {1, 2})
-            for (int compression : {0, 1, 2}) {
+            for (int compression : {0, 1, 2})
+            {
                 SCOPED_TRACE(testing::Message() << channel_format << " " << format << " " << compression);
-                const Bytes file = write_bytes(
-                    [&](auto& s) { write_tiff(source, s, false, format, channel_format, compression); });
+                const Bytes file =
+                    write_bytes([&](auto& s) { write_tiff(source, s, false, format, channel_format, compression); });
                 ViewStream view(file);
                 const BitmapMetadata metadata(view.stream, storage_tiff);
                 const int expected = (channel_format == 2 ? 3 : 7 + 4 * (channel_format - 2)) + (format == 2 ? 2 : 0);
@@ -97,8 +102,10 @@ TEST(FileFormatTIFFTest, AlphaIsDividedOutOnEveryPath)
     // Unassociated alpha is straight in the file and stays so, also through
     // the RGBA interface, which premultiplies it.
     const Bytes straight = {200, 100, 40, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (bool tiled : {false, true}) {
-        const Bytes got = first_pixel(libtiff_file(EXTRASAMPLE_UNASSALPHA, tiled, PHOTOMETRIC_RGB, straight), pixel_format);
+    for (bool tiled : {false, true})
+    {
+        const Bytes got =
+            first_pixel(libtiff_file(EXTRASAMPLE_UNASSALPHA, tiled, PHOTOMETRIC_RGB, straight), pixel_format);
         EXPECT_EQ(pixel_format, 5);
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(got[c], straight[c], 1) << "tiled " << tiled << " channel " << c;
@@ -118,10 +125,13 @@ TEST(FileFormatTIFFTest, ErrorsOfTheWriter)
     BitmapRGB_U8 source(2, 2);
     OwnedStream out;
     EXPECT_THROW(write_tiff(source, out.stream, false, 3, 0, 0), InvalidTIFFBitmapFormat);
-    try {
+    try
+    {
         write_tiff(source, out.stream, false, 0, 7, 0);
         FAIL();
-    } catch (const InvalidTIFFChannelFormat& error) {
+    }
+    catch (const InvalidTIFFChannelFormat& error)
+    {
         EXPECT_EQ(error.get_message().rfind(L"Invalid TIFF channel format 7 (memory stream ", 0), 0u);
     }
     EXPECT_THROW(write_tiff(source, out.stream, false, 0, 0, 3), InvalidTIFFCompression);
@@ -145,7 +155,7 @@ TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
     char path[] = "/tmp/parvane-tiff-XXXXXX";
     const int fd = mkstemp(path);
     close(fd);
-    TIFF* tiff = TIFFOpen(path, "wb");  // big-endian, as the writer's files
+    TIFF* tiff = TIFFOpen(path, "wb"); // big-endian, as the writer's files
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -164,7 +174,8 @@ TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
     unlink(path);
     ASSERT_GT(expected.size(), std::size_t(2) << 20);
 
-    for (int compression : {tiff_compression_none, tiff_compression_deflate}) {
+    for (int compression : {tiff_compression_none, tiff_compression_deflate})
+    {
         SCOPED_TRACE(testing::Message() << "compression " << compression);
         const Bytes prefix = {'s', 't', 'a', 'r', 't'};
         OwnedStream out;
@@ -174,7 +185,8 @@ TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
         ASSERT_GT(written.size(), std::size_t(1) << 20);
         EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), written.begin()));
         const Bytes file(written.begin() + std::ptrdiff_t(prefix.size()), written.end());
-        if (compression == tiff_compression_none) {
+        if (compression == tiff_compression_none)
+        {
             EXPECT_TRUE(file == expected) << file.size() << " bytes written, libtiff's file " << expected.size();
         }
         ViewStream view(file);
@@ -202,7 +214,8 @@ TEST(FileFormatTIFFTest, DamagedFilesEndInExceptions)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // A tiled picture of 8-bit RGB that spans several 16x16 tiles in both
 // directions, each pixel (x, y) holding (x, y, x + y).
@@ -223,10 +236,12 @@ Bytes tiled_rgb_file(int width, int height, std::uint16_t orientation, std::uint
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
     for (int ty = 0; ty < height; ty += 16)
-        for (int tx = 0; tx < width; tx += 16) {
+        for (int tx = 0; tx < width; tx += 16)
+        {
             Bytes tile(16 * 16 * 3, 0);
             for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 16; ++x) {
+                for (int x = 0; x < 16; ++x)
+                {
                     std::uint8_t* p = tile.data() + (y * 16 + x) * 3;
                     p[0] = static_cast<std::uint8_t>(tx + x);
                     p[1] = static_cast<std::uint8_t>(ty + y);
@@ -247,33 +262,36 @@ Bytes tiled_rgb_file(int width, int height, std::uint16_t orientation, std::uint
 TEST(FileFormatTIFFTest, TiledFilesAreRead)
 {
     for (std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE})
-    for (std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
-        SCOPED_TRACE(testing::Message() << "compression " << compression << " orientation " << orientation);
-        const int width = 37, height = 21;
-        ViewStream view(tiled_rgb_file(width, height, orientation, compression));
-        const BitmapMetadata metadata(view.stream, storage_tiff);
-        EXPECT_EQ(metadata.get_pixel_format(), PixelFormat::RGB_U8);
-        BitmapRGB_U8 read;
-        load_bitmap(read, view.stream, false, storage_tiff);
-        ASSERT_EQ(read.get_width(), width);
-        ASSERT_EQ(read.get_height(), height);
-        int wrong = 0;
-        for (int y = 0; y < height; ++y) {
-            const int stored = orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y;
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = read.get_row_data(y) + x * 3;
-                wrong += p[0] != x || p[1] != stored || p[2] != x + stored;
+        for (std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT})
+        {
+            SCOPED_TRACE(testing::Message() << "compression " << compression << " orientation " << orientation);
+            const int width = 37, height = 21;
+            ViewStream view(tiled_rgb_file(width, height, orientation, compression));
+            const BitmapMetadata metadata(view.stream, storage_tiff);
+            EXPECT_EQ(metadata.get_pixel_format(), PixelFormat::RGB_U8);
+            BitmapRGB_U8 read;
+            load_bitmap(read, view.stream, false, storage_tiff);
+            ASSERT_EQ(read.get_width(), width);
+            ASSERT_EQ(read.get_height(), height);
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+            {
+                const int stored = orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y;
+                for (int x = 0; x < width; ++x)
+                {
+                    const std::uint8_t* p = read.get_row_data(y) + x * 3;
+                    wrong += p[0] != x || p[1] != stored || p[2] != x + stored;
+                }
             }
-        }
-        EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(wrong, 0);
 
-        // The RGBA interface keeps to the image memory budget as well.
-        set_image_memory_budget(std::uint64_t(width) * height * 3 - 1);
-        BitmapRGB_U8 refused;
-        EXPECT_THROW(load_bitmap(refused, view.stream, false, storage_tiff), UnknownBitmapStorageFormat);
-        set_image_memory_budget(default_image_memory_budget);
-        EXPECT_EQ(refused.get_width(), 0);
-    }
+            // The RGBA interface keeps to the image memory budget as well.
+            set_image_memory_budget(std::uint64_t(width) * height * 3 - 1);
+            BitmapRGB_U8 refused;
+            EXPECT_THROW(load_bitmap(refused, view.stream, false, storage_tiff), UnknownBitmapStorageFormat);
+            set_image_memory_budget(default_image_memory_budget);
+            EXPECT_EQ(refused.get_width(), 0);
+        }
 }
 
 } // namespace

@@ -22,7 +22,8 @@
 
 using namespace Zelk::Graphics;
 
-namespace {
+namespace
+{
 
 std::vector<std::uint8_t> read_hostile(const std::string& name)
 {
@@ -38,8 +39,10 @@ long peak_virtual_kb()
     std::ifstream status("/proc/self/status");
     std::string key;
     long value = 0;
-    while (status >> key) {
-        if (key == "VmPeak:") {
+    while (status >> key)
+    {
+        if (key == "VmPeak:")
+        {
             status >> value;
             return value;
         }
@@ -67,12 +70,15 @@ Outcome load(const std::vector<std::uint8_t>& bytes, int storage_format)
     BitmapRGBA_F32 bitmap;
     const long peak_before = peak_virtual_kb();
     const double start = ParvaneTest::thread_processor_seconds();
-    try {
+    try
+    {
         outcome.extra = load_bitmap(bitmap, stream, false, storage_format);
         outcome.read = true;
         outcome.width = bitmap.get_width();
         outcome.height = bitmap.get_height();
-    } catch (const Zelk::Exception& e) {
+    }
+    catch (const Zelk::Exception& e)
+    {
         outcome.error_class = Zelk::Strings::to_utf8(e.get_type_name());
         outcome.message = e.get_message();
     }
@@ -86,7 +92,7 @@ struct HostileImage
 {
     const char* file;
     int storage_format;
-    int read_width;  // 0: must be refused
+    int read_width; // 0: must be refused
     int read_height;
     // For a refused file that its reader knows by its signature: the start of the reason that follows
     // "The <format> picture in <stream> cannot be read: "; null for a file no reader knows.
@@ -123,8 +129,8 @@ struct ClaimingImage
 
 // Each claims far more pixels than its few bytes could hold.
 const ClaimingImage claiming_images[] = {
-    {"bmp_claims_46340x46340.bmp", storage_bmp},   {"png_claims_46340x46340.png", storage_png},
-    {"jpeg_claims_65000x65000.jpg", storage_jpeg}, {"tiff_claims_65000x65000.tif", storage_tiff},
+    {"bmp_claims_46340x46340.bmp", storage_bmp},     {"png_claims_46340x46340.png", storage_png},
+    {"jpeg_claims_65000x65000.jpg", storage_jpeg},   {"tiff_claims_65000x65000.tif", storage_tiff},
     {"exr_claims_65000x65000.exr", storage_openexr},
 };
 
@@ -137,15 +143,19 @@ TEST_P(HostileClaimTest, RefusedBeforeABitmapIsSized)
     const ClaimingImage& c = GetParam();
     std::vector<std::uint8_t> bytes = read_hostile(c.file);
     ASSERT_FALSE(bytes.empty());
-    for (int format : {c.storage_format, static_cast<int>(storage_any)}) {
+    for (int format : {c.storage_format, static_cast<int>(storage_any)})
+    {
         SCOPED_TRACE(std::string(c.file) + " as storage format " + std::to_string(format));
         Zelk::IO::MemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         ResetRecorder bitmap;
         std::wstring message;
         const double start = ParvaneTest::thread_processor_seconds();
-        try {
+        try
+        {
             load_bitmap(bitmap, stream, false, format);
-        } catch (const Zelk::Exception& e) {
+        }
+        catch (const Zelk::Exception& e)
+        {
             message = e.get_message();
         }
         const double seconds = ParvaneTest::thread_processor_seconds() - start;
@@ -206,32 +216,39 @@ TEST_P(HostileImageTest, GivesItsErrorQuicklyWithoutAllocatingForClaimedPixels)
     const std::vector<std::uint8_t> bytes = read_hostile(c.file);
     ASSERT_FALSE(bytes.empty());
     // Named format first, then the probing of every reader.
-    for (int format : {c.storage_format, static_cast<int>(storage_any)}) {
+    for (int format : {c.storage_format, static_cast<int>(storage_any)})
+    {
         SCOPED_TRACE(std::string(c.file) + " as storage format " + std::to_string(format));
         const Outcome outcome = load(bytes, format);
-        if (c.read_width != 0) {
+        if (c.read_width != 0)
+        {
             ASSERT_TRUE(outcome.read) << outcome.error_class << " " << Zelk::Strings::to_utf8(outcome.message);
             EXPECT_EQ(outcome.width, c.read_width);
             EXPECT_EQ(outcome.height, c.read_height);
-        } else {
+        }
+        else
+        {
             ASSERT_FALSE(outcome.read) << "read as " << outcome.width << "x" << outcome.height;
             EXPECT_EQ(outcome.error_class, "Zelk::Graphics::UnknownBitmapStorageFormat");
-            if (c.reason != nullptr) {
+            if (c.reason != nullptr)
+            {
                 const std::wstring start = L"The " + std::wstring(c.format_name) + L" picture in memory stream ";
                 EXPECT_EQ(outcome.message.rfind(start, 0), 0u) << Zelk::Strings::to_utf8(outcome.message);
                 const std::size_t at = outcome.message.find(L" cannot be read: ");
                 ASSERT_NE(at, std::wstring::npos) << Zelk::Strings::to_utf8(outcome.message);
                 EXPECT_EQ(outcome.message.compare(at + 17, std::wcslen(c.reason), c.reason), 0)
                     << Zelk::Strings::to_utf8(outcome.message);
-            } else {
+            }
+            else
+            {
                 EXPECT_EQ(outcome.message.rfind(L"Unknown bitmap storage format in ", 0), 0u);
                 const std::wstring tail = L" (" + std::to_wstring(format) + L" was expected).";
                 EXPECT_TRUE(outcome.message.ends_with(tail)) << Zelk::Strings::to_utf8(outcome.message);
             }
         }
         EXPECT_LT(outcome.seconds, 1.0);
-        EXPECT_LT(outcome.peak_growth_kb, 512 * 1024) << "virtual memory peak grew by " << outcome.peak_growth_kb
-                                                       << " kB";
+        EXPECT_LT(outcome.peak_growth_kb, 512 * 1024)
+            << "virtual memory peak grew by " << outcome.peak_growth_kb << " kB";
     }
 }
 
@@ -259,4 +276,4 @@ TEST(HostileImageTest, ExifDirectoryLoopEnds)
     EXPECT_EQ(exif->directories.at(0).size(), 5u);
 }
 
-}  // namespace
+} // namespace

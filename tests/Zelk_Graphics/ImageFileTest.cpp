@@ -12,7 +12,8 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 Bytes png_picture()
 {
@@ -60,10 +61,13 @@ TEST(ImageFileTest, StorageFormatErrorsRestoreThePosition)
     ViewStream view(png);
     view.stream.seek(3, Zelk::IO::Stream::seek_from_start);
     BitmapRGB_U8 read;
-    try {
+    try
+    {
         load_bitmap(read, view.stream, false, 8);
         FAIL();
-    } catch (const InvalidBitmapStorageFormat& error) {
+    }
+    catch (const InvalidBitmapStorageFormat& error)
+    {
         EXPECT_EQ(error.get_message().rfind(L"Invalid bitmap storage format 8 in memory stream ", 0), 0u);
     }
     EXPECT_EQ(view.stream.get_position(), 3);
@@ -76,7 +80,8 @@ TEST(ImageFileTest, StorageFormatErrorsRestoreThePosition)
 // The offset of a chunk of the type in a PNG file: its length field.
 std::size_t png_chunk(const Bytes& file, const char* type)
 {
-    for (std::size_t at = 8; at + 8 <= file.size();) {
+    for (std::size_t at = 8; at + 8 <= file.size();)
+    {
         const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
                                    std::size_t(file[at + 2]) << 8 | file[at + 3];
         if (std::memcmp(file.data() + at + 4, type, 4) == 0)
@@ -100,12 +105,12 @@ TEST(ImageFileTest, AReaderThatKnowsTheDataSaysWhyItDidNotReadThem)
     Bytes bad_crc = png;
     bad_crc[idat + 8 + idat_length] ^= 0x5A;
     const Bytes truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(idat + 8 + idat_length / 2));
-    Bytes bad_data = png;  // the deflate stream's last bytes, its check value among them, with a good chunk CRC
+    Bytes bad_data = png; // the deflate stream's last bytes, its check value among them, with a good chunk CRC
     for (std::size_t i = idat + 8 + idat_length - 4; i < idat + 8 + idat_length; ++i)
         bad_data[i] ^= 0xFF;
     {
-        const std::uint32_t crc = static_cast<std::uint32_t>(
-            crc32(0, bad_data.data() + idat + 4, static_cast<uInt>(idat_length + 4)));
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, bad_data.data() + idat + 4, static_cast<uInt>(idat_length + 4)));
         for (int k = 0; k < 4; ++k)
             bad_data[idat + 8 + idat_length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
     }
@@ -113,7 +118,7 @@ TEST(ImageFileTest, AReaderThatKnowsTheDataSaysWhyItDidNotReadThem)
     {
         const char* name;
         Bytes bytes;
-        std::wstring reason;  // what follows "cannot be read: "
+        std::wstring reason; // what follows "cannot be read: "
     };
     const Case cases[] = {
         {"a PNG whose IDAT fails its CRC", bad_crc, L"damaged: IDAT: CRC error."},
@@ -121,7 +126,8 @@ TEST(ImageFileTest, AReaderThatKnowsTheDataSaysWhyItDidNotReadThem)
         {"a PNG whose deflate data fail their check", bad_data, L"damaged: "},
     };
     for (const Case& c : cases)
-        for (int format : {static_cast<int>(storage_any), static_cast<int>(storage_png)}) {
+        for (int format : {static_cast<int>(storage_any), static_cast<int>(storage_png)})
+        {
             SCOPED_TRACE(std::string(c.name) + " as format " + std::to_string(format));
             const std::wstring message = load_message(c.bytes, format);
             EXPECT_EQ(message.rfind(L"The PNG picture in memory stream ", 0), 0u) << Zelk::Strings::to_utf8(message);
@@ -175,30 +181,35 @@ TEST(ImageFileTest, EveryReaderKeepsToTheImageMemoryBudget)
     BudgetGuard guard;
     BitmapRGBA_F32 source;
     fill_pattern(source, 37, 23);
-    for (const BudgetCase& c : cases) try {
-        SCOPED_TRACE(c.name);
-        const Bytes file = write_bytes([&](Zelk::IO::Stream& s) { c.write(source, s); });
-        ViewStream view(file);
-        const int pixel_format = BitmapMetadata(view.stream, c.storage_format).get_pixel_format();
-        const std::uint64_t needed = 37 * 23 * std::uint64_t(pixel_format_size(pixel_format));
-        EXPECT_TRUE(fits_image_memory_budget(37, 23, pixel_format));
+    for (const BudgetCase& c : cases)
+        try
+        {
+            SCOPED_TRACE(c.name);
+            const Bytes file = write_bytes([&](Zelk::IO::Stream& s) { c.write(source, s); });
+            ViewStream view(file);
+            const int pixel_format = BitmapMetadata(view.stream, c.storage_format).get_pixel_format();
+            const std::uint64_t needed = 37 * 23 * std::uint64_t(pixel_format_size(pixel_format));
+            EXPECT_TRUE(fits_image_memory_budget(37, 23, pixel_format));
 
-        set_image_memory_budget(needed - 1);
-        EXPECT_FALSE(fits_image_memory_budget(37, 23, pixel_format));
-        for (int format : {c.storage_format, int(storage_any)}) {
-            BitmapRGBA_F32 refused;
-            EXPECT_THROW(load_bitmap(refused, view.stream, false, format), UnknownBitmapStorageFormat);
-            EXPECT_EQ(refused.get_width(), 0);
-            EXPECT_EQ(view.stream.get_position(), 0);
+            set_image_memory_budget(needed - 1);
+            EXPECT_FALSE(fits_image_memory_budget(37, 23, pixel_format));
+            for (int format : {c.storage_format, int(storage_any)})
+            {
+                BitmapRGBA_F32 refused;
+                EXPECT_THROW(load_bitmap(refused, view.stream, false, format), UnknownBitmapStorageFormat);
+                EXPECT_EQ(refused.get_width(), 0);
+                EXPECT_EQ(view.stream.get_position(), 0);
+            }
+            set_image_memory_budget(needed);
+            BitmapRGBA_F32 read;
+            load_bitmap(read, view.stream, false, c.storage_format);
+            EXPECT_EQ(read.get_width(), 37);
+            set_image_memory_budget(default_image_memory_budget);
         }
-        set_image_memory_budget(needed);
-        BitmapRGBA_F32 read;
-        load_bitmap(read, view.stream, false, c.storage_format);
-        EXPECT_EQ(read.get_width(), 37);
-        set_image_memory_budget(default_image_memory_budget);
-    } catch (const Zelk::Exception& error) {
-        ADD_FAILURE() << c.name << ": " << Zelk::Strings::to_utf8(error.get_message());
-    }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << c.name << ": " << Zelk::Strings::to_utf8(error.get_message());
+        }
 }
 
 // The budget arithmetic cannot overflow: sizes whose byte count passes 2^64

@@ -19,7 +19,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
 
-namespace ImageFileTest {
+namespace ImageFileTest
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -60,9 +61,11 @@ template <class BitmapType>
 void fill_pattern(BitmapType& bitmap, int width, int height)
 {
     Zelk::Graphics::BitmapRGBA_F32 source(width, height);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         float* row = reinterpret_cast<float*>(source.get_row_data(y));
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             row[4 * x + 0] = static_cast<float>(x) / static_cast<float>(width);
             row[4 * x + 1] = static_cast<float>(y) / static_cast<float>(height);
             row[4 * x + 2] = static_cast<float>((x * 7 + y * 13) % 17) / 16.0f;
@@ -85,10 +88,12 @@ inline double max_difference(Zelk::Graphics::BitmapBase& a, Zelk::Graphics::Bitm
     std::vector<float> ra(static_cast<std::size_t>(a.get_width()) * 4);
     std::vector<float> rb(ra.size());
     double worst = 0;
-    for (int y = 0; y < a.get_height(); ++y) {
+    for (int y = 0; y < a.get_height(); ++y)
+    {
         a.store_scanline(ra.data(), Zelk::Graphics::PixelFormat::RGBA_F32, y, false);
         b.store_scanline(rb.data(), Zelk::Graphics::PixelFormat::RGBA_F32, y, false);
-        for (std::size_t i = 0; i < ra.size(); ++i) {
+        for (std::size_t i = 0; i < ra.size(); ++i)
+        {
             if (!alpha && i % 4 == 3)
                 continue;
             worst = std::max(worst, static_cast<double>(std::fabs(ra[i] - rb[i])));
@@ -109,10 +114,13 @@ inline std::string load_error(const Bytes& bytes, int storage_format)
 {
     ViewStream view(bytes);
     Zelk::Graphics::BitmapRGBA_F32 bitmap;
-    try {
+    try
+    {
         Zelk::Graphics::load_bitmap(bitmap, view.stream, false, storage_format);
         return std::string();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         return Zelk::Strings::to_utf8(error.get_type_name());
     }
 }
@@ -122,10 +130,13 @@ inline std::wstring load_message(const Bytes& bytes, int storage_format)
 {
     ViewStream view(bytes);
     Zelk::Graphics::BitmapRGBA_F32 bitmap;
-    try {
+    try
+    {
         Zelk::Graphics::load_bitmap(bitmap, view.stream, false, storage_format);
         return std::wstring();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         return error.get_message();
     }
 }
@@ -134,17 +145,21 @@ inline std::wstring load_message(const Bytes& bytes, int storage_format)
 // must read or end in a framework exception; the truncated ones must fail.
 inline void expect_damage_handled(const Bytes& valid, int storage_format, std::size_t must_fail_below)
 {
-    for (std::size_t length = 0; length < valid.size(); length += 1 + valid.size() / 97) {
+    for (std::size_t length = 0; length < valid.size(); length += 1 + valid.size() / 97)
+    {
         const Bytes prefix(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
         const std::string error = load_error(prefix, storage_format);
-        if (length < must_fail_below) {
+        if (length < must_fail_below)
+        {
             EXPECT_FALSE(error.empty()) << "prefix of " << length << " bytes was read";
         }
     }
     std::uint32_t seed = 12345;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 60; ++round)
+    {
         Bytes damaged = valid;
-        for (int i = 0; i < 1 + round % 4; ++i) {
+        for (int i = 0; i < 1 + round % 4; ++i)
+        {
             seed = seed * 1664525u + 1013904223u;
             const std::size_t at = (seed >> 8) % damaged.size();
             damaged[at] = static_cast<std::uint8_t>(seed >> 24);

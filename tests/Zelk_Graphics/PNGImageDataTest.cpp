@@ -8,21 +8,24 @@
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 TEST(PNGImageDataTest, TheChecksumIsZlibsForEveryLengthOffsetAndStart)
 {
     Bytes data(70000);
     std::uint32_t seed = 99;
-    for (auto& byte : data) {
+    for (auto& byte : data)
+    {
         seed = seed * 1664525u + 1013904223u;
         byte = static_cast<std::uint8_t>(seed >> 24);
     }
-    const Bytes full(70000, 0xFF);  // the largest sums before each reduction
+    const Bytes full(70000, 0xFF); // the largest sums before each reduction
     for (const Bytes* bytes : {static_cast<const Bytes*>(&data), &full})
         for (std::size_t length : {0, 1, 31, 32, 33, 5535, 5536, 5537, 11073, 69990})
             for (std::size_t offset : {0, 1, 3})
-                for (std::uint32_t start : {1u, 0xFFF0FFF0u, 0x00010000u}) {
+                for (std::uint32_t start : {1u, 0xFFF0FFF0u, 0x00010000u})
+                {
                     SCOPED_TRACE(testing::Message() << length << " at " << offset << " from " << start);
                     const auto* at = bytes->data() + offset;
                     EXPECT_EQ(PNGImageData::adler32(start, at, length),
@@ -42,16 +45,17 @@ void chunk(Bytes& out, const char* type, const Bytes& data, std::uint32_t crc_ch
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))) ^ crc_change);
+    put32(out,
+          static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))) ^ crc_change);
 }
 
 struct HandMade
 {
-    Bytes scanlines;                  // the rows as stored: a filter type before each
-    std::size_t idat_pieces = 1;      // IDAT chunks the zlib stream is cut into
-    std::size_t cut_from_stream = 0;  // bytes left off the end of the zlib stream
+    Bytes scanlines;                 // the rows as stored: a filter type before each
+    std::size_t idat_pieces = 1;     // IDAT chunks the zlib stream is cut into
+    std::size_t cut_from_stream = 0; // bytes left off the end of the zlib stream
     std::uint32_t iend_crc_change = 0;
-    const char* after_image = nullptr;  // a chunk between the image data and IEND
+    const char* after_image = nullptr; // a chunk between the image data and IEND
     std::uint32_t after_crc_change = 0;
 };
 
@@ -70,8 +74,9 @@ Bytes hand_made(const HandMade& made)
     stream.resize(length - made.cut_from_stream);
     const std::size_t piece = (stream.size() + made.idat_pieces - 1) / made.idat_pieces;
     for (std::size_t at = 0; at < stream.size(); at += piece)
-        chunk(file, "IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
-                                  stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + piece))));
+        chunk(file, "IDAT",
+              Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                    stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + piece))));
     if (made.after_image != nullptr)
         chunk(file, made.after_image, Bytes{1, 2, 3}, made.after_crc_change);
     chunk(file, "IEND", Bytes(), made.iend_crc_change);
@@ -92,7 +97,7 @@ TEST(PNGImageDataTest, HandMadeFilesAreReadOrReportedWithTheirDamage)
     {
         const char* name;
         Bytes file;
-        std::wstring reason;  // empty: the picture is read
+        std::wstring reason; // empty: the picture is read
     };
     Bytes unknown_filter = rows;
     unknown_filter[10] = 5;
@@ -106,8 +111,8 @@ TEST(PNGImageDataTest, HandMadeFilesAreReadOrReportedWithTheirDamage)
          with([](HandMade& m) { m.after_image = "tEXt", m.after_crc_change = 1; }), L""},
         {"a filter type out of range", with([&](HandMade& m) { m.scanlines = unknown_filter; }),
          L"damaged: bad adaptive filter value."},
-        {"fewer rows than the picture has",
-         with([](HandMade& m) { m.scanlines.resize(m.scanlines.size() - 10); }), L"damaged: Not enough image data."},
+        {"fewer rows than the picture has", with([](HandMade& m) { m.scanlines.resize(m.scanlines.size() - 10); }),
+         L"damaged: Not enough image data."},
         {"the stream without its checksum", with([](HandMade& m) { m.cut_from_stream = 4; }),
          L"damaged: Not enough image data."},
         {"IEND failing its CRC", with([](HandMade& m) { m.iend_crc_change = 1; }), L"damaged: IEND: CRC error."},
@@ -116,10 +121,12 @@ TEST(PNGImageDataTest, HandMadeFilesAreReadOrReportedWithTheirDamage)
         {"a second header after the image", with([](HandMade& m) { m.after_image = "IHDR"; }),
          L"damaged: IHDR: out of place."},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const std::wstring message = load_message(c.file, storage_png);
-        if (c.reason.empty()) {
+        if (c.reason.empty())
+        {
             EXPECT_EQ(message, L"") << Zelk::Strings::to_utf8(message);
             ViewStream view(c.file);
             BitmapRGBA_U16 read;

@@ -13,7 +13,8 @@ using namespace Zelk::Graphics;
 using namespace Zelk::IO;
 using namespace ImageFileTest;
 
-namespace {
+namespace
+{
 
 struct Wrapper
 {
@@ -36,7 +37,8 @@ void copy_picture(BitmapBase& picture)
 {
     Wrapper pasteboard;
     pasteboard.wrapper.clear();
-    for (int format : pasteboard.wrapper.get_output_formats()) {
+    for (int format : pasteboard.wrapper.get_output_formats())
+    {
         GlobalStream data;
         if (format == clipboard_openexr)
             write_openexr(picture, data.stream, false, 0, 0, 0, false);
@@ -79,10 +81,13 @@ TEST(PasteboardTest, FormatsAreCheckedBeforeDataAreTaken)
     data.stream.write(sizeof(bytes), bytes);
     pasteboard.wrapper.put_data(clipboard_none, data.stream);
     EXPECT_EQ(data.stream.get_size(), 3u);
-    try {
+    try
+    {
         pasteboard.wrapper.put_data(9, data.stream);
         FAIL();
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Unsupported clipboard data format for conversion 9");
     }
     EXPECT_EQ(data.stream.get_size(), 3u); // nothing lost

@@ -14,13 +14,16 @@ using CF = ChannelInfo;
 
 TEST(PixelFormatTables, LookupsMatchTheLayouts)
 {
-    struct Row { int format, size, channel_format, channel_size; bool alpha; };
+    struct Row
+    {
+        int format, size, channel_format, channel_size;
+        bool alpha;
+    };
     const Row rows[] = {
-        {0, 3, 0, 1, false},  {1, 4, 0, 1, false},  {2, 4, 0, 1, true},   {5, 4, 0, 1, true},
-        {6, 1, 0, 1, false},  {7, 6, 1, 2, false},  {9, 8, 1, 2, true},   {10, 2, 1, 2, false},
-        {13, 8, 2, 2, true},  {17, 8, 3, 2, true},  {18, 2, 3, 2, false}, {19, 12, 4, 4, false},
-        {20, 16, 4, 4, false}, {21, 16, 4, 4, true}, {22, 4, 4, 4, false}, {25, 32, 5, 8, true},
-        {26, 8, 5, 8, false},
+        {0, 3, 0, 1, false},  {1, 4, 0, 1, false},   {2, 4, 0, 1, true},    {5, 4, 0, 1, true},   {6, 1, 0, 1, false},
+        {7, 6, 1, 2, false},  {9, 8, 1, 2, true},    {10, 2, 1, 2, false},  {13, 8, 2, 2, true},  {17, 8, 3, 2, true},
+        {18, 2, 3, 2, false}, {19, 12, 4, 4, false}, {20, 16, 4, 4, false}, {21, 16, 4, 4, true}, {22, 4, 4, 4, false},
+        {25, 32, 5, 8, true}, {26, 8, 5, 8, false},
     };
     for (const Row& r : rows)
     {
@@ -160,9 +163,15 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(rgba.get<PixelInfo::Alpha>(), 255);
 
     // Colour to grey: alpha × (r + g + b) / 3.
-    struct GreyCase { RGBA8 source; int grey; };
-    const GreyCase grey_cases[] = {{{{255, 255, 255, 0}}, 0}, {{{255, 0, 0, 255}}, 85},
-                                   {{{30, 60, 90, 255}}, 60}, {{{255, 255, 255, 128}}, 128},
+    struct GreyCase
+    {
+        RGBA8 source;
+        int grey;
+    };
+    const GreyCase grey_cases[] = {{{{255, 255, 255, 0}}, 0},
+                                   {{{255, 0, 0, 255}}, 85},
+                                   {{{30, 60, 90, 255}}, 60},
+                                   {{{255, 255, 255, 128}}, 128},
                                    {{{10, 20, 30, 0}}, 0}};
     for (const GreyCase& c : grey_cases)
     {
@@ -238,6 +247,8 @@ TEST(PixelConversion, ThreeByteRowsWidenAsEachPixelDoes)
             EXPECT_EQ(row[4 * std::size_t(count)], 0xAB) << "written past the row of " << count;
         }
     };
-    check(std::integral_constant<int32_t, PixelFormat::RGB_U8>{}, std::integral_constant<int32_t, PixelFormat::RGBA_U8>{});
-    check(std::integral_constant<int32_t, PixelFormat::BGR_U8>{}, std::integral_constant<int32_t, PixelFormat::BGRA_U8>{});
+    check(std::integral_constant<int32_t, PixelFormat::RGB_U8>{},
+          std::integral_constant<int32_t, PixelFormat::RGBA_U8>{});
+    check(std::integral_constant<int32_t, PixelFormat::BGR_U8>{},
+          std::integral_constant<int32_t, PixelFormat::BGRA_U8>{});
 }

@@ -8,7 +8,8 @@
 
 using namespace Zelk::Graphics;
 
-namespace {
+namespace
+{
 
 void* item(int n)
 {
@@ -32,8 +33,9 @@ TEST(RectangleTree, TouchingRectanglesAndCollisions)
     }
     catch (const RectangleTreeCollision& error)
     {
-        EXPECT_EQ(error.get_message(),
-                  Zelk::Strings::format(L"Rectangle tree item (5;5 15;15)/%p collides with existing rectangles.", item(3)));
+        EXPECT_EQ(
+            error.get_message(),
+            Zelk::Strings::format(L"Rectangle tree item (5;5 15;15)/%p collides with existing rectangles.", item(3)));
     }
     EXPECT_EQ(tree.find(10, 5), second);
     EXPECT_EQ(tree.find(9.999, 5), first);
@@ -57,8 +59,8 @@ TEST(RectangleTree, RemoveAndLastHit)
     }
     catch (const RectangleTreeItemNotFound& error)
     {
-        EXPECT_EQ(error.get_message(),
-                  Zelk::Strings::format(L"Rectangle tree item at (15;5) not found in tree %p.", static_cast<void*>(&tree)));
+        EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Rectangle tree item at (15;5) not found in tree %p.",
+                                                             static_cast<void*>(&tree)));
     }
     EXPECT_EQ(tree.find(25, 5)->get_item(), item(2));
 
@@ -102,7 +104,11 @@ TEST(RectangleTree, RemovalsKeepEveryRectangleFindable)
 {
     // A grid of 6 × 6 cells of varying width per row, inserted in a scattered
     // order so that the tree has nodes on all four sides at many levels.
-    struct Cell { Rect rect; int id; };
+    struct Cell
+    {
+        Rect rect;
+        int id;
+    };
     std::vector<Cell> cells;
     for (int row = 0; row < 6; ++row)
     {

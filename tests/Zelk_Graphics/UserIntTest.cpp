@@ -45,9 +45,17 @@ TEST(UserInt, IntegerArithmeticIsTotal)
     EXPECT_EQ(product.get_value(), -131073.0);
     EXPECT_EQ(UserInt(4611686018427387904.0).integer_product(4.0), 0);
 
-    struct Case { double a, b; int32_t quotient; double remainder; };
-    const Case cases[] = {{7.5, 0.9, 0, 7.0}, {-7.5, -0.2, 0, -7.0}, {7.0, 0.0, 0, 7.0},
-                          {-2147483648.0, -1.0, INT32_MIN, 0.0}, {3e9, -1.5, INT32_MIN, 0.0}};
+    struct Case
+    {
+        double a, b;
+        int32_t quotient;
+        double remainder;
+    };
+    const Case cases[] = {{7.5, 0.9, 0, 7.0},
+                          {-7.5, -0.2, 0, -7.0},
+                          {7.0, 0.0, 0, 7.0},
+                          {-2147483648.0, -1.0, INT32_MIN, 0.0},
+                          {3e9, -1.5, INT32_MIN, 0.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.a);
@@ -82,7 +90,10 @@ TEST(UserInt, IncrementsAndComparisons)
 
 TEST(UserInt, Rounding)
 {
-    struct Case { double value, round, round_up, floor, round_down; };
+    struct Case
+    {
+        double value, round, round_up, floor, round_down;
+    };
     const Case cases[] = {{2.5, 2, 3, 2, 2}, {3.5, 4, 4, 3, 3}, {-1.5, -2, -1, -2, -2}, {-0.2, -0.0, -0.0, -1, -1}};
     for (const Case& c : cases)
     {

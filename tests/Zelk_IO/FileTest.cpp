@@ -22,7 +22,7 @@ std::unique_ptr<File> open_file(const std::wstring& path, int mode)
     return std::make_unique<File>(path, mode);
 }
 
-}  // namespace
+} // namespace
 
 TEST(File, CreatesPrivateFileAndReadsBackWhatWasWritten)
 {
@@ -73,7 +73,7 @@ TEST(File, ReadToTheEndSucceedsAndOneByteMoreFails)
     const std::wstring message = message_of<IOError>([&] { file->read(3, buffer); });
     EXPECT_EQ(message.rfind(L"::read(descriptor ", 0), 0u);
     EXPECT_NE(message.find(L", size 3, file '" + folder.path(L"a") + L"') failed."), std::wstring::npos);
-    EXPECT_EQ(file->get_position(), 6);  // after the bytes that were transferred
+    EXPECT_EQ(file->get_position(), 6); // after the bytes that were transferred
     IOTest::release(file);
 }
 
@@ -111,7 +111,8 @@ TEST(File, OpeningErrors)
     // Another refusal than a missing node names the call.
     IOTest::write_text(folder.native("locked"), "x");
     ::chmod(folder.native("locked").c_str(), 0);
-    if (::geteuid() != 0) {
+    if (::geteuid() != 0)
+    {
         const std::wstring locked = folder.path(L"locked");
         EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
                       File file(locked, 0);
@@ -135,7 +136,7 @@ TEST(File, WritingToReadOnlyFileAndZeroSizeTransfers)
     EXPECT_EQ(message_of<Zelk::StateError>([&] { file->get_size(); }),
               L"Internal file handle was released for file '" + folder.path(L"a") + L"'.");
     EXPECT_THROW(file->seek(0, 0), Zelk::StateError);
-    file->release();  // a second release is harmless
+    file->release(); // a second release is harmless
     file.reset();
 }
 
@@ -146,7 +147,8 @@ TEST(File, ReadingRefusesAnythingButARegularFile)
     TempFolder folder;
     ASSERT_EQ(::mkfifo(folder.native("fifo").c_str(), 0600), 0);
     const std::wstring paths[] = {folder.path(), L"/dev/null", folder.path(L"fifo")};
-    for (const std::wstring& path : paths) {
+    for (const std::wstring& path : paths)
+    {
         const std::wstring message = message_of<Zelk::RuntimeError>([&] { File file(path, File::mode_read); });
         EXPECT_EQ(message.rfind(L"Unexpected mode ", 0), 0u) << IOTest::narrow(path);
         EXPECT_NE(message.find(L" for file '" + path + L"' (descriptor "), std::wstring::npos) << IOTest::narrow(path);
@@ -156,7 +158,8 @@ TEST(File, ReadingRefusesAnythingButARegularFile)
     auto file = open_file(folder.path(L"a"), File::mode_read);
     EXPECT_EQ(file->get_size(), 3u);
     int flags = -1;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
         std::error_code ignored;
         if (std::filesystem::read_symlink(entry.path(), ignored) == folder.native("a"))
             flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
@@ -189,7 +192,8 @@ TEST(File, ReadCollectsPartialTransfers)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 8; ++i)
+        {
             const char chunk[4] = {static_cast<char>('a' + i), 'b', 'c', 'd'};
             (void)!::write(descriptor, chunk, 4);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -208,10 +212,13 @@ TEST(File, ReadCollectsPartialTransfers)
 TEST(File, DestroyedUnreleasedWhileUnwindingClosesSilently)
 {
     TempFolder folder;
-    try {
+    try
+    {
         File file(folder.path(L"a"), File::mode_create);
         throw std::runtime_error("unwind");
-    } catch (const std::runtime_error&) {
+    }
+    catch (const std::runtime_error&)
+    {
     }
     EXPECT_TRUE(std::filesystem::exists(folder.native("a")));
 }

@@ -37,11 +37,14 @@ TEST(FlushBatch, FilesAreInPlaceAtTheirCommitAndTheBatchIsTheThreadsOwnAndNests)
     }
     EXPECT_EQ(FlushBatch::current(), nullptr);
     // Ended by an exception, before its flush: the files stay whole.
-    try {
+    try
+    {
         FlushBatch batch;
         replace_file_contents(folder.path(L"first.pvxml"), "again", 5);
         throw std::runtime_error("on the way");
-    } catch (const std::runtime_error&) {
+    }
+    catch (const std::runtime_error&)
+    {
     }
     EXPECT_EQ(FlushBatch::current(), nullptr);
     EXPECT_EQ(IOTest::read_text(folder.native("first.pvxml")), "again");

@@ -57,18 +57,23 @@ inline std::string read_text(const std::string& path)
 }
 
 // Releases a framework object and deletes it.
-template <class T> void release(std::unique_ptr<T>& object)
+template <class T>
+void release(std::unique_ptr<T>& object)
 {
     object->release();
     object.reset();
 }
 
 // Runs `call` and answers the message of the Zelk exception of type E it throws.
-template <class E, class Call> std::wstring message_of(Call&& call)
+template <class E, class Call>
+std::wstring message_of(Call&& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const E& error) {
+    }
+    catch (const E& error)
+    {
         return error.get_message();
     }
     ADD_FAILURE() << "expected exception not thrown";
@@ -80,4 +85,4 @@ inline std::string narrow(const std::wstring& text)
     return Zelk::Strings::to_utf8(text);
 }
 
-}  // namespace IOTest
+} // namespace IOTest

@@ -22,12 +22,13 @@ std::vector<std::uint8_t> pattern(std::size_t size)
     return data;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MemoryStream, GrowsInWholePagesAndKeepsData)
 {
     const std::size_t page = Zelk::OS::get_page_size();
-    for (const std::size_t size : {page, page + 1, 2 * page, 5 * page + 17}) {
+    for (const std::size_t size : {page, page + 1, 2 * page, 5 * page + 17})
+    {
         auto stream = std::make_unique<MemoryStream>();
         EXPECT_TRUE(stream->is_empty());
         const auto data = pattern(size);
@@ -51,9 +52,9 @@ TEST(MemoryStream, SeekArithmeticAndLimits)
     const auto data = pattern(10);
     stream.write(10, data.data());
     EXPECT_EQ(stream.seek(0, 1), 10);
-    EXPECT_EQ(stream.seek(4, 1), 6);  // method 1 counts back from the end
+    EXPECT_EQ(stream.seek(4, 1), 6); // method 1 counts back from the end
     EXPECT_EQ(stream.seek(-2, 2), 4);
-    EXPECT_EQ(stream.seek(100, 0), 100);  // beyond the end is accepted
+    EXPECT_EQ(stream.seek(100, 0), 100); // beyond the end is accepted
 
     std::uint8_t byte = 0;
     EXPECT_THROW(stream.read(1, &byte), IOError);
@@ -66,7 +67,7 @@ TEST(MemoryStream, SeekArithmeticAndLimits)
     const std::wstring message = message_of<SeekError>([&] { stream.seek(-6, 2); });
     EXPECT_NE(message.find(L"(offset -6, method 2) failed."), std::wstring::npos);
     EXPECT_EQ(stream.get_position(), 5);
-    EXPECT_THROW(stream.seek(std::numeric_limits<std::int64_t>::min(), 1), SeekError);  // no overflow
+    EXPECT_THROW(stream.seek(std::numeric_limits<std::int64_t>::min(), 1), SeekError); // no overflow
     EXPECT_THROW(stream.seek(0, 3), Zelk::ArgumentError);
     stream.release();
 }
@@ -78,7 +79,7 @@ TEST(MemoryStream, ReadErrorsLeavePositionUnchanged)
     stream.seek(2, 0);
     char buffer[8];
     const std::wstring message = message_of<IOError>([&] { stream.read(3, buffer); });
-    EXPECT_NE(message.find(L" (size 3) failed."), std::wstring::npos);  // error code 0
+    EXPECT_NE(message.find(L" (size 3) failed."), std::wstring::npos); // error code 0
     EXPECT_EQ(stream.get_position(), 2);
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
                   stream.read(1ull << 63, buffer);
@@ -111,7 +112,7 @@ TEST(MemoryStream, ViewOverCallerMemory)
     EXPECT_EQ(message.rfind(L"Failed to write data to memory stream ", 0), 0u);
     EXPECT_EQ(view.get_size(), 10u);
     view.release();
-    EXPECT_EQ(view.get_data(), reinterpret_cast<std::uint8_t*>(memory));  // a view keeps its pointer
+    EXPECT_EQ(view.get_data(), reinterpret_cast<std::uint8_t*>(memory)); // a view keeps its pointer
 
     int dummy = 0;
     const std::wstring invalid = message_of<Zelk::ArgumentError>([&] { MemoryStream bad(&dummy, 0); });
@@ -135,11 +136,12 @@ TEST(MemoryStream, ReleaseFreesStorageAndClearStartsOver)
 
 TEST(MemoryStream, ReadTokenAndLine)
 {
-    struct Case {
+    struct Case
+    {
         std::string content;
         bool token;
         std::size_t max_length;
-        std::vector<std::string> expected;  // successive results
+        std::vector<std::string> expected; // successive results
         std::int64_t final_position;
     };
     const std::vector<Case> cases = {
@@ -152,7 +154,8 @@ TEST(MemoryStream, ReadTokenAndLine)
         {"abcdefgh ij", true, 3, {"abc"}, 3},
         {"", false, 0, {""}, 0},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         MemoryStream stream;
         stream.write(test.content.size(), test.content.data());
         stream.seek(0, 0);
@@ -176,7 +179,7 @@ TEST(GlobalMemoryStream, LengthGrowthAndDetach)
     EXPECT_EQ(std::string(buffer, 3), "789");
     EXPECT_THROW(stream->read(1, buffer), IOError);
     stream->seek(12, 0);
-    stream->write(1, "z");  // the gap reads as zero bytes
+    stream->write(1, "z"); // the gap reads as zero bytes
     EXPECT_EQ(stream->get_size(), 13u);
 
     std::unique_ptr<Zelk::NSDataWrapper_Interface> data(stream->detach_data());
@@ -184,7 +187,7 @@ TEST(GlobalMemoryStream, LengthGrowthAndDetach)
     EXPECT_EQ(data->get_length(), 13u);
     EXPECT_EQ(static_cast<const char*>(data->get_bytes())[10], '\0');
     EXPECT_EQ(stream->get_size(), 0u);
-    stream->write(1, "x");  // nothing happens without a data object
+    stream->write(1, "x"); // nothing happens without a data object
     stream->read(1, buffer);
     EXPECT_EQ(stream->seek(5, 0), 13);
     IOTest::release(stream);
@@ -202,5 +205,5 @@ TEST(GlobalMemoryStream, SharedDataObjectIsReadOnly)
     EXPECT_EQ(message.rfind(L"Cannot change size for shared memory stream ", 0), 0u);
     EXPECT_EQ(stream->get_size(), 3u);
     IOTest::release(stream);
-    EXPECT_EQ(bytes.use_count(), 1);  // the stream deleted its wrapper
+    EXPECT_EQ(bytes.use_count(), 1); // the stream deleted its wrapper
 }

@@ -33,7 +33,8 @@ PipeLocation location_in(const TempFolder& folder, int timeout_ms = 10000)
 }
 
 // A connected pair: the master is built on this thread, the slave on another.
-struct Pair {
+struct Pair
+{
     std::unique_ptr<MasterPipe> master;
     std::unique_ptr<SlavePipe> slave;
 
@@ -41,7 +42,8 @@ struct Pair {
     {
         auto slave_future = std::async(std::launch::async, [location] {
             // The slave needs the FIFOs the master creates.
-            for (int i = 0; i < 1000; ++i) {
+            for (int i = 0; i < 1000; ++i)
+            {
                 struct stat status;
                 if (::stat(get_pipe_path(location, false).c_str(), &status) == 0)
                     break;
@@ -61,7 +63,7 @@ struct Pair {
     }
 };
 
-}  // namespace
+} // namespace
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable
@@ -102,8 +104,9 @@ TEST(Pipe, PathsNameTheUserAndTheDefaultsUseThePrivateFolder)
     TempFolder other;
     ScopedVariable planted("XDG_RUNTIME_DIR", other.native());
     std::filesystem::create_symlink(runtime.native("parvane"), other.native("parvane"));
-    EXPECT_NE(message_of<Zelk::OSCallError>([] { get_pipe_path(PipeLocation(), true); })
-                  .find(L"No private folder for the pipes"),
+    EXPECT_NE(message_of<Zelk::OSCallError>([] {
+                  get_pipe_path(PipeLocation(), true);
+              }).find(L"No private folder for the pipes"),
               std::wstring::npos);
     std::filesystem::remove(other.native("parvane"));
     std::filesystem::create_directory(other.native("parvane"));
@@ -124,7 +127,8 @@ TEST(Pipe, RequestsAndRepliesAcrossThreads)
     EXPECT_EQ(pair.master->get_name(), L"42/42");
 
     for (const std::string& path :
-         {get_pipe_path(location_in(folder), true), get_pipe_path(location_in(folder), false)}) {
+         {get_pipe_path(location_in(folder), true), get_pipe_path(location_in(folder), false)})
+    {
         struct stat status;
         ASSERT_EQ(::lstat(path.c_str(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode));
@@ -165,14 +169,15 @@ TEST(Pipe, SlaveClosingIsSeenByPollAndWritesFailInsteadOfKillingTheProcess)
     pair.slave->write(2, "hi");
     IOTest::release(pair.slave);
     char buffer[4] = {};
-    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_closed);  // only 2 bytes came before the end
+    EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_closed); // only 2 bytes came before the end
     EXPECT_EQ(std::string(buffer, 2), "hi");
     EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_closed);
     const std::wstring message = message_of<Zelk::OSCallError>([&] { pair.master->write(4, "data"); });
     EXPECT_EQ(message.rfind(L"(block 4, child pipe ", 0), 0u);
     EXPECT_NE(message.find(L"with error code " + std::to_wstring(EPIPE)), std::wstring::npos);
     // The process's handling of SIGPIPE is left alone, and no SIGPIPE stays pending.
-    struct sigaction action {
+    struct sigaction action
+    {
     };
     ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
@@ -216,7 +221,7 @@ TEST(Pipe, ExistingFifosAreReusedAndForeignNodesRefused)
         first.slave->write(1, "a");
     }
     {
-        Pair second(location_in(folder));  // the FIFOs of the first pair stay and are reused
+        Pair second(location_in(folder)); // the FIFOs of the first pair stay and are reused
         char byte = 0;
         second.slave->write(1, "b");
         second.master->read(1, &byte);
@@ -227,8 +232,9 @@ TEST(Pipe, ExistingFifosAreReusedAndForeignNodesRefused)
     TempFolder other;
     const PipeLocation location = location_in(other);
     IOTest::write_text(get_pipe_path(location, true), "not a fifo");
-    EXPECT_EQ(message_of<Zelk::OSCallError>([&] { SlavePipe slave(L"42/42", location); })
-                  .rfind(L"::open failed with error code " + std::to_wstring(EPERM), 0),
+    EXPECT_EQ(message_of<Zelk::OSCallError>([&] {
+                  SlavePipe slave(L"42/42", location);
+              }).rfind(L"::open failed with error code " + std::to_wstring(EPERM), 0),
               0u);
     EXPECT_EQ(IOTest::read_text(get_pipe_path(location, true)), "not a fifo");
     EXPECT_EQ(message_of<Zelk::OSCallError>([&] { MasterPipe master(location); })
@@ -253,43 +259,54 @@ TEST(Pipe, PairAcrossTwoProcesses)
     // The master creates the FIFOs in the child process; the slave waits for them here.
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
-    if (child == 0) {
+    if (child == 0)
+    {
         int status = 1;
-        try {
+        try
+        {
             MasterPipe master(location);
             char request[5] = {};
             unsigned result = MasterPipe::poll_empty;
-            for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i) {
+            for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i)
+            {
                 result = master.poll(5, request);
                 if (result == MasterPipe::poll_empty)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (result == MasterPipe::poll_read && std::string(request, 5) == "hello") {
+            if (result == MasterPipe::poll_read && std::string(request, 5) == "hello")
+            {
                 master.write(5, "world");
                 // Nothing more arrives; the slave may already have closed its end.
                 result = master.poll(1, request);
                 if (result == MasterPipe::poll_read)
                     status = 3;
                 char end = 0;
-                for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i) {
+                for (int i = 0; i < 5000 && result == MasterPipe::poll_empty; ++i)
+                {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     result = master.poll(1, &end);
                 }
                 status = (status == 1 && result == MasterPipe::poll_closed) ? 0 : 2;
             }
             master.release();
-        } catch (...) {
+        }
+        catch (...)
+        {
             status = 4;
         }
         ::_exit(status);
     }
 
     std::unique_ptr<SlavePipe> slave;
-    for (int i = 0; i < 5000 && !slave; ++i) {
-        try {
+    for (int i = 0; i < 5000 && !slave; ++i)
+    {
+        try
+        {
             slave = std::make_unique<SlavePipe>(L"42/42", location);
-        } catch (const Zelk::OSCallError&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // FIFOs not created yet
+        }
+        catch (const Zelk::OSCallError&)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // FIFOs not created yet
         }
     }
     ASSERT_TRUE(slave);

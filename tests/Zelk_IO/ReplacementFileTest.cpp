@@ -48,16 +48,19 @@ void replace_with(const std::wstring& path, const std::string& text, bool commit
 
 mode_t mode_of(const std::string& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
 {
-    for (const bool flushed : {true, false}) {
+    for (const bool flushed : {true, false})
+    {
         SCOPED_TRACE(flushed ? "commit" : "commit_unflushed");
         TempFolder folder;
         TempFolder outside;
@@ -66,7 +69,8 @@ TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
         fs::create_symlink(outside.native("passwd"), folder.native("to-file"));
         fs::create_symlink(outside.native("missing"), folder.native("to-nothing"));
         IOTest::write_text(folder.native("plain"), "old");
-        for (const char* name : {"to-file", "to-nothing", "plain", "new"}) {
+        for (const char* name : {"to-file", "to-nothing", "plain", "new"})
+        {
             SCOPED_TRACE(name);
             replace_with(folder.path(Zelk::Strings::from_utf8(name)), std::string("picture of ") + name, true, flushed);
             EXPECT_EQ(IOTest::read_text(folder.native(name)), std::string("picture of ") + name);
@@ -98,13 +102,16 @@ TEST(ReplacementFile, EachRuleGivesTheNewFileItsPermissions)
         {"kept_or_user_mask", ReplacementPermissions::kept_or_user_mask, 0640, 0604},
     };
     const mode_t mask = ::umask(027);
-    for (const Case& row : cases) {
+    for (const Case& row : cases)
+    {
         SCOPED_TRACE(row.rule);
-        for (const bool flushed : {true, false}) {
+        for (const bool flushed : {true, false})
+        {
             TempFolder folder;
             IOTest::write_text(folder.native("kept"), "old");
             ::chmod(folder.native("kept").c_str(), 0604);
-            for (const char* name : {"kept", "fresh"}) {
+            for (const char* name : {"kept", "fresh"})
+            {
                 ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)), {row.permissions});
                 StreamCloser closer(file);
                 file.write(3, "new");
@@ -129,7 +136,8 @@ TEST(ReplacementFile, AHiddenTemporaryIsLockedUntilTheReplacementEnds)
 {
     TempFolder folder;
     const ReplacementRule hidden{ReplacementPermissions::owner_only, ReplacementTemporary::hidden_locked, true};
-    for (const bool commit : {true, false}) {
+    for (const bool commit : {true, false})
+    {
         SCOPED_TRACE(commit ? "committed" : "abandoned");
         {
             ReplacementFile file(folder.path(L"photo.png"), hidden);
@@ -161,11 +169,14 @@ TEST(ReplacementFile, AnUncommittedOrFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(IOTest::read_text(folder.native("result.png")), "old picture");
 
     // A file that is destroyed without a release (an exception unwinding) takes its temporary file too.
-    try {
+    try
+    {
         ReplacementFile file(folder.path(L"result.png"));
         file.write(4, "half");
         throw std::runtime_error("failed");
-    } catch (const std::runtime_error&) {
+    }
+    catch (const std::runtime_error&)
+    {
     }
     EXPECT_EQ(IOTest::read_text(folder.native("result.png")), "old picture");
 
@@ -188,7 +199,8 @@ TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
     std::vector<std::string> names = {"fifo"};
     if (device)
         names.push_back("null");
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
+    {
         SCOPED_TRACE(name);
         const std::wstring path = folder.path(Zelk::Strings::from_utf8(name));
         const mode_t before = mode_of(folder.native(name));
@@ -197,7 +209,8 @@ TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
         EXPECT_EQ(mode_of(folder.native(name)), before);
     }
     // Something put in the way while the new content is written is found before the rename, flushed or not.
-    for (const std::string name : {"late", "late cache"}) {
+    for (const std::string name : {"late", "late cache"})
+    {
         SCOPED_TRACE(name);
         ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)));
         StreamCloser closer(file);
@@ -223,14 +236,20 @@ TEST(ReplacementFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
     IOTest::write_text(folder.native("big.bmp"), "old");
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
-    if (child == 0) {
+    if (child == 0)
+    {
         const ParvaneTest::FileSizeLimit limit(4096, ParvaneTest::FileSizeLimit::Signal::unchanged);
         int status = limit.applied() ? 1 : 4;
-        try {
+        try
+        {
             replace_with(folder.path(L"big.bmp"), std::string(10000, 'x'));
-        } catch (const IOError& error) {
+        }
+        catch (const IOError& error)
+        {
             status = error.get_error_code() == EFBIG ? 0 : 2;
-        } catch (...) {
+        }
+        catch (...)
+        {
             status = 3;
         }
         ::_exit(status);
@@ -251,7 +270,8 @@ TEST(ReplacementFile, StaleTemporariesOfThisWriterAreRemovedAndNothingElse)
     const auto make = [](const std::string& path, mode_t mode, bool old) {
         IOTest::write_text(path, "x");
         ::chmod(path.c_str(), mode);
-        if (old) {
+        if (old)
+        {
             const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
             ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
         }
@@ -263,16 +283,17 @@ TEST(ReplacementFile, StaleTemporariesOfThisWriterAreRemovedAndNothingElse)
     make(folder.native("orphan.aB3xYz"), 0600, true);           // nothing beside it
     make(folder.native("CachedInfos.xml.toolong1"), 0600, true);
     make(folder.native("inner/Oak.pvxml"), 0600, true);
-    make(folder.native("inner/Oak.pvxml.Zz9Zz9"), 0600, true);  // stale, one folder down
+    make(folder.native("inner/Oak.pvxml.Zz9Zz9"), 0600, true); // stale, one folder down
     make(outside.native("Elm.pvxml"), 0600, true);
     make(outside.native("Elm.pvxml.Zz9Zz9"), 0600, true);
     fs::create_directory_symlink(outside.native(), folder.native("linked"));
     fs::create_symlink(outside.native("Elm.pvxml.Zz9Zz9"), folder.native("CachedInfos.xml.Ln1Ln1"));
 
     EXPECT_EQ(remove_stale_replacements(folder.path()), 2u);
-    EXPECT_EQ(entries_of(folder.native()),
-              (std::set<std::string>{"CachedInfos.xml", "CachedInfos.xml.Qw12Er", "CachedInfos.xml.shared", "orphan.aB3xYz",
-                                     "CachedInfos.xml.toolong1", "inner", "linked", "CachedInfos.xml.Ln1Ln1"}));
+    EXPECT_EQ(
+        entries_of(folder.native()),
+        (std::set<std::string>{"CachedInfos.xml", "CachedInfos.xml.Qw12Er", "CachedInfos.xml.shared", "orphan.aB3xYz",
+                               "CachedInfos.xml.toolong1", "inner", "linked", "CachedInfos.xml.Ln1Ln1"}));
     EXPECT_EQ(entries_of(folder.native("inner")), (std::set<std::string>{"Oak.pvxml"}));
     EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"Elm.pvxml", "Elm.pvxml.Zz9Zz9"}));
     EXPECT_EQ(remove_stale_replacements(folder.path(L"missing")), 0u);

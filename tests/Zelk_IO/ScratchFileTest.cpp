@@ -31,7 +31,8 @@ constexpr int block_size = 4096;
 std::string descriptor_entry_of(const std::wstring& path)
 {
     const std::string target = IOTest::narrow(path) + " (deleted)";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
         std::error_code error;
         const auto link = std::filesystem::read_symlink(entry.path(), error);
         if (!error && link.string() == target)
@@ -97,7 +98,7 @@ void delete_all(ScratchFile& file, std::initializer_list<std::uint32_t> ids)
         file.delete_block(id);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScratchFile, CreatedUnlinkedAndExclusive)
 {
@@ -132,15 +133,15 @@ TEST(ScratchFile, SlotsAreReusedAndTrailingSlotsCutOff)
     const std::uint32_t c = file->create_block();
 
     fill(file->load_block(a), 'a');
-    file->unload_block(a, true);  // slot 0
+    file->unload_block(a, true); // slot 0
     fill(file->load_block(b), 'b');
-    file->unload_block(b, true);  // slot 1
+    file->unload_block(b, true); // slot 1
     EXPECT_EQ(file_size_of(path), 2 * block_size);
 
-    file->discard_block(a);  // slot 0 becomes free, the file keeps its length
+    file->discard_block(a); // slot 0 becomes free, the file keeps its length
     EXPECT_EQ(file_size_of(path), 2 * block_size);
     fill(file->load_block(c), 'c');
-    file->unload_block(c, true);  // reuses slot 0
+    file->unload_block(c, true); // reuses slot 0
     EXPECT_EQ(file_size_of(path), 2 * block_size);
     EXPECT_EQ(file->load_block(c)[block_size - 1], 'c');
     EXPECT_EQ(file->load_block(b)[0], 'b');
@@ -182,10 +183,10 @@ TEST(ScratchFile, BlockIdsAndDataStates)
     file->unload_block(0, true);
     EXPECT_TRUE(file->has_block_data(0));
     fill(file->load_block(0), 2);
-    file->unload_block(0, false);  // back to the stored bytes
+    file->unload_block(0, false); // back to the stored bytes
     EXPECT_EQ(file->load_block(0)[7], 1);
     file->unload_block(0, false);
-    file->unload_block(0, false);  // not loaded: nothing happens
+    file->unload_block(0, false); // not loaded: nothing happens
 
     EXPECT_EQ(message_of<ScratchBlockNotFound>([&] { file->load_block(99); }),
               L"Scratch block 99 not found in scratch file '" + folder.path(L"s") + L"'.");
@@ -204,10 +205,10 @@ TEST(ScratchFile, ReleaseWithBlocksLeftReportsAndCloses)
     const std::wstring path = folder.path(L"s");
     auto file = std::make_unique<ScratchFile>(path, block_size);
     file->create_block();
-    file->load_block(0);  // still loaded: freed by the destruction
+    file->load_block(0); // still loaded: freed by the destruction
     EXPECT_EQ(message_of<Zelk::StateError>([&] { file->release(); }),
               L"Blocks still present in scratch file '" + path + L"' (count 1).");
-    EXPECT_EQ(file_size_of(path), -1);  // closed
+    EXPECT_EQ(file_size_of(path), -1); // closed
     file.reset();
 }
 
@@ -223,10 +224,13 @@ TEST(ScratchFile, ParallelTransfersOfDifferentBlocks)
 
     std::vector<std::thread> workers;
     std::atomic<int> mismatches{0};
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < threads; ++t)
+    {
         workers.emplace_back([&, t] {
-            for (int round = 0; round < rounds; ++round) {
-                for (int k = 0; k < 2; ++k) {
+            for (int round = 0; round < rounds; ++round)
+            {
+                for (int k = 0; k < 2; ++k)
+                {
                     const std::uint32_t id = ids[t * 2 + k];
                     const auto value = static_cast<std::uint8_t>(t * 16 + k + round);
                     fill(file->load_block(id), value);
@@ -290,7 +294,8 @@ TEST(ScratchFile, LargeBlocksOfWholePagesBypassThePageCache)
         bool cached;
     };
     const Case cases[] = {{1 << 20, false, false}, {1 << 20, true, false}, {(1 << 20) + 512, false, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "block size " << c.size << (c.asynchronous ? ", asynchronous" : ""));
         const std::wstring path = folder.path(L"block " + std::to_wstring(c.size) + (c.asynchronous ? L" a" : L""));
         auto file = std::make_unique<ScratchFile>(path, c.size, c.asynchronous);
@@ -354,7 +359,8 @@ TEST(ScratchFile, AsynchronousWritesKeepTheContract)
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             for (int round = 0; round < 60; ++round)
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < 3; ++k)
+                {
                     const std::uint32_t id = ids[t * 3 + k];
                     const auto value = static_cast<std::uint8_t>(t * 16 + k + round);
                     fill(file->load_block(id), value);
@@ -399,7 +405,8 @@ TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
     const long long written = thread_written_bytes();
     const auto no_block = [&] { return thread_written_bytes() - written < static_cast<long long>(block_size); };
     ASSERT_GE(written, 0);
-    for (const std::uint32_t id : ids) {
+    for (const std::uint32_t id : ids)
+    {
         fill(file->load_block(id), value_of(id, 0));
         file->unload_block(id, true);
     }
@@ -408,7 +415,8 @@ TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
     EXPECT_LE(file->get_pending_bytes() + block_size, limit);
 
     std::size_t most_pending = 0;
-    for (const std::uint32_t id : ids) {
+    for (const std::uint32_t id : ids)
+    {
         file->await_room();
         fill(file->load_block(id), value_of(id, 1));
         file->unload_block(id, true);
@@ -419,7 +427,8 @@ TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
     file->flush();
     EXPECT_EQ(file->get_pending_bytes(), 0u);
     int mismatches = 0;
-    for (const std::uint32_t id : ids) {
+    for (const std::uint32_t id : ids)
+    {
         const std::uint8_t* back = file->load_block(id);
         mismatches += back[0] != value_of(id, 1) || back[block_size - 1] != value_of(id, 1);
         file->delete_block(id);
@@ -445,7 +454,7 @@ TEST(ScratchFile, ReusedBuffersHoldOnlyTheirOwnBlock)
     std::memset(first, 0xA1, large);
     file->unload_block(a, true);
     std::uint8_t* second = file->load_block(b);
-    EXPECT_EQ(second, first);  // the same pages, handed on
+    EXPECT_EQ(second, first); // the same pages, handed on
     EXPECT_TRUE(all_are(second, 0));
     std::memset(second, 0xB2, large);
     file->unload_block(b, true);
@@ -464,12 +473,13 @@ TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
 {
     constexpr std::size_t size = 128 << 10;
     constexpr unsigned window = 16;
-    ScratchBufferPool pool(size, 10 * size, window);  // one buffer kept in any case, ten at most
+    ScratchBufferPool pool(size, 10 * size, window); // one buffer kept in any case, ten at most
     std::vector<std::uint8_t*> held;
     auto hold = [&](std::size_t count) {
         while (held.size() < count)
             held.push_back(pool.take(size, false));
-        while (held.size() > count) {
+        while (held.size() > count)
+        {
             pool.give(held.back(), size);
             held.pop_back();
         }
@@ -479,14 +489,16 @@ TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
 
     // Strips of cells filled and dropped in turn: buffers come back up to the cap, none above the peak.
     std::size_t most_free = 0;
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 50; ++round)
+    {
         hold(8);
         hold(round % 2 == 0 ? 0 : 3);
         most_free = std::max(most_free, pool.get_free_bytes());
     }
     EXPECT_EQ(most_free, 8 * size);
     EXPECT_LE(pool.get_bound(), 8 * size);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 10; ++round)
+    {
         hold(12);
         hold(0);
         most_free = std::max(most_free, pool.get_free_bytes());
@@ -494,7 +506,8 @@ TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
     EXPECT_EQ(most_free, 10 * size);
 
     // Two windows of lighter use later the bound follows them down, and so do the free buffers.
-    for (unsigned take = 0; take < 2 * window; ++take) {
+    for (unsigned take = 0; take < 2 * window; ++take)
+    {
         hold(2);
         hold(0);
     }
@@ -503,7 +516,7 @@ TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
 
     hold(8);
     hold(0);
-    pool.settle();  // the work ended: only the floor stays
+    pool.settle(); // the work ended: only the floor stays
     EXPECT_LE(pool.get_free_bytes(), size);
     // Fresh or reused, a zeroed buffer is all zeros.
     std::uint8_t* buffer = pool.take(size, false);
@@ -522,7 +535,8 @@ TEST(ScratchFile, BufferPoolKeepsTheResultCellsOfSixteenThreadsForTheNextOnes)
     constexpr std::size_t size = (std::size_t(4) << 20) + 4096;
     ScratchBufferPool pool;
     std::vector<std::uint8_t*> cells;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < 16; ++k)
+    {
         cells.push_back(pool.take(size, false));
         cells.back()[0] = 0x5A;
         cells.back()[size - 1] = 0xA5;
@@ -530,7 +544,8 @@ TEST(ScratchFile, BufferPoolKeepsTheResultCellsOfSixteenThreadsForTheNextOnes)
     for (std::uint8_t* cell : cells)
         pool.give(cell, size);
     std::vector<std::uint8_t*> again;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < 16; ++k)
+    {
         again.push_back(pool.take(size, false));
         EXPECT_EQ(again.back()[0], 0x5A) << "cell " << k;
         EXPECT_EQ(again.back()[size - 1], 0xA5) << "cell " << k;

@@ -68,11 +68,12 @@ private:
     std::string m_old;
 };
 
-}  // namespace
+} // namespace
 
 TEST(PathText, CombineSplitAndExtension)
 {
-    const struct {
+    const struct
+    {
         std::wstring folder, name, expected;
     } combines[] = {
         {L"", L"a", L"a"}, {L"/x", L"", L"/x"}, {L"/x", L"/y", L"/y"}, {L"/x/", L"a", L"/x/a"}, {L"/x", L"a", L"/x/a"},
@@ -80,20 +81,23 @@ TEST(PathText, CombineSplitAndExtension)
     for (const auto& c : combines)
         EXPECT_EQ(combine_path(c.folder, c.name), c.expected);
 
-    const struct {
+    const struct
+    {
         std::wstring path, folder, name;
     } splits[] = {
         {L"/a/b/", L"/a/", L"b"},       {L"b", L"", L"b"},       {L"a/b", L"a/", L"b"}, {L"/", L"/", L""},
         {L"/a/./c/../b", L"/a/", L"b"}, {L"a/b//", L"a/", L"b"},
     };
-    for (const auto& s : splits) {
+    for (const auto& s : splits)
+    {
         std::wstring folder, name;
         split_path(s.path, folder, name);
         EXPECT_EQ(folder, s.folder) << IOTest::narrow(s.path);
         EXPECT_EQ(name, s.name) << IOTest::narrow(s.path);
     }
 
-    const struct {
+    const struct
+    {
         std::wstring name, base, extension;
     } extensions[] = {
         {L"a.tar.gz", L"a.tar", L"gz"},
@@ -101,7 +105,8 @@ TEST(PathText, CombineSplitAndExtension)
         {L".hidden", L"", L"hidden"},
         {L"dir.d/file", L"dir", L"d/file"},
     };
-    for (const auto& e : extensions) {
+    for (const auto& e : extensions)
+    {
         std::wstring base, extension;
         split_extension(e.name, base, extension);
         EXPECT_EQ(base, e.base);
@@ -154,7 +159,7 @@ TEST(FileSystem, NodeQueriesAndDeletion)
     EXPECT_TRUE(file_exists(folder.path(L"f.txt")));
     EXPECT_FALSE(directory_exists(folder.path(L"f.txt")));
     EXPECT_TRUE(directory_exists(folder.path()));
-    EXPECT_FALSE(get_node_info(folder.path(L"f.txt/below"), info));  // ENOTDIR: nothing there
+    EXPECT_FALSE(get_node_info(folder.path(L"f.txt/below"), info)); // ENOTDIR: nothing there
     EXPECT_FALSE(get_node_info(folder.path(std::wstring(5000, L'n')), info));
     EXPECT_EQ(get_file_time(folder.path(L"f.txt")), info.time);
     EXPECT_EQ(message_of<FileNotFound>([&] { get_file_time(folder.path()); }),
@@ -189,15 +194,19 @@ TEST(FileSystem, NodeQueriesAndDeletion)
 TEST(FileSystem, CreateDirectoriesRacesWithOtherCreators)
 {
     TempFolder folder;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 40; ++round)
+    {
         const std::wstring path = folder.path(L"r" + std::to_wstring(round) + L"/a/b/c");
         std::atomic<int> failures{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t)
             threads.emplace_back([&] {
-                try {
+                try
+                {
                     create_directories(path);
-                } catch (const Zelk::SystemCallError&) {
+                }
+                catch (const Zelk::SystemCallError&)
+                {
                     ++failures;
                 }
             });
@@ -244,14 +253,16 @@ TEST(FileSystem, NodeListMasksFiltersAndErrors)
 TEST(FileSystem, NodeListOfFolderWithWildcardCharacters)
 {
     TempFolder folder;
-    for (const char* name : {"[x]", "a*b", "q?"}) {
+    for (const char* name : {"[x]", "a*b", "q?"})
+    {
         const std::string sub = folder.native(name);
         std::filesystem::create_directories(sub);
         IOTest::write_text(sub + "/inside.txt", "1");
     }
-    std::filesystem::create_directories(folder.native("x"));  // what "[x]" would match unescaped
+    std::filesystem::create_directories(folder.native("x")); // what "[x]" would match unescaped
     std::filesystem::create_directories(folder.native("aXb"));
-    for (const wchar_t* name : {L"[x]", L"a*b", L"q?"}) {
+    for (const wchar_t* name : {L"[x]", L"a*b", L"q?"})
+    {
         NodeInfoList list;
         get_node_list(folder.path(name), L"*", filter_all, list);
         EXPECT_EQ(names_of(list), (std::set<std::wstring>{L"inside.txt"})) << IOTest::narrow(name);
@@ -295,7 +306,8 @@ TEST(FileSystem, NamesThatAreNotUtf8ListOpenRenameAndDelete)
 {
     TempFolder folder;
     const std::vector<std::string> names = {"\xE9t\xE9.pvxml", "a\xC3", "\xFF\xFE", "\xED\xA0\x80x"};
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
+    {
         SCOPED_TRACE(::testing::PrintToString(name));
         IOTest::write_text(folder.native(name), "content");
         NodeInfoList listed;
@@ -334,7 +346,7 @@ TEST(FileSystem, TreeOperations)
     int calls = 0;
     auto count = [](void* argument) { ++*static_cast<int*>(argument); };
     copy_directory(folder.path(L"src"), folder.path(L"copy/of/src"), count, &calls);
-    EXPECT_EQ(calls, 3 + 3);  // one per file, one per folder
+    EXPECT_EQ(calls, 3 + 3); // one per file, one per folder
     EXPECT_EQ(IOTest::read_text(folder.native("copy/of/src/inner/deep/three.bin")), std::string(10000, 'z'));
     EXPECT_FALSE(std::filesystem::exists(folder.native("copy/of/src/.skip")));
 
@@ -363,8 +375,8 @@ TEST(FileSystem, TreeOperations)
     int deletions = 0;
     delete_directory(folder.path(L"src"), count, &deletions);
     EXPECT_FALSE(std::filesystem::exists(source));
-    EXPECT_EQ(deletions, 4 + 3);            // hidden file included
-    delete_directory(folder.path(L"src"));  // nothing there: nothing happens
+    EXPECT_EQ(deletions, 4 + 3);           // hidden file included
+    delete_directory(folder.path(L"src")); // nothing there: nothing happens
 }
 
 TEST(FileSystem, HiddenFilesInDeletion)
@@ -376,7 +388,6 @@ TEST(FileSystem, HiddenFilesInDeletion)
     EXPECT_TRUE(is_directory_empty(folder.path(L"missing")));
     delete_directory(folder.path(L"d"));
     EXPECT_FALSE(std::filesystem::exists(folder.native("d")));
-
 }
 
 // Links in a deleted tree are removed themselves, whatever they lead to (a folder, a file, nothing), and what
@@ -396,7 +407,8 @@ TEST(FileSystem, DeletionRemovesLinksAndNeverWhatTheyLeadTo)
     fs::create_directory_symlink(folder.native("e"), folder.native("e/sub/up"));
     ASSERT_EQ(::mkfifo(folder.native("e/sub/pipe").c_str(), 0600), 0);
     int removed = 0;
-    delete_directory(folder.path(L"e"), [](void* count) { ++*static_cast<int*>(count); }, &removed);
+    delete_directory(
+        folder.path(L"e"), [](void* count) { ++*static_cast<int*>(count); }, &removed);
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder.native("e"))));
     EXPECT_EQ(removed, 8);
     EXPECT_EQ(IOTest::read_text(folder.native("keep/precious")), "x");
@@ -529,7 +541,7 @@ TEST(FileSystem, UniqueNames)
     EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L".pvxml");
     IOTest::write_text(folder.native("name.pvxml"), "x");
     EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L" (1).pvxml");
-    std::filesystem::create_directories(folder.native("name (1).pvxml"));  // any node type counts
+    std::filesystem::create_directories(folder.native("name (1).pvxml")); // any node type counts
     EXPECT_EQ(make_unique_path(stem, L".pvxml"), stem + L" (2).pvxml");
 
     const std::wstring x = folder.path(L"X");
@@ -565,7 +577,7 @@ TEST(SystemFolders, FromTheEnvironment)
         EXPECT_TRUE(is_absolute_path(support));
         EXPECT_NE(support.find(L"/.local/share"), std::wstring::npos);
     }
-    EXPECT_EQ(find_folder(domain_user, 0x666f6f20), L"");  // unknown type
+    EXPECT_EQ(find_folder(domain_user, 0x666f6f20), L""); // unknown type
 }
 
 namespace
@@ -593,7 +605,9 @@ TEST(FileSystem, ReplacingFileContentsIsOneStep)
     const std::string second = "second";
     replace_file_contents(folder.path(L"settings.xml"), first.data(), first.size());
     EXPECT_EQ(text_of(folder.native("settings.xml")), first);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(folder.native("settings.xml").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -613,8 +627,9 @@ TEST(FileSystem, ReplacingFileContentsIsOneStep)
 
     // A failure leaves nothing behind and names the file.
     const std::wstring missing = folder.path(L"missing/settings.xml");
-    EXPECT_NE(message_of<Zelk::Exception>([&] { replace_file_contents(missing, first.data(), first.size()); }).find(missing),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of<Zelk::Exception>([&] { replace_file_contents(missing, first.data(), first.size()); }).find(missing),
+        std::wstring::npos);
     // A folder in the way: the rename fails and the new file is removed again.
     ASSERT_EQ(::mkdir(folder.native("folder").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(folder.native("folder/inner").c_str(), 0700), 0);

@@ -95,7 +95,9 @@ TEST(Processes, PrivateRuntimeFolderIsCreatedAndChecked)
     std::string error;
     const std::string folder = private_runtime_folder("app", error);
     ASSERT_EQ(folder, (runtime.path() / "app").string()) << error;
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(private_runtime_folder("app", error), folder);

@@ -8,24 +8,32 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 std::string failure_of(const std::function<void()>& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const CocoaRuntimeError& e) {
+    }
+    catch (const CocoaRuntimeError& e)
+    {
         return e.what();
     }
     return "no error";
 }
 
-}  // namespace
+} // namespace
 
 TEST(NativeEventTest, EachKindRefusesNamesOutsideItsRange)
 {
     NativeEvent e(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_DRAW);
-    struct Case { std::function<void()> call; const char* message; };
+    struct Case
+    {
+        std::function<void()> call;
+        const char* message;
+    };
     const Case cases[] = {
         {[&] { e.set_pointer(9, nullptr); }, "Incorrect Parameter name for pointer value."},
         {[&] { e.set_rect(8, {}); }, "Incorrect Parameter name for rect value."},

@@ -14,18 +14,23 @@
 TEST(ProcessServicesTest, NumbersReadWithThePointWhereTheLocaleHasOne)
 {
     ASSERT_EQ(Zelk::get_decimal_separator(), u".");
-    struct Case { const char16_t* text; double value; };
+    struct Case
+    {
+        const char16_t* text;
+        double value;
+    };
     const Case cases[] = {
         {u"1.5", 1.5}, {u"-2.25", -2.25}, {u"", 0.0}, {u"abc", 0.0}, {u"3.5kg", 3.5}, {u"+4", 4.0}, {u"1e3", 1000.0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Zelk::parse_number(c.text), c.value) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+        EXPECT_EQ(Zelk::parse_number(c.text), c.value)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
 }
 
 TEST(ProcessServicesTest, ASecondInstanceInheritsNoDescriptorAndIsReaped)
 {
     char log_template[] = "/tmp/parvane_launch_XXXXXX";
-    const int kept = ::mkstemp(log_template);  // an open descriptor without close-on-exec
+    const int kept = ::mkstemp(log_template); // an open descriptor without close-on-exec
     ASSERT_GE(kept, 0);
     const std::string out = std::string(log_template) + ".out";
     const std::string fd = "/proc/$$/fd/" + std::to_string(kept);
@@ -35,7 +40,8 @@ TEST(ProcessServicesTest, ASecondInstanceInheritsNoDescriptorAndIsReaped)
 
     // The waiter reaps the child: waitpid then finds no such child.
     bool reaped = false;
-    for (int i = 0; i < 500 && !reaped; ++i) {
+    for (int i = 0; i < 500 && !reaped; ++i)
+    {
         errno = 0;
         reaped = ::waitpid(child, nullptr, WNOHANG) < 0 && errno == ECHILD;
         if (!reaped)

@@ -11,7 +11,8 @@ using Zelk::CGPath_Wrapper;
 using Zelk::NativePath;
 using Zelk::NativeRect;
 
-namespace {
+namespace
+{
 
 // Records the drawing calls a region makes.
 class RecordingContext : public Zelk::GraphicsContext
@@ -24,22 +25,33 @@ public:
 
     void save_state() override { calls.push_back("save"); }
     void restore_state() override { calls.push_back("restore"); }
-    void clip_to_path(const NativePath& path) override { calls.push_back("clip"); clip_paths.push_back(path); }
-    void fill_rects(const std::vector<NativeRect>& rects) override { calls.push_back("fill"); filled.push_back(rects); }
-    void stroke_path(const NativePath& path) override { calls.push_back("stroke"); stroke_paths.push_back(path); }
+    void clip_to_path(const NativePath& path) override
+    {
+        calls.push_back("clip");
+        clip_paths.push_back(path);
+    }
+    void fill_rects(const std::vector<NativeRect>& rects) override
+    {
+        calls.push_back("fill");
+        filled.push_back(rects);
+    }
+    void stroke_path(const NativePath& path) override
+    {
+        calls.push_back("stroke");
+        stroke_paths.push_back(path);
+    }
     void set_fill_color(double, double, double, double) override {}
     void set_stroke_color(double, double, double, double) override {}
     void set_line_width(double) override {}
 };
 
-}  // namespace
+} // namespace
 
 TEST(RegionTest, SubtractingTheMiddleLeavesFourOverlappingParts)
 {
     CGPath_Wrapper region(0, 0, 100, 100);
     EXPECT_TRUE(region.subtract_rect({25, 25, 50, 50}));
-    const std::vector<NativeRect> expected{
-        {0, 75, 100, 25}, {0, 0, 100, 25}, {0, 0, 25, 100}, {75, 0, 25, 100}};
+    const std::vector<NativeRect> expected{{0, 75, 100, 25}, {0, 0, 100, 25}, {0, 0, 25, 100}, {75, 0, 25, 100}};
     EXPECT_EQ(region.get_rects(), expected);
     EXPECT_EQ(region.get_bounds(), (NativeRect{0, 0, 100, 100}));
 }
@@ -58,7 +70,7 @@ TEST(RegionTest, SubtractingADisjointOrEdgeRectangleChangesNothing)
 {
     CGPath_Wrapper region(0, 0, 10, 10);
     region.get_outline();
-    EXPECT_TRUE(region.subtract_rect({10, 0, 5, 10}));  // touches the right edge only
+    EXPECT_TRUE(region.subtract_rect({10, 0, 5, 10})); // touches the right edge only
     EXPECT_EQ(region.get_rects().size(), 1u);
     EXPECT_TRUE(region.has_cached_outline());
 }
@@ -123,7 +135,7 @@ TEST(RegionTest, OutlineIsTheShapeForOneRectangleAndTheRectanglesForMore)
     EXPECT_EQ(rounded.get_outline(), *rounded.get_path());
 
     CGPath_Wrapper three(0, 0, 100, 100);
-    three.subtract_rect({0, 0, 100, 50});  // one part left
+    three.subtract_rect({0, 0, 100, 50}); // one part left
     three.add_rect({200, 0, 5, 5});
     three.add_rect({300, 0, 5, 5});
     ASSERT_EQ(three.get_rects().size(), 3u);

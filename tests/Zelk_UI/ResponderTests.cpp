@@ -8,7 +8,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 // What a callback saw of one record.
 struct Seen
@@ -83,7 +84,7 @@ PlatformEventRef platform_event(std::int32_t type, std::uint64_t modifiers)
     return std::make_shared<const PlatformEvent>(event);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ResponderTest, WithoutCallbackEveryBuilderAnswersFalse)
 {
@@ -157,7 +158,8 @@ TEST_F(ResponderTest, KeyEventsPickTheirIdAndCarryAllModifierBits)
     ASSERT_EQ(seen.size(), 4u);
     const std::int32_t ids[] = {EC_EVENT_KEYBOARD_KEY_DOWN, EC_EVENT_KEYBOARD_KEY_REPEAT, EC_EVENT_KEYBOARD_KEY_UP,
                                 EC_EVENT_KEYBOARD_FLAGS_CHANGED};
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i)
+    {
         EXPECT_EQ(seen[i].event_class, EC_EVENT_CLASS_KEYBOARD);
         EXPECT_EQ(seen[i].id, ids[i]);
         EXPECT_EQ(seen[i].platform, nullptr);
@@ -174,10 +176,13 @@ TEST_F(ResponderTest, DisposeRunsTheChainAndRefusesAChainCutShort)
     TestWrapper* broken = new TestWrapper();
     broken->log = &log;
     broken->call_base = false;
-    try {
+    try
+    {
         broken->dispose();
         FAIL() << "dispose did not throw";
-    } catch (const CocoaRuntimeError& e) {
+    }
+    catch (const CocoaRuntimeError& e)
+    {
         EXPECT_STREQ(e.what(), "Super implementation must be called from all dispose_internal() methods.");
     }
     EXPECT_EQ(log, (std::vector<const char*>{"notified"}));
@@ -212,7 +217,7 @@ TEST_F(ResponderTest, ControlTargetFollowsAMovedWrapperAndOutlivesItSafely)
 
     moved->dispose();
     EXPECT_EQ(target->get_delegate(), nullptr);
-    target->on_control_hit();  // the platform control outlived the wrapper: nothing happens
+    target->on_control_hit(); // the platform control outlived the wrapper: nothing happens
     EXPECT_EQ(seen.size(), 3u);
 }
 
@@ -242,15 +247,18 @@ TEST_F(ResponderTest, WheelKindAndMagnifyFirstFlag)
 TEST(ClickCounterTest, CountsPressesOfOneButtonCloseInTimeAndPlace)
 {
     Zelk::ClickCounter counter(400, 4);
-    struct Step { std::uint32_t button; std::int64_t time; Zelk::NativePoint at; std::int64_t count; };
+    struct Step
+    {
+        std::uint32_t button;
+        std::int64_t time;
+        Zelk::NativePoint at;
+        std::int64_t count;
+    };
     const Step steps[] = {
-        {1, 1000, {10, 10}, 1},
-        {1, 1200, {12, 9}, 2},
-        {1, 1500, {12, 9}, 3},
-        {1, 1800, {12, 9}, 4},
-        {1, 2300, {12, 9}, 1},   // too late
-        {2, 2400, {12, 9}, 1},   // other button
-        {2, 2500, {30, 9}, 1},   // too far
+        {1, 1000, {10, 10}, 1}, {1, 1200, {12, 9}, 2}, {1, 1500, {12, 9}, 3},
+        {1, 1800, {12, 9}, 4},  {1, 2300, {12, 9}, 1}, // too late
+        {2, 2400, {12, 9}, 1},                         // other button
+        {2, 2500, {30, 9}, 1},                         // too far
         {2, 2600, {30, 9}, 2},
     };
     for (const Step& s : steps)

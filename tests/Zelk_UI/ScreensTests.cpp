@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using Zelk::NativeRect;
 
@@ -24,7 +25,9 @@ TEST(ScreensTest, StoredWindowRectanglesComeBackOnAVisibleDisplay)
         {"under the panel moves down", {100, 0, 1200, 800}, &two, {100, 30, 1200, 800}},
         {"past the right edge of the second moves in", {3000, 100, 800, 600}, &two, {2400, 100, 800, 600}},
         {"across both goes to the larger share", {1500, 100, 1000, 600}, &two, {1920, 100, 1000, 600}},
-        {"on the second display now gone comes back centred on the primary", {2000, 50, 1000, 700}, &primary_only,
+        {"on the second display now gone comes back centred on the primary",
+         {2000, 50, 1000, 700},
+         &primary_only,
          {460, 205, 1000, 700}},
         {"above every display comes back on the primary", {100, -2000, 1200, 800}, &two, {360, 155, 1200, 800}},
         {"larger than the display shrinks to it", {-50, -50, 2500, 1400}, &primary_only, {0, 30, 1920, 1050}},
@@ -66,7 +69,8 @@ TEST(ScreensTest, AStoredPlacementKeepsTheWholeFrameOnADisplay)
         {"a smaller display than before moves it up and left", {300, 200, 1199, 734}, &small, {79, 18, 1199, 734}},
         {"a maximized window's full-screen place fits", {0, -21, 1600, 953}, &large, {0, 0, 1598, 952}},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         SCOPED_TRACE(test.what);
         const Zelk::WindowPlacement placed = Zelk::fit_placement_to_screens(test.stored, margins, *test.screens);
         EXPECT_EQ(placed.left, test.expected.left);
@@ -75,10 +79,10 @@ TEST(ScreensTest, AStoredPlacementKeepsTheWholeFrameOnADisplay)
         EXPECT_EQ(placed.client_height, test.expected.client_height);
     }
     // The client never shrinks below the window's minimum size.
-    const Zelk::WindowPlacement tiny = Zelk::fit_placement_to_screens({0, 0, 1199, 734}, margins, {{0, 0, 800, 600}},
-                                                                      1106, 578);
+    const Zelk::WindowPlacement tiny =
+        Zelk::fit_placement_to_screens({0, 0, 1199, 734}, margins, {{0, 0, 800, 600}}, 1106, 578);
     EXPECT_EQ(tiny.client_width, 1106);
     EXPECT_EQ(tiny.client_height, 578);
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,8 @@ TEST(SessionResponderTest, AnswersInOrderAndGivesTheSafeAnswerToWhatTheScriptDoe
     EXPECT_TRUE(responder.answer_panel(L"Save As", false).empty());
     // An answer of the other kind is used up and the message box gets its default button.
     EXPECT_EQ(responder.answer_message(L"Replace?", {L"Replace", L"Cancel"}, 1), 1u);
-    EXPECT_EQ(responder.answer_message(L"Quit?", {L"Quit", L"Cancel"}, 1), 1u);  // no such button
-    EXPECT_TRUE(responder.answer_panel(L"Export", false).empty());                // none left
+    EXPECT_EQ(responder.answer_message(L"Quit?", {L"Quit", L"Cancel"}, 1), 1u); // no such button
+    EXPECT_TRUE(responder.answer_panel(L"Export", false).empty());              // none left
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("session responder: panel 'Open Filter': /tmp/a.pvf /tmp/b.pvf"), std::string::npos) << log;
     EXPECT_NE(log.find("the answer 'file' does not fit the message 'Replace?'"), std::string::npos) << log;

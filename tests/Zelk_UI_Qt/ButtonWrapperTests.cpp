@@ -20,7 +20,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 struct HitRecorder
 {
@@ -36,7 +37,10 @@ struct HitRecorder
         return false;
     }
 
-    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t count(std::int32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 };
 
 NativeRect platform_frame(const NSView_Wrapper& wrapper)
@@ -47,9 +51,11 @@ NativeRect platform_frame(const NSView_Wrapper& wrapper)
 
 void click(QWidget* widget, QPoint at)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -59,7 +65,7 @@ protected:
     void SetUp() override { ZelkQtTests::application(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ButtonWrapperTest, ButtonFramesKeepTheirBezelMargins)
 {
@@ -75,7 +81,8 @@ TEST_F(ButtonWrapperTest, ButtonFramesKeepTheirBezelMargins)
         {NSButton_Wrapper::create_check_box, {10, 10, 80, 20}, {10, 5, 80, 31}},
         {NSButton_Wrapper::create_radio_button, {10, 10, 80, 20}, {10, 5, 80, 31}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         NSButton_Wrapper* button = c.create({0, 0, 1, 1});
         button->set_frame(c.laid_out);
         EXPECT_EQ(platform_frame(*button), c.platform);
@@ -139,10 +146,13 @@ TEST_F(ButtonWrapperTest, TheTriangleTitleHitsWithoutTurningTheTriangle)
     triangle->get_triangle_button()->click();
     EXPECT_EQ(triangle->get_state(), 1);
     EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 2u);
-    try {
+    try
+    {
         triangle->set_image(QImage(), nullptr);
         ADD_FAILURE();
-    } catch (const CocoaRuntimeError& error) {
+    }
+    catch (const CocoaRuntimeError& error)
+    {
         EXPECT_STREQ(error.what(), "NSButton_Wrapper");
     }
     triangle->dispose();

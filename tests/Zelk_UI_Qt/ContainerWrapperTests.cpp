@@ -15,7 +15,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 struct EventRecorder
 {
@@ -27,7 +28,10 @@ struct EventRecorder
         return false;
     }
 
-    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t count(std::int32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 };
 
 NativeRect platform_frame(const NSView_Wrapper& wrapper)
@@ -52,7 +56,7 @@ protected:
     void SetUp() override { ZelkQtTests::application(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ContainerWrapperTest, ScrollerClampsItsPositionAndReportsEveryScroll)
 {

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(DraggedPaths, OnlyAbsolutePathsOfThisMachinesFilesAreTaken)
 {
@@ -17,7 +18,8 @@ TEST(DraggedPaths, OnlyAbsolutePathsOfThisMachinesFilesAreTaken)
         const char* list;
         std::vector<std::wstring> paths;
     } rows[] = {
-        {"file:///home/anna/a.png\r\nfile:///tmp/My%20Filter.pvxml\r\n", {L"/home/anna/a.png", L"/tmp/My Filter.pvxml"}},
+        {"file:///home/anna/a.png\r\nfile:///tmp/My%20Filter.pvxml\r\n",
+         {L"/home/anna/a.png", L"/tmp/My Filter.pvxml"}},
         {"file://localhost/tmp/b.png\r\n", {L"/tmp/b.png"}},
         // Another host's file, a path taken from the working folder, a page.
         {"file://host/share/x.png\r\nfile:relative.png\r\nhttps://example.invalid/a.png\r\n", {}},
@@ -25,11 +27,12 @@ TEST(DraggedPaths, OnlyAbsolutePathsOfThisMachinesFilesAreTaken)
         // A zero character would end the path early where it is handed on.
         {"file:///a%00b\r\nfile:///c\r\n", {L"/c"}},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), QByteArray(row.list));
         EXPECT_EQ(Zelk::QtPlatform::dragged_paths(&data), row.paths) << row.list;
     }
 }
 
-}  // namespace
+} // namespace

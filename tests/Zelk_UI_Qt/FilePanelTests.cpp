@@ -36,7 +36,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 void touch(const QString& path)
 {
@@ -182,7 +183,9 @@ TEST(FilePanelTest, ANameWithTheExtensionOfAnotherOfferedTypeTakesThatType)
         std::uint32_t type;
     };
     // PNG shown in the list; the name decides. An extension the list does not offer keeps the shown type.
-    for (const Case& c : {Case{"picture.tga", 2}, Case{"picture.TGA", 2}, Case{"picture.png", 1}, Case{"picture.jpg", 1}}) {
+    for (const Case& c :
+         {Case{"picture.tga", 2}, Case{"picture.TGA", 2}, Case{"picture.png", 1}, Case{"picture.jpg", 1}})
+    {
         NSSavePanel_Wrapper panel;
         panel.set_directory(folder.toStdWString());
         ZelkOpenPanelDelegate delegate;
@@ -226,7 +229,8 @@ std::vector<std::string> opened_entries(int watch)
     std::vector<std::string> names;
     alignas(inotify_event) char buffer[8192];
     for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-        for (char* at = buffer; at < buffer + got;) {
+        for (char* at = buffer; at < buffer + got;)
+        {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
             if ((event->mask & IN_ISDIR) == 0 && event->len > 0)
                 names.emplace_back(event->name);
@@ -243,7 +247,8 @@ public:
     HangGuard()
         : m_thread([this] {
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::minutes(2), [this] { return m_finished; })) {
+              if (!m_done.wait_for(lock, std::chrono::minutes(2), [this] { return m_finished; }))
+              {
                   std::fprintf(stderr, "the user-interface thread blocked while a file panel listed a folder\n");
                   std::abort();
               }
@@ -293,11 +298,15 @@ TEST(FilePanelTest, ListingAFolderReadsNoFileAndTheLoopTurnsOn)
     FileFilterData types = {{L"PNG", L".png"}};
     ZelkOpenPanelDelegate delegate;
     delegate.set_filter_data(&types);
-    for (const bool save : {false, true}) {
+    for (const bool save : {false, true})
+    {
         std::unique_ptr<FilePanel> panel;
-        if (save) {
+        if (save)
+        {
             panel = std::make_unique<NSSavePanel_Wrapper>();
-        } else {
+        }
+        else
+        {
             auto open = std::make_unique<NSOpenPanel_Wrapper>();
             open->set_delegate(&delegate);
             panel = std::move(open);
@@ -328,7 +337,8 @@ TEST(FilePanelTest, ListingAFolderReadsNoFileAndTheLoopTurnsOn)
         QTimer check;
         check.setInterval(1);
         QObject::connect(&check, &QTimer::timeout, [&] {
-            if (turns_at_proc >= 0) {
+            if (turns_at_proc >= 0)
+            {
                 // Loaded, and the loop goes on turning afterwards: nothing waits in a read.
                 if (turns > turns_at_proc + 20)
                     dialog->reject();
@@ -338,16 +348,20 @@ TEST(FilePanelTest, ListingAFolderReadsNoFileAndTheLoopTurnsOn)
                 turns_at_proc = turns;
         });
         QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) {
-            if (path == folder && types_listed.empty()) {
+            if (path == folder && types_listed.empty())
+            {
                 // The FIFO is not listed: the panel lists no system entries.
                 types_listed = {type_of("notes"), type_of("picture.png")};
                 // A FIFO is no file an open panel hands over: Return on its name leaves the panel open.
-                if (!save) {
+                if (!save)
+                {
                     type(QStringLiteral("pipe"));
                     EXPECT_TRUE(dialog->isVisible());
                 }
                 type(QStringLiteral("/proc/"));
-            } else if (path == QStringLiteral("/proc")) {
+            }
+            else if (path == QStringLiteral("/proc"))
+            {
                 proc_listed = true;
             }
         });
@@ -369,11 +383,12 @@ TEST(FilePanelTest, SavePanelRefusesAnIndexOutsideItsTypes)
     ZelkOpenPanelDelegate delegate;
     SaveDialogRuntimeData data;
     data.filters = {{L"PNG", L".png"}};
-    for (std::uint32_t index : {0u, 2u}) {
+    for (std::uint32_t index : {0u, 2u})
+    {
         data.filter_index = index;
         EXPECT_THROW(delegate.prepare_save_panel(panel, data), ArgumentError) << index;
     }
     EXPECT_EQ(delegate.get_type_popup(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 struct MenuRecorder
 {
@@ -33,7 +34,8 @@ struct MenuRecorder
         auto* self = static_cast<MenuRecorder*>(data);
         const std::int32_t id = event->get_event_id();
         self->ids.push_back(id);
-        if (id == EC_EVENT_APPLICATION_MENU_ACTION) {
+        if (id == EC_EVENT_APPLICATION_MENU_ACTION)
+        {
             self->item_ids.push_back(event->get_unsigned(EC_PARAM_ITEM_ID));
             self->sources.push_back(event->get_pointer(EC_PARAM_SOURCE));
             if (event->has_parameter(EC_PARAM_WINDOW))
@@ -44,7 +46,10 @@ struct MenuRecorder
         return false;
     }
 
-    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t count(std::int32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 };
 
 // Binds the application wrapper to a recorder for the test.
@@ -74,7 +79,7 @@ void while_open(QMenu* menu, std::function<void()> action)
     });
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MenuTest, ChosenItemsCarryTheirMenuAndTagInTheirId)
 {
@@ -171,8 +176,7 @@ TEST_F(MenuTest, ItemsKeepStatesTitlesAndKeyEquivalents)
 struct MenuWindow
 {
     MenuWindow(const NativeRect& frame, const char16_t* menu_title, std::uint32_t menu_id, const char16_t* key)
-        : window(new NSWindow_Wrapper(0, frame, NWS_TITLED, MenuRecorder::callback, &events)),
-          main(u"", 0),
+        : window(new NSWindow_Wrapper(0, frame, NWS_TITLED, MenuRecorder::callback, &events)), main(u"", 0),
           submenu(menu_title, menu_id)
     {
         submenu.add_item(u"Act", 1).set_key_equivalent(key);
@@ -212,7 +216,8 @@ TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsWhileActive)
     EXPECT_GT(first.window->get_content_frame().y, 0);
 
     // The same key equivalent chooses the item of the active window's menu, naming that window.
-    for (MenuWindow* active : {&first, &second}) {
+    for (MenuWindow* active : {&first, &second})
+    {
         QApplication::setActiveWindow(active->window->get_native_window());
         QApplication::processEvents();
         application_events = MenuRecorder();
@@ -244,19 +249,22 @@ TEST_F(MenuTest, TheWindowsLeastSizeIsTheClientsWithTheMenuBarAsShown)
             return true;
         }
     };
-    for (const bool entries_before_show : {true, false}) {
-        auto* window = new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED | NWS_RESIZABLE, LimitsRecorder::callback,
-                                            nullptr);
+    for (const bool entries_before_show : {true, false})
+    {
+        auto* window =
+            new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED | NWS_RESIZABLE, LimitsRecorder::callback, nullptr);
         NSMenu_Wrapper main(u"", 0);
         NSMenu_Wrapper submenu(u"File", 1);
         submenu.add_item(u"Act", 1);
-        if (entries_before_show) {
+        if (entries_before_show)
+        {
             main.set_submenu(submenu, main.add_item(u"File", 0));
             main.set_as_main_menu(*window);
         }
         window->show(false);
         QApplication::processEvents();
-        if (!entries_before_show) {
+        if (!entries_before_show)
+        {
             EXPECT_EQ(window->get_native_window()->minimumSize(), QSize(220, 120));
             main.set_submenu(submenu, main.add_item(u"File", 0));
             main.set_as_main_menu(*window);

@@ -41,7 +41,8 @@ TEST(NativeFontTest, FacesResolveToInstalledFamilies)
     const Case cases[] = {{u"Courier New", "DejaVu Sans Mono", true}, {u"courier", "DejaVu Sans Mono", true},
                           {u"Monaco", "DejaVu Sans Mono", true},      {u"Geneva", "DejaVu Sans", false},
                           {u"Lucida Grande", "DejaVu Sans", false},   {u"", "DejaVu Sans", false}};
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         const NativeFont font(test.face, 0, 13);
         const QFontInfo info(font.create_font());
         EXPECT_EQ(info.family(), test.family) << QString::fromStdU16String(test.face).toStdString();

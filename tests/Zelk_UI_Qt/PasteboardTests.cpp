@@ -16,7 +16,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 class PasteboardTest : public ::testing::Test
 {
@@ -48,7 +49,7 @@ protected:
     PasteboardRef pasteboard;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PasteboardTest, ItemsGoToTheSystemClipboardUnderTheirFormats)
 {
@@ -89,8 +90,8 @@ TEST_F(PasteboardTest, ForeignImagesAreReadAsPngWithinThePixelLimit)
     offer("image/bmp", encoded(image, "BMP"));
     ASSERT_TRUE(pasteboard_has_type(*pasteboard, png_type));
     std::unique_ptr<NSStaticData_Wrapper> read(read_pasteboard_data(*pasteboard, png_type));
-    const QImage pasted = QImage::fromData(static_cast<const uchar*>(read->get_bytes()),
-                                           static_cast<int>(read->get_length()), "PNG");
+    const QImage pasted =
+        QImage::fromData(static_cast<const uchar*>(read->get_bytes()), static_cast<int>(read->get_length()), "PNG");
     EXPECT_EQ(pasted.size(), QSize(7, 5));
     EXPECT_EQ(pasted.pixelColor(3, 2), QColor(10, 200, 30));
 
@@ -118,9 +119,12 @@ TEST_F(PasteboardTest, OnlyTheUserInterfaceThreadUsesIt)
 {
     bool refused = false;
     std::thread other([&] {
-        try {
+        try
+        {
             clear_pasteboard(*pasteboard);
-        } catch (const StateError&) {
+        }
+        catch (const StateError&)
+        {
             refused = true;
         }
     });

@@ -18,7 +18,8 @@
 using namespace Zelk;
 using namespace Zelk::QtPlatform;
 
-namespace {
+namespace
+{
 
 QImage blank(int width, int height)
 {
@@ -32,7 +33,7 @@ bool is_red(const QImage& image, int x, int y)
     return image.pixel(x, y) == qRgb(255, 0, 0);
 }
 
-}  // namespace
+} // namespace
 
 TEST(QtDrawingTest, RoundedRegionFillsItsShapeOnly)
 {
@@ -45,7 +46,7 @@ TEST(QtDrawingTest, RoundedRegionFillsItsShapeOnly)
     }
     EXPECT_TRUE(is_red(image, 20, 20));
     EXPECT_TRUE(is_red(image, 20, 1));
-    EXPECT_FALSE(is_red(image, 0, 0));  // cut corner
+    EXPECT_FALSE(is_red(image, 0, 0)); // cut corner
     EXPECT_FALSE(is_red(image, 39, 39));
 }
 
@@ -105,10 +106,13 @@ TEST(QtApplicationTest, ExceptionsWaitForThePumpToReturn)
     QCoreApplication::processEvents();
     EXPECT_EQ(later_ran, 1);
     ASSERT_TRUE(EventGuard::has_pending());
-    try {
+    try
+    {
         EventGuard::rethrow_pending();
         FAIL() << "nothing rethrown";
-    } catch (const std::runtime_error& e) {
+    }
+    catch (const std::runtime_error& e)
+    {
         EXPECT_STREQ(e.what(), "first");
     }
     EXPECT_FALSE(EventGuard::has_pending());

@@ -12,7 +12,8 @@
 using namespace Zelk;
 using namespace Zelk::QtPlatform;
 
-namespace {
+namespace
+{
 
 PlatformEvent key(QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers, const QString& text,
                   bool repeat = false)
@@ -21,7 +22,7 @@ PlatformEvent key(QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers
     return platform_key_event(event);
 }
 
-}  // namespace
+} // namespace
 
 TEST(QtKeyTranslationTest, CtrlIsCommandAndTypesTheLetter)
 {
@@ -47,16 +48,28 @@ TEST(QtKeyTranslationTest, CtrlIsCommandAndTypesTheLetter)
 
 TEST(QtKeyTranslationTest, SpecialKeysCarryTheirFunctionCharacters)
 {
-    struct Case { int qt_key; std::uint16_t code; char16_t character; };
-    const Case cases[] = {
-        {Qt::Key_Up, VK_UP_ARROW, FK_UP_ARROW},     {Qt::Key_Left, VK_LEFT_ARROW, FK_LEFT_ARROW},
-        {Qt::Key_F1, VK_F1, FK_F1},                 {Qt::Key_F5, VK_F5, char16_t(FK_F1 + 4)},
-        {Qt::Key_Home, VK_HOME, FK_HOME},           {Qt::Key_Delete, VK_FORWARD_DELETE, FK_DELETE},
-        {Qt::Key_Return, VK_RETURN, u'\r'},         {Qt::Key_Enter, VK_KEYPAD_ENTER, 0x03},
-        {Qt::Key_Escape, VK_ESCAPE, 0x1B},          {Qt::Key_Backspace, VK_DELETE, 0x7F},
-        {Qt::Key_Tab, VK_TAB, u'\t'},               {Qt::Key_PageDown, VK_PAGE_DOWN, FK_PAGE_DOWN},
+    struct Case
+    {
+        int qt_key;
+        std::uint16_t code;
+        char16_t character;
     };
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {Qt::Key_Up, VK_UP_ARROW, FK_UP_ARROW},
+        {Qt::Key_Left, VK_LEFT_ARROW, FK_LEFT_ARROW},
+        {Qt::Key_F1, VK_F1, FK_F1},
+        {Qt::Key_F5, VK_F5, char16_t(FK_F1 + 4)},
+        {Qt::Key_Home, VK_HOME, FK_HOME},
+        {Qt::Key_Delete, VK_FORWARD_DELETE, FK_DELETE},
+        {Qt::Key_Return, VK_RETURN, u'\r'},
+        {Qt::Key_Enter, VK_KEYPAD_ENTER, 0x03},
+        {Qt::Key_Escape, VK_ESCAPE, 0x1B},
+        {Qt::Key_Backspace, VK_DELETE, 0x7F},
+        {Qt::Key_Tab, VK_TAB, u'\t'},
+        {Qt::Key_PageDown, VK_PAGE_DOWN, FK_PAGE_DOWN},
+    };
+    for (const Case& c : cases)
+    {
         const PlatformEvent e = key(QEvent::KeyPress, c.qt_key, Qt::NoModifier, QString());
         EXPECT_EQ(e.key_code, c.code) << c.qt_key;
         ASSERT_EQ(e.characters.size(), 1u) << c.qt_key;
@@ -73,7 +86,8 @@ TEST(QtKeyTranslationTest, ModifierKeysChangeFlagsAndRepeatsAreMarked)
     EXPECT_TRUE(shift.characters.empty());
     EXPECT_EQ(shift.modifier_flags, std::uint64_t(PMF_SHIFT));
 
-    const PlatformEvent released = key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    const PlatformEvent released =
+        key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier, QString());
     EXPECT_EQ(released.type, PET_FLAGS_CHANGED);
     EXPECT_EQ(released.modifier_flags, std::uint64_t(PMF_SHIFT));
 

@@ -22,7 +22,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 struct TextRecorder
 {
@@ -38,7 +39,8 @@ struct TextRecorder
         auto* self = static_cast<TextRecorder*>(data);
         const std::int32_t id = event->get_event_id();
         self->ids.push_back(id);
-        if (id == EC_EVENT_TEXT_VALIDATE) {
+        if (id == EC_EVENT_TEXT_VALIDATE)
+        {
             self->partials.push_back(event->get_string(EC_PARAM_TEXT)->get_units());
             if (!self->correction.empty())
                 event->set_string(EC_PARAM_CORRECTED_TEXT, self->correction);
@@ -50,7 +52,10 @@ struct TextRecorder
         return false;
     }
 
-    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t count(std::int32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 };
 
 void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
@@ -100,7 +105,7 @@ protected:
     QWidget* content = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TextControlTest, FieldFramesAreInsetByThreeWhenLargeEnough)
 {
@@ -152,7 +157,7 @@ TEST_F(TextControlTest, KeysTheWindowTakesNeverReachTheField)
     TextRecorder recorder;
     auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
     auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
-    window_recorder.consumed_keys = {0x0B};  // the B key
+    window_recorder.consumed_keys = {0x0B}; // the B key
     type(edit, "abc");
     EXPECT_EQ(edit->text(), "ac");
     EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 3u);
@@ -258,7 +263,7 @@ TEST_F(TextControlTest, EveryKindOfClipboardContentPastesAsPlainTextWithinTheLim
     {
         const char* name;
         std::function<QMimeData*()> source;
-        const char16_t* view_text;  // what the text view shows afterwards, from "1234"
+        const char16_t* view_text; // what the text view shows afterwards, from "1234"
     };
     const auto data = [](std::initializer_list<std::pair<const char*, QByteArray>> formats) {
         auto* made = new QMimeData;
@@ -268,15 +273,39 @@ TEST_F(TextControlTest, EveryKindOfClipboardContentPastesAsPlainTextWithinTheLim
     };
     const Case cases[] = {
         {"no format", [&] { return new QMimeData; }, u"1234"},
-        {"text", [&] { return data({{"text/plain", "ab\ncd"}}); }, u"1234ab\ncd"},
-        {"a large text", [&] { auto* made = new QMimeData; made->setText(large); return made; }, u"1234"},
-        {"markdown first, its text within the limit",
-         [&] { return data({{"text/markdown", QByteArray("# ") + QByteArray(200, 'm')}, {"text/plain", "md"}}); },
-         u"1234md"},
-        {"html only", [&] { return data({{"text/html", "<b>bold</b><table><tr><td>x</td></tr></table>"}}); }, u"1234"},
-        {"a picture", [&] { auto* made = new QMimeData; made->setImageData(QImage(8, 8, QImage::Format_ARGB32)); return made; },
+        {"text",
+         [&] {
+             return data({{"text/plain", "ab\ncd"}});
+         },
+         u"1234ab\ncd"},
+        {"a large text",
+         [&] {
+             auto* made = new QMimeData;
+             made->setText(large);
+             return made;
+         },
          u"1234"},
-        {"components as the editor's copy leaves them", [&] { return data({{"text/plain", "<Components/>"}}); },
+        {"markdown first, its text within the limit",
+         [&] {
+             return data({{"text/markdown", QByteArray("# ") + QByteArray(200, 'm')}, {"text/plain", "md"}});
+         },
+         u"1234md"},
+        {"html only",
+         [&] {
+             return data({{"text/html", "<b>bold</b><table><tr><td>x</td></tr></table>"}});
+         },
+         u"1234"},
+        {"a picture",
+         [&] {
+             auto* made = new QMimeData;
+             made->setImageData(QImage(8, 8, QImage::Format_ARGB32));
+             return made;
+         },
+         u"1234"},
+        {"components as the editor's copy leaves them",
+         [&] {
+             return data({{"text/plain", "<Components/>"}});
+         },
          u"1234<Components/>"},
     };
     TextRecorder field_recorder;
@@ -286,7 +315,8 @@ TEST_F(TextControlTest, EveryKindOfClipboardContentPastesAsPlainTextWithinTheLim
     auto* line = qobject_cast<QLineEdit*>(field->get_native_view());
     auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
     view->set_text_limit(40);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         view->set_text(u"1234");
         edit->setFocus();
         edit->moveCursor(QTextCursor::End);
@@ -332,7 +362,7 @@ TEST_F(TextControlTest, TextViewOffersKeysToTheWindowAndTabMovesTheFocus)
     TextRecorder recorder;
     auto* view = place(new NSTextView_Wrapper({0, 0, 200, 100}), recorder);
     auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
-    window_recorder.consumed_keys = {0x07};  // the X key
+    window_recorder.consumed_keys = {0x07}; // the X key
     type(edit, "x");
     type(edit, "c");
     EXPECT_EQ(view->get_text(), u"c");

@@ -22,7 +22,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 // Collects the records a view wrapper sends; answers with `answer`.
 struct Recorder
@@ -43,7 +44,8 @@ struct Recorder
         if (event->get_event_id() == EC_EVENT_CONTROL_DROP_FILES)
             for (const auto& file : *event->get_array(EC_PARAM_FILES))
                 self->files.push_back(file);
-        if (event->get_event_id() == EC_EVENT_CONTROL_DRAW && self->paint) {
+        if (event->get_event_id() == EC_EVENT_CONTROL_DRAW && self->paint)
+        {
             auto* context = static_cast<GraphicsContext*>(event->get_pointer(EC_PARAM_CONTEXT));
             context->set_fill_color(1, 0, 0, 1);
             static_cast<CGPath_Wrapper*>(event->get_pointer(EC_PARAM_UPDATE_REGION))->fill(*context);
@@ -64,7 +66,7 @@ protected:
     void SetUp() override { ZelkQtTests::application(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ViewWrapperTest, OffsetsShiftThePlatformFrameNotTheReportedOne)
 {
@@ -138,10 +140,13 @@ TEST_F(ViewWrapperTest, TextTooltipsAndTheViewsWithoutText)
 {
     NSView_Wrapper* plain = NSView_Wrapper::create_view({0, 0, 10, 10});
     plain->set_text(u"ignored");
-    try {
+    try
+    {
         plain->get_text();
         FAIL() << "no error";
-    } catch (const CocoaRuntimeError& e) {
+    }
+    catch (const CocoaRuntimeError& e)
+    {
         EXPECT_STREQ(e.what(), "No support for string value for this control");
     }
     plain->set_tooltip(u"Tip");
@@ -165,7 +170,7 @@ TEST_F(ViewWrapperTest, WheelOverAScrollableViewStopsThere)
                       Qt::NoScrollPhase, false);
     wheel.ignore();
     QCoreApplication::sendEvent(view->get_native_view(), &wheel);
-    EXPECT_TRUE(wheel.isAccepted());  // handler answered false, still not passed on
+    EXPECT_TRUE(wheel.isAccepted()); // handler answered false, still not passed on
     EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_MOUSE_WHEEL}));
     view->dispose();
 
@@ -243,7 +248,7 @@ TEST_F(ViewWrapperTest, RequestsFromOtherThreadsRunOnTheUiThreadOrAreDropped)
     ASSERT_TRUE(view->is_visible());
 
     std::thread([view] { view->set_visible(false); }).join();
-    EXPECT_TRUE(view->get_native_view()->isVisible());  // not yet: posted to the UI thread
+    EXPECT_TRUE(view->get_native_view()->isVisible()); // not yet: posted to the UI thread
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->is_visible());
 
@@ -251,7 +256,7 @@ TEST_F(ViewWrapperTest, RequestsFromOtherThreadsRunOnTheUiThreadOrAreDropped)
         view->set_needs_display(true);
         view->set_needs_display_in_rect({0, 0, 2, 2});
     }).join();
-    view->dispose();  // the posted work finds the view gone and does nothing
+    view->dispose(); // the posted work finds the view gone and does nothing
     QCoreApplication::processEvents();
 }
 
@@ -269,10 +274,13 @@ TEST_F(ViewWrapperTest, ScrollPointsOnlyInsideAScrollArea)
     EXPECT_EQ(inner->get_scroll_point(), (NativePoint{30, 50}));
 
     NSView_Wrapper* loose = NSView_Wrapper::create_view({0, 0, 10, 10});
-    try {
+    try
+    {
         loose->get_scroll_point();
         FAIL() << "no error";
-    } catch (const CocoaRuntimeError& e) {
+    }
+    catch (const CocoaRuntimeError& e)
+    {
         EXPECT_STREQ(e.what(), "get_scroll_point() should be called only on subviews of NSContentView.");
     }
     loose->dispose();
@@ -289,10 +297,15 @@ TEST(AutoresizeAxisTest, SizeChangesAreSharedByTheFlexibleParts)
     };
     // A view at 10 of length 40 in an extent of 100 that grows to 150 (margins 10 and 50).
     const Case cases[] = {
-        {false, false, false, {10, 40}}, {false, true, false, {10, 90}}, {true, false, false, {60, 40}},
-        {false, false, true, {10, 40}},  {true, false, true, {18.333333333333332, 40}}, {true, true, true, {15, 60}},
+        {false, false, false, {10, 40}},
+        {false, true, false, {10, 90}},
+        {true, false, false, {60, 40}},
+        {false, false, true, {10, 40}},
+        {true, false, true, {18.333333333333332, 40}},
+        {true, true, true, {15, 60}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const auto result = autoresize_axis(10, 40, 100, 150, c.before, c.length, c.after);
         EXPECT_DOUBLE_EQ(result.first, c.expected.first) << c.before << c.length << c.after;
         EXPECT_DOUBLE_EQ(result.second, c.expected.second) << c.before << c.length << c.after;
@@ -332,7 +345,8 @@ TEST_F(ViewWrapperTest, MaskedViewsFollowTheirSuperviewsSize)
     scroll->dispose();
 }
 
-namespace {
+namespace
+{
 
 int paint_reports = 0;
 
@@ -348,7 +362,7 @@ bool fail_to_draw(NativeEvent* event, void*)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // A report shows a message with its own event loop; inside a paint Qt is still walking the window's widgets, so a
 // paint's failure is told once the paint has returned, and a paint failing again meanwhile adds no second message.

@@ -22,7 +22,8 @@
 
 using namespace Zelk;
 
-namespace {
+namespace
+{
 
 struct WindowRecorder
 {
@@ -38,14 +39,18 @@ struct WindowRecorder
         self->ids.push_back(id);
         if (id == EC_EVENT_WINDOW_RESIZED || id == EC_EVENT_WINDOW_FRAME_CHANGED)
             self->change_flags.push_back(event->get_long(EC_PARAM_CHANGE_FLAGS));
-        if (id == EC_EVENT_WINDOW_QUERY_MIN_SIZE) {
+        if (id == EC_EVENT_WINDOW_QUERY_MIN_SIZE)
+        {
             event->set_size(EC_PARAM_SIZE, self->min_size);
             return true;
         }
         return self->answer;
     }
 
-    std::size_t count(std::int32_t id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t count(std::int32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 };
 
 class WindowTest : public ::testing::Test
@@ -54,12 +59,13 @@ protected:
     void SetUp() override { ZelkQtTests::application(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WindowTest, ShowAndCloseRaiseTheirEventsInOrderAndKeepTheSessionStack)
 {
     WindowRecorder recorder;
-    auto* window = new NSWindow_Wrapper(0, {10, 10, 200, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
+    auto* window =
+        new NSWindow_Wrapper(0, {10, 10, 200, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
     NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
     const std::size_t sessions = application.get_session_count();
 
@@ -82,8 +88,9 @@ TEST_F(WindowTest, ShowAndCloseRaiseTheirEventsInOrderAndKeepTheSessionStack)
     window->close();
     // Hiding the active window then resigns its activation too (another deactivation).
     ASSERT_GE(recorder.ids.size(), 3u);
-    EXPECT_EQ(std::vector<std::int32_t>(recorder.ids.begin(), recorder.ids.begin() + 3),
-              (std::vector<std::int32_t>{EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED}));
+    EXPECT_EQ(
+        std::vector<std::int32_t>(recorder.ids.begin(), recorder.ids.begin() + 3),
+        (std::vector<std::int32_t>{EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED}));
     EXPECT_EQ(application.get_session_count(), sessions);
     EXPECT_FALSE(window->is_visible());
 
@@ -95,7 +102,8 @@ TEST_F(WindowTest, ShowAndCloseRaiseTheirEventsInOrderAndKeepTheSessionStack)
 TEST_F(WindowTest, TheCloseButtonOnlyAsksTheOwner)
 {
     WindowRecorder recorder;
-    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
+    auto* window =
+        new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_CLOSABLE, WindowRecorder::callback, &recorder);
     window->show(false);
     recorder.ids.clear();
     QCloseEvent close;
@@ -110,7 +118,8 @@ TEST_F(WindowTest, TheCloseButtonOnlyAsksTheOwner)
 TEST_F(WindowTest, ResizeSendsTwoFrameEventsAndMoveOne)
 {
     WindowRecorder recorder;
-    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_RESIZABLE, WindowRecorder::callback, &recorder);
+    auto* window =
+        new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED | NWS_RESIZABLE, WindowRecorder::callback, &recorder);
     window->show(false);
     QCoreApplication::processEvents();
     recorder.ids.clear();
@@ -153,13 +162,13 @@ TEST_F(WindowTest, KeysRoutedToTheirEventWindow)
 {
     WindowRecorder recorder;
     auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
-    auto* editor = new QWidget(window->get_native_window());  // owned by the window
+    auto* editor = new QWidget(window->get_native_window()); // owned by the window
     const QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
     const PlatformEvent record = QtPlatform::platform_key_event(key, editor);
     recorder.answer = true;
     EXPECT_TRUE(send_key_event_to_event_window(record));
     EXPECT_EQ(recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
-    EXPECT_FALSE(send_key_event_to_event_window(QtPlatform::platform_key_event(key)));  // no window
+    EXPECT_FALSE(send_key_event_to_event_window(QtPlatform::platform_key_event(key))); // no window
     window->dispose();
 }
 
@@ -177,20 +186,22 @@ TEST_F(WindowTest, QuitRequestsWaitForTheirSessionAndEndingNothingFails)
 
     application.request_quit(lower);
     upper->run_modal_step();
-    EXPECT_EQ(lower_recorder.count(EC_EVENT_FORM_QUIT_MODAL), 0u);  // the newer window is still up
+    EXPECT_EQ(lower_recorder.count(EC_EVENT_FORM_QUIT_MODAL), 0u); // the newer window is still up
     upper->close();
     lower->run_modal_step();
     EXPECT_EQ(lower_recorder.count(EC_EVENT_FORM_QUIT_MODAL), 1u);
     lower->close();
     EXPECT_EQ(application.get_session_count(), sessions);
-    if (sessions == 0) {
+    if (sessions == 0)
+    {
         EXPECT_THROW(application.end_session(), StateError);
     }
     upper->dispose();
     lower->dispose();
 }
 
-namespace {
+namespace
+{
 
 // A queued call that posts the next one each time it runs, so that each of Qt's passes delivers one link.
 struct PostedChain
@@ -201,18 +212,21 @@ struct PostedChain
 
     void post_next()
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
-            if (!running)
-                return;
-            ++delivered;
-            if (on_link)
-                on_link();
-            post_next();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                if (!running)
+                    return;
+                ++delivered;
+                if (on_link)
+                    on_link();
+                post_next();
+            },
+            Qt::QueuedConnection);
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WindowTest, AStepDeliversOnlyWhatWasPendingAndAQuitStepOnlyTellsTheOwner)
 {
@@ -291,7 +305,8 @@ TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
     own->dispose();
 }
 
-namespace {
+namespace
+{
 
 struct ApplicationRecorder
 {
@@ -324,7 +339,7 @@ struct BoundApplication
     ~BoundApplication() { NSApplication_Wrapper::instance().set_callback(nullptr, nullptr); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
 {
@@ -337,7 +352,7 @@ TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
         EXPECT_TRUE(recorder.ids.empty());
         delegate.application_did_finish_launching();
         EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"parvane://open-second"}));
-        delegate.open_url(u"");  // nothing for an empty URL
+        delegate.open_url(u""); // nothing for an empty URL
         EXPECT_EQ(recorder.ids.size(), 1u);
     }
     recorder.ids.clear();

@@ -45,7 +45,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 // A child control over a native view built by the caller.
 class NativeChild : public ChildControl
@@ -151,13 +152,14 @@ Built build_controls(Form& form, Swatch& swatch)
     Built built;
     // Left column: labels from 20 to 112, fields from 120 to 400.
     const RowColumns columns{20, 112, 120, 400};
-    built.name_field = row(f, columns, 18, 24, L"Filter name:", new Zelk::NSTextField_Wrapper(true, {0, 0, 0, 0}),
-                           L"Soft glow");
+    built.name_field =
+        row(f, columns, 18, 24, L"Filter name:", new Zelk::NSTextField_Wrapper(true, {0, 0, 0, 0}), L"Soft glow");
     row(f, columns, 54, 24, L"Licence key:", new Zelk::NSSecureTextField_Wrapper({0, 0, 0, 0}), L"secret");
     auto* notes = row(f, columns, 90, 90, L"Notes:", new Zelk::NSTextView_Wrapper({0, 0, 0, 0}));
     notes->view().set_text(u"Blurs the highlights and blends them back over the picture.");
 
-    button(f, Zelk::NSButton_Wrapper::create_check_box({0, 0, 0, 0}), {120, 194, 400, 214}, L"Keep the original colours", 1);
+    button(f, Zelk::NSButton_Wrapper::create_check_box({0, 0, 0, 0}), {120, 194, 400, 214},
+           L"Keep the original colours", 1);
     button(f, Zelk::NSButton_Wrapper::create_radio_button({0, 0, 0, 0}), {120, 222, 260, 242}, L"Fast preview", 1);
     button(f, Zelk::NSButton_Wrapper::create_radio_button({0, 0, 0, 0}), {260, 222, 400, 242}, L"Full quality");
 
@@ -175,7 +177,8 @@ Built build_controls(Form& form, Swatch& swatch)
     auto* channels = row(f, columns, 326, 24, L"Channels:", Zelk::NSSegmentedControl_Wrapper::create({0, 0, 0, 0}));
     channels->view().set_segment_count(4);
     const char16_t* segments[] = {u"RGB", u"Red", u"Green", u"Blue"};
-    for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
         channels->view().set_segment_label(segments[i], i);
         channels->view().set_segment_width(i, 68);
     }
@@ -208,7 +211,8 @@ Built build_controls(Form& form, Swatch& swatch)
     built.preview->paint_event.set_handler(Zelk::Events::make_invoke_adapter(&swatch, &Swatch::on_paint));
     built.preview->set_visible(true);
 
-    auto* scroller = new NativeChild(f, new Zelk::NSScroller_Wrapper(true, false, false, {0, 0, 0, 0}), {430, 314, 720, 400});
+    auto* scroller =
+        new NativeChild(f, new Zelk::NSScroller_Wrapper(true, false, false, {0, 0, 0, 0}), {430, 314, 720, 400});
     scroller->view().set_document_size(270, 600);
     scroller->view().scroll_to(0, 120);
     return built;
@@ -220,7 +224,8 @@ void build_dialog(Form& dialog)
     label(&dialog, {20, 20, 340, 42}, L"Render the filter for all 3 selected images?");
     label(&dialog, {20, 46, 340, 68}, L"This may take a few minutes.");
     button(&dialog, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {150, 92, 240, 116}, L"Cancel");
-    auto* ok = button(&dialog, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {250, 92, 340, 116}, L"Render");
+    auto* ok =
+        button(&dialog, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {250, 92, 340, 116}, L"Render");
     dialog.set_default_button(ok);
 }
 
@@ -229,8 +234,8 @@ int probe(const QImage& grab, QWidget* widget, QPoint point, QRgb expected, cons
 {
     const QPoint at = widget->mapToGlobal(point);
     const QRgb seen = grab.pixel(at);
-    const bool near = std::abs(qRed(seen) - qRed(expected)) <= 2 && std::abs(qGreen(seen) - qGreen(expected)) <= 2
-                      && std::abs(qBlue(seen) - qBlue(expected)) <= 2;
+    const bool near = std::abs(qRed(seen) - qRed(expected)) <= 2 && std::abs(qGreen(seen) - qGreen(expected)) <= 2 &&
+                      std::abs(qBlue(seen) - qBlue(expected)) <= 2;
     if (near)
         return 0;
     std::fprintf(stderr, "%s: pixel (%d, %d) is %06x, expected %06x\n", what, at.x(), at.y(), seen & 0xFFFFFF,
@@ -320,7 +325,7 @@ int run_session(Zelk::OS::Environment& environment)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -374,12 +379,14 @@ int main(int argc, char** argv)
                 const QPoint origin = content->mapToGlobal(QPoint(0, 0));
                 const int label_line = lowest_dark_row(grab, QRect(origin + QPoint(20, 10), QSize(90, 40)));
                 const int field_line = lowest_dark_row(grab, QRect(origin + QPoint(126, 22), QSize(20, 16)));
-                if (label_line < 0 || label_line != field_line) {
+                if (label_line < 0 || label_line != field_line)
+                {
                     std::fprintf(stderr, "the name label's text ends on row %d, the field's on row %d\n", label_line,
                                  field_line);
                     ++failures;
                 }
-                if (!native->isVisible() || !dialog.is_visible()) {
+                if (!native->isVisible() || !dialog.is_visible())
+                {
                     std::fprintf(stderr, "the context menu and the dialog are not both shown\n");
                     ++failures;
                 }

@@ -45,7 +45,8 @@ PVNLib::CurveDefinition read_curve(const std::string& path)
     if (begin == std::string::npos || end == std::string::npos)
         throw Zelk::StateError(L"The filter has no curve control.");
     std::vector<PVNLib::ControlPoint> points;
-    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content)) {
+    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content))
+    {
         PVNLib::ControlPoint p(read.type, read.x, read.y);
         if (p.get_type() == PVNLib::Symmetrical)
             p.set_symmetrical_handle({read.handle_x, read.handle_y}, true);
@@ -86,7 +87,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || std::string(argv[2]) != "--points-file") {
+    if (argc < 4 || std::string(argv[2]) != "--points-file")
+    {
         std::fprintf(stderr, "usage: %s <filter> --points-file <path>\n", argv[0]);
         return 2;
     }
@@ -95,7 +97,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     Zelk::QtPlatform::apply_application_look(application);
-    try {
+    try
+    {
         PVN::LocalApplication local(PVN::LocalApplication::Interface::none);
         Controls::Form owner(&local.get_environment(), Controls::FORM_CLOSABLE);
         auto* control = new Controls::CurveControl(&owner);
@@ -104,10 +107,11 @@ int main(int argc, char** argv)
         writer.write();
         {
             PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
-            editor.get_undo_list().on_change().set_handler(Zelk::Events::make_invoke_adapter(&writer, &Writer::on_change));
+            editor.get_undo_list().on_change().set_handler(
+                Zelk::Events::make_invoke_adapter(&writer, &Writer::on_change));
             // The middle point in the client area: the curve area lies at (12, 48) in it.
-            const Zelk::NativePoint at = editor.get_curve_editor().curve_to_view(
-                read_curve(argv[1]).get_control_points()[1].get_position());
+            const Zelk::NativePoint at =
+                editor.get_curve_editor().curve_to_view(read_curve(argv[1]).get_control_points()[1].get_position());
             std::printf("point 1 %d %d\n", static_cast<int>(12 + at.x), static_cast<int>(48 + at.y));
             std::fflush(stdout);
             const bool ok = editor.execute(*control);
@@ -118,7 +122,9 @@ int main(int argc, char** argv)
         }
         owner.release();
         local.release();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         std::fprintf(stderr, "%s\n", Zelk::Strings::to_utf8(error.get_message()).c_str());
         return 1;
     }

@@ -109,9 +109,9 @@ void grab_occlusion_settings(const std::string& suffix)
             const Controls::ControlRect bounds = control->get_bounds();
             const int label_row = lowest_dark_row(image, window, {10, bounds.top - 4, 118, bounds.bottom + 4});
             const int field_row = lowest_dark_row(image, window, edit_text_of(*control));
-            expect(label_row > 0 && std::abs(label_row - field_row) <= 1,
-                   "occlusion label on its field's baseline (" + std::to_string(label_row) + " / " +
-                       std::to_string(field_row) + ")");
+            expect(label_row > 0 && std::abs(label_row - field_row) <= 1, "occlusion label on its field's baseline (" +
+                                                                              std::to_string(label_row) + " / " +
+                                                                              std::to_string(field_row) + ")");
         }
         expect(form.get_ray_directions().get_bounds().left == form.get_direct_samples().get_bounds().left,
                "one column edge");
@@ -185,8 +185,8 @@ void grab_inputs_order(const std::string& suffix)
     inputs.add_connection_point(L"HEIGHT", L"Height", 4, 0x10);
     inputs.add_connection_point(L"TURNS", L"Turns", 2, 0);
     const PVNLib::CustomClassDefinition definition(L"Stone", L"MapGroup",
-                                                   PVNLib::ClassInfo(L"Stone", L"Stone", L"Groups", 0, true, 0),
-                                                   inputs, Zelk::LocalizedString(L"Stone"));
+                                                   PVNLib::ClassInfo(L"Stone", L"Stone", L"Groups", 0, true, 0), inputs,
+                                                   Zelk::LocalizedString(L"Stone"));
     PVN::InputsOrderForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
     while_shown(form.get_form(), [&] {
@@ -252,11 +252,11 @@ void grab_validator_balloon(const std::string& suffix)
             const Zelk::NativePoint top_left = balloon.get_form().client_to_screen({0, 0});
             const Zelk::NativePoint field_top = field->client_to_screen({0, 0});
             expect(std::abs(top_left.x + PVN::InputsValidatorBalloonControl::BEAK_X - anchor.x) <= 1 &&
-                       std::abs(top_left.y - anchor.y) <= 1 &&
-                       anchor.y > field_top.y && anchor.y < field_top.y + bounds.height(),
-                   "the balloon's beak on its field (" + std::to_string(top_left.x) + "," +
-                       std::to_string(top_left.y) + " / " + std::to_string(anchor.x) + "," + std::to_string(anchor.y) +
-                       " / " + std::to_string(field_top.y) + ")");
+                       std::abs(top_left.y - anchor.y) <= 1 && anchor.y > field_top.y &&
+                       anchor.y < field_top.y + bounds.height(),
+                   "the balloon's beak on its field (" + std::to_string(top_left.x) + "," + std::to_string(top_left.y) +
+                       " / " + std::to_string(anchor.x) + "," + std::to_string(anchor.y) + " / " +
+                       std::to_string(field_top.y) + ")");
             balloon.hide();
             owner->set_modal_result(2);
         });
@@ -363,8 +363,9 @@ int run_input_editor_session()
         const Controls::ControlRect bounds = control.get_bounds();
         const Zelk::NativePoint origin = form.get_form().client_to_screen({0, 0});
         const Zelk::NativePoint at = control.client_to_screen({0, 0});
-        std::printf("control %s %d %d %d %d\n", name, static_cast<int>(at.x - origin.x), static_cast<int>(at.y - origin.y),
-                    static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+        std::printf("control %s %d %d %d %d\n", name, static_cast<int>(at.x - origin.x),
+                    static_cast<int>(at.y - origin.y), static_cast<int>(bounds.width()),
+                    static_cast<int>(bounds.height()));
     };
     QTimer::singleShot(300, [&] {
         tell("new-input", form.get_new_button());
@@ -396,11 +397,13 @@ int run_input_editor_session()
 void grab_image_placement()
 {
     PVN::LocalApplication& application = PVN::LocalApplication::get_instance();
-    const std::filesystem::path image_path = std::filesystem::path(output_folder) / "home" / "tmp" / "placement-map.png";
+    const std::filesystem::path image_path =
+        std::filesystem::path(output_folder) / "home" / "tmp" / "placement-map.png";
     Zelk::Graphics::BitmapRGBA_U8 bitmap(64, 40);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 64; ++x)
-            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x < 32 ? 226 : 48), static_cast<std::uint8_t>(x < 32 ? 88 : 110),
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x < 32 ? 226 : 48),
+                                     static_cast<std::uint8_t>(x < 32 ? 88 : 110),
                                      static_cast<std::uint8_t>(x < 32 ? 40 : 200), 255}};
     const std::wstring image = Zelk::Strings::from_utf8(image_path.string());
     Zelk::IO::File file(image, 1);
@@ -423,8 +426,8 @@ void grab_image_placement()
 
     PVNLib::FilterInfo filter;
     PVNLib::Version version;
-    if (filter.load(std::wstring(PARVANE_DIALOGS_EXAMPLES) + L"/filters/engine/classes/ColorMapControl.pvxml", version) !=
-        PVNLib::FILTER_READ_OK)
+    if (filter.load(std::wstring(PARVANE_DIALOGS_EXAMPLES) + L"/filters/engine/classes/ColorMapControl.pvxml",
+                    version) != PVNLib::FILTER_READ_OK)
     {
         expect(false, "the colour map example filter loaded");
         return;

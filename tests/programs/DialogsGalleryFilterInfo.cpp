@@ -69,7 +69,8 @@ void grab_filter_info_forms()
         while_shown(form.get_form(), [&] {
             const QImage image = grab_window(form.get_form());
             save(image, name);
-            expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 300, name + ": options and buttons");
+            expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 300,
+                   name + ": options and buttons");
         });
         form.execute(mode);
         guard.release();

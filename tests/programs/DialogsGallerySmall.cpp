@@ -109,8 +109,10 @@ void grab_small_dialogs()
             const wchar_t* class_name;
             const wchar_t* name;
             const wchar_t* caption;
-        } controls[] = {{L"SliderControl", L"s1", L"Scale"},   {L"SliderControl", L"s2", L"Roughness"},
-                        {L"AngleControl", L"a1", L"Direction"}, {L"CheckboxControl", L"c1", L"Seamless"},
+        } controls[] = {{L"SliderControl", L"s1", L"Scale"},
+                        {L"SliderControl", L"s2", L"Roughness"},
+                        {L"AngleControl", L"a1", L"Direction"},
+                        {L"CheckboxControl", L"c1", L"Seamless"},
                         {L"ColorControl", L"k1", L"Tint"}};
         for (const auto& control : controls)
         {
@@ -287,9 +289,9 @@ void grab_artboard_properties(const std::string& suffix)
         const Controls::ControlRect times = {width.right, width.top, width.right + 12, width.bottom};
         const int field_row = lowest_dark_row(image, window, inset(width, 3, 3));
         const int times_row = lowest_dark_row(image, window, inset(times, 1, 3));
-        expect(field_row > 0 && std::abs(field_row - times_row) <= 1,
-               "the x on the size fields' baseline (" + std::to_string(times_row) + " / " +
-                   std::to_string(field_row) + ")");
+        expect(field_row > 0 && std::abs(field_row - times_row) <= 1, "the x on the size fields' baseline (" +
+                                                                          std::to_string(times_row) + " / " +
+                                                                          std::to_string(field_row) + ")");
         expect(dark_pixels(image, QRect(0, 0, image.width(), image.height())) > 300, "artboard texts");
         form.get_tabs().select_tab(&form.get_settings_page());
         QTimer::singleShot(300, [&] {

@@ -157,18 +157,18 @@ void grab_options()
     // Lives until the dialog's run ends: each page's grab schedules the next.
     std::function<void(int)> page;
     page = [&](int index) {
-            options.get_tab_header().select_tab(options.get_pages()[static_cast<std::size_t>(index)]);
-            QTimer::singleShot(300, [&, index] {
-                const QImage image = grab_window(options.get_form());
-                save(image, names[index]);
-                // Every page holds text in its upper half.
-                expect(dark_pixels(image, QRect(10, 70, image.width() - 20, 150)) > 300,
-                       std::string("text on ") + names[index]);
-                if (index + 1 < 6)
-                    page(index + 1);
-                else
-                    options.get_form().set_modal_result(2);
-            });
+        options.get_tab_header().select_tab(options.get_pages()[static_cast<std::size_t>(index)]);
+        QTimer::singleShot(300, [&, index] {
+            const QImage image = grab_window(options.get_form());
+            save(image, names[index]);
+            // Every page holds text in its upper half.
+            expect(dark_pixels(image, QRect(10, 70, image.width() - 20, 150)) > 300,
+                   std::string("text on ") + names[index]);
+            if (index + 1 < 6)
+                page(index + 1);
+            else
+                options.get_form().set_modal_result(2);
+        });
     };
     QTimer::singleShot(700, [&] { page(0); });
     options.execute(PVN::OptionsForm::PAGE_INTERFACE);
@@ -290,8 +290,9 @@ void grab_curve_presets()
         QTimer::singleShot(400, [&, box] {
             QWidget* window = form->get_handle().get_window()->get_native_window();
             const QRect area = window->frameGeometry().united(box->view()->window()->frameGeometry());
-            const QImage image =
-                QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage();
             save(image, "curve-presets-open");
             box->hidePopup();
             form->set_modal_result(2);
@@ -300,7 +301,8 @@ void grab_curve_presets()
     QTimer::singleShot(700, [&] { look(50); });
     form->show_modal(Controls::SHOW_NORMAL);
     for (PVN::CurvePresetsViewControl* view : views)
-        expect(view->has_item_image(static_cast<std::uint32_t>(view->get_selected_index())), "the chosen preset's picture");
+        expect(view->has_item_image(static_cast<std::uint32_t>(view->get_selected_index())),
+               "the chosen preset's picture");
     guard.release();
 }
 

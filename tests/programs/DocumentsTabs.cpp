@@ -120,7 +120,8 @@ public:
     {
         m_rendered_timer.stop();
         for (PVN::Document* document : m_documents)
-            if (document->get_rendering_manager() != nullptr && document->get_rendering_manager()->has_rendering_storage())
+            if (document->get_rendering_manager() != nullptr &&
+                document->get_rendering_manager()->has_rendering_storage())
                 document->get_rendering_manager()->stop_rendering();
     }
 
@@ -153,7 +154,8 @@ public:
                     manager.write_current({}, gamma_correction);
                     const PVN::ExportItem& item = *manager.get_queue()[position];
                     say("exported: " + utf8(manager.get_file_path(item)) + " channel " +
-                        std::to_string(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(item.get_channel())) +
+                        std::to_string(
+                            PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(item.get_channel())) +
                         " tab " + utf8(item.get_document()->get_display_name()));
                 }
                 manager.end_run();
@@ -207,8 +209,8 @@ private:
     {
         QWidget* strip = m_control->get_handle().get_view()->get_native_view();
         const QPoint at = strip->mapTo(strip->window(), QPoint(0, 0));
-        say("strip " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
-            std::to_string(strip->width()) + " " + std::to_string(static_cast<int>(m_control->get_header_height())));
+        say("strip " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(strip->width()) +
+            " " + std::to_string(static_cast<int>(m_control->get_header_height())));
     }
 
     void on_new_tab(PVN::DocumentViewEventArgs&)
@@ -253,7 +255,8 @@ private:
         for (std::size_t index = 0; index < list.size() && index < 2; ++index)
         {
             mask |= list[index].first;
-            line += ", " + std::to_string(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(list[index].first)) +
+            line += ", " +
+                    std::to_string(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(list[index].first)) +
                     " " + (list[index].second.Suffix.empty() ? std::string("-") : utf8(list[index].second.Suffix));
         }
         PVN::Document::ChannelSet& set =

@@ -137,9 +137,8 @@ class TestHost : public HostXI::Server
 {
 public:
     TestHost(Zelk::IO::MasterPipe& pipe, const Options& options)
-        : HostXI::Server(pipe, options.reversed), m_options(options),
-          m_image(options.info.width, options.info.height), m_mask(options.info.width, options.info.height),
-          m_written(options.info.width, options.info.height)
+        : HostXI::Server(pipe, options.reversed), m_options(options), m_image(options.info.width, options.info.height),
+          m_mask(options.info.width, options.info.height), m_written(options.info.width, options.info.height)
     {
         if (!options.image_path.empty())
         {
@@ -299,12 +298,24 @@ private:
         std::unique_ptr<G::BitmapBase> result;
         switch (format)
         {
-        case 0: result = std::make_unique<G::BitmapRGBA_U8>(width, height); break;
-        case 1: result = std::make_unique<G::BitmapRGBA_U15>(width, height); break;
-        case 2: result = std::make_unique<G::BitmapRGBA_U16>(width, height); break;
-        case 3: result = std::make_unique<G::BitmapRGBA_F16>(width, height); break;
-        case 4: result = std::make_unique<G::BitmapRGBA_F32>(width, height); break;
-        default: result = std::make_unique<G::BitmapRGBA_F64>(width, height); break;
+        case 0:
+            result = std::make_unique<G::BitmapRGBA_U8>(width, height);
+            break;
+        case 1:
+            result = std::make_unique<G::BitmapRGBA_U15>(width, height);
+            break;
+        case 2:
+            result = std::make_unique<G::BitmapRGBA_U16>(width, height);
+            break;
+        case 3:
+            result = std::make_unique<G::BitmapRGBA_F16>(width, height);
+            break;
+        case 4:
+            result = std::make_unique<G::BitmapRGBA_F32>(width, height);
+            break;
+        default:
+            result = std::make_unique<G::BitmapRGBA_F64>(width, height);
+            break;
         }
         const int pixel_format = ImageBlock::get_rgba_pixel_format(format);
         for (int y = 0; y < height; ++y)
@@ -319,12 +330,24 @@ private:
         std::unique_ptr<G::BitmapBase> result;
         switch (format)
         {
-        case 0: result = std::make_unique<G::BitmapGREY_U8>(width, height); break;
-        case 1: result = std::make_unique<G::BitmapGREY_U15>(width, height); break;
-        case 2: result = std::make_unique<G::BitmapGREY_U16>(width, height); break;
-        case 3: result = std::make_unique<G::BitmapGREY_F16>(width, height); break;
-        case 4: result = std::make_unique<G::BitmapGREY_F32>(width, height); break;
-        default: result = std::make_unique<G::BitmapGREY_F64>(width, height); break;
+        case 0:
+            result = std::make_unique<G::BitmapGREY_U8>(width, height);
+            break;
+        case 1:
+            result = std::make_unique<G::BitmapGREY_U15>(width, height);
+            break;
+        case 2:
+            result = std::make_unique<G::BitmapGREY_U16>(width, height);
+            break;
+        case 3:
+            result = std::make_unique<G::BitmapGREY_F16>(width, height);
+            break;
+        case 4:
+            result = std::make_unique<G::BitmapGREY_F32>(width, height);
+            break;
+        default:
+            result = std::make_unique<G::BitmapGREY_F64>(width, height);
+            break;
         }
         for (int y = 0; y < height; ++y)
             result->fetch_scanline(source.get_row(y), G::PixelFormat::GREY_F64, y, false);

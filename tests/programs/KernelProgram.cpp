@@ -13,7 +13,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
-namespace {
+namespace
+{
 
 // The log goes to the folder named by the environment, so that tests do not share "/tmp".
 const int s_log_folder_set = [] {
@@ -35,9 +36,10 @@ void late_thread(void*)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
-namespace Zelk::Core {
+namespace Zelk::Core
+{
 
 struct Application::Data
 {
@@ -46,7 +48,8 @@ struct Application::Data
 
 Application::Application() : m_data(new Data{get_mode()})
 {
-    if (m_data->mode == "throw_in_constructor") {
+    if (m_data->mode == "throw_in_constructor")
+    {
         delete m_data;
         throw RuntimeError(L"Program object could not be built.");
     }
@@ -73,26 +76,41 @@ void Application::dispose()
 void Application::process()
 {
     const std::string& mode = m_data->mode;
-    if (mode == "log") {
+    if (mode == "log")
+    {
         Kernel::log_message(L"Program text\n");
-    } else if (mode == "arguments") {
+    }
+    else if (mode == "arguments")
+    {
         for (const std::wstring& argument : Kernel::get_arguments())
             std::printf("argument <%ls>\n", argument.c_str());
-    } else if (mode == "paths") {
+    }
+    else if (mode == "paths")
+    {
         std::printf("path <%ls>\nname <%ls>\nfolder <%ls>\n", OS::get_process_path(true).c_str(),
                     OS::get_process_path(false).c_str(), OS::get_process_folder().c_str());
-    } else if (mode == "throw_int") {
+    }
+    else if (mode == "throw_int")
+    {
         throw 5;
-    } else if (mode == "throw_std") {
+    }
+    else if (mode == "throw_std")
+    {
         throw std::runtime_error("standard failure");
-    } else if (mode == "second_start") {
+    }
+    else if (mode == "second_start")
+    {
         Kernel::StartParameters parameters;
         Kernel::initialize(parameters);
-    } else if (mode == "quiet_second_start") {
+    }
+    else if (mode == "quiet_second_start")
+    {
         Kernel::StartParameters parameters;
         parameters.quiet = true;
         std::printf("quiet start %d\n", Kernel::initialize(parameters) ? 1 : 0);
-    } else if (mode == "late_thread") {
+    }
+    else if (mode == "late_thread")
+    {
         Threading::create_thread(&late_thread, nullptr, 2, "Late");
     }
     std::printf("processed\n");
@@ -124,4 +142,4 @@ const char* get_default_language()
     return "en";
 }
 
-}  // namespace Zelk::Core
+} // namespace Zelk::Core

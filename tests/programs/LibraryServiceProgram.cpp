@@ -48,7 +48,8 @@ void on_signal(int)
 
 int usage()
 {
-    std::cerr << "usage: pvn-library-service [--newer-program] [--account LOGIN:PASSWORD] [--library EXAMPLES_FOLDER]\n";
+    std::cerr
+        << "usage: pvn-library-service [--newer-program] [--account LOGIN:PASSWORD] [--library EXAMPLES_FOLDER]\n";
     return 2;
 }
 
@@ -134,8 +135,24 @@ std::string information_value(const std::string& xml, const std::string& attribu
 const std::vector<ServedFilter>& served_filters()
 {
     static const std::vector<ServedFilter> filters = {
-        {7101, 2, 71, 2, L"Inverted Colours", L"Sample Author", "color/Invert.pvxml", {"GARLIC_OPAQUE", "KINGFISHER_OPAQUE"}, {200, 60, 60}},
-        {7102, 1, 71, 3, L"Hue Shift", L"Sample Author", "color/HueSaturation.pvxml", {"LADYBUG_OPAQUE"}, {60, 160, 70}},
+        {7101,
+         2,
+         71,
+         2,
+         L"Inverted Colours",
+         L"Sample Author",
+         "color/Invert.pvxml",
+         {"GARLIC_OPAQUE", "KINGFISHER_OPAQUE"},
+         {200, 60, 60}},
+        {7102,
+         1,
+         71,
+         3,
+         L"Hue Shift",
+         L"Sample Author",
+         "color/HueSaturation.pvxml",
+         {"LADYBUG_OPAQUE"},
+         {60, 160, 70}},
         {7201, 3, 72, 3, L"Red Bricks", L"Another Author", "patterns/Bricks.pvxml", {}, {150, 80, 40}},
         {7202, 1, 72, 1, L"Checkers", L"Another Author", "patterns/CheckerDefault.pvxml", {}, {70, 70, 200}},
     };
@@ -331,7 +348,8 @@ void serve_update_archive(LibraryServiceTest::TestLibraryService& service)
             path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
             return false;
         body = ParvaneTests::gzip(ParvaneTests::make_tar(
-            {{"Parvane/install.sh", "#!/bin/sh\n# The test service's program update.\ntouch \"$HOME/update-was-run\"\n"}}));
+            {{"Parvane/install.sh",
+              "#!/bin/sh\n# The test service's program update.\ntouch \"$HOME/update-was-run\"\n"}}));
         say("download: " + path);
         return true;
     });

@@ -43,7 +43,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t ROW_TEXT = TF_VCENTER | TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS;
 
@@ -74,7 +75,8 @@ struct Owners
     // A swatch with its number under it; the selected cell is framed.
     void on_draw_cell(DrawItemEventArgs& arguments)
     {
-        if (arguments.index < 0) {
+        if (arguments.index < 0)
+        {
             Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
             return;
         }
@@ -92,7 +94,8 @@ struct Owners
     // A disclosure mark for the nodes with children and the name, the selected row highlighted.
     void on_draw_row(DrawItemEventArgs& arguments)
     {
-        if (arguments.index == -1) {
+        if (arguments.index == -1)
+        {
             Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
             return;
         }
@@ -101,7 +104,8 @@ struct Owners
         const ControlRect full{0, row.top, row.right, row.bottom};
         RGBColor background = Utils::get_system_color(0);
         RGBColor text = Utils::get_system_color(1000);
-        if (arguments.selected) {
+        if (arguments.selected)
+        {
             background = Utils::get_system_color(4);
             text = Utils::get_system_color(1001);
         }
@@ -117,11 +121,12 @@ struct Owners
     void on_paint_sheet(PaintEventArgs& arguments)
     {
         const ControlRect client = arguments.sender->get_client_rect();
-        for (int band = 0; band * 40 < client.height(); ++band) {
+        for (int band = 0; band * 40 < client.height(); ++band)
+        {
             const ControlRect rect{0, band * 40.0, client.width(), band * 40.0 + 40};
             Utils::fill_rect(*arguments.context, to_rect(rect), hue(band / 10.0 + 0.05));
-            Utils::draw_text(*arguments.context, L"  Band " + std::to_wstring(band + 1) + L" of the sheet", to_rect(rect),
-                             *font, {255, 255, 255}, ROW_TEXT);
+            Utils::draw_text(*arguments.context, L"  Band " + std::to_wstring(band + 1) + L" of the sheet",
+                             to_rect(rect), *font, {255, 255, 255}, ROW_TEXT);
         }
     }
 };
@@ -133,8 +138,9 @@ ListBox* build_list_box(Form& form)
     list->model().set_line_height(20);
     list->model().set_separator_height(false, 9);
     list->model().set_separator_height(true, 9);
-    const wchar_t* names[] = {L"Soft Glow", L"Gaussian Blur", L"Unsharp Mask", L"Emboss", L"Posterise", L"Film Grain",
-                              L"Vignette", L"Halftone", L"Oil Paint", L"Kaleidoscope", L"Tile Maker"};
+    const wchar_t* names[] = {L"Soft Glow", L"Gaussian Blur", L"Unsharp Mask", L"Emboss",
+                              L"Posterise", L"Film Grain",    L"Vignette",     L"Halftone",
+                              L"Oil Paint", L"Kaleidoscope",  L"Tile Maker"};
     for (int i = 0; i < 11; ++i)
         list->model().add_item(names[i], nullptr, i == 2 || i == 5, false);
     list->set_selected_index(1);
@@ -251,7 +257,7 @@ int probe_device(const QImage& grab, Control& control, QPoint device, RGBColor e
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -298,11 +304,11 @@ int main(int argc, char** argv)
         // the striped source beside it in the split view, each image pixel a square of two points.
         const int side = 128;
         {
-            ParvaneTest::PreviewRender render(environment, storage, *rendered, PARVANE_RESOURCES_DIR,
-                                              std::wstring(PARVANE_EXAMPLES_DIR) +
-                                                  L"/filters/gradients/FreeGradientLinear.pvxml",
-                                              side, side, 4);
-            if (!render.run()) {
+            ParvaneTest::PreviewRender render(
+                environment, storage, *rendered, PARVANE_RESOURCES_DIR,
+                std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/gradients/FreeGradientLinear.pvxml", side, side, 4);
+            if (!render.run())
+            {
                 std::fprintf(stderr, "the example filter did not render\n");
                 ++failures;
             }
@@ -319,7 +325,8 @@ int main(int argc, char** argv)
         // Let the window manager map the window and the loading dots move a step.
         ParvaneTest::run_environment(environment, 1.5, true);
         const QImage grab = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (argc > 1) {
+        if (argc > 1)
+        {
             // The window with its frame, in device pixels.
             const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
             const QRect frame = widget_of(*list)->window()->frameGeometry();
@@ -331,8 +338,7 @@ int main(int argc, char** argv)
         // The list box: the focused selection on the second row, a separator line under the third.
         failures += probe(grab, *list, {200, 30}, Utils::get_system_color(4), 2, "list box selection");
         failures += probe(grab, *list, {120, 64}, Utils::get_system_color(0), 2, "list box row");
-        failures += probe(grab, *list, {120, 62}, Utils::blend_system_colors(1, 1000, 10), 2,
-                          "list box separator");
+        failures += probe(grab, *list, {120, 62}, Utils::blend_system_colors(1, 1000, 10), 2, "list box separator");
         // The grid: the first swatch, and the frame of the selected fifth cell (second row of three).
         failures += probe(grab, *grid, {34, 20}, hue(0.0), 2, "list view swatch");
         failures += probe(grab, *grid, {70, 72}, Utils::get_system_color(4), 2, "list view selected cell");
@@ -341,27 +347,32 @@ int main(int argc, char** argv)
         failures += probe(grab, *tree, {200, 5 * 22 + 11}, Utils::get_system_color(0), 2, "tree row");
         // The scroll box, scrolled by (40, 60): the sheet's second band at its top.
         failures += probe(grab, *box, {150, 5}, hue(0.15), 2, "scroll box sheet");
-        if (!box->is_vertical_scrolling() || !box->is_horizontal_scrolling()) {
+        if (!box->is_vertical_scrolling() || !box->is_horizontal_scrolling())
+        {
             std::fprintf(stderr, "the scroll box does not scroll both ways\n");
             ++failures;
         }
         // The split view: the render right of the divider (the reference pixels), the stripes left.
-        const Zelk::Graphics::BitmapRGBA_U8 reference =
-            ParvaneTest::read_png_picture(std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_free_gradient_linear.png");
+        const Zelk::Graphics::BitmapRGBA_U8 reference = ParvaneTest::read_png_picture(
+            std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_free_gradient_linear.png");
         const Zelk::Graphics::IntPoint offset = rendered->get_image_offset();
         const int divider = rendered->get_divider_x();
         const int image_left = 12 * s + offset.x;
         const int image_top = 12 * s + offset.y;
-        const auto at = [&](int x, int y) { return QPoint(image_left + x * zoom + zoom / 2, image_top + y * zoom + zoom / 2); };
-        for (const int y : {5, 64, 120}) {
+        const auto at = [&](int x, int y) {
+            return QPoint(image_left + x * zoom + zoom / 2, image_top + y * zoom + zoom / 2);
+        };
+        for (const int y : {5, 64, 120})
+        {
             const int x = side - 10;
             const auto* expected = reinterpret_cast<const std::uint8_t*>(reference.get_row(y) + x);
-            if (at(x, y).x() <= divider + 2) {
+            if (at(x, y).x() <= divider + 2)
+            {
                 std::fprintf(stderr, "the divider (%d) is right of the probe\n", divider);
                 ++failures;
             }
-            failures += probe_device(grab, *rendered, at(x, y), {expected[0], expected[1], expected[2]}, 1,
-                                     "rendered result");
+            failures +=
+                probe_device(grab, *rendered, at(x, y), {expected[0], expected[1], expected[2]}, 1, "rendered result");
         }
         failures += probe_device(grab, *rendered, at(4, 100), {230, 150, 60}, 1, "source stripe");
         failures += probe_device(grab, *rendered, at(20, 100), {60, 120, 200}, 1, "source stripe");

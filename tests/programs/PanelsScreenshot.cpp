@@ -72,7 +72,9 @@ QImage grab_window(Controls::Form& form)
 {
     QWidget* window = form.get_handle().get_window()->get_native_window();
     const QRect frame = window->frameGeometry();
-    return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage();
 }
 
 int dark_pixels(const QImage& image, const QRect& area)
@@ -137,7 +139,8 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
     auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
     host->set_bounds({0, 0, 382, 640});
     host->set_visible(true);
-    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
+    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(),
+                                 &PVN::LocalApplication::get_instance());
     panel.set_parent_control(host);
     panel.set_help_text(L"Help: Component Settings");
     panel.set_component_manager(&manager->get_component_manager());
@@ -280,7 +283,8 @@ void grab_presets_panel()
     filter.get_preset(2).set_notes(L"Bright");
     filter.get_preset(4).set_notes(L"Glass and\r\nshadow");
     auto form = make_form(316, 360, L"Presets");
-    auto* panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    auto* panel =
+        new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     panel->arrange({0, 0, 316, 360}, 10);
     panel->set_visible(true);
     panel->set_filter_info(&filter);
@@ -337,8 +341,8 @@ public:
         PVNLib::FilterStorage& storage = application.open_filter_library().get_filter_storage();
         std::filesystem::create_directories(folder);
         const std::filesystem::path path = folder / "Presets.pvxml";
-        std::filesystem::copy_file(Zelk::Strings::to_utf8(examples) + "/filters/engine/classes/SliderControl.pvxml", path,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(Zelk::Strings::to_utf8(examples) + "/filters/engine/classes/SliderControl.pvxml",
+                                   path, std::filesystem::copy_options::overwrite_existing);
         PVNLib::Version version;
         if (filter.load(Zelk::Strings::from_utf8(path.string()), version) != PVNLib::FILTER_READ_OK)
             throw Zelk::StateError(L"The session's filter did not load.");
@@ -350,7 +354,8 @@ public:
             preset.set_preview_image(image);
         }
         auto form = make_form(316, 260, L"Presets \u2014 Parvane");
-        panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        panel =
+            new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 316, 260}, 10);
         panel->set_visible(true);
         panel->set_filter_info(&filter);
@@ -432,7 +437,8 @@ struct LightingPanelHost
                                                        *application.get_data_exchange_storage(), false, false);
         manager->reload_filter(&filter);
         form = make_form(345, 620, L"Lighting");
-        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 620}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 620}, nullptr, PVN::ServicesHost::get(),
+                                               PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 345, 620});
         panel->set_visible(true);
         panel->set_filter_type(type);
@@ -629,7 +635,8 @@ int run_session_window()
             text >> left >> top;
             char line[96];
             std::snprintf(line, sizeof line, "control about-link %d %d %d %d", left + int(item.m_rect.left),
-                          top + int(item.m_rect.top), int(item.m_rect.right - item.m_rect.left), int(item.m_rect.bottom - item.m_rect.top));
+                          top + int(item.m_rect.top), int(item.m_rect.right - item.m_rect.left),
+                          int(item.m_rect.bottom - item.m_rect.top));
             say(line);
             break;
         }

@@ -137,7 +137,8 @@ void run_invert(HostXI::Client& client)
     std::vector<HostXI::Rect> blocks;
     for (int top = selection.top; top < selection.bottom; top += BLOCK)
         for (int left = selection.left; left < selection.right; left += BLOCK)
-            blocks.push_back({left, top, std::min(left + BLOCK, selection.right), std::min(top + BLOCK, selection.bottom)});
+            blocks.push_back(
+                {left, top, std::min(left + BLOCK, selection.right), std::min(top + BLOCK, selection.bottom)});
     if (!client.start_processing(static_cast<std::int32_t>(blocks.size())))
     {
         report("start declined");
@@ -189,12 +190,9 @@ void run_hostile(Zelk::IO::SlavePipe& pipe, const HostXI::HostInfo& info)
     SlaveTransport transport(pipe);
     HostXI::Wire wire(transport, false);
     // Rectangles outside the document or the host's 16-bit range, inverted or empty: refused, serving goes on.
-    const HostXI::Rect rects[] = {{0, 0, 100000, 100000},
-                                  {-5, 0, 4, 4},
-                                  {info.width - 1, info.height - 1, info.width + 1, info.height + 1},
-                                  {8, 8, 2, 2},
-                                  {3, 3, 3, 9},
-                                  {0, 0, 70000, 1}};
+    const HostXI::Rect rects[] = {
+        {0, 0, 100000, 100000}, {-5, 0, 4, 4}, {info.width - 1, info.height - 1, info.width + 1, info.height + 1},
+        {8, 8, 2, 2},           {3, 3, 3, 9},  {0, 0, 70000, 1}};
     for (const HostXI::Rect& rect : rects)
     {
         wire.write_u32(HostXI::ReadImage);
@@ -310,18 +308,16 @@ int main(int argc, char** argv)
             HostXI::Client client(pipe);
             const HostXI::HostInfo& info = client.get_host_info();
             std::ostringstream line;
-            line << "info " << info.width << " " << info.height << " " << info.image_format << " "
-                 << info.mask_format << " " << info.resolution << " " << info.units << " " << info.gamma << " "
-                 << info.selection.left << " " << info.selection.top << " " << info.selection.right << " "
-                 << info.selection.bottom << " " << info.has_mask << " " << info.is_interactive << " "
-                 << info.has_additional_data;
+            line << "info " << info.width << " " << info.height << " " << info.image_format << " " << info.mask_format
+                 << " " << info.resolution << " " << info.units << " " << info.gamma << " " << info.selection.left
+                 << " " << info.selection.top << " " << info.selection.right << " " << info.selection.bottom << " "
+                 << info.has_mask << " " << info.is_interactive << " " << info.has_additional_data;
             report(line.str());
             if (mode == "invert")
                 run_invert(client);
             else if (mode == "cancel")
             {
-                ImageBlock block({info.selection.left, info.selection.top, info.selection.right,
-                                  info.selection.bottom},
+                ImageBlock block({info.selection.left, info.selection.top, info.selection.right, info.selection.bottom},
                                  info.image_format);
                 client.read_image(block, false, 0);
                 client.cancel_exchange();

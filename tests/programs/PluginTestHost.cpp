@@ -62,7 +62,8 @@ struct ProcessState
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof(name));
         state.thread_name = name;
-        struct sigaction action {
+        struct sigaction action
+        {
         };
         sigaction(SIGPIPE, nullptr, &action);
         state.sigpipe = action.sa_handler;
@@ -112,8 +113,8 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace

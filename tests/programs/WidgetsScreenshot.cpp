@@ -67,7 +67,8 @@
 
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 // A native label (the window layer's non-editable text field).
 class Caption : public ChildControl
@@ -127,7 +128,8 @@ void lock_row(Column& column, LockedControl& caption, ChildControl& field, doubl
     field.set_visible(true);
     Zelk::NativeFont* font = FontInfo().create_font();
     const double ascent = QFontMetricsF(font->create_font()).ascent();
-    const double text_width = QFontMetricsF(font->create_font()).horizontalAdvance(QString::fromStdWString(caption.get_text()));
+    const double text_width =
+        QFontMetricsF(font->create_font()).horizontalAdvance(QString::fromStdWString(caption.get_text()));
     free_font(font);
     const double baseline = text_baseline_of(field) - column.top;
     // As wide as the lock picture, a gap and the text.
@@ -148,10 +150,16 @@ QImage draw_icon(int size, QColor color, int shape)
     painter.setPen(QPen(color.darker(150), size / 12.0));
     const double m = size / 8.0;
     const QRectF box(m, m, size - 2 * m, size - 2 * m);
-    switch (shape) {
-    case 0: painter.drawEllipse(box); break;
-    case 1: painter.drawRoundedRect(box, size / 6.0, size / 6.0); break;
-    case 2: {
+    switch (shape)
+    {
+    case 0:
+        painter.drawEllipse(box);
+        break;
+    case 1:
+        painter.drawRoundedRect(box, size / 6.0, size / 6.0);
+        break;
+    case 2:
+    {
         QPainterPath path;
         path.moveTo(box.center().x(), box.top());
         path.lineTo(box.right(), box.bottom());
@@ -160,7 +168,8 @@ QImage draw_icon(int size, QColor color, int shape)
         painter.drawPath(path);
         break;
     }
-    default: {
+    default:
+    {
         // A padlock: shackle and body.
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(QRectF(box.left() + box.width() * 0.2, box.top(), box.width() * 0.6, box.height() * 0.7), 0,
@@ -189,18 +198,22 @@ struct Pictures
     explicit Pictures(const QString& folder)
     {
         const QColor colors[] = {QColor(40, 120, 210), QColor(220, 120, 30), QColor(60, 160, 80), QColor(150, 60, 170)};
-        for (int shape = 0; shape < 4; ++shape) {
+        for (int shape = 0; shape < 4; ++shape)
+        {
             const QString base = folder + QStringLiteral("/icon%1").arg(shape);
             draw_icon(16, colors[shape], shape).save(base + QStringLiteral(".png"));
             draw_icon(32, colors[shape], shape).save(base + QStringLiteral("@2x.png"));
             paths.push_back(base.toStdWString() + L".png");
         }
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             states.push_back(to_bitmap(draw_icon(24, colors[i], i), 1));
             states_2x.push_back(to_bitmap(draw_icon(48, colors[i], i), 2));
         }
-        const QColor lock_colors[] = {QColor(120, 120, 120), QColor(60, 60, 60), QColor(40, 120, 210), QColor(200, 60, 40)};
-        for (const QColor& color : lock_colors) {
+        const QColor lock_colors[] = {QColor(120, 120, 120), QColor(60, 60, 60), QColor(40, 120, 210),
+                                      QColor(200, 60, 40)};
+        for (const QColor& color : lock_colors)
+        {
             locks.push_back(to_bitmap(draw_icon(12, color, 3), 1));
             locks_2x.push_back(to_bitmap(draw_icon(24, color, 3), 2));
         }
@@ -218,12 +231,14 @@ BitmapWrapper::PixelBitmap curve_picture(int width, int height)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(200, 200, 200), 1));
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < 4; ++i)
+    {
         painter.drawLine(QPointF(width * i / 4.0, 0), QPointF(width * i / 4.0, height));
         painter.drawLine(QPointF(0, height * i / 4.0), QPointF(width, height * i / 4.0));
     }
     QPainterPath path;
-    for (int x = 0; x <= width; ++x) {
+    for (int x = 0; x <= width; ++x)
+    {
         const double t = static_cast<double>(x) / width;
         const double v = t * t * (3 - 2 * t);
         const QPointF p(x, (1 - v) * (height - 4) + 2);
@@ -303,11 +318,12 @@ QWidget* widget_of(Control& control)
 int check(const QImage& grab, const Probe& probe, double scale)
 {
     const QPoint global = widget_of(*probe.control)->mapToGlobal(probe.point);
-    const QPoint at(static_cast<int>(std::lround(global.x() * scale)), static_cast<int>(std::lround(global.y() * scale)));
+    const QPoint at(static_cast<int>(std::lround(global.x() * scale)),
+                    static_cast<int>(std::lround(global.y() * scale)));
     const QRgb seen = grab.pixel(at);
-    const bool near = std::abs(qRed(seen) - qRed(probe.expected)) <= probe.tolerance
-                      && std::abs(qGreen(seen) - qGreen(probe.expected)) <= probe.tolerance
-                      && std::abs(qBlue(seen) - qBlue(probe.expected)) <= probe.tolerance;
+    const bool near = std::abs(qRed(seen) - qRed(probe.expected)) <= probe.tolerance &&
+                      std::abs(qGreen(seen) - qGreen(probe.expected)) <= probe.tolerance &&
+                      std::abs(qBlue(seen) - qBlue(probe.expected)) <= probe.tolerance;
     if (near)
         return 0;
     std::fprintf(stderr, "%s: pixel (%d, %d) is %06x, expected %06x\n", probe.what, at.x(), at.y(), seen & 0xFFFFFF,
@@ -360,7 +376,8 @@ Page buttons_page(Panel* page, const Pictures& pictures)
     group->set_bounds({0, 0, left.columns.field_right - left.columns.field_left, 96});
     const wchar_t* qualities[] = {L"Fast preview", L"Balanced", L"Full quality"};
     RadioButton* first_radio = nullptr;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         auto* radio = new RadioButton(group);
         radio->set_text(qualities[i]);
         radio->set_bounds({12, 26.0 + i * 22, 260, 46.0 + i * 22});
@@ -420,7 +437,8 @@ Page buttons_page(Panel* page, const Pictures& pictures)
     // Lock captions are the captions of filter inputs: each stands beside its field.
     const bool lock_states[] = {true, false};
     const wchar_t* lock_captions[] = {L"Radius (locked):", L"Strength:"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         auto* lock = new LockedControl(page, &l[0], &l2[0], &l[1], &l2[1], &l[2], &l2[2], &l[3], &l2[3]);
         lock->set_text(lock_captions[i]);
         lock->set_locked(lock_states[i]);
@@ -597,12 +615,14 @@ Page panels_page(Panel* page)
     Page result{page, {}};
     const wchar_t* names[] = {L"Style 0: plain",      L"Style 1: plain",      L"Style 2: plain",
                               L"Style 3: dark frame", L"Style 4: soft frame", L"Style 5: fits its children"};
-    for (std::uint32_t style = 0; style < 6; ++style) {
+    for (std::uint32_t style = 0; style < 6; ++style)
+    {
         const double x = 16 + (style % 3) * 290.0;
         const double y = 16 + (style / 3) * 130.0;
         Control* parent = page;
         ControlRect bounds{x, y, x + 270, y + 110};
-        if (style == PANEL_FIT_CHILDREN) {
+        if (style == PANEL_FIT_CHILDREN)
+        {
             // A fitting panel takes at least its parent's client area: it stands in a framed one.
             auto* holder = new Panel(page, PANEL_SOFT_FRAME);
             holder->set_bounds(bounds);
@@ -654,13 +674,12 @@ Page script_page(Panel* page)
     auto* message = new ScriptBasedControl(page);
     message->set_bounds({0, 0, column.columns.field_right - column.columns.field_left, 120});
     message->set_margins(10, 8, 10, 8);
-    const std::wstring markup = std::wstring(L"[\rsize=Medium]\rSoft glow 2.1[\rsize=Small]\r")
-                                + ScriptBasedControl::get_format(7)
-                                + L"The glow now keeps the [\rb]\roriginal colours[\r/b]\r of the picture and "
-                                  L"renders [\rc]\rtwice as fast[\r/c]\r on large images. "
-                                + L"[\rwr]\rRestart the host to use it.[\r/wr]\r"
-                                + ScriptBasedControl::get_format(0)
-                                + L"Read [\rlink=notes]\rthe release notes[\r/link]\r for every change.";
+    const std::wstring markup = std::wstring(L"[\rsize=Medium]\rSoft glow 2.1[\rsize=Small]\r") +
+                                ScriptBasedControl::get_format(7) +
+                                L"The glow now keeps the [\rb]\roriginal colours[\r/b]\r of the picture and "
+                                L"renders [\rc]\rtwice as fast[\r/c]\r on large images. " +
+                                L"[\rwr]\rRestart the host to use it.[\r/wr]\r" + ScriptBasedControl::get_format(0) +
+                                L"Read [\rlink=notes]\rthe release notes[\r/link]\r for every change.";
     message->set_script(markup);
     const RowColumns& c = column.columns;
     place_drawn(*message, {c.field_left, column.top, c.field_right, column.top + 120});
@@ -677,7 +696,7 @@ Page script_page(Panel* page)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -705,9 +724,11 @@ int main(int argc, char** argv)
         auto* tabs = new TabHeader(&form);
         tabs->set_bounds({10, 8, 910, 36});
         tabs->set_visible(true);
-        const wchar_t* titles[] = {L"Buttons", L"Text and values", L"Colours and pictures", L"Panels", L"Script and rich text"};
+        const wchar_t* titles[] = {L"Buttons", L"Text and values", L"Colours and pictures", L"Panels",
+                                   L"Script and rich text"};
         std::vector<Page> pages;
-        for (const wchar_t* title : titles) {
+        for (const wchar_t* title : titles)
+        {
             auto* panel = new Panel(&form, PANEL_PLAIN);
             panel->set_bounds({10, 40, 910, 612});
             panel->set_transparent(true);
@@ -725,7 +746,8 @@ int main(int argc, char** argv)
         std::size_t index = 0;
         QEventLoop loop;
         std::function<void()> next = [&] {
-            if (index == pages.size()) {
+            if (index == pages.size())
+            {
                 loop.quit();
                 return;
             }

@@ -17,7 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool paint_red(Zelk::NativeEvent* event, void*)
 {
@@ -29,7 +30,7 @@ bool paint_red(Zelk::NativeEvent* event, void*)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,16 +65,23 @@ int main(int argc, char** argv)
         grab.save(QString::fromLocal8Bit(argv[1]));
 
     const QRgb window_background = qRgb(0xEC, 0xEC, 0xEC);
-    struct Probe { int x; int y; QRgb expected; };
+    struct Probe
+    {
+        int x;
+        int y;
+        QRgb expected;
+    };
     const Probe probes[] = {
-        {60, 60, qRgb(255, 0, 0)},       // drawn half of the view
-        {240, 140, window_background},   // clipped half: the window shows through
-        {10, 10, window_background},     // content outside the view
+        {60, 60, qRgb(255, 0, 0)},     // drawn half of the view
+        {240, 140, window_background}, // clipped half: the window shows through
+        {10, 10, window_background},   // content outside the view
     };
     int failures = 0;
-    for (const Probe& probe : probes) {
+    for (const Probe& probe : probes)
+    {
         const QRgb seen = grab.pixel(probe.x, probe.y) & 0xFFFFFF;
-        if (seen != (probe.expected & 0xFFFFFF)) {
+        if (seen != (probe.expected & 0xFFFFFF))
+        {
             std::fprintf(stderr, "pixel (%d, %d) is %06x, expected %06x\n", probe.x, probe.y, seen,
                          probe.expected & 0xFFFFFF);
             ++failures;

@@ -87,10 +87,14 @@ std::wstring value_text(const PVNLib::Serialization::DataParameter& parameter)
 {
     switch (parameter.get_type())
     {
-    case PVNLib::Serialization::TYPE_INTEGER: return std::to_wstring(parameter.get_integer());
-    case PVNLib::Serialization::TYPE_UNSIGNED: return std::to_wstring(parameter.get_unsigned());
-    case PVNLib::Serialization::TYPE_ID: return parameter.get_id();
-    default: return parameter.describe_value();
+    case PVNLib::Serialization::TYPE_INTEGER:
+        return std::to_wstring(parameter.get_integer());
+    case PVNLib::Serialization::TYPE_UNSIGNED:
+        return std::to_wstring(parameter.get_unsigned());
+    case PVNLib::Serialization::TYPE_ID:
+        return parameter.get_id();
+    default:
+        return parameter.describe_value();
     }
 }
 
@@ -108,9 +112,8 @@ void write_item(std::ostream& out, const PVNLib::Serialization::DataItem& item, 
         return;
     }
     out << ">\n";
-    PVNLib::Serialization::for_each_child(item, [&](const PVNLib::Serialization::DataItem& child) {
-        write_item(out, child, depth + 1);
-    });
+    PVNLib::Serialization::for_each_child(
+        item, [&](const PVNLib::Serialization::DataItem& child) { write_item(out, child, depth + 1); });
     out << std::string(size_t(depth), '\t') << "</" << narrow(item.get_name()) << ">\n";
 }
 
@@ -264,12 +267,13 @@ int main(int argc, char** argv)
             editor->restore_top_level_view(false);
             Demo demo(*editor, layout_file);
             Controls::MenuItem* file = form.get_main_menu().add_item(L"File", 2);
-            file->add_item(L"Quit", L"Ctrl+Q", 101)->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));
+            file->add_item(L"Quit", L"Ctrl+Q", 101)
+                ->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));
             Controls::MenuItem* edit = form.get_main_menu().add_item(L"Edit", 1);
-            edit->add_item(L"Undo", L"Ctrl+Z", 201)->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::undo));
-            edit->add_item(L"Redo", L"Ctrl+Shift+Z", 202)->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(&demo, &Demo::redo));
+            edit->add_item(L"Undo", L"Ctrl+Z", 201)
+                ->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::undo));
+            edit->add_item(L"Redo", L"Ctrl+Shift+Z", 202)
+                ->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::redo));
             form.show(Controls::SHOW_NORMAL);
             editor->set_focus();
             {
@@ -332,8 +336,7 @@ int main(int argc, char** argv)
                 // window (the editor lies under the menu bar).
                 ParvaneTest::run_environment(environment, 0.2, true);
                 QWidget* window = form.get_handle().get_window()->get_native_window();
-                const QPoint origin =
-                    editor->get_handle().get_view()->get_native_view()->mapTo(window, QPoint(0, 0));
+                const QPoint origin = editor->get_handle().get_view()->get_native_view()->mapTo(window, QPoint(0, 0));
                 const auto view = editor->make_view_transform();
                 for (const auto& [name, info] : editor->get_item_infos())
                     if (info->get_component().get_group_name().empty())

@@ -20,10 +20,16 @@
 #include <cstdint>
 #include <memory>
 
-namespace ParvaneTest {
+namespace ParvaneTest
+{
 
 // Buttons of the native records: 1 left, 2 right, 4 middle.
-enum NativeButton : std::uint32_t { LEFT = 1, RIGHT = 2, MIDDLE = 4 };
+enum NativeButton : std::uint32_t
+{
+    LEFT = 1,
+    RIGHT = 2,
+    MIDDLE = 4
+};
 
 // A mouse record at a point of the control's view. The modifier flags are the platform's (PMF_*).
 inline bool send_mouse(Controls::Control& control, std::int32_t id, double x, double y, std::uint32_t button,
@@ -99,9 +105,12 @@ inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
 // The form whose modal run is the innermost one of the environment, or null.
 inline const Controls::Form* running_form(Zelk::OS::Environment& environment)
 {
-    try {
+    try
+    {
         return Controls::Form::get_running_form(environment);
-    } catch (const Zelk::OS::TaskNotFound&) {
+    }
+    catch (const Zelk::OS::TaskNotFound&)
+    {
         return nullptr;
     }
 }
@@ -159,9 +168,12 @@ inline void run_environment(Zelk::OS::Environment& environment, double seconds, 
 {
     const StopAfter task(seconds, pump_qt, running_form(environment));
     environment.add_task(task);
-    try {
+    try
+    {
         environment.run();
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (environment.has_task(task))
             environment.remove_task(task);
         throw;
@@ -169,4 +181,4 @@ inline void run_environment(Zelk::OS::Environment& environment, double seconds, 
     environment.remove_task(task);
 }
 
-}  // namespace ParvaneTest
+} // namespace ParvaneTest

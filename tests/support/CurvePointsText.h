@@ -57,8 +57,7 @@ inline std::vector<CurvePointText> read_curve_points_text(const std::string& con
     if (begin == std::string::npos || end == std::string::npos || end < begin)
         return points;
     const std::string block = content.substr(begin, end - begin);
-    for (std::size_t at = block.find("<Type value=\""); at != std::string::npos;
-         at = block.find("<Type value=\"", at))
+    for (std::size_t at = block.find("<Type value=\""); at != std::string::npos; at = block.find("<Type value=\"", at))
     {
         at += 13;
         CurvePointText point;

@@ -61,8 +61,7 @@ int value_row(int top, double value)
     return top + PLOT_HEIGHT - static_cast<int>(std::lround(clamped * PLOT_HEIGHT));
 }
 
-void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, ParvaneTest::PresetCurves& curves,
-               std::size_t index)
+void draw_plot(ParvaneTest::ImageRGBA& image, int left, int top, ParvaneTest::PresetCurves& curves, std::size_t index)
 {
     for (int x = 0; x <= PLOT_WIDTH; ++x)
     {

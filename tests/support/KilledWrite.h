@@ -21,9 +21,9 @@ namespace ParvaneTest
 
 struct KilledWrite
 {
-    bool caught = false;           // stopped in the middle of the write
-    std::string target_content;    // what the target held after the kill
-    std::set<std::string> others;  // the folder's other entries after the kill
+    bool caught = false;          // stopped in the middle of the write
+    std::string target_content;   // what the target held after the kill
+    std::set<std::string> others; // the folder's other entries after the kill
 };
 
 namespace Detail
@@ -111,7 +111,7 @@ inline KilledWrite kill_mid_write(const std::string& folder, const std::string& 
                 ::kill(child, SIGSTOP);
                 ::waitpid(child, &status, WUNTRACED);
                 if (!WIFSTOPPED(status))
-                    break;  // ended on its own just before the stop
+                    break; // ended on its own just before the stop
                 const bool temporary = Detail::has_partial_temporary(folder, name);
                 if (temporary || !Detail::is_writing(folder, name, old_content.size(), size))
                 {

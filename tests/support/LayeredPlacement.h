@@ -62,7 +62,8 @@ inline void place_layered(Controls::FilterEditor& editor, const std::wstring& ro
         const int level = depth.count(name) != 0 ? depth[name] : 0;
         double& top = column_top[level];
         const double left = double(int(column_x[level]) / 16 * 16);
-        editor.set_item_rectangle(info->get_component(), {left, top, left + info->get_width(), top + info->get_height()});
+        editor.set_item_rectangle(info->get_component(),
+                                  {left, top, left + info->get_width(), top + info->get_height()});
         double bottom = top + info->get_height();
         for (uint32_t area = 1; area <= info->get_info_area_count(); ++area)
             bottom += 44;

@@ -10,16 +10,19 @@
 #include <filesystem>
 #include <string>
 
-namespace ParvaneTest {
+namespace ParvaneTest
+{
 
 inline std::wstring write_preview_cursor_images(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
     const wchar_t* names[] = {L"Hand", L"Zoom", L"ZoomOut", L"ZoomEmpty", L"Inspect"};
-    for (int index = 0; index < 5; ++index) {
+    for (int index = 0; index < 5; ++index)
+    {
         Zelk::Graphics::BitmapBGR_U8 picture(16, 16);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
+            for (int x = 0; x < 16; ++x)
+            {
                 // A ring with a mark of its own per tool, black on white.
                 const int dx = x - 7, dy = y - 7;
                 const int distance = dx * dx + dy * dy;
@@ -38,4 +41,4 @@ inline std::wstring write_preview_cursor_images(const std::filesystem::path& fol
     return folder.wstring();
 }
 
-}  // namespace ParvaneTest
+} // namespace ParvaneTest

@@ -35,7 +35,8 @@
 
 #include <time.h>
 
-namespace ParvaneTest {
+namespace ParvaneTest
+{
 
 // A PNG picture read as 8-bit RGBA; StateError when it does not read.
 inline Zelk::Graphics::BitmapRGBA_U8 read_png_picture(const std::wstring& path)
@@ -60,7 +61,8 @@ public:
         for (std::int32_t y = 0; y < height; y += block_side)
             for (std::int32_t x = 0; x < width; x += block_side)
                 m_blocks[{x, y}] = std::make_unique<PVNLib::RenderingBlock>(
-                    PVNLib::RenderingBlock::Rectangle{x, y, std::min(x + block_side, width), std::min(y + block_side, height)},
+                    PVNLib::RenderingBlock::Rectangle{x, y, std::min(x + block_side, width),
+                                                      std::min(y + block_side, height)},
                     false, start_pass > 0);
         set_export_channels(channels);
     }
@@ -85,7 +87,8 @@ public:
     {
         clear_completed();
         std::vector<QueueItem> items;
-        for (auto& [origin, block] : m_blocks) {
+        for (auto& [origin, block] : m_blocks)
+        {
             block->reset();
             QueueItem item;
             item.origin_x = origin.first;
@@ -157,8 +160,10 @@ public:
             static_cast<std::int32_t>(preset.get_settings().m_map_type));
         m_storage = std::make_unique<PreviewRenderingStorage>(width, height, block_side, channels, start_pass);
         m_manager->set_rendering_storage(m_storage.get());
-        m_manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &PreviewRender::on_complete));
-        m_manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(this, &PreviewRender::on_exception));
+        m_manager->m_render_complete_event.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &PreviewRender::on_complete));
+        m_manager->m_render_exception_event.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &PreviewRender::on_exception));
         preview.set_channels(channels, channels, L"");
         preview.set_image_size(width, height);
     }
@@ -203,7 +208,8 @@ private:
     {
         if (arguments.result == PVNLib::RenderResult::done)
             m_storage->queue_next_pass(arguments.item);
-        if (arguments.result != PVNLib::RenderResult::aborted) {
+        if (arguments.result != PVNLib::RenderResult::aborted)
+        {
             const std::vector<Controls::RenderedBlock> blocks = m_storage->describe(arguments.item);
             const auto start = std::chrono::steady_clock::now();
             const double running = thread_seconds();
@@ -233,4 +239,4 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace ParvaneTest
+} // namespace ParvaneTest

@@ -11,17 +11,17 @@ namespace ParvaneTest
 
 struct ProgramRun
 {
-    bool exited = false;  // ended by exit, not by a signal
-    int status = -1;      // the exit status, -1 when it did not exit
-    std::string output;   // standard output; standard error is dropped
-    long peak_kib = 0;    // the child's largest resident size
+    bool exited = false; // ended by exit, not by a signal
+    int status = -1;     // the exit status, -1 when it did not exit
+    std::string output;  // standard output; standard error is dropped
+    long peak_kib = 0;   // the child's largest resident size
 };
 
 struct ProgramSetting
 {
     std::filesystem::path working_folder;
-    std::filesystem::path home;  // HOME: user data and settings
-    std::filesystem::path temp;  // TMPDIR: scratch files and logs
+    std::filesystem::path home; // HOME: user data and settings
+    std::filesystem::path temp; // TMPDIR: scratch files and logs
     bool clear_xdg_data_home = false;
     // An alarm ends a child that blocks, so that a hang fails the test instead of stalling it.
     unsigned alarm_seconds = 60;

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
-namespace ZelkQtTests {
+namespace ZelkQtTests
+{
 
-namespace {
+namespace
+{
 
 std::unique_ptr<QApplication> instance;
 
@@ -37,11 +39,11 @@ public:
 
 const auto* registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-}  // namespace
+} // namespace
 
 QApplication& application()
 {
     return *instance;
 }
 
-}  // namespace ZelkQtTests
+} // namespace ZelkQtTests

@@ -4,8 +4,9 @@
 
 class QApplication;
 
-namespace ZelkQtTests {
+namespace ZelkQtTests
+{
 
 QApplication& application();
 
-}  // namespace ZelkQtTests
+} // namespace ZelkQtTests

@@ -381,8 +381,10 @@ int main(int argc, char** argv)
         {
             if (!safe_relative(result))
             {
-                std::fprintf(stderr, "pvn-reference-check: the result path \"%s\" is not a relative path inside "
-                                     "the repository\n", result.c_str());
+                std::fprintf(stderr,
+                             "pvn-reference-check: the result path \"%s\" is not a relative path inside "
+                             "the repository\n",
+                             result.c_str());
                 return 2;
             }
             if (!names.insert(fs::path(result).filename().string()).second)

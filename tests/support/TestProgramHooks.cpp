@@ -3,7 +3,8 @@
 
 #include "Zelk_Core/Application.h"
 
-namespace Zelk::Core {
+namespace Zelk::Core
+{
 
 // Test programs run their tests from their own main; the program object does nothing.
 struct Application::Data
@@ -55,4 +56,4 @@ const char* get_default_language()
     return "en";
 }
 
-}  // namespace Zelk::Core
+} // namespace Zelk::Core

@@ -57,8 +57,8 @@ public:
     {
         const Sample now = read();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-        const double scheduled = static_cast<double>((now.running_ns - m_sample.running_ns) +
-                                                     (now.ready_ns - m_sample.ready_ns)) * 1e-9;
+        const double scheduled =
+            static_cast<double>((now.running_ns - m_sample.running_ns) + (now.ready_ns - m_sample.ready_ns)) * 1e-9;
         return wall > scheduled ? wall - scheduled : 0.0;
     }
 
@@ -94,4 +94,4 @@ private:
     Sample m_sample;
 };
 
-}  // namespace ParvaneTest
+} // namespace ParvaneTest

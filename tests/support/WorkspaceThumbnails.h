@@ -85,7 +85,8 @@ private:
 
     void on_exception(PVNLib::RenderExceptionEventArgs& arguments)
     {
-        failures.push_back((arguments.item.source != nullptr ? arguments.item.source->get_name() : std::wstring()) + L": " + arguments.exception.get_message());
+        failures.push_back((arguments.item.source != nullptr ? arguments.item.source->get_name() : std::wstring()) +
+                           L": " + arguments.exception.get_message());
         if (m_manager.is_rendering_complete())
             m_ui.stop();
     }

@@ -83,10 +83,11 @@ std::wstring prepare_user_data_folder(const std::wstring& private_folder)
             throw;
         const std::wstring folder = Zelk::IO::combine_path(private_folder, L"Data");
         Zelk::IO::create_directories(folder);
-        std::fwprintf(stderr, L"%ls", format(L"The home folder cannot hold this user's data (%ls); this run keeps it "
-                                             L"in '%ls'.\n",
-                                             error.get_message().c_str(), folder.c_str())
-                                          .c_str());
+        std::fwprintf(stderr, L"%ls",
+                      format(L"The home folder cannot hold this user's data (%ls); this run keeps it "
+                             L"in '%ls'.\n",
+                             error.get_message().c_str(), folder.c_str())
+                          .c_str());
         std::fflush(stderr);
         return folder;
     }
@@ -167,9 +168,9 @@ void LocalApplication::prepare_engine()
     m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
     m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
     PVNLib::ComponentDefaults::create_instance(Zelk::IO::combine_path(m_user_data_folder, L"ComponentDefaults.xml"));
-    m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(
-        Zelk::IO::combine_path(m_application_folder, L"Environments"),
-        Zelk::IO::combine_path(m_user_data_folder, L"MyEnvironments"));
+    m_environment_storage =
+        std::make_unique<PVNLib::MainEnvironmentStorage>(Zelk::IO::combine_path(m_application_folder, L"Environments"),
+                                                         Zelk::IO::combine_path(m_user_data_folder, L"MyEnvironments"));
     m_data_exchange = std::make_unique<PVNLib::DataExchange>(m_cache_storage.get(), m_options.get_gamma_correction(),
                                                              m_options.get_gamma());
     m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
@@ -415,7 +416,9 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
         check_input(task.selection_path, L"Selection '%ls' could not be found.\n", L"Selection");
     // The result replaces a regular file or a link, never a device, a FIFO or a folder (the save refuses it too).
     {
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (!task.result_path.empty() && ::lstat(Zelk::IO::to_native_path(task.result_path).c_str(), &status) == 0 &&
             !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
         {
@@ -549,7 +552,8 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         {
             // The picture is read while it renders, as far as the render needs it: its size and format now,
             // its rows as the render reaches them (the exchange keeps the file until the read ends).
-            Zelk::SharedObjectRef<Zelk::IO::Stream> file(new Zelk::IO::File(task.image_path, Zelk::IO::File::mode_read));
+            Zelk::SharedObjectRef<Zelk::IO::Stream> file(
+                new Zelk::IO::File(task.image_path, Zelk::IO::File::mode_read));
             print(L"\r Loading input image");
             line_open = true;
             const std::wstring refusal = check_picture_memory(task, file.get());
@@ -648,9 +652,9 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
     catch (const Zelk::Exception&)
     {
     }
-    const uint64_t held = threads * (PVNLib::ResultBitmapCache::get_cell_payload_size(cell.width, cell.height, false,
-                                                                                     false) +
-                                     cell_pixels * source_pixel_bytes);
+    const uint64_t held =
+        threads * (PVNLib::ResultBitmapCache::get_cell_payload_size(cell.width, cell.height, false, false) +
+                   cell_pixels * source_pixel_bytes);
     const uint64_t limit = m_cache_storage->get_limit();
     const uint64_t megabyte = uint64_t(1) << 20;
     if (held > limit)
@@ -663,8 +667,8 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
     // in memory, beyond the limit.
     const uint64_t result_bytes = PVNLib::ResultBitmapCache::get_result_payload_size(
         static_cast<int32_t>(width), static_cast<int32_t>(height), false, false);
-    const uint64_t needed = result_bytes + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
-                                               source_pixel_bytes;
+    const uint64_t needed =
+        result_bytes + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * source_pixel_bytes;
     if (needed <= limit)
         return {};
     const std::wstring folder = m_cache_storage->get_temporary_path();
@@ -695,8 +699,8 @@ void LocalApplication::load_filter(const std::wstring& path)
     if (status != PVNLib::FILTER_READ_OK)
     {
         // The status line, then why the file could not be read (the item, the value and where).
-        std::wstring message = format(L"Filter load from '%ls' failed. Status: %u.",
-                                      format(L"file '%ls'", path.c_str()).c_str(), status);
+        std::wstring message =
+            format(L"Filter load from '%ls' failed. Status: %u.", format(L"file '%ls'", path.c_str()).c_str(), status);
         if (!filter->get_read_error().empty())
             message += L"\n" + filter->get_read_error();
         throw Zelk::StateError(message);
@@ -704,9 +708,8 @@ void LocalApplication::load_filter(const std::wstring& path)
     m_current_filter = std::move(filter);
 }
 
-std::unique_ptr<PVNLib::RenderingManager>
-LocalApplication::create_rendering_manager(Zelk::OS::Environment& environment,
-                                           const PVNCommon::RenderingOptions& options)
+std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
+    Zelk::OS::Environment& environment, const PVNCommon::RenderingOptions& options)
 {
     uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
     // Each thread renders whole blocks of the result (cells of the picture's cell size): a picture of fewer
@@ -721,9 +724,9 @@ LocalApplication::create_rendering_manager(Zelk::OS::Environment& environment,
                                 static_cast<uint64_t>((height + cell.height - 1) / cell.height);
         threads = static_cast<uint32_t>(std::clamp<uint64_t>(blocks, 1, threads));
     }
-    return std::make_unique<PVNLib::RenderingManager>(
-        &environment, m_cache_storage.get(), m_environment_storage.get(), m_data_exchange.get(),
-        m_data_exchange_storage.get(), &m_curve_presets->get_presets(), threads, false, false);
+    return std::make_unique<PVNLib::RenderingManager>(&environment, m_cache_storage.get(), m_environment_storage.get(),
+                                                      m_data_exchange.get(), m_data_exchange_storage.get(),
+                                                      &m_curve_presets->get_presets(), threads, false, false);
 }
 
 bool LocalApplication::apply_temporary_files_location(const std::wstring& folder)
@@ -934,18 +937,19 @@ void LocalApplication::save_results()
         save->finish();
         return;
     }
-    ChannelInfo::for_each_channel(m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
-        print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
-        // Written beside the result and renamed over it: a link there is replaced, not written through, a
-        // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
-        Zelk::IO::ReplacementFile file(task.result_path);
-        Zelk::IO::StreamCloser closer(file);
-        ResultWriter writer{this, &file};
-        m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
-        file.commit();
-        closer.close();
-        return true;
-    });
+    ChannelInfo::for_each_channel(
+        m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
+            print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
+            // Written beside the result and renamed over it: a link there is replaced, not written through, a
+            // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
+            Zelk::IO::ReplacementFile file(task.result_path);
+            Zelk::IO::StreamCloser closer(file);
+            ResultWriter writer{this, &file};
+            m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
+            file.commit();
+            closer.close();
+            return true;
+        });
 }
 
 void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase& bitmap)
@@ -953,8 +957,7 @@ void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase
     auto* writer = static_cast<ResultWriter*>(data);
     LocalApplication& self = *writer->application;
     const TasksList::Task& task = *self.m_current_task;
-    PVNCommon::BitmapFormatOptions* options =
-        task.create_format_options(self.m_tasks_list->get_file_format_options());
+    PVNCommon::BitmapFormatOptions* options = task.create_format_options(self.m_tasks_list->get_file_format_options());
     Zelk::DeferredException deferred;
     try
     {
@@ -1020,7 +1023,9 @@ void LocalApplication::write_error_log(const std::wstring& message)
                                   O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return;
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
         status.st_nlink != 1)
     {
@@ -1078,8 +1083,7 @@ PVNLib::ResultBitmapCache& LocalApplication::get_result_cache(uint64_t channel_b
     const auto found = std::lower_bound(m_result_caches.begin(), m_result_caches.end(), channel_bit,
                                         [](const auto& entry, uint64_t bit) { return entry.first < bit; });
     if (found == m_result_caches.end() || found->first != channel_bit || !found->second)
-        throw Zelk::StateError(
-            format(L"Missing result cache for the channel %i.", static_cast<int32_t>(channel_bit)));
+        throw Zelk::StateError(format(L"Missing result cache for the channel %i.", static_cast<int32_t>(channel_bit)));
     return *found->second;
 }
 

@@ -80,11 +80,10 @@ void OutputRenderingStorage::do_rebuild_queue(int32_t, uint64_t)
     const uint64_t mask = get_export_channels();
     LocalApplication::get_instance().ensure_result_caches(mask);
     clear_completed();
-    ChannelInfo::for_each_channel(
-        mask, [&](uint64_t bit) {
-            LocalApplication::get_instance().get_result_cache(bit).release_cells();
-            return true;
-        });
+    ChannelInfo::for_each_channel(mask, [&](uint64_t bit) {
+        LocalApplication::get_instance().get_result_cache(bit).release_cells();
+        return true;
+    });
     build_queue();
 }
 

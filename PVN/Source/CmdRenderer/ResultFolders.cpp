@@ -38,9 +38,9 @@ void ResultFolders::make(const std::wstring& folder)
             // Another process may make the same folder meanwhile: a folder there is what was asked for.
             const int error = errno;
             if (error != EEXIST || !Zelk::IO::directory_exists(*path))
-                throw Zelk::RuntimeError(Zelk::Strings::format(
-                    L"Cannot make the folder '%ls' for the result: %ls.", path->c_str(),
-                    Zelk::SystemCallError(L"mkdir", error).get_error_text().c_str()));
+                throw Zelk::RuntimeError(
+                    Zelk::Strings::format(L"Cannot make the folder '%ls' for the result: %ls.", path->c_str(),
+                                          Zelk::SystemCallError(L"mkdir", error).get_error_text().c_str()));
         }
     }
     catch (...)

@@ -31,7 +31,9 @@ std::string nearest_folder(const std::string& path)
     {
         const std::size_t slash = folder.find_last_of('/');
         folder = slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (folder == "/" || (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
             return folder;
     }
@@ -69,12 +71,16 @@ std::wstring check_result_path_length(const std::wstring& path)
 std::wstring check_result_is_no_input(const std::wstring& path, const std::vector<TaskInput>& inputs)
 {
     // The save replaces the entry at the path (a link there is replaced, not written through).
-    struct stat result {};
+    struct stat result
+    {
+    };
     if (path.empty() || ::lstat(Zelk::IO::to_native_path(path).c_str(), &result) != 0)
         return std::wstring();
     for (const TaskInput& input : inputs)
     {
-        struct stat read {};
+        struct stat read
+        {
+        };
         if (!input.path.empty() && ::stat(Zelk::IO::to_native_path(input.path).c_str(), &read) == 0 &&
             read.st_dev == result.st_dev && read.st_ino == result.st_ino)
             return format(L"Cannot replace '%ls': it is %ls.\n", path.c_str(), input.name);

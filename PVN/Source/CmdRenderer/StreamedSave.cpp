@@ -47,7 +47,9 @@ std::unique_ptr<StreamedSave> StreamedSave::start(PVNLib::DataExchange& exchange
         return nullptr;
     // Only a missing path or a regular file of this user with one link is replaced by a new file that keeps its
     // permissions: anything else (a link, a device, a shared file) is left to the plain save after the render.
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(Zelk::IO::to_native_path(result_path).c_str(), &status) == 0)
     {
         if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid())

@@ -43,8 +43,8 @@ public:
     // reports what fails): the path is empty or names something else than a regular file of this user with one
     // link, or no file can be made beside it. Takes the options (released and deleted by the save).
     static std::unique_ptr<StreamedSave> start(PVNLib::DataExchange& exchange, PVNLib::ResultBitmapCache& cache,
-                                               const std::wstring& result_path,
-                                               PVNCommon::BitmapFormatOptions* options, bool gamma_correction);
+                                               const std::wstring& result_path, PVNCommon::BitmapFormatOptions* options,
+                                               bool gamma_correction);
     // Abandons a save that did not finish: its thread ends and its file goes.
     ~StreamedSave();
 

@@ -156,17 +156,16 @@ bool TasksList::Task::operator==(const Task& other) const
 {
     return index == other.index && image_path == other.image_path && image_width == other.image_width &&
            image_height == other.image_height && selection_path == other.selection_path &&
-           result_path == other.result_path && filter_path == other.filter_path &&
-           preset_index == other.preset_index && gamma_value == other.gamma_value &&
-           gamma_correction == other.gamma_correction && result_item == other.result_item &&
-           rendering_options_item == other.rendering_options_item;
+           result_path == other.result_path && filter_path == other.filter_path && preset_index == other.preset_index &&
+           gamma_value == other.gamma_value && gamma_correction == other.gamma_correction &&
+           result_item == other.result_item && rendering_options_item == other.rendering_options_item;
 }
 
 void TasksList::Task::read(const DataItem& item)
 {
     const DataItem& image = item.get_item(L"Image");
-    image_path = image.has_parameter(L"value") ? absolute_unless_empty(image.get_parameter(L"value").get_id())
-                                               : std::wstring();
+    image_path =
+        image.has_parameter(L"value") ? absolute_unless_empty(image.get_parameter(L"value").get_id()) : std::wstring();
     image_width = image.has_parameter(L"width") ? image.get_parameter(L"width").get_unsigned() : 0;
     image_height = image.has_parameter(L"height") ? image.get_parameter(L"height").get_unsigned() : 0;
     selection_path = absolute_unless_empty(item.get_item(L"Selection").get_parameter(L"value").get_id());
@@ -179,12 +178,11 @@ void TasksList::Task::read(const DataItem& item)
     read_gamma(item, gamma_value, gamma_correction);
 }
 
-PVNCommon::BitmapFormatOptions*
-TasksList::Task::create_format_options(const PVNCommon::FileFormatOptions& options) const
+PVNCommon::BitmapFormatOptions* TasksList::Task::create_format_options(
+    const PVNCommon::FileFormatOptions& options) const
 {
-    const std::wstring format = result_item->has_parameter(L"format")
-                                    ? result_item->get_parameter(L"format").get_id()
-                                    : options.get_default_format();
+    const std::wstring format = result_item->has_parameter(L"format") ? result_item->get_parameter(L"format").get_id()
+                                                                      : options.get_default_format();
     std::unique_ptr<PVNCommon::BitmapFormatOptions> created(options.clone_format_options(format));
     try
     {
@@ -199,8 +197,7 @@ TasksList::Task::create_format_options(const PVNCommon::FileFormatOptions& optio
     return created.release();
 }
 
-PVNCommon::RenderingOptions
-TasksList::Task::create_rendering_options(const PVNCommon::RenderingOptions& options) const
+PVNCommon::RenderingOptions TasksList::Task::create_rendering_options(const PVNCommon::RenderingOptions& options) const
 {
     PVNCommon::RenderingOptions result = options;
     if (rendering_options_item)

@@ -9,9 +9,11 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 void activate_window_menu(const Zelk::NativeEvent& event)
 {
@@ -48,22 +50,27 @@ void perform_menu_command(const Zelk::NativeEvent& event)
     const std::uint32_t menu_number = command >> 16;
     if (menu_number == 0)
         return;
-    if (Form* form = form_of_menu_window(event)) {
+    if (Form* form = form_of_menu_window(event))
+    {
         form->get_main_menu().get_item(menu_number)->find_item(command & 0xFFFFu)->click();
         return;
     }
-    for (Zelk::OS::Environment* environment : Form::get_environments()) {
+    for (Zelk::OS::Environment* environment : Form::get_environments())
+    {
         Control* control = Form::get_running_form(*environment);
-        while (control != nullptr && control->owns_handle()) {
+        while (control != nullptr && control->owns_handle())
+        {
             Form* form = Zelk::checked_cast<Form>(control);
-            if (form->get_main_menu().is_current()) {
+            if (form->get_main_menu().is_current())
+            {
                 form->get_main_menu().get_item(menu_number)->find_item(command & 0xFFFFu)->click();
                 return;
             }
             control = form->get_parent();
         }
     }
-    void* const source = event.has_parameter(Zelk::EC_PARAM_SOURCE) ? event.get_pointer(Zelk::EC_PARAM_SOURCE) : nullptr;
+    void* const source =
+        event.has_parameter(Zelk::EC_PARAM_SOURCE) ? event.get_pointer(Zelk::EC_PARAM_SOURCE) : nullptr;
     throw Zelk::RuntimeError(
         Zelk::Strings::format(L"Failed to find menu item (id %x, root menu %p).", command, source));
 }
@@ -73,7 +80,8 @@ ApplicationServices& services_for(const wchar_t* what)
 {
     ApplicationServices* services = get_application_services();
     if (services == nullptr)
-        throw Zelk::RuntimeError(Zelk::Strings::format(L"Failed to open %ls: no application services installed.", what));
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Failed to open %ls: no application services installed.", what));
     return *services;
 }
 
@@ -99,29 +107,45 @@ void open_url(const Zelk::NativeEvent& event)
     const std::wstring url = text != nullptr ? Zelk::Strings::from_utf16(text->get_units()) : std::wstring();
     ApplicationServices& services = services_for(L"a URL");
     bool accepted = false;
-    try {
+    try
+    {
         accepted = services.open_url(*environment, url);
-    } catch (const Zelk::RuntimeError&) {
+    }
+    catch (const Zelk::RuntimeError&)
+    {
         accepted = false;
     }
     if (!accepted)
         services.show_message(Zelk::Strings::format(L"Could not open '%ls'. Unexpected URL.", url.c_str()), L"Parvane");
 }
 
-}  // namespace
+} // namespace
 
 bool handle_application_event(Zelk::NativeEvent& event)
 {
-    switch (event.get_event_id()) {
+    switch (event.get_event_id())
+    {
     case Zelk::EC_EVENT_APPLICATION_ACTIVATED:
     case Zelk::EC_EVENT_APPLICATION_DEACTIVATED:
-    case Zelk::EC_EVENT_APPLICATION_HIDDEN: return true;
-    case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED: activate_window_menu(event); return true;
-    case Zelk::EC_EVENT_APPLICATION_MENU_ACTION: perform_menu_command(event); return false;
-    case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY: Form::request_quit_all(); return true;
-    case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS: open_documents(event); return true;
-    case Zelk::EC_EVENT_APPLICATION_OPEN_URL: open_url(event); return true;
-    default: return false;
+    case Zelk::EC_EVENT_APPLICATION_HIDDEN:
+        return true;
+    case Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED:
+        activate_window_menu(event);
+        return true;
+    case Zelk::EC_EVENT_APPLICATION_MENU_ACTION:
+        perform_menu_command(event);
+        return false;
+    case Zelk::EC_EVENT_APPLICATION_TERMINATE_QUERY:
+        Form::request_quit_all();
+        return true;
+    case Zelk::EC_EVENT_APPLICATION_OPEN_DOCUMENTS:
+        open_documents(event);
+        return true;
+    case Zelk::EC_EVENT_APPLICATION_OPEN_URL:
+        open_url(event);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -134,12 +158,15 @@ std::wstring describe_event_failure(const Zelk::NativeEvent& event)
 bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
 {
     Zelk::AutoreleasePoolScope pool;
-    try {
+    try
+    {
         return handle_application_event(*event);
-    } catch (...) {
+    }
+    catch (...)
+    {
         Zelk::Kernel::log_message(describe_event_failure(*event));
         throw;
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

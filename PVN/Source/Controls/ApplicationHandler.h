@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 // Answers whether the event was handled. An exception is logged with the event's description and
 // passed on.
@@ -17,4 +18,4 @@ bool handle_application_event(Zelk::NativeEvent& event);
 // The log line of a failure while the event was processed.
 std::wstring describe_event_failure(const Zelk::NativeEvent& event);
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <utility>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 std::atomic<ApplicationServices*>& installed()
 {
@@ -13,7 +15,7 @@ std::atomic<ApplicationServices*>& installed()
     return services;
 }
 
-}  // namespace
+} // namespace
 
 ApplicationServices* install_application_services(ApplicationServices* services)
 {
@@ -25,4 +27,4 @@ ApplicationServices* get_application_services()
     return installed().load();
 }
 
-}  // namespace Controls
+} // namespace Controls

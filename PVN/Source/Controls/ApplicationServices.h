@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::OS {
+namespace Zelk::OS
+{
 class Environment;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class ApplicationServices
 {
@@ -30,4 +32,4 @@ ApplicationServices* install_application_services(ApplicationServices* services)
 // Null before the application installed any.
 ApplicationServices* get_application_services();
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,14 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 using Zelk::Graphics::Point;
 using Zelk::Graphics::Rect;
 
-namespace {
+namespace
+{
 
 std::uint8_t to_byte(int value)
 {
@@ -87,17 +89,20 @@ void trace_line(const WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, Whole&& w
     const int adx = std::abs(dx);
     const int step_x = dx < 0 ? -1 : 1;
     const int dy = p1.y - p0.y;
-    if (dy == 0) {
+    if (dy == 0)
+    {
         for (int i = 0; i <= adx; ++i)
             whole(p0.x + i * step_x, p0.y);
         return;
     }
-    if (adx == 0) {
+    if (adx == 0)
+    {
         for (int i = 0; i <= dy; ++i)
             whole(p0.x, p0.y + i);
         return;
     }
-    if (adx == dy) {
+    if (adx == dy)
+    {
         for (int i = 0; i <= adx; ++i)
             whole(p0.x + i * step_x, p0.y + i);
         return;
@@ -106,14 +111,19 @@ void trace_line(const WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, Whole&& w
     std::uint32_t accumulator = 0;
     int x = p0.x;
     int y = p0.y;
-    if (adx < dy) {
+    if (adx < dy)
+    {
         const std::uint32_t step = static_cast<std::uint32_t>((static_cast<std::uint64_t>(adx) << 16) / dy);
-        for (int i = 1; i < dy; ++i) {
+        for (int i = 1; i < dy; ++i)
+        {
             const std::uint32_t m = accumulator + step;
-            if (m >= 65536u) {
+            if (m >= 65536u)
+            {
                 x += step_x;
                 accumulator = m - 65535u;
-            } else {
+            }
+            else
+            {
                 accumulator = m;
             }
             ++y;
@@ -121,14 +131,20 @@ void trace_line(const WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, Whole&& w
             partial(x, y, 1.0 - w);
             partial(x + step_x, y, w);
         }
-    } else {
+    }
+    else
+    {
         const std::uint32_t step = static_cast<std::uint32_t>((static_cast<std::uint64_t>(dy) << 16) / adx);
-        for (int i = 1; i < adx; ++i) {
+        for (int i = 1; i < adx; ++i)
+        {
             const std::uint32_t m = accumulator + step;
-            if (m >= 65536u) {
+            if (m >= 65536u)
+            {
                 ++y;
                 accumulator = m - 65535u;
-            } else {
+            }
+            else
+            {
                 accumulator = m;
             }
             x += step_x;
@@ -145,10 +161,13 @@ void thick_companion(IntPoint& p0, IntPoint& p1)
 {
     const std::int64_t adx = std::llabs(static_cast<std::int64_t>(p1.x) - p0.x);
     const std::int64_t ady = std::llabs(static_cast<std::int64_t>(p1.y) - p0.y);
-    if (adx < ady) {
+    if (adx < ady)
+    {
         p0.x = p0.x < INT32_MAX ? p0.x + 1 : p0.x;
         p1.x = p1.x < INT32_MAX ? p1.x + 1 : p1.x;
-    } else {
+    }
+    else
+    {
         p0.y = p0.y < INT32_MAX ? p0.y + 1 : p0.y;
         p1.y = p1.y < INT32_MAX ? p1.y + 1 : p1.y;
     }
@@ -173,8 +192,8 @@ std::uint32_t with_fourth_byte(std::uint32_t color, std::uint8_t fourth)
 template <class Pixel>
 void blend_outline(int width, int height, const IntRect& rect, double factor, Pixel&& blend)
 {
-    if (rect.left < 0 || rect.left > width || rect.right < 0 || rect.right > width || rect.top < 0
-        || rect.top > height || rect.bottom < 0 || rect.bottom > height)
+    if (rect.left < 0 || rect.left > width || rect.right < 0 || rect.right > width || rect.top < 0 ||
+        rect.top > height || rect.bottom < 0 || rect.bottom > height)
         throw Zelk::ArgumentError(L"Rectangle does not fit into the bitmap rectangle.");
     // The half-open rectangle must overlap the bitmap.
     if (std::min(rect.right, width) <= std::max(rect.left, 0) || std::min(rect.bottom, height) <= std::max(rect.top, 0))
@@ -184,8 +203,10 @@ void blend_outline(int width, int height, const IntRect& rect, double factor, Pi
     const int last_row = std::min(rect.bottom, height - 1);
     const int first_column = std::max(rect.left, 0);
     const int last_column = std::min(rect.right, width - 1);
-    for (int y = first_row; y <= last_row; ++y) {
-        if (y == rect.top || y == rect.bottom) {
+    for (int y = first_row; y <= last_row; ++y)
+    {
+        if (y == rect.top || y == rect.bottom)
+        {
             for (int x = first_column; x <= last_column; ++x)
                 blend(x, y, weight);
             continue;
@@ -197,7 +218,7 @@ void blend_outline(int width, int height, const IntRect& rect, double factor, Pi
     }
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t make_pixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t fourth)
 {
@@ -224,27 +245,36 @@ bool clip_line(const IntRect& rect, IntPoint& p0, IntPoint& p1)
     int code0 = outcode(p0);
     int code1 = outcode(p1);
     // Each pass moves one end onto an edge; a few passes always settle it.
-    for (int pass = 0; pass < 16; ++pass) {
+    for (int pass = 0; pass < 16; ++pass)
+    {
         if (code0 == 0 && code1 == 0)
             return true;
         if (code0 & code1)
             return false;
-        if (code0 == 0) {
+        if (code0 == 0)
+        {
             std::swap(p0, p1);
             std::swap(code0, code1);
         }
         const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
         auto shift = [](double value) { return Zelk::Math::to_int32_saturated(Zelk::Math::round(value)); };
-        if (code0 & 1) {
+        if (code0 & 1)
+        {
             p0.y = Zelk::Math::to_int32_saturated(y0 + shift((rect.left - x0) / (x1 - x0) * (y1 - y0)));
             p0.x = rect.left;
-        } else if (code0 & 2) {
+        }
+        else if (code0 & 2)
+        {
             p0.x = Zelk::Math::to_int32_saturated(x0 + shift((rect.top - y0) / (y1 - y0) * (x1 - x0)));
             p0.y = rect.top;
-        } else if (code0 & 4) {
+        }
+        else if (code0 & 4)
+        {
             p0.y = Zelk::Math::to_int32_saturated(y0 + shift((rect.right - 1 - x0) / (x1 - x0) * (y1 - y0)));
             p0.x = rect.right - 1;
-        } else {
+        }
+        else
+        {
             p0.x = Zelk::Math::to_int32_saturated(x0 + shift((rect.bottom - 1 - y0) / (y1 - y0) * (x1 - x0)));
             p0.y = rect.bottom - 1;
         }
@@ -258,7 +288,8 @@ void draw_line(WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, std::uint32_t co
     trace_line(
         bitmap, p0, p1, [&](int x, int y) { set_pixel(bitmap, x, y, color); },
         [&](int x, int y, double weight) { blend_pixel(bitmap, x, y, color, weight); });
-    if (thick) {
+    if (thick)
+    {
         thick_companion(p0, p1);
         draw_line(bitmap, p0, p1, color, false);
     }
@@ -269,7 +300,8 @@ void draw_line_alpha(WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, std::uint3
     const std::uint8_t alpha = fourth_byte(color);
     if (alpha == 0)
         return;
-    if (alpha == 255) {
+    if (alpha == 255)
+    {
         draw_line(bitmap, p0, p1, with_fourth_byte(color, 0), thick);
         return;
     }
@@ -277,7 +309,8 @@ void draw_line_alpha(WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, std::uint3
     trace_line(
         bitmap, p0, p1, [&](int x, int y) { blend_pixel(bitmap, x, y, color, opacity); },
         [&](int x, int y, double weight) { blend_pixel(bitmap, x, y, color, weight * opacity); });
-    if (thick) {
+    if (thick)
+    {
         thick_companion(p0, p1);
         draw_line_alpha(bitmap, p0, p1, color, false);
     }
@@ -309,9 +342,9 @@ void draw_filled_frame(WrapperBitmap& bitmap, const Rect& rect, std::uint32_t co
 {
     draw_rect_outline(bitmap, rect, color);
     const IntRect pixels = Zelk::Graphics::scale_rect_to_pixels(rect, static_cast<float>(bitmap.get_display_scale()));
-    const IntRect inside_frame{std::clamp(pixels.left, 0, bitmap.get_width()) + 1,
-                               std::clamp(pixels.top, 0, bitmap.get_height()) + 1,
-                               std::min(pixels.right, bitmap.get_width()), std::min(pixels.bottom, bitmap.get_height())};
+    const IntRect inside_frame{
+        std::clamp(pixels.left, 0, bitmap.get_width()) + 1, std::clamp(pixels.top, 0, bitmap.get_height()) + 1,
+        std::min(pixels.right, bitmap.get_width()), std::min(pixels.bottom, bitmap.get_height())};
     fill_bitmap_rect(bitmap, inside_frame, fill);
 }
 
@@ -329,7 +362,8 @@ void draw_bitmap_frame(WrapperBitmap& bitmap, const Rect& rect, const RealColor&
     const int top = std::max(pixels.top, 0);
     const int right = std::min(pixels.right, bitmap.get_width());
     const int bottom = std::min(pixels.bottom, bitmap.get_height());
-    if (left < right && top < bottom) {
+    if (left < right && top < bottom)
+    {
         const double weight = color.alpha;
         if (top == pixels.top)
             for (int x = left; x < right; ++x)
@@ -343,10 +377,13 @@ void draw_bitmap_frame(WrapperBitmap& bitmap, const Rect& rect, const RealColor&
         if (right == pixels.right)
             for (int y = top + 1; y <= bottom - 2; ++y)
                 blend_pixel(bitmap, pixels.right - 1, y, target, weight);
-    } else {
+    }
+    else
+    {
         return;
     }
-    if (inner_ring) {
+    if (inner_ring)
+    {
         const double one = 1.0 / bitmap.get_display_scale();
         draw_bitmap_frame(bitmap, deflate_rect(rect, one, one), color, false);
     }
@@ -357,7 +394,8 @@ void blend_rect_outline(WrapperBitmap& bitmap, const IntRect& rect, const RealCo
     const double target[3] = {color.red, color.green, color.blue};
     blend_outline(bitmap.get_width(), bitmap.get_height(), rect, factor, [&](int x, int y, double weight) {
         std::uint8_t* pixel = pixel_at(bitmap, x, y);
-        for (int channel = 0; channel < 3; ++channel) {
+        for (int channel = 0; channel < 3; ++channel)
+        {
             const double v = pixel[channel] / 255.0;
             pixel[channel] = to_byte(Zelk::Math::round_to_int(((target[channel] - v) * weight + v) * 255.0));
         }
@@ -371,7 +409,8 @@ void blend_rect_outline_bgra(Zelk::Graphics::BitmapBGRA_U8& bitmap, const IntRec
     const double target[3] = {color.blue, color.green, color.red};
     blend_outline(bitmap.get_width(), bitmap.get_height(), rect, factor, [&](int x, int y, double weight) {
         std::uint8_t* pixel = bitmap.get_row_data(y) + static_cast<std::ptrdiff_t>(x) * 4;
-        for (int channel = 0; channel < 3; ++channel) {
+        for (int channel = 0; channel < 3; ++channel)
+        {
             const double v = pixel[channel] / 255.0;
             pixel[channel] = to_byte(Zelk::Math::round_to_int(((target[channel] - v) * weight + v) * 255.0));
         }
@@ -408,16 +447,19 @@ void fill_checker_rect(WrapperBitmap& bitmap, const RealColor& color, const IntR
                        IntPoint cell_size)
 {
     const double components[3] = {unit(color.red), unit(color.green), unit(color.blue)};
-    if (color.alpha >= 1.0) {
+    if (color.alpha >= 1.0)
+    {
         if (bitmap.check_fetch_target(rect))
-            fill_bitmap_rect(bitmap, rect, make_pixel(unit_byte(components[0]), unit_byte(components[1]),
-                                                      unit_byte(components[2]), 0));
+            fill_bitmap_rect(
+                bitmap, rect,
+                make_pixel(unit_byte(components[0]), unit_byte(components[1]), unit_byte(components[2]), 0));
         return;
     }
     const double alpha = color.alpha > 0.0 ? color.alpha : 0.0;
     std::uint8_t light[3];
     std::uint8_t dark[3];
-    for (int channel = 0; channel < 3; ++channel) {
+    for (int channel = 0; channel < 3; ++channel)
+    {
         light[channel] = to_byte(Zelk::Math::round_to_int((components[channel] * alpha + (1.0 - alpha)) * 255.0));
         dark[channel] = to_byte(Zelk::Math::round_to_int((components[channel] * alpha + (1.0 - alpha) * 0.8) * 255.0));
     }
@@ -428,13 +470,16 @@ void fill_checker_rect(WrapperBitmap& bitmap, const RealColor& color, const IntR
     const int top = std::max(rect.top, 0);
     const int right = std::min(rect.right, bitmap.get_width());
     const int bottom = std::min(rect.bottom, bitmap.get_height());
-    for (int y = top; y < bottom; ++y) {
+    for (int y = top; y < bottom; ++y)
+    {
         const double i = static_cast<double>(origin.y) + (static_cast<double>(y) - rect.top);
         const std::int32_t row_cell = Zelk::Math::to_int(i / cell_size.y);
-        for (int x = left; x < right; ++x) {
+        for (int x = left; x < right; ++x)
+        {
             const double j = static_cast<double>(origin.x) + (static_cast<double>(x) - rect.left);
             const std::int32_t column_cell = Zelk::Math::to_int(j / cell_size.x);
-            const bool odd = ((static_cast<std::uint32_t>(column_cell) ^ static_cast<std::uint32_t>(row_cell)) & 1u) != 0;
+            const bool odd =
+                ((static_cast<std::uint32_t>(column_cell) ^ static_cast<std::uint32_t>(row_cell)) & 1u) != 0;
             std::memcpy(pixel_at(bitmap, x, y), odd ? &dark_pixel : &light_pixel, 4);
         }
     }
@@ -444,22 +489,25 @@ void fill_gradient_columns(WrapperBitmap& bitmap, const IntRect& rect, const Rea
 {
     // The last row of the rectangle (its bottom is outside).
     const int last_row = rect.bottom > INT32_MIN ? rect.bottom - 1 : rect.bottom;
-    if (static_cast<std::int64_t>(rect.right) - rect.left >= 2) {
+    if (static_cast<std::int64_t>(rect.right) - rect.left >= 2)
+    {
         const double span = static_cast<double>(rect.right) - rect.left - 1.0;
         // Columns outside the bitmap would draw nothing.
         const int first = std::max(rect.left, 0);
         const int end = std::min(rect.right, bitmap.get_width());
-        for (int i = first; i < end; ++i) {
+        for (int i = first; i < end; ++i)
+        {
             const double t = (static_cast<double>(i) - rect.left) / span;
-            const std::uint32_t color = make_pixel(unit_byte(a.red + (b.red - a.red) * t),
-                                                   unit_byte(a.green + (b.green - a.green) * t),
-                                                   unit_byte(a.blue + (b.blue - a.blue) * t), 0);
+            const std::uint32_t color =
+                make_pixel(unit_byte(a.red + (b.red - a.red) * t), unit_byte(a.green + (b.green - a.green) * t),
+                           unit_byte(a.blue + (b.blue - a.blue) * t), 0);
             draw_line(bitmap, {i, rect.top}, {i, last_row}, color, false);
         }
         return;
     }
     auto low_byte = [](double component) {
-        return static_cast<std::uint8_t>(Zelk::Math::truncate_to_low_word(Zelk::Math::round(component * 255.0)) & 0xFFu);
+        return static_cast<std::uint8_t>(Zelk::Math::truncate_to_low_word(Zelk::Math::round(component * 255.0)) &
+                                         0xFFu);
     };
     draw_line(bitmap, {rect.left, rect.top}, {rect.left, last_row},
               make_pixel(low_byte(a.red), low_byte(a.green), low_byte(a.blue), 0), false);
@@ -478,12 +526,14 @@ void fade_bitmap_border(WrapperBitmap& bitmap, RGBColor color, int width, double
                 blend_pixel(bitmap, x, y, target, factor);
     };
     // Rows and columns beyond the bitmap are skipped.
-    for (int i = 0; i < std::min(width, rows); ++i) {
+    for (int i = 0; i < std::min(width, rows); ++i)
+    {
         blend_row(i);
         blend_row(rows - 1 - i);
     }
     for (int y = width; y <= rows - width - 1; ++y)
-        for (int i = 0; i < std::min(width, columns); ++i) {
+        for (int i = 0; i < std::min(width, columns); ++i)
+        {
             blend_pixel(bitmap, i, y, target, factor);
             blend_pixel(bitmap, columns - 1 - i, y, target, factor);
         }
@@ -498,11 +548,13 @@ void draw_masked_bitmap(BitmapWrapper& wrapper, const Point& point, const Masked
 Rect deflate_rect(const Rect& rect, Zelk::Graphics::UserInt dx, Zelk::Graphics::UserInt dy)
 {
     Rect result = rect;
-    if (rect.get_width() >= dx + dx) {
+    if (rect.get_width() >= dx + dx)
+    {
         result.left += dx.get_value();
         result.right -= dx.get_value();
     }
-    if (rect.get_height() >= dy + dy) {
+    if (rect.get_height() >= dy + dy)
+    {
         result.top += dy.get_value();
         result.bottom -= dy.get_value();
     }
@@ -522,4 +574,4 @@ double spline_falloff(double d)
     return 0.0;
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class MaskedBitmap;
 
@@ -26,7 +27,8 @@ struct RealColor
     double alpha = 1.0;
 };
 
-namespace Utils {
+namespace Utils
+{
 
 using WrapperBitmap = BitmapWrapper::PixelBitmap;
 
@@ -86,6 +88,6 @@ Zelk::Graphics::Rect deflate_rect(const Zelk::Graphics::Rect& rect, Zelk::Graphi
 // quadratic B-spline.
 double spline_falloff(double d);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 int truncated_pixels(double points, unsigned scale)
 {
@@ -28,15 +30,18 @@ int truncated_pixels(double points, unsigned scale)
     return Zelk::Math::to_int32_saturated(points * static_cast<double>(scale));
 }
 
-}  // namespace
+} // namespace
 
 BitmapWrapper::BitmapWrapper() = default;
 
 BitmapWrapper::BitmapWrapper(const PixelBitmap& bitmap)
 {
-    try {
+    try
+    {
         assign(bitmap);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release_after_failed_construction();
         throw;
     }
@@ -44,11 +49,14 @@ BitmapWrapper::BitmapWrapper(const PixelBitmap& bitmap)
 
 BitmapWrapper::BitmapWrapper(const Zelk::Graphics::BitmapRGBA_F32& bitmap)
 {
-    try {
+    try
+    {
         PixelBitmap pixels;
         ThumbnailBlend::to_8bit(bitmap, pixels);
         assign(pixels);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release_after_failed_construction();
         throw;
     }
@@ -56,9 +64,12 @@ BitmapWrapper::BitmapWrapper(const Zelk::Graphics::BitmapRGBA_F32& bitmap)
 
 BitmapWrapper::BitmapWrapper(const Zelk::NativeSize& size, unsigned scale)
 {
-    try {
+    try
+    {
         create(size, scale);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release_after_failed_construction();
         throw;
     }
@@ -66,20 +77,26 @@ BitmapWrapper::BitmapWrapper(const Zelk::NativeSize& size, unsigned scale)
 
 BitmapWrapper::BitmapWrapper(Zelk::IO::Stream& stream, unsigned scale, bool has_alpha) : m_has_alpha(has_alpha)
 {
-    try {
+    try
+    {
         read(stream, scale);
-        if (m_has_alpha) {
+        if (m_has_alpha)
+        {
             PixelBitmap& bitmap = *m_bitmap;
-            for (int row = 0; row < bitmap.get_height(); ++row) {
+            for (int row = 0; row < bitmap.get_height(); ++row)
+            {
                 std::uint8_t* pixel = bitmap.get_row_data(row);
-                for (int column = 0; column < bitmap.get_width(); ++column, pixel += 4) {
+                for (int column = 0; column < bitmap.get_width(); ++column, pixel += 4)
+                {
                     const double alpha = pixel[3] / 255.0;
                     for (int channel = 0; channel < 3; ++channel)
                         pixel[channel] = static_cast<std::uint8_t>(Zelk::Math::round_to_int(pixel[channel] * alpha));
                 }
             }
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         release_after_failed_construction();
         throw;
     }
@@ -95,9 +112,12 @@ BitmapWrapper::~BitmapWrapper()
 
 void BitmapWrapper::release_after_failed_construction() noexcept
 {
-    try {
+    try
+    {
         release();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The construction's own exception is the one passed on.
     }
 }
@@ -162,13 +182,16 @@ void BitmapWrapper::create_pixels(int width, int height, int scale)
 {
     release_context();
     auto bitmap = std::make_unique<PixelBitmap>(width, height);
-    std::memset(bitmap->get_data(), 0, static_cast<std::size_t>(bitmap->get_pitch()) * static_cast<std::size_t>(height));
+    std::memset(bitmap->get_data(), 0,
+                static_cast<std::size_t>(bitmap->get_pitch()) * static_cast<std::size_t>(height));
     bitmap->set_display_scale(scale);
     bitmap->set_transparency_flag(0);
     m_bitmap = std::move(bitmap);
-    try {
-        auto image = std::make_unique<QImage>(m_bitmap->get_data(), width, height, m_bitmap->get_pitch(),
-                                              m_has_alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
+    try
+    {
+        auto image =
+            std::make_unique<QImage>(m_bitmap->get_data(), width, height, m_bitmap->get_pitch(),
+                                     m_has_alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
         if (image->isNull())
             throw Zelk::CarbonCallError(L"::CGBitmapContextCreate");
         image->setDevicePixelRatio(scale);
@@ -180,7 +203,9 @@ void BitmapWrapper::create_pixels(int width, int height, int scale)
         m_context = std::make_unique<Zelk::QtPlatform::QtPainterContext>(*painter);
         m_image = std::move(image);
         m_painter = std::move(painter);
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_context.reset();
         m_bitmap.reset();
         throw;
@@ -237,7 +262,9 @@ void BitmapWrapper::set_transparent(bool transparent)
     raise_change();
 }
 
-void BitmapWrapper::set_update_region(const Region&) {}
+void BitmapWrapper::set_update_region(const Region&)
+{
+}
 
 QImage create_image(const BitmapWrapper& wrapper)
 {
@@ -261,11 +288,13 @@ QImage cut_image(const BitmapWrapper& wrapper, const Zelk::Graphics::IntRect& pi
     if (image.isNull())
         throw Zelk::CarbonCallError(L"::CGBitmapContextCreateImage");
     const std::uint8_t* key = bitmap.get_data();
-    for (int row = 0; row < height; ++row) {
+    for (int row = 0; row < height; ++row)
+    {
         const std::uint8_t* source = bitmap.get_row_data(top + row) + static_cast<std::ptrdiff_t>(left) * 4;
         std::uint8_t* target = image.scanLine(row);
         std::memcpy(target, source, static_cast<std::size_t>(width) * 4);
-        for (int column = 0; column < width; ++column, target += 4) {
+        for (int column = 0; column < width; ++column, target += 4)
+        {
             if (!has_alpha)
                 target[3] = 255;
             if (masked && target[0] == key[0] && target[1] == key[1] && target[2] == key[2])
@@ -285,8 +314,8 @@ void BitmapWrapper::draw_image(Zelk::GraphicsContext& target, const Zelk::Graphi
     const double width = destination.get_width().get_value();
     const double height = destination.get_height().get_value();
     // A source of the bitmap's own size takes the whole picture, wherever it starts.
-    const bool whole = bitmap.get_width() / scale == source.get_width().get_value()
-                       && bitmap.get_height() / scale == source.get_height().get_value();
+    const bool whole = bitmap.get_width() / scale == source.get_width().get_value() &&
+                       bitmap.get_height() / scale == source.get_height().get_value();
     Zelk::Graphics::IntRect pixels{0, 0, bitmap.get_width(), bitmap.get_height()};
     if (!whole)
         pixels = Zelk::Graphics::scale_rect_to_pixels(source, static_cast<float>(scale));
@@ -309,7 +338,8 @@ void BitmapWrapper::draw(Zelk::GraphicsContext& target, const Zelk::Graphics::Re
     draw_image(target, destination, points, m_bitmap->get_transparency_flag() != 0);
 }
 
-namespace {
+namespace
+{
 
 // The format of the image a raster painter draws into; Format_Invalid for any other device.
 QImage::Format target_format(QPainter& painter)
@@ -321,13 +351,14 @@ QImage::Format target_format(QPainter& painter)
     return static_cast<const QImage*>(device)->format();
 }
 
-}  // namespace
+} // namespace
 
 void BitmapWrapper::copy_opaque(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
                                 const Zelk::Graphics::Point& source) const
 {
     get_context();
-    if (m_has_alpha || m_bitmap->get_transparency_flag() != 0) {
+    if (m_has_alpha || m_bitmap->get_transparency_flag() != 0)
+    {
         draw(target, destination, source);
         return;
     }
@@ -348,12 +379,16 @@ void BitmapWrapper::copy_opaque(Zelk::GraphicsContext& target, const Zelk::Graph
     QPainter& painter = Utils::painter_of(target);
     const QImage::Format format = target_format(painter);
     QImage image;
-    if (format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied) {
+    if (format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied)
+    {
         // The target takes these bytes as they are.
         image = QImage(bitmap.get_row_data(pixels.top) + std::ptrdiff_t(pixels.left) * 4, columns, rows,
                        bitmap.get_pitch(), QImage::Format_RGBX8888);
-    } else {
-        if (!m_screen_copy || m_screen_copy->width() < columns || m_screen_copy->height() < rows) {
+    }
+    else
+    {
+        if (!m_screen_copy || m_screen_copy->width() < columns || m_screen_copy->height() < rows)
+        {
             auto buffer = std::make_unique<QImage>(std::max(columns, m_screen_copy ? m_screen_copy->width() : 0),
                                                    std::max(rows, m_screen_copy ? m_screen_copy->height() : 0),
                                                    QImage::Format_RGB32);
@@ -361,14 +396,15 @@ void BitmapWrapper::copy_opaque(Zelk::GraphicsContext& target, const Zelk::Graph
                 throw Zelk::CarbonCallError(L"::CGBitmapContextCreateImage");
             m_screen_copy = std::move(buffer);
         }
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rows; ++row)
+        {
             const std::uint8_t* from = bitmap.get_row_data(pixels.top + row) + std::ptrdiff_t(pixels.left) * 4;
             auto* to = reinterpret_cast<std::uint32_t*>(m_screen_copy->scanLine(row));
             for (int column = 0; column < columns; ++column, from += 4)
                 to[column] = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
         }
-        image = QImage(m_screen_copy->constScanLine(0), columns, rows, m_screen_copy->bytesPerLine(),
-                       QImage::Format_RGB32);
+        image =
+            QImage(m_screen_copy->constScanLine(0), columns, rows, m_screen_copy->bytesPerLine(), QImage::Format_RGB32);
     }
     Utils::StateSaver saver(target);
     // Without smoothing an unscaled copy of an opaque image is a plain copy of rows.
@@ -385,4 +421,4 @@ void BitmapWrapper::stretch_draw(Zelk::GraphicsContext& target, const Zelk::Grap
     draw_image(target, destination, source, false);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -16,17 +16,21 @@
 class QImage;
 class QPainter;
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
-namespace IO {
+namespace IO
+{
 class Stream;
 }
-namespace QtPlatform {
+namespace QtPlatform
+{
 class QtPainterContext;
 }
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 class Region;
 
@@ -117,4 +121,4 @@ private:
     bool m_has_alpha = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

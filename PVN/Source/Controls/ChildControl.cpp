@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 Form* form_of_parent(Control* parent)
 {
@@ -18,7 +20,7 @@ Form* form_of_parent(Control* parent)
     return Zelk::checked_cast<Form>(parent);
 }
 
-}  // namespace
+} // namespace
 
 ChildControl::ChildControl(Control* parent) : Control(parent), m_form(form_of_parent(parent))
 {
@@ -53,10 +55,14 @@ void ChildControl::release()
 void ChildControl::dispose()
 {
     forget_drag_links();
-    if (m_focus_order != 0 && m_form != nullptr) {
-        try {
+    if (m_focus_order != 0 && m_form != nullptr)
+    {
+        try
+        {
             m_form->on_child_control_notification(this, 1);
-        } catch (...) {
+        }
+        catch (...)
+        {
         }
     }
     m_focus_order = 0;
@@ -78,9 +84,12 @@ void ChildControl::set_focus_order(std::uint32_t number)
     m_focus_order = number;
     if (number == 0)
         return;
-    try {
+    try
+    {
         notify_form(0);
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_focus_order = previous;
         if (previous != 0)
             notify_form(0);
@@ -120,7 +129,8 @@ void ChildControl::on_mouse_enter(MouseEvent& event)
 
 void ChildControl::on_mouse_leave(MouseEvent& event)
 {
-    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
+    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr)
+    {
         m_handle.get_view()->set_tooltip(u"");
         m_tooltip_text.clear();
     }
@@ -147,7 +157,8 @@ Control* ChildControl::find_drop_target(const Zelk::NativePoint& point)
 void ChildControl::track_drag(const Zelk::NativePoint& point, const std::uint32_t* modifiers)
 {
     Control* target = find_drop_target(point);
-    if (target != m_drop_target) {
+    if (target != m_drop_target)
+    {
         if (m_drop_target != nullptr)
             m_drop_target->drag_leave(this);
         if (target != nullptr)
@@ -157,11 +168,19 @@ void ChildControl::track_drag(const Zelk::NativePoint& point, const std::uint32_
     if (target == nullptr)
         return;
     const Zelk::NativePoint at = target == this ? point : target->screen_to_client(client_to_screen(point));
-    switch (query_drag_over(target, this, at, modifiers)) {
-    case 0: set_cursor(m_form->get_declined_cursor()); break;
-    case 1: set_cursor(m_form->get_move_cursor()); break;
-    case 2: set_cursor(m_form->get_copy_cursor()); break;
-    default: break;
+    switch (query_drag_over(target, this, at, modifiers))
+    {
+    case 0:
+        set_cursor(m_form->get_declined_cursor());
+        break;
+    case 1:
+        set_cursor(m_form->get_move_cursor());
+        break;
+    case 2:
+        set_cursor(m_form->get_copy_cursor());
+        break;
+    default:
+        break;
     }
     target->drag_over(this, at, modifiers);
 }
@@ -204,14 +223,17 @@ void ChildControl::on_context_menu(const Zelk::NativePoint& screen_point)
 
 void ChildControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 4 && (event.pressed_buttons & 3) == 0) {
+    if (event.button == 4 && (event.pressed_buttons & 3) == 0)
+    {
         m_context_menu_pending = true;
         m_context_menu_point = event.point;
     }
-    if (!event.handled && event.button == 1 && can_start_drag() && !m_drag_armed) {
+    if (!event.handled && event.button == 1 && can_start_drag() && !m_drag_armed)
+    {
         DragStartQueryEventArgs arguments(this, event.point, &event.modifiers);
         m_drag_start_query_event.raise(arguments);
-        if (arguments.allowed) {
+        if (arguments.allowed)
+        {
             m_drag_armed = true;
             begin_capture();
             m_drag_start_point = event.point;
@@ -224,13 +246,15 @@ void ChildControl::on_mouse_down(MouseEvent& event)
 
 void ChildControl::on_mouse_move(MouseEvent& event)
 {
-    if (m_context_menu_pending) {
+    if (m_context_menu_pending)
+    {
         const bool right_held = (event.pressed_buttons & 4) != 0;
         if (!right_held || std::fabs(m_context_menu_point.x - event.point.x) >= 3 ||
             std::fabs(m_context_menu_point.y - event.point.y) >= 3)
             m_context_menu_pending = false;
     }
-    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr) {
+    if (m_tooltip_provider.callback && m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr)
+    {
         const std::wstring text = m_tooltip_provider.callback(event.point);
         if (text.empty())
             m_handle.get_view()->set_tooltip(u"");
@@ -238,7 +262,8 @@ void ChildControl::on_mouse_move(MouseEvent& event)
             register_tooltip_area();
         m_tooltip_text = text;
     }
-    if (can_start_drag() && m_drag_armed && (event.pressed_buttons & 1) != 0) {
+    if (can_start_drag() && m_drag_armed && (event.pressed_buttons & 1) != 0)
+    {
         if (!m_dragging && (std::fabs(m_drag_start_point.x - event.point.x) > 5 ||
                             std::fabs(m_drag_start_point.y - event.point.y) > 5))
             m_dragging = true;
@@ -250,19 +275,25 @@ void ChildControl::on_mouse_move(MouseEvent& event)
 
 void ChildControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 4 && m_context_menu_pending) {
+    if (event.button == 4 && m_context_menu_pending)
+    {
         m_context_menu_pending = false;
-        if (std::fabs(m_context_menu_point.x - event.point.x) < 3 && std::fabs(m_context_menu_point.y - event.point.y) < 3)
+        if (std::fabs(m_context_menu_point.x - event.point.x) < 3 &&
+            std::fabs(m_context_menu_point.y - event.point.y) < 3)
             on_context_menu(client_to_screen(event.point));
     }
-    if (event.button == 1 && m_drag_armed) {
-        if (m_dragging) {
+    if (event.button == 1 && m_drag_armed)
+    {
+        if (m_dragging)
+        {
             Control* target = find_drop_target(event.point);
-            if (target != nullptr) {
+            if (target != nullptr)
+            {
                 leave_drop_target();
                 const Zelk::NativePoint at =
                     target == this ? event.point : target->screen_to_client(client_to_screen(event.point));
-                if (query_drag_over(target, this, at, &event.modifiers) != 0) {
+                if (query_drag_over(target, this, at, &event.modifiers) != 0)
+                {
                     perform_drop(target, this, at, m_drag_start_point, &event.modifiers);
                     if (target->is_child_control())
                         target->set_focus();
@@ -310,7 +341,8 @@ void ChildControl::set_anchors(std::uint32_t anchors)
 {
     if ((anchors & (ANCHOR_LEFT | ANCHOR_RIGHT)) == 0 || (anchors & (ANCHOR_TOP | ANCHOR_BOTTOM)) == 0)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid anchor value %i for child control %ls.",
-                                                        static_cast<int>(anchors), Zelk::describe_object(this).c_str()));
+                                                        static_cast<int>(anchors),
+                                                        Zelk::describe_object(this).c_str()));
     m_anchors = anchors;
 }
 
@@ -376,13 +408,15 @@ void ChildControl::end_capture(bool release_all)
 
 void ChildControl::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED)
+    {
         const bool focused = event.native_event->has_parameter(Zelk::EC_PARAM_FOCUSED) &&
                              event.native_event->get_long(Zelk::EC_PARAM_FOCUSED) != 0;
         FocusEvent focus(event, focused);
         on_focus_changed(focus);
         event.handled = focus.handled;
-        if (!focused && m_drag_armed) {
+        if (!focused && m_drag_armed)
+        {
             end_drag();
         }
         event.result = 0;
@@ -392,12 +426,16 @@ void ChildControl::dispatch_event(MessageEvent& event)
 
 void ChildControl::apply_visibility(bool shown)
 {
-    if (!shown && is_focused()) {
+    if (!shown && is_focused())
+    {
         Control* target = nullptr;
-        if (is_visible()) {
+        if (is_visible())
+        {
             for (Control* ancestor = m_parent; ancestor != nullptr && ancestor->is_child_control();
-                 ancestor = ancestor->has_parent() ? ancestor->get_parent() : nullptr) {
-                if (ancestor->is_visible()) {
+                 ancestor = ancestor->has_parent() ? ancestor->get_parent() : nullptr)
+            {
+                if (ancestor->is_visible())
+                {
                     target = ancestor;
                     break;
                 }
@@ -411,4 +449,4 @@ void ChildControl::apply_visibility(bool shown)
     Control::apply_visibility(shown);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class Form;
 
 // Anchor bits.
-enum AnchorBits : std::uint32_t {
+enum AnchorBits : std::uint32_t
+{
     ANCHOR_LEFT = 1,
     ANCHOR_TOP = 2,
     ANCHOR_RIGHT = 4,
@@ -200,4 +202,4 @@ private:
     ToolTipProvider m_tooltip_provider;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -113,8 +113,8 @@ public:
                     row.fill(window, *submenu);
                 continue;
             }
-            MenuItem* item = parent->add_item(row.caption, row.accelerator, row.id, row.radio_group != 0,
-                                              row.radio_group);
+            MenuItem* item =
+                parent->add_item(row.caption, row.accelerator, row.id, row.radio_group != 0, row.radio_group);
             item->set_enabled(row.offered() && !row.has_flag(COMMAND_STARTS_DISABLED));
             bind(*item);
             if (row.checked != nullptr ? row.checked(window) : row.has_flag(COMMAND_STARTS_CHECKED))

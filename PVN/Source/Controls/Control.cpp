@@ -16,7 +16,8 @@
 #include <cmath>
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -170,11 +171,13 @@ void Control::notify_parent(Control* parent, Control* child, std::int32_t code)
     auto* typed = static_cast<ChildControl*>(child);
     auto& children = parent->m_children;
     const auto found = std::find(children.begin(), children.end(), typed);
-    switch (code) {
+    switch (code)
+    {
     case CHILD_ADDED:
         if (found != children.end())
             throw ControlAlreadyPresent(format(L"Control %ls is already a child of %ls.",
-                                               Zelk::describe_object(child).c_str(), Zelk::describe_object(parent).c_str()));
+                                               Zelk::describe_object(child).c_str(),
+                                               Zelk::describe_object(parent).c_str()));
         children.push_back(typed);
         break;
     case CHILD_REMOVED:
@@ -205,17 +208,20 @@ void Control::detach_current_handle()
     {
         Zelk::Threading::RecursiveMutex::Lock lock(map.mutex);
         const auto found = map.controls.find(old);
-        if (found == map.controls.end()) {
+        if (found == map.controls.end())
+        {
             lock.unlock();
             throw Zelk::StateError(format(L"Cannot find %ls in control map.", old.reference_text().c_str()));
         }
-        if (is_child_control()) {
+        if (is_child_control())
+        {
             auto* child = static_cast<ChildControl*>(this);
             Zelk::NSView_Wrapper* capture = Form::get_capture_view();
             if (capture != nullptr && old.kind == HANDLE_VIEW && capture == old.native)
                 child->end_capture(true);
         }
-        if (m_owns_handle) {
+        if (m_owns_handle)
+        {
             // Kept before the font is taken back: a control that draws its own text forgets its
             // font in apply_font, and an owned one must still be deleted.
             Zelk::NativeFont* font = m_font;
@@ -229,7 +235,8 @@ void Control::detach_current_handle()
         }
         map.controls.erase(old);
     }
-    if (old.kind == HANDLE_VIEW) {
+    if (old.kind == HANDLE_VIEW)
+    {
         if (is_child_control() && m_parent != nullptr)
             notify_parent(m_parent, this, CHILD_REMOVED);
         ChildStore& store = ChildStore::instance();
@@ -241,13 +248,16 @@ void Control::detach_current_handle()
 
 void Control::attach_handle(const NativeHandle& handle)
 {
-    if (handle.native != nullptr) {
+    if (handle.native != nullptr)
+    {
         const bool view_ok = handle.kind != HANDLE_VIEW || Zelk::NSView_Wrapper::is_view(handle.native);
         const bool window_ok = handle.kind != HANDLE_WINDOW || Zelk::NSWindow_Wrapper::is_window(handle.native);
         if (!view_ok || !window_ok)
-            throw Zelk::ArgumentError(format(L"The %ls is not a valid window handle.", handle.reference_text().c_str()));
+            throw Zelk::ArgumentError(
+                format(L"The %ls is not a valid window handle.", handle.reference_text().c_str()));
     }
-    if (m_handle.is_valid()) {
+    if (m_handle.is_valid())
+    {
         detach_current_handle();
         // The wrapper no longer reaches this control.
         if (m_owns_handle && m_handle.native->get_user_data() == this)
@@ -255,21 +265,25 @@ void Control::attach_handle(const NativeHandle& handle)
         m_handle = NativeHandle();
     }
     m_tracking_area = false;
-    if (!handle.is_valid()) {
+    if (!handle.is_valid())
+    {
         m_handle.kind = HANDLE_NONE;
         m_handle.native = nullptr;
         return;
     }
 
     m_is_child = is_child_control();
-    if (m_is_child) {
+    if (m_is_child)
+    {
         if (m_parent == nullptr)
-            throw Zelk::StateError(format(L"The child control %ls does not have parent.", Zelk::describe_object(this).c_str()));
+            throw Zelk::StateError(
+                format(L"The child control %ls does not have parent.", Zelk::describe_object(this).c_str()));
         {
             ChildStore& store = ChildStore::instance();
             Zelk::Threading::RecursiveMutex::Guard guard(store.mutex);
             if (!store.controls.insert(this).second)
-                throw Zelk::ArgumentError(format(L"Child control store already contains control %p.", static_cast<void*>(this)));
+                throw Zelk::ArgumentError(
+                    format(L"Child control store already contains control %p.", static_cast<void*>(this)));
         }
         notify_parent(m_parent, this, CHILD_ADDED);
         if (get_style().accepts_first_responder && handle.kind == HANDLE_VIEW)
@@ -288,11 +302,15 @@ void Control::attach_handle(const NativeHandle& handle)
     if (!m_owns_handle)
         return;
     handle.native->set_callback(&ControlHandler, this);
-    if (m_is_child) {
+    if (m_is_child)
+    {
         Zelk::NSView_Wrapper* view = handle.get_view();
-        if (m_parent->is_child_control()) {
+        if (m_parent->is_child_control())
+        {
             m_parent->get_handle().get_view()->add_subview(*view);
-        } else {
+        }
+        else
+        {
             Zelk::ScopedViewWrapper content = m_parent->get_handle().get_window()->get_content_view();
             if (content.get() != nullptr)
                 content->add_subview(*view);
@@ -306,7 +324,8 @@ void Control::attach_handle(const NativeHandle& handle)
 // ---------------------------------------------------------------------------------------------
 // Release, children, dispose
 
-namespace {
+namespace
+{
 
 // Loops while the set is not empty, always on its first member, at most as many rounds as it
 // had members at the start.
@@ -315,36 +334,45 @@ void for_each_first_child(std::vector<ChildControl*>& children, Body&& body)
 {
     const unsigned long long limit = children.size();
     unsigned long long rounds = 0;
-    while (!children.empty()) {
+    while (!children.empty())
+    {
         if (rounds == limit)
-            throw Zelk::RuntimeError(
-                format(L"Related container <%hs>@%p has exceeded its iteraton limit of %llu.",
-                       Zelk::demangle_type_name(typeid(children).name()).c_str(), static_cast<void*>(&children), limit));
+            throw Zelk::RuntimeError(format(L"Related container <%hs>@%p has exceeded its iteraton limit of %llu.",
+                                            Zelk::demangle_type_name(typeid(children).name()).c_str(),
+                                            static_cast<void*>(&children), limit));
         ++rounds;
         body(children.front());
     }
 }
 
-}  // namespace
+} // namespace
 
 void Control::release_children(bool delete_children)
 {
     Zelk::DeferredException deferred;
     deferred.run([&] {
         for_each_first_child(m_children, [&](ChildControl* child) {
-            try {
+            try
+            {
                 child->release();
-            } catch (const Zelk::Exception& error) {
-                if (delete_children) {
-                    try {
+            }
+            catch (const Zelk::Exception& error)
+            {
+                if (delete_children)
+                {
+                    try
+                    {
                         child->Zelk::Object::release();
-                    } catch (...) {
+                    }
+                    catch (...)
+                    {
                     }
                 }
                 deferred.keep(error);
                 // A child whose release failed still leaves the set when it is deleted.
             }
-            if (delete_children) {
+            if (delete_children)
+            {
                 delete child;
                 // A deleted child never stays in the set, whatever its release did.
                 std::erase(m_children, child);
@@ -370,19 +398,25 @@ void Control::release()
     m_drop_event.delete_handler();
     m_enabled_changed_event.delete_handler();
     deferred.run([&] { release_children(true); });
-    if (!m_is_external && m_handle.is_valid()) {
+    if (!m_is_external && m_handle.is_valid())
+    {
         m_releasing = true;
         deferred.run([&] {
-            if (m_handle.kind == HANDLE_VIEW) {
+            if (m_handle.kind == HANDLE_VIEW)
+            {
                 Zelk::NSView_Wrapper* view = m_handle.get_view();
-                if (m_drop_registered) {
+                if (m_drop_registered)
+                {
                     view->unregister_drop();
                     m_drop_registered = false;
                 }
                 view->dispose();
-            } else {
+            }
+            else
+            {
                 Zelk::NSWindow_Wrapper* window = m_handle.get_window();
-                if (m_drop_registered) {
+                if (m_drop_registered)
+                {
                     window->unregister_drop();
                     m_drop_registered = false;
                 }
@@ -411,20 +445,27 @@ void Control::dispose()
     m_drag_over_query_event.delete_handler();
     m_drop_event.delete_handler();
     m_enabled_changed_event.delete_handler();
-    if (m_handle.is_valid()) {
-        if (m_owns_handle) {
+    if (m_handle.is_valid())
+    {
+        if (m_owns_handle)
+        {
             m_releasing = true;
-            try {
+            try
+            {
                 if (m_handle.kind == HANDLE_WINDOW)
                     m_handle.get_window()->close();
                 destroy_children();
-                if (m_handle.is_valid()) {
-                    if (m_handle.kind == HANDLE_VIEW) {
+                if (m_handle.is_valid())
+                {
+                    if (m_handle.kind == HANDLE_VIEW)
+                    {
                         Zelk::NSView_Wrapper* view = m_handle.get_view();
                         if (m_drop_registered)
                             view->unregister_drop();
                         view->dispose();
-                    } else {
+                    }
+                    else
+                    {
                         Zelk::NSWindow_Wrapper* window = m_handle.get_window();
                         if (m_drop_registered)
                             window->unregister_drop();
@@ -432,13 +473,19 @@ void Control::dispose()
                     }
                     m_drop_registered = false;
                 }
-            } catch (...) {
+            }
+            catch (...)
+            {
             }
         }
-        if (m_handle.is_valid()) {
-            try {
+        if (m_handle.is_valid())
+        {
+            try
+            {
                 attach_handle(NativeHandle());
-            } catch (...) {
+            }
+            catch (...)
+            {
                 forget_registrations();
                 m_handle = NativeHandle();
             }
@@ -449,10 +496,13 @@ void Control::dispose()
     if (m_parent != nullptr && is_child_control())
         m_parent->remove_child(static_cast<ChildControl*>(this));
     forget_registrations();
-    try {
+    try
+    {
         destroy_children();
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -18,15 +18,17 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSCursor_Wrapper;
 class NSResponder_Wrapper;
 class NSView_Wrapper;
 class NSWindow_Wrapper;
 class NativeFont;
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 class ChildControl;
 class Form;
@@ -128,7 +130,9 @@ public:
 class FocusEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    FocusEventArgs(Control* sender_control, const FocusEvent& focus_event) : sender(sender_control), event(focus_event) {}
+    FocusEventArgs(Control* sender_control, const FocusEvent& focus_event) : sender(sender_control), event(focus_event)
+    {
+    }
     Control* sender;
     const FocusEvent& event;
 };
@@ -184,7 +188,8 @@ public:
 };
 
 // Codes of parent notifications.
-enum ChildNotification : std::int32_t {
+enum ChildNotification : std::int32_t
+{
     CHILD_ADDED = 0,
     CHILD_REMOVED = 1,
     CHILD_BOUNDS_CHANGED = 2,
@@ -192,7 +197,8 @@ enum ChildNotification : std::int32_t {
 };
 
 // Show kinds.
-enum ShowKind : std::int32_t {
+enum ShowKind : std::int32_t
+{
     SHOW_NORMAL = 0,
     SHOW_HIDE = 1,
     SHOW_MAXIMIZED = 2,
@@ -226,7 +232,9 @@ public:
     virtual bool can_start_drag() const { return false; }
     virtual void drag_enter(Control* /*source*/) {}
     virtual void drag_leave(Control* /*source*/) {}
-    virtual void drag_over(Control* /*source*/, const Zelk::NativePoint& /*point*/, const std::uint32_t* /*modifiers*/) {}
+    virtual void drag_over(Control* /*source*/, const Zelk::NativePoint& /*point*/, const std::uint32_t* /*modifiers*/)
+    {
+    }
 
     // Routes a native event to the control's event slots.
     virtual void dispatch_event(MessageEvent& event);
@@ -412,9 +420,12 @@ private:
 template <class Step>
 void Control::construct_or_release(Step&& step)
 {
-    try {
+    try
+    {
         step();
-    } catch (...) {
+    }
+    catch (...)
+    {
         release();
         throw;
     }
@@ -425,4 +436,4 @@ void Control::construct_or_release(Step&& step)
 // event's description and passed on.
 bool ControlHandler(Zelk::NativeEvent* event, void* control);
 
-}  // namespace Controls
+} // namespace Controls

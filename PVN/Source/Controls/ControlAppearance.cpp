@@ -17,11 +17,13 @@
 #include <cmath>
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor);
 }
 
@@ -113,7 +115,8 @@ Zelk::NativeFont* Control::find_inherited_font() const
     if (m_font != nullptr)
         return m_font;
     const Control* current = this;
-    while (current->is_child_control() && current->m_parent != nullptr) {
+    while (current->is_child_control() && current->m_parent != nullptr)
+    {
         current = current->m_parent;
         if (current->m_font != nullptr)
             return current->m_font;
@@ -129,7 +132,8 @@ void Control::set_font(const FontInfo& info)
 void Control::set_font_object(Zelk::NativeFont* font, bool owned)
 {
     m_font_info = FontInfo::from_font(font);
-    if (m_owns_font) {
+    if (m_owns_font)
+    {
         // Kept first: apply_font forgets the font of a control that draws its own text.
         Zelk::NativeFont* owned = m_font;
         if (get_style().inherits_font)
@@ -145,9 +149,12 @@ void Control::set_font_object(Zelk::NativeFont* font, bool owned)
 
 void Control::apply_font(Zelk::NativeFont* font, bool notify)
 {
-    if (m_style.draws_own_text) {
+    if (m_style.draws_own_text)
+    {
         m_font = font;
-    } else {
+    }
+    else
+    {
         const FontInfo info = FontInfo::from_font(font);
         const Zelk::NativeFont temporary(Zelk::Strings::to_utf16(info.face), info.style, info.size * 72.0 / 96.0);
         get_handle().get_view()->set_font(temporary);
@@ -169,7 +176,8 @@ void Control::propagate_font()
 // ---------------------------------------------------------------------------------------------
 // Cursor, redraw, clip region
 
-namespace {
+namespace
+{
 
 // Makes the cursor the platform's current one (the arrow for null).
 void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor)
@@ -179,7 +187,7 @@ void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor)
         Utils::apply_cursor(*current);
 }
 
-}  // namespace
+} // namespace
 
 void Control::set_cursor(const Zelk::NSCursor_Wrapper* cursor)
 {
@@ -191,7 +199,8 @@ void Control::set_cursor(const Zelk::NSCursor_Wrapper* cursor)
 void Control::with_redraw_target(void (*work)(Zelk::NSView_Wrapper&, const ControlRect*), const ControlRect* rect) const
 {
     const NativeHandle handle = get_handle();
-    if (handle.kind == HANDLE_VIEW) {
+    if (handle.kind == HANDLE_VIEW)
+    {
         work(*handle.get_view(), rect);
         return;
     }
@@ -248,4 +257,4 @@ void Control::clear_clip_region()
         m_handle.get_window()->set_clip_path(nullptr);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -17,7 +17,8 @@
 #include <cmath>
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -84,7 +85,8 @@ ControlRect Control::get_children_bounds(bool include_hidden) const
                        static_cast<double>(INT_MIN)};
     bool counted = false;
     const bool self_visible = is_visible();
-    for (ChildControl* child : m_children) {
+    for (ChildControl* child : m_children)
+    {
         if (!child->has_valid_handle())
             continue;
         if (!include_hidden && self_visible && !child->is_visible())
@@ -101,7 +103,8 @@ ControlRect Control::get_children_bounds(bool include_hidden) const
 
 Zelk::NativePoint Control::screen_to_client(const Zelk::NativePoint& point) const
 {
-    if (m_is_child) {
+    if (m_is_child)
+    {
         const Form* form = static_cast<const ChildControl*>(this)->get_form();
         const Zelk::NativeRect in_window =
             form->get_handle().get_window()->convert_rect_from_screen({point.x, point.y, 0, 0});
@@ -113,7 +116,8 @@ Zelk::NativePoint Control::screen_to_client(const Zelk::NativePoint& point) cons
 
 Zelk::NativePoint Control::client_to_screen(const Zelk::NativePoint& point) const
 {
-    if (m_is_child) {
+    if (m_is_child)
+    {
         const Form* form = static_cast<const ChildControl*>(this)->get_form();
         const Zelk::NativePoint in_window = get_handle().get_view()->convert_point_to(point, nullptr);
         const Zelk::NativeRect on_screen =
@@ -144,7 +148,8 @@ void Control::set_enabled(bool enabled)
 
 bool Control::is_enabled_in_chain() const
 {
-    for (const Control* control = this; control != nullptr; control = control->m_parent) {
+    for (const Control* control = this; control != nullptr; control = control->m_parent)
+    {
         if (!control->is_enabled())
             return false;
         if (dynamic_cast<const Form*>(control) != nullptr || control->m_parent == nullptr)
@@ -163,25 +168,44 @@ bool Control::is_visible() const
 void Control::show(std::int32_t kind)
 {
     const NativeHandle handle = get_handle();
-    if (handle.kind == HANDLE_VIEW) {
+    if (handle.kind == HANDLE_VIEW)
+    {
         Zelk::NSView_Wrapper* view = handle.get_view();
-        switch (kind) {
+        switch (kind)
+        {
         case SHOW_NORMAL:
-        case SHOW_NO_ACTIVATE: view->set_visible(true); break;
-        case SHOW_HIDE: view->set_visible(false); break;
+        case SHOW_NO_ACTIVATE:
+            view->set_visible(true);
+            break;
+        case SHOW_HIDE:
+            view->set_visible(false);
+            break;
         case SHOW_MAXIMIZED:
             throw Zelk::RuntimeError(
                 format(L"Cannot show control of type '%ls' in maximized state.", get_type_name().c_str()));
-        default: break;
+        default:
+            break;
         }
-    } else {
+    }
+    else
+    {
         Zelk::NSWindow_Wrapper* window = handle.get_window();
-        switch (kind) {
-        case SHOW_NORMAL: window->show(true); break;
-        case SHOW_MAXIMIZED: window->show(true, true); break;
-        case SHOW_HIDE: window->close(); break;
-        case SHOW_NO_ACTIVATE: window->show(false); break;
-        default: break;
+        switch (kind)
+        {
+        case SHOW_NORMAL:
+            window->show(true);
+            break;
+        case SHOW_MAXIMIZED:
+            window->show(true, true);
+            break;
+        case SHOW_HIDE:
+            window->close();
+            break;
+        case SHOW_NO_ACTIVATE:
+            window->show(false);
+            break;
+        default:
+            break;
         }
     }
     if (is_child_control() && m_parent != nullptr)
@@ -225,4 +249,4 @@ void Control::activate()
         form->activate_form();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -1,6 +1,7 @@
 #include "Controls/ControlMap.h"
 
-namespace Controls {
+namespace Controls
+{
 
 ControlMap& ControlMap::instance()
 {
@@ -20,4 +21,4 @@ LastModifierFlags& LastModifierFlags::instance()
     return flags;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 #include <map>
 #include <set>
 
-namespace Controls {
+namespace Controls
+{
 
 // Orders handles by kind, then (for windows and views) by the platform object their wrapper
 // holds, so that any wrapper of a control's view or window finds that control.
@@ -47,4 +48,4 @@ struct LastModifierFlags
     std::uint64_t flags = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,9 +7,11 @@
 
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The picture of a file read at the scale with premultiplied alpha.
 std::unique_ptr<BitmapWrapper::PixelBitmap> read_picture(const std::wstring& path, unsigned scale)
@@ -24,11 +26,12 @@ std::unique_ptr<BitmapWrapper::PixelBitmap> read_picture(const std::wstring& pat
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 CursorWrapper::CursorWrapper(const std::wstring& path, float hot_x, float hot_y)
 {
-    try {
+    try
+    {
         const std::wstring name = path + L".bmp";
         std::vector<std::unique_ptr<BitmapWrapper::PixelBitmap>> bitmaps;
         std::vector<Zelk::CursorPicture> pictures;
@@ -38,7 +41,8 @@ CursorWrapper::CursorWrapper(const std::wstring& path, float hot_x, float hot_y)
         const std::wstring dense = Zelk::Graphics::get_scaled_image_path(name, scale);
         if (scale == 2)
             bitmaps.push_back(read_picture(dense, 2));
-        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        for (std::size_t i = 0; i < bitmaps.size(); ++i)
+        {
             const BitmapWrapper::PixelBitmap& bitmap = *bitmaps[i];
             pictures.push_back({bitmap.get_data(), static_cast<int>(bitmap.get_width()),
                                 static_cast<int>(bitmap.get_height()), static_cast<int>(bitmap.get_pitch()),
@@ -46,7 +50,9 @@ CursorWrapper::CursorWrapper(const std::wstring& path, float hot_x, float hot_y)
         }
         // The densest picture is shown; the hot spot is in points like the picture's size.
         m_cursor = std::make_unique<Zelk::NSCursor_Wrapper>(pictures, Zelk::NativePoint{hot_x, hot_y});
-    } catch (...) {
+    }
+    catch (...)
+    {
         Zelk::Object::release();
         throw;
     }
@@ -69,7 +75,8 @@ void CursorWrapper::dispose()
     m_cursor.reset();
 }
 
-namespace Utils {
+namespace Utils
+{
 
 const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
 {
@@ -79,14 +86,22 @@ const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
     static const Zelk::NSCursor_Wrapper vertical(Zelk::CURSOR_RESIZE_UP_DOWN);
     static const Zelk::NSCursor_Wrapper rising(Zelk::CURSOR_RESIZE_RISING);
     static const Zelk::NSCursor_Wrapper falling(Zelk::CURSOR_RESIZE_FALLING);
-    switch (index) {
-    case 0: return &arrow;
-    case 1: return &hand;
-    case 3: return &horizontal;
-    case 4: return &vertical;
-    case 5: return &rising;
-    case 6: return &falling;
-    default: return nullptr;
+    switch (index)
+    {
+    case 0:
+        return &arrow;
+    case 1:
+        return &hand;
+    case 3:
+        return &horizontal;
+    case 4:
+        return &vertical;
+    case 5:
+        return &rising;
+    case 6:
+        return &falling;
+    default:
+        return nullptr;
     }
 }
 
@@ -100,6 +115,6 @@ Zelk::NSCursor_Wrapper get_current_cursor()
     return Zelk::NSCursor_Wrapper::current_cursor();
 }
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSCursor_Wrapper;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class CursorWrapper : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
@@ -32,7 +34,8 @@ private:
     std::unique_ptr<Zelk::NSCursor_Wrapper> m_cursor;
 };
 
-namespace Utils {
+namespace Utils
+{
 
 // 0 arrow, 1 pointing hand, 3 horizontal resize, 4 vertical resize, 5 diagonal resize (top-right
 // or bottom-left corner), 6 diagonal resize (top-left or bottom-right corner); null for 2 and any
@@ -43,6 +46,6 @@ void apply_cursor(const Zelk::NSCursor_Wrapper& cursor);
 // The cursor last applied (the arrow before any).
 Zelk::NSCursor_Wrapper get_current_cursor();
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,9 +12,11 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The zero radius of the panel's system-frame check.
 constexpr double USR_0 = 0.0;
@@ -25,7 +27,7 @@ void make_arrow_current()
         Utils::apply_cursor(*arrow);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CustomControl
@@ -41,19 +43,25 @@ CustomControl::~CustomControl()
 
 void CustomControl::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_DRAW) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_DRAW)
+    {
         auto* context = static_cast<Zelk::GraphicsContext*>(event.native_event->get_pointer(Zelk::EC_PARAM_CONTEXT));
         // The update region is a copy that the dispatcher owns for the call; without one the
         // whole client area is drawn.
         std::unique_ptr<Region> region;
-        if (event.native_event->has_parameter(Zelk::EC_PARAM_UPDATE_REGION)) {
-            auto* native = static_cast<const Zelk::CGPath_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_UPDATE_REGION));
+        if (event.native_event->has_parameter(Zelk::EC_PARAM_UPDATE_REGION))
+        {
+            auto* native =
+                static_cast<const Zelk::CGPath_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_UPDATE_REGION));
             region = native != nullptr ? std::make_unique<Region>(*native, true) : std::make_unique<Region>();
-        } else {
+        }
+        else
+        {
             const ControlRect client = get_client_rect();
             region = std::make_unique<Region>(client.left, client.top, client.right, client.bottom);
         }
-        if (context != nullptr) {
+        if (context != nullptr)
+        {
             if (on_render(*context, *region))
                 ChildControl::dispatch_event(event);
             on_after_render(*context, *region);
@@ -65,14 +73,19 @@ void CustomControl::dispatch_event(MessageEvent& event)
 
 std::uint32_t CustomControl::capture_bit(const MouseEvent& event, const wchar_t* handler) const
 {
-    switch (event.button) {
+    switch (event.button)
+    {
     case 0:
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing mouse button in %ls event handler (control '%ls').", handler,
-                                                     Zelk::describe_object(this).c_str()));
-    case 1: return CAPTURE_LEFT;
-    case 4: return CAPTURE_RIGHT;
-    case 2: return CAPTURE_OTHER;
-    default: return 0;
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing mouse button in %ls event handler (control '%ls').",
+                                                     handler, Zelk::describe_object(this).c_str()));
+    case 1:
+        return CAPTURE_LEFT;
+    case 4:
+        return CAPTURE_RIGHT;
+    case 2:
+        return CAPTURE_OTHER;
+    default:
+        return 0;
     }
 }
 
@@ -92,7 +105,8 @@ void CustomControl::on_double_click(MouseEvent& event)
 
 void CustomControl::on_mouse_up(MouseEvent& event)
 {
-    if ((m_capture_buttons & capture_bit(event, L"on_mouse_up")) == 0) {
+    if ((m_capture_buttons & capture_bit(event, L"on_mouse_up")) == 0)
+    {
         ChildControl::on_mouse_up(event);
         return;
     }
@@ -124,9 +138,12 @@ CustomDrawControl::~CustomDrawControl()
 
 void CustomDrawControl::release()
 {
-    try {
+    try
+    {
         CustomControl::release();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         const std::unique_ptr<Zelk::Exception> kept(error.clone());
         Zelk::raise_deferred_exception(*kept);
     }
@@ -148,9 +165,12 @@ void CustomDrawControl::on_focus_changed(FocusEvent& event)
 void CustomDrawControl::create_view(bool scrollable, bool focus_ring)
 {
     Zelk::NSView_Wrapper* view = Zelk::NSView_Wrapper::create_custom_view({0, 0, 0, 0}, scrollable, focus_ring);
-    try {
+    try
+    {
         attach_handle(NativeHandle::of_view(view));
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (!has_valid_handle() || get_raw_handle().native != view)
             view->dispose();
         throw;
@@ -184,7 +204,8 @@ void CustomPanel::dispose()
 
 void CustomPanel::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1 && is_mouse_over()) {
+    if (event.button == 1 && is_mouse_over())
+    {
         ControlNotificationEventArgs arguments(this);
         m_click_event.raise(arguments);
     }
@@ -230,7 +251,8 @@ bool CustomPanel::on_render(Zelk::GraphicsContext& context, const Region& update
     const double h = bounds.height();
     if (w <= 2 || h <= 2)
         return true;
-    if (m_system_frame) {
+    if (m_system_frame)
+    {
         ZELK_CHECK(m_radius == USR_0, L"shaded rounded custom panel frames not supported");
         struct Edge
         {
@@ -238,7 +260,8 @@ bool CustomPanel::on_render(Zelk::GraphicsContext& context, const Region& update
             std::uint32_t color;
         };
         const Edge edges[] = {{0, 0, w - 1, 1, 5}, {1, h - 1, w, h, 7}, {0, 1, 1, h, 5}, {w - 1, 0, w, h - 1, 7}};
-        for (const Edge& edge : edges) {
+        for (const Edge& edge : edges)
+        {
             Region part(edge.left, edge.top, edge.right, edge.bottom);
             if (part.intersect(update_region))
                 Utils::fill_region_syscolor(context, part, edge.color);
@@ -252,11 +275,14 @@ bool CustomPanel::on_render(Zelk::GraphicsContext& context, const Region& update
     }
     if (m_fill)
         Utils::fill_region(context, update_region, m_fill_color);
-    if (m_radius == 0) {
+    if (m_radius == 0)
+    {
         const Region clip = get_clip_region();
         if (!clip.is_empty())
             Utils::frame_region(context, clip, m_frame_color, 1);
-    } else {
+    }
+    else
+    {
         const ControlRect client = get_client_rect();
         const Region rounded(client.left, client.top, client.right, client.bottom, m_radius, m_radius);
         Utils::frame_region(context, rounded, m_frame_color, 1);
@@ -264,4 +290,4 @@ bool CustomPanel::on_render(Zelk::GraphicsContext& context, const Region& update
     return !m_fill;
 }
 
-}  // namespace Controls
+} // namespace Controls

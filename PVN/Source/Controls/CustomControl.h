@@ -10,17 +10,20 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 // Creation option of a custom control; kept for the subclass that passes it.
 using CustomControlOption = std::uint8_t;
 
 // Capture mask bits: 1 left, 2 right, 4 other button.
-enum CaptureButtons : std::uint32_t {
+enum CaptureButtons : std::uint32_t
+{
     CAPTURE_LEFT = 1,
     CAPTURE_RIGHT = 2,
     CAPTURE_OTHER = 4,
@@ -102,4 +105,4 @@ private:
     bool m_fill = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

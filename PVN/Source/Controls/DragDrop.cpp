@@ -8,7 +8,8 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 std::int32_t Control::query_drag_over(Control* target, Zelk::Object* source, const Zelk::NativePoint& point,
                                       const std::uint32_t* modifiers)
@@ -24,9 +25,9 @@ void Control::perform_drop(Control* target, Zelk::Object* source, const Zelk::Na
                            const Zelk::NativePoint& start_point, const std::uint32_t* modifiers)
 {
     if (query_drag_over(target, source, point, modifiers) == 0)
-        throw Zelk::StateError(Zelk::Strings::format(
-            L"Cannot perform drop operation because of drop source %ls could not be accepted.",
-            Zelk::describe_object(source).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot perform drop operation because of drop source %ls could not be accepted.",
+                                  Zelk::describe_object(source).c_str()));
     DropEventArgs arguments(target, source, point, start_point, modifiers);
     target->m_drop_event.raise(arguments);
 }
@@ -35,10 +36,13 @@ Control* Control::control_at_point(Control* control, const Zelk::NativePoint& po
 {
     Zelk::NativePoint in_window = point;
     Zelk::ScopedViewWrapper content(nullptr, false);
-    if (control->is_child_control()) {
+    if (control->is_child_control())
+    {
         in_window = control->get_handle().get_view()->convert_point_to(point, nullptr);
         content = static_cast<ChildControl*>(control)->get_form()->get_handle().get_window()->get_content_view();
-    } else {
+    }
+    else
+    {
         content = control->get_handle().get_window()->get_content_view();
     }
     if (content.get() == nullptr)
@@ -53,8 +57,8 @@ void Control::register_for_file_drop(const std::vector<std::wstring>& endings)
 {
     if (m_drop_registered)
         throw Zelk::StateError(L"Controls is already registered for drag and drop operations.");
-    const bool view = m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr &&
-                      Zelk::NSView_Wrapper::is_view(m_handle.native);
+    const bool view =
+        m_handle.kind == HANDLE_VIEW && m_handle.native != nullptr && Zelk::NSView_Wrapper::is_view(m_handle.native);
     const bool window = m_handle.kind == HANDLE_WINDOW && m_handle.native != nullptr &&
                         Zelk::NSWindow_Wrapper::is_window(m_handle.native);
     if (!view && !window)
@@ -77,4 +81,4 @@ void Control::dispatch_system_drop(MessageEvent& event)
     event.set_handled();
 }
 
-}  // namespace Controls
+} // namespace Controls

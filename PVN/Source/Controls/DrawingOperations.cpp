@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 Zelk::NativeRect native_rect(const Zelk::Graphics::Rect& rect)
 {
@@ -54,7 +56,8 @@ void fill_current_path(Zelk::GraphicsContext& context, const Zelk::NativePath& p
 template <class Fill>
 void fill_syscolor(Zelk::GraphicsContext& context, std::uint32_t index, Fill&& fill)
 {
-    if (get_system_color_type(index) != 1) {
+    if (get_system_color_type(index) != 1)
+    {
         const RGBColor color = get_system_color(index);
         StateSaver saver(context);
         set_fill(context, color);
@@ -72,7 +75,7 @@ Zelk::NativeRect region_area(const Region& region)
     return native ? native->get_bounds() : Zelk::NativeRect::null_rect();
 }
 
-}  // namespace
+} // namespace
 
 void fill_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color)
 {
@@ -137,15 +140,13 @@ void frame_region_syscolor(Zelk::GraphicsContext& context, const Region& region,
     frame_region(context, region, get_system_color(index), thickness);
 }
 
-void draw_framed_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor fill,
-                      RGBColor frame)
+void draw_framed_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor fill, RGBColor frame)
 {
     frame_rect(context, rect, frame);
     fill_rect(context, {rect.left + 1.0, rect.top + 1.0, rect.right - 1.0, rect.bottom - 1.0}, fill);
 }
 
-void frame_rect_tinted(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color,
-                       double factor)
+void frame_rect_tinted(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color, double factor)
 {
     const int percent = Zelk::Math::truncate_to_int(factor * 100.0);
     frame_rect(context, rect, blend_colors(get_system_color(0), color, percent));
@@ -184,7 +185,8 @@ void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
     }
     Region diagonal;
     Region triangle;
-    for (UserInt i = 1.0; i < width - 1.0; ++i) {
+    for (UserInt i = 1.0; i < width - 1.0; ++i)
+    {
         const double d = i.get_value();
         diagonal.unite(Region(left + d, top + d, left + d + 1, top + d + 1));
         triangle.unite(Region(left + 1 + d, top + d, right - 1, top + d + 1));
@@ -201,4 +203,4 @@ void draw_focus_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect&
     frame_rect(context, rect, get_system_color(4));
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

@@ -9,15 +9,18 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class Region;
 
-namespace Utils {
+namespace Utils
+{
 
 void fill_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color);
 void fill_region(Zelk::GraphicsContext& context, const Region& region, RGBColor color);
@@ -37,11 +40,9 @@ void frame_rect_syscolor(Zelk::GraphicsContext& context, const Zelk::Graphics::R
 void frame_region_syscolor(Zelk::GraphicsContext& context, const Region& region, std::uint32_t index, int thickness);
 
 // frame_rect in the frame colour, then the rectangle moved in by 1 filled.
-void draw_framed_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor fill,
-                      RGBColor frame);
+void draw_framed_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor fill, RGBColor frame);
 // frame_rect in the colour blended from the control face by factor × 100 percent (truncated).
-void frame_rect_tinted(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color,
-                       double factor);
+void frame_rect_tinted(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color, double factor);
 // Fills the rectangle within a transparency layer of opacity / 255.
 void fill_rect_alpha(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, std::uint8_t opacity,
                      RGBColor color);
@@ -53,6 +54,6 @@ void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
 // focus ring of its own around a control that paints itself.
 void draw_focus_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

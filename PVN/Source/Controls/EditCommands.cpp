@@ -4,7 +4,8 @@
 #include "Controls/Control.h"
 #include "Zelk_Core/Math.h"
 
-namespace Controls {
+namespace Controls
+{
 
 Zelk::NativePoint context_menu_position(const ContextMenuEventArgs& args, const Control& control)
 {
@@ -16,4 +17,4 @@ Zelk::NativePoint context_menu_position(const ContextMenuEventArgs& args, const 
     return control.client_to_screen({static_cast<double>(half_width), static_cast<double>(half_height)});
 }
 
-}  // namespace Controls
+} // namespace Controls

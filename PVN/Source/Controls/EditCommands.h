@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 class ContextMenuEventArgs;
 
-enum EditCommand : std::uint32_t {
+enum EditCommand : std::uint32_t
+{
     EDIT_UNDO = 1,
     EDIT_REDO = 2,
     EDIT_CUT = 4,
@@ -71,10 +73,11 @@ inline constexpr EditMenuItem edit_context_menu_items[] = {
 };
 
 // The kind of native object an edit gets from its creation flags.
-enum class EditFieldKind {
-    TextField,    // editable single-line text field
-    SecureField,  // password field
-    TextView,     // multi-line text view
+enum class EditFieldKind
+{
+    TextField,   // editable single-line text field
+    SecureField, // password field
+    TextView,    // multi-line text view
 };
 
 // A secure edit is always a single-line password field; otherwise multi-line edits get a text view.
@@ -90,4 +93,4 @@ inline EditFieldKind edit_field_kind(bool multi_line, bool secure)
 // (both coordinates -1).
 Zelk::NativePoint context_menu_position(const ContextMenuEventArgs& args, const Control& control);
 
-}  // namespace Controls
+} // namespace Controls

@@ -22,17 +22,20 @@
 #include <cmath>
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 std::wstring describe_failure(const Zelk::NativeEvent& record, const Control& control)
 {
     std::wstring line = L"[Controls::Zelk::ControlHandler] Exception occured while processing event " +
                         Zelk::Strings::widen(record.describe());
-    try {
+    try
+    {
         const NativeHandle& handle = control.get_raw_handle();
         if (handle.is_valid() && handle.kind == HANDLE_VIEW)
             line += format(L", control ref %p, control %ls", static_cast<void*>(handle.native),
@@ -40,7 +43,9 @@ std::wstring describe_failure(const Zelk::NativeEvent& record, const Control& co
         else if (handle.is_valid() && handle.kind == HANDLE_WINDOW)
             line += format(L", window ref %p, control %ls", static_cast<void*>(handle.native),
                            Zelk::describe_object(&control).c_str());
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The parts that cannot be described are left out.
     }
     return line + L".\n";
@@ -70,7 +75,7 @@ void deliver_key_down(Control& control, KeyboardEvent& event)
         control.on_key_char(event);
 }
 
-}  // namespace
+} // namespace
 
 bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
 {
@@ -78,11 +83,14 @@ bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
     auto* control = static_cast<Control*>(user_data);
     // Named before the dispatch: the handler may close the window it runs in.
     const Zelk::OS::HandlerContext context{handler_window_of(*control), nullptr};
-    try {
+    try
+    {
         MessageEvent event(*record);
         control->dispatch_event(event);
         return event.handled;
-    } catch (...) {
+    }
+    catch (...)
+    {
         Zelk::Kernel::log_message(describe_failure(*record, *control));
         // A drawing's failure goes back to the paint that asked for it, whose guard tells it once the paint has
         // returned: the report shows a message with its own event loop, which must not run while the toolkit is
@@ -99,31 +107,54 @@ void Control::dispatch_event(MessageEvent& event)
 {
     using namespace Zelk;
     const std::int32_t id = event.event_id;
-    switch (event.event_class) {
+    switch (event.event_class)
+    {
     case EC_EVENT_CLASS_WINDOW:
-        switch (id) {
-        case EC_EVENT_WINDOW_DISPOSE: dispatch_native_object_gone(event); break;
+        switch (id)
+        {
+        case EC_EVENT_WINDOW_DISPOSE:
+            dispatch_native_object_gone(event);
+            break;
         case EC_EVENT_WINDOW_QUERY_MIN_SIZE:
-        case EC_EVENT_WINDOW_QUERY_MAX_SIZE: dispatch_size_limits(event); break;
+        case EC_EVENT_WINDOW_QUERY_MAX_SIZE:
+            dispatch_size_limits(event);
+            break;
         case EC_EVENT_WINDOW_RESIZED:
-        case EC_EVENT_WINDOW_FRAME_CHANGED: dispatch_frame_change(event); break;
+        case EC_EVENT_WINDOW_FRAME_CHANGED:
+            dispatch_frame_change(event);
+            break;
         case EC_EVENT_WINDOW_SHOWING:
-        case EC_EVENT_WINDOW_HIDING: dispatch_show_hide(event); break;
-        case EC_EVENT_WINDOW_SELECT_KEY_VIEW: dispatch_key_view(event); break;
-        default: break;
+        case EC_EVENT_WINDOW_HIDING:
+            dispatch_show_hide(event);
+            break;
+        case EC_EVENT_WINDOW_SELECT_KEY_VIEW:
+            dispatch_key_view(event);
+            break;
+        default:
+            break;
         }
         break;
     case EC_EVENT_CLASS_CONTROL:
-        switch (id) {
-        case EC_EVENT_CONTROL_DISPOSE: dispatch_native_object_gone(event); break;
-        case EC_EVENT_CONTROL_QUERY_SIZE_LIMITS: dispatch_size_limits(event); break;
-        case EC_EVENT_CONTROL_FRAME_CHANGED: dispatch_frame_change(event); break;
-        case EC_EVENT_CONTROL_DROP_FILES: dispatch_system_drop(event); break;
+        switch (id)
+        {
+        case EC_EVENT_CONTROL_DISPOSE:
+            dispatch_native_object_gone(event);
+            break;
+        case EC_EVENT_CONTROL_QUERY_SIZE_LIMITS:
+            dispatch_size_limits(event);
+            break;
+        case EC_EVENT_CONTROL_FRAME_CHANGED:
+            dispatch_frame_change(event);
+            break;
+        case EC_EVENT_CONTROL_DROP_FILES:
+            dispatch_system_drop(event);
+            break;
         case EC_EVENT_CONTROL_ENABLED_CHANGED:
             on_enabled_changed(is_enabled());
             event.set_handled();
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     case EC_EVENT_CLASS_MOUSE:
@@ -140,8 +171,11 @@ void Control::dispatch_event(MessageEvent& event)
         else if (id == EC_EVENT_KEYBOARD_FLAGS_CHANGED)
             dispatch_modifier_keys(event);
         break;
-    case EC_EVENT_CLASS_TEXT: dispatch_text_command(event); break;
-    default: break;
+    case EC_EVENT_CLASS_TEXT:
+        dispatch_text_command(event);
+        break;
+    default:
+        break;
     }
     if (!event.handled)
         event.result = EVENT_NOT_HANDLED_RESULT;
@@ -171,7 +205,8 @@ void Control::dispatch_frame_change(MessageEvent& event)
     if (!moved && !sized)
         return;
     const ControlRect rect = rect_from_frame(event.native_event->get_rect(EC_PARAM_FRAME));
-    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_FRAME_CHANGED) {
+    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_FRAME_CHANGED)
+    {
         ResizeMoveEvent bounds(event, moved, sized, rect.left, rect.top, rect.right, rect.bottom);
         on_bounds_changed(bounds);
         bounds.copy_answer_to(event);
@@ -179,9 +214,11 @@ void Control::dispatch_frame_change(MessageEvent& event)
     // Anchored edges keep their distances to the client rectangle they were measured in: a child control's
     // is its new frame less what lies outside its client area (a framed panel's lines, a scroll box's
     // scrollers).
-    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_RESIZED) {
+    if (event.event_id == EC_EVENT_CONTROL_FRAME_CHANGED || event.event_id == EC_EVENT_WINDOW_RESIZED)
+    {
         ControlRect area = rect;
-        if (is_child_control()) {
+        if (is_child_control())
+        {
             const ControlRect bounds = get_bounds();
             const ControlRect client = get_client_rect();
             area = {0, 0, std::max(0.0, rect.width() - (bounds.width() - client.width())),
@@ -205,7 +242,8 @@ void Control::dispatch_key_view(MessageEvent& event)
     using namespace Zelk;
     const bool forward = event.native_event->get_long(EC_PARAM_FORWARD) != 0;
     ChildControl* start = nullptr;
-    if (auto* view = static_cast<NSView_Wrapper*>(event.native_event->get_pointer(EC_PARAM_VIEW))) {
+    if (auto* view = static_cast<NSView_Wrapper*>(event.native_event->get_pointer(EC_PARAM_VIEW)))
+    {
         Control* control = find_in_control_map(NativeHandle::of_view(view));
         if (control != nullptr && control->is_child_control())
             start = static_cast<ChildControl*>(control);
@@ -235,7 +273,8 @@ void Control::dispatch_size_limits(MessageEvent& event)
         max_w = m_max_width;
     if (m_max_height != 0)
         max_h = m_max_height;
-    if (!child) {
+    if (!child)
+    {
         const NativeRect screen = NSWindow_Wrapper::get_main_screen_visible_frame();
         const double screen_w = std::floor(screen.width - dw);
         const double screen_h = std::floor(screen.height - dh);
@@ -244,9 +283,11 @@ void Control::dispatch_size_limits(MessageEvent& event)
         if (max_h == 0 || max_h > screen_h)
             max_h = screen_h;
     }
-    if (!m_children.empty()) {
+    if (!m_children.empty())
+    {
         NativeEvent query(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_QUERY_SIZE_LIMITS);
-        for (ChildControl* c : std::vector<ChildControl*>(m_children)) {
+        for (ChildControl* c : std::vector<ChildControl*>(m_children))
+        {
             NSView_Wrapper* view = c->get_handle().get_view();
             query.set_pointer(EC_PARAM_SOURCE, view);
             query.set_size(EC_PARAM_MIN_SIZE, {0, 0});
@@ -259,7 +300,8 @@ void Control::dispatch_size_limits(MessageEvent& event)
             const double cmax_w = std::trunc(child_max.width), cmax_h = std::trunc(child_max.height);
             const std::uint32_t anchors = c->get_anchors();
             const AnchorRecord& a = c->get_anchor_record();
-            if (cmin_w != 0) {
+            if (cmin_w != 0)
+            {
                 double total = cmin_w;
                 if (anchors & ANCHOR_LEFT)
                     total += a.left;
@@ -267,7 +309,8 @@ void Control::dispatch_size_limits(MessageEvent& event)
                     total += a.right;
                 min_w = std::max(min_w, total);
             }
-            if (cmin_h != 0) {
+            if (cmin_h != 0)
+            {
                 double total = cmin_h;
                 if (anchors & ANCHOR_TOP)
                     total += a.top;
@@ -275,12 +318,14 @@ void Control::dispatch_size_limits(MessageEvent& event)
                     total += a.bottom;
                 min_h = std::max(min_h, total);
             }
-            if (cmax_w != 0 && (anchors & ANCHOR_LEFT) && (anchors & ANCHOR_RIGHT)) {
+            if (cmax_w != 0 && (anchors & ANCHOR_LEFT) && (anchors & ANCHOR_RIGHT))
+            {
                 const double candidate = cmax_w + a.left + a.right;
                 if (max_w > candidate)
                     max_w = candidate;
             }
-            if (cmax_h != 0 && (anchors & ANCHOR_TOP) && (anchors & ANCHOR_BOTTOM)) {
+            if (cmax_h != 0 && (anchors & ANCHOR_TOP) && (anchors & ANCHOR_BOTTOM))
+            {
                 const double candidate = cmax_h + a.top + a.bottom;
                 if (max_h > candidate)
                     max_h = candidate;
@@ -293,11 +338,16 @@ void Control::dispatch_size_limits(MessageEvent& event)
         min_w = max_w;
     if (max_h != 0 && min_h > max_h)
         min_h = max_h;
-    if (event.event_id == EC_EVENT_WINDOW_QUERY_MIN_SIZE) {
+    if (event.event_id == EC_EVENT_WINDOW_QUERY_MIN_SIZE)
+    {
         event.native_event->set_size(EC_PARAM_SIZE, {min_w, min_h});
-    } else if (event.event_id == EC_EVENT_WINDOW_QUERY_MAX_SIZE) {
+    }
+    else if (event.event_id == EC_EVENT_WINDOW_QUERY_MAX_SIZE)
+    {
         event.native_event->set_size(EC_PARAM_SIZE, {max_w, max_h});
-    } else {
+    }
+    else
+    {
         event.native_event->set_size(EC_PARAM_MIN_SIZE, {min_w, min_h});
         event.native_event->set_size(EC_PARAM_MAX_SIZE, {max_w, max_h});
     }
@@ -306,8 +356,10 @@ void Control::dispatch_size_limits(MessageEvent& event)
 
 void Control::update_mouse_over(Control* control, bool entering, MouseEvent& event)
 {
-    if (!entering) {
-        if (control->m_mouse_over) {
+    if (!entering)
+    {
+        if (control->m_mouse_over)
+        {
             control->m_mouse_over = false;
             control->on_mouse_leave(event);
         }
@@ -324,22 +376,26 @@ void Control::update_mouse_over(Control* control, bool entering, MouseEvent& eve
         ControlMap& map = ControlMap::instance();
         Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
         for (const auto& [handle, other] : map.controls)
-            if (other != control && other->m_mouse_over && std::find(leaving.begin(), leaving.end(), other) == leaving.end())
+            if (other != control && other->m_mouse_over &&
+                std::find(leaving.begin(), leaving.end(), other) == leaving.end())
                 leaving.push_back(other);
     }
-    for (Control* other : leaving) {
+    for (Control* other : leaving)
+    {
         // A handler run before may have released the control: only controls still mapped leave.
         bool still_mapped = false;
         {
             ControlMap& map = ControlMap::instance();
             Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
             for (const auto& entry : map.controls)
-                if (entry.second == other) {
+                if (entry.second == other)
+                {
                     still_mapped = true;
                     break;
                 }
         }
-        if (still_mapped && other->m_mouse_over) {
+        if (still_mapped && other->m_mouse_over)
+        {
             other->m_mouse_over = false;
             other->on_mouse_leave(event);
         }
@@ -354,13 +410,19 @@ void Control::dispatch_mouse(MessageEvent& event)
     Form* capture_form = capture_form_of(*this);
     (void)capture_form;
     Control* target = nullptr;
-    if (NSView_Wrapper* capture = Form::get_capture_view()) {
+    if (NSView_Wrapper* capture = Form::get_capture_view())
+    {
         target = find_in_control_map(NativeHandle::of_view(capture));
-    } else if (is_child_control()) {
+    }
+    else if (is_child_control())
+    {
         target = this;
-    } else {
+    }
+    else
+    {
         ScopedViewWrapper content = get_handle().get_window()->get_content_view();
-        if (content.get() != nullptr) {
+        if (content.get() != nullptr)
+        {
             ScopedViewWrapper hit = content->get_wrapper_at(event.native_event->get_location_in_window());
             if (hit.get() != nullptr)
                 target = find_in_control_map(NativeHandle::of_view(hit.get()));
@@ -372,18 +434,24 @@ void Control::dispatch_mouse(MessageEvent& event)
     const std::int32_t id = event.event_id;
     bool passed_enabled_tests = false;
     bool bubbled = false;
-    switch (id) {
+    switch (id)
+    {
     case EC_EVENT_MOUSE_DOWN:
     case EC_EVENT_MOUSE_UP:
-    case EC_EVENT_MOUSE_DRAGGED: {
+    case EC_EVENT_MOUSE_DRAGGED:
+    {
         if (!(target->is_enabled() && target->is_enabled_in_chain()))
             break;
         passed_enabled_tests = id == EC_EVENT_MOUSE_DOWN;
         MouseEvent mouse(event, target);
-        if (id == EC_EVENT_MOUSE_DOWN) {
-            if (mouse.button == 0) {
+        if (id == EC_EVENT_MOUSE_DOWN)
+        {
+            if (mouse.button == 0)
+            {
                 mouse.processed = true;
-            } else {
+            }
+            else
+            {
                 const std::int64_t clicks = event.native_event->get_click_count();
                 if (clicks % 2 == 0 && mouse.button == m_last_button)
                     target->on_double_click(mouse);
@@ -391,12 +459,16 @@ void Control::dispatch_mouse(MessageEvent& event)
                     target->on_mouse_down(mouse);
                 m_last_button = mouse.button;
             }
-        } else if (id == EC_EVENT_MOUSE_UP) {
+        }
+        else if (id == EC_EVENT_MOUSE_UP)
+        {
             if (mouse.button != 0)
                 target->on_mouse_up(mouse);
             else
                 mouse.processed = true;
-        } else {
+        }
+        else
+        {
             if (mouse.pressed_buttons != 0)
                 target->on_mouse_move(mouse);
             else
@@ -405,28 +477,34 @@ void Control::dispatch_mouse(MessageEvent& event)
         mouse.copy_answer_to(event);
         break;
     }
-    case EC_EVENT_MOUSE_MOVED: {
+    case EC_EVENT_MOUSE_MOVED:
+    {
         MouseEvent mouse(event, target);
         update_mouse_over(target, true, mouse);
         target->on_mouse_move(mouse);
         mouse.copy_answer_to(event);
         break;
     }
-    case EC_EVENT_MOUSE_WHEEL: {
+    case EC_EVENT_MOUSE_WHEEL:
+    {
         if (!target->is_enabled_in_chain())
             break;
         MouseWheelEvent wheel(event);
-        if (!target->wheel_bubbles()) {
+        if (!target->wheel_bubbles())
+        {
             if (target->is_enabled())
                 target->on_mouse_wheel(wheel);
             else
                 wheel.processed = true;
             wheel.copy_answer_to(event);
-        } else {
+        }
+        else
+        {
             bubbled = true;
             wheel.processed = true;
             Control* current = this;
-            while (current != nullptr) {
+            while (current != nullptr)
+            {
                 if (target->is_enabled())
                     current->on_mouse_wheel(wheel);
                 if (wheel.handled || !current->is_child_control())
@@ -438,7 +516,8 @@ void Control::dispatch_mouse(MessageEvent& event)
         }
         break;
     }
-    case EC_EVENT_GESTURE_MAGNIFY: {
+    case EC_EVENT_GESTURE_MAGNIFY:
+    {
         MagnifyEvent magnify(event);
         if (target->is_enabled())
             target->on_magnify(magnify);
@@ -447,10 +526,12 @@ void Control::dispatch_mouse(MessageEvent& event)
         magnify.copy_answer_to(event);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     (void)bubbled;
-    if (!event.handled) {
+    if (!event.handled)
+    {
         if (passed_enabled_tests)
             event.result = EVENT_NOT_HANDLED_RESULT;
         else
@@ -469,25 +550,30 @@ void Control::dispatch_keys(MessageEvent& event)
     Control* target = form->get_focused_control(false);
     if (target == nullptr)
         target = form;
-    if (!target->is_enabled_in_chain()) {
+    if (!target->is_enabled_in_chain())
+    {
         event.set_handled();
         return;
     }
     const bool down = event.event_id != EC_EVENT_KEYBOARD_KEY_UP;
-    if (down) {
+    if (down)
+    {
         const ControlStyle style = target->get_style();
         deliver_key_down(*target, key);
         key.copy_answer_to(event);
-        if (!style.keys_pass_through && key.handled) {
+        if (!style.keys_pass_through && key.handled)
+        {
             event.set_handled();
             return;
         }
         Control* current = target;
-        while (current->is_child_control() && current->m_parent != nullptr && (key.propagate || key.key == 27)) {
+        while (current->is_child_control() && current->m_parent != nullptr && (key.propagate || key.key == 27))
+        {
             current = current->m_parent;
             deliver_key_down(*current, key);
             key.copy_answer_to(event);
-            if (!style.keys_pass_through && key.handled) {
+            if (!style.keys_pass_through && key.handled)
+            {
                 event.set_handled();
                 return;
             }
@@ -497,32 +583,42 @@ void Control::dispatch_keys(MessageEvent& event)
         ChildControl* button = form->get_current_default_button();
         // A control that wants Return (an edit) keeps it from the default button.
         if (!event.handled && key.key == 13 && !style.wants_return && button != nullptr &&
-            button->is_enabled_in_chain()) {
-            if (auto* push_button = dynamic_cast<PushButton*>(button)) {
+            button->is_enabled_in_chain())
+        {
+            if (auto* push_button = dynamic_cast<PushButton*>(button))
+            {
                 push_button->perform_click();
                 event.set_handled();
-            } else if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view())) {
+            }
+            else if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view()))
+            {
                 push->click();
                 event.set_handled();
             }
         }
-    } else {
+    }
+    else
+    {
         target->on_key_up(key);
         key.copy_answer_to(event);
-        if (!target->get_style().keys_pass_through && key.handled) {
+        if (!target->get_style().keys_pass_through && key.handled)
+        {
             event.set_handled();
             return;
         }
         Control* current = target;
-        while (current->is_child_control() && current->m_parent != nullptr && (key.propagate || key.key == 27)) {
-            if (key.key == 13 && current->get_style().wants_return) {
+        while (current->is_child_control() && current->m_parent != nullptr && (key.propagate || key.key == 27))
+        {
+            if (key.key == 13 && current->get_style().wants_return)
+            {
                 event.set_handled();
                 return;
             }
             current = current->m_parent;
             current->on_key_up(key);
             key.copy_answer_to(event);
-            if (!current->get_style().keys_pass_through && key.handled) {
+            if (!current->get_style().keys_pass_through && key.handled)
+            {
                 event.set_handled();
                 return;
             }
@@ -552,7 +648,8 @@ void Control::dispatch_modifier_keys(MessageEvent& event)
                                        {PMF_OPTION, KEY_CODE_OPTION},
                                        {PMF_CONTROL, KEY_CODE_CONTROL},
                                        {PMF_COMMAND, KEY_CODE_COMMAND}};
-    for (const ModifierKey& modifier : keys) {
+    for (const ModifierKey& modifier : keys)
+    {
         if ((changed & modifier.mask) == 0)
             continue;
         key.key = modifier.code;
@@ -563,7 +660,8 @@ void Control::dispatch_modifier_keys(MessageEvent& event)
     }
     Form* form = checked_cast<Form>(this);
     Control* target = form->get_focused_control(false);
-    if (target != nullptr && target->is_enabled_in_chain()) {
+    if (target != nullptr && target->is_enabled_in_chain())
+    {
         const auto deliver = [&key](Control& control) {
             if (key.system)
                 key.pressed ? control.on_sys_key_down(key) : control.on_sys_key_up(key);
@@ -573,9 +671,11 @@ void Control::dispatch_modifier_keys(MessageEvent& event)
         deliver(*target);
         key.copy_answer_to(event);
         const bool pass_through = target->get_style().keys_pass_through != 0;
-        if (!(pass_through == false && key.handled)) {
+        if (!(pass_through == false && key.handled))
+        {
             Control* current = target;
-            while (current->is_child_control() && current->m_parent != nullptr && key.propagate) {
+            while (current->is_child_control() && current->m_parent != nullptr && key.propagate)
+            {
                 current = current->m_parent;
                 deliver(*current);
                 key.copy_answer_to(event);
@@ -594,4 +694,4 @@ void Control::dispatch_text_command(MessageEvent& event)
     command.copy_answer_to(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

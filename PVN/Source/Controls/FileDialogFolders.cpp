@@ -3,9 +3,11 @@
 #include <map>
 #include <mutex>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 struct Folders
 {
@@ -19,7 +21,7 @@ Folders& folders()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring FileDialogFolders::folder_for(const std::wstring& kind)
 {
@@ -53,4 +55,4 @@ void FileDialogFolders::forget_all()
     all.by_kind.clear();
 }
 
-}  // namespace Controls
+} // namespace Controls

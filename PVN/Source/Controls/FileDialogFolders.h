@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class FileDialogFolders
 {
@@ -18,4 +19,4 @@ public:
     static void forget_all();
 };
 
-}  // namespace Controls
+} // namespace Controls

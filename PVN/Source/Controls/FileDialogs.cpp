@@ -13,9 +13,11 @@
 
 #include <algorithm>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 const wchar_t* const product_title = L"Parvane";
 
@@ -46,9 +48,12 @@ public:
     {
         if (m_form == nullptr)
             return;
-        try {
+        try
+        {
             m_form->get_main_menu().set_items_enabled(true);
-        } catch (...) {
+        }
+        catch (...)
+        {
             // Already leaving with an error, or the menu is gone with its form.
         }
     }
@@ -65,13 +70,14 @@ private:
     Form* m_form;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<FileTypeFilter> parse_filter_string(const std::wstring& filter)
 {
     std::vector<FileTypeFilter> filters;
     std::size_t begin = 0;
-    for (;;) {
+    for (;;)
+    {
         const std::size_t bar = filter.find(L'|', begin);
         if (bar == std::wstring::npos)
             throw Zelk::ArgumentError(L"Malformed dialog filter string.");
@@ -81,9 +87,11 @@ std::vector<FileTypeFilter> parse_filter_string(const std::wstring& filter)
         const std::wstring field =
             filter.substr(bar + 1, field_end == std::wstring::npos ? std::wstring::npos : field_end - bar - 1);
         std::size_t segment = 0;
-        for (;;) {
+        for (;;)
+        {
             const std::size_t semicolon = field.find(L';', segment);
-            if (semicolon == std::wstring::npos) {
+            if (semicolon == std::wstring::npos)
+            {
                 type.extensions.push_back(field.substr(segment));
                 break;
             }
@@ -105,9 +113,14 @@ std::wstring replace_extension(const std::wstring& path, const std::wstring& old
 
 // ---- Dialog ----
 
-Dialog::Dialog(Control* owner) : m_owner(owner) {}
+Dialog::Dialog(Control* owner) : m_owner(owner)
+{
+}
 
-Dialog::~Dialog() { prepare_destruction(); }
+Dialog::~Dialog()
+{
+    prepare_destruction();
+}
 
 void Dialog::set_filter(const std::wstring& filter)
 {
@@ -132,9 +145,14 @@ NativeHandle Dialog::get_owner_handle() const
 
 // ---- OpenDialog ----
 
-OpenDialog::OpenDialog(Control* owner) : Dialog(owner) {}
+OpenDialog::OpenDialog(Control* owner) : Dialog(owner)
+{
+}
 
-OpenDialog::~OpenDialog() { prepare_destruction(); }
+OpenDialog::~OpenDialog()
+{
+    prepare_destruction();
+}
 
 void OpenDialog::drop_delegate()
 {
@@ -176,7 +194,8 @@ bool OpenDialog::run()
         panel.set_directory(folder);
     // An open panel offers every file of its types at once; the filter index chooses only a save panel's type.
     panel.set_offered_file_types(m_filter_data);
-    if (!m_delegate) {
+    if (!m_delegate)
+    {
         m_delegate = std::make_unique<Zelk::ZelkOpenPanelDelegate>();
         m_delegate->set_filter_data(&m_filter_data);
     }
@@ -196,9 +215,14 @@ bool OpenDialog::run()
 
 // ---- SaveDialog ----
 
-SaveDialog::SaveDialog(Control* owner) : Dialog(owner) {}
+SaveDialog::SaveDialog(Control* owner) : Dialog(owner)
+{
+}
 
-SaveDialog::~SaveDialog() { prepare_destruction(); }
+SaveDialog::~SaveDialog()
+{
+    prepare_destruction();
+}
 
 void SaveDialog::release()
 {
@@ -215,9 +239,11 @@ void SaveDialog::dispose()
 
 void SaveDialog::set_filters(const std::vector<FileTypeFilter>& filters, FilterData& filter_data)
 {
-    for (const FileTypeFilter& type : filters) {
+    for (const FileTypeFilter& type : filters)
+    {
         if (type.extensions.empty())
-            throw Zelk::StateError(Zelk::Strings::format(L"Missing extensions for filter type %ls.", type.description.c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Missing extensions for filter type %ls.", type.description.c_str()));
         filter_data.emplace_back(type.description, Zelk::Strings::to_lower(type.extensions.front()));
     }
 }
@@ -283,4 +309,4 @@ bool select_folder(std::wstring& path, const std::wstring& title)
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

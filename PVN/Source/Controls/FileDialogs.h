@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 class ZelkOpenPanelDelegate;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 struct NativeHandle;
@@ -132,4 +134,4 @@ private:
 // with the title, "Parvane" when it is empty.
 bool select_folder(std::wstring& path, const std::wstring& title = L"");
 
-}  // namespace Controls
+} // namespace Controls

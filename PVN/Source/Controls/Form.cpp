@@ -23,9 +23,11 @@
 #include <memory>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The capture view, dropped when its widget goes.
 struct CaptureView
@@ -56,7 +58,8 @@ struct EnvironmentRegistry
     }
     auto find(const Zelk::OS::Environment* environment)
     {
-        return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == environment; });
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const auto& entry) { return entry.first == environment; });
     }
 };
 
@@ -72,7 +75,7 @@ std::uint32_t style_mask_of(std::uint32_t flags)
     return mask;
 }
 
-}  // namespace
+} // namespace
 
 bool FormProcessingTask::equals(const Zelk::OS::Task& other) const
 {
@@ -84,7 +87,8 @@ bool FormProcessingTask::equals(const Zelk::OS::Task& other) const
 
 bool FormProcessingTask::process(Zelk::OS::Environment& environment)
 {
-    if (m_form->is_modal()) {
+    if (m_form->is_modal())
+    {
         Zelk::NSApplication_Wrapper::instance().process_session();
         return false;
     }
@@ -95,13 +99,11 @@ bool FormProcessingTask::process(Zelk::OS::Environment& environment)
 }
 
 Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Control* parent, bool language_edit)
-    : Window(parent),
-      m_environment(environment),
-      m_main_menu(this),
-      m_language(Zelk::Languages::get_current_language()),
-      m_language_edit(language_edit)
+    : Window(parent), m_environment(environment), m_main_menu(this),
+      m_language(Zelk::Languages::get_current_language()), m_language_edit(language_edit)
 {
-    if (m_environment != nullptr) {
+    if (m_environment != nullptr)
+    {
         EnvironmentRegistry& registry = EnvironmentRegistry::instance();
         Zelk::Threading::Mutex::Guard guard(registry.mutex);
         auto found = registry.find(m_environment);
@@ -113,9 +115,12 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
         Zelk::NSApplication_Wrapper::instance().set_callback(&Form::on_native_event, this);
         const int level = (style_flags & (FORM_UTILITY | FORM_UTILITY_LEVEL)) ? 19 : 0;
         auto* window = new Zelk::NSWindow_Wrapper(level, {0, 0, 100, 100}, style_mask_of(style_flags));
-        try {
+        try
+        {
             attach_handle(NativeHandle::of_window(window));
-        } catch (...) {
+        }
+        catch (...)
+        {
             if (!has_valid_handle())
                 window->dispose();
             throw;
@@ -137,9 +142,11 @@ void Form::leave_environment(bool report_missing)
     EnvironmentRegistry& registry = EnvironmentRegistry::instance();
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
     auto found = registry.find(m_environment);
-    if (found == registry.entries.end()) {
+    if (found == registry.entries.end())
+    {
         if (report_missing)
-            throw Zelk::RuntimeError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
         return;
     }
     if (--found->second <= 0)
@@ -182,14 +189,20 @@ bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
     Zelk::AutoreleasePoolScope pool;
     // Named before the dispatch: the handler may close the window it runs in.
     const void* window = form != nullptr ? handler_window_of(*static_cast<Form*>(form)) : nullptr;
-    try {
-        if (event->get_event_class() == Zelk::EC_EVENT_CLASS_APPLICATION) {
+    try
+    {
+        if (event->get_event_class() == Zelk::EC_EVENT_CLASS_APPLICATION)
+        {
             handle_application_event(*event);
-        } else if (form != nullptr) {
+        }
+        else if (form != nullptr)
+        {
             MessageEvent message(*event);
             static_cast<Form*>(form)->dispatch_event(message);
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         Zelk::Kernel::log_message(describe_event_failure(*event));
         Zelk::OS::handle_handler_failure(std::current_exception(), Zelk::OS::HandlerContext{window, nullptr});
     }
@@ -212,9 +225,11 @@ std::int32_t Form::show_modal(std::int32_t kind)
         throw Zelk::StateError(Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(this)));
     m_modal_result = 0;
     std::unique_ptr<FormProcessingTask> parent_task;
-    if (m_parent != nullptr) {
+    if (m_parent != nullptr)
+    {
         auto* parent = Zelk::checked_cast<Window>(m_parent);
-        if (parent->owns_handle()) {
+        if (parent->owns_handle())
+        {
             auto* parent_form = Zelk::checked_cast<Form>(parent);
             FormProcessingTask candidate(parent_form);
             if (m_environment->has_task(candidate))
@@ -231,10 +246,13 @@ std::int32_t Form::show_modal(std::int32_t kind)
         m_environment->remove_task(*parent_task);
     const FormProcessingTask own(this);
     m_environment->add_task(own, FORM_TASK_NAME);
-    try {
+    try
+    {
         Window::show_modal(kind);
         m_environment->run();
-    } catch (...) {
+    }
+    catch (...)
+    {
         Zelk::DeferredException cleanup;
         cleanup.run([&] { end_modal(); });
         cleanup.run([&] {
@@ -265,7 +283,8 @@ void Form::set_modal_result(std::int32_t result)
         return;
     end_modal();
     const FormProcessingTask own(this);
-    if (m_environment != nullptr && m_environment->has_task(own)) {
+    if (m_environment != nullptr && m_environment->has_task(own))
+    {
         m_environment->remove_task(own);
         m_environment->stop();
     }
@@ -311,14 +330,18 @@ void Form::request_quit_all()
 
 void Form::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY)
+    {
         // A veto marks the message handled, which keeps the window handling from closing it.
         if (!query_close())
             event.set_handled();
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_QUIT_MODAL) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_QUIT_MODAL)
+    {
         if (is_modal())
             set_modal_result(MODAL_RESULT_CANCEL);
-        if (!is_modal() && m_parent != nullptr && m_parent->owns_handle()) {
+        if (!is_modal() && m_parent != nullptr && m_parent->owns_handle())
+        {
             auto* parent = dynamic_cast<Form*>(m_parent);
             if (parent == nullptr)
                 throw Zelk::StateError(Zelk::Strings::format(L"Unexpected parent type '%ls' in form '%ls'.",
@@ -327,39 +350,54 @@ void Form::dispatch_event(MessageEvent& event)
             parent->request_close();
         }
         event.set_handled();
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_MENU && event.event_id == Zelk::EC_EVENT_MENU_NEEDS_UPDATE) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_MENU && event.event_id == Zelk::EC_EVENT_MENU_NEEDS_UPDATE)
+    {
         const auto* menu = static_cast<Zelk::NSMenu_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_SOURCE));
         m_main_menu.on_menu_needs_update(menu);
         event.processed = true;
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_ACTIVATED) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_ACTIVATED)
+    {
         ControlNotificationEventArgs arguments(this);
         m_activated_event.raise(arguments);
         send_own_event(Zelk::EC_EVENT_FORM_ACTIVATED);
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DEACTIVATED) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DEACTIVATED)
+    {
         Utils::forget_keys();
         ControlNotificationEventArgs arguments(this);
         m_deactivated_event.raise(arguments);
         send_own_event(Zelk::EC_EVENT_FORM_DEACTIVATED);
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW &&
-               event.event_id == Zelk::EC_EVENT_WINDOW_APPEARANCE_CHANGED) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW &&
+             event.event_id == Zelk::EC_EVENT_WINDOW_APPEARANCE_CHANGED)
+    {
         refresh();
         event.processed = true;
         event.set_handled();
         return;
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_BACKING_CHANGED) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW &&
+             event.event_id == Zelk::EC_EVENT_WINDOW_BACKING_CHANGED)
+    {
         on_scale_changed(1, 1);
         event.processed = true;
         event.set_handled();
         return;
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM &&
-               (event.event_id == Zelk::EC_EVENT_FORM_ACTIVATED || event.event_id == Zelk::EC_EVENT_FORM_DEACTIVATED)) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM &&
+             (event.event_id == Zelk::EC_EVENT_FORM_ACTIVATED || event.event_id == Zelk::EC_EVENT_FORM_DEACTIVATED))
+    {
         const bool shown = event.event_id == Zelk::EC_EVENT_FORM_ACTIVATED;
         for (ChildControl* child : std::vector<ChildControl*>(get_children()))
             child->apply_visibility(shown);
         event.processed = true;
         event.set_handled();
         return;
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_SHOWN) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_SHOWN)
+    {
         ShowHideEvent shown(event, true);
         on_after_show(shown);
         event.processed = true;
@@ -453,13 +491,18 @@ void Form::on_child_modal_state(Window* child, bool enable)
     if (child_form == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected child window type %ls.",
                                                      child != nullptr ? child->get_type_name().c_str() : L"null"));
-    if (enable) {
+    if (enable)
+    {
         if (!m_menu_replaced)
             m_main_menu.set_items_enabled(true);
         m_menu_replaced = false;
-    } else if (child_form->get_main_menu().get_item_count() > 0) {
+    }
+    else if (child_form->get_main_menu().get_item_count() > 0)
+    {
         m_menu_replaced = true;
-    } else {
+    }
+    else
+    {
         m_main_menu.set_items_enabled(false);
     }
 }
@@ -471,9 +514,12 @@ void Form::dispose()
     Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
     if (application.get_user_data() == this)
         application.set_callback(&Form::on_native_event, nullptr);
-    try {
+    try
+    {
         leave_environment(false);
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     Control::dispose();
 }
@@ -496,7 +542,8 @@ ChildControl* Form::get_focused_control(bool only_registered) const
     if (control == nullptr || !control->is_child_control())
         return nullptr;
     auto* child = static_cast<ChildControl*>(control);
-    if (only_registered) {
+    if (only_registered)
+    {
         const auto found = m_focus_order.find(child->get_focus_order());
         if (found == m_focus_order.end() || found->second != child)
             return nullptr;
@@ -511,7 +558,8 @@ void Form::focus_next(ChildControl* current, bool forward)
         return;
     using Iterator = std::map<std::uint32_t, ChildControl*>::const_iterator;
     Iterator start = m_focus_order.end();
-    if (current != nullptr) {
+    if (current != nullptr)
+    {
         const auto found = m_focus_order.find(current->get_focus_order());
         if (found != m_focus_order.end() && found->second == current)
             start = found;
@@ -521,7 +569,8 @@ void Form::focus_next(ChildControl* current, bool forward)
     // Every other registered control once, in turn after (or before) the current one; without a
     // current one, from the first (or the last).
     Iterator position = start;
-    for (std::size_t step = 0; step < n; ++step) {
+    for (std::size_t step = 0; step < n; ++step)
+    {
         if (forward)
             position = position == end || std::next(position) == end ? first : std::next(position);
         else
@@ -530,7 +579,8 @@ void Form::focus_next(ChildControl* current, bool forward)
             return;
         ChildControl* candidate = position->second;
         if (candidate->has_valid_handle() && candidate->is_visible() && candidate->is_enabled() &&
-            candidate->get_style().tab_stop) {
+            candidate->get_style().tab_stop)
+        {
             candidate->set_focus();
             return;
         }
@@ -541,8 +591,10 @@ void Form::on_child_control_notification(ChildControl* control, std::int32_t cod
 {
     using Zelk::Strings::format;
     const std::uint32_t number = control->get_focus_order();
-    switch (code) {
-    case 0: {
+    switch (code)
+    {
+    case 0:
+    {
         const auto found = m_focus_order.find(number);
         if (number == 0 || (found != m_focus_order.end() && found->second != control))
             throw Zelk::ArgumentError(format(L"The child control %ls has invalid focus order %u in form %ls.",
@@ -551,7 +603,8 @@ void Form::on_child_control_notification(ChildControl* control, std::int32_t cod
         m_focus_order[number] = control;
         break;
     }
-    case 1: {
+    case 1:
+    {
         const auto found = m_focus_order.find(number);
         if (found == m_focus_order.end())
             throw Zelk::StateError(format(L"The child control %ls focus order %u not found in form %ls.",
@@ -604,11 +657,13 @@ void Form::raise_key_event(const ControlEvent& key_event, KeyboardEvent& event)
 void Form::on_key_down(KeyboardEvent& event)
 {
     raise_key_event(m_key_down_event, event);
-    if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
+    if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal())
+    {
         set_modal_result(MODAL_RESULT_CANCEL);
         event.set_handled();
     }
-    if (event.key == 27 && m_drag_source != nullptr) {
+    if (event.key == 27 && m_drag_source != nullptr)
+    {
         ChildControl* source = m_drag_source;
         m_drag_source = nullptr;
         source->end_drag();
@@ -657,7 +712,8 @@ void Form::set_modified(bool modified)
 const Zelk::NSCursor_Wrapper* Form::get_declined_cursor() const
 {
     if (m_declined_cursor == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing declined cursor in form %p(%ls)", static_cast<const void*>(this),
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing declined cursor in form %p(%ls)",
+                                                     static_cast<const void*>(this),
                                                      Zelk::describe_object(this).c_str()));
     return m_declined_cursor;
 }
@@ -673,7 +729,8 @@ Zelk::NSView_Wrapper* Form::get_capture_view()
 void Form::set_capture_view(Control* control)
 {
     CaptureView& view = capture_view();
-    if (control == nullptr || control->get_raw_handle().kind != HANDLE_VIEW || !control->has_valid_handle()) {
+    if (control == nullptr || control->get_raw_handle().kind != HANDLE_VIEW || !control->has_valid_handle())
+    {
         view = CaptureView();
         return;
     }
@@ -686,4 +743,4 @@ void Form::clear_capture_view()
     capture_view() = CaptureView();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class ChildControl;
 class Form;
 
 // Window style flags of a form.
-enum FormStyle : std::uint32_t {
+enum FormStyle : std::uint32_t
+{
     FORM_RESIZABLE = 0x1,
     FORM_MINIATURIZABLE = 0x2,
     FORM_CLOSABLE = 0x4,
@@ -242,4 +244,4 @@ private:
     const Zelk::NSCursor_Wrapper* m_declined_cursor = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -6,7 +6,8 @@
 
 #include "Zelk_UI/NSResponder_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 const void* handler_window_of(const Control& control) noexcept
 {
@@ -19,7 +20,8 @@ const void* handler_window_of(const Control& control) noexcept
 
 Form* find_handler_window(const void* window)
 {
-    if (window != nullptr) {
+    if (window != nullptr)
+    {
         const NativeHandle handle(static_cast<Zelk::NSResponder_Wrapper*>(const_cast<void*>(window)), HANDLE_WINDOW);
         if (auto* form = dynamic_cast<Form*>(Control::find_in_control_map(handle)))
             return form;
@@ -28,4 +30,4 @@ Form* find_handler_window(const void* window)
     return environment != nullptr ? Form::get_running_form(*environment) : nullptr;
 }
 
-}  // namespace Controls
+} // namespace Controls

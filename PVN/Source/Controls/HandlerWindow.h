@@ -2,7 +2,8 @@
 // form: a handler may close its own window before it fails), and the report looks it up again.
 #pragma once
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 class Form;
@@ -14,4 +15,4 @@ const void* handler_window_of(const Control& control) noexcept;
 // environment; null when there is none.
 Form* find_handler_window(const void* window);
 
-}  // namespace Controls
+} // namespace Controls

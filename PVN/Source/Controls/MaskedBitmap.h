@@ -10,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class MaskedBitmap : public Zelk::Graphics::BitmapBGRA_U8
 {
@@ -59,4 +60,4 @@ private:
     std::vector<Mask> m_masks;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,9 +11,11 @@
 
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::from_utf16;
 using Zelk::Strings::to_utf16;
@@ -21,11 +23,16 @@ using Zelk::Strings::to_utf16;
 std::map<std::wstring, HotKeyEntry> build_hot_key_table()
 {
     std::map<std::wstring, HotKeyEntry> table{
-        {L"Ctrl", {0, HOT_KEY_CTRL, 0, false}},   {L"Alt", {0, HOT_KEY_ALT, 0, false}},
-        {L"Shift", {0, HOT_KEY_SHIFT, 0, false}}, {L"Apple", {0, HOT_KEY_APPLE, 0, false}},
-        {L"Plus", {1, 0, U'=', false}},           {L"Minus", {1, 0, U'-', false}},
-        {L"Ins", {1, 0, U'?', false}},            {L"Del", {1, 0, 0xF728, false}},
-        {L"Enter", {1, 0, 13, false}},            {L"Space", {1, 0, 32, false}},
+        {L"Ctrl", {0, HOT_KEY_CTRL, 0, false}},
+        {L"Alt", {0, HOT_KEY_ALT, 0, false}},
+        {L"Shift", {0, HOT_KEY_SHIFT, 0, false}},
+        {L"Apple", {0, HOT_KEY_APPLE, 0, false}},
+        {L"Plus", {1, 0, U'=', false}},
+        {L"Minus", {1, 0, U'-', false}},
+        {L"Ins", {1, 0, U'?', false}},
+        {L"Del", {1, 0, 0xF728, false}},
+        {L"Enter", {1, 0, 13, false}},
+        {L"Space", {1, 0, 32, false}},
     };
     for (wchar_t letter = L'A'; letter <= L'Z'; ++letter)
         table[std::wstring(1, letter)] = {1, 0, static_cast<char32_t>(letter - L'A' + L'a'), false};
@@ -40,10 +47,14 @@ std::map<std::wstring, HotKeyEntry> build_hot_key_table()
 std::exception_ptr release_items(const std::vector<MenuItem*>& items)
 {
     std::exception_ptr first;
-    for (MenuItem* item : items) {
-        try {
+    for (MenuItem* item : items)
+    {
+        try
+        {
             item->release();
-        } catch (...) {
+        }
+        catch (...)
+        {
             if (!first)
                 first = std::current_exception();
         }
@@ -55,7 +66,8 @@ std::exception_ptr release_items(const std::vector<MenuItem*>& items)
 // any other the entry with the item's tag.
 void remove_native_entry(Zelk::NSMenu_Wrapper& menu, const MenuItem& item, bool menu_bar)
 {
-    if (!menu_bar) {
+    if (!menu_bar)
+    {
         if (menu.find_item(item.get_identifier()).get_native_item() != nullptr)
             menu.remove_item(item.get_identifier());
         return;
@@ -63,7 +75,8 @@ void remove_native_entry(Zelk::NSMenu_Wrapper& menu, const MenuItem& item, bool 
     const QMenu* submenu = item.get_handle() != nullptr ? item.get_handle()->get_native_menu() : nullptr;
     QMenu* native = menu.get_native_menu();
     for (QAction* action : native->actions())
-        if (submenu != nullptr && action->menu() == submenu) {
+        if (submenu != nullptr && action->menu() == submenu)
+        {
             native->removeAction(action);
             if (action->parent() == native)
                 action->deleteLater();
@@ -71,7 +84,7 @@ void remove_native_entry(Zelk::NSMenu_Wrapper& menu, const MenuItem& item, bool 
         }
 }
 
-}  // namespace
+} // namespace
 
 const std::map<std::wstring, HotKeyEntry>& get_hot_key_table()
 {
@@ -84,15 +97,20 @@ HotKey parse_hot_key(const std::wstring& text)
     HotKey result;
     const auto& table = get_hot_key_table();
     std::size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size())
+    {
         const std::size_t plus = text.find(L'+', start);
         const std::wstring part = text.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
         const auto found = table.find(part);
         if (found == table.end())
-            throw Zelk::RuntimeError(Zelk::Strings::format(L"Hot key '%ls' not found in the list of keys.", part.c_str()));
-        if (found->second.kind == 0) {
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Hot key '%ls' not found in the list of keys.", part.c_str()));
+        if (found->second.kind == 0)
+        {
             result.modifiers |= found->second.modifiers;
-        } else {
+        }
+        else
+        {
             result.key = found->second.key;
             result.function_key = found->second.function_key;
         }
@@ -155,7 +173,8 @@ MenuItem* Menu::append_item(std::uint32_t identifier, bool radio, std::uint32_t 
     return item;
 }
 
-namespace {
+namespace
+{
 
 // The native entry's key equivalent from a shortcut text such as "Shift+Ctrl+S"; nothing for an empty text.
 void set_shortcut(Zelk::NSMenuItem_Wrapper& entry, const std::wstring& shortcut)
@@ -177,12 +196,13 @@ void set_shortcut(Zelk::NSMenuItem_Wrapper& entry, const std::wstring& shortcut)
     entry.set_key_equivalent(text);
 }
 
-}  // namespace
+} // namespace
 
 MenuItem* Menu::add_item(const std::wstring& caption, const std::wstring& shortcut, std::uint32_t identifier,
                          bool radio, std::uint32_t radio_group)
 {
-    if (m_parent == nullptr) {
+    if (m_parent == nullptr)
+    {
         // A menu-bar entry: its title is the title of its submenu.
         if (caption.empty())
             throw Zelk::StateError(L"Unexpected empty top-level menu item.");
@@ -194,7 +214,8 @@ MenuItem* Menu::add_item(const std::wstring& caption, const std::wstring& shortc
         item->set_handle(submenu.release());
         return item;
     }
-    if (m_handle == nullptr && check_item_count() == 0) {
+    if (m_handle == nullptr && check_item_count() == 0)
+    {
         auto submenu = std::make_unique<Zelk::NSMenu_Wrapper>(u"", m_identifier);
         if (m_parent->m_handle != nullptr)
             m_parent->m_handle->set_submenu(*submenu, native_entry());
@@ -209,11 +230,15 @@ MenuItem* Menu::add_item(const std::wstring& caption, const std::wstring& shortc
 MenuItem* Menu::append_native_item(Zelk::NSMenu_Wrapper& menu, const Zelk::NSMenuItem_Wrapper& entry,
                                    std::uint32_t identifier, bool radio, std::uint32_t radio_group)
 {
-    try {
+    try
+    {
         return append_item(identifier, radio, radio_group);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // No native entry is left behind without its item.
-        if (QAction* action = entry.get_native_item()) {
+        if (QAction* action = entry.get_native_item())
+        {
             menu.get_native_menu()->removeAction(action);
             action->deleteLater();
         }
@@ -243,7 +268,8 @@ MenuItem* Menu::add_separator()
 
 void Menu::clear()
 {
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+    {
         MenuItem* item = *it;
         if (m_handle != nullptr)
             remove_native_entry(*m_handle, *item, m_parent == nullptr);
@@ -286,7 +312,8 @@ CommonMenu& Menu::get_root_menu()
 
 void Menu::set_handle(Zelk::NSMenu_Wrapper* wrapper)
 {
-    if (wrapper == nullptr) {
+    if (wrapper == nullptr)
+    {
         m_handle.reset();
         return;
     }
@@ -332,14 +359,16 @@ std::wstring Menu::get_caption() const
 
 void Menu::set_caption(const std::wstring& caption)
 {
-    if (m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr && m_parent->m_handle != nullptr) {
+    if (m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr && m_parent->m_handle != nullptr)
+    {
         m_handle->set_title(to_utf16(caption));
         for (QAction* action : m_parent->m_handle->get_native_menu()->actions())
             if (action->menu() == m_handle->get_native_menu())
                 Zelk::NSMenuItem_Wrapper(action).set_title(to_utf16(caption));
         return;
     }
-    if (m_parent != nullptr) {
+    if (m_parent != nullptr)
+    {
         native_entry().set_title(to_utf16(caption));
         return;
     }
@@ -353,13 +382,15 @@ std::int32_t Menu::check_item_count() const
 {
     const std::int32_t native_count = m_handle != nullptr ? m_handle->get_item_count() : 0;
     const auto expected = static_cast<std::int32_t>(m_items.size());
-    if (native_count != expected) {
+    if (native_count != expected)
+    {
         std::wstring report = Zelk::Strings::format(
             L"Menu state is out of sync.\nAPI reported %d items while only %d were expected.\n\nMenu state:\n",
             native_count, expected);
         const QList<QAction*> actions = m_handle->get_native_menu()->actions();
         const qsizetype first = actions.size() > native_count ? actions.size() - native_count : 0;
-        for (std::int32_t i = 1; i <= native_count; ++i) {
+        for (std::int32_t i = 1; i <= native_count; ++i)
+        {
             report += Zelk::Strings::format(L"%2d. ", i);
             const qsizetype index = first + i - 1;
             if (index < actions.size())
@@ -391,15 +422,21 @@ MenuItem* CommonMenu::get_item(std::uint32_t identifier) const
 void CommonMenu::notify_item(MenuItem* item, std::uint32_t code)
 {
     const std::uint32_t identifier = item->get_identifier();
-    if (code == 0) {
+    if (code == 0)
+    {
         if (!m_identifiers.emplace(identifier, item).second)
-            throw Zelk::StateError(Zelk::Strings::format(L"Menu item with identifier %u already present in main menu %p.",
-                                                         identifier, static_cast<const void*>(this)));
-    } else if (code == 1) {
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Menu item with identifier %u already present in main menu %p.", identifier,
+                                      static_cast<const void*>(this)));
+    }
+    else if (code == 1)
+    {
         if (m_identifiers.erase(identifier) == 0)
             throw Zelk::StateError(Zelk::Strings::format(L"Menu item with identifier %u not found in main menu %p.",
                                                          identifier, static_cast<const void*>(this)));
-    } else {
+    }
+    else
+    {
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Unknown notification %u in main menu %p.", code, static_cast<const void*>(this)));
     }
@@ -410,7 +447,8 @@ Menu* CommonMenu::search_menu_by_handle(const Zelk::NSMenu_Wrapper* wrapper) con
 {
     const QMenu* menu = wrapper != nullptr ? wrapper->get_native_menu() : nullptr;
     auto handle_is = [menu](const Menu* candidate) {
-        return menu != nullptr && candidate->get_handle() != nullptr && candidate->get_handle()->get_native_menu() == menu;
+        return menu != nullptr && candidate->get_handle() != nullptr &&
+               candidate->get_handle()->get_native_menu() == menu;
     };
     if (handle_is(this))
         return const_cast<CommonMenu*>(this);
@@ -448,9 +486,12 @@ MenuItem::MenuItem(Menu* parent, std::uint32_t identifier, std::int32_t user_val
 {
     if (identifier == 0)
         return;
-    try {
+    try
+    {
         get_root_menu().notify_item(this, 0);
-    } catch (...) {
+    }
+    catch (...)
+    {
         Menu::release();
         throw;
     }
@@ -476,7 +517,8 @@ void MenuItem::set_checked(bool checked)
         return;
     Menu* parent = get_parent();
     for (std::int32_t i = 0; i < parent->get_item_count(); ++i)
-        if (MenuItem* sibling = parent->get_item_at(i); sibling != this && sibling->m_radio_group == m_radio_group && sibling->is_checked())
+        if (MenuItem* sibling = parent->get_item_at(i);
+            sibling != this && sibling->m_radio_group == m_radio_group && sibling->is_checked())
             sibling->set_checked(false);
 }
 
@@ -510,7 +552,8 @@ void MainMenu::dispose()
     free_handle();
 }
 
-namespace {
+namespace
+{
 
 // The native window of the menu's owner, when it has one.
 Zelk::NSWindow_Wrapper* owner_window(const Control* owner)
@@ -520,7 +563,7 @@ Zelk::NSWindow_Wrapper* owner_window(const Control* owner)
     return owner->get_raw_handle().get_window();
 }
 
-}  // namespace
+} // namespace
 
 void MainMenu::activate(bool make_current)
 {
@@ -568,9 +611,12 @@ MenuItem* PopupMenu::add_item(const std::wstring& caption, const std::wstring& s
     // The row shows its shortcut; the key works only while the menu is open (the shortcut belongs to the
     // menu's own window), so it never competes with the window's menu bar. A text that names no key (a mouse
     // gesture such as "Ctrl+Click") is not a shortcut and is left out.
-    try {
+    try
+    {
         set_shortcut(entry, shortcut);
-    } catch (const Zelk::RuntimeError&) {
+    }
+    catch (const Zelk::RuntimeError&)
+    {
     }
     return append_native_item(*get_handle(), entry, identifier, radio, radio_group);
 }
@@ -587,4 +633,4 @@ MenuItem* PopupMenu::popup(double x, double y)
     return chosen;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSMenu_Wrapper;
 class NSMenuItem_Wrapper;
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 class Menu;
 class MenuItem;
@@ -39,7 +41,8 @@ public:
     MenuItem* item;
 };
 
-enum HotKeyModifier : std::uint32_t {
+enum HotKeyModifier : std::uint32_t
+{
     HOT_KEY_SHIFT = 1,
     HOT_KEY_CTRL = 2,
     HOT_KEY_ALT = 4,
@@ -219,4 +222,4 @@ public:
     MenuItem* popup(double x, double y);
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,16 +8,20 @@
 
 #include <exception>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 void report_unprocessed(const wchar_t* format, const std::string& description)
 {
-    try {
-        Zelk::Kernel::report_exception(
-            Zelk::RuntimeError(Zelk::Strings::format(format, description.c_str())));
-    } catch (...) {
+    try
+    {
+        Zelk::Kernel::report_exception(Zelk::RuntimeError(Zelk::Strings::format(format, description.c_str())));
+    }
+    catch (...)
+    {
         // A report that fails itself must not leave a destructor.
     }
 }
@@ -27,7 +31,7 @@ std::uint64_t modifier_flags(const Zelk::NativeEvent& event)
     return event.has_parameter(Zelk::EC_PARAM_MODIFIERS) ? event.get_unsigned_long(Zelk::EC_PARAM_MODIFIERS) : 0;
 }
 
-}  // namespace
+} // namespace
 
 MessageEvent::MessageEvent(Zelk::NativeEvent& event)
     : native_event(&event), event_class(event.get_event_class()), event_id(event.get_event_id())
@@ -61,15 +65,25 @@ void MessageEvent::set_handled()
 MouseEvent::MouseEvent(const MessageEvent& message, const Control* target) : InputEvent(message)
 {
     const Zelk::NativeEvent& event = *message.native_event;
-    if (event_id == Zelk::EC_EVENT_MOUSE_DOWN || event_id == Zelk::EC_EVENT_MOUSE_UP) {
-        switch (event.get_unsigned(Zelk::EC_PARAM_BUTTON)) {
-        case 1: button = 1; break;
-        case 2: button = 4; break;
-        case 4: button = 2; break;
-        default: break;
+    if (event_id == Zelk::EC_EVENT_MOUSE_DOWN || event_id == Zelk::EC_EVENT_MOUSE_UP)
+    {
+        switch (event.get_unsigned(Zelk::EC_PARAM_BUTTON))
+        {
+        case 1:
+            button = 1;
+            break;
+        case 2:
+            button = 4;
+            break;
+        case 4:
+            button = 2;
+            break;
+        default:
+            break;
         }
     }
-    if (event.has_parameter(Zelk::EC_PARAM_PRESSED_BUTTONS)) {
+    if (event.has_parameter(Zelk::EC_PARAM_PRESSED_BUTTONS))
+    {
         const std::uint64_t pressed = event.get_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS);
         if (pressed & 1)
             pressed_buttons |= 1;
@@ -107,10 +121,12 @@ KeyboardEvent::KeyboardEvent(const MessageEvent& message) : InputEvent(message)
 {
     const Zelk::NativeEvent& event = *message.native_event;
     const std::uint64_t flags = modifier_flags(event);
-    if (event_id != Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED) {
+    if (event_id != Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED)
+    {
         std::int32_t character = event.get_char(Zelk::EC_PARAM_CHARACTER);
         const std::uint32_t key_code = event.get_unsigned(Zelk::EC_PARAM_KEY_CODE);
-        if (flags & Zelk::PMF_OPTION) {
+        if (flags & Zelk::PMF_OPTION)
+        {
             if (key_code == 1)
                 character = 0x73;
             else if (key_code == 29 || key_code == 82)
@@ -143,12 +159,16 @@ ColorControlEvent::ColorControlEvent(const MessageEvent& message) : MessageEvent
 
 SetFontEvent::~SetFontEvent()
 {
-    if (!processed && std::uncaught_exceptions() == 0) {
-        try {
+    if (!processed && std::uncaught_exceptions() == 0)
+    {
+        try
+        {
             Zelk::Kernel::report_exception(Zelk::RuntimeError(L"SetFontEvent was not handled properly."));
-        } catch (...) {
+        }
+        catch (...)
+        {
         }
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 class NativeFont;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 
@@ -53,7 +55,8 @@ protected:
 };
 
 // Modifier bits of the input records.
-enum ModifierBits : std::uint32_t {
+enum ModifierBits : std::uint32_t
+{
     MODIFIER_OPTION = 1,
     MODIFIER_COMMAND = 2,
     MODIFIER_SHIFT = 4,
@@ -231,4 +234,4 @@ constexpr std::int32_t KEY_CODE_OPTION = 0xf735;
 constexpr std::int32_t KEY_CODE_CONTROL = static_cast<std::int32_t>(0xffff0013u);
 constexpr std::int32_t KEY_CODE_COMMAND = static_cast<std::int32_t>(0xffff0003u);
 
-}  // namespace Controls
+} // namespace Controls

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
-enum : std::int32_t {
-    MODAL_RESULT_OK = 1,      // the form's accepting button
-    MODAL_RESULT_CANCEL = 2,  // its cancelling button, the close box, Command-W, a quit request
+enum : std::int32_t
+{
+    MODAL_RESULT_OK = 1,     // the form's accepting button
+    MODAL_RESULT_CANCEL = 2, // its cancelling button, the close box, Command-W, a quit request
 };
 
-}  // namespace Controls
+} // namespace Controls

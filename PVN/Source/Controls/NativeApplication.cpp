@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 struct NativeApplication::Data
 {
@@ -51,4 +52,4 @@ bool NativeApplication::exists()
     return QCoreApplication::instance() != nullptr;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class NativeApplication
 {
@@ -34,4 +35,4 @@ private:
     std::unique_ptr<Data> m_data;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -60,4 +61,4 @@ const void* NativeHandle::platform_object() const
     return nullptr;
 }
 
-}  // namespace Controls
+} // namespace Controls

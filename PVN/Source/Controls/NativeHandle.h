@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSResponder_Wrapper;
 class NSView_Wrapper;
 class NSWindow_Wrapper;
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
-enum NativeHandleKind : std::uint32_t {
+enum NativeHandleKind : std::uint32_t
+{
     HANDLE_NONE = 1,
     HANDLE_WINDOW = 2,
     HANDLE_VIEW = 4,
@@ -45,4 +48,4 @@ struct NativeHandle
     const void* platform_object() const;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -1,6 +1,7 @@
 #include "Controls/OwnerDrawControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 OwnerDrawControl::OwnerDrawControl(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -33,7 +34,8 @@ void OwnerDrawControl::dispose()
 
 void OwnerDrawControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         ControlNotificationEventArgs arguments(this);
         left_button_down_event.raise(arguments);
     }
@@ -53,4 +55,4 @@ void OwnerDrawControl::on_after_render(Zelk::GraphicsContext& context, const Reg
     post_paint_event.raise(arguments);
 }
 
-}  // namespace Controls
+} // namespace Controls

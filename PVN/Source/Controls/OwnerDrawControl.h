@@ -4,7 +4,8 @@
 
 #include "Controls/CustomControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class PaintEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
@@ -39,4 +40,4 @@ private:
     void delete_handlers();
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,11 +2,16 @@
 
 #include <limits>
 
-namespace Controls {
+namespace Controls
+{
 
-Region::Region() : m_native(new Zelk::CGPath_Wrapper()) {}
+Region::Region() : m_native(new Zelk::CGPath_Wrapper())
+{
+}
 
-Region::Region(Zelk::CGPath_Wrapper&& native) : m_native(new Zelk::CGPath_Wrapper(std::move(native))) {}
+Region::Region(Zelk::CGPath_Wrapper&& native) : m_native(new Zelk::CGPath_Wrapper(std::move(native)))
+{
+}
 
 Region::Region(double left, double top, double right, double bottom)
     : Region(Zelk::CGPath_Wrapper::from_corners(left, top, right, bottom))
@@ -25,9 +30,12 @@ Region::Region(const Zelk::Graphics::Rect& rect)
 
 Region::Region(const Zelk::CGPath_Wrapper& native_region, bool copy)
 {
-    if (copy) {
+    if (copy)
+    {
         m_native = new Zelk::CGPath_Wrapper(native_region);
-    } else {
+    }
+    else
+    {
         m_native = const_cast<Zelk::CGPath_Wrapper*>(&native_region);
         m_owns = false;
     }
@@ -84,7 +92,8 @@ bool Region::exclude(const Region& other)
 Zelk::Graphics::Rect Region::get_bounds() const
 {
     const Zelk::NativeRect rect = bounding_rect();
-    if (rect.is_null()) {
+    if (rect.is_null())
+    {
         const double infinity = std::numeric_limits<double>::infinity();
         return {infinity, infinity, infinity, infinity};
     }
@@ -96,4 +105,4 @@ bool Region::is_empty() const
     return !m_native || m_native->is_empty();
 }
 
-}  // namespace Controls
+} // namespace Controls

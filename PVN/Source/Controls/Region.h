@@ -6,7 +6,8 @@
 #include "Zelk_Graphics/UserInt.h"
 #include "Zelk_UI/CGPath_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class Region
 {
@@ -49,4 +50,4 @@ private:
     bool m_owns = true;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,9 +12,11 @@
 #include <map>
 #include <optional>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 // paramErr: the status of a theme call with an unknown brush.
 constexpr std::int32_t parameter_error = -50;
@@ -68,16 +70,22 @@ std::uint8_t to_byte(int value)
 // Text colours 1000-1999.
 Zelk::NativeColor text_color(std::uint32_t index)
 {
-    switch (index) {
-    case 1000: return Zelk::get_system_color(Zelk::SystemColor::window_frame_text);
-    case 1001: return Zelk::get_system_color(Zelk::SystemColor::selected_menu_item_text);
-    case 1003: return Zelk::get_system_color(Zelk::SystemColor::disabled_control_text);
-    case 1004: return Zelk::get_system_color(Zelk::SystemColor::link);
-    default: return Zelk::get_system_color(Zelk::SystemColor::black);
+    switch (index)
+    {
+    case 1000:
+        return Zelk::get_system_color(Zelk::SystemColor::window_frame_text);
+    case 1001:
+        return Zelk::get_system_color(Zelk::SystemColor::selected_menu_item_text);
+    case 1003:
+        return Zelk::get_system_color(Zelk::SystemColor::disabled_control_text);
+    case 1004:
+        return Zelk::get_system_color(Zelk::SystemColor::link);
+    default:
+        return Zelk::get_system_color(Zelk::SystemColor::black);
     }
 }
 
-}  // namespace
+} // namespace
 
 int get_system_color_type(std::uint32_t index)
 {
@@ -106,16 +114,19 @@ RGBColor get_theme_color(std::uint32_t index)
 {
     double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
     get_native_color(index).get_rgba(&red, &green, &blue, &alpha);
-    return {to_byte(Zelk::Math::round_to_int(red * alpha * 255.0)), to_byte(Zelk::Math::round_to_int(green * alpha * 255.0)),
+    return {to_byte(Zelk::Math::round_to_int(red * alpha * 255.0)),
+            to_byte(Zelk::Math::round_to_int(green * alpha * 255.0)),
             to_byte(Zelk::Math::round_to_int(blue * alpha * 255.0))};
 }
 
 RGBColor get_system_color(std::uint32_t index)
 {
-    switch (get_system_color_type(index)) {
+    switch (get_system_color_type(index))
+    {
     case 1:
         return get_theme_color(index);
-    case 2: {
+    case 2:
+    {
         std::uint16_t red = 0, green = 0, blue = 0;
         text_color(index).get_rgb16(&red, &green, &blue);
         return {static_cast<std::uint8_t>(red / 257), static_cast<std::uint8_t>(green / 257),
@@ -156,7 +167,8 @@ RGBColor get_brush_average_color(std::int16_t brush)
     const auto& bitmap = wrapper.get_bitmap();
     const int n = bitmap.get_display_scale() * 16;
     double sums[3] = {0.0, 0.0, 0.0};
-    for (int y = 0; y < n; ++y) {
+    for (int y = 0; y < n; ++y)
+    {
         const std::uint8_t* pixel = bitmap.get_row_data(y);
         for (int x = 0; x < n; ++x, pixel += 4)
             for (int channel = 0; channel < 3; ++channel)
@@ -196,4 +208,4 @@ RGBColor blend_system_colors(std::uint32_t a, std::uint32_t b, double percent)
     return blend_colors(first, second, percent);
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

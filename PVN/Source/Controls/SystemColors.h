@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
 class NativeColor;
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 // Three bytes red, green, blue. Packed into 32 bits: red in bits 0-7, green 8-15, blue 16-23.
 struct RGBColor
@@ -21,8 +23,8 @@ struct RGBColor
 
     std::uint32_t pack() const
     {
-        return static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8)
-               | (static_cast<std::uint32_t>(blue) << 16);
+        return static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
+               (static_cast<std::uint32_t>(blue) << 16);
     }
     static RGBColor unpack(std::uint32_t value)
     {
@@ -32,7 +34,8 @@ struct RGBColor
     friend bool operator==(const RGBColor&, const RGBColor&) = default;
 };
 
-namespace Utils {
+namespace Utils
+{
 
 // Zelk::ArgumentError "Unexpected color index (%i) in get_system_color()" from 3000 on (the
 // comparison is unsigned, so negative values count as large).
@@ -56,6 +59,6 @@ void set_theme_fill(Zelk::GraphicsContext& context, std::uint32_t index);
 RGBColor blend_colors(RGBColor a, RGBColor b, double percent);
 RGBColor blend_system_colors(std::uint32_t a, std::uint32_t b, double percent);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

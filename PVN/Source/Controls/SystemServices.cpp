@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <set>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 int hex_value(char c)
 {
@@ -43,16 +45,20 @@ std::string add_percent_escapes(const std::string& utf8)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string result;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+    {
         const auto byte = static_cast<unsigned char>(utf8[i]);
         const bool unsafe = byte <= 0x20 || byte >= 0x7f || byte == '"' || byte == '<' || byte == '>' || byte == '\\' ||
                             byte == '^' || byte == '`' || byte == '{' || byte == '|' || byte == '}' ||
                             (byte == '%' && !is_escape_at(utf8, i));
-        if (unsafe) {
+        if (unsafe)
+        {
             result += '%';
             result += digits[byte >> 4];
             result += digits[byte & 0x0f];
-        } else {
+        }
+        else
+        {
             result += static_cast<char>(byte);
         }
     }
@@ -62,11 +68,15 @@ std::string add_percent_escapes(const std::string& utf8)
 std::string replace_percent_escapes(const std::string& text)
 {
     std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (is_escape_at(text, i)) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (is_escape_at(text, i))
+        {
             result += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
-        } else {
+        }
+        else
+        {
             result += text[i];
         }
     }
@@ -78,7 +88,7 @@ bool starts_with(const std::wstring& text, const wchar_t* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string make_url_to_open(const std::wstring& text, bool reencode)
 {
@@ -128,12 +138,11 @@ bool reveal_in_finder(const std::wstring& path)
     if (error)
         return false;
     // The desktop's file manager shows the item selected in its folder; without one the folder is opened.
-    if (Zelk::Platform::run_program({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
-                                     "--type=method_call", "/org/freedesktop/FileManager1",
-                                     "org.freedesktop.FileManager1.ShowItems",
-                                     "array:string:" + make_file_uri(Zelk::Strings::from_utf8(absolute.string())),
-                                     "string:"},
-                                    5))
+    if (Zelk::Platform::run_program(
+            {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+             "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+             "array:string:" + make_file_uri(Zelk::Strings::from_utf8(absolute.string())), "string:"},
+            5))
         return true;
     std::filesystem::path folder = absolute;
     if (!std::filesystem::is_directory(folder, error))
@@ -150,15 +159,16 @@ std::wstring get_user_name()
 ControlRect get_display_bounds(const ControlRect& rect)
 {
     const auto to_rect = [](const QRect& r) {
-        return ControlRect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.x()) + r.width(),
-                           static_cast<double>(r.y()) + r.height()};
+        return ControlRect{static_cast<double>(r.x()), static_cast<double>(r.y()),
+                           static_cast<double>(r.x()) + r.width(), static_cast<double>(r.y()) + r.height()};
     };
     const auto truncated = [](double value) -> std::int64_t {
         return std::isfinite(value) && std::fabs(value) < 9.0e18 ? static_cast<std::int64_t>(value) : 0;
     };
     ControlRect best;
     std::int64_t best_area = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
+    for (QScreen* screen : QGuiApplication::screens())
+    {
         const ControlRect display = to_rect(screen->geometry());
         const double left = std::max(display.left, rect.left);
         const double top = std::max(display.top, rect.top);
@@ -167,7 +177,8 @@ ControlRect get_display_bounds(const ControlRect& rect)
         if (!(right > left && bottom > top))
             continue;
         const std::int64_t area = truncated(right - left) * truncated(bottom - top);
-        if (area > best_area) {
+        if (area > best_area)
+        {
             best_area = area;
             best = display;
         }
@@ -221,7 +232,8 @@ bool is_control_key_down()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::MetaModifier);
 }
 
-namespace {
+namespace
+{
 
 // The ordinary keys held, as the windows received them (the window thread only).
 std::set<int>& keys_down()
@@ -240,12 +252,18 @@ bool is_key_down(int key_code)
         Zelk::Threading::RecursiveMutex::Guard guard(last.mutex);
         return (last.flags & mask) != 0;
     };
-    switch (key_code) {
-    case KEY_CODE_SHIFT: return modifier(Zelk::PMF_SHIFT);
-    case KEY_CODE_OPTION: return modifier(Zelk::PMF_OPTION);
-    case KEY_CODE_CONTROL: return modifier(Zelk::PMF_CONTROL);
-    case KEY_CODE_COMMAND: return modifier(Zelk::PMF_COMMAND);
-    default: return keys_down().count(key_code) != 0;
+    switch (key_code)
+    {
+    case KEY_CODE_SHIFT:
+        return modifier(Zelk::PMF_SHIFT);
+    case KEY_CODE_OPTION:
+        return modifier(Zelk::PMF_OPTION);
+    case KEY_CODE_CONTROL:
+        return modifier(Zelk::PMF_CONTROL);
+    case KEY_CODE_COMMAND:
+        return modifier(Zelk::PMF_COMMAND);
+    default:
+        return keys_down().count(key_code) != 0;
     }
 }
 
@@ -262,4 +280,4 @@ void forget_keys()
     keys_down().clear();
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

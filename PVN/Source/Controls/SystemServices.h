@@ -8,7 +8,8 @@
 
 #include <string>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 // Opens a URL, a mail address ("mailto:" is put in front of a text with '@') or a bare host name
 // ("http://" in front) with the desktop's handler; the owner is not used. With reencode, escapes
@@ -52,4 +53,4 @@ void note_key(int key_code, bool down);
 // Keys released while no window of the program had the keys are not seen: a window that loses them forgets all.
 void forget_keys();
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

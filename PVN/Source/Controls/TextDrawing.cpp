@@ -15,12 +15,14 @@
 #include <memory>
 #include <vector>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 using Zelk::Graphics::Rect;
 using Zelk::Graphics::UserInt;
 
-namespace {
+namespace
+{
 
 const std::wstring ellipsis = L"...";
 
@@ -48,7 +50,8 @@ std::vector<std::wstring> split(const std::wstring& text, wchar_t separator)
 {
     std::vector<std::wstring> parts;
     std::size_t start = 0;
-    while (true) {
+    while (true)
+    {
         const std::size_t end = text.find(separator, start);
         parts.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
         if (end == std::wstring::npos)
@@ -60,7 +63,8 @@ std::vector<std::wstring> split(const std::wstring& text, wchar_t separator)
 std::wstring join(const std::vector<std::wstring>& lines, std::size_t count)
 {
     std::wstring result;
-    for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < count && i < lines.size(); ++i)
+    {
         if (i > 0)
             result += L'\n';
         result += lines[i];
@@ -68,7 +72,7 @@ std::wstring join(const std::vector<std::wstring>& lines, std::size_t count)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 WindowDrawContext::WindowDrawContext(const NativeHandle& handle) : m_kind(handle.kind)
 {
@@ -81,9 +85,9 @@ Rect measure_text(Zelk::GraphicsContext* context, const std::wstring& text, cons
 {
     const std::wstring measured =
         (flags & TF_END_ELLIPSIS) ? shorten_text(context, text, font, rect.right - rect.left) : text;
-    const Zelk::NativeSize size = font.measure_text(
-        Zelk::Strings::to_utf16(measured), static_cast<std::int32_t>(flags),
-        {(rect.right - rect.left).get_value(), (rect.bottom - rect.top).get_value()});
+    const Zelk::NativeSize size =
+        font.measure_text(Zelk::Strings::to_utf16(measured), static_cast<std::int32_t>(flags),
+                          {(rect.right - rect.left).get_value(), (rect.bottom - rect.top).get_value()});
     return {rect.left, rect.top, rect.left + size.width, rect.top + size.height};
 }
 
@@ -119,10 +123,12 @@ std::wstring shorten_text(Zelk::GraphicsContext* context, const std::wstring& te
     auto candidate = [&](std::size_t count) { return Zelk::Strings::trim(text.substr(0, count)) + ellipsis; };
     const std::size_t n = text.empty() ? 0 : text.size() - 1;
     std::size_t count = 1;
-    if (n > 1) {
+    if (n > 1)
+    {
         std::size_t low = 0;
         std::size_t high = n;
-        while (high - low > 1) {
+        while (high - low > 1)
+        {
             const std::size_t middle = (low + high) / 2;
             if (get_text_width(candidate(middle + 1), context, font) <= maximum_width)
                 low = middle;
@@ -167,8 +173,8 @@ std::wstring shorten_path(const std::wstring& path, Zelk::GraphicsContext* conte
     const std::wstring base = dot == std::wstring::npos ? name : name.substr(0, dot);
     const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
     const UserInt extension_width = extension.empty() ? UserInt(0.0) : get_text_width(extension, context, font);
-    return shorten_text(context, trimmed_folder, font, half) + L"/"
-           + shorten_text(context, base, font, half - extension_width) + extension;
+    return shorten_text(context, trimmed_folder, font, half) + L"/" +
+           shorten_text(context, base, font, half - extension_width) + extension;
 }
 
 std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring& text, const Rect& rect,
@@ -182,7 +188,8 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
     // How many stacked lines fit the height. More lines than characters are never needed.
     std::size_t capacity = 0;
     std::wstring probe = L"|";
-    while (capacity <= text.size() && line_height(context, probe, font) <= height) {
+    while (capacity <= text.size() && line_height(context, probe, font) <= height)
+    {
         probe += L"\r\n|";
         ++capacity;
     }
@@ -190,11 +197,13 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
     // Widths are those of unconstrained lines, so that a word wider than the rectangle is seen
     // as such and cut.
     std::vector<std::wstring> lines;
-    for (const std::wstring& raw : split(text, L'\n')) {
+    for (const std::wstring& raw : split(text, L'\n'))
+    {
         if (lines.size() > capacity)
             break;
         const std::wstring paragraph = trim_blank(raw);
-        if (line_width(context, paragraph, font) < width) {
+        if (line_width(context, paragraph, font) < width)
+        {
             lines.push_back(paragraph);
             continue;
         }
@@ -204,24 +213,28 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
             double width;
         };
         std::vector<Word> words;
-        for (const std::wstring& word : split(paragraph, L' ')) {
+        for (const std::wstring& word : split(paragraph, L' '))
+        {
             if (word.empty())
                 continue;
             words.push_back({word, line_width(context, words.empty() ? word : L" " + word, font)});
         }
         std::size_t k = 0;
-        while (k < words.size() && lines.size() <= capacity) {
+        while (k < words.size() && lines.size() <= capacity)
+        {
             std::wstring line;
             double sum = 0.0;
             std::size_t added = 0;
-            while (k + added < words.size() && sum + words[k + added].width <= width) {
+            while (k + added < words.size() && sum + words[k + added].width <= width)
+            {
                 sum += words[k + added].width;
                 if (added > 0)
                     line += L' ';
                 line += words[k + added].text;
                 ++added;
             }
-            if (added > 0) {
+            if (added > 0)
+            {
                 lines.push_back(line);
                 k += added;
                 continue;
@@ -246,9 +259,11 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
         return std::wstring();
     std::wstring& last = lines[capacity - 1];
     std::wstring marked = ellipsis;
-    for (std::size_t length = last.size(); length >= 1; --length) {
+    for (std::size_t length = last.size(); length >= 1; --length)
+    {
         const std::wstring candidate = last.substr(0, length) + ellipsis;
-        if (line_width(context, candidate, font) < width) {
+        if (line_width(context, candidate, font) < width)
+        {
             marked = candidate;
             break;
         }
@@ -259,9 +274,9 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
 
 Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, const Rect& bounds,
                      const std::wstring& text, const Zelk::Graphics::Point& inner_margin, UserInt y, UserInt x,
-                     std::uint8_t fill_transparency, std::uint8_t text_transparency, int placement,
-                     RGBColor fill_color, RGBColor text_color, const Zelk::Graphics::Point& text_offset,
-                     std::uint32_t corner_mask, bool wrap, bool shorten)
+                     std::uint8_t fill_transparency, std::uint8_t text_transparency, int placement, RGBColor fill_color,
+                     RGBColor text_color, const Zelk::Graphics::Point& text_offset, std::uint32_t corner_mask,
+                     bool wrap, bool shorten)
 {
     const std::uint32_t flags = wrap ? 0x60u : 0x50u;
     const Rect measured = measure_text(&context, text, bounds, font, flags);
@@ -275,7 +290,8 @@ Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, con
     auto half = [](UserInt value) { return value.divide_by_int(2); };
     UserInt left = 0.0;
     UserInt top = 0.0;
-    switch (placement) {
+    switch (placement)
+    {
     case 1:
         left = bounds.left;
         top = bounds.bottom - box_height - 1.0;
@@ -338,14 +354,17 @@ Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, con
     const std::uint32_t text_flags = (flags | (shorten ? TF_END_ELLIPSIS : 0u)) | TF_CENTER;
     Rect text_rect{left + inner_margin.x, top + inner_margin.y, left + inner_margin.x + text_width,
                    top + inner_margin.y + text_height};
-    if (text_transparency == 0) {
+    if (text_transparency == 0)
+    {
         draw_text(context, text, text_rect, font, text_color, text_flags);
-    } else {
+    }
+    else
+    {
         text_rect = {text_rect.left + text_offset.x, text_rect.top + text_offset.y, text_rect.right + text_offset.x,
                      text_rect.bottom + text_offset.y};
-        const Zelk::NativeRect text_area = Zelk::NativeRect::from_corners(
-            text_rect.left.get_value(), text_rect.top.get_value(), text_rect.right.get_value(),
-            text_rect.bottom.get_value());
+        const Zelk::NativeRect text_area =
+            Zelk::NativeRect::from_corners(text_rect.left.get_value(), text_rect.top.get_value(),
+                                           text_rect.right.get_value(), text_rect.bottom.get_value());
         TransparencyLayer layer(context, 1.0f - static_cast<float>(text_transparency) / 255.0f, text_area);
         draw_text(layer.context(), text, text_rect, font, text_color, text_flags);
     }
@@ -359,11 +378,12 @@ std::wstring format_real_short(double value)
     // The decimals are counted on the whole number of hundredths, not on the binary fraction of
     // x, which for 2.3 is 0.2999… and would ask for a needless trailing zero.
     unsigned decimals = 0;
-    if (std::isfinite(hundredths)) {
+    if (std::isfinite(hundredths))
+    {
         const double c = std::fmod(std::fabs(hundredths), 100.0);
         decimals = c == 0.0 ? 0u : (std::fmod(c, 10.0) == 0.0 ? 1u : 2u);
     }
     return Zelk::Strings::format_real_wide(x, decimals, false);
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

@@ -12,29 +12,33 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
 class NativeFont;
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 struct NativeHandle;
 
 // Format flags of measuring and drawing.
-enum TextFormat : std::uint32_t {
-    TF_CENTER = 0x001,         // centre each line; wins over TF_RIGHT
-    TF_RIGHT = 0x002,          // align each line to the right
-    TF_VCENTER = 0x004,        // centre the block vertically (drawing; needs TF_SINGLE_LINE)
-    TF_BOTTOM = 0x008,         // needs TF_SINGLE_LINE; no further effect
-    TF_SINGLE_LINE = 0x010,    // makes TF_VCENTER and TF_BOTTOM valid
-    TF_WORD_WRAP = 0x020,      // wrap at words; otherwise lines are clipped
-    TF_NO_PREFIX = 0x040,      // accepted, no effect
-    TF_END_ELLIPSIS = 0x100,   // shorten to the rectangle's width first
+enum TextFormat : std::uint32_t
+{
+    TF_CENTER = 0x001,       // centre each line; wins over TF_RIGHT
+    TF_RIGHT = 0x002,        // align each line to the right
+    TF_VCENTER = 0x004,      // centre the block vertically (drawing; needs TF_SINGLE_LINE)
+    TF_BOTTOM = 0x008,       // needs TF_SINGLE_LINE; no further effect
+    TF_SINGLE_LINE = 0x010,  // makes TF_VCENTER and TF_BOTTOM valid
+    TF_WORD_WRAP = 0x020,    // wrap at words; otherwise lines are clipped
+    TF_NO_PREFIX = 0x040,    // accepted, no effect
+    TF_END_ELLIPSIS = 0x100, // shorten to the rectangle's width first
 };
 
-namespace Utils {
+namespace Utils
+{
 
 // A drawing context for a native window or view, made where a control measures text. Measuring
 // needs no context, so it holds none: get_context answers null.
@@ -83,7 +87,8 @@ std::wstring fit_text_to_rect(Zelk::GraphicsContext* context, const std::wstring
                               const Zelk::Graphics::Rect& rect, Zelk::NativeFont& font);
 
 // Corners of a text badge that are rounded.
-enum BadgeCorner : std::uint32_t {
+enum BadgeCorner : std::uint32_t
+{
     BC_TOP_LEFT = 1,
     BC_BOTTOM_LEFT = 2,
     BC_TOP_RIGHT = 4,
@@ -106,6 +111,6 @@ Zelk::Graphics::Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::Nativ
 // decimal separator: 12 → "12", 2.3 → "2.3", 0.125 → "0.12" (halves to even).
 std::wstring format_real_short(double value);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

@@ -221,11 +221,11 @@ void blend_rendering_block(Zelk::Graphics::Bitmap<DestinationPixel>& destination
 
     // The rows and columns that lie inside both bitmaps.
     const std::int32_t first_row = std::max({0, -rectangle.top, -source_y});
-    const std::int32_t end_row = std::min({rectangle.bottom - rectangle.top, destination.get_height() - rectangle.top,
-                                           source.get_height() - source_y});
+    const std::int32_t end_row = std::min(
+        {rectangle.bottom - rectangle.top, destination.get_height() - rectangle.top, source.get_height() - source_y});
     const std::int32_t first_column = std::max({0, -rectangle.left, -source_x});
-    const std::int32_t end_column = std::min({rectangle.right - rectangle.left,
-                                              destination.get_width() - rectangle.left, source.get_width() - source_x});
+    const std::int32_t end_column = std::min(
+        {rectangle.right - rectangle.left, destination.get_width() - rectangle.left, source.get_width() - source_x});
     ThumbnailBlend::DitherNoise noise(noise_unit);
     for (std::int32_t k = first_row; k < end_row; ++k)
     {

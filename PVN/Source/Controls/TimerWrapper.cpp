@@ -9,13 +9,15 @@
 
 #include <limits>
 
-namespace Controls {
+namespace Controls
+{
 
 TimerWrapper::TimerWrapper(const NativeHandle& owner_handle, std::uint64_t identifier, std::uint32_t interval_ms)
     : m_owner_handle(owner_handle), m_identifier(identifier), m_interval(interval_ms)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread()) {
+    if (!application || QThread::currentThread() != application->thread())
+    {
         Zelk::Object::release();
         throw Zelk::CarbonCallError(L"::InstallEventLoopTimer");
     }
@@ -43,9 +45,12 @@ void TimerWrapper::tick()
     const std::shared_ptr<bool> alive = m_alive;
     m_in_tick = true;
     TimerEventArgs arguments(this);
-    try {
+    try
+    {
         timer_event.raise(arguments);
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (*alive)
             m_in_tick = false;
         throw;
@@ -79,4 +84,4 @@ void TimerWrapper::dispose()
     remove_timer();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 
 class QTimer;
 
-namespace Controls {
+namespace Controls
+{
 
 class TimerWrapper;
 
@@ -55,4 +56,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -28,12 +29,16 @@ Window::~Window()
 void Window::release()
 {
     Zelk::DeferredException deferred;
-    if (m_handle.is_valid()) {
+    if (m_handle.is_valid())
+    {
         deferred.run([&] {
-            if (m_modal) {
+            if (m_modal)
+            {
                 show(SHOW_HIDE);
                 m_modal = false;
-            } else if (m_owns_handle && is_visible()) {
+            }
+            else if (m_owns_handle && is_visible())
+            {
                 // A window without a parent that was shown as a top-level window is hidden as it goes; the rule
                 // against hiding it as a modeless child is for callers, not for its release.
                 if (m_parent == nullptr)
@@ -79,11 +84,14 @@ std::int32_t Window::get_scale_factor() const
 void Window::show_modeless(std::int32_t kind)
 {
     if (kind == SHOW_HIDE)
-        throw Zelk::ArgumentError(format(L"Invalid show argument %d for window %ls.", kind, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid show argument %d for window %ls.", kind, Zelk::describe_object(this).c_str()));
     if (m_modal)
-        throw Zelk::StateError(format(L"Cannot show modal window %ls as modeless.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Cannot show modal window %ls as modeless.", Zelk::describe_object(this).c_str()));
     if (m_parent == nullptr)
-        throw Zelk::StateError(format(L"Cannot show orphaned modeless window %ls.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Cannot show orphaned modeless window %ls.", Zelk::describe_object(this).c_str()));
     show(kind);
     bring_to_front();
 }
@@ -91,18 +99,21 @@ void Window::show_modeless(std::int32_t kind)
 void Window::hide_modeless()
 {
     if (m_modal)
-        throw Zelk::StateError(format(L"Cannot hide modal window %ls as modeless.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Cannot hide modal window %ls as modeless.", Zelk::describe_object(this).c_str()));
     if (!is_visible())
         return;
     if (m_parent == nullptr)
-        throw Zelk::StateError(format(L"Cannot hide orphaned modeless window %ls.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Cannot hide orphaned modeless window %ls.", Zelk::describe_object(this).c_str()));
     show(SHOW_HIDE);
 }
 
 void Window::show_modal(std::int32_t kind)
 {
     if (kind == SHOW_HIDE)
-        throw Zelk::ArgumentError(format(L"Invalid show argument %d for window %ls.", kind, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid show argument %d for window %ls.", kind, Zelk::describe_object(this).c_str()));
     if (m_modal)
         throw Zelk::StateError(format(L"Cannot show already modal window %ls.", Zelk::describe_object(this).c_str()));
     m_modal = true;
@@ -139,7 +150,8 @@ void Window::on_child_modal_state(Window* /*child*/, bool enable)
 
 void Window::center(bool on_parent)
 {
-    const ControlRect reference = on_parent && m_parent != nullptr ? m_parent->get_bounds() : Utils::get_display_bounds(*this);
+    const ControlRect reference =
+        on_parent && m_parent != nullptr ? m_parent->get_bounds() : Utils::get_display_bounds(*this);
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();
@@ -164,12 +176,17 @@ void Window::center(bool on_parent)
 
 void Window::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY) {
-        if (!event.handled) {
-            if (m_modal) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_CLOSE_QUERY)
+    {
+        if (!event.handled)
+        {
+            if (m_modal)
+            {
                 show(SHOW_HIDE);
                 m_modal = false;
-            } else if (m_owns_handle && is_visible()) {
+            }
+            else if (m_owns_handle && is_visible())
+            {
                 // A window without a parent that was shown as a top-level window is hidden as it goes; the rule
                 // against hiding it as a modeless child is for callers, not for its release.
                 if (m_parent == nullptr)
@@ -179,16 +196,22 @@ void Window::dispatch_event(MessageEvent& event)
             }
         }
         event.set_handled();
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_OPENING) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_OPENING)
+    {
         if (m_modal)
             report_modal_state(false);
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_CLOSING) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_CLOSING)
+    {
         if (m_modal)
             report_modal_state(true);
-    } else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DROP_FILES) {
+    }
+    else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DROP_FILES)
+    {
         dispatch_system_drop(event);
     }
     Control::dispatch_event(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

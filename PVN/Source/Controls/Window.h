@@ -5,7 +5,8 @@
 
 #include "Controls/Control.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class Window : public Control
 {
@@ -42,4 +43,4 @@ private:
     bool m_modal = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,13 +2,15 @@
 
 #include <mutex>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 std::mutex instance_mutex;
 
-}  // namespace
+} // namespace
 
 WindowProgressIndicator& WindowProgressIndicator::get_instance()
 {
@@ -19,8 +21,12 @@ WindowProgressIndicator& WindowProgressIndicator::get_instance()
     return *instance;
 }
 
-void WindowProgressIndicator::set_progress(const NativeHandle&, std::uint32_t) {}
+void WindowProgressIndicator::set_progress(const NativeHandle&, std::uint32_t)
+{
+}
 
-void WindowProgressIndicator::set_state(const NativeHandle&, std::uint32_t) {}
+void WindowProgressIndicator::set_state(const NativeHandle&, std::uint32_t)
+{
+}
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

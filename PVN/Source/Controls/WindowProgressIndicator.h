@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 class WindowProgressIndicator
 {
@@ -24,4 +25,4 @@ private:
     void* m_native = nullptr;
 };
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

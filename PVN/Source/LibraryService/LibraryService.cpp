@@ -61,11 +61,10 @@ int check_host_of_connection(struct soap* soap, const char* host)
     {
         X509_VERIFY_PARAM* param = SSL_CTX_get0_param(soap->ctx);
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        const bool set = is_ip_address(host)
-                             ? X509_VERIFY_PARAM_set1_host(param, nullptr, 0) == 1 &&
-                                   X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1
-                             : X509_VERIFY_PARAM_set1_ip(param, nullptr, 0) == 1 &&
-                                   X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
+        const bool set =
+            is_ip_address(host)
+                ? X509_VERIFY_PARAM_set1_host(param, nullptr, 0) == 1 && X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1
+                : X509_VERIFY_PARAM_set1_ip(param, nullptr, 0) == 1 && X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
         if (!set)
             return soap_set_sender_error(soap, "TLS host check", "The host name cannot be checked.", SOAP_SSL_ERROR);
     }

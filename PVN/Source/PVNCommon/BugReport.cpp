@@ -29,15 +29,31 @@ using Table = std::map<std::pair<uint32_t, uint32_t>, const char*>;
 const Table& intel_table()
 {
     static const Table table = {
-        {{4, 0}, "Intel 486 DX-25/33"}, {{4, 1}, "Intel 486 DX-50"}, {{4, 2}, "Intel 486 SX"},
-        {{4, 3}, "Intel 486 DX2"}, {{4, 4}, "Intel 486 SL"}, {{4, 5}, "Intel 486 SX2"},
-        {{4, 7}, "Intel 486 DX2-WB"}, {{4, 8}, "Intel 486 DX4"}, {{4, 9}, "Intel 486 DX4-WB"},
-        {{5, 0}, "Intel Pentium 60/66 A-step"}, {{5, 1}, "Intel Pentium 60/66"}, {{5, 2}, "Intel Pentium 75-200"},
-        {{5, 3}, "Intel OverDrive PODP5V83"}, {{5, 4}, "Intel Pentium MMX"}, {{5, 7}, "Intel Mobile Pentium 75-200"},
-        {{5, 8}, "Intel Mobile Pentium MMX"}, {{6, 1}, "Intel Pentium Pro A-Step"}, {{6, 2}, "Intel Pentium Pro"},
-        {{6, 3}, "Intel Pentium II Klamath"}, {{6, 5}, "Intel Pentium II Deschutes"},
-        {{6, 6}, "Intel Celeron Mendocino"}, {{6, 7}, "Intel Pentium III Katmai"},
-        {{6, 8}, "Intel Pentium III Coppermine"}, {{6, 9}, "AMD Mobile Pentium III"}, {{6, 10}, "Intel Pentium III"},
+        {{4, 0}, "Intel 486 DX-25/33"},
+        {{4, 1}, "Intel 486 DX-50"},
+        {{4, 2}, "Intel 486 SX"},
+        {{4, 3}, "Intel 486 DX2"},
+        {{4, 4}, "Intel 486 SL"},
+        {{4, 5}, "Intel 486 SX2"},
+        {{4, 7}, "Intel 486 DX2-WB"},
+        {{4, 8}, "Intel 486 DX4"},
+        {{4, 9}, "Intel 486 DX4-WB"},
+        {{5, 0}, "Intel Pentium 60/66 A-step"},
+        {{5, 1}, "Intel Pentium 60/66"},
+        {{5, 2}, "Intel Pentium 75-200"},
+        {{5, 3}, "Intel OverDrive PODP5V83"},
+        {{5, 4}, "Intel Pentium MMX"},
+        {{5, 7}, "Intel Mobile Pentium 75-200"},
+        {{5, 8}, "Intel Mobile Pentium MMX"},
+        {{6, 1}, "Intel Pentium Pro A-Step"},
+        {{6, 2}, "Intel Pentium Pro"},
+        {{6, 3}, "Intel Pentium II Klamath"},
+        {{6, 5}, "Intel Pentium II Deschutes"},
+        {{6, 6}, "Intel Celeron Mendocino"},
+        {{6, 7}, "Intel Pentium III Katmai"},
+        {{6, 8}, "Intel Pentium III Coppermine"},
+        {{6, 9}, "AMD Mobile Pentium III"},
+        {{6, 10}, "Intel Pentium III"},
         {{6, 11}, "Intel Pentium III"},
     };
     return table;
@@ -46,12 +62,29 @@ const Table& intel_table()
 const Table& amd_table()
 {
     static const Table table = {
-        {{4, 3}, "AMD 486 DX2"}, {{4, 7}, "AMD 486 DX2-WB"}, {{4, 8}, "AMD 486 DX4"}, {{4, 9}, "AMD 486 DX4-WB"},
-        {{4, 14}, "AMD Am5x86"}, {{4, 15}, "AMD Am5x86-WB"}, {{5, 0}, "AMD K5 SSA5"}, {{5, 1}, "AMD K5"},
-        {{5, 2}, "AMD K5"}, {{5, 3}, "AMD K5"}, {{5, 6}, "AMD K6"}, {{5, 7}, "AMD K6"}, {{5, 8}, "AMD K6-2"},
-        {{5, 9}, "AMD K6-3"}, {{5, 13}, "AMD K6-3+"}, {{6, 0}, "AMD Athlon"}, {{6, 1}, "AMD Athlon"},
-        {{6, 2}, "AMD Athlon"}, {{6, 3}, "AMD Duron"}, {{6, 4}, "AMD Athlon Thunderbird"},
-        {{6, 6}, "AMD Athlon Palamino"}, {{6, 7}, "AMD Duron Morgan"}, {{6, 8}, "AMD Athlon Thoroughbred"},
+        {{4, 3}, "AMD 486 DX2"},
+        {{4, 7}, "AMD 486 DX2-WB"},
+        {{4, 8}, "AMD 486 DX4"},
+        {{4, 9}, "AMD 486 DX4-WB"},
+        {{4, 14}, "AMD Am5x86"},
+        {{4, 15}, "AMD Am5x86-WB"},
+        {{5, 0}, "AMD K5 SSA5"},
+        {{5, 1}, "AMD K5"},
+        {{5, 2}, "AMD K5"},
+        {{5, 3}, "AMD K5"},
+        {{5, 6}, "AMD K6"},
+        {{5, 7}, "AMD K6"},
+        {{5, 8}, "AMD K6-2"},
+        {{5, 9}, "AMD K6-3"},
+        {{5, 13}, "AMD K6-3+"},
+        {{6, 0}, "AMD Athlon"},
+        {{6, 1}, "AMD Athlon"},
+        {{6, 2}, "AMD Athlon"},
+        {{6, 3}, "AMD Duron"},
+        {{6, 4}, "AMD Athlon Thunderbird"},
+        {{6, 6}, "AMD Athlon Palamino"},
+        {{6, 7}, "AMD Duron Morgan"},
+        {{6, 8}, "AMD Athlon Thoroughbred"},
         {{6, 10}, "AMD Athlon Barton"},
     };
     return table;
@@ -59,14 +92,13 @@ const Table& amd_table()
 
 std::string format_unknown(const char* vendor, const Zelk::Platform::ProcessorFacts& facts)
 {
-    return Zelk::Strings::format("%s unknown type, family %u, model %u, stepping %u", vendor, facts.family,
-                                 facts.model, facts.stepping);
+    return Zelk::Strings::format("%s unknown type, family %u, model %u, stepping %u", vendor, facts.family, facts.model,
+                                 facts.stepping);
 }
 
-const char* PAGE_HEAD =
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\r\n"
-    "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"
-    "<html>\r\n<head>\r\n<title>";
+const char* PAGE_HEAD = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\r\n"
+                        "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"
+                        "<html>\r\n<head>\r\n<title>";
 
 const char* PAGE_STYLE =
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
@@ -87,7 +119,9 @@ const char* SUPPORT_SITE = "https://www.parvane.app";
 
 } // namespace
 
-ProcessorInfo::ProcessorInfo() : ProcessorInfo(Zelk::Platform::read_processor_facts()) {}
+ProcessorInfo::ProcessorInfo() : ProcessorInfo(Zelk::Platform::read_processor_facts())
+{
+}
 
 ProcessorInfo::ProcessorInfo(const Zelk::Platform::ProcessorFacts& facts) : m_facts(facts)
 {
@@ -178,23 +212,26 @@ std::string build_report_page(const std::wstring& title, const std::string& repo
     std::string page = PAGE_HEAD;
     page += shown_title + " Bug Report</title>\r\n";
     page += PAGE_STYLE;
-    page += "<body>\r\n<div id=\"top\"><a href=\"" + std::string(SUPPORT_SITE) + "\">" + SUPPORT_SITE +
-            "</a></div>\r\n";
-    page += "<div id=\"container\"><b class=\"r1\"></b><b class=\"r2\"></b><b class=\"r3\"></b><b class=\"r4\"></b>\r\n";
+    page +=
+        "<body>\r\n<div id=\"top\"><a href=\"" + std::string(SUPPORT_SITE) + "\">" + SUPPORT_SITE + "</a></div>\r\n";
+    page +=
+        "<div id=\"container\"><b class=\"r1\"></b><b class=\"r2\"></b><b class=\"r3\"></b><b class=\"r4\"></b>\r\n";
     page += "<div id=\"inner\">\r\n<h1>" + shown_title + " Bug Report</h1>\r\n";
     page += "<p style=\"margin-bottom: 1.8em\">This bug report will be sent to Parvane Support Team. It does not "
             "contain any information other than what is displayed here. If you want the Support Team to contact "
             "you concerning this bug report, please provide your name and email:</p>\r\n";
     page += "<form method=\"POST\" action=\"" + std::string(SUPPORT_SITE) + "/bugreport.html\">\r\n";
-    page += "<table class=\"textfield\">\r\n<tr><td>Your name: </td><td><input type=\"text\" name=\"name\"></td></tr>\r\n"
-            "<tr><td>Your email: </td><td><input type=\"text\" name=\"email\"></td></tr>\r\n</table>\r\n";
+    page +=
+        "<table class=\"textfield\">\r\n<tr><td>Your name: </td><td><input type=\"text\" name=\"name\"></td></tr>\r\n"
+        "<tr><td>Your email: </td><td><input type=\"text\" name=\"email\"></td></tr>\r\n</table>\r\n";
     page += "<p>What did you do before the error occurred? This will help us reproduce the bug.</p>\r\n";
     page += "<textarea name=\"comment\" rows=\"4\" class=\"memo\"></textarea>\r\n";
     page += "<input type=\"hidden\" name=\"pv_family\" value=\"" + shown_title + "\">\r\n";
     page += "<textarea name=\"bugreport\" rows=\"10\" class=\"memo\" readonly>" + report_text + "</textarea>\r\n";
     page += "<div class=\"btn\"><p>Before submitting, make sure you are connected to the Internet:</p>\r\n"
             "<input type=\"submit\" name=\"submit\" value=\"Submit Report\"></div>\r\n";
-    page += "</form>\r\n</div>\r\n<b class=\"r4\"></b><b class=\"r3\"></b><b class=\"r2\"></b><b class=\"r1\"></b></div>\r\n";
+    page +=
+        "</form>\r\n</div>\r\n<b class=\"r4\"></b><b class=\"r3\"></b><b class=\"r2\"></b><b class=\"r1\"></b></div>\r\n";
     page += "<p id=\"footer\">Parvane</p>\r\n</body>\r\n</html>\r\n";
     return page;
 }
@@ -220,9 +257,9 @@ std::wstring write_bug_report(const wchar_t* title, const std::wstring& folder)
     const std::wstring shown_title = title != nullptr ? title : L"";
     const ProcessorInfo processor;
     const char* home = std::getenv("HOME");
-    const std::string page = build_report_page(
-        shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path()),
-                                        home != nullptr ? home : ""));
+    const std::string page =
+        build_report_page(shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path()),
+                                                         home != nullptr ? home : ""));
     const std::wstring path = folder + L"/Parvane Bug Report.html";
     const std::string native = Zelk::IO::to_native_path(path);
     // A new file of our own: never through a link or into a file someone else prepared.

@@ -112,13 +112,12 @@ void ExternalRequestsManager::release()
 
 bool ExternalRequestsManager::on_task_exception(Zelk::OS::Environment&, ExternalRequestTaskExceptionEvent& event)
 {
-    Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Request failed: " +
-                              event.get_exception().get_message() + L"\n");
+    Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Request failed: " + event.get_exception().get_message() +
+                              L"\n");
     return false;
 }
 
-bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environment,
-                                                ExternalRequestTaskTerminateEvent&)
+bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent&)
 {
     const Zelk::OS::MethodEventHandler<ExternalRequestTaskTerminateEvent, ExternalRequestsManager> handler(
         &ExternalRequestsManager::on_task_terminate, this);
@@ -130,7 +129,9 @@ bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environme
     return false;
 }
 
-void ExternalRequestsManager::dispose() {}
+void ExternalRequestsManager::dispose()
+{
+}
 
 void ExternalRequestsManager::process_start_arguments(const FileRefusal& refused)
 {
@@ -255,8 +256,8 @@ bool ExternalRequestsManager::dispatch_url(Zelk::OS::Environment& environment, c
     int32_t id = 0;
     if (url.size() > MAX_URL_LENGTH || !starts_with(url, URL_OPEN) ||
         !PVNLib::parse_c_integer(url.substr(URL_OPEN.size()), id))
-        throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected URL '%ls'.",
-                                                       url.substr(0, MAX_URL_LENGTH).c_str()));
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Unexpected URL '%ls'.", url.substr(0, MAX_URL_LENGTH).c_str()));
     ExternalCommandEvent event({id});
     deliver(environment, event, send);
     return true;
@@ -284,8 +285,9 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
             stream.seek(0, 0);
             if (size > 0)
                 stream.read(size, text.data());
-            Zelk::Kernel::log_message(Zelk::Strings::format(
-                L"\n[PVN::ExternalRequestsManager] Failed pvcmd dump:\n%ls\n\n", Zelk::Strings::from_utf8(text).c_str()));
+            Zelk::Kernel::log_message(
+                Zelk::Strings::format(L"\n[PVN::ExternalRequestsManager] Failed pvcmd dump:\n%ls\n\n",
+                                      Zelk::Strings::from_utf8(text).c_str()));
         }
         catch (...)
         {
@@ -322,7 +324,9 @@ std::wstring ExternalRequestsManager::refusal_message(const std::wstring& path, 
 void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
                                            std::vector<std::wstring>& selected)
 {
-    const auto lower = [](wchar_t character) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(character))); };
+    const auto lower = [](wchar_t character) {
+        return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(character)));
+    };
     for (const std::wstring& path : paths)
         if (path.size() >= extension.size() &&
             std::equal(extension.begin(), extension.end(), path.end() - static_cast<std::ptrdiff_t>(extension.size()),

@@ -427,13 +427,11 @@ void FileFormatOptions::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { save(); });
-    for (BitmapFormatOptions* options : {static_cast<BitmapFormatOptions*>(&m_bmp),
-                                         static_cast<BitmapFormatOptions*>(&m_jpeg),
-                                         static_cast<BitmapFormatOptions*>(&m_tiff),
-                                         static_cast<BitmapFormatOptions*>(&m_tga),
-                                         static_cast<BitmapFormatOptions*>(&m_png),
-                                         static_cast<BitmapFormatOptions*>(&m_exr),
-                                         static_cast<BitmapFormatOptions*>(&m_pfm)})
+    for (BitmapFormatOptions* options :
+         {static_cast<BitmapFormatOptions*>(&m_bmp), static_cast<BitmapFormatOptions*>(&m_jpeg),
+          static_cast<BitmapFormatOptions*>(&m_tiff), static_cast<BitmapFormatOptions*>(&m_tga),
+          static_cast<BitmapFormatOptions*>(&m_png), static_cast<BitmapFormatOptions*>(&m_exr),
+          static_cast<BitmapFormatOptions*>(&m_pfm)})
         deferred.run([&] { options->release(); });
     Zelk::Object::release();
     deferred.raise_if_any();
@@ -626,13 +624,20 @@ BitmapFormatOptions* FileFormatOptions::create_default_format_options(const std:
 {
     switch (get_format_index(Zelk::Strings::to_upper(name)))
     {
-    case 1: return new PNGOptionsType();
-    case 2: return new JPEGOptionsType();
-    case 3: return new EXROptionsType();
-    case 4: return new PFMOptionsType();
-    case 5: return new BMPOptionsType();
-    case 6: return new TIFFOptionsType();
-    default: return new TGAOptionsType();
+    case 1:
+        return new PNGOptionsType();
+    case 2:
+        return new JPEGOptionsType();
+    case 3:
+        return new EXROptionsType();
+    case 4:
+        return new PFMOptionsType();
+    case 5:
+        return new BMPOptionsType();
+    case 6:
+        return new TIFFOptionsType();
+    default:
+        return new TGAOptionsType();
     }
 }
 

@@ -59,9 +59,9 @@ constexpr int32_t MESSAGE_NO_FLAGS = 0;
 
 enum class MessageBoxIcon
 {
-    none,         // the application's own icon
-    caution,      // kinds 1 and 4
-    information,  // kinds 2 and 3
+    none,        // the application's own icon
+    caution,     // kinds 1 and 4
+    information, // kinds 2 and 3
 };
 
 struct MessageBoxButton

@@ -368,14 +368,16 @@ void serve_requests(RequestSource& source, Zelk::OS::Environment& application, Z
         const uint32_t code = read_number();
         switch (code)
         {
-        case CODE_VERSION: {
+        case CODE_VERSION:
+        {
             const PVNLib::Version& version = PVNLib::get_application_version();
             const uint32_t numbers[2] = {static_cast<uint32_t>(version.get_major()),
                                          static_cast<uint32_t>(version.get_minor())};
             source.write(8, numbers);
             break;
         }
-        case CODE_COMMAND: {
+        case CODE_COMMAND:
+        {
             const uint32_t size = read_number();
             if (size == 0)
                 throw Zelk::StateError(L"Unexpected empty command.");
@@ -388,7 +390,8 @@ void serve_requests(RequestSource& source, Zelk::OS::Environment& application, Z
             closer.close();
             break;
         }
-        case CODE_FILTER: {
+        case CODE_FILTER:
+        {
             std::wstring path = read_path(source, read_number());
             std::vector<uint8_t> content = read_content(read_number());
             target.post_event(ExternalFilterLoadEvent(std::move(path), std::move(content)));
@@ -404,7 +407,8 @@ void serve_requests(RequestSource& source, Zelk::OS::Environment& application, Z
         case CODE_PROTOCOL:
             source.write(4, &PROTOCOL_VERSION);
             break;
-        case CODE_URL: {
+        case CODE_URL:
+        {
             const uint32_t count = read_number();
             if (count == 0)
                 throw Zelk::StateError(L"Unexpected empty URL.");

@@ -21,9 +21,8 @@ struct Picture
 };
 
 // Table order; the number is the one the picture's files carry.
-const Picture s_pictures[8] = {{L"Lifesaver", L"1"}, {L"Garlic", L"2"},   {L"Milkshake", L"36"},
-                               {L"Kingfisher", L"3"}, {L"Ladybug", L"4"}, {L"Lionfish", L"5"},
-                               {L"Tree", L"6"},       {L"Window", L"7"}};
+const Picture s_pictures[8] = {{L"Lifesaver", L"1"}, {L"Garlic", L"2"},   {L"Milkshake", L"36"}, {L"Kingfisher", L"3"},
+                               {L"Ladybug", L"4"},   {L"Lionfish", L"5"}, {L"Tree", L"6"},       {L"Window", L"7"}};
 
 // Signatures (size << 32 | Adler-32 from the state 0) of the picture files installed in "Previews": the
 // source images and the library preview images in row order (rows 1 to 8 opaque, 9 to 16 transparent), and
@@ -38,9 +37,9 @@ const uint64_t s_preview_signatures[16] = {
     0x000c0036b37c05b2ull, 0x000c0036a0352376ull, 0x000c0036a9bffd0bull, 0x000c00363d04a706ull,
     0x00100012092ab622ull, 0x00100012c9f3434eull, 0x00100012cb371cb8ull, 0x00100012009c0e01ull,
     0x00100012f5e32801ull, 0x0010001260ca6d20ull, 0x00100012c5fffae1ull, 0x00100012fa35f85dull};
-const uint64_t s_preview_mask_signatures[8] = {
-    0x000c00361ce2b18full, 0x000c0036e86e6523ull, 0x000c0036342ef3afull, 0x000c003614388c52ull,
-    0x000c0036aaa17298ull, 0x000c00369bb73a76ull, 0x000c0036c5247fc8ull, 0x000c00367bde2674ull};
+const uint64_t s_preview_mask_signatures[8] = {0x000c00361ce2b18full, 0x000c0036e86e6523ull, 0x000c0036342ef3afull,
+                                               0x000c003614388c52ull, 0x000c0036aaa17298ull, 0x000c00369bb73a76ull,
+                                               0x000c0036c5247fc8ull, 0x000c00367bde2674ull};
 
 struct Row
 {

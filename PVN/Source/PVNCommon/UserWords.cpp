@@ -46,7 +46,8 @@ std::wstring in_users_words(const std::wstring& message, const UserWordsContext&
     }
     // A memory stream by its two addresses.
     {
-        static const std::wregex stream(L"'?memory stream (?:0x[0-9a-fA-F]+|\\(nil\\))(?:/(?:0x[0-9a-fA-F]+|\\(nil\\)))?'?");
+        static const std::wregex stream(
+            L"'?memory stream (?:0x[0-9a-fA-F]+|\\(nil\\))(?:/(?:0x[0-9a-fA-F]+|\\(nil\\)))?'?");
         text = std::regex_replace(text, stream, context.pasted ? pasted : std::wstring(L"the picture in memory"));
     }
     // A name with the debug form of its object after it: the name alone.

@@ -87,10 +87,10 @@ public:
         Map* map = m_source.map;
         if (map == nullptr || map->is_size_independent())
             return;
-        m_caches[RESULT] = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
-            *map, m_source.point, to_rendering_options(settings), m_factor_x, m_factor_y,
-            get_last_settings().supersample_explicit_inputs, needs_high_precision(), cell, wrap, false,
-            ColorBitmapCache::SAMPLING_NEAREST));
+        m_caches[RESULT] = Zelk::SharedObjectRef<ColorBitmapCache>(
+            new ColorBitmapCache(*map, m_source.point, to_rendering_options(settings), m_factor_x, m_factor_y,
+                                 get_last_settings().supersample_explicit_inputs, needs_high_precision(), cell, wrap,
+                                 false, ColorBitmapCache::SAMPLING_NEAREST));
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -172,10 +172,10 @@ public:
     }
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {L"Resample", L"Filtering", CONNECTION_POINT_LIST, 0}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+             {L"Resample", L"Filtering", CONNECTION_POINT_LIST, 0}},
+            L"Source");
     }
 
 private:

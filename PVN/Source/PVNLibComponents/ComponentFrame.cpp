@@ -6,8 +6,8 @@ namespace PVNLib
 ClassInfo current_class_info(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category,
                              uint32_t class_type)
 {
-    return ClassInfo(class_name, display_name, category, class_type == CLASS_TYPE_CURVE ? PLACEMENT_CURVES : PLACEMENT_MAPS,
-                     true, class_type);
+    return ClassInfo(class_name, display_name, category,
+                     class_type == CLASS_TYPE_CURVE ? PLACEMENT_CURVES : PLACEMENT_MAPS, true, class_type);
 }
 
 ClassInfo obsolete_class_info(const wchar_t* class_name, const wchar_t* display_name, uint32_t class_type)
@@ -23,8 +23,8 @@ void create_component_item_schema(Serialization::Schema& item, const ComponentIn
 
 void declare_input(ComponentInterfaceDescription& description, const InputDeclaration& declaration)
 {
-    ConnectionPointDescriptor& descriptor = description.add_connection_point(
-        declaration.name, declaration.caption, declaration.type, declaration.flags, 0, 0);
+    ConnectionPointDescriptor& descriptor = description.add_connection_point(declaration.name, declaration.caption,
+                                                                             declaration.type, declaration.flags, 0, 0);
     if (declaration.minimum != 0 || declaration.maximum != 0)
         descriptor.set_unsigned_range(declaration.minimum, declaration.maximum);
 }

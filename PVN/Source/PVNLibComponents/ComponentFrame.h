@@ -285,15 +285,15 @@ ComponentInterfaceDescription describe_inputs(std::initializer_list<InputDeclara
 } // namespace PVNLib
 
 // Registers a component class of namespace PVNLib from a static initialiser of its source file.
-#define PVN_REGISTER_COMPONENT(T)                                                                                    \
-    namespace                                                                                                        \
-    {                                                                                                                \
-    [[maybe_unused]] const bool registered_##T = ::PVNLib::ComponentRegistrar<::PVNLib::T>::register_class();       \
+#define PVN_REGISTER_COMPONENT(T)                                                                             \
+    namespace                                                                                                 \
+    {                                                                                                         \
+    [[maybe_unused]] const bool registered_##T = ::PVNLib::ComponentRegistrar<::PVNLib::T>::register_class(); \
     }
 
 // Registers the generations of an engine of namespace PVNLib from a static initialiser of its source file.
-#define PVN_REGISTER_GENERATIONS(Engine, ...)                                                                        \
-    namespace                                                                                                        \
-    {                                                                                                                \
+#define PVN_REGISTER_GENERATIONS(Engine, ...)                                                                          \
+    namespace                                                                                                          \
+    {                                                                                                                  \
     [[maybe_unused]] const bool registered_##Engine = ::PVNLib::register_generations<::PVNLib::Engine, __VA_ARGS__>(); \
     }

@@ -35,9 +35,7 @@ void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
 
 ExchangeInputMap::ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
                                    const wchar_t* class_name)
-    : Map(manager, params, ComponentInterfaceDescription()),
-      m_scalable(scalable),
-      m_class_name(class_name)
+    : Map(manager, params, ComponentInterfaceDescription()), m_scalable(scalable), m_class_name(class_name)
 {
     if (scalable)
         m_captions = {L"Background", L"Particle"};
@@ -112,8 +110,8 @@ void ExchangeInputMap::set_property(const Property& property)
     const uint32_t index = property.get_list_index();
     if (index > SCALING_PARTICLE)
         throw Zelk::ArgumentError(format(L"Invalid %ls property value = %d in %ls component '%ls'",
-                                         property.get_name().c_str(), static_cast<int>(index),
-                                         m_class_name.c_str(), Zelk::describe_object(this).c_str()));
+                                         property.get_name().c_str(), static_cast<int>(index), m_class_name.c_str(),
+                                         Zelk::describe_object(this).c_str()));
     if (index == m_scaling_mode)
         return;
     m_scaling_mode = index;
@@ -156,8 +154,10 @@ void ExchangeInputMap::store(StoreItemHolder& holder) const
 {
     Map::store(holder);
     if (m_scalable)
-        holder.get_item().add_unique_item(SCALING_MODE_NAME).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(
-            m_scaling_mode);
+        holder.get_item()
+            .add_unique_item(SCALING_MODE_NAME)
+            .add_parameter(TYPE_UNSIGNED, L"value")
+            .set_unsigned(m_scaling_mode);
 }
 
 void ExchangeInputMap::create_scalable_component_schema(Schema& item)

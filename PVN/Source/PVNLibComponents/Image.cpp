@@ -18,8 +18,8 @@ Image::~Image()
 
 const ClassInfo& Image::get_class_info_static()
 {
-    static const ClassInfo info(L"Image", L"Image 1.017", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
+    static const ClassInfo info(L"Image", L"Image 1.017", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP,
+                                CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
     return info;
 }
 

@@ -18,8 +18,8 @@ Image2::~Image2()
 
 const ClassInfo& Image2::get_class_info_static()
 {
-    static const ClassInfo info(L"Image2", L"Image 2.009", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
+    static const ClassInfo info(L"Image2", L"Image 2.009", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP,
+                                CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
     return info;
 }
 

@@ -74,10 +74,9 @@ void read_pixels(const std::uint8_t* bytes, double* out, int32_t count, bool cla
 
 } // namespace
 
-ImageInputMap::ImageInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                             bool clamps, const wchar_t* class_name)
-    : ExchangeInputMap(manager, params, scalable, class_name),
-      m_clamps(clamps)
+ImageInputMap::ImageInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable, bool clamps,
+                             const wchar_t* class_name)
+    : ExchangeInputMap(manager, params, scalable, class_name), m_clamps(clamps)
 {
 }
 
@@ -240,8 +239,7 @@ void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, d
     }
 }
 
-bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
-                                 uint64_t)
+bool ImageInputMap::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&, uint64_t)
 {
     if (!m_image_cache)
         return false;

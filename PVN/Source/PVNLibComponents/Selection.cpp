@@ -18,8 +18,8 @@ Selection::~Selection()
 
 const ClassInfo& Selection::get_class_info_static()
 {
-    static const ClassInfo info(L"Selection", L"Selection 1.017", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
+    static const ClassInfo info(L"Selection", L"Selection 1.017", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP,
+                                CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
     return info;
 }
 

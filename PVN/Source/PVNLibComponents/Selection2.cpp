@@ -18,8 +18,8 @@ Selection2::~Selection2()
 
 const ClassInfo& Selection2::get_class_info_static()
 {
-    static const ClassInfo info(L"Selection2", L"Selection 2.009", L"Obsolete", PLACEMENT_OTHERS, true,
-                                CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
+    static const ClassInfo info(L"Selection2", L"Selection 2.009", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP,
+                                CLASS_DOMAIN_NORMAL, 1, 0, 0, false);
     return info;
 }
 

@@ -104,8 +104,8 @@ pid_t ApplicationLauncher::launch(const std::string& path)
     if (s_process != 0)
     {
         if (!wait_for_exit(EXIT_WAIT_MS))
-            Zelk::Kernel::log_message(format(L"The application of the earlier run (process %i) still runs.\n",
-                                             static_cast<int>(s_process)));
+            Zelk::Kernel::log_message(
+                format(L"The application of the earlier run (process %i) still runs.\n", static_cast<int>(s_process)));
         s_process = 0;
     }
     // The child starts with no blocked or ignored signal and none of the host's descriptors.

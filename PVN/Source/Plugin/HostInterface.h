@@ -9,7 +9,7 @@
 namespace FilterHost
 {
 
-using Fixed = std::int32_t;  // 16.16 fixed point
+using Fixed = std::int32_t; // 16.16 fixed point
 using OSErr = std::int16_t;
 using Boolean = std::uint8_t;
 using FourCharCode = std::uint32_t;
@@ -51,10 +51,10 @@ enum Selector : std::int16_t
 
 // Results the plug-in returns to the host.
 constexpr std::int16_t result_success = 0;
-constexpr std::int16_t result_exception = -1;          // an error left the plug-in (see its log)
-constexpr std::int16_t result_cancelled = -128;        // the user cancelled; also the host's answer to a cancel
-constexpr std::int16_t result_bad_parameters = -30100; // a bad call, or the application ended without results
-constexpr std::int16_t result_bad_mode = -30101;       // image mode, depth or plane layout not supported
+constexpr std::int16_t result_exception = -1;             // an error left the plug-in (see its log)
+constexpr std::int16_t result_cancelled = -128;           // the user cancelled; also the host's answer to a cancel
+constexpr std::int16_t result_bad_parameters = -30100;    // a bad call, or the application ended without results
+constexpr std::int16_t result_bad_mode = -30101;          // image mode, depth or plane layout not supported
 constexpr std::int16_t result_host_insufficient = -30900; // the host lacks a service the plug-in needs
 
 // Image modes of the document.
@@ -84,8 +84,8 @@ using Handle = OpaqueHandle*;
 
 struct HandleProcs
 {
-    std::int16_t handleProcsVersion = 0;  // 1
-    std::int16_t numHandleProcs = 0;      // 6
+    std::int16_t handleProcsVersion = 0; // 1
+    std::int16_t numHandleProcs = 0;     // 6
     Handle (*newProc)(std::int32_t size) = nullptr;
     void (*disposeProc)(Handle handle) = nullptr;
     std::int32_t (*getSizeProc)(Handle handle) = nullptr;
@@ -98,12 +98,12 @@ struct HandleProcs
 // Properties of the host by signature, key and index: a simple (integer) or complex (handle) value.
 struct PropertyProcs
 {
-    std::int16_t propertyProcsVersion = 0;  // 1
-    std::int16_t numPropertyProcs = 0;      // 2
+    std::int16_t propertyProcsVersion = 0; // 1
+    std::int16_t numPropertyProcs = 0;     // 2
     OSErr (*getPropertyProc)(FourCharCode signature, FourCharCode key, std::int32_t index,
                              std::intptr_t* simpleProperty, Handle* complexProperty) = nullptr;
-    OSErr (*setPropertyProc)(FourCharCode signature, FourCharCode key, std::int32_t index,
-                             std::intptr_t simpleProperty, Handle complexProperty) = nullptr;
+    OSErr (*setPropertyProc)(FourCharCode signature, FourCharCode key, std::int32_t index, std::intptr_t simpleProperty,
+                             Handle complexProperty) = nullptr;
 };
 
 constexpr FourCharCode property_signature = four_char_code('8', 'B', 'I', 'M');
@@ -121,14 +121,14 @@ using WriteDescriptorRef = OpaqueWriteDescriptor*;
 constexpr FourCharCode type_integer = four_char_code('l', 'o', 'n', 'g');
 constexpr FourCharCode type_float = four_char_code('d', 'o', 'u', 'b');
 constexpr FourCharCode type_boolean = four_char_code('b', 'o', 'o', 'l');
-constexpr FourCharCode type_raw_data = four_char_code('t', 'd', 't', 'a');  // a text put, read back as raw data
+constexpr FourCharCode type_raw_data = four_char_code('t', 'd', 't', 'a'); // a text put, read back as raw data
 constexpr FourCharCode type_string = four_char_code('T', 'E', 'X', 'T');
 constexpr FourCharCode type_enumerated = four_char_code('e', 'n', 'u', 'm');
 
 struct ReadDescriptorProcs
 {
-    std::int16_t readDescriptorProcsVersion = 0;  // 0
-    std::int16_t numReadDescriptorProcs = 0;      // 9
+    std::int16_t readDescriptorProcsVersion = 0; // 0
+    std::int16_t numReadDescriptorProcs = 0;     // 9
     // Opens the descriptor for reading; `keys` lists the keys the plug-in expects, ending with 0.
     ReadDescriptorRef (*openReadDescriptorProc)(DescriptorHandle descriptor, const FourCharCode* keys) = nullptr;
     OSErr (*closeReadDescriptorProc)(ReadDescriptorRef reader) = nullptr;
@@ -147,8 +147,8 @@ struct ReadDescriptorProcs
 
 struct WriteDescriptorProcs
 {
-    std::int16_t writeDescriptorProcsVersion = 0;  // 0
-    std::int16_t numWriteDescriptorProcs = 0;      // 8
+    std::int16_t writeDescriptorProcsVersion = 0; // 0
+    std::int16_t numWriteDescriptorProcs = 0;     // 8
     WriteDescriptorRef (*openWriteDescriptorProc)() = nullptr;
     // Ends the writing and hands out the new descriptor, which the caller then owns.
     OSErr (*closeWriteDescriptorProc)(WriteDescriptorRef writer, DescriptorHandle* descriptor) = nullptr;
@@ -163,7 +163,7 @@ struct WriteDescriptorProcs
 
 struct DescriptorParameters
 {
-    std::int16_t descriptorParametersVersion = 0;  // 0
+    std::int16_t descriptorParametersVersion = 0; // 0
     // Play: 1 the host asks for the plug-in's dialog; record: 0 the dialog is optional on a later play.
     std::int16_t playInfo = 0;
     std::int16_t recordInfo = 0;
@@ -178,8 +178,8 @@ constexpr std::int16_t record_dialog_optional = 0;
 // One colour converted by the host's colour services.
 struct ColorServicesInfo
 {
-    std::int32_t infoSize = 0;  // sizeof(ColorServicesInfo)
-    std::int16_t selector = 0;  // color_services_convert
+    std::int32_t infoSize = 0; // sizeof(ColorServicesInfo)
+    std::int16_t selector = 0; // color_services_convert
     std::int16_t sourceSpace = 0;
     std::int16_t resultSpace = 0;
     Boolean resultGamutInfoValid = 0;
@@ -230,14 +230,14 @@ struct FilterRecord
 {
     // The document.
     Point imageSize;
-    Point wholeSize;  // the whole layer's size when it differs from the image (0 when not given)
-    Rect filterRect;  // the selection's bounds
+    Point wholeSize; // the whole layer's size when it differs from the image (0 when not given)
+    Rect filterRect; // the selection's bounds
     std::int16_t imageMode = 0;
-    std::int16_t depth = 0;  // bits per sample; 0 when the mode says it
+    std::int16_t depth = 0; // bits per sample; 0 when the mode says it
     std::int16_t planes = 0;
     Boolean haveMask = 0;
-    Boolean autoMask = 0;  // the host blends written pixels by the mask itself
-    Fixed imageHRes = 0;   // pixels per inch
+    Boolean autoMask = 0; // the host blends written pixels by the mask itself
+    Fixed imageHRes = 0;  // pixels per inch
     Monitor monitor;
     std::int16_t inTileWidth = 0;
     std::int16_t inTileHeight = 0;
@@ -293,7 +293,6 @@ struct FilterRecord
 };
 
 // The entry of the plug-in. `data` is the plug-in's own word, kept by the host between calls.
-using PluginEntry = void (*)(std::int16_t selector, FilterRecord* record, std::intptr_t* data,
-                             std::int16_t* result);
+using PluginEntry = void (*)(std::int16_t selector, FilterRecord* record, std::intptr_t* data, std::int16_t* result);
 
 } // namespace FilterHost

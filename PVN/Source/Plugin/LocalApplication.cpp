@@ -35,8 +35,8 @@ LocalApplication* s_instance = nullptr;
 
 Zelk::OS::MethodEventHandler<ServerTerminateEvent, LocalApplication> terminate_handler(LocalApplication* owner)
 {
-    return Zelk::OS::MethodEventHandler<ServerTerminateEvent, LocalApplication>(
-        &LocalApplication::on_server_terminate, owner);
+    return Zelk::OS::MethodEventHandler<ServerTerminateEvent, LocalApplication>(&LocalApplication::on_server_terminate,
+                                                                                owner);
 }
 
 // A 16.16 fixed-point value of the host with four decimals.
@@ -180,8 +180,8 @@ PVNLib::HostXI::Rect LocalApplication::get_image_bounds(const FilterRecord& reco
     const FilterHost::Point size =
         static_cast<std::int32_t>(record.wholeSize.h) * record.wholeSize.v > 0 ? record.wholeSize : record.imageSize;
     if (size.h <= 0 || size.v <= 0)
-        throw Zelk::ArgumentError(format(L"Invalid image dimensions (%i;%i).", static_cast<int>(size.h),
-                                         static_cast<int>(size.v)));
+        throw Zelk::ArgumentError(
+            format(L"Invalid image dimensions (%i;%i).", static_cast<int>(size.h), static_cast<int>(size.v)));
     return {0, 0, size.h, size.v};
 }
 
@@ -302,8 +302,7 @@ bool LocalApplication::take_planes(FilterRecord& record, std::int16_t color_plan
         input_transparency = static_cast<std::uint16_t>(record.inTransparencyMask);
         output_transparency = static_cast<std::uint16_t>(record.outTransparencyMask);
         if (input_transparency >= 2)
-            throw Zelk::ArgumentError(
-                format(L"Invalid input transparency mask count %hi.", record.inTransparencyMask));
+            throw Zelk::ArgumentError(format(L"Invalid input transparency mask count %hi.", record.inTransparencyMask));
         if (output_transparency >= 2)
             throw Zelk::ArgumentError(
                 format(L"Invalid output transparency mask count %hi.", record.outTransparencyMask));
@@ -483,8 +482,7 @@ bool LocalApplication::read_recorded_settings(FilterRecord& record, std::vector<
 void LocalApplication::release_color_space_suite(FilterRecord& record)
 {
     if (m_color_space_suite != nullptr && record.sSPBasic != nullptr && record.sSPBasic->ReleaseSuite != nullptr &&
-        record.sSPBasic->ReleaseSuite(FilterHost::color_space_suite_name, FilterHost::color_space_suite_version) ==
-            0)
+        record.sSPBasic->ReleaseSuite(FilterHost::color_space_suite_name, FilterHost::color_space_suite_version) == 0)
         m_color_space_suite = nullptr;
 }
 
@@ -568,8 +566,8 @@ void LocalApplication::serve_application(const std::string& application)
         }
         ApplicationLauncher::stop();
         if (error.get_error_code() == ETIMEDOUT)
-            throw Zelk::RuntimeError(format(L"The application did not open the pipes within %i seconds.",
-                                            location.open_timeout_ms / 1000));
+            throw Zelk::RuntimeError(
+                format(L"The application did not open the pipes within %i seconds.", location.open_timeout_ms / 1000));
         throw;
     }
     Zelk::ReleaseGuard pipe_guard(*pipe);
@@ -599,8 +597,8 @@ void LocalApplication::serve_application(const std::string& application)
         // An application that stalled or ignored the host's cancel is not waited for.
         ApplicationLauncher::stop();
         if (wait_failure == ETIMEDOUT)
-            throw Zelk::RuntimeError(format(L"The application did not answer within %i seconds.",
-                                            location.open_timeout_ms / 1000));
+            throw Zelk::RuntimeError(
+                format(L"The application did not answer within %i seconds.", location.open_timeout_ms / 1000));
         return;
     }
     // The application ends after its exchange; waiting here keeps no finished process behind. One that is

@@ -94,21 +94,18 @@ public:
 
     // The host exchange operations, answered for the application.
     void get_host_info(PVNLib::HostXI::HostInfo& info) const { info = m_host_info; }
-    PVNLib::HostXI::ResponseState read_histogram(std::unique_ptr<PVNLib::Histogram>& histogram,
-                                                 std::wstring& message);
+    PVNLib::HostXI::ResponseState read_histogram(std::unique_ptr<PVNLib::Histogram>& histogram, std::wstring& message);
     PVNLib::HostXI::ResponseState read_additional_data(std::vector<std::uint8_t>& data, std::wstring& message);
     PVNLib::HostXI::ResponseState read_image(const PVNLib::HostXI::Rect& rect,
                                              std::unique_ptr<Zelk::Graphics::BitmapBase>& bitmap,
                                              std::wstring& message);
     PVNLib::HostXI::ResponseState read_mask(const PVNLib::HostXI::Rect& rect,
-                                            std::unique_ptr<Zelk::Graphics::BitmapBase>& bitmap,
-                                            std::wstring& message);
+                                            std::unique_ptr<Zelk::Graphics::BitmapBase>& bitmap, std::wstring& message);
     PVNLib::HostXI::ResponseState write_image(const PVNLib::HostXI::Rect& rect, Zelk::Graphics::BitmapBase& bitmap,
                                               std::wstring& message);
     PVNLib::HostXI::ResponseState start_processing(std::int32_t total, std::wstring& message);
     PVNLib::HostXI::ResponseState update_processing(std::int32_t done, std::wstring& message);
-    PVNLib::HostXI::ResponseState finish_processing(const std::vector<std::uint8_t>* settings,
-                                                    std::wstring& message);
+    PVNLib::HostXI::ResponseState finish_processing(const std::vector<std::uint8_t>* settings, std::wstring& message);
     PVNLib::HostXI::ResponseState cancel_exchange(std::wstring& message);
 
     bool get_show_dialog() const { return m_show_dialog; }

@@ -116,8 +116,8 @@ bool get_host_rows(void* data, std::int32_t row_bytes, std::int32_t pixel_bytes,
 }
 
 // A new RGBA bitmap of the depth with its rows.
-std::unique_ptr<Zelk::Graphics::BitmapBase> new_rgba_bitmap(std::int32_t depth, std::int32_t width,
-                                                            std::int32_t height, std::vector<std::uint8_t*>& rows)
+std::unique_ptr<Zelk::Graphics::BitmapBase> new_rgba_bitmap(std::int32_t depth, std::int32_t width, std::int32_t height,
+                                                            std::vector<std::uint8_t*>& rows)
 {
     const auto make = [&](auto* type) -> std::unique_ptr<Zelk::Graphics::BitmapBase> {
         using Type = std::remove_pointer_t<decltype(type)>;
@@ -197,8 +197,8 @@ ResponseState LocalApplication::read_image(const PVNLib::HostXI::Rect& rect,
 
     if (m_input_planes.has_transparency())
     {
-        answer = request.open(&area, nullptr, nullptr, m_input_planes.transparency_first,
-                              m_input_planes.transparency_last);
+        answer =
+            request.open(&area, nullptr, nullptr, m_input_planes.transparency_first, m_input_planes.transparency_last);
         if (answer != 0)
             return state_of(answer, L"Failed to read host transparency (advanceState() returned %i).", message);
         if (!get_host_rows(record.inData, record.inRowBytes, sample, width, m_image_width, host, message))
@@ -245,7 +245,8 @@ ResponseState LocalApplication::read_histogram(std::unique_ptr<PVNLib::Histogram
     const std::int32_t sample = get_sample_size();
     HostColorConverter converter(m_color_model, m_bit_depth, m_color_space_suite, record.colorServices);
     auto result = std::make_unique<PVNLib::Histogram>(m_host_info.image_format);
-    const std::int32_t tile_width = std::clamp<std::int32_t>(record.inTileWidth, MIN_HISTOGRAM_TILE, MAX_HISTOGRAM_TILE);
+    const std::int32_t tile_width =
+        std::clamp<std::int32_t>(record.inTileWidth, MIN_HISTOGRAM_TILE, MAX_HISTOGRAM_TILE);
     const std::int32_t tile_height =
         std::clamp<std::int32_t>(record.inTileHeight, MIN_HISTOGRAM_TILE, MAX_HISTOGRAM_TILE);
     // The whole document, not only the selection, in rows of tiles from the top.
@@ -261,8 +262,7 @@ ResponseState LocalApplication::read_histogram(std::unique_ptr<PVNLib::Histogram
             const FilterHost::OSErr answer =
                 request.open(&area, nullptr, nullptr, m_input_planes.image_first, m_input_planes.image_last);
             if (answer != 0)
-                return state_of(answer, L"Failed to read histogram host image (advanceState() returned %i).",
-                                message);
+                return state_of(answer, L"Failed to read histogram host image (advanceState() returned %i).", message);
             const std::int32_t width = tile.right - tile.left;
             HostRows host;
             if (!get_host_rows(record.inData, record.inRowBytes, converter.get_host_samples() * sample, width,
@@ -296,8 +296,8 @@ ResponseState LocalApplication::write_image(const PVNLib::HostXI::Rect& rect, Ze
     std::vector<std::uint8_t*> rows;
     get_rgba_rows(bitmap, m_bit_depth, rows);
     if (bitmap.get_width() != width || bitmap.get_height() != height)
-        throw Zelk::StateError(format(L"Unexpected image bitmap size %ix%i for the rectangle.", bitmap.get_width(),
-                                      bitmap.get_height()));
+        throw Zelk::StateError(
+            format(L"Unexpected image bitmap size %ix%i for the rectangle.", bitmap.get_width(), bitmap.get_height()));
     const std::int32_t sample = get_sample_size();
     HostColorConverter converter(m_color_model, m_bit_depth, m_color_space_suite, record.colorServices);
 
@@ -308,8 +308,8 @@ ResponseState LocalApplication::write_image(const PVNLib::HostXI::Rect& rect, Ze
     if (answer != 0)
         return state_of(answer, L"Failed to write host image (advanceState() returned %i).", message);
     HostRows host;
-    if (!get_host_rows(record.outData, record.outRowBytes, converter.get_host_samples() * sample, width,
-                       m_image_width, host, message))
+    if (!get_host_rows(record.outData, record.outRowBytes, converter.get_host_samples() * sample, width, m_image_width,
+                       host, message))
         return PVNLib::HostXI::Failed;
     for (std::int32_t y = 0; y < height; ++y)
         converter.write_row(rows[y], host.row(y), width);
@@ -352,8 +352,8 @@ ResponseState LocalApplication::update_processing(std::int32_t done, std::wstrin
         return PVNLib::HostXI::Declined;
     // The application's count reaches the host only within the total it announced.
     if (record.progressProc != nullptr && m_progress_total > 0)
-        record.progressProc(static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(done) + 1, 0,
-                                                                               m_progress_total)),
+        record.progressProc(static_cast<std::int32_t>(
+                                std::clamp<std::int64_t>(static_cast<std::int64_t>(done) + 1, 0, m_progress_total)),
                             m_progress_total);
     return PVNLib::HostXI::Success;
 }

@@ -60,10 +60,10 @@ void handle_selector_call(void* argument)
 // other users can neither plant nor read it. Without such a folder there is no log file.
 void start_kernel()
 {
-    Zelk::Kernel::set_log_folder(Zelk::IO::prepare_private_temp_folder(
-        Zelk::Strings::widen(Zelk::Core::get_application_name())));
+    Zelk::Kernel::set_log_folder(
+        Zelk::IO::prepare_private_temp_folder(Zelk::Strings::widen(Zelk::Core::get_application_name())));
     Zelk::Kernel::StartParameters parameters;
-    parameters.quiet = true;  // a failed start answers the host; it never ends the host's process
+    parameters.quiet = true; // a failed start answers the host; it never ends the host's process
     Zelk::Kernel::initialize(parameters);
 }
 

@@ -14,7 +14,7 @@ struct PluginHandlerData
 {
     std::int16_t selector = 0;
     FilterHost::FilterRecord* record = nullptr;
-    std::intptr_t* data = nullptr;  // the host's word for the plug-in: kept, never read
+    std::intptr_t* data = nullptr; // the host's word for the plug-in: kept, never read
     std::int16_t* result = nullptr;
 };
 

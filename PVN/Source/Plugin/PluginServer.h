@@ -27,8 +27,7 @@ protected:
     void get_host_info(PVNLib::HostXI::HostInfo& info) override;
     PVNLib::HostXI::ResponseState read_histogram(std::unique_ptr<PVNLib::Histogram>& histogram,
                                                  std::wstring& message) override;
-    PVNLib::HostXI::ResponseState read_additional_data(std::vector<std::uint8_t>& data,
-                                                       std::wstring& message) override;
+    PVNLib::HostXI::ResponseState read_additional_data(std::vector<std::uint8_t>& data, std::wstring& message) override;
     PVNLib::HostXI::ResponseState read_image(const PVNLib::HostXI::Rect& rect,
                                              std::unique_ptr<Zelk::Graphics::BitmapBase>& bitmap,
                                              std::wstring& message) override;

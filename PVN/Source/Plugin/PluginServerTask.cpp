@@ -23,7 +23,9 @@ constexpr useconds_t PASS_SLEEP_US = 50000;
 
 } // namespace
 
-PluginServerTask::PluginServerTask(PluginServer& server, pid_t process) : m_server(&server), m_process(process) {}
+PluginServerTask::PluginServerTask(PluginServer& server, pid_t process) : m_server(&server), m_process(process)
+{
+}
 
 PluginServerTask::PluginServerTask(const PluginServerTask& other)
     : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_server(other.m_server), m_process(other.m_process),

@@ -3,7 +3,8 @@
 
 #include "Zelk_Core/Object.h"
 
-namespace Zelk::Core {
+namespace Zelk::Core
+{
 
 // Declared by the framework, defined by each program: the kernel creates exactly one,
 // runs it with process, and at finish calls release and deletes it.
@@ -40,4 +41,4 @@ const char* get_default_language();
 // floating-point mode of the thread that starts the kernel. Programs answer false unless they define it.
 bool is_loaded_into_host();
 
-}  // namespace Zelk::Core
+} // namespace Zelk::Core

@@ -6,9 +6,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/CallErrors.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Platform {
+namespace Platform
+{
 
 NativeString* NativeString::create_with_characters(const char16_t* units, std::size_t count)
 {
@@ -22,7 +24,8 @@ NativeString* NativeString::create_with_c_string(const char* text)
     if (text == nullptr)
         return nullptr;
     std::u16string units;
-    for (const char* character = text; *character != 0; ++character) {
+    for (const char* character = text; *character != 0; ++character)
+    {
         const auto byte = static_cast<unsigned char>(*character);
         if (byte > 127)
             return nullptr;
@@ -36,7 +39,8 @@ NativeString* NativeString::create_with_pascal_string(const unsigned char* text)
     if (text == nullptr)
         return nullptr;
     std::u16string units;
-    for (unsigned index = 1; index <= text[0]; ++index) {
+    for (unsigned index = 1; index <= text[0]; ++index)
+    {
         if (text[index] > 127)
             return nullptr;
         units.push_back(static_cast<char16_t>(text[index]));
@@ -65,7 +69,8 @@ bool NativeString::get_c_string(char* buffer, std::size_t buffer_size) const
 {
     if (buffer == nullptr || buffer_size < m_units.size() + 1)
         return false;
-    for (std::size_t index = 0; index < m_units.size(); ++index) {
+    for (std::size_t index = 0; index < m_units.size(); ++index)
+    {
         if (m_units[index] > 127)
             return false;
         buffer[index] = static_cast<char>(m_units[index]);
@@ -74,9 +79,10 @@ bool NativeString::get_c_string(char* buffer, std::size_t buffer_size) const
     return true;
 }
 
-}  // namespace Platform
+} // namespace Platform
 
-namespace {
+namespace
+{
 
 Platform::NativeStringRef checked(Platform::NativeStringRef reference, const wchar_t* call)
 {
@@ -92,9 +98,11 @@ Platform::NativeStringRef create_from_wide(const std::wstring& text)
                    L"::CFStringCreateWithCharacters");
 }
 
-}  // namespace
+} // namespace
 
-CFStringHolder::CFStringHolder(bool owned) : m_reference(nullptr), m_owned(owned) {}
+CFStringHolder::CFStringHolder(bool owned) : m_reference(nullptr), m_owned(owned)
+{
+}
 
 CFStringHolder::CFStringHolder(Platform::NativeStringRef reference, bool copy)
     : m_reference(copy ? checked(Platform::NativeString::create_copy(reference), L"::CFStringCreateCopy") : reference),
@@ -103,8 +111,8 @@ CFStringHolder::CFStringHolder(Platform::NativeStringRef reference, bool copy)
 }
 
 CFStringHolder::CFStringHolder(const unsigned char* pascal_text)
-    : m_reference(checked(Platform::NativeString::create_with_pascal_string(pascal_text),
-                          L"::CFStringCreateWithPascalString")),
+    : m_reference(
+          checked(Platform::NativeString::create_with_pascal_string(pascal_text), L"::CFStringCreateWithPascalString")),
       m_owned(true)
 {
 }
@@ -115,14 +123,18 @@ CFStringHolder::CFStringHolder(const char* text)
 {
 }
 
-CFStringHolder::CFStringHolder(const std::string& text) : CFStringHolder(text.c_str()) {}
+CFStringHolder::CFStringHolder(const std::string& text) : CFStringHolder(text.c_str())
+{
+}
 
 CFStringHolder::CFStringHolder(const wchar_t* text)
     : m_reference(create_from_wide(text != nullptr ? std::wstring(text) : std::wstring())), m_owned(true)
 {
 }
 
-CFStringHolder::CFStringHolder(const std::wstring& text) : m_reference(create_from_wide(text)), m_owned(true) {}
+CFStringHolder::CFStringHolder(const std::wstring& text) : m_reference(create_from_wide(text)), m_owned(true)
+{
+}
 
 CFStringHolder::CFStringHolder(const CFStringHolder& other)
     : m_reference(other.m_reference != nullptr
@@ -157,4 +169,4 @@ std::wstring CFStringHolder::to_wstring() const
     return Strings::from_utf16(units.data(), end == std::u16string::npos ? units.size() : end);
 }
 
-}  // namespace Zelk
+} // namespace Zelk

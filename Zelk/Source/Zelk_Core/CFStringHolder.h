@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Platform {
+namespace Platform
+{
 
 // An immutable string of UTF-16 code units with a reference count; created with a count of 1.
 class NativeString
@@ -43,7 +45,7 @@ private:
 
 using NativeStringRef = NativeString*;
 
-}  // namespace Platform
+} // namespace Platform
 
 // Holds one native string; an owned reference is released by the destructor, a borrowed one not.
 // Failed string calls raise CarbonCallError with status 0 naming the call.
@@ -77,4 +79,4 @@ private:
     bool m_owned;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

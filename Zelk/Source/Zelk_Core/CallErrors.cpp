@@ -2,9 +2,11 @@
 
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 struct StatusText
 {
@@ -62,7 +64,7 @@ std::wstring apple_message(const std::wstring& call, std::int16_t status)
     return message + L".";
 }
 
-}  // namespace
+} // namespace
 
 CarbonCallError::CarbonCallError(const std::wstring& call, std::int32_t status)
     : Exception(carbon_message(call, status)), m_call(call), m_status(status)
@@ -86,4 +88,4 @@ const char* Platform::get_os_status_comment(std::int32_t status)
     return text != nullptr ? text->comment : "Unknown status";
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -6,7 +6,8 @@
 
 #include "Zelk_Core/Exception.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 // A failed system or string-service call with a 32-bit OS status (0 when the call gives none).
 // Message: the call, " failed", the status with its name and comment when not 0, then ".".
@@ -43,13 +44,14 @@ private:
     std::int16_t m_status;
 };
 
-namespace Platform {
+namespace Platform
+{
 
 // Symbolic name and short description of an OS status; "<unknown>" and "Unknown status" for
 // a status not in the table.
 const char* get_os_status_name(std::int32_t status);
 const char* get_os_status_comment(std::int32_t status);
 
-}  // namespace Platform
+} // namespace Platform
 
-}  // namespace Zelk
+} // namespace Zelk

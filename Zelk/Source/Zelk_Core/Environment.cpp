@@ -10,9 +10,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/AutoreleasePool.h"
 
-namespace Zelk::OS {
+namespace Zelk::OS
+{
 
-namespace {
+namespace
+{
 
 void* address(const void* pointer)
 {
@@ -21,7 +23,7 @@ void* address(const void* pointer)
 
 std::atomic<NativeWait*> installed_native_wait{nullptr};
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // EnvironmentTask
@@ -42,15 +44,21 @@ bool EnvironmentTask::process(Environment& environment)
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-Environment::Environment() : m_owner(Threading::get_current_thread()), m_tasks(new TaskList) {}
+Environment::Environment() : m_owner(Threading::get_current_thread()), m_tasks(new TaskList)
+{
+}
 
 Environment::Environment(Environment* master) : Environment()
 {
     m_master = master;
-    if (m_master != nullptr) {
-        try {
+    if (m_master != nullptr)
+    {
+        try
+        {
             m_master->add_task(EnvironmentTask(this));
-        } catch (...) {
+        }
+        catch (...)
+        {
             delete m_tasks;
             throw;
         }
@@ -59,7 +67,8 @@ Environment::Environment(Environment* master) : Environment()
 
 Environment::~Environment()
 {
-    try {
+    try
+    {
         // 1. An environment running on another thread is stopped and its thread waited for.
         Threading::ThreadHandle owner;
         {
@@ -68,23 +77,28 @@ Environment::~Environment()
             if (!pthread_equal(owner, Threading::get_current_thread()))
                 m_processing = false;
         }
-        if (!pthread_equal(owner, Threading::get_current_thread())) {
+        if (!pthread_equal(owner, Threading::get_current_thread()))
+        {
             signal_wake();
             Threading::wait_thread(owner);
         }
         // 2. A slave leaves its master.
-        if (m_master != nullptr) {
+        if (m_master != nullptr)
+        {
             EnvironmentTask task(this);
             if (m_master->has_task(task))
                 m_master->remove_task(task);
         }
-    } catch (const Exception& error) {
+    }
+    catch (const Exception& error)
+    {
         // Going on would leave a running thread or a master task pointing at freed memory.
         Kernel::handle_critical_exception(error);
     }
 
     // 3. Handlers.
-    for (auto& [identifier, list] : m_handlers) {
+    for (auto& [identifier, list] : m_handlers)
+    {
         for (EventHandler* handler : list->handlers)
             delete handler;
         list->handlers.clear();
@@ -96,7 +110,8 @@ Environment::~Environment()
     m_removed_handlers.clear();
 
     // 4. States, from the top down.
-    while (!m_states.empty()) {
+    while (!m_states.empty())
+    {
         delete m_states.back();
         m_states.pop_back();
     }
@@ -104,7 +119,8 @@ Environment::~Environment()
     // 5. Queued entries: senders are released, posted events deleted unhandled.
     {
         Threading::Mutex::Guard guard(m_queue_mutex);
-        while (!m_queue.empty()) {
+        while (!m_queue.empty())
+        {
             QueueEntry entry = m_queue.front();
             m_queue.pop_front();
             if (entry.completion != nullptr)
@@ -185,7 +201,8 @@ void Environment::release_handler_list(HandlerList* list)
 // Copy on write: a list walked by a running pass is replaced by a private copy.
 Environment::TaskList& Environment::writable_tasks()
 {
-    if (m_tasks->references > 0) {
+    if (m_tasks->references > 0)
+    {
         auto copy = std::make_unique<TaskList>();
         copy->entries = m_tasks->entries;
         --m_tasks->references;
@@ -199,7 +216,8 @@ Environment::HandlerList* Environment::writable_handlers(EventIdentifier identif
     auto found = m_handlers.find(identifier);
     if (found == m_handlers.end())
         return nullptr;
-    if (found->second->references > 0) {
+    if (found->second->references > 0)
+    {
         auto copy = std::make_unique<HandlerList>();
         copy->handlers = found->second->handlers;
         --found->second->references;
@@ -233,7 +251,8 @@ bool Environment::is_processing() const
 void Environment::add_task(const Task& task, const std::wstring& name)
 {
     check_owner();
-    for (const TaskEntry& entry : m_tasks->entries) {
+    for (const TaskEntry& entry : m_tasks->entries)
+    {
         if (!name.empty() && entry.name == name)
             throw TaskAlreadyPresent(Strings::format(L"Task '%ls'(%ls) already present in environment %p.",
                                                      name.c_str(), describe_object(&task).c_str(), address(this)));
@@ -245,11 +264,13 @@ void Environment::add_task(const Task& task, const std::wstring& name)
     TaskList& list = writable_tasks();
     list.entries.push_back(TaskEntry{name, clone.get()});
     Task* added = clone.release();
-    if (added->is_notification_required()) {
+    if (added->is_notification_required())
+    {
         const std::uint32_t native = added->is_native_loop() ? 1 : 0;
         ++m_notification_count;
         m_native_loop_count += native;
-        if (m_master != nullptr) {
+        if (m_master != nullptr)
+        {
             ++m_master->m_notification_count;
             m_master->m_native_loop_count += native;
             m_master->m_wake_event.signal();
@@ -257,8 +278,10 @@ void Environment::add_task(const Task& task, const std::wstring& name)
     }
     m_deleted_tasks.erase(added);
     const TaskEntry new_entry{name, added};
-    for (auto awaiting = m_awaiting_deletion.begin(); awaiting != m_awaiting_deletion.end(); ++awaiting) {
-        if (awaiting_matches(*awaiting, new_entry)) {
+    for (auto awaiting = m_awaiting_deletion.begin(); awaiting != m_awaiting_deletion.end(); ++awaiting)
+    {
+        if (awaiting_matches(*awaiting, new_entry))
+        {
             Task* old_task = awaiting->task;
             m_awaiting_deletion.erase(awaiting);
             m_deleted_tasks.insert(old_task);
@@ -281,9 +304,10 @@ void Environment::remove_task(const Task& task)
     auto found = std::find_if(m_tasks->entries.begin(), m_tasks->entries.end(),
                               [&](const TaskEntry& entry) { return entry.task->equals(task); });
     if (found == m_tasks->entries.end())
-        throw TaskNotFound(Strings::format(L"Task %ls not found in environment %p.", describe_object(&task).c_str(),
-                                           address(this)));
-    if (task.is_notification_required()) {
+        throw TaskNotFound(
+            Strings::format(L"Task %ls not found in environment %p.", describe_object(&task).c_str(), address(this)));
+    if (task.is_notification_required())
+    {
         if (m_notification_count == 0)
             throw LogicError(
                 Strings::format(L"Notification required tasks count underflow in environment %p.", address(this)));
@@ -294,7 +318,8 @@ void Environment::remove_task(const Task& task)
         const std::uint32_t native = task.is_native_loop() ? 1 : 0;
         --m_notification_count;
         m_native_loop_count -= native;
-        if (m_master != nullptr) {
+        if (m_master != nullptr)
+        {
             --m_master->m_notification_count;
             m_master->m_native_loop_count -= native;
         }
@@ -314,8 +339,7 @@ void Environment::remove_named_task(const std::wstring& name)
     auto found = std::find_if(m_tasks->entries.begin(), m_tasks->entries.end(),
                               [&](const TaskEntry& entry) { return entry.name == name; });
     if (found == m_tasks->entries.end())
-        throw TaskNotFound(
-            Strings::format(L"Task '%ls' not found in environment %p.", name.c_str(), address(this)));
+        throw TaskNotFound(Strings::format(L"Task '%ls' not found in environment %p.", name.c_str(), address(this)));
     const std::size_t index = static_cast<std::size_t>(found - m_tasks->entries.begin());
     m_awaiting_deletion.reserve(m_awaiting_deletion.size() + 1);
     TaskList& list = writable_tasks();
@@ -353,20 +377,26 @@ void Environment::add_handler(const EventHandler& handler)
         for (const EventHandler* registered : found->second->handlers)
             if (registered->equals(handler))
                 throw HandlerAlreadyPresent(Strings::format(L"Handler %ls already present in environment %p.",
-                                                            Kernel::describe_identifiable(&handler).c_str(), address(this)));
+                                                            Kernel::describe_identifiable(&handler).c_str(),
+                                                            address(this)));
     std::unique_ptr<EventHandler> clone(handler.clone());
     bool created = false;
-    if (found == m_handlers.end()) {
+    if (found == m_handlers.end())
+    {
         auto list = std::make_unique<HandlerList>();
         m_handlers.emplace(identifier, list.get());
         list.release();
         created = true;
     }
-    try {
+    try
+    {
         writable_handlers(identifier)->handlers.push_back(clone.get());
         clone.release();
-    } catch (...) {
-        if (created) {
+    }
+    catch (...)
+    {
+        if (created)
+        {
             auto empty = m_handlers.find(identifier);
             release_handler_list(empty->second);
             m_handlers.erase(empty);
@@ -382,10 +412,12 @@ void Environment::remove_handler(const EventHandler& handler)
     auto found = m_handlers.find(identifier);
     std::size_t index = 0;
     bool present = false;
-    if (found != m_handlers.end()) {
+    if (found != m_handlers.end())
+    {
         const auto& handlers = found->second->handlers;
         for (; index < handlers.size(); ++index)
-            if (handlers[index]->equals(handler)) {
+            if (handlers[index]->equals(handler))
+            {
                 present = true;
                 break;
             }
@@ -396,7 +428,8 @@ void Environment::remove_handler(const EventHandler& handler)
     HandlerList* list = writable_handlers(identifier);
     EventHandler* removed = list->handlers[index];
     list->handlers.erase(list->handlers.begin() + static_cast<std::ptrdiff_t>(index));
-    if (list->handlers.empty()) {
+    if (list->handlers.empty())
+    {
         release_handler_list(list);
         m_handlers.erase(identifier);
     }
@@ -426,9 +459,12 @@ void Environment::push_state(const State& state)
     if (!m_states.empty())
         m_states.back()->leave(*this, false);
     std::unique_ptr<State> clone(state.clone());
-    try {
+    try
+    {
         clone->enter(*this, true);
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (!m_states.empty())
             m_states.back()->enter(*this, false);
         throw;
@@ -497,14 +533,16 @@ bool Environment::dispatch(Event& event)
         ~Release()
         {
             release_handler_list(list);
-            if (--environment->m_dispatch_depth == 0) {
+            if (--environment->m_dispatch_depth == 0)
+            {
                 for (EventHandler* handler : environment->m_removed_handlers)
                     delete handler;
                 environment->m_removed_handlers.clear();
             }
         }
     } release{this, list};
-    for (EventHandler* handler : list->handlers) {
+    for (EventHandler* handler : list->handlers)
+    {
         if (std::find(m_removed_handlers.begin(), m_removed_handlers.end(), handler) != m_removed_handlers.end())
             continue;
         // A window's handler that fails is reported by the guard; the others still get the event.
@@ -531,7 +569,8 @@ bool Environment::process_pass()
     bool did_work = false;
 
     // Events, including those posted while the pass runs.
-    for (;;) {
+    for (;;)
+    {
         QueueEntry entry{};
         {
             Threading::Mutex::Guard guard(m_queue_mutex);
@@ -542,9 +581,12 @@ bool Environment::process_pass()
         }
         did_work = true;
         bool go_on;
-        try {
+        try
+        {
             go_on = dispatch(*entry.event);
-        } catch (...) {
+        }
+        catch (...)
+        {
             if (entry.completion != nullptr)
                 entry.completion->signal();
             else
@@ -569,12 +611,14 @@ bool Environment::process_pass()
         TaskList* list;
         ~Release() { release_task_list(list); }
     } release{list};
-    for (const TaskEntry& entry : list->entries) {
+    for (const TaskEntry& entry : list->entries)
+    {
         if (m_deleted_tasks.count(entry.task) != 0)
             continue;
         auto awaiting = std::find_if(m_awaiting_deletion.begin(), m_awaiting_deletion.end(),
                                      [&](const TaskEntry& candidate) { return awaiting_matches(candidate, entry); });
-        if (awaiting != m_awaiting_deletion.end()) {
+        if (awaiting != m_awaiting_deletion.end())
+        {
             Task* old_task = awaiting->task;
             m_awaiting_deletion.erase(awaiting);
             m_deleted_tasks.insert(old_task);
@@ -587,7 +631,8 @@ bool Environment::process_pass()
         if (worked)
             did_work = true;
     }
-    if (m_pass_depth == 1) {
+    if (m_pass_depth == 1)
+    {
         std::vector<TaskEntry> awaiting;
         awaiting.swap(m_awaiting_deletion);
         for (TaskEntry& entry : awaiting)
@@ -599,7 +644,8 @@ bool Environment::process_pass()
 
 void Environment::loop()
 {
-    for (;;) {
+    for (;;)
+    {
         {
             Threading::Mutex::Guard guard(m_state_mutex);
             if (!m_processing)
@@ -608,14 +654,17 @@ void Environment::loop()
         AutoreleasePoolScope pool;
         if (process_pass())
             continue;
-        if (m_notification_count != 0) {
+        if (m_notification_count != 0)
+        {
             // Only tasks that step the native loop: it blocks until there is work.
             NativeWait* native = m_notification_count == m_native_loop_count ? installed_native_wait.load() : nullptr;
             if (native != nullptr && native->is_owner_thread())
                 native->wait();
             else
                 m_wake_event.wait_briefly();
-        } else {
+        }
+        else
+        {
             m_wake_event.wait();
         }
     }
@@ -630,9 +679,12 @@ void Environment::run()
         previous = m_processing;
         m_processing = true;
     }
-    try {
+    try
+    {
         loop();
-    } catch (...) {
+    }
+    catch (...)
+    {
         Threading::Mutex::Guard guard(m_state_mutex);
         m_processing = previous;
         throw;
@@ -716,7 +768,8 @@ void Environment::stop()
     {
         Threading::Mutex::Guard guard(m_state_mutex);
         owner = m_owner;
-        if (m_processing) {
+        if (m_processing)
+        {
             m_processing = false;
             signal_wake();
         }
@@ -733,4 +786,4 @@ void Environment::set_thread_priority(int priority)
     Threading::set_thread_priority(owner, priority);
 }
 
-}  // namespace Zelk::OS
+} // namespace Zelk::OS

@@ -14,14 +14,17 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace OS {
+namespace OS
+{
 // Identifier of an event class: the address of a static variable of that class.
 using EventIdentifier = std::uintptr_t;
-}  // namespace OS
+} // namespace OS
 
-namespace Mixins {
+namespace Mixins
+{
 
 // Classes whose instances name their class by an identifier unique per class.
 class Identifiable
@@ -31,9 +34,10 @@ public:
     virtual OS::EventIdentifier get_class_identifier() const = 0;
 };
 
-}  // namespace Mixins
+} // namespace Mixins
 
-namespace OS {
+namespace OS
+{
 
 class Environment;
 
@@ -253,18 +257,24 @@ private:
     Threading::Event m_wake_event;
 };
 
-}  // namespace OS
+} // namespace OS
 
-}  // namespace Zelk
+} // namespace Zelk
 
 // Class identifier and clone of a concrete event class, inside its class body.
-#define ZELK_DECLARE_EVENT(Name)                                                                       \
-public:                                                                                                \
-    static ::Zelk::OS::EventIdentifier get_class_identifier_static()                                    \
-    {                                                                                                  \
-        static const ::Zelk::OS::EventIdentifier identifier =                                           \
-            reinterpret_cast<::Zelk::OS::EventIdentifier>(&identifier);                                 \
-        return identifier;                                                                             \
-    }                                                                                                  \
-    ::Zelk::OS::EventIdentifier get_class_identifier() const override { return get_class_identifier_static(); } \
-    Name* clone() const override { return new Name(*this); }
+#define ZELK_DECLARE_EVENT(Name)                                        \
+public:                                                                 \
+    static ::Zelk::OS::EventIdentifier get_class_identifier_static()    \
+    {                                                                   \
+        static const ::Zelk::OS::EventIdentifier identifier =           \
+            reinterpret_cast<::Zelk::OS::EventIdentifier>(&identifier); \
+        return identifier;                                              \
+    }                                                                   \
+    ::Zelk::OS::EventIdentifier get_class_identifier() const override   \
+    {                                                                   \
+        return get_class_identifier_static();                           \
+    }                                                                   \
+    Name* clone() const override                                        \
+    {                                                                   \
+        return new Name(*this);                                         \
+    }

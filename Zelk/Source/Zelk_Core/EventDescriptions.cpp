@@ -5,9 +5,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/CallErrors.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 using Platform::fourcc;
 
@@ -199,16 +201,20 @@ struct EventIdName
 };
 
 constexpr EventIdName core_event_names[] = {
-    {fourcc("ansr"), L"kAEAnswer"},          {fourcc("oapp"), L"kAEOpenApplication"},
-    {fourcc("obit"), L"kAEApplicationDied"}, {fourcc("ocon"), L"kAEOpenContents"},
-    {fourcc("odoc"), L"kAEOpenDocuments"},   {fourcc("pdoc"), L"kAEPrintDocuments"},
-    {fourcc("pref"), L"kAEShowPreferences"}, {fourcc("quit"), L"kAEQuitApplication"},
+    {fourcc("ansr"), L"kAEAnswer"},
+    {fourcc("oapp"), L"kAEOpenApplication"},
+    {fourcc("obit"), L"kAEApplicationDied"},
+    {fourcc("ocon"), L"kAEOpenContents"},
+    {fourcc("odoc"), L"kAEOpenDocuments"},
+    {fourcc("pdoc"), L"kAEPrintDocuments"},
+    {fourcc("pref"), L"kAEShowPreferences"},
+    {fourcc("quit"), L"kAEQuitApplication"},
     {0, L"<unknown>"},
 };
 
 constexpr std::int16_t desc_not_found = -1701;
 
-}  // namespace
+} // namespace
 
 std::uint32_t Platform::get_type_attribute(const AppleEvent& event, std::uint32_t keyword)
 {
@@ -224,7 +230,8 @@ std::uint32_t Platform::get_type_attribute(const AppleEvent& event, std::uint32_
 
 std::wstring describe_carbon_event(const Platform::CarbonEvent& event)
 {
-    for (const ClassName& known : class_names) {
+    for (const ClassName& known : class_names)
+    {
         if (known.code != event.event_class)
             continue;
         for (const KindName& kind : kind_names)
@@ -243,7 +250,8 @@ std::wstring describe_apple_event(const Platform::AppleEvent& event)
     const std::uint32_t event_id = Platform::get_type_attribute(event, fourcc("evid"));
     if (event_class == 0)
         return std::wstring();
-    if (event_class == fourcc("aevt")) {
+    if (event_class == fourcc("aevt"))
+    {
         for (const EventIdName& known : core_event_names)
             if (known.id == event_id)
                 return Strings::format(L"(%ls, %ls)", L"kCoreEventClass", known.name);
@@ -252,4 +260,4 @@ std::wstring describe_apple_event(const Platform::AppleEvent& event)
     return Strings::format(L"(%x, %u)", event_class, event_id);
 }
 
-}  // namespace Zelk
+} // namespace Zelk

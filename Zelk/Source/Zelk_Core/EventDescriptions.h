@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Platform {
+namespace Platform
+{
 
 // Four-character code in reading order, for example fourcc("wind").
 constexpr std::uint32_t fourcc(const char (&code)[5])
@@ -34,11 +36,11 @@ struct AppleEvent
 // attribute raises AppleCallError "::AEGetAttributePtr" with errAEDescNotFound (-1701).
 std::uint32_t get_type_attribute(const AppleEvent& event, std::uint32_t keyword);
 
-}  // namespace Platform
+} // namespace Platform
 
 // "(class name, kind name)" for known classes, "('abcd', kind)" for others.
 std::wstring describe_carbon_event(const Platform::CarbonEvent& event);
 // "(kCoreEventClass, id name)" for core events, "(class in hex, id)" for others, empty for class 0.
 std::wstring describe_apple_event(const Platform::AppleEvent& event);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -5,7 +5,8 @@
 
 #include <typeinfo>
 
-namespace Zelk::Events {
+namespace Zelk::Events
+{
 
 // Base of the argument records of events; the empty record serves plain notifications.
 class BaseEventArgs : public Mixins::TypeConvertible
@@ -52,4 +53,4 @@ MethodInvokeAdapter<Owner, Arguments>* make_invoke_adapter(Owner* owner, void (O
     return new MethodInvokeAdapter<Owner, Arguments>(owner, method);
 }
 
-}  // namespace Zelk::Events
+} // namespace Zelk::Events

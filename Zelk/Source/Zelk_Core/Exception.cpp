@@ -8,7 +8,8 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 Exception::Exception(const std::wstring& message) : m_message(message), m_call_stack{}
 {
@@ -32,13 +33,21 @@ Exception& Exception::operator=(const Exception& other)
 
 Exception::~Exception() = default;
 
-Exception* Exception::clone() const { return new Exception(*this); }
+Exception* Exception::clone() const
+{
+    return new Exception(*this);
+}
 
-void Exception::raise() const { throw Exception(*this); }
+void Exception::raise() const
+{
+    throw Exception(*this);
+}
 
-namespace Helpers {
+namespace Helpers
+{
 
-namespace {
+namespace
+{
 
 std::wstring system_error_text(int error_code)
 {
@@ -56,7 +65,8 @@ std::wstring build_call_error_message(const wchar_t* default_call_name, const st
     if (message.empty())
         message += default_call_name;
     message += L" failed";
-    if (error_code != 0) {
+    if (error_code != 0)
+    {
         message += L" with error code " + Strings::format(L"%i", error_code);
         const std::wstring error_text = system_error_text(error_code);
         if (!error_text.empty())
@@ -79,26 +89,34 @@ std::wstring CallErrorBase::get_error_code_text() const
     return m_error_code == 0 ? std::wstring() : Strings::format(L"%i", m_error_code);
 }
 
-std::wstring CallErrorBase::get_error_text() const { return system_error_text(m_error_code); }
+std::wstring CallErrorBase::get_error_text() const
+{
+    return system_error_text(m_error_code);
+}
 
 } // namespace Helpers
 
 // The error code is read before anything else runs, so nothing can overwrite errno first.
-SystemCallError::SystemCallError(const std::wstring& call_text) : SystemCallError(call_text, errno) {}
+SystemCallError::SystemCallError(const std::wstring& call_text) : SystemCallError(call_text, errno)
+{
+}
 
 SystemCallError::SystemCallError(const std::wstring& call_text, int error_code)
     : CallErrorBase(L"System call", call_text, error_code)
 {
 }
 
-OSCallError::OSCallError(const std::wstring& call_text) : OSCallError(call_text, errno) {}
+OSCallError::OSCallError(const std::wstring& call_text) : OSCallError(call_text, errno)
+{
+}
 
 OSCallError::OSCallError(const std::wstring& call_text, int error_code)
     : CallErrorBase(L"OS call", call_text, error_code)
 {
 }
 
-namespace Helpers {
+namespace Helpers
+{
 
 void raise_check_failed(const char* condition, const std::wstring& message, const char* function,
                         const char* source_file, unsigned line)

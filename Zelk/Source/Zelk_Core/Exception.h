@@ -9,11 +9,13 @@
 
 #include "Zelk_Core/Object.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Root of every error of the system: a wide message and the return addresses of the
 // call stack where it was built. clone and raise keep the dynamic type.
-class Exception : public Mixins::TypeConvertible, public virtual Mixins::Clonable<Exception> {
+class Exception : public Mixins::TypeConvertible, public virtual Mixins::Clonable<Exception>
+{
 public:
     static constexpr std::size_t CALL_STACK_SIZE = 64;
     // Return addresses; unused slots are null, so the list ends at the first null.
@@ -43,7 +45,8 @@ private:
 // clone/raise of its own type, for example:
 //   ZELK_DECLARE_EXCEPTION(IOError, Zelk::OSCallError);
 #define ZELK_DECLARE_EXCEPTION(Name, Base)                              \
-    class Name : public Base {                                          \
+    class Name : public Base                                            \
+    {                                                                   \
     public:                                                             \
         using InheritedBase = Base;                                     \
         using InheritedBase::InheritedBase;                             \
@@ -58,11 +61,13 @@ ZELK_DECLARE_EXCEPTION(StateError, Exception);
 ZELK_DECLARE_EXCEPTION(TypeCastError, RuntimeError);
 ZELK_DECLARE_EXCEPTION(InvalidHandleOperation, Exception);
 
-namespace Helpers {
+namespace Helpers
+{
 
 // Shared part of SystemCallError and OSCallError: the call text and error code; the message
 // is the call text (or the default name), " failed", " with error code N", ": system text", ".".
-class CallErrorBase : public Exception {
+class CallErrorBase : public Exception
+{
 public:
     const std::wstring& get_call_text() const { return m_call_text; }
     int get_error_code() const { return m_error_code; }
@@ -85,7 +90,8 @@ private:
 } // namespace Helpers
 
 // Failed POSIX call.
-class SystemCallError : public Helpers::CallErrorBase {
+class SystemCallError : public Helpers::CallErrorBase
+{
 public:
     // Takes the error code from errno.
     explicit SystemCallError(const std::wstring& call_text);
@@ -96,7 +102,8 @@ public:
 };
 
 // Failed operating-system call of files and pipes; base of the file errors.
-class OSCallError : public Helpers::CallErrorBase {
+class OSCallError : public Helpers::CallErrorBase
+{
 public:
     // Takes the error code from errno.
     explicit OSCallError(const std::wstring& call_text);
@@ -106,7 +113,8 @@ public:
     [[noreturn]] void raise() const override { throw OSCallError(*this); }
 };
 
-namespace OS {
+namespace OS
+{
 ZELK_DECLARE_EXCEPTION(TaskAlreadyPresent, RuntimeError);
 ZELK_DECLARE_EXCEPTION(TaskNotFound, RuntimeError);
 ZELK_DECLARE_EXCEPTION(HandlerAlreadyPresent, RuntimeError);
@@ -114,17 +122,18 @@ ZELK_DECLARE_EXCEPTION(HandlerNotFound, RuntimeError);
 ZELK_DECLARE_EXCEPTION(NoStatesToLeave, RuntimeError);
 } // namespace OS
 
-namespace Helpers {
+namespace Helpers
+{
 
 ZELK_DECLARE_EXCEPTION(AssertionFailed, Exception);
 ZELK_DECLARE_EXCEPTION(CheckFailed, Exception);
 
 // Throws CheckFailed "Check failed (%hs): %ls - %hs(%u) : %hs().".
-[[noreturn]] void raise_check_failed(const char* condition, const std::wstring& message,
-                                     const char* function, const char* source_file, unsigned line);
+[[noreturn]] void raise_check_failed(const char* condition, const std::wstring& message, const char* function,
+                                     const char* source_file, unsigned line);
 // Throws AssertionFailed "Assertion failed (%hs) - %hs(%u) : %hs().".
-[[noreturn]] void raise_assertion_failed(const char* condition, const char* function,
-                                         const char* source_file, unsigned line);
+[[noreturn]] void raise_assertion_failed(const char* condition, const char* function, const char* source_file,
+                                         unsigned line);
 // An assertion failure with the condition "unexpected case".
 [[noreturn]] void raise_unexpected_case(const char* function, const char* source_file, unsigned line);
 
@@ -139,14 +148,18 @@ std::wstring describe_exception(const Exception& exception);
 
 // Clean-up helper: keeps a clone of the first Zelk::Exception of several steps, lets every
 // step run, and raises the kept one at the end. Other exception types pass at once.
-class DeferredException {
+class DeferredException
+{
 public:
     template <class Step>
     void run(Step&& step)
     {
-        try {
+        try
+        {
             step();
-        } catch (const Exception& error) {
+        }
+        catch (const Exception& error)
+        {
             keep(error);
         }
     }
@@ -170,15 +183,17 @@ private:
 
 } // namespace Zelk
 
-#define ZELK_CHECK(condition, message)                                                             \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
+#define ZELK_CHECK(condition, message)                                                                \
+    do                                                                                                \
+    {                                                                                                 \
+        if (!(condition))                                                                             \
             ::Zelk::Helpers::raise_check_failed(#condition, (message), __func__, __FILE__, __LINE__); \
     } while (0)
 
-#define ZELK_ASSERT(condition)                                                                \
-    do {                                                                                      \
-        if (!(condition))                                                                     \
+#define ZELK_ASSERT(condition)                                                                 \
+    do                                                                                         \
+    {                                                                                          \
+        if (!(condition))                                                                      \
             ::Zelk::Helpers::raise_assertion_failed(#condition, __func__, __FILE__, __LINE__); \
     } while (0)
 

@@ -66,16 +66,17 @@ void log_and_report(GuardState& state, HandlerFailure& failure, const std::wstri
     {
         if (failure.message.empty())
             failure.message = L"An unexpected error occurred.";
-        Kernel::log_message(L"The window's action failed: " + failure.class_name + L" " + failure.message + L"\n" +
-                            (failure.program_fault ? L"Call stack:\n" + (stack.empty() ? call_stack_here() : stack)
-                                                   : std::wstring()));
+        Kernel::log_message(
+            L"The window's action failed: " + failure.class_name + L" " + failure.message + L"\n" +
+            (failure.program_fault ? L"Call stack:\n" + (stack.empty() ? call_stack_here() : stack) : std::wstring()));
     }
     catch (...)
     {
         pass_on(std::current_exception());
     }
 #ifndef NDEBUG
-    assert(!(failure.program_fault && state.stops && !handed) && "a window's handler failed with a fault of the program");
+    assert(!(failure.program_fault && state.stops && !handed) &&
+           "a window's handler failed with a fault of the program");
 #endif
     if (state.depth >= MAX_REPORT_DEPTH)
         return;

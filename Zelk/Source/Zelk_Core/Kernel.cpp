@@ -14,7 +14,8 @@
 #include "Zelk_Core/Threading.h"
 #include "Zelk_Platform/AutoreleasePool.h"
 
-namespace Zelk::Kernel {
+namespace Zelk::Kernel
+{
 
 std::wstring describe_identifiable(const Mixins::TypeNameIdentifiable* object)
 {
@@ -23,7 +24,8 @@ std::wstring describe_identifiable(const Mixins::TypeNameIdentifiable* object)
     return Strings::format(L"<%ls>@%p", object->get_type_name().c_str(), static_cast<const void*>(object));
 }
 
-namespace {
+namespace
+{
 
 void terminate_handler()
 {
@@ -35,9 +37,12 @@ void terminate_handler()
 // files and formatted values do not depend on the user's locale.
 void set_up_locale()
 {
-    try {
+    try
+    {
         std::locale::global(std::locale(std::locale(""), std::locale::classic(), std::locale::numeric));
-    } catch (const std::runtime_error&) {
+    }
+    catch (const std::runtime_error&)
+    {
         // The environment names a locale the library cannot create: keep the current one.
     }
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
@@ -81,7 +86,7 @@ StaticSetUp s_static_set_up;
 
 KernelState& get_state()
 {
-    static KernelState* state = new KernelState;  // threads may still report while the process exits
+    static KernelState* state = new KernelState; // threads may still report while the process exits
     return *state;
 }
 
@@ -113,115 +118,188 @@ void shut_down_application(void*)
     state.application = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Exception* make_exception(const std::exception_ptr& error)
 {
     using Strings::format;
     using Strings::widen;
-    try {
+    try
+    {
         std::rethrow_exception(error);
-    } catch (const Exception& exception) {
+    }
+    catch (const Exception& exception)
+    {
         return exception.clone();
-    } catch (const Exception* exception) {
+    }
+    catch (const Exception* exception)
+    {
         if (exception != nullptr)
             return exception->clone();
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
-    } catch (const std::exception& exception) {
+    }
+    catch (const std::exception& exception)
+    {
         return new StdException(widen(exception.what()));
-    } catch (const std::exception* exception) {
+    }
+    catch (const std::exception* exception)
+    {
         if (exception != nullptr)
             return new StdException(widen(exception->what()));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
-    } catch (const std::wstring& text) {
+    }
+    catch (const std::wstring& text)
+    {
         return new Exception(text);
-    } catch (const std::wstring* text) {
+    }
+    catch (const std::wstring* text)
+    {
         return new Exception(text != nullptr ? *text : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    } catch (const std::string& text) {
+    }
+    catch (const std::string& text)
+    {
         return new Exception(widen(text));
-    } catch (const std::string* text) {
+    }
+    catch (const std::string* text)
+    {
         return new Exception(text != nullptr ? widen(*text)
                                              : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    } catch (const wchar_t* text) {
+    }
+    catch (const wchar_t* text)
+    {
         return new Exception(text != nullptr ? std::wstring(text)
                                              : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    } catch (const char* text) {
+    }
+    catch (const char* text)
+    {
         return new Exception(text != nullptr ? widen(text)
                                              : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    } catch (unsigned char value) {
+    }
+    catch (unsigned char value)
+    {
         return new Exception(format(L"Unsigned byte value '%u'.", static_cast<unsigned>(value)));
-    } catch (signed char value) {
+    }
+    catch (signed char value)
+    {
         return new Exception(format(L"Signed byte value '%i'.", static_cast<int>(value)));
-    } catch (unsigned short value) {
+    }
+    catch (unsigned short value)
+    {
         return new Exception(format(L"Unsigned word value '%hu'.", value));
-    } catch (const unsigned short* value) {
+    }
+    catch (const unsigned short* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Unsigned word pointer value '%hu'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (short value) {
+    }
+    catch (short value)
+    {
         return new Exception(format(L"Signed word value '%hi'.", value));
-    } catch (const short* value) {
+    }
+    catch (const short* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Signed word pointer value '%hi'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (unsigned value) {
+    }
+    catch (unsigned value)
+    {
         return new Exception(format(L"Unsigned dword value '%u'.", value));
-    } catch (const unsigned* value) {
+    }
+    catch (const unsigned* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Unsigned dword pointer value '%u'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (int value) {
+    }
+    catch (int value)
+    {
         return new Exception(format(L"Signed dword value '%i'.", value));
-    } catch (const int* value) {
+    }
+    catch (const int* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Signed dword pointer value '%i'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (unsigned long long value) {
+    }
+    catch (unsigned long long value)
+    {
         return new Exception(format(L"Unsigned qword value '%llu'.", value));
-    } catch (unsigned long value) {
+    }
+    catch (unsigned long value)
+    {
         return new Exception(format(L"Unsigned qword value '%llu'.", static_cast<unsigned long long>(value)));
-    } catch (const unsigned long long* value) {
+    }
+    catch (const unsigned long long* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Unsigned qword pointer value '%llu'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (const unsigned long* value) {
+    }
+    catch (const unsigned long* value)
+    {
         if (value != nullptr)
             return new Exception(
                 format(L"Unsigned qword pointer value '%llu'.", static_cast<unsigned long long>(*value)));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (long long value) {
+    }
+    catch (long long value)
+    {
         return new Exception(format(L"Signed qword value '%lli'.", value));
-    } catch (long value) {
+    }
+    catch (long value)
+    {
         return new Exception(format(L"Signed qword value '%lli'.", static_cast<long long>(value)));
-    } catch (const long long* value) {
+    }
+    catch (const long long* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Signed qword pointer value '%lli'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (const long* value) {
+    }
+    catch (const long* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Signed qword pointer value '%lli'.", static_cast<long long>(*value)));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (float value) {
+    }
+    catch (float value)
+    {
         return new Exception(format(L"Unsigned float value '%g'.", static_cast<double>(value)));
-    } catch (const float* value) {
+    }
+    catch (const float* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Unsigned float pointer value '%g'.", static_cast<double>(*value)));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (double value) {
+    }
+    catch (double value)
+    {
         return new Exception(format(L"Unsigned double value '%g'.", value));
-    } catch (const double* value) {
+    }
+    catch (const double* value)
+    {
         if (value != nullptr)
             return new Exception(format(L"Unsigned double pointer value '%g'.", *value));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(value)));
-    } catch (const Mixins::TypeNameIdentifiable& object) {
+    }
+    catch (const Mixins::TypeNameIdentifiable& object)
+    {
         return new Exception(format(L"Type-identifiable object %ls.", describe_identifiable(&object).c_str()));
-    } catch (const Mixins::TypeNameIdentifiable* object) {
+    }
+    catch (const Mixins::TypeNameIdentifiable* object)
+    {
         if (object != nullptr)
             return new Exception(format(L"Type-identifiable object %ls.", describe_identifiable(object).c_str()));
         return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(object)));
-    } catch (const volatile void* pointer) {
+    }
+    catch (const volatile void* pointer)
+    {
         return new Exception(format(L"Pointer value '%p'.", const_cast<const void*>(pointer)));
-    } catch (...) {
+    }
+    catch (...)
+    {
         return new Exception(L"Unknown exception.");
     }
 }
@@ -230,33 +308,43 @@ bool initialize(const StartParameters& parameters)
 {
     KernelState& state = get_state();
     Threading::RecursiveMutex::Guard guard(state.lock);
-    if (state.running) {
+    if (state.running)
+    {
         if (!parameters.quiet)
             raise_critical_error(L"Kernel processing already running.");
         return false;
     }
-    try {
+    try
+    {
         on_thread_start();
         // Inside a host the calling thread and the locale are the host's.
-        if (!Core::is_loaded_into_host()) {
+        if (!Core::is_loaded_into_host())
+        {
             Threading::set_thread_name(Threading::get_current_thread(), "Application");
             set_up_locale();
         }
         state.arguments.clear();
         const bool has_arguments = parameters.wide_arguments != nullptr || parameters.narrow_arguments != nullptr;
-        if (parameters.argument_count >= 2 && has_arguments) {
+        if (parameters.argument_count >= 2 && has_arguments)
+        {
             state.arguments.reserve(static_cast<std::size_t>(parameters.argument_count - 1));
-            for (std::int32_t index = 1; index < parameters.argument_count; ++index) {
-                if (parameters.wide_arguments != nullptr) {
+            for (std::int32_t index = 1; index < parameters.argument_count; ++index)
+            {
+                if (parameters.wide_arguments != nullptr)
+                {
                     const wchar_t* argument = parameters.wide_arguments[index];
                     state.arguments.emplace_back(argument != nullptr ? argument : L"");
-                } else {
+                }
+                else
+                {
                     const char* argument = parameters.narrow_arguments[index];
                     state.arguments.push_back(Strings::from_multibyte(argument != nullptr ? argument : ""));
                 }
             }
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         state.arguments.clear();
         if (!parameters.quiet)
             raise_critical_error(L"Kernel processing initialization failed.");
@@ -285,18 +373,23 @@ bool guarded_call(GuardedFunction function, void* argument, Exception** exceptio
 {
     std::exception_ptr error;
     AutoreleasePool* pool = open_autorelease_pool();
-    try {
+    try
+    {
         function(argument);
         close_autorelease_pool(pool);
         return true;
-    } catch (...) {
+    }
+    catch (...)
+    {
         error = std::current_exception();
     }
     close_autorelease_pool(pool);
-    try {
+    try
+    {
         Exception* exception = make_exception(error);
         error = nullptr;
-        if (exception_slot != nullptr) {
+        if (exception_slot != nullptr)
+        {
             if (*exception_slot != nullptr && *exception_slot != exception)
                 delete *exception_slot;
             *exception_slot = exception;
@@ -309,7 +402,9 @@ bool guarded_call(GuardedFunction function, void* argument, Exception** exceptio
         std::unique_ptr<Exception> owned(exception);
         handle_caught_exception(*owned);
         return false;
-    } catch (...) {
+    }
+    catch (...)
+    {
         fatal_error(L"Unhandled exception passed through root exception handler (may be due to lack of memory or "
                     L"heap corruption).");
     }
@@ -345,9 +440,10 @@ void on_thread_finish()
     Threading::on_thread_finish();
 }
 
-}  // namespace Zelk::Kernel
+} // namespace Zelk::Kernel
 
-namespace Zelk::Core {
+namespace Zelk::Core
+{
 
 // A program that does not define the question runs as a process of its own. Weak, so that the definition of
 // the plug-in takes its place; never inlined into the callers above.
@@ -356,4 +452,4 @@ namespace Zelk::Core {
     return false;
 }
 
-}  // namespace Zelk::Core
+} // namespace Zelk::Core

@@ -8,17 +8,19 @@
 
 #include "Zelk_Core/Exception.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Kernel {
+namespace Kernel
+{
 
 // Start record built by main on its stack; read only during initialize.
 struct StartParameters
 {
-    std::int32_t argument_count = 0;                 // program path included
-    const wchar_t* const* wide_arguments = nullptr;  // preferred when both are present
+    std::int32_t argument_count = 0;                // program path included
+    const wchar_t* const* wide_arguments = nullptr; // preferred when both are present
     const char* const* narrow_arguments = nullptr;
-    bool quiet = false;  // true: a second or failed start returns false instead of a critical error
+    bool quiet = false; // true: a second or failed start returns false instead of a critical error
 };
 
 // A std::exception caught by guarded_call, carried as a framework exception.
@@ -57,9 +59,10 @@ std::wstring describe_identifiable(const Mixins::TypeNameIdentifiable* object);
 void on_thread_start();
 void on_thread_finish();
 
-}  // namespace Kernel
+} // namespace Kernel
 
-namespace OS {
+namespace OS
+{
 
 std::wstring get_process_path(bool full = true);
 std::wstring get_process_folder();
@@ -105,7 +108,8 @@ void ignore_write_signal(int signal);
 int get_last_error();
 void set_last_error(int error_code);
 
-namespace Detail {
+namespace Detail
+{
 
 // Full path for a program path argument, with the home and working folders given.
 std::string resolve_process_path(const std::string& argument, const std::string& home_folder,
@@ -122,17 +126,18 @@ private:
     double m_wrap_offset = 0.0;
 };
 
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace OS
+} // namespace OS
 
-namespace Core::Kernel_Platform_Unix {
+namespace Core::Kernel_Platform_Unix
+{
 
 // Platform start and finish, run by the kernel's initialize and finalize.
 void initialize(const Kernel::StartParameters& parameters);
 void finalize();
 bool is_initialized();
 
-}  // namespace Core::Kernel_Platform_Unix
+} // namespace Core::Kernel_Platform_Unix
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -28,9 +28,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t max_path_characters = 32767;
 
@@ -55,14 +57,14 @@ struct PlatformState
 
 PlatformState& get_platform_state()
 {
-    static PlatformState* state = new PlatformState;  // queried by threads still ending at exit
+    static PlatformState* state = new PlatformState; // queried by threads still ending at exit
     return *state;
 }
 
 std::string get_home_folder()
 {
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                    entry->pw_dir[0] == '/')
+    if (const passwd* entry = getpwuid(getuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
         return entry->pw_dir;
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return home;
@@ -101,11 +103,14 @@ void compute_process_path(PlatformState& state)
 {
     std::string argument;
     std::size_t length = 0;
-    if (state.wide_program_path) {
+    if (state.wide_program_path)
+    {
         length = state.wide_program_path->size();
         if (length < 32768)
             argument = Strings::format("%ls", state.wide_program_path->c_str());
-    } else {
+    }
+    else
+    {
         argument = *state.narrow_program_path;
         length = argument.size();
     }
@@ -124,16 +129,18 @@ void compute_process_path(PlatformState& state)
     state.path_cached = true;
 }
 
-}  // namespace
+} // namespace
 
-namespace Core::Kernel_Platform_Unix {
+namespace Core::Kernel_Platform_Unix
+{
 
 void initialize(const Kernel::StartParameters& parameters)
 {
     PlatformState& state = get_platform_state();
     if (state.initialized)
         Kernel::fatal_error(L"Platform processing was already initialized.");
-    if (parameters.argument_count > 0) {
+    if (parameters.argument_count > 0)
+    {
         if (parameters.wide_arguments != nullptr && parameters.wide_arguments[0] != nullptr)
             state.wide_program_path = std::wstring(parameters.wide_arguments[0]);
         else if (parameters.narrow_arguments != nullptr && parameters.narrow_arguments[0] != nullptr)
@@ -161,9 +168,10 @@ bool is_initialized()
     return get_platform_state().initialized;
 }
 
-}  // namespace Core::Kernel_Platform_Unix
+} // namespace Core::Kernel_Platform_Unix
 
-namespace OS {
+namespace OS
+{
 
 std::string Detail::resolve_process_path(const std::string& argument, const std::string& home_folder,
                                          const std::string& working_folder)
@@ -187,7 +195,8 @@ std::wstring get_process_path(bool full)
 {
     PlatformState& state = get_platform_state();
     Threading::Mutex::Guard guard(state.path_mutex);
-    if (!state.path_cached) {
+    if (!state.path_cached)
+    {
         if (!state.wide_program_path && !state.narrow_program_path)
             return L"unknown_process";
         compute_process_path(state);
@@ -209,10 +218,13 @@ void ignore_write_signal(int signal)
     if (signal <= 0 || signal >= NSIG || Core::is_loaded_into_host())
         return;
     std::call_once(once[signal], [signal] {
-        struct sigaction current {
+        struct sigaction current
+        {
         };
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        {
+            struct sigaction ignore
+            {
             };
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
@@ -230,7 +242,8 @@ unsigned get_page_size()
 {
     PlatformState& state = get_platform_state();
     Threading::Mutex::Guard guard(state.page_size_mutex);
-    if (state.page_size == 0) {
+    if (state.page_size == 0)
+    {
         const int size = getpagesize();
         if (size < 16)
             Kernel::fatal_error(L"Failed to retrieve system page size.");
@@ -269,7 +282,8 @@ std::uint64_t get_address_space_size()
     return size;
 }
 
-namespace {
+namespace
+{
 
 // The first line of a small text file, empty when it cannot be read.
 std::string read_first_line(const std::string& path)
@@ -293,7 +307,8 @@ std::optional<std::uint64_t> parse_bytes(const std::string& text)
     if (text.empty() || text.size() > 20)
         return std::nullopt;
     std::uint64_t value = 0;
-    for (const char c : text) {
+    for (const char c : text)
+    {
         if (c < '0' || c > '9')
             return std::nullopt;
         const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
@@ -317,9 +332,11 @@ std::uint64_t read_available_memory(const std::string& meminfo_path)
         return 0;
     char line[256];
     std::uint64_t available = 0;
-    while (std::fgets(line, sizeof(line), file) != nullptr) {
+    while (std::fgets(line, sizeof(line), file) != nullptr)
+    {
         unsigned long long kib = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
+        {
             if (kib <= UINT64_MAX / 1024)
                 available = static_cast<std::uint64_t>(kib) * 1024;
             break;
@@ -336,7 +353,7 @@ std::uint64_t group_limit(const std::string& path)
     return limit && *limit < (std::uint64_t(1) << 62) ? std::max<std::uint64_t>(*limit, 1) : 0;
 }
 
-}  // namespace
+} // namespace
 
 MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& cgroup_list_path,
                             const std::string& cgroup_root)
@@ -350,7 +367,8 @@ MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& 
     // for the v1 memory controller. The tightest limit of the group and its parents counts.
     char line[4096];
     std::string unified, v1;
-    while (std::fgets(line, sizeof(line), list) != nullptr) {
+    while (std::fgets(line, sizeof(line), list) != nullptr)
+    {
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
@@ -373,7 +391,8 @@ MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& 
     const auto tightest = [](const std::string& root, const std::string& base, const char* limit_name) {
         std::uint64_t best = 0;
         std::string path = base;
-        for (;;) {
+        for (;;)
+        {
             const std::uint64_t limit = group_limit(root + (path == "/" ? "" : path) + "/" + limit_name);
             if (limit != 0 && (best == 0 || limit < best))
                 best = limit;
@@ -385,7 +404,8 @@ MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& 
         return best;
     };
     // The unified hierarchy is mounted at the root, or beside the v1 controllers in "unified".
-    if (!unified.empty()) {
+    if (!unified.empty())
+    {
         room.group_limit = tightest(cgroup_root, unified, "memory.max");
         if (room.group_limit == 0)
             room.group_limit = tightest(cgroup_root + "/unified", unified, "memory.max");
@@ -437,6 +457,6 @@ void set_last_error(int error_code)
     errno = error_code;
 }
 
-}  // namespace OS
+} // namespace OS
 
-}  // namespace Zelk
+} // namespace Zelk

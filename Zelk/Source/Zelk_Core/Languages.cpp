@@ -9,11 +9,14 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
-struct LanguageState {
+struct LanguageState
+{
     std::vector<std::string> languages;
     std::string current;
 };
@@ -33,14 +36,19 @@ LanguageState& language_state()
 {
     static LanguageState state = [] {
         LanguageState created;
-        try {
+        try
+        {
             const std::string code = Languages::get_default_language();
             Languages::validate_language_identifier(code);
             created.languages.push_back(code);
             created.current = code;
-        } catch (const Exception& error) {
+        }
+        catch (const Exception& error)
+        {
             Kernel::handle_critical_exception(error);
-        } catch (...) {
+        }
+        catch (...)
+        {
             Kernel::raise_critical_error(L"Default language cannot be determined.");
         }
         return created;
@@ -55,13 +63,15 @@ bool is_listed(const LanguageState& state, const std::string& code)
 
 } // namespace
 
-namespace Languages {
+namespace Languages
+{
 
 void validate_language_identifier(const std::string& code)
 {
     if (code.empty())
         throw ArgumentError(L"Empty language identifier.");
-    for (const char c : code) {
+    for (const char c : code)
+    {
         const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (!valid)
             throw ArgumentError(Strings::format(L"Invalid language identifier '%hs'.", code.c_str()));
@@ -130,9 +140,15 @@ std::vector<std::string> get_languages()
 
 } // namespace Languages
 
-LocalizedString::LocalizedString(const std::wstring& text) { m_values[Languages::get_default_language()] = text; }
+LocalizedString::LocalizedString(const std::wstring& text)
+{
+    m_values[Languages::get_default_language()] = text;
+}
 
-LocalizedString::LocalizedString(const std::wstring& text, const std::string& code) { set_value(text, code); }
+LocalizedString::LocalizedString(const std::wstring& text, const std::string& code)
+{
+    set_value(text, code);
+}
 
 void LocalizedString::set_value(const std::wstring& text, const std::string& code)
 {
@@ -142,7 +158,10 @@ void LocalizedString::set_value(const std::wstring& text, const std::string& cod
     m_values[code] = text;
 }
 
-void LocalizedString::set_value(const std::wstring& text) { set_value(text, Languages::get_current_language()); }
+void LocalizedString::set_value(const std::wstring& text)
+{
+    set_value(text, Languages::get_current_language());
+}
 
 std::wstring LocalizedString::get_value(const std::string& code) const
 {
@@ -157,7 +176,10 @@ std::wstring LocalizedString::get_value(const std::string& code) const
     return std::wstring();
 }
 
-std::wstring LocalizedString::get_value() const { return get_value(Languages::get_current_language()); }
+std::wstring LocalizedString::get_value() const
+{
+    return get_value(Languages::get_current_language());
+}
 
 std::wstring LocalizedString::get_exact_value(const std::string& code) const
 {
@@ -165,7 +187,10 @@ std::wstring LocalizedString::get_exact_value(const std::string& code) const
     return found != m_values.end() ? found->second : std::wstring();
 }
 
-bool LocalizedString::has_value(const std::string& code) const { return m_values.count(code) != 0; }
+bool LocalizedString::has_value(const std::string& code) const
+{
+    return m_values.count(code) != 0;
+}
 
 void LocalizedString::get_languages(std::vector<std::string>& codes) const
 {
@@ -176,11 +201,15 @@ void LocalizedString::get_languages(std::vector<std::string>& codes) const
         codes.push_back(entry.first);
 }
 
-bool LocalizedString::remove_value(const std::string& code) { return m_values.erase(code) != 0; }
+bool LocalizedString::remove_value(const std::string& code)
+{
+    return m_values.erase(code) != 0;
+}
 
 void LocalizedString::remove_empty_values()
 {
-    for (auto entry = m_values.begin(); entry != m_values.end();) {
+    for (auto entry = m_values.begin(); entry != m_values.end();)
+    {
         if (entry->second.empty())
             entry = m_values.erase(entry);
         else

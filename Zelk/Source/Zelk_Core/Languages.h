@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Languages {
+namespace Languages
+{
 
 // Throws ArgumentError unless the code is non-empty and holds only ASCII letters, digits and "-".
 void validate_language_identifier(const std::string& code);
@@ -25,7 +27,8 @@ std::vector<std::string> get_languages();
 } // namespace Languages
 
 // One wide text per language code.
-class LocalizedString {
+class LocalizedString
+{
 public:
     using Values = std::map<std::string, std::wstring>;
 

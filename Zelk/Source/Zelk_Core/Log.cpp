@@ -29,16 +29,19 @@
 #include "Zelk_Core/WriteFailure.h"
 #include "Zelk_Platform/Bundle.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t CRITICAL_TEXT_MAX_LENGTH = 32765;
 constexpr std::size_t CRITICAL_LOCATIONS_COUNT = 16;
 constexpr unsigned LOG_NUMBERED_CANDIDATES = 255;
 constexpr const wchar_t* ECHO_OPTION = L"--zelk-macosx-debug-log-to-stdout";
 
-struct LogState {
+struct LogState
+{
     Threading::RecursiveMutex lock;
     std::atomic<bool> active{false};
     bool open_attempted = false;
@@ -49,7 +52,8 @@ struct LogState {
     bool echo = false;
 };
 
-struct CriticalState {
+struct CriticalState
+{
     Threading::RecursiveMutex lock;
     bool in_handler = false;
     std::array<void*, CRITICAL_LOCATIONS_COUNT> locations{};
@@ -74,7 +78,8 @@ CriticalState& critical_state()
 void write_all(int descriptor, const std::string& bytes)
 {
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size())
+    {
         const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
@@ -86,9 +91,12 @@ void write_all(int descriptor, const std::string& bytes)
 
 void write_to_standard_error(const std::wstring& text)
 {
-    try {
+    try
+    {
         write_all(STDERR_FILENO, Strings::to_multibyte(text));
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
@@ -119,21 +127,26 @@ int open_log_candidate(const std::wstring& path, int& error)
     const std::string name = Strings::to_multibyte(path);
     OS::ignore_write_signal(SIGXFSZ);
     const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
+    if (descriptor < 0)
+    {
         error = errno;
         // A symbolic link in the candidate's place is never followed; try the next name.
         if (error == ELOOP)
             error = EACCES;
         return -1;
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+    {
         error = errno == EWOULDBLOCK ? EAGAIN : errno;
         close_refused_candidate(descriptor);
         return -1;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
-        status.st_nlink != 1) {
+        status.st_nlink != 1)
+    {
         error = EACCES;
         close_refused_candidate(descriptor);
         return -1;
@@ -155,14 +168,18 @@ std::wstring build_log_header()
     std::wstring zone;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local) != nullptr) {
+    if (::localtime_r(&now, &local) != nullptr)
+    {
         date = format_time("%c", local);
         zone = format_time("%z", local);
     }
     header += L" [";
-    if (date.empty()) {
+    if (date.empty())
+    {
         header += L"N/A";
-    } else {
+    }
+    else
+    {
         header += date;
         if (!zone.empty())
             header += L" " + zone;
@@ -182,7 +199,8 @@ std::wstring build_log_header()
 void open_log_file(LogState& state)
 {
     state.open_attempted = true;
-    if (state.folder.empty()) {
+    if (state.folder.empty())
+    {
         // No folder the program could trust: the texts go to standard error.
         write_to_standard_error(L"No private folder for the log. Its texts go to standard error.\n");
         write_to_standard_error(build_log_header());
@@ -192,19 +210,22 @@ void open_log_file(LogState& state)
     std::wstring candidate = Strings::format(L"%ls/%hs.log", state.folder.c_str(), name);
     int descriptor = -1;
     int error = 0;
-    for (unsigned attempt = 0; attempt <= LOG_NUMBERED_CANDIDATES; ++attempt) {
+    for (unsigned attempt = 0; attempt <= LOG_NUMBERED_CANDIDATES; ++attempt)
+    {
         if (attempt > 0)
             candidate = Strings::format(L"%ls/%hs.%u.log", state.folder.c_str(), name, attempt - 1);
         descriptor = open_log_candidate(candidate, error);
         if (descriptor >= 0 || (error != EACCES && error != EAGAIN))
             break;
     }
-    if (descriptor >= 0 && ::ftruncate(descriptor, 0) != 0) {
+    if (descriptor >= 0 && ::ftruncate(descriptor, 0) != 0)
+    {
         error = errno;
         ::close(descriptor);
         descriptor = -1;
     }
-    if (descriptor < 0) {
+    if (descriptor < 0)
+    {
         write_to_standard_error(Strings::format(L"The log cannot be written in %ls: %ls. Its texts go to standard "
                                                 L"error.\n",
                                                 state.folder.c_str(), describe_write_failure(error).c_str()));
@@ -238,7 +259,8 @@ bool is_echo_requested()
 // The main program's address range and the name dladdr gives it, found once. Its own addresses are described
 // without dladdr, which scans every dynamic symbol of the program for each address, and an exception's
 // report describes up to a whole call stack of them.
-struct ProgramRange {
+struct ProgramRange
+{
     std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
     std::string module_text;
@@ -252,16 +274,20 @@ const ProgramRange& program_range()
         ::dl_iterate_phdr(
             [](dl_phdr_info* info, std::size_t, void* data) -> int {
                 auto& program = *static_cast<ProgramRange*>(data);
-                for (int index = 0; index < info->dlpi_phnum; ++index) {
+                for (int index = 0; index < info->dlpi_phnum; ++index)
+                {
                     const ElfW(Phdr)& header = info->dlpi_phdr[index];
                     if (header.p_type != PT_LOAD)
                         continue;
                     const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
                     const std::uintptr_t end = begin + header.p_memsz;
-                    if (program.begin == program.end) {
+                    if (program.begin == program.end)
+                    {
                         program.begin = begin;
                         program.end = end;
-                    } else {
+                    }
+                    else
+                    {
                         program.begin = std::min(program.begin, begin);
                         program.end = std::max(program.end, end);
                     }
@@ -291,7 +317,8 @@ const ProgramRange& program_range()
 // description made while it is held (a critical error on the holding thread) goes on without it.
 constexpr std::size_t DESCRIPTION_CACHE_SIZE = 1024;
 
-struct DescriptionCache {
+struct DescriptionCache
+{
     Threading::Mutex lock;
     std::unordered_map<std::uintptr_t, std::wstring> texts;
 };
@@ -304,64 +331,80 @@ DescriptionCache& description_cache()
 
 } // namespace
 
-namespace Kernel {
+namespace Kernel
+{
 
 void log_message(const std::wstring& text)
 {
     if (text.empty())
         return;
     LogState& state = log_state();
-    if (!state.active.load(std::memory_order_acquire)) {
+    if (!state.active.load(std::memory_order_acquire))
+    {
         write_to_standard_error(text);
         return;
     }
     bool conversion_failed = false;
     {
         Threading::RecursiveMutex::Guard guard(state.lock);
-        if (!state.active.load(std::memory_order_relaxed)) {
+        if (!state.active.load(std::memory_order_relaxed))
+        {
             write_to_standard_error(text);
             return;
         }
         if (!state.open_attempted)
             open_log_file(state);
-        if (state.descriptor < 0) {
+        if (state.descriptor < 0)
+        {
             write_to_standard_error(text);
             return;
         }
         std::string bytes;
-        try {
+        try
+        {
             bytes = Strings::to_utf8(text);
-        } catch (...) {
+        }
+        catch (...)
+        {
             conversion_failed = true;
         }
-        if (!conversion_failed) {
+        if (!conversion_failed)
+        {
             std::size_t done = 0;
             int error = 0;
-            while (done < bytes.size()) {
+            while (done < bytes.size())
+            {
                 const ssize_t written = ::write(state.descriptor, bytes.data() + done, bytes.size() - done);
                 if (written < 0 && errno == EINTR)
                     continue;
-                if (written <= 0) {
+                if (written <= 0)
+                {
                     error = written < 0 ? errno : ENOSPC;
                     break;
                 }
                 done += static_cast<std::size_t>(written);
             }
-            if (done < bytes.size()) {
+            if (done < bytes.size())
+            {
                 give_up_log_file(state, error);
                 write_to_standard_error(text);
                 return;
             }
-            if (!state.echo_scanned) {
+            if (!state.echo_scanned)
+            {
                 state.echo_scanned = true;
                 state.echo = is_echo_requested();
             }
-            if (state.echo) {
-                try {
+            if (state.echo)
+            {
+                try
+                {
                     const std::string echoed = Strings::to_multibyte(text);
                     std::fwrite(echoed.data(), 1, echoed.size(), stdout);
                     std::fflush(stdout);
-                } catch (...) {
+                }
+                catch (...)
+                {
                 }
             }
         }
@@ -383,7 +426,10 @@ std::wstring get_log_file_path()
     return state.path;
 }
 
-std::wstring get_secondary_log_file_path() { return std::wstring(); }
+std::wstring get_secondary_log_file_path()
+{
+    return std::wstring();
+}
 
 void start_process_log()
 {
@@ -413,15 +459,21 @@ void set_log_folder(const std::wstring& folder)
 
 void show_message(const std::wstring& text, const std::wstring& title)
 {
-    try {
+    try
+    {
         if (Core::show_critical_message(text))
             return;
-    } catch (...) {
     }
-    try {
+    catch (...)
+    {
+    }
+    try
+    {
         if (Core::is_console_output_suppressed())
             return;
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     write_to_standard_error(title + L":\n" + text + L"\n");
 }
@@ -437,12 +489,16 @@ void handle_critical_exception(const Exception& exception)
     CriticalState& state = critical_state();
     // Never released: the first critical error ends the process while the others wait.
     state.lock.lock();
-    if (state.in_handler) {
+    if (state.in_handler)
+    {
         std::wstring text;
-        try {
+        try
+        {
             text = limit_critical_text(describe_current_thread(L"Recursive critical exception at thread %p '%hs':\n") +
                                        describe_exception(exception));
-        } catch (...) {
+        }
+        catch (...)
+        {
             text = L"Recursive critical exception.";
         }
         fatal_error(text.c_str());
@@ -453,30 +509,42 @@ void handle_critical_exception(const Exception& exception)
 
     std::wstring description;
     std::wstring title;
-    try {
+    try
+    {
         description = describe_exception(exception);
-    } catch (...) {
+    }
+    catch (...)
+    {
         description = exception.get_message();
     }
-    try {
+    try
+    {
         title = limit_critical_text(describe_current_thread(L"Critical exception occured at thread %p '%hs'"));
-    } catch (...) {
+    }
+    catch (...)
+    {
         title.clear();
     }
     log_message(limit_critical_text(title + L":\n" + description));
 
-    try {
+    try
+    {
         if (state.locations[0] != nullptr)
             log_message(limit_critical_text(L"\nCritical exception call location:\n" +
                                             OS::describe_call_stack(state.locations.data(), CRITICAL_LOCATIONS_COUNT) +
                                             L"\n\n"));
-    } catch (...) {
     }
-    try {
+    catch (...)
+    {
+    }
+    try
+    {
         const std::wstring location = describe_exception_location(exception);
         if (!location.empty())
             log_message(limit_critical_text(L"Possible original exception location:\n" + location + L"\n\n"));
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 
     state.in_handler = false;
@@ -484,7 +552,10 @@ void handle_critical_exception(const Exception& exception)
     std::abort();
 }
 
-void raise_critical_error(const std::wstring& text) { handle_critical_exception(Exception(text)); }
+void raise_critical_error(const std::wstring& text)
+{
+    handle_critical_exception(Exception(text));
+}
 
 void raise_critical_error(const wchar_t* text)
 {
@@ -520,13 +591,17 @@ void report_exception(const Exception& exception)
 std::wstring describe_exception_location(const Exception& exception)
 {
     std::wstring lines;
-    try {
-        for (void* address : exception.get_call_stack()) {
+    try
+    {
+        for (void* address : exception.get_call_stack())
+        {
             if (address == nullptr)
                 break;
             lines += OS::describe_code_address(address) + L"\n";
         }
-    } catch (const Exception& error) {
+    }
+    catch (const Exception& error)
+    {
         log_message(L"[Zelk::Core::Kernel_Platform_Unix] Warning: failed to locate exception source:\n" +
                     describe_exception(error) + L"\n");
         return std::wstring();
@@ -536,7 +611,8 @@ std::wstring describe_exception_location(const Exception& exception)
 
 } // namespace Kernel
 
-namespace OS {
+namespace OS
+{
 
 __attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t count, std::size_t skip)
 {
@@ -550,8 +626,10 @@ __attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t 
     const std::size_t available = static_cast<std::size_t>(taken > 0 ? taken : 0);
     const void* const return_address = __builtin_return_address(0);
     std::size_t caller = 1;
-    for (std::size_t index = 0; index < available && index <= wrapper_room + 1; ++index) {
-        if (frames[index] == return_address) {
+    for (std::size_t index = 0; index < available && index <= wrapper_room + 1; ++index)
+    {
+        if (frames[index] == return_address)
+        {
             caller = index;
             break;
         }
@@ -563,7 +641,8 @@ __attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t 
         addresses[copied] = nullptr;
 }
 
-namespace {
+namespace
+{
 
 std::wstring describe_with_symbols(const void* address)
 {
@@ -575,7 +654,8 @@ std::wstring describe_with_symbols(const void* address)
     const std::uintptr_t symbol_address = found ? reinterpret_cast<std::uintptr_t>(info.dli_saddr) : 0;
 
     std::string module_text = "<unknown file>";
-    if (module_path != nullptr && *module_path != 0) {
+    if (module_path != nullptr && *module_path != 0)
+    {
         module_text = module_path;
         const std::size_t slash = module_text.rfind('/');
         if (slash != std::string::npos)
@@ -584,16 +664,15 @@ std::wstring describe_with_symbols(const void* address)
 
     // The program's own symbols are not used. The main program is the module without a
     // link-map name; dladdr reports it under the name it was started with.
-    const bool in_program = found && ((module_map != nullptr && module_map->l_name != nullptr &&
-                                       module_map->l_name[0] == 0) ||
-                                      (module_path != nullptr && Strings::widen(module_path) == get_process_path(true)));
+    const bool in_program =
+        found && ((module_map != nullptr && module_map->l_name != nullptr && module_map->l_name[0] == 0) ||
+                  (module_path != nullptr && Strings::widen(module_path) == get_process_path(true)));
     if (in_program)
         return Strings::format(L"<unknown function> + 0 at 0x%016llx in %hs", value, module_text.c_str());
 
     const std::string symbol =
         found && info.dli_sname != nullptr ? demangle_type_name(info.dli_sname) : std::string("<unknown function>");
-    const long long distance =
-        static_cast<long long>(reinterpret_cast<std::uintptr_t>(address) - symbol_address);
+    const long long distance = static_cast<long long>(reinterpret_cast<std::uintptr_t>(address) - symbol_address);
     return Strings::format(L"%hs + %lli at 0x%016llx in %hs", symbol.c_str(), distance, value, module_text.c_str());
 }
 
@@ -609,7 +688,8 @@ std::wstring describe_code_address(const void* address)
     DescriptionCache& cache = description_cache();
     {
         Threading::Mutex::TryGuard guard(cache.lock);
-        if (guard.is_owned()) {
+        if (guard.is_owned())
+        {
             const auto found = cache.texts.find(where);
             if (found != cache.texts.end())
                 return found->second;
@@ -617,7 +697,8 @@ std::wstring describe_code_address(const void* address)
     }
     std::wstring text = describe_with_symbols(address);
     Threading::Mutex::TryGuard guard(cache.lock);
-    if (guard.is_owned()) {
+    if (guard.is_owned())
+    {
         if (cache.texts.size() >= DESCRIPTION_CACHE_SIZE)
             cache.texts.clear();
         cache.texts.emplace(where, text);

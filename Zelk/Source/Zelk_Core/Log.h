@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class Exception;
 
-namespace Kernel {
+namespace Kernel
+{
 
 // Logs the exception with call locations, shows it and ends the process.
 [[noreturn]] void handle_critical_exception(const Exception& exception);
@@ -47,7 +49,8 @@ void set_log_folder(const std::wstring& folder);
 
 } // namespace Kernel
 
-namespace OS {
+namespace OS
+{
 
 // Fills addresses with up to count return addresses of the calling thread, leaving out
 // the capture itself, its caller and skip further frames; null-terminated when shorter.

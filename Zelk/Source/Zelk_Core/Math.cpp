@@ -3,7 +3,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk::Math {
+namespace Zelk::Math
+{
 
 void check_int_conversion(double x)
 {
@@ -21,7 +22,8 @@ std::size_t snap_to_list_value(const std::vector<double>& values, double x)
         return 0;
     if (x >= values.back())
         return values.size() - 1;
-    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < values.size(); ++i)
+    {
         if (x < values[i + 1])
             return values[i + 1] - x > x - values[i] ? i : i + 1;
     }

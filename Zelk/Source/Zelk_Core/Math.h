@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace Zelk::Math {
+namespace Zelk::Math
+{
 
 constexpr double INT_MIN_AS_DOUBLE = -2147483648.0;
 constexpr double INT_MAX_AS_DOUBLE = 2147483647.0;
@@ -78,16 +79,29 @@ inline std::uint32_t grey_to_index_clamped(double grey)
     return rounded < 4294967295.0 ? static_cast<std::uint32_t>(rounded) : 4294967295u;
 }
 
-inline double floor(double x) { return std::floor(x); }
-inline double ceil(double x) { return std::ceil(x); }
-inline std::int32_t floor_to_int(double x) { return to_int(std::floor(x)); }
-inline std::int32_t ceil_to_int(double x) { return to_int(std::ceil(x)); }
+inline double floor(double x)
+{
+    return std::floor(x);
+}
+inline double ceil(double x)
+{
+    return std::ceil(x);
+}
+inline std::int32_t floor_to_int(double x)
+{
+    return to_int(std::floor(x));
+}
+inline std::int32_t ceil_to_int(double x)
+{
+    return to_int(std::ceil(x));
+}
 
 // Nearest whole number; an exact half goes to the even neighbour.
 inline double round(double x)
 {
     const bool odd = (to_int(x) & 1) != 0;
-    if (x >= 0) {
+    if (x >= 0)
+    {
         double r = std::floor(x);
         const double f = x - r;
         if (odd ? f >= 0.5 : f > 0.5)
@@ -101,12 +115,24 @@ inline double round(double x)
     return r;
 }
 
-inline std::int32_t round_to_int(double x) { return to_int(round(x)); }
-inline double truncate(double x) { return x >= 0 ? std::floor(x) : std::ceil(x); }
-inline std::int32_t truncate_to_int(double x) { return to_int(x); }
+inline std::int32_t round_to_int(double x)
+{
+    return to_int(round(x));
+}
+inline double truncate(double x)
+{
+    return x >= 0 ? std::floor(x) : std::ceil(x);
+}
+inline std::int32_t truncate_to_int(double x)
+{
+    return to_int(x);
+}
 
 // x minus its whole part; keeps the sign of x.
-inline double fraction(double x) { return x - truncate(x); }
+inline double fraction(double x)
+{
+    return x - truncate(x);
+}
 // fraction moved into (0, 1] for negative x: -0.25 gives 0.75, -3 gives 1.
 inline double positive_fraction(double x)
 {
@@ -130,29 +156,65 @@ inline std::int64_t split_to_int64(double& x)
     return whole;
 }
 
-inline double abs(double x) { return std::fabs(x); }
-inline double sin(double x) { return std::sin(x); }
-inline double cos(double x) { return std::cos(x); }
-inline double tan(double x) { return std::tan(x); }
-inline double asin(double x) { return std::asin(x); }
-inline double acos(double x) { return std::acos(x); }
-inline double atan(double x) { return std::atan(x); }
-inline double atan2(double y, double x) { return std::atan2(y, x); }
+inline double abs(double x)
+{
+    return std::fabs(x);
+}
+inline double sin(double x)
+{
+    return std::sin(x);
+}
+inline double cos(double x)
+{
+    return std::cos(x);
+}
+inline double tan(double x)
+{
+    return std::tan(x);
+}
+inline double asin(double x)
+{
+    return std::asin(x);
+}
+inline double acos(double x)
+{
+    return std::acos(x);
+}
+inline double atan(double x)
+{
+    return std::atan(x);
+}
+inline double atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
 inline void sin_cos(double x, double& sine, double& cosine)
 {
     sine = std::sin(x);
     cosine = std::cos(x);
 }
-inline double sqrt(double x) { return std::sqrt(x); }
-inline double pow(double base, double exponent) { return std::pow(base, exponent); }
+inline double sqrt(double x)
+{
+    return std::sqrt(x);
+}
+inline double pow(double base, double exponent)
+{
+    return std::pow(base, exponent);
+}
 // pow, with an exponent of exactly 1 answered by the base itself, as std::pow answers it (the neutral
 // exponents of gamma and levels leave the samples as they are, without the cost of the call).
 inline double pow_or_base(double base, double exponent)
 {
     return exponent == 1.0 ? base : std::pow(base, exponent);
 }
-inline double log(double x) { return std::log(x); }
-inline double log_times(double x, double factor) { return std::log(x) * factor; }
+inline double log(double x)
+{
+    return std::log(x);
+}
+inline double log_times(double x, double factor)
+{
+    return std::log(x) * factor;
+}
 
 // Integer power by repeated squaring.
 inline double power_unsigned(std::uint32_t exponent, double x)
@@ -166,7 +228,8 @@ inline double power_unsigned(std::uint32_t exponent, double x)
     if (x == 1.0)
         return 1.0;
     double result = (exponent & 1) != 0 ? x : 1.0;
-    while ((exponent >>= 1) != 0) {
+    while ((exponent >>= 1) != 0)
+    {
         x *= x;
         if ((exponent & 1) != 0)
             result *= x;
@@ -185,14 +248,18 @@ inline double power(std::int32_t exponent, double x)
     if (x == 1.0)
         return 1.0;
     std::uint32_t n = static_cast<std::uint32_t>(exponent);
-    if (exponent < 0) {
+    if (exponent < 0)
+    {
         n = 0u - n;
         x = 1.0 / x;
     }
     return power_unsigned(n, x);
 }
 
-inline double truncate_to_step(double x, double step) { return truncate(x / step) * step; }
+inline double truncate_to_step(double x, double step)
+{
+    return truncate(x / step) * step;
+}
 
 // Remainder of x by the magnitude of step, with the sign of x.
 inline double remainder(double x, double step)
@@ -201,7 +268,8 @@ inline double remainder(double x, double step)
     return fraction(x / s) * s;
 }
 
-namespace Detail {
+namespace Detail
+{
 inline double wrap_into_period(double x, double period)
 {
     const double q = x / period;
@@ -233,7 +301,8 @@ inline double integer_noise(std::int32_t x)
     return static_cast<double>(n) * INT31_SCALE;
 }
 
-namespace Detail {
+namespace Detail
+{
 inline std::uint32_t random_step(std::uint32_t& state)
 {
     state = state * 1103515245u + 12345u;

@@ -9,19 +9,26 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Mixins {
+namespace Mixins
+{
 
 TypeNameIdentifiable::~TypeNameIdentifiable() = default;
 
 std::wstring TypeNameIdentifiable::get_type_name() const
 {
-    try {
+    try
+    {
         return Strings::widen(demangle_type_name(typeid(*this).name()));
-    } catch (const std::bad_typeid&) {
+    }
+    catch (const std::bad_typeid&)
+    {
         return L"null or invalid";
-    } catch (...) {
+    }
+    catch (...)
+    {
         return L"invalid";
     }
 }
@@ -32,19 +39,29 @@ TypeConvertible::~TypeConvertible() = default;
 
 Object::~Object() = default;
 
-void Object::release() { ++m_release_count; }
+void Object::release()
+{
+    ++m_release_count;
+}
 
-void Object::dispose() {}
+void Object::dispose()
+{
+}
 
-namespace {
+namespace
+{
 
-void call_dispose(void* object) { static_cast<Object*>(object)->dispose(); }
+void call_dispose(void* object)
+{
+    static_cast<Object*>(object)->dispose();
+}
 
 } // namespace
 
 void Object::prepare_destruction()
 {
-    if (m_release_count != 0 || Kernel::is_terminating()) {
+    if (m_release_count != 0 || Kernel::is_terminating())
+    {
         Exception* error = nullptr;
         if (Kernel::guarded_call(&call_dispose, this, &error))
             return;
@@ -58,9 +75,12 @@ ReleaseGuard::~ReleaseGuard()
 {
     if (m_object == nullptr || m_object->get_release_count() != 0)
         return;
-    try {
+    try
+    {
         m_object->release();
-    } catch (const Exception& error) {
+    }
+    catch (const Exception& error)
+    {
         Kernel::report_exception(error);
     }
 }
@@ -78,7 +98,8 @@ std::string demangle_type_name(const char* mangled_name)
         return std::string();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled_name, nullptr, nullptr, &status);
-    if (demangled == nullptr || status != 0) {
+    if (demangled == nullptr || status != 0)
+    {
         std::free(demangled);
         return mangled_name;
     }
@@ -92,9 +113,12 @@ std::wstring describe_object(const Mixins::TypeConvertible* object)
     const void* address = object;
     if (object == nullptr)
         return Strings::format(L"<null or invalid>@%p", address);
-    try {
+    try
+    {
         return Strings::format(L"<%ls>@%p", object->get_type_name().c_str(), address);
-    } catch (...) {
+    }
+    catch (...)
+    {
         return Strings::format(L"<invalid object>@%p", address);
     }
 }

@@ -7,12 +7,15 @@
 #include <string>
 #include <typeinfo>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Features {
+namespace Features
+{
 
 // Forbids copy construction and copy assignment.
-class NonCopyable {
+class NonCopyable
+{
 public:
     NonCopyable(const NonCopyable&) = delete;
     NonCopyable& operator=(const NonCopyable&) = delete;
@@ -23,7 +26,8 @@ protected:
 };
 
 // Forbids assignment; copy construction stays allowed (for clones).
-class NonAssignable {
+class NonAssignable
+{
 public:
     NonAssignable& operator=(const NonAssignable&) = delete;
 
@@ -35,10 +39,12 @@ protected:
 
 } // namespace Features
 
-namespace Mixins {
+namespace Mixins
+{
 
 // Every instance can name its dynamic type.
-class TypeNameIdentifiable {
+class TypeNameIdentifiable
+{
 public:
     virtual ~TypeNameIdentifiable();
     // Fully qualified, demangled name of the dynamic type.
@@ -46,7 +52,8 @@ public:
 };
 
 // Marks classes that may be the source of a checked cast.
-class TypeConvertible : public TypeNameIdentifiable {
+class TypeConvertible : public TypeNameIdentifiable
+{
 public:
     ~TypeConvertible() override;
 };
@@ -54,7 +61,8 @@ public:
 // Heap copy of the complete object through a base reference; used as a virtual base.
 // Derived classes override clone with a covariant result of their own type.
 template <class T>
-class Clonable {
+class Clonable
+{
 public:
     virtual ~Clonable() = default;
     virtual T* clone() const = 0;
@@ -64,7 +72,8 @@ public:
 
 // Object owning resources: it is released (links undone, resources given back) before
 // it is destroyed. Every destructor of a derived class starts with prepare_destruction().
-class Object : public Mixins::TypeConvertible {
+class Object : public Mixins::TypeConvertible
+{
 public:
     Object() = default;
     // A copy is a new, live object.
@@ -91,7 +100,8 @@ private:
 // Releases an object that the caller created in a scope: `release` on the normal path lets a failure
 // through; otherwise the destructor releases a still live object, also while an exception unwinds, and
 // reports a failure of that late release instead of throwing it.
-class ReleaseGuard {
+class ReleaseGuard
+{
 public:
     explicit ReleaseGuard(Object& object) : m_object(&object) {}
     ReleaseGuard(const ReleaseGuard&) = delete;
@@ -137,12 +147,15 @@ const Target* checked_cast(const Mixins::TypeConvertible* object)
 
 // Shared reference to an Object whose deleter releases the object before deleting it.
 template <class T>
-class SharedObjectRef : public std::shared_ptr<T> {
+class SharedObjectRef : public std::shared_ptr<T>
+{
 public:
-    struct deleter {
+    struct deleter
+    {
         void operator()(T* object) const
         {
-            if (object != nullptr) {
+            if (object != nullptr)
+            {
                 object->release();
                 delete object;
             }
@@ -153,9 +166,13 @@ public:
     SharedObjectRef(std::nullptr_t) {}
     explicit SharedObjectRef(T* object) : std::shared_ptr<T>(object, deleter()) {}
     template <class U>
-    SharedObjectRef(const SharedObjectRef<U>& other) : std::shared_ptr<T>(other) {}
+    SharedObjectRef(const SharedObjectRef<U>& other) : std::shared_ptr<T>(other)
+    {
+    }
     template <class U>
-    SharedObjectRef(const std::shared_ptr<U>& other, T* alias) : std::shared_ptr<T>(other, alias) {}
+    SharedObjectRef(const std::shared_ptr<U>& other, T* alias) : std::shared_ptr<T>(other, alias)
+    {
+    }
 };
 
 } // namespace Zelk

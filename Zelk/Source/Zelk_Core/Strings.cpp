@@ -13,9 +13,11 @@
 
 #include "Zelk_Platform/SystemLocale.h"
 
-namespace Zelk::Strings {
+namespace Zelk::Strings
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t GROWTH_STEP_MAX = 4096;
 constexpr std::size_t SIGNIFICANT_DIGITS = 17;
@@ -29,8 +31,14 @@ std::size_t grow_format_size(std::size_t size)
     return size > FORMAT_BUFFER_MAX_SIZE ? 0 : size;
 }
 
-const std::ctype<char>& narrow_ctype() { return std::use_facet<std::ctype<char>>(std::locale()); }
-const std::ctype<wchar_t>& wide_ctype() { return std::use_facet<std::ctype<wchar_t>>(std::locale()); }
+const std::ctype<char>& narrow_ctype()
+{
+    return std::use_facet<std::ctype<char>>(std::locale());
+}
+const std::ctype<wchar_t>& wide_ctype()
+{
+    return std::use_facet<std::ctype<wchar_t>>(std::locale());
+}
 
 } // namespace
 
@@ -52,11 +60,13 @@ std::wstring format(const wchar_t* format_string, ...)
     return result;
 }
 
-namespace {
+namespace
+{
 
 // Keeps the caller's errno across formatting: messages are often formatted between a
 // failed call and the exception that reads its errno.
-class ErrnoKeeper {
+class ErrnoKeeper
+{
 public:
     ErrnoKeeper() : m_saved(errno) {}
     ~ErrnoKeeper() { errno = m_saved; }
@@ -76,7 +86,8 @@ std::string vformat(const char* format_string, va_list arguments)
     if (size == 0)
         return std::string();
     std::vector<char> buffer(size + 1, 0);
-    for (;;) {
+    for (;;)
+    {
         va_list copy;
         va_copy(copy, arguments);
         // A stale errno must not pass for the formatter's verdict.
@@ -84,11 +95,14 @@ std::string vformat(const char* format_string, va_list arguments)
         const int count = std::vsnprintf(buffer.data(), size, format_string, copy);
         const int error = errno;
         va_end(copy);
-        if (count >= 0) {
+        if (count >= 0)
+        {
             // A text that exactly fills the buffer is formatted again in a larger one.
             if (static_cast<std::size_t>(count) < size - 1)
                 break;
-        } else if (error == EILSEQ) {
+        }
+        else if (error == EILSEQ)
+        {
             return std::string("Zelk::Strings::vformat(narrow) occured an illegal Unicode sequence. Format string: ") +
                    format_string;
         }
@@ -108,7 +122,8 @@ std::wstring vformat(const wchar_t* format_string, va_list arguments)
     if (size == 0)
         return std::wstring();
     std::vector<wchar_t> buffer(size + 1, 0);
-    for (;;) {
+    for (;;)
+    {
         va_list copy;
         va_copy(copy, arguments);
         // A stale errno must not pass for the formatter's verdict.
@@ -130,7 +145,8 @@ std::wstring vformat(const wchar_t* format_string, va_list arguments)
     return std::wstring(buffer.data());
 }
 
-namespace {
+namespace
+{
 
 // The digits of a real number in fixed or exponent notation; `point` is the C library's
 // decimal point as it appears in the text, `separator` its replacement.
@@ -139,7 +155,8 @@ std::basic_string<Char> format_real_text(double value, unsigned digits, bool exp
                                          std::basic_string<Char> (*convert)(const std::string&))
 {
     using Text = std::basic_string<Char>;
-    if (exponent) {
+    if (exponent)
+    {
         Text text = convert(format(format("%%.%ue", std::min(digits, EXPONENT_DIGITS_MAX)).c_str(), value));
         const auto position = text.find(point);
         if (position != Text::npos)
@@ -156,7 +173,8 @@ std::basic_string<Char> format_real_text(double value, unsigned digits, bool exp
     // Digits beyond the 17th significant one are not held by a double: take the 17 correctly
     // rounded ones from the exponent form and write zeros after them.
     const auto first = text.find_first_not_of(static_cast<Char>('0'));
-    if (first != Text::npos && first + SIGNIFICANT_DIGITS < text.size()) {
+    if (first != Text::npos && first + SIGNIFICANT_DIGITS < text.size())
+    {
         Text mantissa = convert(format(format("%%.%ue", EXPONENT_DIGITS_MAX).c_str(), magnitude));
         mantissa.erase(1, 1);
         text.replace(first, SIGNIFICANT_DIGITS, mantissa, 0, SIGNIFICANT_DIGITS);
@@ -179,7 +197,10 @@ char locale_decimal_point()
     return conventions->decimal_point[0];
 }
 
-std::string keep_narrow(const std::string& text) { return text; }
+std::string keep_narrow(const std::string& text)
+{
+    return text;
+}
 
 } // namespace
 
@@ -264,13 +285,15 @@ std::wstring to_upper(const std::wstring& text)
     return result;
 }
 
-namespace {
+namespace
+{
 
 template <class Value, class Text>
 int compare_lowered(const Text& a, const Text& b)
 {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    for (std::size_t i = 0; i < common; ++i)
+    {
         const Value x = static_cast<Value>(a[i]);
         const Value y = static_cast<Value>(b[i]);
         if (x != y)
@@ -314,28 +337,38 @@ std::string narrow(const std::wstring& text)
     return result;
 }
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t ESCAPE_FIRST = 0xDC80;
 constexpr std::uint32_t ESCAPE_LAST = 0xDCFF;
 
 void append_utf8(std::string& result, std::uint32_t c)
 {
-    if (c < 0x80) {
+    if (c < 0x80)
+    {
         result += static_cast<char>(c);
-    } else if (c < 0x800) {
+    }
+    else if (c < 0x800)
+    {
         result += static_cast<char>(0xC0 | (c >> 6));
         result += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
+    }
+    else if (c < 0x10000)
+    {
         result += static_cast<char>(0xE0 | (c >> 12));
         result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         result += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c <= 0x10FFFF) {
+    }
+    else if (c <= 0x10FFFF)
+    {
         result += static_cast<char>(0xF0 | (c >> 18));
         result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         result += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    }
+    else
+    {
         result += '?';
     }
 }
@@ -344,7 +377,8 @@ std::string encode_utf8(const std::wstring& text, bool escapes)
 {
     std::string result;
     result.reserve(text.size());
-    for (const wchar_t character : text) {
+    for (const wchar_t character : text)
+    {
         const auto c = static_cast<std::uint32_t>(character);
         if (escapes && c >= ESCAPE_FIRST && c <= ESCAPE_LAST)
             result += static_cast<char>(c - ESCAPE_FIRST + 0x80);
@@ -363,11 +397,15 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
     std::wstring result;
     result.reserve(text.size());
     const std::size_t size = text.size();
-    auto byte = [&text](std::size_t index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[index])); };
+    auto byte = [&text](std::size_t index) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(text[index]));
+    };
     std::size_t i = 0;
-    while (i < size) {
+    while (i < size)
+    {
         const std::uint32_t b = byte(i);
-        if (b < 0x80) {
+        if (b < 0x80)
+        {
             // A run of ASCII characters goes over at once.
             std::size_t end = i + 1;
             while (end < size && byte(end) < 0x80)
@@ -380,17 +418,22 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
         std::uint32_t low = 0x80;
         std::uint32_t high = 0xBF;
         std::uint32_t code = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
+        if (b >= 0xC2 && b <= 0xDF)
+        {
             length = 2;
             code = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
+        }
+        else if (b >= 0xE0 && b <= 0xEF)
+        {
             length = 3;
             code = b & 0x0F;
             if (b == 0xE0)
                 low = 0xA0;
             else if (b == 0xED)
                 high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
+        }
+        else if (b >= 0xF0 && b <= 0xF4)
+        {
             length = 4;
             code = b & 0x07;
             if (b == 0xF0)
@@ -399,7 +442,8 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
                 high = 0x8F;
         }
         std::size_t read = 1;
-        while (length != 0 && read < length && i + read < size) {
+        while (length != 0 && read < length && i + read < size)
+        {
             const std::uint32_t next = byte(i + read);
             if (next < low || next > high)
                 break;
@@ -408,12 +452,17 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
             high = 0xBF;
             ++read;
         }
-        if (length != 0 && read == length) {
+        if (length != 0 && read == length)
+        {
             result += static_cast<wchar_t>(code);
-        } else if (escapes) {
+        }
+        else if (escapes)
+        {
             for (std::size_t k = 0; k < read; ++k)
                 result += static_cast<wchar_t>(0xDC00 + byte(i + k));
-        } else {
+        }
+        else
+        {
             result += REPLACEMENT_CHARACTER;
         }
         i += read;
@@ -423,25 +472,43 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
 
 } // namespace
 
-std::string to_utf8(const std::wstring& text) { return encode_utf8(text, false); }
+std::string to_utf8(const std::wstring& text)
+{
+    return encode_utf8(text, false);
+}
 
-std::wstring from_utf8(const std::string& text) { return decode_utf8(text, false); }
+std::wstring from_utf8(const std::string& text)
+{
+    return decode_utf8(text, false);
+}
 
-std::string to_utf8_escaped(const std::wstring& text) { return encode_utf8(text, true); }
+std::string to_utf8_escaped(const std::wstring& text)
+{
+    return encode_utf8(text, true);
+}
 
-std::wstring from_utf8_escaped(const std::string& text) { return decode_utf8(text, true); }
+std::wstring from_utf8_escaped(const std::string& text)
+{
+    return decode_utf8(text, true);
+}
 
 std::u16string to_utf16(const std::wstring& text)
 {
     std::u16string result;
     result.reserve(text.size());
-    for (const wchar_t character : text) {
+    for (const wchar_t character : text)
+    {
         const std::uint32_t c = static_cast<std::uint32_t>(character);
-        if (c < 0x10000) {
+        if (c < 0x10000)
+        {
             result += static_cast<char16_t>(c);
-        } else if (c > 0x10FFFF) {
+        }
+        else if (c > 0x10FFFF)
+        {
             result += static_cast<char16_t>(0xFFFD);
-        } else {
+        }
+        else
+        {
             result += static_cast<char16_t>(0xD7C0 + (c >> 10));
             result += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
         }
@@ -454,15 +521,21 @@ std::wstring from_utf16(const char16_t* units, std::size_t count)
     std::wstring result;
     result.reserve(count);
     std::size_t i = 0;
-    while (i < count) {
+    while (i < count)
+    {
         const std::uint32_t u = units[i];
-        if (u < 0xD800 || u > 0xDFFF) {
+        if (u < 0xD800 || u > 0xDFFF)
+        {
             result += static_cast<wchar_t>(u);
             i += 1;
-        } else if (u < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        }
+        else if (u < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+        {
             result += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             i += 2;
-        } else {
+        }
+        else
+        {
             // An unpaired surrogate; the escapes of undecodable file-name bytes are kept as they are.
             result += (u >= ESCAPE_FIRST && u <= ESCAPE_LAST) ? static_cast<wchar_t>(u) : REPLACEMENT_CHARACTER;
             i += 1;
@@ -471,7 +544,10 @@ std::wstring from_utf16(const char16_t* units, std::size_t count)
     return result;
 }
 
-std::wstring from_utf16(const std::u16string& text) { return from_utf16(text.data(), text.size()); }
+std::wstring from_utf16(const std::u16string& text)
+{
+    return from_utf16(text.data(), text.size());
+}
 
 std::string to_multibyte(const std::wstring& text)
 {

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-namespace Zelk::Strings {
+namespace Zelk::Strings
+{
 
 // Largest formatting buffer in characters; longer results give a fixed diagnostic text.
 constexpr std::size_t FORMAT_BUFFER_MAX_SIZE = 0x100000;

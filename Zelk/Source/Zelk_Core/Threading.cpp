@@ -6,7 +6,8 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk::Threading {
+namespace Zelk::Threading
+{
 
 ExecutionContext::ExecutionContext() = default;
 
@@ -42,7 +43,8 @@ void ExecutionContext::abort(AbortCallback callback, void* user_data)
 {
     if (!m_active.exchange(false, std::memory_order_acq_rel))
         return;
-    for (;;) {
+    for (;;)
+    {
         std::uint32_t level;
         {
             Mutex::Guard guard(m_mutex);
@@ -51,10 +53,14 @@ void ExecutionContext::abort(AbortCallback callback, void* user_data)
         // Stop once no level is held, or when the context was activated again meanwhile.
         if (level == 0 || is_active())
             return;
-        if (callback != nullptr) {
-            try {
+        if (callback != nullptr)
+        {
+            try
+            {
                 callback(this, user_data);
-            } catch (...) {
+            }
+            catch (...)
+            {
             }
         }
         sched_yield();
@@ -79,4 +85,4 @@ ExecutionContext::Level::~Level()
     --m_context->m_level;
 }
 
-}  // namespace Zelk::Threading
+} // namespace Zelk::Threading

@@ -10,13 +10,18 @@
 
 #include "Zelk_Core/Object.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace Threading {
+namespace Threading
+{
 
-template <class M> class ScopedGuard;
-template <class M> class ScopedTryGuard;
-template <class M> class ScopedLock;
+template <class M>
+class ScopedGuard;
+template <class M>
+class ScopedTryGuard;
+template <class M>
+class ScopedLock;
 
 // How a thread that finds a mutex held waits for it: asleep at once, or spinning a short while first where the
 // system offers it. Spinning suits a mutex that many threads take for a few instructions each at a high rate,
@@ -71,7 +76,8 @@ private:
 };
 
 // Locks in the constructor, unlocks in the destructor.
-template <class M> class ScopedGuard
+template <class M>
+class ScopedGuard
 {
 public:
     explicit ScopedGuard(M& mutex) : m_mutex(&mutex) { m_mutex->lock(); }
@@ -84,7 +90,8 @@ private:
 };
 
 // Tries to lock in the constructor; poll retries (yielding on failure) until it owns the lock.
-template <class M> class ScopedTryGuard
+template <class M>
+class ScopedTryGuard
 {
 public:
     explicit ScopedTryGuard(M& mutex) : m_mutex(&mutex), m_owned(mutex.try_lock()) {}
@@ -94,8 +101,10 @@ public:
     }
     ScopedTryGuard& operator=(ScopedTryGuard&& other) noexcept
     {
-        if (this != &other) {
-            if (m_owned) m_mutex->unlock();
+        if (this != &other)
+        {
+            if (m_owned)
+                m_mutex->unlock();
             m_mutex = other.m_mutex;
             m_owned = std::exchange(other.m_owned, false);
         }
@@ -105,15 +114,18 @@ public:
     ScopedTryGuard& operator=(const ScopedTryGuard&) = delete;
     ~ScopedTryGuard()
     {
-        if (m_owned) m_mutex->unlock();
+        if (m_owned)
+            m_mutex->unlock();
     }
 
     bool is_owned() const { return m_owned; }
     bool poll()
     {
-        if (m_owned) return true;
+        if (m_owned)
+            return true;
         m_owned = m_mutex->try_lock();
-        if (!m_owned) sched_yield();
+        if (!m_owned)
+            sched_yield();
         return false;
     }
 
@@ -123,7 +135,8 @@ private:
 };
 
 // Locked from construction; can be unlocked and locked again.
-template <class M> class ScopedLock
+template <class M>
+class ScopedLock
 {
 public:
     explicit ScopedLock(M& mutex) : m_mutex(&mutex)
@@ -133,7 +146,8 @@ public:
     }
     ~ScopedLock()
     {
-        if (m_owned) m_mutex->unlock();
+        if (m_owned)
+            m_mutex->unlock();
     }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
@@ -141,7 +155,8 @@ public:
     // True when already owned; else locks and answers false.
     bool lock()
     {
-        if (m_owned) return true;
+        if (m_owned)
+            return true;
         m_mutex->lock();
         m_owned = true;
         return false;
@@ -149,7 +164,8 @@ public:
     // False when not owned; else unlocks and answers true.
     bool unlock()
     {
-        if (!m_owned) return false;
+        if (!m_owned)
+            return false;
         m_mutex->unlock();
         m_owned = false;
         return true;
@@ -264,13 +280,17 @@ std::string get_thread_name(ThreadHandle thread);
 // Like get_thread_name, but never throws: unknown threads get a text of their own.
 std::string describe_thread_name(ThreadHandle thread);
 ThreadHandle get_current_thread();
-inline void* thread_pointer(ThreadHandle thread) { return reinterpret_cast<void*>(thread); }
+inline void* thread_pointer(ThreadHandle thread)
+{
+    return reinterpret_cast<void*>(thread);
+}
 
 // Per-thread start and finish steps of the thread layer.
 void on_thread_start();
 void on_thread_finish();
 
-namespace Detail {
+namespace Detail
+{
 
 // The niceness of a priority level 0 to 4: an offset from the niceness the process started with (19 above it,
 // 5 above it, the same, then 5 and 10 below it), never below that niceness nor above the system's highest, 19.
@@ -282,15 +302,16 @@ int map_priority_level(int level, int min_priority, int max_priority);
 // The same for the bounds of a scheduling policy.
 int map_thread_priority(int policy, int level);
 
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace Threading
+} // namespace Threading
 
-namespace OS {
+namespace OS
+{
 
 // Sets the x87 precision control to 53-bit double precision (no effect off x86).
 void set_fpu_double_precision();
 
-}  // namespace OS
+} // namespace OS
 
-}  // namespace Zelk
+} // namespace Zelk

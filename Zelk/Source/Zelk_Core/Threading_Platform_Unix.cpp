@@ -25,9 +25,11 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk::Threading {
+namespace Zelk::Threading
+{
 
-namespace {
+namespace
+{
 
 // Only the first failure of a primitive is reported; later ones while it runs stay silent.
 std::atomic<bool> s_fatal_latch{false};
@@ -45,20 +47,24 @@ void report_fatal(const wchar_t* format, const void* address)
 pthread_mutex_t* create_system_mutex(int type, const wchar_t* failure_text, const void* slot)
 {
     auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-    if (mutex == nullptr) {
+    if (mutex == nullptr)
+    {
         report_fatal(failure_text, slot);
         return nullptr;
     }
     pthread_mutexattr_t attributes;
     bool ok = pthread_mutexattr_init(&attributes) == 0;
-    if (ok) {
+    if (ok)
+    {
         ok = pthread_mutexattr_settype(&attributes, type) == 0 && pthread_mutex_init(mutex, &attributes) == 0;
-        if (pthread_mutexattr_destroy(&attributes) != 0 && ok) {
+        if (pthread_mutexattr_destroy(&attributes) != 0 && ok)
+        {
             pthread_mutex_destroy(mutex);
             ok = false;
         }
     }
-    if (!ok) {
+    if (!ok)
+    {
         std::free(mutex);
         report_fatal(failure_text, slot);
         return nullptr;
@@ -103,7 +109,8 @@ void lock_mutex(std::atomic<pthread_mutex_t*>& slot, const wchar_t* failure_text
 bool try_lock_mutex(std::atomic<pthread_mutex_t*>& slot, const wchar_t* failure_text)
 {
     pthread_mutex_t* mutex = ensure_mutex(slot);
-    if (mutex == nullptr) {
+    if (mutex == nullptr)
+    {
         report_fatal(failure_text, &slot);
         return false;
     }
@@ -122,7 +129,7 @@ void unlock_mutex(std::atomic<pthread_mutex_t*>& slot, const wchar_t* failure_te
         report_fatal(failure_text, &slot);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Mutexes
@@ -206,21 +213,25 @@ Event::Event() : m_state(nullptr)
 {
     auto* state = static_cast<State*>(std::malloc(sizeof(State)));
     bool ok = state != nullptr;
-    if (ok) {
+    if (ok)
+    {
         state->signalled = false;
         pthread_condattr_t attributes;
         ok = pthread_condattr_init(&attributes) == 0;
-        if (ok) {
+        if (ok)
+        {
             ok = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
                  pthread_cond_init(&state->condition, &attributes) == 0;
             pthread_condattr_destroy(&attributes);
         }
-        if (ok && pthread_mutex_init(&state->mutex, nullptr) != 0) {
+        if (ok && pthread_mutex_init(&state->mutex, nullptr) != 0)
+        {
             pthread_cond_destroy(&state->condition);
             ok = false;
         }
     }
-    if (!ok) {
+    if (!ok)
+    {
         std::free(state);
         report_fatal(L"Failed to create event (event %p).", this);
         return;
@@ -242,7 +253,8 @@ Event::~Event()
 
 void Event::signal()
 {
-    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0) {
+    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0)
+    {
         report_fatal(L"Failed to signal event (event %p).", this);
         return;
     }
@@ -256,7 +268,8 @@ void Event::signal()
 
 void Event::wait()
 {
-    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0) {
+    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0)
+    {
         report_fatal(L"Failed to wait for event (event %p).", this);
         return;
     }
@@ -271,23 +284,27 @@ void Event::wait()
 
 bool Event::wait_briefly()
 {
-    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0) {
+    if (m_state == nullptr || pthread_mutex_lock(&m_state->mutex) != 0)
+    {
         report_fatal(L"Failed to wait for event (event %p).", this);
         return false;
     }
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_nsec += 5 * 1000 * 1000;
-    if (deadline.tv_nsec >= 1000000000L) {
+    if (deadline.tv_nsec >= 1000000000L)
+    {
         deadline.tv_nsec -= 1000000000L;
         ++deadline.tv_sec;
     }
     bool ok = true;
-    while (!m_state->signalled) {
+    while (!m_state->signalled)
+    {
         const int result = pthread_cond_timedwait(&m_state->condition, &m_state->mutex, &deadline);
         if (result == ETIMEDOUT)
             break;
-        if (result != 0) {
+        if (result != 0)
+        {
             ok = false;
             break;
         }
@@ -303,7 +320,8 @@ bool Event::wait_briefly()
 // ---------------------------------------------------------------------------------------------
 // Per-thread values: one table per thread behind one process-wide key.
 
-namespace {
+namespace
+{
 
 struct ValueEntry
 {
@@ -313,7 +331,7 @@ struct ValueEntry
 
 struct ValueTable
 {
-    std::intptr_t marker;  // always -1
+    std::intptr_t marker; // always -1
     std::uint32_t count;
     ValueEntry entries[1];
 };
@@ -341,7 +359,8 @@ std::atomic<bool> s_value_key_created{false};
 void create_value_key()
 {
     // Threads that end outside the framework's thread procedure free their table here.
-    if (pthread_key_create(&s_value_key, &free_value_table) != 0) {
+    if (pthread_key_create(&s_value_key, &free_value_table) != 0)
+    {
         report_fatal(L"Failed to create thread-local storage key.", nullptr);
         return;
     }
@@ -360,7 +379,7 @@ struct ValueKeyDeleter
     {
         if (!s_value_key_created)
             return;
-        s_value_key_created = false;  // later users at exit read null values
+        s_value_key_created = false; // later users at exit read null values
         if (pthread_key_delete(s_value_key) != 0)
             report_fatal(L"Failed to destroy thread-local storage key.", nullptr);
     }
@@ -382,22 +401,25 @@ struct SlotAllocator
 
 SlotAllocator& get_slot_allocator()
 {
-    static SlotAllocator* allocator = new SlotAllocator;  // per-thread slots may be destroyed at exit
+    static SlotAllocator* allocator = new SlotAllocator; // per-thread slots may be destroyed at exit
     return *allocator;
 }
 
-}  // namespace
+} // namespace
 
 ThreadLocal::ThreadLocal() : m_index(0), m_generation(0)
 {
     SlotAllocator& allocator = get_slot_allocator();
     Mutex::Guard guard(allocator.mutex);
-    if (!allocator.free_slots.empty()) {
+    if (!allocator.free_slots.empty())
+    {
         const FreeSlot slot = *allocator.free_slots.begin();
         allocator.free_slots.erase(allocator.free_slots.begin());
         m_index = slot.index;
         m_generation = slot.generation + 1;
-    } else {
+    }
+    else
+    {
         m_index = allocator.next_index++;
         m_generation = 0;
     }
@@ -405,11 +427,14 @@ ThreadLocal::ThreadLocal() : m_index(0), m_generation(0)
 
 ThreadLocal::~ThreadLocal()
 {
-    try {
+    try
+    {
         SlotAllocator& allocator = get_slot_allocator();
         Mutex::Guard guard(allocator.mutex);
         allocator.free_slots.insert(FreeSlot{m_index, m_generation});
-    } catch (...) {
+    }
+    catch (...)
+    {
         std::terminate();
     }
 }
@@ -429,7 +454,8 @@ void ThreadLocal::set(void* value)
     if (!ensure_value_key())
         return;
     auto* table = static_cast<ValueTable*>(pthread_getspecific(s_value_key));
-    if (table == nullptr || m_index >= table->count) {
+    if (table == nullptr || m_index >= table->count)
+    {
         const std::uint32_t count = m_index + 1;
         auto* grown = static_cast<ValueTable*>(std::calloc(1, table_size(count)));
         if (grown == nullptr)
@@ -438,7 +464,8 @@ void ThreadLocal::set(void* value)
         grown->count = count;
         if (table != nullptr)
             std::memcpy(grown->entries, table->entries, sizeof(ValueEntry) * table->count);
-        if (pthread_setspecific(s_value_key, grown) != 0) {
+        if (pthread_setspecific(s_value_key, grown) != 0)
+        {
             std::free(grown);
             report_fatal(L"Failed to set thread-local storage data.", nullptr);
             return;
@@ -454,7 +481,8 @@ void ThreadLocal::set(void* value)
 // ---------------------------------------------------------------------------------------------
 // Threads
 
-namespace {
+namespace
+{
 
 struct ThreadEntry
 {
@@ -491,7 +519,7 @@ ValueKeyDeleter s_value_key_deleter;
 
 ThreadState& get_thread_state()
 {
-    static ThreadState* state = new ThreadState;  // outlives threads still ending at exit
+    static ThreadState* state = new ThreadState; // outlives threads still ending at exit
     return *state;
 }
 
@@ -504,7 +532,8 @@ pid_t current_system_thread_id()
 void set_system_thread_name(ThreadHandle thread, const std::string& name)
 {
     std::string short_name = name.substr(0, 15);
-    if (name.size() > 15) {
+    if (name.size() > 15)
+    {
         while (!short_name.empty() && (static_cast<unsigned char>(short_name.back()) & 0xC0) == 0x80)
             short_name.pop_back();
         if (!short_name.empty() && (static_cast<unsigned char>(short_name.back()) & 0x80) != 0)
@@ -577,14 +606,17 @@ void* thread_procedure(void* parameter)
     ThreadFunction function = nullptr;
     int priority = 2;
     std::string name;
-    try {
+    try
+    {
         Mutex::Guard start_guard(state.start_mutex);
         function = state.start_record.function;
         name = state.start_record.name;
         priority = state.start_record.priority;
         Mutex::Guard registry_guard(state.registry_mutex);
         state.registry[pthread_self()] = ThreadEntry{name, state.start_record.adopted, current_system_thread_id()};
-    } catch (...) {
+    }
+    catch (...)
+    {
         state.start_event.signal();
         Kernel::fatal_error(L"Thread function helper failed to handle thread creation.");
     }
@@ -622,8 +654,10 @@ int join_thread(ThreadHandle thread, std::string& name)
 {
     ThreadState& state = get_thread_state();
     std::unique_lock<Mutex> lock(state.registry_mutex);
-    for (;;) {
-        if (state.joining.count(thread) != 0) {
+    for (;;)
+    {
+        if (state.joining.count(thread) != 0)
+        {
             state.join_done.wait(lock);
             continue;
         }
@@ -634,7 +668,7 @@ int join_thread(ThreadHandle thread, std::string& name)
         else if (ended != state.ended.end())
             name = ended->second;
         else
-            return 0;  // ended and joined already, adopted, or never started here
+            return 0; // ended and joined already, adopted, or never started here
         break;
     }
     state.joining.insert(thread);
@@ -664,7 +698,7 @@ void reap_ended_threads()
         join_thread(thread, name);
 }
 
-}  // namespace
+} // namespace
 
 int Detail::level_niceness(int level, int start_niceness)
 {
@@ -683,7 +717,8 @@ int Detail::get_start_niceness()
 
 int Detail::map_priority_level(int level, int min_priority, int max_priority)
 {
-    switch (level) {
+    switch (level)
+    {
     case 0:
         return min_priority;
     case 1:
@@ -717,7 +752,8 @@ ThreadHandle create_thread(ThreadFunction function, void* parameter, int priorit
         throw SystemCallError(L"::pthread_attr_init(default new thread attributes)", result);
 
     ThreadHandle thread{};
-    try {
+    try
+    {
         result = pthread_attr_setstacksize(&attributes, 33554432);
         if (result != 0)
             throw SystemCallError(L"::pthread_attr_setstacksize(default new thread attributes: stack size)", result);
@@ -734,16 +770,17 @@ ThreadHandle create_thread(ThreadFunction function, void* parameter, int priorit
         parameters.sched_priority = os_priority;
         result = pthread_attr_setschedparam(&attributes, &parameters);
         if (result != 0)
-            throw SystemCallError(Strings::format(L"::pthread_attr_setschedparam(OS priority %i) (priority %i)",
-                                                  os_priority, priority),
-                                  result);
+            throw SystemCallError(
+                Strings::format(L"::pthread_attr_setschedparam(OS priority %i) (priority %i)", os_priority, priority),
+                result);
         // Explicit scheduling would make the platform switch policies for the new thread; a
         // creator on the idle policy may not do that, so such a creator lets the thread inherit.
         int creator_policy = SCHED_OTHER;
         sched_param creator_parameters{};
         const bool creator_idle = pthread_getschedparam(pthread_self(), &creator_policy, &creator_parameters) == 0 &&
                                   creator_policy == SCHED_IDLE;
-        result = pthread_attr_setinheritsched(&attributes, creator_idle ? PTHREAD_INHERIT_SCHED : PTHREAD_EXPLICIT_SCHED);
+        result =
+            pthread_attr_setinheritsched(&attributes, creator_idle ? PTHREAD_INHERIT_SCHED : PTHREAD_EXPLICIT_SCHED);
         if (result != 0)
             throw SystemCallError(L"::pthread_attr_setinheritsched", result);
 
@@ -762,7 +799,9 @@ ThreadHandle create_thread(ThreadFunction function, void* parameter, int priorit
             state.start_record.priority = priority;
         }
         state.start_event.wait();
-    } catch (...) {
+    }
+    catch (...)
+    {
         pthread_attr_destroy(&attributes);
         throw;
     }
@@ -781,14 +820,15 @@ void wait_thread(ThreadHandle thread)
     std::string name;
     const int result = join_thread(thread, name);
     if (result != 0)
-        throw SystemCallError(
-            Strings::format(L"::pthread_join(thread %p '%hs')", thread_pointer(thread), name.c_str()), result);
+        throw SystemCallError(Strings::format(L"::pthread_join(thread %p '%hs')", thread_pointer(thread), name.c_str()),
+                              result);
 }
 
 void wait_terminate()
 {
     ThreadState& state = get_thread_state();
-    for (;;) {
+    for (;;)
+    {
         std::vector<ThreadHandle> threads;
         {
             Mutex::Guard guard(state.registry_mutex);
@@ -816,7 +856,8 @@ void wait_terminate()
                 std::string name;
                 const int result = join_thread(thread, name);
                 if (result != 0)
-                    throw SystemCallError(Strings::format(L"::pthread_join(thread %p)", thread_pointer(thread)), result);
+                    throw SystemCallError(Strings::format(L"::pthread_join(thread %p)", thread_pointer(thread)),
+                                          result);
             });
         deferred.raise_if_any();
     }
@@ -849,11 +890,16 @@ void set_thread_name(ThreadHandle thread, const std::string& name)
     {
         Mutex::Guard guard(state.registry_mutex);
         auto found = state.registry.find(thread);
-        if (found != state.registry.end()) {
+        if (found != state.registry.end())
+        {
             found->second.name = name;
-        } else if (pthread_equal(thread, pthread_self())) {
+        }
+        else if (pthread_equal(thread, pthread_self()))
+        {
             state.registry[thread] = ThreadEntry{name, true, current_system_thread_id()};
-        } else {
+        }
+        else
+        {
             throw ArgumentError(Strings::format(L"Invalid thread %p to set name for (name '%hs').",
                                                 thread_pointer(thread), name.c_str()));
         }
@@ -873,9 +919,12 @@ std::string get_thread_name(ThreadHandle thread)
 
 std::string describe_thread_name(ThreadHandle thread)
 {
-    try {
+    try
+    {
         return get_thread_name(thread);
-    } catch (...) {
+    }
+    catch (...)
+    {
         return "<unregistered thread>";
     }
 }
@@ -899,9 +948,10 @@ void on_thread_finish()
     std::free(table);
 }
 
-}  // namespace Zelk::Threading
+} // namespace Zelk::Threading
 
-namespace Zelk::OS {
+namespace Zelk::OS
+{
 
 void set_fpu_double_precision()
 {
@@ -913,4 +963,4 @@ void set_fpu_double_precision()
 #endif
 }
 
-}  // namespace Zelk::OS
+} // namespace Zelk::OS

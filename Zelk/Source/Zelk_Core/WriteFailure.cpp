@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Zelk {
+namespace Zelk
+{
 
 std::wstring describe_write_failure(int error_code)
 {
-    switch (error_code) {
+    switch (error_code)
+    {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -34,7 +36,8 @@ std::wstring describe_write_failure(int error_code)
 
 std::wstring describe_read_failure(int error_code)
 {
-    switch (error_code) {
+    switch (error_code)
+    {
     case ENOENT:
     case ENOTDIR:
         return L"the file does not exist";
@@ -47,7 +50,8 @@ std::wstring describe_read_failure(int error_code)
 
 std::wstring describe_write_failure(const Exception& error)
 {
-    if (const auto* call = dynamic_cast<const Helpers::CallErrorBase*>(&error); call != nullptr && call->get_error_code() != 0)
+    if (const auto* call = dynamic_cast<const Helpers::CallErrorBase*>(&error);
+        call != nullptr && call->get_error_code() != 0)
         return describe_write_failure(call->get_error_code());
     return error.get_message();
 }
@@ -57,7 +61,8 @@ bool is_write_refusal(const Exception& error)
     const auto* call = dynamic_cast<const Helpers::CallErrorBase*>(&error);
     if (call == nullptr)
         return false;
-    switch (call->get_error_code()) {
+    switch (call->get_error_code())
+    {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

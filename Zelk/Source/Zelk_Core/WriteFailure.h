@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class Exception;
 

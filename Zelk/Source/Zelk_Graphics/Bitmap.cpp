@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 void BitmapBase::check_dimensions(int width, int height)
 {
@@ -38,15 +39,15 @@ void BitmapBase::set_dimensions(int width, int height)
 bool BitmapBase::check_fetch_target(const IntRect& target) const
 {
     // 64-bit differences: extreme coordinates must not wrap into an empty rectangle.
-    if (std::min(static_cast<int64_t>(target.right) - target.left, static_cast<int64_t>(target.bottom) - target.top) <= 0)
+    if (std::min(static_cast<int64_t>(target.right) - target.left, static_cast<int64_t>(target.bottom) - target.top) <=
+        0)
         return false;
-    if (target.left >= 0 && target.left < m_width && target.top >= 0 && target.top < m_height &&
-        target.right > 0 && target.right <= m_width && target.bottom > 0 && target.bottom <= m_height)
+    if (target.left >= 0 && target.left < m_width && target.top >= 0 && target.top < m_height && target.right > 0 &&
+        target.right <= m_width && target.bottom > 0 && target.bottom <= m_height)
         return true;
     throw InvalidBlitParameters(
-        Strings::format(L"Invalid target fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ix%i).",
-                        target.left, target.top, target.right, target.bottom, static_cast<const void*>(this),
-                        m_width, m_height));
+        Strings::format(L"Invalid target fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ix%i).", target.left,
+                        target.top, target.right, target.bottom, static_cast<const void*>(this), m_width, m_height));
 }
 
 void BitmapBase::check_fetch_not_self(const BitmapBase& source) const
@@ -73,14 +74,12 @@ bool BitmapBase::check_fetch_region_at_origin(const BitmapBase& source, const In
         return false;
     if (source.m_width >= target.right - target.left && source.m_height >= target.bottom - target.top)
         return true;
-    throw InvalidBlitParameters(
-        Strings::format(L"Invalid source fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ux%u).",
-                        target.left, target.top, target.right, target.bottom, static_cast<const void*>(&source),
-                        source.m_width, source.m_height));
+    throw InvalidBlitParameters(Strings::format(
+        L"Invalid source fetch rectangle (%i;%i %i;%i) for bitmap %p (dimensions %ux%u).", target.left, target.top,
+        target.right, target.bottom, static_cast<const void*>(&source), source.m_width, source.m_height));
 }
 
-bool BitmapBase::check_fetch_region(const BitmapBase& source, const IntRect& target, int source_x,
-                                    int source_y) const
+bool BitmapBase::check_fetch_region(const BitmapBase& source, const IntRect& target, int source_x, int source_y) const
 {
     check_fetch_not_self(source);
     if (!check_fetch_target(target))
@@ -90,17 +89,16 @@ bool BitmapBase::check_fetch_region(const BitmapBase& source, const IntRect& tar
     const int64_t end_y = static_cast<int64_t>(source_y) + (target.bottom - target.top);
     if (source_x >= 0 && source_y >= 0 && end_x <= source.m_width && end_y <= source.m_height)
         return true;
-    throw InvalidBlitParameters(Strings::format(
-        L"Invalid source fetch rectangle/origin (%i;%i %i;%i/%i;%i) for bitmap %p (dimensions %ux%u).",
-        target.left, target.top, target.right, target.bottom, source_x, source_y,
-        static_cast<const void*>(&source), source.m_width, source.m_height));
+    throw InvalidBlitParameters(
+        Strings::format(L"Invalid source fetch rectangle/origin (%i;%i %i;%i/%i;%i) for bitmap %p (dimensions %ux%u).",
+                        target.left, target.top, target.right, target.bottom, source_x, source_y,
+                        static_cast<const void*>(&source), source.m_width, source.m_height));
 }
 
 void BitmapBase::raise_invalid_scanline(int row) const
 {
     throw InvalidBlitParameters(Strings::format(L"Invalid scanline %u (must be 0-%i) for bitmap %p.",
-                                                static_cast<unsigned>(row), m_height,
-                                                static_cast<const void*>(this)));
+                                                static_cast<unsigned>(row), m_height, static_cast<const void*>(this)));
 }
 
 std::wstring get_scaled_image_path(const std::wstring& path, int& scale)

@@ -13,11 +13,13 @@
 #include <new>
 #include <string>
 
-namespace Zelk::IO {
+namespace Zelk::IO
+{
 class Stream;
 }
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // A pixel format outside 0..26: "Invalid bitmap pixel format %i."
 ZELK_DECLARE_EXCEPTION(InvalidBitmapPixelFormat, ArgumentError);
@@ -90,8 +92,8 @@ private:
 };
 
 // Defined with the picture file readers (ImageFile.cpp).
-std::shared_ptr<IImageMetaData> load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr,
-                                            int storage_format, bool metadata_only, bool* hdr_applied);
+std::shared_ptr<IImageMetaData> load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int storage_format,
+                                            bool metadata_only, bool* hdr_applied);
 
 // The path of the double-resolution ("@2x") variant of a picture when scale is
 // 2 and that file exists; otherwise scale becomes 1 and the path is returned.
@@ -99,7 +101,7 @@ std::wstring get_scaled_image_path(const std::wstring& path, int& scale);
 
 // In-memory bitmap of one pixel type; its pixel format number is
 // PixelType::pixel_format.
-template<class PixelType>
+template <class PixelType>
 class Bitmap : public BitmapBase, public virtual Zelk::Features::NonAssignable
 {
 public:
@@ -136,7 +138,7 @@ public:
     }
 
     // A converted copy of another typed bitmap (or a plain copy of one of this type).
-    template<class OtherPixel>
+    template <class OtherPixel>
     explicit Bitmap(const Bitmap<OtherPixel>& source)
     {
         copy_from(source);
@@ -208,10 +210,10 @@ public:
     void set_transparency_flag(int flag) { m_transparency_flag = flag; }
 
 private:
-    template<class OtherPixel>
+    template <class OtherPixel>
     friend class Bitmap;
 
-    template<class OtherPixel>
+    template <class OtherPixel>
     void copy_from(const Bitmap<OtherPixel>& source)
     {
         m_display_scale = source.m_display_scale;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 // Leaves a job once the run has ended.
 struct RunEnded
@@ -41,12 +43,18 @@ void EncodingCrew::fail(std::exception_ptr failure) noexcept
 
 void EncodingCrew::work(const Step& step) noexcept
 {
-    for (std::size_t i = m_next++; i < m_count; i = m_next++) {
-        try {
+    for (std::size_t i = m_next++; i < m_count; i = m_next++)
+    {
+        try
+        {
             (*m_job)(i, step);
-        } catch (const RunEnded&) {
+        }
+        catch (const RunEnded&)
+        {
             return;
-        } catch (...) {
+        }
+        catch (...)
+        {
             fail(std::current_exception());
             return;
         }
@@ -59,7 +67,8 @@ void EncodingCrew::helper_loop(std::uint64_t seen)
         if (m_ended.load(std::memory_order_relaxed))
             throw RunEnded{};
     };
-    for (;;) {
+    for (;;)
+    {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
@@ -89,10 +98,13 @@ void EncodingCrew::run(std::size_t count, const std::function<void()>& report, c
         m_finished = 0;
         // New helpers take part in this batch: they start from the generation before it.
         const std::size_t wanted = std::min(count, m_threads) - 1;
-        try {
+        try
+        {
             while (m_helpers.size() < wanted)
                 m_helpers.emplace_back([this, seen = m_generation] { helper_loop(seen); });
-        } catch (const std::system_error&) {
+        }
+        catch (const std::system_error&)
+        {
             // Fewer helpers: the others take their jobs.
         }
         ++m_generation;
@@ -107,23 +119,31 @@ void EncodingCrew::run(std::size_t count, const std::function<void()>& report, c
     });
     // The other threads may have taken every job before this one got any (a busy machine): report once all the
     // same, so that every batch answers a cancel raised from the report.
-    if (!reported && !m_ended.load()) {
-        try {
+    if (!reported && !m_ended.load())
+    {
+        try
+        {
             report();
-        } catch (...) {
+        }
+        catch (...)
+        {
             fail(std::current_exception());
         }
     }
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_done.wait_for(lock, m_interval, [&] { return m_finished == m_helpers.size(); })) {
+        while (!m_done.wait_for(lock, m_interval, [&] { return m_finished == m_helpers.size(); }))
+        {
             if (m_error)
                 continue;
             lock.unlock();
-            try {
+            try
+            {
                 report();
-            } catch (...) {
+            }
+            catch (...)
+            {
                 fail(std::current_exception());
             }
             lock.lock();

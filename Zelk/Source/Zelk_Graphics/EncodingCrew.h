@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 class EncodingCrew
 {

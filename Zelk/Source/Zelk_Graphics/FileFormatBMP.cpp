@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t file_header_size = 14;
 constexpr std::size_t info_header_size = 40;
@@ -77,7 +79,8 @@ int find_pixel_format(unsigned bits, std::uint32_t compression, const std::uint3
 // Bits per pixel of a writer format; -1 for an unknown format.
 int choose_bits(BitmapBase& bitmap, int format)
 {
-    switch (format) {
+    switch (format)
+    {
     case bmp_automatic:
         return bitmap.has_pixel_format(pixel_format_bgrx) ? 32 : 24;
     case bmp_24_bits:
@@ -102,11 +105,11 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     stream.read(sizeof(file_header), file_header);
     std::uint64_t data_offset = get_u32(file_header + 10);
     const bool has_file_header = get_u16(file_header) == bmp_magic && get_u16(file_header + 6) == 0 &&
-                                 get_u16(file_header + 8) == 0 &&
-                                 get_u32(file_header + 2) >= data_offset && data_offset >= 54 &&
-                                 data_offset <= available;
+                                 get_u16(file_header + 8) == 0 && get_u32(file_header + 2) >= data_offset &&
+                                 data_offset >= 54 && data_offset <= available;
     std::uint64_t consumed = file_header_size;
-    if (!has_file_header) {
+    if (!has_file_header)
+    {
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
         data_offset = info_header_size;
         consumed = 0;
@@ -127,7 +130,8 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
         return false;
 
     std::uint32_t masks[3] = {0, 0, 0};
-    if (compression == 3) {
+    if (compression == 3)
+    {
         if (available - consumed < masks_size)
             return false;
         std::uint8_t mask_bytes[masks_size];
@@ -158,7 +162,8 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     const std::uint64_t row_bytes = bytes_per_pixel * static_cast<std::uint64_t>(width);
     std::vector<std::uint8_t> buffer(row_bytes);
     const int row_count = static_cast<int>(rows);
-    for (int i = 0; i < row_count; ++i) {
+    for (int i = 0; i < row_count; ++i)
+    {
         const int row = height > 0 ? row_count - 1 - i : i;
         stream.read(row_bytes, buffer.data());
         bitmap.fetch_scanline(buffer.data(), pixel_format, row, false);
@@ -168,13 +173,12 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     return true;
 }
 
-void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bottom_up,
-               bool file_header)
+void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bottom_up, bool file_header)
 {
     const int bits = choose_bits(bitmap, format);
     if (bits < 0)
-        throw InvalidWindowsBitmapFormat(Zelk::Strings::format(L"Invalid Windows BitMaP format %i (%ls).",
-                                                               format, stream.get_description().c_str()));
+        throw InvalidWindowsBitmapFormat(Zelk::Strings::format(L"Invalid Windows BitMaP format %i (%ls).", format,
+                                                               stream.get_description().c_str()));
     const int pixel_format = bits == 32 ? pixel_format_bgrx : pixel_format_bgr;
     const int width = bitmap.get_width();
     const int height = bitmap.get_height();
@@ -188,7 +192,8 @@ void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bo
             L"Invalid bitmap dimensions %ux%u for Windows BitMaP (%ls).", static_cast<unsigned>(width),
             static_cast<unsigned>(height), stream.get_description().c_str()));
 
-    if (file_header) {
+    if (file_header)
+    {
         std::uint8_t header[file_header_size] = {};
         put_u16(header, bmp_magic);
         put_u32(header + 2, static_cast<std::uint32_t>(image_size + 54));
@@ -206,7 +211,8 @@ void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bo
 
     // Row buffer followed by the padding bytes, written in one piece.
     std::vector<std::uint8_t> buffer(stride, 255);
-    for (int i = 0; i < height; ++i) {
+    for (int i = 0; i < height; ++i)
+    {
         const int row = bottom_up ? height - 1 - i : i;
         bitmap.store_scanline(buffer.data(), pixel_format, row, false);
         std::memset(buffer.data() + row_bytes, 255, stride - row_bytes);

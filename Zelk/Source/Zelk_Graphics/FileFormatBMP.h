@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // An unknown BMP writer format.
 ZELK_DECLARE_EXCEPTION(InvalidWindowsBitmapFormat, Zelk::ArgumentError);
@@ -27,8 +28,7 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only);
 
 // Writes the picture; `bottom_up` writes the bottom row first with a positive
 // height; without `file_header` only the information header and the rows.
-void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bottom_up,
-               bool file_header);
+void write_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bottom_up, bool file_header);
 
 // Bytes that write_bmp will write.
 std::uint64_t get_bmp_size(BitmapBase& bitmap, int format, bool file_header);

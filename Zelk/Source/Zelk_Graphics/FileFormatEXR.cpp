@@ -26,7 +26,8 @@
 #include <utility>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 StreamImfIStream::StreamImfIStream(Zelk::IO::Stream& stream)
     : Imf::IStream(Zelk::Strings::to_multibyte(stream.get_description()).c_str()), m_stream(stream)
@@ -37,9 +38,12 @@ bool StreamImfIStream::read(char c[], int n)
 {
     if (n < 0)
         return true;
-    try {
+    try
+    {
         m_stream.read(static_cast<std::uint64_t>(n), c);
-    } catch (const Zelk::IO::IOError& error) {
+    }
+    catch (const Zelk::IO::IOError& error)
+    {
         // The library would go on with the bytes it did not get: stop it.
         throw Iex::InputExc(Zelk::Strings::to_multibyte(error.get_message()));
     }
@@ -81,7 +85,8 @@ void StreamImfOStream::seekp(std::uint64_t position)
     m_stream.seek(static_cast<std::int64_t>(position), Zelk::IO::Stream::seek_from_start);
 }
 
-namespace {
+namespace
+{
 
 // Headers declaring data windows larger than any bitmap are refused before
 // the library sizes its tables by them.
@@ -97,10 +102,9 @@ void limit_image_size()
 // The library's class goes to the process log; the text the user reads is the library's own.
 void log_imf_error(const Iex::BaseExc& error, const wchar_t* what, const Zelk::IO::Stream& stream)
 {
-    Zelk::Kernel::log_message(Zelk::Strings::format(L"OpenEXR %ls %ls: (%hs) %hs\n", what,
-                                                    stream.get_description().c_str(),
-                                                    Zelk::demangle_type_name(typeid(error).name()).c_str(),
-                                                    error.what()));
+    Zelk::Kernel::log_message(
+        Zelk::Strings::format(L"OpenEXR %ls %ls: (%hs) %hs\n", what, stream.get_description().c_str(),
+                              Zelk::demangle_type_name(typeid(error).name()).c_str(), error.what()));
 }
 
 // The headers of a file, walked before the library reads them: the library
@@ -134,10 +138,12 @@ public:
         bool first_part = true;
         bool header_empty = true;
         std::string name;
-        for (;;) {
+        for (;;)
+        {
             if (!read_name(name))
                 return false;
-            if (name.empty()) {
+            if (name.empty())
+            {
                 if (!multipart || header_empty)
                     break;
                 first_part = false;
@@ -187,7 +193,8 @@ private:
     bool read_name(std::string& name)
     {
         name.clear();
-        for (;;) {
+        for (;;)
+        {
             char c = 0;
             if (!read(&c, 1))
                 return false;
@@ -204,12 +211,18 @@ private:
     static std::uint64_t fixed_size(const std::string& type)
     {
         static const std::pair<const char*, std::uint64_t> sizes[] = {
-            {"box2i", 16},      {"box2f", 16},         {"v2i", 8},         {"v2f", 8},
-            {"v2d", 16},        {"v3i", 12},           {"v3f", 12},        {"v3d", 24},
-            {"m33f", 36},       {"m33d", 72},          {"m44f", 64},       {"m44d", 128},
-            {"int", 4},         {"float", 4},          {"double", 8},      {"rational", 8},
-            {"compression", 1}, {"lineOrder", 1},      {"envmap", 1},      {"deepImageState", 1},
-            {"keycode", 28},    {"chromaticities", 32}, {"timecode", 8},   {"tiledesc", 9},
+            {"box2i", 16},      {"box2f", 16},
+            {"v2i", 8},         {"v2f", 8},
+            {"v2d", 16},        {"v3i", 12},
+            {"v3f", 12},        {"v3d", 24},
+            {"m33f", 36},       {"m33d", 72},
+            {"m44f", 64},       {"m44d", 128},
+            {"int", 4},         {"float", 4},
+            {"double", 8},      {"rational", 8},
+            {"compression", 1}, {"lineOrder", 1},
+            {"envmap", 1},      {"deepImageState", 1},
+            {"keycode", 28},    {"chromaticities", 32},
+            {"timecode", 8},    {"tiledesc", 9},
         };
         for (const auto& [name, size] : sizes)
             if (type == name)
@@ -237,27 +250,34 @@ private:
         const std::int64_t size = get_i32(size_bytes);
         if (size < 0)
             return false;
-        if (const std::uint64_t fixed = fixed_size(type)) {
+        if (const std::uint64_t fixed = fixed_size(type))
+        {
             std::uint8_t value[128];
             if (!read(value, fixed))
                 return false;
-            if (name == "chunkCount" && type == "int") {
+            if (name == "chunkCount" && type == "int")
+            {
                 // Every chunk has an entry of 8 bytes in the offset table.
                 const std::int64_t chunks = get_i32(value);
                 return chunks >= 0 && std::uint64_t(chunks) <= m_size / 8;
             }
             if (!first_part)
                 return true;
-            if (name == "dataWindow" && type == "box2i") {
+            if (name == "dataWindow" && type == "box2i")
+            {
                 m_width = get_i32(value + 8) - get_i32(value) + 1;
                 m_height = get_i32(value + 12) - get_i32(value + 4) + 1;
                 m_layout.min_x = get_i32(value);
                 m_layout.min_y = get_i32(value + 4);
                 m_layout.max_x = get_i32(value + 8);
                 m_layout.max_y = get_i32(value + 12);
-            } else if (name == "compression" && type == "compression") {
+            }
+            else if (name == "compression" && type == "compression")
+            {
                 m_compression = value[0];
-            } else if (name == "tiles" && type == "tiledesc") {
+            }
+            else if (name == "tiles" && type == "tiledesc")
+            {
                 m_tile_width = get_u32(value);
                 m_tile_height = get_u32(value + 4);
             }
@@ -267,15 +287,18 @@ private:
             return channels(first_part);
         if (type == "floatvector")
             return skip(std::uint64_t(size) / 4 * 4);
-        if (type == "preview") {
+        if (type == "preview")
+        {
             // Width and height, then four bytes for each pixel, allocated first.
             std::uint8_t dimensions[8];
             return read(dimensions, sizeof(dimensions)) &&
                    skip(std::uint64_t(get_u32(dimensions)) * get_u32(dimensions + 4) * 4);
         }
-        if (type == "stringvector") {
+        if (type == "stringvector")
+        {
             // Strings of a length each until the declared size is reached.
-            for (std::int64_t done = 0; done < size;) {
+            for (std::int64_t done = 0; done < size;)
+            {
                 std::uint8_t length_bytes[4];
                 if (!read(length_bytes, sizeof(length_bytes)))
                     return false;
@@ -297,7 +320,8 @@ private:
     bool channels(bool first_part)
     {
         std::string channel;
-        for (;;) {
+        for (;;)
+        {
             if (!read_name(channel))
                 return false;
             if (channel.empty())
@@ -310,7 +334,8 @@ private:
             const std::uint32_t type = get_u32(fields);
             m_channel_bytes += type == 1 ? 2 : 4;
             m_layout.channels.push_back({type == 1 ? 2u : 4u, get_i32(fields + 8), get_i32(fields + 12)});
-            if (channel == "R" || channel == "G" || channel == "B" || channel == "A") {
+            if (channel == "R" || channel == "G" || channel == "B" || channel == "A")
+            {
                 m_colour_channels |= 1u << (channel == "R" ? 0 : channel == "G" ? 1 : channel == "B" ? 2 : 3);
                 m_all_half = m_all_half && type == 1;
             }
@@ -320,8 +345,9 @@ private:
     bool within_budget() const
     {
         if (m_width <= 0 || m_height <= 0)
-            return true;  // the library refuses such windows itself
-        if ((m_colour_channels & 7) == 7 && !m_header_only) {
+            return true; // the library refuses such windows itself
+        if ((m_colour_channels & 7) == 7 && !m_header_only)
+        {
             const bool alpha = (m_colour_channels & 8) != 0;
             const int pixel_format = m_all_half ? (alpha ? PixelFormat::RGBA_F16 : PixelFormat::RGB_F16)
                                                 : (alpha ? PixelFormat::RGBA_F32 : PixelFormat::RGB_F32);
@@ -339,11 +365,13 @@ private:
         if (__builtin_mul_overflow(width, lines, &block) || __builtin_mul_overflow(block, m_channel_bytes, &block) ||
             __builtin_mul_overflow(block, buffers, &total) || total > get_image_memory_budget())
             return false;
-        if (m_tiled) {
+        if (m_tiled)
+        {
             // Every tile of the first level has an entry of 8 bytes in the offset table.
             if (m_tile_width == 0 || m_tile_height == 0)
-                return true;  // the library refuses such tiles itself
-            tiles = ((std::uint64_t(m_width) - 1) / m_tile_width + 1) * ((std::uint64_t(m_height) - 1) / m_tile_height + 1);
+                return true; // the library refuses such tiles itself
+            tiles =
+                ((std::uint64_t(m_width) - 1) / m_tile_width + 1) * ((std::uint64_t(m_height) - 1) / m_tile_height + 1);
             if (tiles > m_size / 8)
                 return false;
         }
@@ -411,7 +439,8 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadat
     file.setFrameBuffer(frame);
 
     const bool decreasing = header.lineOrder() == Imf::DECREASING_Y;
-    for (std::int64_t i = 0; i < height; ++i) {
+    for (std::int64_t i = 0; i < height; ++i)
+    {
         const int y = static_cast<int>(decreasing ? height - 1 - i : i);
         file.readPixels(window.min.y + y);
         bitmap.fetch_scanline(row.data(), pixel_format, y, hdr);
@@ -435,10 +464,12 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     HeaderCheck check(stream, start, metadata_only);
     if (!check.run())
         return false;
-    if (!metadata_only) {
-        const std::wstring reason = check_openexr_chunks(stream, start, size - static_cast<std::uint64_t>(start),
-                                                         check.get_layout());
-        if (!reason.empty()) {
+    if (!metadata_only)
+    {
+        const std::wstring reason =
+            check_openexr_chunks(stream, start, size - static_cast<std::uint64_t>(start), check.get_layout());
+        if (!reason.empty())
+        {
             note_unread_reason(L"damaged: " + reason);
             return false;
         }
@@ -446,15 +477,18 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
     limit_image_size();
 
-    try {
+    try
+    {
         return decode(bitmap, stream, hdr, metadata_only);
-    } catch (const Iex::BaseExc& error) {
+    }
+    catch (const Iex::BaseExc& error)
+    {
         // Whatever the library refuses while it reads is the file's fault: its text is the reason the user reads,
         // its class goes to the process log only.
         log_imf_error(error, L"cannot read", stream);
         // Data it cannot read are damaged; anything else it refuses is a property of the file it does not support.
-        const bool damaged = dynamic_cast<const Iex::InputExc*>(&error) != nullptr ||
-                             dynamic_cast<const Iex::IoExc*>(&error) != nullptr;
+        const bool damaged =
+            dynamic_cast<const Iex::InputExc*>(&error) != nullptr || dynamic_cast<const Iex::IoExc*>(&error) != nullptr;
         note_unread_reason((damaged ? L"damaged: " : L"") + Zelk::Strings::widen(error.what()));
         return false;
     }
@@ -464,11 +498,13 @@ void write_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int f
                    int compression, bool decreasing)
 {
     if (format < openexr_automatic || format > openexr_rgba)
-        throw InvalidOpenEXRBitmapFormat(
-            Zelk::Strings::format(L"Invalid OpenEXR bitmap format %i (%ls).", format, stream.get_description().c_str()));
+        throw InvalidOpenEXRBitmapFormat(Zelk::Strings::format(L"Invalid OpenEXR bitmap format %i (%ls).", format,
+                                                               stream.get_description().c_str()));
     bool half = false;
-    switch (channel_format) {
-    case openexr_channel_automatic: {
+    switch (channel_format)
+    {
+    case openexr_channel_automatic:
+    {
         const int own = bitmap.get_channel_format();
         if (own < 0 || own > 5)
             throw Zelk::LogicError(Zelk::Strings::format(L"Invalid bitmap channel format %i (%ls).", own,
@@ -500,7 +536,8 @@ void write_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int f
     const std::size_t channel_size = half ? 2 : 4;
     const std::size_t pixel_size = static_cast<std::size_t>(pixel_format_size(pixel_format));
 
-    try {
+    try
+    {
         Imf::Header header(width, height, 1.0f, Imath::V2f(0, 0), 1.0f,
                            decreasing ? Imf::DECREASING_Y : Imf::INCREASING_Y, codes[compression]);
         const Imf::PixelType type = half ? Imf::HALF : Imf::FLOAT;
@@ -516,12 +553,15 @@ void write_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int f
         for (int c = 0; c < channel_count; ++c)
             frame.insert(names[c], Imf::Slice(type, row.data() + c * channel_size, pixel_size, 0));
         file.setFrameBuffer(frame);
-        for (int i = 0; i < height; ++i) {
+        for (int i = 0; i < height; ++i)
+        {
             const int y = decreasing ? height - 1 - i : i;
             bitmap.store_scanline(row.data(), pixel_format, y, hdr);
             file.writePixels(1);
         }
-    } catch (const Iex::BaseExc& error) {
+    }
+    catch (const Iex::BaseExc& error)
+    {
         log_imf_error(error, L"cannot write", stream);
         throw ImfError(Zelk::Strings::format(L"Cannot write the OpenEXR picture to %ls: %hs",
                                              stream.get_description().c_str(), error.what()));

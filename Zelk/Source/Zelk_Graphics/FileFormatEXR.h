@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // Errors of the library while it writes: what it could not write, and the library's text (its class goes to
 // the process log). While it reads, its errors are the reasons the picture is not read.

@@ -20,21 +20,24 @@
 #include <limits>
 #include <set>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // ---------------------------------------------------------------------------
 // EXIF structure
 
-namespace {
+namespace
+{
 
-constexpr std::size_t exif_segment_limit = 64000;   // bytes kept of an APP1 segment
-constexpr std::size_t marker_data_limit = 65533;    // data bytes a segment can carry
+constexpr std::size_t exif_segment_limit = 64000; // bytes kept of an APP1 segment
+constexpr std::size_t marker_data_limit = 65533;  // data bytes a segment can carry
 constexpr std::uint8_t exif_prefix[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 // Bytes per element of a field type; 0 for types that keep no values.
 unsigned element_size(unsigned type)
 {
-    switch (type) {
+    switch (type)
+    {
     case 1:
     case 2:
     case 7:
@@ -87,7 +90,8 @@ public:
             return 0;
         const unsigned count = u16(offset);
         std::uint64_t position = std::uint64_t(offset) + 2;
-        for (unsigned i = 0; i < count; ++i, position += 12) {
+        for (unsigned i = 0; i < count; ++i, position += 12)
+        {
             if (!fits(position, 12))
                 return 0;
             JPEGMetaData::Entry entry;
@@ -111,9 +115,11 @@ private:
         if (!fits(start, total))
             return;
         entry.values.reserve(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
             const std::uint64_t at = start + i * size;
-            switch (size) {
+            switch (size)
+            {
             case 1:
                 entry.values.push_back(m_data[at]);
                 break;
@@ -142,10 +148,13 @@ public:
 
     void u16(std::vector<std::uint8_t>& out, std::uint32_t v) const
     {
-        if (m_little_endian) {
+        if (m_little_endian)
+        {
             out.push_back(static_cast<std::uint8_t>(v));
             out.push_back(static_cast<std::uint8_t>(v >> 8));
-        } else {
+        }
+        else
+        {
             out.push_back(static_cast<std::uint8_t>(v >> 8));
             out.push_back(static_cast<std::uint8_t>(v));
         }
@@ -153,10 +162,13 @@ public:
 
     void u32(std::vector<std::uint8_t>& out, std::uint32_t v) const
     {
-        if (m_little_endian) {
+        if (m_little_endian)
+        {
             u16(out, v & 0xFFFF);
             u16(out, v >> 16);
-        } else {
+        }
+        else
+        {
             u16(out, v >> 16);
             u16(out, v & 0xFFFF);
         }
@@ -164,7 +176,8 @@ public:
 
     void value(std::vector<std::uint8_t>& out, unsigned size, std::uint64_t v) const
     {
-        switch (size) {
+        switch (size)
+        {
         case 1:
             out.push_back(static_cast<std::uint8_t>(v));
             break;
@@ -184,7 +197,8 @@ public:
     static std::uint64_t directory_size(const JPEGMetaData::Directory& directory)
     {
         std::uint64_t size = 2 + 12 * std::uint64_t(directory.size()) + 4;
-        for (const auto& [tag, entry] : directory) {
+        for (const auto& [tag, entry] : directory)
+        {
             const std::uint64_t bytes = std::uint64_t(element_size(entry.type)) * entry.values.size();
             if (bytes > 4)
                 size += bytes;
@@ -197,17 +211,21 @@ public:
     {
         u16(out, static_cast<std::uint32_t>(directory.size()));
         std::uint64_t data_offset = offset + 2 + 12 * std::uint64_t(directory.size()) + 4;
-        for (const auto& [tag, entry] : directory) {
+        for (const auto& [tag, entry] : directory)
+        {
             const unsigned size = element_size(entry.type);
             const std::uint64_t count = size == 0 ? 0 : entry.values.size();
             const std::uint64_t bytes = count * size;
             u16(out, entry.tag);
             u16(out, entry.type);
             u32(out, static_cast<std::uint32_t>(count));
-            if (bytes > 4) {
+            if (bytes > 4)
+            {
                 u32(out, static_cast<std::uint32_t>(data_offset));
                 data_offset += bytes;
-            } else {
+            }
+            else
+            {
                 const std::size_t field = out.size();
                 for (std::uint64_t i = 0; i < count; ++i)
                     value(out, size, entry.values[i]);
@@ -215,9 +233,11 @@ public:
             }
         }
         u32(out, 0);
-        for (const auto& [tag, entry] : directory) {
+        for (const auto& [tag, entry] : directory)
+        {
             const unsigned size = element_size(entry.type);
-            if (std::uint64_t(size) * entry.values.size() > 4) {
+            if (std::uint64_t(size) * entry.values.size() > 4)
+            {
                 for (std::uint64_t v : entry.values)
                     value(out, size, v);
             }
@@ -240,7 +260,8 @@ void JPEGMetaData::parse(const std::uint8_t* data, std::size_t size)
     // The chain of image directories; an offset met again ends it.
     std::set<std::uint32_t> visited;
     std::uint32_t offset = reader.u32(4);
-    for (std::uint32_t number = 0; offset != 0 && visited.insert(offset).second; ++number) {
+    for (std::uint32_t number = 0; offset != 0 && visited.insert(offset).second; ++number)
+    {
         Directory directory;
         offset = reader.read_directory(offset, directory);
         directories.emplace(number, std::move(directory));
@@ -249,7 +270,8 @@ void JPEGMetaData::parse(const std::uint8_t* data, std::size_t size)
     const auto main = directories.find(0);
     if (main == directories.end())
         return;
-    for (std::uint32_t sub : {exif_directory, gps_directory}) {
+    for (std::uint32_t sub : {exif_directory, gps_directory})
+    {
         const auto tag = main->second.find(static_cast<std::uint16_t>(sub));
         if (tag == main->second.end() || tag->second.values.empty() || directories.count(sub) != 0)
             continue;
@@ -277,7 +299,8 @@ std::vector<std::uint8_t> JPEGMetaData::build() const
     std::vector<std::pair<std::uint32_t, const Directory*>> subs;
     static const Directory empty;
     std::uint64_t next = 8 + ExifWriter::directory_size(first);
-    for (std::uint32_t sub : {exif_directory, gps_directory}) {
+    for (std::uint32_t sub : {exif_directory, gps_directory})
+    {
         const auto tag = first.find(static_cast<std::uint16_t>(sub));
         if (tag == first.end())
             continue;
@@ -299,7 +322,8 @@ std::vector<std::uint8_t> JPEGMetaData::build() const
 // ---------------------------------------------------------------------------
 // Codec glue
 
-namespace {
+namespace
+{
 
 struct ErrorManager
 {
@@ -365,10 +389,12 @@ constexpr JOCTET end_of_image[2] = {0xFF, JPEG_EOI};
 
 FillResult fill(Source& source) noexcept
 {
-    try {
+    try
+    {
         const std::uint64_t size = source.stream->get_size();
         const std::int64_t position = source.stream->get_position();
-        if (position < 0 || static_cast<std::uint64_t>(position) >= size) {
+        if (position < 0 || static_cast<std::uint64_t>(position) >= size)
+        {
             if (source.pub.next_input_byte == nullptr)
                 return FillResult::empty_input;
             // Data ending early: supply an end-of-image marker.
@@ -377,18 +403,23 @@ FillResult fill(Source& source) noexcept
             source.pub.bytes_in_buffer = sizeof(end_of_image);
             return FillResult::end_of_file;
         }
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(source.buffer_size, size - static_cast<std::uint64_t>(position)));
-        if (source.skipping) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(source.buffer_size, size - static_cast<std::uint64_t>(position)));
+        if (source.skipping)
+        {
             source.stream->seek(static_cast<std::int64_t>(n), Zelk::IO::Stream::seek_from_current);
             source.pub.next_input_byte = nullptr;
-        } else {
+        }
+        else
+        {
             source.stream->read(n, source.buffer);
             source.pub.next_input_byte = source.buffer;
         }
         source.pub.bytes_in_buffer = n;
         return FillResult::filled;
-    } catch (...) {
+    }
+    catch (...)
+    {
         *source.pending = std::current_exception();
         return FillResult::failed;
     }
@@ -400,7 +431,8 @@ void on_init_source(j_decompress_ptr)
 
 boolean on_fill_input_buffer(j_decompress_ptr codec)
 {
-    switch (fill(*reinterpret_cast<Source*>(codec->src))) {
+    switch (fill(*reinterpret_cast<Source*>(codec->src)))
+    {
     case FillResult::empty_input:
         ERREXIT(codec, JERR_INPUT_EMPTY);
         break;
@@ -419,11 +451,14 @@ boolean on_fill_input_buffer(j_decompress_ptr codec)
 // Keeps the failed check of an impossible skip length as the pending exception.
 void keep_skip_check_failure(Source& source) noexcept
 {
-    try {
+    try
+    {
         Zelk::Helpers::raise_check_failed("new_num_bytes <= static_cast<size_t>(std::numeric_limits<long>::max())",
                                           L"JPEG input data too large", "skip_input_data",
                                           "Zelk/Source/Zelk_Graphics/FileFormatJPG", 405);
-    } catch (...) {
+    }
+    catch (...)
+    {
         *source.pending = std::current_exception();
     }
 }
@@ -434,9 +469,11 @@ void on_skip_input_data(j_decompress_ptr codec, long num_bytes)
     if (num_bytes <= 0)
         return;
     std::size_t remaining = static_cast<std::size_t>(num_bytes);
-    while (remaining > source.pub.bytes_in_buffer) {
+    while (remaining > source.pub.bytes_in_buffer)
+    {
         const std::size_t new_num_bytes = remaining - source.pub.bytes_in_buffer;
-        if (new_num_bytes > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        if (new_num_bytes > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        {
             keep_skip_check_failure(source);
             ERREXIT(codec, JERR_FILE_READ);
         }
@@ -465,11 +502,14 @@ struct Destination
 
 bool flush(Destination& destination, std::size_t count) noexcept
 {
-    try {
+    try
+    {
         if (count != 0)
             destination.stream->write(count, destination.buffer);
         return true;
-    } catch (...) {
+    }
+    catch (...)
+    {
         *destination.pending = std::current_exception();
         return false;
     }
@@ -534,22 +574,21 @@ constexpr std::uint64_t unchecked_blocks = 1 << 15;
 bool data_can_hold_blocks(const jpeg_decompress_struct& codec, const Source& source)
 {
     std::uint64_t blocks = 0;
-    for (int i = 0; i < codec.num_components; ++i) {
+    for (int i = 0; i < codec.num_components; ++i)
+    {
         const jpeg_component_info& component = codec.comp_info[i];
-        blocks += std::uint64_t(component.width_in_blocks) * component.height_in_blocks;  // each below 2^29
+        blocks += std::uint64_t(component.width_in_blocks) * component.height_in_blocks; // each below 2^29
     }
     if (blocks <= unchecked_blocks)
         return true;
     const std::uint64_t size = source.stream->get_size();
     const std::int64_t position = source.stream->get_position();
-    const std::uint64_t left =
-        (position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0) +
-        source.pub.bytes_in_buffer;
+    const std::uint64_t left = (position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0) +
+                               source.pub.bytes_in_buffer;
     return blocks / 8 <= left;
 }
 
-bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMetaData>& metadata,
-            bool metadata_only)
+bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMetaData>& metadata, bool metadata_only)
 {
     struct Decompressor
     {
@@ -597,7 +636,8 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
     if (header != JPEG_HEADER_OK)
         throw JPEGError(L"Invalid or incomplete JPEG header.");
 
-    for (jpeg_saved_marker_ptr marker = codec->marker_list; marker != nullptr; marker = marker->next) {
+    for (jpeg_saved_marker_ptr marker = codec->marker_list; marker != nullptr; marker = marker->next)
+    {
         if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= sizeof(exif_prefix) &&
             std::memcmp(marker->data, exif_prefix, sizeof(exif_prefix)) == 0)
             metadata->parse(marker->data + sizeof(exif_prefix), marker->data_length - sizeof(exif_prefix));
@@ -634,7 +674,8 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
     JSAMPARRAY row_array = rows.data();
 
     JDIMENSION done = 0;
-    while (done < height) {
+    while (done < height)
+    {
         const JDIMENSION wanted = std::min<JDIMENSION>(rows_per_call, height - done);
         JDIMENSION count = 0;
         if (!jpeg_protected(state.errors, [&] { count = jpeg_read_scanlines(codec, row_array, wanted); }))
@@ -679,13 +720,17 @@ bool read_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, ImageMetaDataPtr& e
         static void run(void* argument)
         {
             auto& call = *static_cast<Call*>(argument);
-            try {
+            try
+            {
                 auto metadata = std::make_shared<JPEGMetaData>();
-                if (decode(call.bitmap, call.stream, metadata, call.metadata_only)) {
+                if (decode(call.bitmap, call.stream, metadata, call.metadata_only))
+                {
                     call.extra = std::move(metadata);
                     call.read = true;
                 }
-            } catch (const JPEGError& error) {
+            }
+            catch (const JPEGError& error)
+            {
                 note_unread_reason(L"damaged: " + error.get_message());
             }
         }
@@ -722,9 +767,11 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
     // The EXIF segment: "Exif", two zero bytes and the TIFF structure. A
     // structure too long for one segment is left out.
     std::vector<std::uint8_t> exif;
-    if (const auto* metadata = dynamic_cast<const JPEGMetaData*>(extra.get())) {
+    if (const auto* metadata = dynamic_cast<const JPEGMetaData*>(extra.get()))
+    {
         const std::vector<std::uint8_t> structure = metadata->build();
-        if (!structure.empty() && structure.size() + sizeof(exif_prefix) <= marker_data_limit) {
+        if (!structure.empty() && structure.size() + sizeof(exif_prefix) <= marker_data_limit)
+        {
             exif.assign(exif_prefix, exif_prefix + sizeof(exif_prefix));
             exif.insert(exif.end(), structure.begin(), structure.end());
         }
@@ -769,8 +816,10 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
             codec->input_components = 3;
             codec->in_color_space = JCS_RGB;
             jpeg_set_defaults(codec);
-            if (full_precision) {
-                for (int i = 0; i < codec->num_components; ++i) {
+            if (full_precision)
+            {
+                for (int i = 0; i < codec->num_components; ++i)
+                {
                     codec->comp_info[i].h_samp_factor = 1;
                     codec->comp_info[i].v_samp_factor = 1;
                 }
@@ -782,7 +831,8 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
         }))
         raise_failure(state.errors, pending);
 
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         bitmap.store_scanline(row_pointer, PixelFormat::RGB_U8, y, false);
         JDIMENSION written = 0;
         if (!jpeg_protected(state.errors, [&] { written = jpeg_write_scanlines(codec, &row_pointer, 1); }))

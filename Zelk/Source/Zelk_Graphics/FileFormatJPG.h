@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // Errors of the codec and of the reader and writer.
 ZELK_DECLARE_EXCEPTION(JPEGError, Zelk::RuntimeError);

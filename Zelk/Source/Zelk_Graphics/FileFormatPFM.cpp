@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 constexpr int pixel_format_rgb_float = 19;
 constexpr std::uint64_t bytes_per_pixel = 12;
@@ -68,13 +70,16 @@ bool read_pfm(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metad
     const float factor = std::fabs(scale);
     const std::size_t samples = static_cast<std::size_t>(width) * 3;
     std::vector<float> buffer(samples);
-    for (unsigned long long row = 0; row < height; ++row) {
+    for (unsigned long long row = 0; row < height; ++row)
+    {
         stream.read(row_bytes, buffer.data());
-        if (big_endian) {
+        if (big_endian)
+        {
             for (float& value : buffer)
                 Zelk::swap_bytes(sizeof(float), &value);
         }
-        if (factor != 1.0f) {
+        if (factor != 1.0f)
+        {
             for (float& value : buffer)
                 value *= factor;
         }
@@ -96,7 +101,8 @@ void write_pfm(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr)
 
     const std::uint64_t row_bytes = bytes_per_pixel * static_cast<std::uint64_t>(width);
     std::vector<float> buffer(static_cast<std::size_t>(width) * 3);
-    for (int row = 0; row < height; ++row) {
+    for (int row = 0; row < height; ++row)
+    {
         bitmap.store_scanline(buffer.data(), pixel_format_rgb_float, row, hdr);
         stream.write(row_bytes, buffer.data());
     }

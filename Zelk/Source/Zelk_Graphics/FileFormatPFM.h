@@ -4,7 +4,8 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/Stream.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // False when the data are not a three-channel PFM picture. The hdr flag is
 // handed to every fetch_scanline.

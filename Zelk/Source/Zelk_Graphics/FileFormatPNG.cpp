@@ -23,9 +23,11 @@
 #include <memory>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t signature_size = 8;
 
@@ -33,8 +35,8 @@ constexpr std::size_t signature_size = 8;
 struct PNGContext
 {
     Zelk::IO::Stream* stream = nullptr;
-    std::exception_ptr pending;  // exception of a stream callback
-    char message[256] = {};      // text of the library's error
+    std::exception_ptr pending; // exception of a stream callback
+    char message[256] = {};     // text of the library's error
     // A reader takes the stream in large reads rather than three small ones per chunk: `buffer` holds the
     // bytes [at, end) read ahead, and `unread` bytes of the stream follow them.
     std::vector<png_byte> buffer;
@@ -75,7 +77,8 @@ void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
     if (length == 0)
         return;
     const std::size_t have = context.end - context.at;
-    if (have >= length) {
+    if (have >= length)
+    {
         std::memcpy(data, context.buffer.data() + context.at, length);
         context.at += length;
         return;
@@ -85,7 +88,8 @@ void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
     data += have;
     length -= have;
     context.at = context.end = 0;
-    if (context.buffer.empty() || length >= context.buffer.size() || length > context.unread) {
+    if (context.buffer.empty() || length >= context.buffer.size() || length > context.unread)
+    {
         context.stream->read(length, data);
         context.unread -= std::min<std::uint64_t>(length, context.unread);
         return;
@@ -114,14 +118,19 @@ void on_warning(png_structp, png_const_charp)
 // Stream transfers that never throw: false after keeping the exception.
 bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
 {
-    try {
+    try
+    {
         buffered_read(context, data, length);
         return true;
-    } catch (const Zelk::IO::IOError&) {
+    }
+    catch (const Zelk::IO::IOError&)
+    {
         // Data ending early is a broken file like any other the library refuses.
         std::strncpy(context.message, read_error, sizeof(context.message) - 1);
         return false;
-    } catch (...) {
+    }
+    catch (...)
+    {
         context.pending = std::current_exception();
         return false;
     }
@@ -129,10 +138,13 @@ bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
 
 bool try_write(PNGContext& context, png_bytep data, std::size_t length) noexcept
 {
-    try {
+    try
+    {
         context.stream->write(length, data);
         return true;
-    } catch (...) {
+    }
+    catch (...)
+    {
         context.pending = std::current_exception();
         return false;
     }
@@ -211,7 +223,10 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
             png_set_sig_bytes(png, static_cast<int>(signature_size));
             png_read_info(png, info);
             stored_row = (std::uint64_t(png_get_image_width(png, info)) * png_get_channels(png, info) *
-                              png_get_bit_depth(png, info) + 7) / 8 + 1;
+                              png_get_bit_depth(png, info) +
+                          7) /
+                             8 +
+                         1;
             const png_byte colour_type = png_get_color_type(png, info);
             if (colour_type == PNG_COLOR_TYPE_PALETTE)
                 png_set_palette_to_rgb(png);
@@ -239,15 +254,20 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     const unsigned colour_type = png_get_color_type(png, info);
     const unsigned depth = png_get_bit_depth(png, info);
     int pixel_format = -1;
-    if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) {
+    if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA)
+    {
         if (depth != 8 && depth != 16)
             throw unsupported(Zelk::Strings::format(L"Unsupported PNG RGBA bit depth %u.", depth));
         pixel_format = depth == 8 ? 5 : 13;
-    } else if (colour_type == PNG_COLOR_TYPE_RGB) {
+    }
+    else if (colour_type == PNG_COLOR_TYPE_RGB)
+    {
         if (depth != 8 && depth != 16)
             throw unsupported(Zelk::Strings::format(L"Unsupported PNG RGB bit depth %u.", depth));
         pixel_format = depth == 8 ? 3 : 11;
-    } else {
+    }
+    else
+    {
         throw unsupported(Zelk::Strings::format(L"Unsupported PNG color type %u.", colour_type));
     }
 
@@ -269,12 +289,16 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
 
     // Rows stored as they are read come from the image data decoded here, many rows per inflate call; the
     // library has just read the first IDAT chunk's header.
-    if (stored_as_read && context.chunk_header_last && std::memcmp(context.chunk_header + 4, "IDAT", 4) == 0) {
+    if (stored_as_read && context.chunk_header_last && std::memcmp(context.chunk_header + 4, "IDAT", 4) == 0)
+    {
         // Data that end early are damage, in the library's words.
         const auto reading = [&context](const auto& transfer) {
-            try {
+            try
+            {
                 return transfer();
-            } catch (const Zelk::IO::IOError&) {
+            }
+            catch (const Zelk::IO::IOError&)
+            {
                 throw PNGError(Zelk::Strings::widen(read_error) + L".");
             }
         };
@@ -283,7 +307,8 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
         };
         // The bytes read ahead, where the context has them; none where it reads straight from the stream.
         const PNGImageData::View view = [&](const std::uint8_t*& data, std::size_t most) -> std::size_t {
-            if (context.at == context.end) {
+            if (context.at == context.end)
+            {
                 if (context.buffer.empty() || context.unread == 0)
                     return 0;
                 reading([&] { fill_read_ahead(context); });
@@ -304,7 +329,8 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     // The bitmap accepted the size, so the row is a few hundred kilobytes at most.
     std::vector<png_byte> row(png_get_rowbytes(png, info));
     png_bytep row_pointer = row.data();
-    for (png_uint_32 y = 0; y < height; ++y) {
+    for (png_uint_32 y = 0; y < height; ++y)
+    {
         if (!png_protected(png, [&] { png_read_row(png, row_pointer, nullptr); }))
             raise_failure(context);
         bitmap.fetch_scanline(row_pointer, pixel_format, static_cast<int>(y), false);
@@ -363,9 +389,11 @@ unsigned magnitude_sum(const png_byte* data, std::size_t length)
     unsigned sum = 0;
     std::size_t i = 0;
     // Eight unsigned 16-bit lane sums, each at most 2 x 128 a step, emptied every 128 steps (32768 at most).
-    while (length - i >= 16) {
+    while (length - i >= 16)
+    {
         Sums8 lanes{};
-        for (int steps = 0; steps < 128 && length - i >= 16; ++steps, i += 16) {
+        for (int steps = 0; steps < 128 && length - i >= 16; ++steps, i += 16)
+        {
             const Bytes16 v = load16(data + i);
             const Bytes16 negated = Bytes16{} - v;
             const Bytes16 m = v < negated ? v : negated;
@@ -377,7 +405,8 @@ unsigned magnitude_sum(const png_byte* data, std::size_t length)
         for (int k = 0; k < 8; ++k)
             sum += lanes[k];
     }
-    for (; i < length; ++i) {
+    for (; i < length; ++i)
+    {
         const unsigned v = data[i];
         sum += v < 128 ? v : 256 - v;
     }
@@ -419,11 +448,13 @@ void filter_bytes(int f, const png_byte* row, const png_byte* previous, std::siz
                   std::size_t bpp, png_byte* out)
 {
     std::size_t i = begin;
-    for (; i < end && i < bpp; ++i) {
+    for (; i < end && i < bpp; ++i)
+    {
         const unsigned b = previous[i];
         out[i] = static_cast<png_byte>(f == 0 ? row[i] : f == 2 ? row[i] - (b >> 1) : row[i] - b);
     }
-    switch (f) {
+    switch (f)
+    {
     case 0:
         for (; i + 16 <= end; i += 16)
             store16(out + i, load16(row + i) - load16(row + i - bpp));
@@ -437,7 +468,8 @@ void filter_bytes(int f, const png_byte* row, const png_byte* previous, std::siz
             out[i] = static_cast<png_byte>(row[i] - previous[i]);
         break;
     case 2:
-        for (; i + 16 <= end; i += 16) {
+        for (; i + 16 <= end; i += 16)
+        {
             // The floor of the mean of two bytes without leaving eight bits.
             const Bytes16 a = load16(row + i - bpp);
             const Bytes16 b = load16(previous + i);
@@ -447,7 +479,8 @@ void filter_bytes(int f, const png_byte* row, const png_byte* previous, std::siz
             out[i] = static_cast<png_byte>(row[i] - ((unsigned(row[i - bpp]) + previous[i]) >> 1));
         break;
     default:
-        for (; i + 8 <= end; i += 8) {
+        for (; i + 8 <= end; i += 8)
+        {
             const Lanes8 predicted = paeth8(widen(row + i - bpp), widen(previous + i), widen(previous + i - bpp));
             const Lanes8 filtered = widen(row + i) - predicted;
             const Bytes8 bytes = __builtin_convertvector(filtered & 0xFF, Bytes8);
@@ -469,16 +502,19 @@ void filter_row(const png_byte* row, const png_byte* previous, std::size_t lengt
     constexpr std::size_t piece = 512;
     unsigned best_sum = magnitude_sum(row, length);
     int best = 0;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 4; ++f)
+    {
         trial[f].resize(length);
         png_byte* bytes = trial[f].data();
         unsigned sum = 0;
-        for (std::size_t begin = 0; begin < length && sum <= best_sum; begin += piece) {
+        for (std::size_t begin = 0; begin < length && sum <= best_sum; begin += piece)
+        {
             const std::size_t end = std::min(begin + piece, length);
             filter_bytes(f, row, previous, begin, end, bpp, bytes);
             sum += magnitude_sum(bytes + begin, end - begin);
         }
-        if (sum < best_sum) {
+        if (sum < best_sum)
+        {
             best_sum = sum;
             best = f + 1;
         }
@@ -508,10 +544,10 @@ struct Deflater
 
 struct Piece
 {
-    std::vector<png_byte> above;       // the raw row before the piece (zeros for the first)
-    std::vector<png_byte> raw;         // its raw rows
-    std::vector<png_byte> data;        // its filtered rows
-    std::vector<png_byte> trial[4];    // the rows as each filter gives them
+    std::vector<png_byte> above;    // the raw row before the piece (zeros for the first)
+    std::vector<png_byte> raw;      // its raw rows
+    std::vector<png_byte> data;     // its filtered rows
+    std::vector<png_byte> trial[4]; // the rows as each filter gives them
     std::unique_ptr<Deflater> deflater;
     // The chunk buffer: header_room bytes, the deflate output (`compressed` bytes), room for the adler-32.
     // Left uninitialised and kept from batch to batch, so that only the bytes deflate writes take memory.
@@ -536,21 +572,25 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
     // libpng's own settings for filtered rows: 32 KiB window, memory level 8, filtered-data strategy. A reset
     // stream codes as a new one would.
     int status = Z_OK;
-    if (deflater.ready) {
+    if (deflater.ready)
+    {
         status = deflateReset(&z);
-    } else {
+    }
+    else
+    {
         status = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED);
         deflater.ready = status == Z_OK;
     }
-    if (status != Z_OK) {
+    if (status != Z_OK)
+    {
         piece.failed = true;
         return;
     }
-    bool ok = window_length == 0 ||
-              deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
+    bool ok = window_length == 0 || deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
     // One call with room for the worst case: the bytes then never depend on how the output was divided.
     const std::size_t bound = deflateBound(&z, static_cast<uLong>(piece.data.size())) + 16;
-    if (piece.chunk_capacity < header_room + bound + 4) {
+    if (piece.chunk_capacity < header_room + bound + 4)
+    {
         piece.chunk_capacity = header_room + bound + 4;
         piece.chunk.reset(new png_byte[piece.chunk_capacity]);
     }
@@ -561,14 +601,16 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
     // not depend on the division. Stored blocks (level 0) follow the input's division, so they take it whole.
     std::size_t left = piece.data.size();
     const std::size_t part = level == 0 ? left : step_bytes;
-    while (ok && left > part) {
+    while (ok && left > part)
+    {
         z.avail_in = static_cast<uInt>(part);
         left -= part;
         ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
         step();
     }
     z.avail_in = static_cast<uInt>(left);
-    if (ok) {
+    if (ok)
+    {
         const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0;
     }
@@ -587,8 +629,7 @@ void append_zlib_header(std::vector<png_byte>& out, int level)
 }
 
 // Writes the rows as IDAT chunks made of pieces compressed on several threads, then IEND.
-void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int pixel_format, int bit_depth,
-                  int level)
+void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int pixel_format, int bit_depth, int level)
 {
     const int width = bitmap.get_width();
     const int height = bitmap.get_height();
@@ -602,14 +643,17 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
     std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
     uLong adler = 1;
     bool first = true;
-    for (int y = 0; y < height;) {
+    for (int y = 0; y < height;)
+    {
         // The caller reads the rows (the bitmap's rows come in order); the threads filter and compress them.
         std::size_t count = 0;
-        for (; count < pieces.size() && y < height; ++count) {
+        for (; count < pieces.size() && y < height; ++count)
+        {
             Piece& piece = pieces[count];
             piece.above = above;
             piece.raw.clear();
-            for (; y < height && piece.raw.size() + piece.raw.size() / row_bytes < piece_bytes; ++y) {
+            for (; y < height && piece.raw.size() + piece.raw.size() / row_bytes < piece_bytes; ++y)
+            {
                 piece.raw.resize(piece.raw.size() + row_bytes);
                 png_byte* raw = piece.raw.data() + piece.raw.size() - row_bytes;
                 bitmap.store_scanline(raw, pixel_format, y, false);
@@ -628,10 +672,12 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             piece.data.clear();
             const png_byte* previous = piece.above.data();
             std::size_t since_step = 0;
-            for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes) {
+            for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes)
+            {
                 filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, piece.trial, piece.data);
                 previous = piece.raw.data() + at;
-                if ((since_step += row_bytes) >= step_bytes) {
+                if ((since_step += row_bytes) >= step_bytes)
+                {
                     since_step = 0;
                     step();
                 }
@@ -643,7 +689,8 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             compress_piece(pieces[i], before.data() + before.size() - length, length, level,
                            ends_stream && i + 1 == count, step);
         });
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count; ++i)
+        {
             Piece& piece = pieces[i];
             if (piece.failed)
                 throw PNGError(L"Compression failed.");
@@ -651,7 +698,8 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             // The chunk: the zlib header before the first piece, the adler-32 after the last.
             png_byte* out = piece.chunk.get() + header_room;
             std::size_t length = piece.compressed;
-            if (first) {
+            if (first)
+            {
                 std::vector<png_byte> header;
                 append_zlib_header(header, level);
                 out -= header.size();
@@ -662,7 +710,8 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             if (ends_stream && i + 1 == count)
                 for (int shift = 24; shift >= 0; shift -= 8)
                     out[length++] = static_cast<png_byte>(adler >> shift);
-            if (!png_protected(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out, length); }))
+            if (!png_protected(png,
+                               [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out, length); }))
                 raise_failure(context);
         }
         const std::vector<png_byte>& tail = pieces[count - 1].data;
@@ -679,7 +728,8 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
 {
     const std::int64_t start = stream.get_position();
     const std::uint64_t size = stream.get_size();
-    if (start < 0 || size < static_cast<std::uint64_t>(start) || size - static_cast<std::uint64_t>(start) < signature_size)
+    if (start < 0 || size < static_cast<std::uint64_t>(start) ||
+        size - static_cast<std::uint64_t>(start) < signature_size)
         return false;
     png_byte signature[signature_size];
     stream.read(signature_size, signature);
@@ -699,17 +749,23 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
         {
             if (context.end == context.at)
                 return;
-            try {
+            try
+            {
                 context.stream->seek(-static_cast<std::int64_t>(context.end - context.at),
                                      Zelk::IO::Stream::seek_from_current);
-            } catch (...) {
+            }
+            catch (...)
+            {
                 // The read's own outcome matters more than the position after it.
             }
         }
     } give_back{context};
-    try {
+    try
+    {
         return decode(bitmap, context, metadata_only);
-    } catch (const PNGError& error) {
+    }
+    catch (const PNGError& error)
+    {
         note_unread_reason(context.unsupported ? error.get_message() : L"damaged: " + error.get_message());
         return false;
     }
@@ -721,8 +777,8 @@ void write_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, int cha
     const int height = bitmap.get_height();
     if (width > 1000000 || height > 1000000)
         throw InvalidBitmapDimensions(Zelk::Strings::format(
-            L"Invalid bitmap dimensions %ux%u for Portable Network Graphics bitmap (%ls).", static_cast<unsigned>(width),
-            static_cast<unsigned>(height), stream.get_description().c_str()));
+            L"Invalid bitmap dimensions %ux%u for Portable Network Graphics bitmap (%ls).",
+            static_cast<unsigned>(width), static_cast<unsigned>(height), stream.get_description().c_str()));
     if (format < png_automatic || format > png_rgba)
         throw InvalidPNGBitmapFormat(
             Zelk::Strings::format(L"Invalid PNG bitmap format %i (%ls).", format, stream.get_description().c_str()));
@@ -730,8 +786,8 @@ void write_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, int cha
         throw InvalidPNGChannelFormat(Zelk::Strings::format(L"Invalid PNG channel format %i (%ls).", channel_format,
                                                             stream.get_description().c_str()));
     if (compression < png_compression_default || compression > png_compression_best)
-        throw InvalidPNGCompression(Zelk::Strings::format(L"Invalid PNG compression %i (%ls).", compression,
-                                                          stream.get_description().c_str()));
+        throw InvalidPNGCompression(
+            Zelk::Strings::format(L"Invalid PNG compression %i (%ls).", compression, stream.get_description().c_str()));
 
     const bool alpha = format == png_rgba || (format == png_automatic && bitmap.has_alpha());
     const bool wide = channel_format == png_channel_16_bits ||
@@ -743,7 +799,8 @@ void write_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, int cha
 
     PNGContext context;
     context.stream = &stream;
-    try {
+    try
+    {
         WriteStructs structs;
         structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_error, on_warning);
         if (structs.png == nullptr)
@@ -768,21 +825,26 @@ void write_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, int cha
             }))
             raise_failure(context);
 
-        const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_format_size(pixel_format));
-        if ((row_bytes + 1) * static_cast<std::size_t>(height) > piece_bytes) {
+        const std::size_t row_bytes =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_format_size(pixel_format));
+        if ((row_bytes + 1) * static_cast<std::size_t>(height) > piece_bytes)
+        {
             write_pieces(bitmap, png, context, pixel_format, bit_depth, level < 0 ? default_deflate_level : level);
             return;
         }
         std::vector<png_byte> row(row_bytes);
         png_bytep row_pointer = row.data();
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < height; ++y)
+        {
             bitmap.store_scanline(row_pointer, pixel_format, y, false);
             if (!png_protected(png, [&] { png_write_row(png, row_pointer); }))
                 raise_failure(context);
         }
         if (!png_protected(png, [&] { png_write_end(png, nullptr); }))
             raise_failure(context);
-    } catch (PNGError& error) {
+    }
+    catch (PNGError& error)
+    {
         error.append_message(Zelk::Strings::format(L" Source: %ls.", stream.get_description().c_str()));
         throw;
     }

@@ -5,7 +5,8 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/Stream.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // Errors of the codec and unsupported PNG layouts.
 ZELK_DECLARE_EXCEPTION(PNGError, Zelk::RuntimeError);

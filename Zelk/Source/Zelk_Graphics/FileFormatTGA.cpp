@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t header_size = 18;
 constexpr unsigned image_type_true_colour = 2;
@@ -94,10 +96,12 @@ bool read_tga(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     std::vector<std::uint8_t> buffer(row_bytes);
     const bool top_down = (descriptor & descriptor_top_to_bottom) != 0;
     const bool mirrored = (descriptor & descriptor_right_to_left) != 0;
-    for (unsigned i = 0; i < height; ++i) {
+    for (unsigned i = 0; i < height; ++i)
+    {
         const unsigned row = top_down ? i : height - 1 - i;
         stream.read(row_bytes, buffer.data());
-        if (mirrored) {
+        if (mirrored)
+        {
             for (unsigned x = 0; x < width / 2; ++x)
                 std::swap_ranges(buffer.data() + x * bytes_per_pixel, buffer.data() + (x + 1) * bytes_per_pixel,
                                  buffer.data() + (width - 1 - x) * bytes_per_pixel);
@@ -120,12 +124,12 @@ void write_tga(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bo
             L"Invalid Truevision TarGA bitmap format %i (%ls).", format, stream.get_description().c_str()));
 
     if (format == tga_automatic)
-        format = bitmap.has_alpha()                         ? tga_32_bits_alpha
+        format = bitmap.has_alpha()                           ? tga_32_bits_alpha
                  : bitmap.has_pixel_format(pixel_format_bgrx) ? tga_32_bits
-                                                               : tga_24_bits;
+                                                              : tga_24_bits;
     const unsigned bits = format == tga_24_bits ? 24 : 32;
     const unsigned alpha_bits = format == tga_32_bits_alpha ? 8 : 0;
-    const int pixel_format = format == tga_24_bits ? pixel_format_bgr
+    const int pixel_format = format == tga_24_bits   ? pixel_format_bgr
                              : format == tga_32_bits ? pixel_format_bgrx
                                                      : pixel_format_bgra;
 
@@ -139,7 +143,8 @@ void write_tga(BitmapBase& bitmap, Zelk::IO::Stream& stream, int format, bool bo
 
     const std::uint64_t row_bytes = static_cast<std::uint64_t>(bits / 8) * static_cast<std::uint64_t>(width);
     std::vector<std::uint8_t> buffer(row_bytes);
-    for (int i = 0; i < height; ++i) {
+    for (int i = 0; i < height; ++i)
+    {
         const int row = bottom_up ? height - 1 - i : i;
         bitmap.store_scanline(buffer.data(), pixel_format, row, false);
         stream.write(row_bytes, buffer.data());

@@ -5,7 +5,8 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/Stream.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // An unknown TGA writer format.
 ZELK_DECLARE_EXCEPTION(InvalidTruevisionTargaBitmapFormat, Zelk::ArgumentError);

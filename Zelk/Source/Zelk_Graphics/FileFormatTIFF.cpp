@@ -19,9 +19,11 @@
 #include <exception>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 // Largest single allocation the codec may make for a file being read; the
 // reader's own row buffers keep to it as well.
@@ -91,7 +93,9 @@ struct Client
 
     std::uint64_t left() const
     {
-        return position >= 0 && total > static_cast<std::uint64_t>(position) ? total - static_cast<std::uint64_t>(position) : 0;
+        return position >= 0 && total > static_cast<std::uint64_t>(position)
+                   ? total - static_cast<std::uint64_t>(position)
+                   : 0;
     }
 
     // Reads `count` stream bytes at `position` (within the stream's size) into `target`.
@@ -108,16 +112,19 @@ struct Client
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, left()));
         auto* target = static_cast<std::uint8_t*>(buffer);
         std::size_t done = 0;
-        while (done < count) {
+        while (done < count)
+        {
             const std::int64_t offset = position - ahead_at;
-            if (offset >= 0 && offset < static_cast<std::int64_t>(ahead.size())) {
+            if (offset >= 0 && offset < static_cast<std::int64_t>(ahead.size()))
+            {
                 const std::size_t part = std::min(count - done, ahead.size() - static_cast<std::size_t>(offset));
                 std::memcpy(target + done, ahead.data() + offset, part);
                 done += part;
                 position += static_cast<std::int64_t>(part);
                 continue;
             }
-            if (count - done >= read_ahead_limit) {
+            if (count - done >= read_ahead_limit)
+            {
                 read_stream(count - done, target + done);
                 position += static_cast<std::int64_t>(count - done);
                 done = count;
@@ -139,19 +146,25 @@ Client& client_of(thandle_t handle)
 tmsize_t on_read(thandle_t handle, void* buffer, tmsize_t size) noexcept
 {
     Client& client = client_of(handle);
-    try {
+    try
+    {
         if (client.reads_ahead)
-            return static_cast<tmsize_t>(client.read_ahead(buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0))));
+            return static_cast<tmsize_t>(
+                client.read_ahead(buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0))));
         client.write_gathered();
         const std::uint64_t total = client.stream->get_size();
         const std::int64_t position = client.stream->get_position();
-        const std::uint64_t left =
-            position >= 0 && total > static_cast<std::uint64_t>(position) ? total - static_cast<std::uint64_t>(position) : 0;
-        const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<tmsize_t>(size, 0)), left);
+        const std::uint64_t left = position >= 0 && total > static_cast<std::uint64_t>(position)
+                                       ? total - static_cast<std::uint64_t>(position)
+                                       : 0;
+        const std::uint64_t count =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<tmsize_t>(size, 0)), left);
         if (count != 0)
             client.stream->read(count, buffer);
         return static_cast<tmsize_t>(count);
-    } catch (...) {
+    }
+    catch (...)
+    {
         client.pending = std::current_exception();
         return -1;
     }
@@ -160,24 +173,29 @@ tmsize_t on_read(thandle_t handle, void* buffer, tmsize_t size) noexcept
 tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
 {
     Client& client = client_of(handle);
-    try {
+    try
+    {
         if (size <= 0)
             return size;
         const auto count = static_cast<std::size_t>(size);
         if (client.gathered.size() + count > gather_limit)
             client.write_gathered();
-        if (!client.gathers || count >= gather_limit) {
+        if (!client.gathers || count >= gather_limit)
+        {
             client.stream->write(count, buffer);
             return size;
         }
-        if (client.gathered.empty()) {
+        if (client.gathered.empty())
+        {
             client.gathered_at = client.stream->get_position();
             client.size_before = static_cast<std::int64_t>(client.stream->get_size());
         }
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         client.gathered.insert(client.gathered.end(), bytes, bytes + count);
         return size;
-    } catch (...) {
+    }
+    catch (...)
+    {
         client.pending = std::current_exception();
         return -1;
     }
@@ -186,25 +204,31 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
 toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
 {
     Client& client = client_of(handle);
-    try {
-        if (client.reads_ahead) {
-            const std::int64_t target = whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
-                                        : whence == SEEK_CUR ? client.position + static_cast<std::int64_t>(offset)
-                                        : whence == SEEK_END ? static_cast<std::int64_t>(client.total) + static_cast<std::int64_t>(offset)
-                                                             : -1;
+    try
+    {
+        if (client.reads_ahead)
+        {
+            const std::int64_t target =
+                whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
+                : whence == SEEK_CUR ? client.position + static_cast<std::int64_t>(offset)
+                : whence == SEEK_END ? static_cast<std::int64_t>(client.total) + static_cast<std::int64_t>(offset)
+                                     : -1;
             if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
                 throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid seek whence %i (TIFF %ls).", whence,
                                                                 client.stream->get_description().c_str()));
             // A seek before the start is the stream's own to refuse; one past the end stands there and reads
             // nothing, as the stream's does.
-            if (target < 0) {
+            if (target < 0)
+            {
                 client.stream_at = client.stream->seek(target, Zelk::IO::Stream::seek_from_start);
                 client.position = client.stream_at;
-            } else
+            }
+            else
                 client.position = target;
             return static_cast<toff_t>(client.position - client.start);
         }
-        if (!client.gathered.empty()) {
+        if (!client.gathered.empty())
+        {
             // A seek to where the gathered bytes end (the codec's seek to the end before a strip) moves nothing.
             const std::int64_t here = client.gathered_end();
             const std::int64_t target = whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
@@ -216,25 +240,29 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
             client.write_gathered();
         }
         std::int64_t position = 0;
-        switch (whence) {
+        switch (whence)
+        {
         case SEEK_SET:
-            position = client.stream->seek(client.start + static_cast<std::int64_t>(offset), Zelk::IO::Stream::seek_from_start);
+            position = client.stream->seek(client.start + static_cast<std::int64_t>(offset),
+                                           Zelk::IO::Stream::seek_from_start);
             break;
         case SEEK_CUR:
             position = client.stream->seek(static_cast<std::int64_t>(offset), Zelk::IO::Stream::seek_from_current);
             break;
         case SEEK_END:
             // Absolute target: the streams differ in the sign of their end-relative seeks.
-            position = client.stream->seek(
-                static_cast<std::int64_t>(client.stream->get_size()) + static_cast<std::int64_t>(offset),
-                Zelk::IO::Stream::seek_from_start);
+            position = client.stream->seek(static_cast<std::int64_t>(client.stream->get_size()) +
+                                               static_cast<std::int64_t>(offset),
+                                           Zelk::IO::Stream::seek_from_start);
             break;
         default:
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid seek whence %i (TIFF %ls).", whence,
                                                             client.stream->get_description().c_str()));
         }
         return static_cast<toff_t>(position - client.start);
-    } catch (...) {
+    }
+    catch (...)
+    {
         client.pending = std::current_exception();
         return static_cast<toff_t>(-1);
     }
@@ -243,13 +271,16 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
 int on_close(thandle_t handle) noexcept
 {
     Client& client = client_of(handle);
-    try {
+    try
+    {
         // A reader leaves the stream where the codec stood.
         if (client.reads_ahead && client.stream_at != client.position)
             client.stream->seek(client.position, Zelk::IO::Stream::seek_from_start);
         client.write_gathered();
         return 0;
-    } catch (...) {
+    }
+    catch (...)
+    {
         client.pending = std::current_exception();
         client.gathered.clear();
         return -1;
@@ -259,12 +290,15 @@ int on_close(thandle_t handle) noexcept
 toff_t on_size(thandle_t handle) noexcept
 {
     Client& client = client_of(handle);
-    try {
-        const std::uint64_t total = client.reads_ahead       ? client.total
+    try
+    {
+        const std::uint64_t total = client.reads_ahead        ? client.total
                                     : client.gathered.empty() ? client.stream->get_size()
-                                                            : static_cast<std::uint64_t>(client.size_after());
+                                                              : static_cast<std::uint64_t>(client.size_after());
         return total > static_cast<std::uint64_t>(client.start) ? total - static_cast<std::uint64_t>(client.start) : 0;
-    } catch (...) {
+    }
+    catch (...)
+    {
         client.pending = std::current_exception();
         return 0;
     }
@@ -282,7 +316,8 @@ void on_unmap(thandle_t, void*, toff_t) noexcept
 int on_error(TIFF*, void* user_data, const char* module, const char* format, va_list arguments) noexcept
 {
     Client& client = *static_cast<Client*>(user_data);
-    if (!client.failed) {
+    if (!client.failed)
+    {
         client.failed = true;
         std::snprintf(client.module, sizeof(client.module), "%s", module != nullptr ? module : "");
         std::vsnprintf(client.message, sizeof(client.message), format, arguments);
@@ -299,7 +334,8 @@ int on_warning(TIFF*, void*, const char*, const char*, va_list) noexcept
 // procedure, else the codec's first error.
 void check(Client& client)
 {
-    if (client.pending) {
+    if (client.pending)
+    {
         std::exception_ptr pending = client.pending;
         client.pending = nullptr;
         std::rethrow_exception(pending);
@@ -359,7 +395,8 @@ T clamp_round(double value, double scale)
 template <class T>
 void unpremultiply_integer(T* samples, std::size_t pixels, unsigned stride, double scale)
 {
-    for (std::size_t i = 0; i < pixels; ++i, samples += stride) {
+    for (std::size_t i = 0; i < pixels; ++i, samples += stride)
+    {
         if (samples[3] == 0)
             continue;
         const double alpha = samples[3] / scale;
@@ -371,7 +408,8 @@ void unpremultiply_integer(T* samples, std::size_t pixels, unsigned stride, doub
 template <class T>
 void unpremultiply_real(T* samples, std::size_t pixels)
 {
-    for (std::size_t i = 0; i < pixels; ++i, samples += 4) {
+    for (std::size_t i = 0; i < pixels; ++i, samples += 4)
+    {
         const T alpha = samples[3];
         if (alpha == T(0))
             continue;
@@ -382,7 +420,8 @@ void unpremultiply_real(T* samples, std::size_t pixels)
 
 void unpremultiply_half(Imath::half* samples, std::size_t pixels)
 {
-    for (std::size_t i = 0; i < pixels; ++i, samples += 4) {
+    for (std::size_t i = 0; i < pixels; ++i, samples += 4)
+    {
         const float alpha = samples[3];
         if (alpha == 0.0f)
             continue;
@@ -393,36 +432,42 @@ void unpremultiply_half(Imath::half* samples, std::size_t pixels)
 
 void premultiply(void* row, std::size_t pixels, int pixel_format)
 {
-    switch (pixel_format) {
-    case PixelFormat::RGBA_U8: {
+    switch (pixel_format)
+    {
+    case PixelFormat::RGBA_U8:
+    {
         auto* p = static_cast<std::uint8_t*>(row);
         for (std::size_t i = 0; i < pixels; ++i, p += 4)
             for (int c = 0; c < 3; ++c)
                 p[c] = clamp_round<std::uint8_t>((p[c] / 255.0) * (p[3] / 255.0) * 255.0, 255.0);
         break;
     }
-    case PixelFormat::RGBA_U16: {
+    case PixelFormat::RGBA_U16:
+    {
         auto* p = static_cast<std::uint16_t*>(row);
         for (std::size_t i = 0; i < pixels; ++i, p += 4)
             for (int c = 0; c < 3; ++c)
                 p[c] = clamp_round<std::uint16_t>((p[c] / 65535.0) * (p[3] / 65535.0) * 65535.0, 65535.0);
         break;
     }
-    case PixelFormat::RGBA_F16: {
+    case PixelFormat::RGBA_F16:
+    {
         auto* p = static_cast<Imath::half*>(row);
         for (std::size_t i = 0; i < pixels; ++i, p += 4)
             for (int c = 0; c < 3; ++c)
                 p[c] = Imath::half(float(p[c]) * float(p[3]));
         break;
     }
-    case PixelFormat::RGBA_F32: {
+    case PixelFormat::RGBA_F32:
+    {
         auto* p = static_cast<float*>(row);
         for (std::size_t i = 0; i < pixels; ++i, p += 4)
             for (int c = 0; c < 3; ++c)
                 p[c] *= p[3];
         break;
     }
-    case PixelFormat::RGBA_F64: {
+    case PixelFormat::RGBA_F64:
+    {
         auto* p = static_cast<double*>(row);
         for (std::size_t i = 0; i < pixels; ++i, p += 4)
             for (int c = 0; c < 3; ++c)
@@ -436,7 +481,8 @@ void premultiply(void* row, std::size_t pixels, int pixel_format)
 
 void unpremultiply(void* row, std::size_t pixels, int pixel_format)
 {
-    switch (pixel_format) {
+    switch (pixel_format)
+    {
     case PixelFormat::RGBA_U8:
         unpremultiply_integer(static_cast<std::uint8_t*>(row), pixels, 4, 255.0);
         break;
@@ -540,15 +586,14 @@ int direct_pixel_format(const Layout& layout)
     const unsigned samples = layout.samples;
     if (layout.photometric == PHOTOMETRIC_RGB && layout.planar == PLANARCONFIG_CONTIG &&
         (samples == 3 || samples == 4) && layout.orientation == ORIENTATION_TOPLEFT && !layout.tiled &&
-        (samples == 3 ||
-         (layout.extra_type >= EXTRASAMPLE_UNSPECIFIED && layout.extra_type <= EXTRASAMPLE_UNASSALPHA)))
+        (samples == 3 || (layout.extra_type >= EXTRASAMPLE_UNSPECIFIED && layout.extra_type <= EXTRASAMPLE_UNASSALPHA)))
         return direct_pixel_format(layout.sample_format, layout.bits, samples, layout.extra_type);
     return -1;
 }
 
 // Contiguous RGB rows, top row first, read scanline by scanline in their own format.
-void decode_direct(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout, int pixel_format,
-                   bool hdr, bool metadata_only)
+void decode_direct(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout, int pixel_format, bool hdr,
+                   bool metadata_only)
 {
     TIFF* tiff = handle.tiff;
     const unsigned bits = layout.bits;
@@ -559,7 +604,8 @@ void decode_direct(BitmapBase& bitmap, Client& client, Handle& handle, const Lay
     check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width, metadata_only);
     bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
                  static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, layout.floating_point);
-    if (metadata_only) {
+    if (metadata_only)
+    {
         handle.close(client);
         return;
     }
@@ -568,7 +614,8 @@ void decode_direct(BitmapBase& bitmap, Client& client, Handle& handle, const Lay
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     check(client);
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(row_bytes, scanline > 0 ? std::size_t(scanline) : 0));
-    for (std::uint32_t row = 0; row < height; ++row) {
+    for (std::uint32_t row = 0; row < height; ++row)
+    {
         if (TIFFReadScanline(tiff, buffer.data(), row, 0) != 1)
             fail(client, L"TIFFReadScanline: Failed to read scanline.");
         check(client);
@@ -606,7 +653,8 @@ std::vector<std::uint8_t> set_up_tile_buffer(TIFF* tiff, Client& client, bool ti
     std::vector<std::uint8_t> tile_buffer;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (tiled && compression == COMPRESSION_NONE) {
+    if (tiled && compression == COMPRESSION_NONE)
+    {
         const tmsize_t tile_size = TIFFTileSize(tiff);
         check(client);
         if (tile_size <= 0 || tile_size > read_allocation_limit)
@@ -640,7 +688,8 @@ void read_rgba_bands(BitmapBase& bitmap, Client& client, TIFF* tiff, RGBAImage& 
 
     std::vector<std::uint32_t> raster(std::size_t(width) * band);
     const std::uint32_t bands = (height - 1) / band + 1;
-    for (std::uint32_t i = 0; i < bands; ++i) {
+    for (std::uint32_t i = 0; i < bands; ++i)
+    {
         // Stored rows first .. first + count - 1, which are picture rows
         // top .. top + count - 1.
         const std::uint32_t first = (bottom_up ? bands - 1 - i : i) * band;
@@ -651,15 +700,16 @@ void read_rgba_bands(BitmapBase& bitmap, Client& client, TIFF* tiff, RGBAImage& 
         if (TIFFRGBAImageGet(&rgba.image, raster.data(), width, count) <= 0)
             fail(client, L"TIFFRGBAImageGet: Failed to get image.");
         check(client);
-        for (std::uint32_t r = 0; r < count; ++r) {
+        for (std::uint32_t r = 0; r < count; ++r)
+        {
             std::uint32_t* row = raster.data() + std::size_t(r) * width;
             // Packed as red in the low byte: red, green, blue, alpha in memory.
-            for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
                 const std::uint32_t pixel = row[x];
-                const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(TIFFGetR(pixel)),
-                                               static_cast<std::uint8_t>(TIFFGetG(pixel)),
-                                               static_cast<std::uint8_t>(TIFFGetB(pixel)),
-                                               static_cast<std::uint8_t>(TIFFGetA(pixel))};
+                const std::uint8_t bytes[4] = {
+                    static_cast<std::uint8_t>(TIFFGetR(pixel)), static_cast<std::uint8_t>(TIFFGetG(pixel)),
+                    static_cast<std::uint8_t>(TIFFGetB(pixel)), static_cast<std::uint8_t>(TIFFGetA(pixel))};
                 std::memcpy(row + x, bytes, 4);
             }
             if (premultiplied)
@@ -671,21 +721,22 @@ void read_rgba_bands(BitmapBase& bitmap, Client& client, TIFF* tiff, RGBAImage& 
 
 // Everything else through the RGBA image interface, as 8-bit RGB or RGBA; false when the codec cannot decode
 // the layout (the reason noted).
-bool decode_through_rgba(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout,
-                         bool metadata_only)
+bool decode_through_rgba(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout, bool metadata_only)
 {
     TIFF* tiff = handle.tiff;
     char message[1024] = {};
-    if (TIFFRGBAImageOK(tiff, message) != 1) {
+    if (TIFFRGBAImageOK(tiff, message) != 1)
+    {
         // The codec's own words for the layout it cannot decode.
         note_unread_reason(message[0] != '\0' ? Zelk::Strings::format(L"%hs.", message)
-                                               : std::wstring(L"The TIFF layout is not supported."));
+                                              : std::wstring(L"The TIFF layout is not supported."));
         handle.close(client);
         return false;
     }
     client.failed = false; // the test's own complaints are no error of the file
     RGBAImage rgba;
-    if (TIFFRGBAImageBegin(&rgba.image, tiff, 1, message) != 1) {
+    if (TIFFRGBAImageBegin(&rgba.image, tiff, 1, message) != 1)
+    {
         check(client);
         if (message[0] != '\0')
             throw TIFFModuleError(Zelk::Strings::format(L"TIFFRGBAImageBegin: %hs.", message));
@@ -722,7 +773,8 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
     check(client);
     const Layout layout = read_layout(handle.tiff, client);
     const int pixel_format = direct_pixel_format(layout);
-    if (pixel_format >= 0) {
+    if (pixel_format >= 0)
+    {
         decode_direct(bitmap, client, handle, layout, pixel_format, hdr, metadata_only);
         return true;
     }
@@ -749,16 +801,18 @@ bool read_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool meta
     client.stream = &stream;
     client.start = start;
     client.start_reading();
-    try {
+    try
+    {
         return decode(bitmap, client, hdr, metadata_only);
-    } catch (const TIFFModuleError& error) {
+    }
+    catch (const TIFFModuleError& error)
+    {
         note_unread_reason(L"damaged: " + error.get_message());
         return false;
     }
 }
 
-void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int format, int channel_format,
-                int compression)
+void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int format, int channel_format, int compression)
 {
     if (format < tiff_automatic || format > tiff_rgba)
         throw InvalidTIFFBitmapFormat(
@@ -770,7 +824,8 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
     unsigned bits = 0;
     bool floating_point = false;
     const int own = bitmap.get_channel_format();
-    switch (channel_format) {
+    switch (channel_format)
+    {
     case tiff_channel_automatic:
         bits = own == 0 ? 8 : 16;
         break;
@@ -811,8 +866,8 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
         throw InvalidBitmapDimensions(Zelk::Strings::format(L"Invalid TIFF bitmap dimensions %ux%u, pixel format %i.",
                                                             width, height, pixel_format));
     if (compression < tiff_compression_none || compression > tiff_compression_deflate)
-        throw InvalidTIFFCompression(
-            Zelk::Strings::format(L"Invalid TIFF compression %i (%ls).", compression, stream.get_description().c_str()));
+        throw InvalidTIFFCompression(Zelk::Strings::format(L"Invalid TIFF compression %i (%ls).", compression,
+                                                           stream.get_description().c_str()));
     static constexpr std::uint16_t codes[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE};
 
     Client client;
@@ -835,7 +890,8 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, floating_point ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    if (alpha) {
+    if (alpha)
+    {
         const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
@@ -843,7 +899,8 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
     check(client);
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes_per_pixel) * width);
-    for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = 0; y < height; ++y)
+    {
         bitmap.store_scanline(row.data(), pixel_format, static_cast<int>(y), floating_point && hdr);
         if (alpha)
             premultiply(row.data(), width, pixel_format);

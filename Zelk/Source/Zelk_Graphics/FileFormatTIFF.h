@@ -5,7 +5,8 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/Stream.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // Errors of the codec ("TIFF module: message.") and of the reader and writer.
 ZELK_DECLARE_EXCEPTION(TIFFModuleError, Zelk::RuntimeError);

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 // Clamp to [0, 1]; NaN gives 0.
 double clamp01(double value)
@@ -19,7 +21,8 @@ double clamp01(double value)
 int hue_sector(double hue, double& fraction)
 {
     const double h = Math::normalize_angle(false, hue);
-    if (std::isnan(h)) {
+    if (std::isnan(h))
+    {
         fraction = 0;
         return -1;
     }
@@ -40,14 +43,40 @@ void hsb_to_rgb(double hue, double saturation, double brightness, double& red, d
 {
     double f = 0;
     double c[3] = {0, 0, 0};
-    switch (hue_sector(hue, f)) {
-    case 0: c[0] = 1; c[1] = f; c[2] = 0; break;
-    case 1: c[0] = 1 - f; c[1] = 1; c[2] = 0; break;
-    case 2: c[0] = 0; c[1] = 1; c[2] = f; break;
-    case 3: c[0] = 0; c[1] = 1 - f; c[2] = 1; break;
-    case 4: c[0] = f; c[1] = 0; c[2] = 1; break;
-    case 5: c[0] = 1; c[1] = 0; c[2] = 1 - f; break;
-    default: break;
+    switch (hue_sector(hue, f))
+    {
+    case 0:
+        c[0] = 1;
+        c[1] = f;
+        c[2] = 0;
+        break;
+    case 1:
+        c[0] = 1 - f;
+        c[1] = 1;
+        c[2] = 0;
+        break;
+    case 2:
+        c[0] = 0;
+        c[1] = 1;
+        c[2] = f;
+        break;
+    case 3:
+        c[0] = 0;
+        c[1] = 1 - f;
+        c[2] = 1;
+        break;
+    case 4:
+        c[0] = f;
+        c[1] = 0;
+        c[2] = 1;
+        break;
+    case 5:
+        c[0] = 1;
+        c[1] = 0;
+        c[2] = 1 - f;
+        break;
+    default:
+        break;
     }
     red = brightness * clamp01(1 + saturation * (c[0] - 1));
     green = brightness * clamp01(1 + saturation * (c[1] - 1));

@@ -2,7 +2,8 @@
 // the control library.
 #pragma once
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // The sector of the hue (0 to 5; -1 for a hue that is not a number) and the position within it.
 int hue_sector(double hue, double& fraction);

@@ -7,16 +7,19 @@
 
 #include <atomic>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 // Runs one reader; true when it read the picture.
-bool run_reader(int storage_format, BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr,
-                bool metadata_only, ImageMetaDataPtr& extra, bool* hdr_applied)
+bool run_reader(int storage_format, BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadata_only,
+                ImageMetaDataPtr& extra, bool* hdr_applied)
 {
     bool read = false;
-    switch (storage_format) {
+    switch (storage_format)
+    {
     case storage_bmp:
         return read_bmp(bitmap, stream, metadata_only);
     case storage_tga:
@@ -43,7 +46,7 @@ bool run_reader(int storage_format, BitmapBase& bitmap, Zelk::IO::Stream& stream
 }
 
 // Order in which storage format 0 tries the readers.
-constexpr int probe_order[] = {storage_tga, storage_jpeg, storage_tiff, storage_png,
+constexpr int probe_order[] = {storage_tga, storage_jpeg,    storage_tiff, storage_png,
                                storage_pfm, storage_openexr, storage_bmp};
 
 std::atomic<std::uint64_t> image_memory_budget{default_image_memory_budget};
@@ -66,7 +69,8 @@ private:
 
 const wchar_t* format_name(int storage_format)
 {
-    switch (storage_format) {
+    switch (storage_format)
+    {
     case storage_bmp:
         return L"BMP";
     case storage_tga:
@@ -144,10 +148,11 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
     if (hdr_applied != nullptr)
         *hdr_applied = false;
     const std::int64_t start = stream.get_position();
-    try {
+    try
+    {
         if (storage_format < 0 || storage_format > storage_openexr)
-            throw InvalidBitmapStorageFormat(Zelk::Strings::format(
-                L"Invalid bitmap storage format %i in %ls.", storage_format, stream.get_description().c_str()));
+            throw InvalidBitmapStorageFormat(Zelk::Strings::format(L"Invalid bitmap storage format %i in %ls.",
+                                                                   storage_format, stream.get_description().c_str()));
         // The first reason noted by a reader that knew the data, and its format.
         std::wstring reason;
         int reason_format = storage_any;
@@ -158,18 +163,23 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
                 UnreadReasonScope scope(noted);
                 done = run_reader(format, bitmap, stream, hdr, metadata_only, extra, hdr_applied);
             }
-            if (!done && !noted.empty() && reason.empty()) {
+            if (!done && !noted.empty() && reason.empty())
+            {
                 reason = noted;
                 reason_format = format;
             }
             return done;
         };
         bool read = false;
-        if (storage_format != storage_any) {
+        if (storage_format != storage_any)
+        {
             read = run(storage_format);
-        } else {
+        }
+        else
+        {
             bool first = true;
-            for (int format : probe_order) {
+            for (int format : probe_order)
+            {
                 if (!first)
                     stream.seek(start, Zelk::IO::Stream::seek_from_start);
                 first = false;
@@ -183,11 +193,15 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
                                                                    stream.get_description().c_str(), reason.c_str()));
         if (!read)
             throw UnknownBitmapStorageFormat(unknown_format_message(stream, storage_format));
-    } catch (const ImageMemoryBudgetExceeded& error) {
+    }
+    catch (const ImageMemoryBudgetExceeded& error)
+    {
         // The picture is not read, as for any data no reader takes; the budget's message says why.
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
         throw ImageMemoryBudgetExceeded(unknown_format_message(stream, storage_format) + L"\n" + error.get_message());
-    } catch (...) {
+    }
+    catch (...)
+    {
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
         throw;
     }
@@ -236,14 +250,14 @@ void BitmapMetadata::reset(int width, int height, int pixel_format, bool floatin
 
 void BitmapMetadata::fetch_scanline(const void*, int, int, bool)
 {
-    throw Zelk::LogicError(
-        Zelk::Strings::format(L"Scanline fetching is not implemented for bitmap metadata %p.", static_cast<void*>(this)));
+    throw Zelk::LogicError(Zelk::Strings::format(L"Scanline fetching is not implemented for bitmap metadata %p.",
+                                                 static_cast<void*>(this)));
 }
 
 void BitmapMetadata::store_scanline(void*, int, int, bool)
 {
-    throw Zelk::LogicError(
-        Zelk::Strings::format(L"Scanline storing is not implemented for bitmap metadata %p.", static_cast<void*>(this)));
+    throw Zelk::LogicError(Zelk::Strings::format(L"Scanline storing is not implemented for bitmap metadata %p.",
+                                                 static_cast<void*>(this)));
 }
 
 } // namespace Zelk::Graphics

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Raised by the progress report of a picture's loading once the user cancelled it;
 // readers pass it on instead of answering "not read".
@@ -21,7 +22,8 @@ ZELK_DECLARE_EXCEPTION(MaskBitmapSizeMismatch, RuntimeError);
 
 } // namespace Zelk
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // load_bitmap with a storage format above 7.
 ZELK_DECLARE_EXCEPTION(InvalidBitmapStorageFormat, Zelk::RuntimeError);
@@ -76,9 +78,8 @@ std::wstring image_memory_budget_message(std::int64_t width, std::int64_t height
 // null) is set to that flag after one of them read the picture. With
 // `metadata_only` the readers stop after giving the bitmap its size.
 // Any failure seeks the stream back to where it started.
-ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr,
-                             int storage_format, bool metadata_only = false,
-                             bool* hdr_applied = nullptr);
+ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int storage_format,
+                             bool metadata_only = false, bool* hdr_applied = nullptr);
 
 // A bitmap without pixels recording the size and pixel format of a picture file.
 class BitmapMetadata : public BitmapBase, public virtual Zelk::Features::NonAssignable

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // Why a reader whose format the data are (their signature matched) does not read them: "damaged: " and the
 // codec's own reason, or the property of the format that is not supported. A reader notes it before it answers

@@ -4,29 +4,32 @@
 
 #include <algorithm>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 // The largest ratio of pixel bytes to the bytes a chunk stores with the compression (measured: the ratios that
 // flat pictures reach stay below them); 0 where none bounds it.
 std::uint64_t largest_ratio(unsigned compression)
 {
-    switch (compression) {
-    case 0:  // none: the pixel bytes as they are
+    switch (compression)
+    {
+    case 0: // none: the pixel bytes as they are
         return 1;
-    case 1:  // RLE: a run of at most 127 bytes in two (63.5)
+    case 1: // RLE: a run of at most 127 bytes in two (63.5)
         return 64;
-    case 2:  // ZIPS, ZIP, PXR24: zlib's 1032, 4/3 of it for PXR24's floats
+    case 2: // ZIPS, ZIP, PXR24: zlib's 1032, 4/3 of it for PXR24's floats
     case 3:
     case 5:
         return 2048;
-    case 4:  // PIZ: a Huffman run of at most 256 values in 10 bits (409.6)
+    case 4: // PIZ: a Huffman run of at most 256 values in 10 bits (409.6)
         return 512;
-    case 6:  // B44, B44A: a flat block of 32 bytes in 3 (10.7)
+    case 6: // B44, B44A: a flat block of 32 bytes in 3 (10.7)
     case 7:
         return 16;
-    default:  // DWAA and DWAB; an unknown compression the library refuses
+    default: // DWAA and DWAB; an unknown compression the library refuses
         return 0;
     }
 }
@@ -64,7 +67,8 @@ public:
           m_lines(openexr_lines_per_chunk(layout.compression)), m_ratio(largest_ratio(layout.compression)),
           m_header((layout.multipart ? 4 : 0) + (layout.tiled ? 20 : 8))
     {
-        if (layout.tiled && layout.tile_width != 0 && layout.tile_height != 0) {
+        if (layout.tiled && layout.tile_width != 0 && layout.tile_height != 0)
+        {
             m_tiles_x = (width() - 1) / layout.tile_width + 1;
             m_tiles_y = (height() - 1) / layout.tile_height + 1;
         }
@@ -78,12 +82,13 @@ public:
             m_layout.tiled ? m_tiles_x * m_tiles_y : (std::uint64_t(height()) - 1) / m_lines + 1;
         const std::uint64_t table_end = m_layout.table + 8 * count;
         if (count > m_size / 8 || table_end > m_size)
-            return std::wstring();  // the library refuses a table the file cannot hold
+            return std::wstring(); // the library refuses a table the file cannot hold
         std::vector<std::uint8_t> table(static_cast<std::size_t>(8 * count));
         if (!read_at(m_layout.table, table.data(), table.size()))
             return std::wstring();
         bool whole = true;
-        for (std::uint64_t i = 0; i < count && whole; ++i) {
+        for (std::uint64_t i = 0; i < count && whole; ++i)
+        {
             const std::uint64_t offset = get_u64(table.data() + 8 * i);
             whole = offset >= table_end && offset <= m_size - m_header;
         }
@@ -92,7 +97,8 @@ public:
         if (!whole && (m_layout.tiled || m_layout.multipart))
             return std::wstring();
         std::uint64_t next = table_end;
-        for (std::uint64_t i = 0; i < count; ++i) {
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
             // A table with an entry outside the file is rebuilt by the library from the chunks in their order.
             const std::uint64_t at = whole ? get_u64(table.data() + 8 * i) : next;
             std::wstring reason;
@@ -142,11 +148,12 @@ private:
         next = position + m_header + std::uint64_t(stored);
         std::uint64_t bytes = 0;
         std::wstring what;
-        if (m_layout.tiled) {
+        if (m_layout.tiled)
+        {
             const std::int64_t x = get_i32(fields), y = get_i32(fields + 4);
             if (get_i32(fields + 8) != 0 || get_i32(fields + 12) != 0 || x < 0 || y < 0 ||
                 std::uint64_t(x) >= m_tiles_x || std::uint64_t(y) >= m_tiles_y)
-                return true;  // another level's, or one the library refuses
+                return true; // another level's, or one the library refuses
             const std::int64_t tile_x = m_layout.min_x + x * m_layout.tile_width;
             const std::int64_t tile_y = m_layout.min_y + y * m_layout.tile_height;
             const std::int64_t columns = std::min<std::int64_t>(m_layout.tile_width, m_layout.max_x - tile_x + 1);
@@ -154,13 +161,15 @@ private:
             for (const OpenEXRLayout::Channel& channel : m_layout.channels)
                 bytes += std::uint64_t(columns) * std::uint64_t(rows) * channel.bytes;
             what = Zelk::Strings::format(L"tile %lld, %lld", static_cast<long long>(x), static_cast<long long>(y));
-        } else {
+        }
+        else
+        {
             const std::int64_t first = get_i32(fields);
             if (first < m_layout.min_y || first > m_layout.max_y ||
                 (first - m_layout.min_y) % static_cast<std::int64_t>(m_lines) != 0)
-                return true;  // the library refuses a chunk of another line
-            const std::int64_t last = std::min<std::int64_t>(first + static_cast<std::int64_t>(m_lines) - 1,
-                                                             m_layout.max_y);
+                return true; // the library refuses a chunk of another line
+            const std::int64_t last =
+                std::min<std::int64_t>(first + static_cast<std::int64_t>(m_lines) - 1, m_layout.max_y);
             bytes = line_bytes(first, last);
             what = first == last ? Zelk::Strings::format(L"line %lld", static_cast<long long>(first))
                                  : Zelk::Strings::format(L"lines %lld to %lld", static_cast<long long>(first),
@@ -190,16 +199,17 @@ private:
 
 std::uint64_t openexr_lines_per_chunk(unsigned compression)
 {
-    switch (compression) {
-    case 3:  // ZIP
-    case 5:  // PXR24
+    switch (compression)
+    {
+    case 3: // ZIP
+    case 5: // PXR24
         return 16;
-    case 4:  // PIZ
-    case 6:  // B44
-    case 7:  // B44A
-    case 8:  // DWAA
+    case 4: // PIZ
+    case 6: // B44
+    case 7: // B44A
+    case 8: // DWAA
         return 32;
-    case 9:  // DWAB
+    case 9: // DWAB
         return 256;
     default:
         return 1;

@@ -10,21 +10,22 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // What the headers say of the first part, as far as the sizes of its chunks depend on it.
 struct OpenEXRLayout
 {
     struct Channel
     {
-        std::uint32_t bytes = 0;  // of one sample: 2 for half, 4 for float and unsigned int
+        std::uint32_t bytes = 0; // of one sample: 2 for half, 4 for float and unsigned int
         std::int64_t x_sampling = 1;
         std::int64_t y_sampling = 1;
     };
 
-    bool multipart = false;  // every chunk then starts with its part's number
+    bool multipart = false; // every chunk then starts with its part's number
     bool tiled = false;
-    std::int64_t min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // the data window
+    std::int64_t min_x = 0, min_y = 0, max_x = -1, max_y = -1; // the data window
     unsigned compression = 0;
     std::uint32_t tile_width = 0, tile_height = 0;
     std::vector<Channel> channels;

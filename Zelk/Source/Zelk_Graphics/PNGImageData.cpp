@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t largest_chunk_length = 0x7FFFFFFF;
 constexpr std::size_t input_bytes = std::size_t(256) << 10;
@@ -48,14 +50,16 @@ public:
     // Points `data` at up to `most` bytes of the data, valid until the next call; 0 once the IDAT chunks ended.
     std::size_t next(const std::uint8_t*& data, std::size_t most)
     {
-        while (m_left == 0) {
+        while (m_left == 0)
+        {
             if (m_ended)
                 return 0;
             end_chunk();
         }
         most = std::min<std::size_t>(most, m_left);
         std::size_t length = m_view(data, most);
-        if (length == 0) {
+        if (length == 0)
+        {
             m_copy.resize(input_bytes);
             length = std::min(most, m_copy.size());
             m_read(m_copy.data(), length);
@@ -70,7 +74,8 @@ public:
     void skip_rest()
     {
         const std::uint8_t* data = nullptr;
-        while (next(data, input_bytes) != 0) {
+        while (next(data, input_bytes) != 0)
+        {
         }
     }
 
@@ -86,7 +91,8 @@ private:
         m_read(m_following.data(), m_following.size());
         if (png_get_uint_32(m_following.data()) > largest_chunk_length)
             fail("PNG unsigned integer out of range");
-        if (!is_idat(m_following.data() + 4)) {
+        if (!is_idat(m_following.data() + 4))
+        {
             m_ended = true;
             return;
         }
@@ -96,7 +102,7 @@ private:
 
     const PNGImageData::Read& m_read;
     const PNGImageData::View& m_view;
-    std::vector<std::uint8_t> m_copy;  // the data read where the file gives no view of them
+    std::vector<std::uint8_t> m_copy; // the data read where the file gives no view of them
     std::uint32_t m_left;
     std::uint32_t m_crc;
     bool m_ended = false;
@@ -148,7 +154,8 @@ public:
     void finish()
     {
         std::vector<std::uint8_t> scratch(input_bytes);
-        while (!m_ended) {
+        while (!m_ended)
+        {
             const std::size_t produced = produce(scratch.data(), scratch.size());
             m_adler = PNGImageData::adler32(m_adler, scratch.data(), produced);
         }
@@ -171,7 +178,8 @@ private:
     // Bytes of the stream that zlib does not read: its header and its checksum.
     void take(std::uint8_t* data, std::size_t length)
     {
-        for (std::size_t i = 0; i < length; ++i) {
+        for (std::size_t i = 0; i < length; ++i)
+        {
             if (m_stream.avail_in == 0 && !refill())
                 fail("Not enough image data");
             data[i] = *m_stream.next_in++;
@@ -184,7 +192,8 @@ private:
     {
         std::size_t& produced = m_produced;
         produced = 0;
-        while (produced < length && !m_ended) {
+        while (produced < length && !m_ended)
+        {
             if (m_stream.avail_in == 0 && !refill())
                 fail("Not enough image data");
             // A row may hold more bytes than zlib's counts.
@@ -215,7 +224,8 @@ void read_closing_chunks(const PNGImageData::Read& read, const std::uint8_t* fir
     std::array<std::uint8_t, 8> header;
     std::memcpy(header.data(), first_header, header.size());
     std::vector<std::uint8_t> scratch(std::size_t(64) << 10);
-    for (;;) {
+    for (;;)
+    {
         const std::uint8_t* type = header.data() + 4;
         const std::string name(reinterpret_cast<const char*>(type), 4);
         for (const char c : name)
@@ -227,7 +237,8 @@ void read_closing_chunks(const PNGImageData::Read& read, const std::uint8_t* fir
             fail(name + (name == "IHDR" || name == "PLTE" ? ": out of place" : ": unknown critical chunk"));
         std::uint32_t left = png_get_uint_32(header.data());
         std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, type, 4));
-        while (left != 0) {
+        while (left != 0)
+        {
             const std::size_t length = std::min<std::size_t>(left, scratch.size());
             read(scratch.data(), length);
             crc = static_cast<std::uint32_t>(crc32(crc, scratch.data(), static_cast<uInt>(length)));
@@ -333,7 +344,8 @@ template <unsigned Pixel>
 void unfilter_sub(std::uint8_t* row, std::size_t length)
 {
     Lanes left = {};
-    for (std::size_t i = 0; i < length; i += Pixel) {
+    for (std::size_t i = 0; i < length; i += Pixel)
+    {
         left = (load<Pixel>(row + i) + left) & 0xFF;
         store<Pixel>(row + i, left);
     }
@@ -349,7 +361,8 @@ template <unsigned Pixel>
 void unfilter_average(std::uint8_t* row, const std::uint8_t* above, std::size_t length)
 {
     Lanes left = {};
-    for (std::size_t i = 0; i < length; i += Pixel) {
+    for (std::size_t i = 0; i < length; i += Pixel)
+    {
         left = (load<Pixel>(row + i) + ((left + load<Pixel>(above + i)) >> 1)) & 0xFF;
         store<Pixel>(row + i, left);
     }
@@ -359,7 +372,8 @@ template <unsigned Pixel>
 void unfilter_paeth(std::uint8_t* row, const std::uint8_t* above, std::size_t length)
 {
     Lanes left = {}, upper_left = {};
-    for (std::size_t i = 0; i < length; i += Pixel) {
+    for (std::size_t i = 0; i < length; i += Pixel)
+    {
         const Lanes up = load<Pixel>(above + i);
         // The predictor nearest to left + up - upper left, in the order left, up, upper left on ties.
         const Lanes from_left = up - upper_left, from_up = left - upper_left;
@@ -379,7 +393,8 @@ void unfilter_paeth(std::uint8_t* row, const std::uint8_t* above, std::size_t le
 template <unsigned Pixel>
 void unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, std::size_t length)
 {
-    switch (filter) {
+    switch (filter)
+    {
     case 0:
         return;
     case 1:
@@ -398,7 +413,8 @@ void unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above,
 void unfilter_row(unsigned pixel_bytes, std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above,
                   std::size_t length)
 {
-    switch (pixel_bytes) {
+    switch (pixel_bytes)
+    {
     case 3:
         return unfilter<3>(filter, row, above, length);
     case 4:
@@ -430,16 +446,18 @@ __attribute__((target("avx2"))) std::uint32_t adler32_wide(std::uint32_t adler, 
                                                            std::size_t length)
 {
     std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                                             14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i zero = _mm256_setzero_si256();
-    while (length >= 32) {
+    while (length >= 32)
+    {
         const std::size_t block = std::min(length, adler_block) & ~std::size_t(31);
         // Per lane: the bytes' sum, the sum of those sums before each 32 bytes, and the bytes weighted by
         // their distance from the end of their 32 bytes.
         __m256i byte_sums = zero, earlier_sums = zero, weighted = zero;
-        for (std::size_t at = 0; at < block; at += 32) {
+        for (std::size_t at = 0; at < block; at += 32)
+        {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
             earlier_sums = _mm256_add_epi32(earlier_sums, byte_sums);
             byte_sums = _mm256_add_epi32(byte_sums, _mm256_sad_epu8(bytes, zero));
@@ -450,7 +468,8 @@ __attribute__((target("avx2"))) std::uint32_t adler32_wide(std::uint32_t adler, 
         data += block;
         length -= block;
     }
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i)
+    {
         s1 += data[i];
         s2 += s1;
     }
@@ -471,7 +490,8 @@ std::uint32_t PNGImageData::adler32(std::uint32_t adler, const std::uint8_t* dat
         return adler32_wide(adler, data, length);
     // zlib's own, in pieces its length type holds.
     uLong value = adler;
-    while (length != 0) {
+    while (length != 0)
+    {
         const std::size_t piece = std::min<std::size_t>(length, std::size_t(1) << 30);
         value = ::adler32(value, data, static_cast<uInt>(piece));
         data += piece;
@@ -491,8 +511,9 @@ void PNGImageData::decode(const Read& read, const View& view, std::uint32_t firs
     ImageDataStream stream(chunks);
     stream.read_header();
     const std::size_t row_bytes = std::size_t(m_width) * m_pixel_bytes;
-    const std::size_t stored_bytes = row_bytes + 1;  // with the filter type before the row
-    const std::size_t batch_rows = std::max<std::size_t>(1, std::min<std::size_t>(batch_bytes / stored_bytes, m_height));
+    const std::size_t stored_bytes = row_bytes + 1; // with the filter type before the row
+    const std::size_t batch_rows =
+        std::max<std::size_t>(1, std::min<std::size_t>(batch_bytes / stored_bytes, m_height));
     std::vector<std::uint8_t> batch(batch_rows * stored_bytes);
     // The last row of the batch before, unfiltered, for the first row of the next.
     std::vector<std::uint8_t> above(stored_bytes, 0);
@@ -506,24 +527,32 @@ void PNGImageData::decode(const Read& read, const View& view, std::uint32_t firs
 #endif
         row(pixels, y + static_cast<std::uint32_t>(r));
     };
-    for (std::uint32_t y = 0; y < m_height;) {
+    for (std::uint32_t y = 0; y < m_height;)
+    {
         const std::size_t rows = std::min<std::size_t>(batch_rows, m_height - y);
         // The rows before damage are handed on, as a reader a row at a time would have.
         std::size_t complete = rows;
         std::exception_ptr failure;
-        try {
+        try
+        {
             stream.inflate_into(batch.data(), rows * stored_bytes);
-        } catch (const PNGError&) {
+        }
+        catch (const PNGError&)
+        {
             failure = std::current_exception();
             complete = stream.produced() / stored_bytes;
         }
         // A row is handed on once the row after it is unfiltered; a row that cannot be is the first damage.
-        for (std::size_t r = 0; r < complete; ++r) {
+        for (std::size_t r = 0; r < complete; ++r)
+        {
             std::uint8_t* stored = batch.data() + r * stored_bytes;
             const std::uint8_t* stored_above = r == 0 ? above.data() : stored - stored_bytes;
-            try {
+            try
+            {
                 unfilter_row(m_pixel_bytes, stored[0], stored + 1, stored_above + 1, row_bytes);
-            } catch (const PNGError&) {
+            }
+            catch (const PNGError&)
+            {
                 failure = std::current_exception();
                 complete = r;
                 break;
@@ -531,7 +560,8 @@ void PNGImageData::decode(const Read& read, const View& view, std::uint32_t firs
             if (r != 0)
                 hand_on(r - 1, y);
         }
-        if (complete != 0) {
+        if (complete != 0)
+        {
             std::memcpy(above.data(), batch.data() + (complete - 1) * stored_bytes, stored_bytes);
             hand_on(complete - 1, y);
         }

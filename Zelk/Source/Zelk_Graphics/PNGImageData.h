@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 class PNGImageData
 {

@@ -8,15 +8,18 @@
 
 #include <utility>
 
-namespace Zelk::IO {
+namespace Zelk::IO
+{
 
-namespace {
+namespace
+{
 
 // Pasteboard type of a format 1..7; ArgumentError for any other number but 0.
 std::string type_of_format(int format)
 {
     if (format < clipboard_bmp || format > clipboard_pfm)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unsupported clipboard data format for conversion %d", format));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unsupported clipboard data format for conversion %d", format));
     return Zelk::get_pasteboard_type_of_index(format - 1);
 }
 
@@ -82,9 +85,12 @@ void NativeClipboardWrapper::dispose()
 
 ProcessingStreamContext::ProcessingStreamContext(const std::wstring& path, int mode)
 {
-    try {
+    try
+    {
         m_stream = std::make_unique<File>(path, mode);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release();
         throw;
     }
@@ -93,9 +99,12 @@ ProcessingStreamContext::ProcessingStreamContext(const std::wstring& path, int m
 ProcessingStreamContext::ProcessingStreamContext(std::unique_ptr<NativeClipboardWrapper>& pasteboard, int format)
     : m_pasteboard(std::move(pasteboard))
 {
-    try {
+    try
+    {
         m_pasteboard->get_data(format, m_stream);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release();
         throw;
     }

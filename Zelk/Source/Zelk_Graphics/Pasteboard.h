@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::IO {
+namespace Zelk::IO
+{
 
 // Pasteboard formats: the image file formats in the order of the file-format
 // options; they are not the storage formats of load_bitmap.

@@ -4,7 +4,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 void raise_invalid_pixel_format(int32_t format)
 {

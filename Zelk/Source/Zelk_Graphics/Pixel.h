@@ -16,7 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 using half = ::Imath::half;
 
@@ -24,12 +25,12 @@ struct ChannelInfo
 {
     enum Format : int32_t
     {
-        U8 = 0,   // unsigned 8-bit, 255 stands for 1.0
-        U15 = 1,  // unsigned 16-bit, 32768 stands for 1.0
-        U16 = 2,  // unsigned 16-bit, 65535 stands for 1.0
-        F16 = 3,  // IEEE half
-        F32 = 4,  // IEEE single
-        F64 = 5   // IEEE double
+        U8 = 0,  // unsigned 8-bit, 255 stands for 1.0
+        U15 = 1, // unsigned 16-bit, 32768 stands for 1.0
+        U16 = 2, // unsigned 16-bit, 65535 stands for 1.0
+        F16 = 3, // IEEE half
+        F32 = 4, // IEEE single
+        F64 = 5  // IEEE double
     };
     static constexpr int32_t format_count = 6;
 };
@@ -52,12 +53,33 @@ struct PixelFormat
 {
     enum Value : int32_t
     {
-        BGR_U8 = 0, BGRX_U8 = 1, BGRA_U8 = 2, RGB_U8 = 3, RGBX_U8 = 4, RGBA_U8 = 5, GREY_U8 = 6,
-        RGB_U15 = 7, RGBX_U15 = 8, RGBA_U15 = 9, GREY_U15 = 10,
-        RGB_U16 = 11, RGBX_U16 = 12, RGBA_U16 = 13, GREY_U16 = 14,
-        RGB_F16 = 15, RGBX_F16 = 16, RGBA_F16 = 17, GREY_F16 = 18,
-        RGB_F32 = 19, RGBX_F32 = 20, RGBA_F32 = 21, GREY_F32 = 22,
-        RGB_F64 = 23, RGBX_F64 = 24, RGBA_F64 = 25, GREY_F64 = 26
+        BGR_U8 = 0,
+        BGRX_U8 = 1,
+        BGRA_U8 = 2,
+        RGB_U8 = 3,
+        RGBX_U8 = 4,
+        RGBA_U8 = 5,
+        GREY_U8 = 6,
+        RGB_U15 = 7,
+        RGBX_U15 = 8,
+        RGBA_U15 = 9,
+        GREY_U15 = 10,
+        RGB_U16 = 11,
+        RGBX_U16 = 12,
+        RGBA_U16 = 13,
+        GREY_U16 = 14,
+        RGB_F16 = 15,
+        RGBX_F16 = 16,
+        RGBA_F16 = 17,
+        GREY_F16 = 18,
+        RGB_F32 = 19,
+        RGBX_F32 = 20,
+        RGBA_F32 = 21,
+        GREY_F32 = 22,
+        RGB_F64 = 23,
+        RGBX_F64 = 24,
+        RGBA_F64 = 25,
+        GREY_F64 = 26
     };
     static constexpr int32_t count = 27;
 };
@@ -74,14 +96,15 @@ inline constexpr bool is_valid_pixel_format(int32_t format)
     return format >= 0 && format < PixelFormat::count;
 }
 
-namespace Tables {
+namespace Tables
+{
 
-inline constexpr int32_t pixel_size[PixelFormat::count] = {
-    3, 4, 4, 3, 4, 4, 1, 6, 8, 8, 2, 6, 8, 8, 2, 6, 8, 8, 2, 12, 16, 16, 4, 24, 32, 32, 8};
-inline constexpr int32_t channel_format[PixelFormat::count] = {
-    0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-inline constexpr int32_t channel_size[PixelFormat::count] = {
-    1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8};
+inline constexpr int32_t pixel_size[PixelFormat::count] = {3, 4, 4, 3, 4, 4,  1,  6,  8, 8,  2,  6,  8, 8,
+                                                           2, 6, 8, 8, 2, 12, 16, 16, 4, 24, 32, 32, 8};
+inline constexpr int32_t channel_format[PixelFormat::count] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+inline constexpr int32_t channel_size[PixelFormat::count] = {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
+                                                             2, 2, 2, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8};
 // Bit n is set when pixel format n carries alpha (2, 5, 9, 13, 17, 21, 25).
 inline constexpr uint32_t alpha_mask = 0x2222224;
 
@@ -92,7 +115,7 @@ inline constexpr uint32_t alpha_mask = 0x2222224;
 // halves to the even neighbour, saturated to 0..Max; NaN gives 0.
 // ---------------------------------------------------------------------------
 
-template<uint32_t Max>
+template <uint32_t Max>
 inline uint32_t round_saturated(double value)
 {
     // Written as selects so that they compile to min/max without branches;
@@ -107,7 +130,7 @@ inline uint32_t round_saturated(double value)
 
 // The same for a single-precision product; a float up to 65535 rounds the
 // same way as its widened double, so the work stays in single precision.
-template<uint32_t Max>
+template <uint32_t Max>
 inline uint32_t round_saturated(float value)
 {
     float v = value > 0.0f ? value : 0.0f;
@@ -120,10 +143,10 @@ inline uint32_t round_saturated(float value)
 // Channel traits
 // ---------------------------------------------------------------------------
 
-template<int32_t Format>
+template <int32_t Format>
 struct ChannelTraits;
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::U8>
 {
     using value_type = uint8_t;
@@ -136,7 +159,7 @@ struct ChannelTraits<ChannelInfo::U8>
     static value_type full_value() { return 255; }
 };
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::U15>
 {
     using value_type = uint16_t;
@@ -149,7 +172,7 @@ struct ChannelTraits<ChannelInfo::U15>
     static value_type full_value() { return 32768; }
 };
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::U16>
 {
     using value_type = uint16_t;
@@ -162,7 +185,7 @@ struct ChannelTraits<ChannelInfo::U16>
     static value_type full_value() { return 65535; }
 };
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::F16>
 {
     using value_type = half;
@@ -177,7 +200,7 @@ struct ChannelTraits<ChannelInfo::F16>
     }
 };
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::F32>
 {
     using value_type = float;
@@ -187,7 +210,7 @@ struct ChannelTraits<ChannelInfo::F32>
     static value_type full_value() { return 1.0f; }
 };
 
-template<>
+template <>
 struct ChannelTraits<ChannelInfo::F64>
 {
     using value_type = double;
@@ -197,7 +220,7 @@ struct ChannelTraits<ChannelInfo::F64>
     static value_type full_value() { return 1.0; }
 };
 
-template<int32_t Format>
+template <int32_t Format>
 using ChannelValue = typename ChannelTraits<Format>::value_type;
 
 // ---------------------------------------------------------------------------
@@ -207,7 +230,7 @@ using ChannelValue = typename ChannelTraits<Format>::value_type;
 // One channel value from channel format From to channel format To. Integer
 // targets saturate: values above 1.0 give the full value, values below 0 and
 // NaN give 0.
-template<int32_t From, int32_t To>
+template <int32_t From, int32_t To>
 inline ChannelValue<To> convert_channel(ChannelValue<From> v)
 {
     using F = ChannelInfo;
@@ -287,7 +310,7 @@ inline ChannelValue<To> convert_channel(ChannelValue<From> v)
 
 // A channel value as a double on the 0..1 scale (grey conversions and the
 // colour-to-grey mix work on these).
-template<int32_t Format>
+template <int32_t Format>
 inline double channel_to_unit(ChannelValue<Format> v)
 {
     if constexpr (ChannelTraits<Format>::is_integer)
@@ -296,7 +319,7 @@ inline double channel_to_unit(ChannelValue<Format> v)
         return static_cast<double>(static_cast<std::conditional_t<Format == ChannelInfo::F64, double, float>>(v));
 }
 
-template<int32_t Format>
+template <int32_t Format>
 inline ChannelValue<Format> channel_from_unit(double y)
 {
     if constexpr (ChannelTraits<Format>::is_integer)
@@ -317,7 +340,7 @@ inline ChannelValue<Format> channel_from_unit(double y)
 // ---------------------------------------------------------------------------
 
 // Eight channel classes in memory order; -1 fills unused places.
-template<int C0, int C1 = -1, int C2 = -1, int C3 = -1, int C4 = -1, int C5 = -1, int C6 = -1, int C7 = -1>
+template <int C0, int C1 = -1, int C2 = -1, int C3 = -1, int C4 = -1, int C5 = -1, int C6 = -1, int C7 = -1>
 struct PixelDescriptor
 {
     static constexpr int classes[8] = {C0, C1, C2, C3, C4, C5, C6, C7};
@@ -349,11 +372,12 @@ using DescriptorRGBX = PixelDescriptor<PixelInfo::Red, PixelInfo::Green, PixelIn
 using DescriptorRGBA = PixelDescriptor<PixelInfo::Red, PixelInfo::Green, PixelInfo::Blue, PixelInfo::Alpha>;
 using DescriptorGrey = PixelDescriptor<PixelInfo::Grey>;
 
-namespace Detail {
+namespace Detail
+{
 
 // The pixel format number of a channel format and descriptor, -1 when the
 // combination has none (the blue-first orders exist for 8-bit channels only).
-template<int32_t ChannelFormat, class Descriptor>
+template <int32_t ChannelFormat, class Descriptor>
 constexpr int32_t pixel_format_of()
 {
     constexpr int32_t base = ChannelFormat == 0 ? 3 : 7 + 4 * (ChannelFormat - 1);
@@ -377,7 +401,7 @@ constexpr int32_t pixel_format_of()
 
 } // namespace Detail
 
-template<class Traits, class Descriptor>
+template <class Traits, class Descriptor>
 struct Pixel
 {
     using traits = Traits;
@@ -394,7 +418,7 @@ struct Pixel
     channel_type channels[channel_count];
 
     // The channel of a class the pixel has.
-    template<int Class>
+    template <int Class>
     channel_type& at()
     {
         static_assert(Descriptor::has(Class), "the pixel has no channel of this class");
@@ -402,7 +426,7 @@ struct Pixel
     }
 
     // The channel of a class, or get_invalid_channel_const when the pixel has none.
-    template<int Class>
+    template <int Class>
     const channel_type& get() const
     {
         if constexpr (Descriptor::has(Class))
@@ -411,7 +435,7 @@ struct Pixel
             return get_invalid_channel_const();
     }
 
-    template<int Class>
+    template <int Class>
     void set(channel_type value)
     {
         at<Class>() = value;
@@ -425,40 +449,44 @@ struct Pixel
 };
 
 // The pixel type of each pixel format number.
-template<int32_t Format>
+template <int32_t Format>
 struct PixelFormatTraits
 {
     static_assert(Format >= 0 && Format < PixelFormat::count, "pixel format out of range");
     static constexpr int32_t channel_format = Tables::channel_format[Format];
     static constexpr int32_t layout = Format < 7 ? Format : 3 + (Format - 7) % 4;
-    using descriptor = std::conditional_t<layout == 0, DescriptorBGR,
-        std::conditional_t<layout == 1, DescriptorBGRX,
-        std::conditional_t<layout == 2, DescriptorBGRA,
-        std::conditional_t<layout == 3, DescriptorRGB,
-        std::conditional_t<layout == 4, DescriptorRGBX,
-        std::conditional_t<layout == 5, DescriptorRGBA, DescriptorGrey>>>>>>;
+    using descriptor = std::conditional_t<
+        layout == 0, DescriptorBGR,
+        std::conditional_t<
+            layout == 1, DescriptorBGRX,
+            std::conditional_t<layout == 2, DescriptorBGRA,
+                               std::conditional_t<layout == 3, DescriptorRGB,
+                                                  std::conditional_t<layout == 4, DescriptorRGBX,
+                                                                     std::conditional_t<layout == 5, DescriptorRGBA,
+                                                                                        DescriptorGrey>>>>>>;
     using pixel_type = Pixel<ChannelTraits<channel_format>, descriptor>;
     static_assert(pixel_type::pixel_format == Format);
     static_assert(sizeof(pixel_type) == Tables::pixel_size[Format]);
 };
 
-template<int32_t Format>
+template <int32_t Format>
 using PixelOfFormat = typename PixelFormatTraits<Format>::pixel_type;
 
 // ---------------------------------------------------------------------------
 // Pixel and row conversion
 // ---------------------------------------------------------------------------
 
-namespace Detail {
+namespace Detail
+{
 
 // Channel access to a pixel of type Px at unaligned memory, one channel at a
 // time (so that converted channels are stored directly, not packed first).
-template<class Px>
+template <class Px>
 struct PixelReader
 {
     const unsigned char* bytes;
 
-    template<int Class>
+    template <int Class>
     typename Px::channel_type get() const
     {
         typename Px::channel_type value{};
@@ -468,12 +496,12 @@ struct PixelReader
     }
 };
 
-template<class Px>
+template <class Px>
 struct PixelWriter
 {
     unsigned char* bytes;
 
-    template<int Class>
+    template <int Class>
     void set(typename Px::channel_type value) const
     {
         std::memcpy(bytes + Px::descriptor::index_of(Class) * sizeof(value), &value, sizeof(value));
@@ -482,7 +510,7 @@ struct PixelWriter
 
 // One pixel between any two layouts; s offers get<Class>() of Src channels,
 // d offers set<Class>(value) of Dst channels.
-template<class Src, class Dst, class Reader, class Writer>
+template <class Src, class Dst, class Reader, class Writer>
 inline void convert_pixel_channels(const Reader& s, Writer&& d)
 {
     constexpr int32_t SF = Src::channel_format;
@@ -495,8 +523,9 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
             d.template set<P::Grey>(convert_channel<SF, DF>(s.template get<P::Grey>()));
         else
         {
-            double y = (channel_to_unit<SF>(s.template get<P::Red>()) + channel_to_unit<SF>(s.template get<P::Green>())) +
-                       channel_to_unit<SF>(s.template get<P::Blue>());
+            double y =
+                (channel_to_unit<SF>(s.template get<P::Red>()) + channel_to_unit<SF>(s.template get<P::Green>())) +
+                channel_to_unit<SF>(s.template get<P::Blue>());
             if constexpr (Src::has_alpha)
                 y *= channel_to_unit<SF>(s.template get<P::Alpha>());
             d.template set<P::Grey>(channel_from_unit<DF>(y / 3.0));
@@ -544,13 +573,14 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
 // - grey to colour puts the grey value into red, green and blue (through the
 //   0..1 scale unless the channel formats are equal);
 // - colour to grey gives alpha × (red + green + blue) / 3 on the 0..1 scale.
-template<class Src, class Dst>
+template <class Src, class Dst>
 inline void convert_pixel(const Src& s, Dst& d)
 {
     Detail::convert_pixel_channels<Src, Dst>(s, d);
 }
 
-namespace Detail {
+namespace Detail
+{
 
 // Three-byte pixels to four bytes in the same order with an opaque fourth: four pixels from three words at a
 // time (a picture's most common reading, an 8-bit RGB file into RGBA, is this alone).
@@ -580,7 +610,7 @@ inline void widen_three_bytes(const unsigned char* sp, unsigned char* dp, int32_
 
 // Converts count pixels of format SrcFormat at src into format DstFormat at
 // dst. Buffers need no alignment; equal formats are one block copy.
-template<int32_t SrcFormat, int32_t DstFormat>
+template <int32_t SrcFormat, int32_t DstFormat>
 void convert_pixels(const void* src, void* dst, int32_t count)
 {
     using Src = PixelOfFormat<SrcFormat>;
@@ -605,33 +635,40 @@ void convert_pixels(const void* src, void* dst, int32_t count)
 
 using RowConverter = void (*)(const void* src, void* dst, int32_t count);
 
-namespace Detail {
+namespace Detail
+{
 
-template<int32_t Own, int32_t... Formats>
+template <int32_t Own, int32_t... Formats>
 constexpr auto make_fetch_table(std::integer_sequence<int32_t, Formats...>)
 {
-    struct Table { RowConverter entries[sizeof...(Formats)]; };
+    struct Table
+    {
+        RowConverter entries[sizeof...(Formats)];
+    };
     return Table{{&convert_pixels<Formats, Own>...}};
 }
 
-template<int32_t Own, int32_t... Formats>
+template <int32_t Own, int32_t... Formats>
 constexpr auto make_store_table(std::integer_sequence<int32_t, Formats...>)
 {
-    struct Table { RowConverter entries[sizeof...(Formats)]; };
+    struct Table
+    {
+        RowConverter entries[sizeof...(Formats)];
+    };
     return Table{{&convert_pixels<Own, Formats>...}};
 }
 
-template<int32_t Own>
+template <int32_t Own>
 inline constexpr auto fetch_table = make_fetch_table<Own>(std::make_integer_sequence<int32_t, PixelFormat::count>{});
 
-template<int32_t Own>
+template <int32_t Own>
 inline constexpr auto store_table = make_store_table<Own>(std::make_integer_sequence<int32_t, PixelFormat::count>{});
 
 } // namespace Detail
 
 // The row converter from any pixel format into pixel format Own, and from
 // Own into any format; an unknown format raises InvalidBitmapPixelFormat.
-template<int32_t Own>
+template <int32_t Own>
 inline RowConverter row_converter_from(int32_t format)
 {
     if (!is_valid_pixel_format(format))
@@ -639,7 +676,7 @@ inline RowConverter row_converter_from(int32_t format)
     return Detail::fetch_table<Own>.entries[format];
 }
 
-template<int32_t Own>
+template <int32_t Own>
 inline RowConverter row_converter_to(int32_t format)
 {
     if (!is_valid_pixel_format(format))

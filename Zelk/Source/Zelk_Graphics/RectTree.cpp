@@ -3,7 +3,8 @@
 
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 RectangleTree::Node::Node(const Rect& rect, void* item)
     : m_left(rect.left), m_top(rect.top), m_right(rect.right), m_bottom(rect.bottom), m_item(item)

@@ -6,7 +6,8 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Graphics/UserInt.h"
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 // insert of a rectangle that overlaps a stored one.
 ZELK_DECLARE_EXCEPTION(RectangleTreeCollision, RuntimeError);
@@ -35,7 +36,14 @@ public:
 
     private:
         friend class RectangleTree;
-        enum Side { left_side, right_side, above_side, below_side, side_count };
+        enum Side
+        {
+            left_side,
+            right_side,
+            above_side,
+            below_side,
+            side_count
+        };
 
         Node(const Rect& rect, void* item);
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
-namespace {
+namespace
+{
 
 int32_t truncate(double value)
 {

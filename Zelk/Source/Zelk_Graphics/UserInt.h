@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace Zelk::Graphics {
+namespace Zelk::Graphics
+{
 
 class UserInt
 {
@@ -20,12 +21,38 @@ public:
     friend UserInt operator-(UserInt a, UserInt b) { return a.m_value - b.m_value; }
     UserInt negate() const { return -m_value; }
 
-    UserInt& operator+=(double r) { m_value += r; return *this; }
-    UserInt& operator-=(double r) { m_value -= r; return *this; }
-    UserInt& operator++() { m_value += 1.0; return *this; }
-    UserInt& operator--() { m_value -= 1.0; return *this; }
-    UserInt operator++(int) { const UserInt old = *this; m_value += 1.0; return old; }
-    UserInt operator--(int) { const UserInt old = *this; m_value -= 1.0; return old; }
+    UserInt& operator+=(double r)
+    {
+        m_value += r;
+        return *this;
+    }
+    UserInt& operator-=(double r)
+    {
+        m_value -= r;
+        return *this;
+    }
+    UserInt& operator++()
+    {
+        m_value += 1.0;
+        return *this;
+    }
+    UserInt& operator--()
+    {
+        m_value -= 1.0;
+        return *this;
+    }
+    UserInt operator++(int)
+    {
+        const UserInt old = *this;
+        m_value += 1.0;
+        return old;
+    }
+    UserInt operator--(int)
+    {
+        const UserInt old = *this;
+        m_value -= 1.0;
+        return old;
+    }
 
     friend bool operator<(UserInt a, UserInt b) { return a.m_value < b.m_value; }
     friend bool operator>(UserInt a, UserInt b) { return a.m_value > b.m_value; }
@@ -46,7 +73,11 @@ public:
     UserInt& operator/=(int32_t n);
     UserInt operator/(double r) const { return m_value / r; }
     UserInt divide_by_real(double r) const { return m_value / r; }
-    UserInt& operator/=(double r) { m_value /= r; return *this; }
+    UserInt& operator/=(double r)
+    {
+        m_value /= r;
+        return *this;
+    }
 
     // Truncated value times n (32-bit product, wrapping).
     UserInt multiply_by_int(int32_t n) const;
@@ -54,7 +85,11 @@ public:
     // Value and r each truncated to 64-bit integers, then multiplied (wrapping).
     int64_t integer_product(double r) const;
     UserInt operator*(double r) const { return m_value * r; }
-    UserInt& operator*=(double r) { m_value *= r; return *this; }
+    UserInt& operator*=(double r)
+    {
+        m_value *= r;
+        return *this;
+    }
 
     // In-place rounding; each returns the object.
     UserInt& round_up();
@@ -66,7 +101,7 @@ private:
     double m_value = 0.0;
 };
 
-template<class T>
+template <class T>
 struct BasePoint
 {
     T x{};
@@ -74,7 +109,7 @@ struct BasePoint
 };
 
 // Right and bottom are exclusive.
-template<class T>
+template <class T>
 struct BaseRect
 {
     T left{};

@@ -54,7 +54,8 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
     const std::string native = to_native_path(path);
     int flags = O_CLOEXEC;
     mode_t permissions = 0;
-    switch (mode) {
+    switch (mode)
+    {
     case 0:
         // A FIFO would block the open until a writer appears: nothing waits, and only a regular file is kept.
         flags |= O_RDONLY | O_NONBLOCK;
@@ -68,21 +69,26 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
         break;
     }
     const int descriptor = Detail::retry_on_interrupt([&] { return ::open(native.c_str(), flags, permissions); });
-    if (descriptor == -1) {
+    if (descriptor == -1)
+    {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR || code == ENODEV)
             throw FileNotFound(format(L"File '%ls' not found.", path.c_str()));
         throw Zelk::SystemCallError(format(L"::open(file '%ls')", path.c_str()), code);
     }
     m_descriptor = descriptor;
-    if (mode == 0) {
-        try {
-            get_size();  // refuses anything but a regular file
+    if (mode == 0)
+    {
+        try
+        {
+            get_size(); // refuses anything but a regular file
             const int status_flags = ::fcntl(descriptor, F_GETFL);
             if (status_flags == -1 || ::fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == -1)
                 Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::fcntl(descriptor %i, file '%ls')",
                                                                 descriptor, path.c_str());
-        } catch (...) {
+        }
+        catch (...)
+        {
             Detail::close_descriptor_silently(m_descriptor);
             throw;
         }
@@ -92,7 +98,8 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
 void File::Implementation::release()
 {
     const int descriptor = m_descriptor;
-    if (const int code = Detail::close_descriptor(m_descriptor); code != 0) {
+    if (const int code = Detail::close_descriptor(m_descriptor); code != 0)
+    {
         Zelk::Object::release();
         throw Zelk::SystemCallError(format(L"::close(descriptor %i, file '%ls')", descriptor, m_path.c_str()), code);
     }
@@ -117,12 +124,14 @@ void File::Implementation::read(std::uint64_t size, void* buffer)
     auto* place = static_cast<std::uint8_t*>(buffer);
     std::uint64_t done = 0;
     // One call may move fewer bytes than asked (large sizes, signals): continue until all arrived.
-    while (done < size) {
+    while (done < size)
+    {
         const ssize_t result =
             Detail::retry_on_interrupt([&] { return ::read(descriptor, place + done, size - done); });
-        if (result <= 0) {
+        if (result <= 0)
+        {
             if (result == 0)
-                errno = 0;  // end of file
+                errno = 0; // end of file
             Detail::raise_call_error<IOError>(errno, L"::read(descriptor %i, size %llu, file '%ls')", descriptor,
                                               static_cast<unsigned long long>(size), m_path.c_str());
         }
@@ -139,13 +148,15 @@ void File::Implementation::write(std::uint64_t size, const void* data)
     const int descriptor = get_descriptor();
     const auto* place = static_cast<const std::uint8_t*>(data);
     std::uint64_t done = 0;
-    while (done < size) {
+    while (done < size)
+    {
         const ssize_t result =
             Detail::retry_on_interrupt([&] { return ::write(descriptor, place + done, size - done); });
         if (result == -1 && done == 0)
             Detail::raise_call_error<IOError>(errno, L"::write(descriptor %i, size %llu, file '%ls')", descriptor,
                                               static_cast<unsigned long long>(size), m_path.c_str());
-        if (result <= 0) {
+        if (result <= 0)
+        {
             // Short write: the system's code when it gave one (disk full), else E2BIG.
             if (result == 0)
                 errno = E2BIG;
@@ -204,13 +215,18 @@ std::uint64_t File::Implementation::get_modification_time() const
 
 // ---- File ----
 
-File::File(const std::wstring& path, int mode) : m_implementation(new Implementation(path, mode)) {}
+File::File(const std::wstring& path, int mode) : m_implementation(new Implementation(path, mode))
+{
+}
 
 File::File(const std::wstring& path, OpenDescriptor open)
 {
-    try {
+    try
+    {
         m_implementation = new Implementation(path, open.descriptor, true);
-    } catch (...) {
+    }
+    catch (...)
+    {
         Detail::close_descriptor_silently(open.descriptor);
         throw;
     }
@@ -290,4 +306,4 @@ void File::dispose()
     Detail::destroy_implementation(m_implementation);
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

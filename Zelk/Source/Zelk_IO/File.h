@@ -13,9 +13,9 @@ class File : public Stream
 {
 public:
     // Access modes.
-    static constexpr int mode_read = 0;    // an existing file, read only
-    static constexpr int mode_create = 1;  // created or truncated, read and write, permissions 0600
-    static constexpr int mode_update = 2;  // an existing file, read and write
+    static constexpr int mode_read = 0;   // an existing file, read only
+    static constexpr int mode_create = 1; // created or truncated, read and write, permissions 0600
+    static constexpr int mode_update = 2; // an existing file, read and write
 
     // Opens the file; FileNotFound when it (or a folder on the way) is missing. Reading needs a regular
     // file: anything else (a FIFO, a device, a folder) fails at once with the error of `get_size`.
@@ -43,7 +43,8 @@ public:
 
 protected:
     // A descriptor open for reading and writing, taken over by the file (`path` names it in messages).
-    struct OpenDescriptor {
+    struct OpenDescriptor
+    {
         int descriptor;
     };
     File(const std::wstring& path, OpenDescriptor open);
@@ -53,4 +54,4 @@ private:
     Implementation* m_implementation = nullptr;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -17,7 +17,7 @@ namespace
 
 thread_local FlushBatch* open_batch = nullptr;
 
-}  // namespace
+} // namespace
 
 FlushBatch::FlushBatch() : m_outer(open_batch)
 {
@@ -39,7 +39,9 @@ FlushBatch* FlushBatch::current()
 
 void FlushBatch::add(int descriptor, const std::wstring& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::fstat(file '%ls')", path.c_str());
     for (const FileSystem& file_system : m_file_systems)
@@ -73,4 +75,4 @@ void FlushBatch::close_all() noexcept
     m_file_systems.clear();
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -44,4 +44,4 @@ private:
     std::vector<FileSystem> m_file_systems;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -16,7 +16,8 @@ namespace Zelk::IO::Detail
 // Deletes an owned implementation object at its owner's disposal. An
 // implementation that was never released (its owner is being destroyed while
 // an exception unwinds) is disposed silently and marked released first.
-template <class T> void destroy_implementation(T*& implementation) noexcept
+template <class T>
+void destroy_implementation(T*& implementation) noexcept
 {
     T* object = implementation;
     implementation = nullptr;
@@ -29,9 +30,11 @@ template <class T> void destroy_implementation(T*& implementation) noexcept
 }
 
 // Runs a system call again while it is interrupted by a signal.
-template <class Call> auto retry_on_interrupt(Call&& call)
+template <class Call>
+auto retry_on_interrupt(Call&& call)
 {
-    for (;;) {
+    for (;;)
+    {
         auto result = call();
         if (!(result == -1 && errno == EINTR))
             return result;
@@ -58,7 +61,8 @@ inline int close_descriptor(int& descriptor)
 // Closes an open descriptor and marks it closed, passing over a failure (disposal after an error).
 inline void close_descriptor_silently(int& descriptor)
 {
-    if (descriptor != -1) {
+    if (descriptor != -1)
+    {
         ::close(descriptor);
         descriptor = -1;
     }
@@ -82,4 +86,4 @@ template <class Error, class... Arguments>
     throw Error(Zelk::Strings::format(message_format, arguments...), code);
 }
 
-}  // namespace Zelk::IO::Detail
+} // namespace Zelk::IO::Detail

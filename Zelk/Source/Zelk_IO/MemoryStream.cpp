@@ -29,7 +29,8 @@ std::int64_t page_size()
 // New position of a memory seek; method 1 counts back from the end.
 bool compute_seek(std::int64_t offset, int method, std::int64_t position, std::int64_t size, std::int64_t& result)
 {
-    switch (method) {
+    switch (method)
+    {
     case 0:
         result = offset;
         return true;
@@ -42,7 +43,7 @@ bool compute_seek(std::int64_t offset, int method, std::int64_t position, std::i
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- MemoryStream ----
 
@@ -54,7 +55,8 @@ MemoryStream::MemoryStream() : m_capacity(page_size())
 MemoryStream::MemoryStream(void* memory, std::int64_t size)
     : m_size(size), m_capacity(0), m_storage(static_cast<std::uint8_t*>(memory))
 {
-    if (size < 1) {
+    if (size < 1)
+    {
         const std::wstring message =
             format(L"Invalid storage size %llu (storage %p).", static_cast<unsigned long long>(size), memory);
         release();
@@ -83,7 +85,8 @@ void MemoryStream::read(std::uint64_t size, void* buffer)
                                          static_cast<const void*>(m_storage)));
     const auto count = static_cast<std::int64_t>(size);
     // Positions may stand beyond the data; compare without overflowing.
-    if (m_storage == nullptr || m_position > m_size || count > m_size - m_position) {
+    if (m_storage == nullptr || m_position > m_size || count > m_size - m_position)
+    {
         Detail::raise_call_error<IOError>(0, L"Failed to read data from memory stream %p/%p (size %llu)",
                                           static_cast<const void*>(this), static_cast<const void*>(m_storage),
                                           static_cast<unsigned long long>(size));
@@ -110,10 +113,12 @@ void MemoryStream::write(std::uint64_t size, const void* data)
     if (m_storage == nullptr || __builtin_add_overflow(m_position, count, &end))
         fail();
 
-    if (end > m_size) {
+    if (end > m_size)
+    {
         if (m_capacity == 0)
-            fail();  // a view never grows
-        if (end > m_capacity) {
+            fail(); // a view never grows
+        if (end > m_capacity)
+        {
             const std::int64_t page = page_size();
             std::int64_t capacity = 0;
             if (__builtin_add_overflow(end, page - 1, &capacity))
@@ -121,7 +126,7 @@ void MemoryStream::write(std::uint64_t size, const void* data)
             capacity -= capacity % page;
             if (static_cast<std::uint64_t>(capacity) > std::numeric_limits<std::size_t>::max())
                 fail();
-            auto* storage = new std::uint8_t[static_cast<std::size_t>(capacity)];  // failure leaves the old block
+            auto* storage = new std::uint8_t[static_cast<std::size_t>(capacity)]; // failure leaves the old block
             std::memcpy(storage, m_storage, static_cast<std::size_t>(m_size));
             delete[] m_storage;
             m_storage = storage;
@@ -153,7 +158,8 @@ std::int64_t MemoryStream::seek(std::int64_t offset, int method)
         throw Zelk::ArgumentError(format(L"Invalid seek method %i for memory stream %p (storage %p).", method,
                                          static_cast<const void*>(this), static_cast<const void*>(m_storage)));
     std::int64_t position = 0;
-    if (!compute_seek(offset, method, m_position, m_size, position) || position < 0) {
+    if (!compute_seek(offset, method, m_position, m_size, position) || position < 0)
+    {
         Detail::raise_call_error<SeekError>(0, L"Failed to set pointer in memory stream %p/%p (offset %lli, method %i)",
                                             static_cast<const void*>(this), static_cast<const void*>(m_storage),
                                             static_cast<long long>(offset), method);
@@ -177,7 +183,8 @@ bool MemoryStream::is_empty() const
 
 void MemoryStream::clear()
 {
-    if (m_capacity != 0) {
+    if (m_capacity != 0)
+    {
         free_storage();
         m_storage = new std::uint8_t[static_cast<std::size_t>(m_capacity)];
     }
@@ -187,7 +194,8 @@ void MemoryStream::clear()
 
 void MemoryStream::free_storage()
 {
-    if (m_capacity != 0) {
+    if (m_capacity != 0)
+    {
         delete[] m_storage;
         m_storage = nullptr;
     }
@@ -208,9 +216,12 @@ void MemoryStream::dispose()
 
 GlobalMemoryStream::GlobalMemoryStream(std::uint64_t initial_length) : m_storage(new Storage)
 {
-    try {
+    try
+    {
         m_storage->data = new Zelk::NSMutableData_Wrapper(initial_length);
-    } catch (...) {
+    }
+    catch (...)
+    {
         release();
         dispose();
         throw;
@@ -243,7 +254,8 @@ void GlobalMemoryStream::read(std::uint64_t size, void* buffer)
                                          static_cast<const void*>(m_storage->data)));
     const std::uint64_t length = m_storage->data->get_length();
     const auto position = static_cast<std::uint64_t>(m_storage->position);
-    if (position > length || size > length - position) {
+    if (position > length || size > length - position)
+    {
         Detail::raise_call_error<IOError>(
             0, L"Failed to read data from memory stream %p/%p (size %llu)", static_cast<const void*>(m_storage),
             static_cast<const void*>(m_storage->data), static_cast<unsigned long long>(size));
@@ -262,13 +274,15 @@ void GlobalMemoryStream::write(std::uint64_t size, const void* data)
                                          static_cast<unsigned long long>(size), static_cast<const void*>(m_storage),
                                          static_cast<const void*>(m_storage->data)));
     std::int64_t end = 0;
-    if (__builtin_add_overflow(m_storage->position, static_cast<std::int64_t>(size), &end)) {
+    if (__builtin_add_overflow(m_storage->position, static_cast<std::int64_t>(size), &end))
+    {
         Detail::raise_call_error<IOError>(
             0, L"Failed to write data to memory stream %p/%p (size %llu)", static_cast<const void*>(m_storage),
             static_cast<const void*>(m_storage->data), static_cast<unsigned long long>(size));
     }
     const std::uint64_t length = m_storage->data->get_length();
-    if (static_cast<std::uint64_t>(end) > length) {
+    if (static_cast<std::uint64_t>(end) > length)
+    {
         if (m_storage->shared)
             Detail::raise_call_error<IOError>(errno, L"Cannot change size for shared memory stream %p/%p.",
                                               static_cast<const void*>(m_storage),
@@ -300,7 +314,8 @@ std::int64_t GlobalMemoryStream::seek(std::int64_t offset, int method)
                                          static_cast<const void*>(m_storage->data)));
     const auto length = static_cast<std::int64_t>(m_storage->data->get_length());
     std::int64_t position = 0;
-    if (!compute_seek(offset, method, m_storage->position, length, position) || position < 0) {
+    if (!compute_seek(offset, method, m_storage->position, length, position) || position < 0)
+    {
         Detail::raise_call_error<SeekError>(0, L"Failed to set pointer in memory stream %p/%p (offset %lli, method %i)",
                                             static_cast<const void*>(m_storage),
                                             static_cast<const void*>(m_storage->data), static_cast<long long>(offset),
@@ -322,7 +337,8 @@ Zelk::NSDataWrapper_Interface* GlobalMemoryStream::detach_data()
 
 void GlobalMemoryStream::release()
 {
-    if (m_storage != nullptr) {
+    if (m_storage != nullptr)
+    {
         delete m_storage->data;
         m_storage->data = nullptr;
         m_storage->shared = false;
@@ -332,11 +348,12 @@ void GlobalMemoryStream::release()
 
 void GlobalMemoryStream::dispose()
 {
-    if (m_storage != nullptr) {
+    if (m_storage != nullptr)
+    {
         delete m_storage->data;
         delete m_storage;
         m_storage = nullptr;
     }
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -46,7 +46,7 @@ private:
     void free_storage();
 
     std::int64_t m_size = 0;
-    std::int64_t m_capacity = 0;  // 0 marks a view of lent memory
+    std::int64_t m_capacity = 0; // 0 marks a view of lent memory
     std::int64_t m_position = 0;
     std::uint8_t* m_storage = nullptr;
 };
@@ -76,7 +76,8 @@ public:
     void release() override;
     void dispose() override;
 
-    struct Storage {
+    struct Storage
+    {
         std::int64_t position = 0;
         Zelk::NSDataWrapper_Interface* data = nullptr;
         bool shared = false;
@@ -86,4 +87,4 @@ private:
     Storage* m_storage = nullptr;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -5,7 +5,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 NSMutableData_Wrapper::NSMutableData_Wrapper(std::uint64_t initial_length)
     : m_data(std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(initial_length))),
@@ -36,11 +37,11 @@ void NSMutableData_Wrapper::replace_bytes(std::uint64_t location, std::uint64_t 
 {
     // A range starting past the end would leave a hole of undefined bytes: refuse it.
     if (location > m_length || count > SIZE_MAX - location)
-        throw ArgumentError(Strings::format(L"Range {%llu, %llu} out of bounds of data of length %llu.",
-                                            static_cast<unsigned long long>(location),
-                                            static_cast<unsigned long long>(count),
-                                            static_cast<unsigned long long>(m_length)));
-    if (location + count > m_length) {
+        throw ArgumentError(Strings::format(
+            L"Range {%llu, %llu} out of bounds of data of length %llu.", static_cast<unsigned long long>(location),
+            static_cast<unsigned long long>(count), static_cast<unsigned long long>(m_length)));
+    if (location + count > m_length)
+    {
         m_data->resize(static_cast<std::size_t>(location + count));
         m_length = location + count;
     }
@@ -48,7 +49,9 @@ void NSMutableData_Wrapper::replace_bytes(std::uint64_t location, std::uint64_t 
         std::memmove(m_data->data() + location, bytes, static_cast<std::size_t>(count));
 }
 
-NSStaticData_Wrapper::NSStaticData_Wrapper(NSDataObject data) : m_data(std::move(data)) {}
+NSStaticData_Wrapper::NSStaticData_Wrapper(NSDataObject data) : m_data(std::move(data))
+{
+}
 
 void NSStaticData_Wrapper::append_bytes(const void*, std::size_t)
 {
@@ -70,4 +73,4 @@ void NSStaticData_Wrapper::replace_bytes(std::uint64_t, std::uint64_t, const voi
     throw StateError(L"Static nsdata does not support replaceBytes method.");
 }
 
-}  // namespace Zelk
+} // namespace Zelk

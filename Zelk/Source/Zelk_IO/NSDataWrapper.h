@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // A data object: a shared, reference-counted byte buffer (holding one retains it).
 using NSDataObject = std::shared_ptr<std::vector<std::uint8_t>>;
@@ -63,4 +64,4 @@ private:
     NSDataObject m_data;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -6,7 +6,8 @@
 
 #include <utility>
 
-namespace Zelk {
+namespace Zelk
+{
 
 void Pasteboard::clear_contents()
 {
@@ -24,7 +25,8 @@ void Pasteboard::write_objects(std::vector<Item> items)
 bool Pasteboard::can_read_type(const std::string& type) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Item& item : m_items) {
+    for (const Item& item : m_items)
+    {
         if (item.count(type) != 0)
             return true;
     }
@@ -34,7 +36,8 @@ bool Pasteboard::can_read_type(const std::string& type) const
 NSDataObject Pasteboard::data_for_type(const std::string& type) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Item& item : m_items) {
+    for (const Item& item : m_items)
+    {
         const auto found = item.find(type);
         if (found != item.end())
             return found->second;
@@ -42,7 +45,8 @@ NSDataObject Pasteboard::data_for_type(const std::string& type) const
     return nullptr;
 }
 
-namespace {
+namespace
+{
 
 std::mutex general_mutex;
 
@@ -75,9 +79,9 @@ void clear_pasteboard(Pasteboard& pasteboard)
 
 std::string get_pasteboard_type_of_index(int index)
 {
-    static const char* const types[] = {"com.microsoft.bmp",        "public.jpeg", "public.tiff",
-                                        "com.truevision.tga-image", "public.png",  "com.ilm.openexr-image",
-                                        "public.pfm"};
+    static const char* const types[] = {
+        "com.microsoft.bmp", "public.jpeg",           "public.tiff", "com.truevision.tga-image",
+        "public.png",        "com.ilm.openexr-image", "public.pfm"};
     if (index < 0 || index > 6)
         throw ArgumentError(Strings::format(L"Unsupported convertion to uti of type %d", index));
     return types[index];
@@ -98,7 +102,8 @@ void write_pasteboard_items(Pasteboard& pasteboard,
 {
     std::vector<Pasteboard::Item> written;
     written.reserve(items.size());
-    for (const auto& [data, type] : items) {
+    for (const auto& [data, type] : items)
+    {
         Pasteboard::Item item;
         item.emplace(type, data->get_data_object());
         written.push_back(std::move(item));

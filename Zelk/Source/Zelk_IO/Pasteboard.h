@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class Pasteboard
 {

@@ -66,14 +66,17 @@ public:
     }
     ~BrokenPipeSignalBlock()
     {
-        if (!m_was_pending && is_pending()) {
+        if (!m_was_pending && is_pending())
+        {
             sigset_t set;
             sigemptyset(&set);
             sigaddset(&set, SIGPIPE);
-            const struct timespec no_wait {
+            const struct timespec no_wait
+            {
             };
             const int saved_errno = errno;
-            while (::sigtimedwait(&set, nullptr, &no_wait) == -1 && errno == EINTR) {
+            while (::sigtimedwait(&set, nullptr, &no_wait) == -1 && errno == EINTR)
+            {
             }
             errno = saved_errno;
         }
@@ -104,14 +107,16 @@ void create_fifo(const std::string& path, const wchar_t* failure_message)
 {
     if (::mkfifo(path.c_str(), 0600) == 0)
         return;
-    if (errno == EEXIST) {
+    if (errno == EEXIST)
+    {
         struct stat status;
-        if (::lstat(path.c_str(), &status) == 0 && is_own_fifo(status)) {
+        if (::lstat(path.c_str(), &status) == 0 && is_own_fifo(status))
+        {
             if ((status.st_mode & 077) != 0 && ::chmod(path.c_str(), 0600) != 0)
                 Detail::raise_call_error<Zelk::OSCallError>(errno, failure_message, path.c_str());
             return;
         }
-        errno = EEXIST;  // something else stands at the path: refuse it
+        errno = EEXIST; // something else stands at the path: refuse it
     }
     Detail::raise_call_error<Zelk::OSCallError>(errno, failure_message, path.c_str());
 }
@@ -123,8 +128,9 @@ void check_opened_fifo(int descriptor)
     if (::fstat(descriptor, &status) != 0)
         code = errno;
     else if (!is_own_fifo(status))
-        code = EPERM;  // not a FIFO of this user: never talk to it
-    if (code != 0) {
+        code = EPERM; // not a FIFO of this user: never talk to it
+    if (code != 0)
+    {
         ::close(descriptor);
         throw Zelk::OSCallError(L"::open", code);
     }
@@ -151,13 +157,15 @@ int open_fifo(const std::string& path, bool for_writing, std::chrono::steady_clo
         throw Zelk::OSCallError(L"::open");
     if (!is_own_fifo(status))
         throw Zelk::OSCallError(L"::open", EPERM);
-    for (;;) {
+    for (;;)
+    {
         const int descriptor = Detail::retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
-        if (descriptor != -1) {
+        if (descriptor != -1)
+        {
             check_opened_fifo(descriptor);
             return descriptor;
         }
-        if (errno != ENXIO)  // ENXIO: no reader yet
+        if (errno != ENXIO) // ENXIO: no reader yet
             throw Zelk::OSCallError(L"::open");
         wait_before_retry(deadline, keep_waiting);
     }
@@ -175,7 +183,7 @@ std::chrono::steady_clock::time_point deadline_of(const PipeLocation& location)
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, location.open_timeout_ms));
 }
 
-}  // namespace
+} // namespace
 
 void create_pipes(const PipeLocation& location)
 {
@@ -201,8 +209,10 @@ public:
 
     void dispose() override
     {
-        for (int* descriptor : {&m_parent_descriptor, &m_child_descriptor}) {
-            if (*descriptor != -1) {
+        for (int* descriptor : {&m_parent_descriptor, &m_child_descriptor})
+        {
+            if (*descriptor != -1)
+            {
                 ::close(*descriptor);
                 *descriptor = -1;
             }
@@ -217,7 +227,8 @@ public:
     }
 
 protected:
-    struct Texts {
+    struct Texts
+    {
         const wchar_t* read_failed;
         const wchar_t* read_too_much;
         const wchar_t* write_failed;
@@ -240,10 +251,12 @@ protected:
     {
         auto* place = static_cast<std::uint8_t*>(buffer);
         auto last_progress = std::chrono::steady_clock::now();
-        while (size > 0) {
+        while (size > 0)
+        {
             const std::uint64_t block = std::min(size, max_block);
             const ssize_t result = Detail::retry_on_interrupt([&] { return ::read(descriptor, place, block); });
-            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
                 wait_ready(descriptor, POLLIN, last_progress);
                 continue;
             }
@@ -255,7 +268,8 @@ protected:
                 Detail::raise_call_error<Zelk::OSCallError>(
                     errno, texts.read_too_much, static_cast<unsigned>(block), static_cast<unsigned>(result),
                     Detail::descriptor_as_pointer(descriptor), static_cast<const void*>(this));
-            if (result == 0) {
+            if (result == 0)
+            {
                 close_descriptor(descriptor);
                 return false;
             }
@@ -270,10 +284,12 @@ protected:
     {
         const auto* place = static_cast<const std::uint8_t*>(data);
         auto last_progress = std::chrono::steady_clock::now();
-        while (size > 0) {
+        while (size > 0)
+        {
             const std::uint64_t block = std::min(size, max_block);
             const ssize_t result = Detail::retry_on_interrupt([&] { return ::write(descriptor, place, block); });
-            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (result == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
                 wait_ready(descriptor, POLLOUT, last_progress);
                 continue;
             }
@@ -295,11 +311,13 @@ protected:
     // Unguarded the wait has no end; guarded it asks the guard every slice and ends at the stall time-out.
     void wait_ready(int descriptor, short events, std::chrono::steady_clock::time_point last_progress)
     {
-        struct pollfd entry {
+        struct pollfd entry
+        {
         };
         entry.fd = descriptor;
         entry.events = events;
-        for (;;) {
+        for (;;)
+        {
             const int slice = m_guarded ? wait_slice_ms : -1;
             const int ready = Detail::retry_on_interrupt([&] { return ::poll(&entry, 1, slice); });
             if (ready == -1)
@@ -313,8 +331,8 @@ protected:
         }
     }
 
-    int m_parent_descriptor = -1;  // slave to master
-    int m_child_descriptor = -1;   // master to slave
+    int m_parent_descriptor = -1; // slave to master
+    int m_child_descriptor = -1;  // master to slave
 
 private:
     bool m_guarded = false;
@@ -322,7 +340,7 @@ private:
     std::function<bool()> m_keep_waiting;
 };
 
-}  // namespace Detail
+} // namespace Detail
 
 // ---- Master end ----
 
@@ -334,13 +352,16 @@ public:
         create_pipes(location);
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
-        try {
+        try
+        {
             const auto deadline = deadline_of(location);
             m_parent_descriptor = open_fifo(parent_path, false, deadline, location.keep_waiting);
             // Succeeds once the slave holds the child's read end, which it opens after the parent's write end.
             // Both stay non-blocking: a transfer that would block waits in `wait_ready`, bounded when guarded.
             m_child_descriptor = open_fifo(child_path, true, deadline, location.keep_waiting);
-        } catch (...) {
+        }
+        catch (...)
+        {
             dispose();
             throw;
         }
@@ -354,7 +375,8 @@ public:
             return MasterPipe::poll_read;
         if (m_parent_descriptor == -1)
             return MasterPipe::poll_closed;
-        struct pollfd entry {
+        struct pollfd entry
+        {
         };
         entry.fd = m_parent_descriptor;
         entry.events = POLLIN;
@@ -363,7 +385,8 @@ public:
             throw Zelk::OSCallError(L"::poll(parent pipe)");
         if (ready == 0)
             return MasterPipe::poll_empty;
-        if ((entry.revents & POLLNVAL) != 0) {
+        if ((entry.revents & POLLNVAL) != 0)
+        {
             errno = EBADF;
             throw Zelk::OSCallError(L"::poll(parent pipe)");
         }
@@ -387,9 +410,13 @@ private:
     }
 };
 
-MasterPipe::MasterPipe() : MasterPipe(PipeLocation()) {}
+MasterPipe::MasterPipe() : MasterPipe(PipeLocation())
+{
+}
 
-MasterPipe::MasterPipe(const PipeLocation& location) : m_implementation(new Implementation(location)) {}
+MasterPipe::MasterPipe(const PipeLocation& location) : m_implementation(new Implementation(location))
+{
+}
 
 MasterPipe::~MasterPipe()
 {
@@ -450,7 +477,8 @@ public:
     {
         const std::string parent_path = get_pipe_path(location, true);
         const std::string child_path = get_pipe_path(location, false);
-        try {
+        try
+        {
             const auto deadline = deadline_of(location);
             // The slave never creates the FIFOs: missing ones fail at once.
             m_parent_descriptor = open_fifo(parent_path, true, deadline, location.keep_waiting);
@@ -458,7 +486,9 @@ public:
             wait_for_writer(deadline, location.keep_waiting);
             set_blocking(m_parent_descriptor);
             set_blocking(m_child_descriptor);
-        } catch (...) {
+        }
+        catch (...)
+        {
             dispose();
             throw;
         }
@@ -471,7 +501,8 @@ public:
         if (size == 0)
             return true;
         auto* place = static_cast<std::uint8_t*>(buffer);
-        if (m_pending_byte != -1) {
+        if (m_pending_byte != -1)
+        {
             *place++ = static_cast<std::uint8_t>(m_pending_byte);
             m_pending_byte = -1;
             --size;
@@ -493,14 +524,17 @@ private:
     // of data while none is; a byte that already arrived is kept for the first read.
     void wait_for_writer(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& keep_waiting)
     {
-        for (;;) {
+        for (;;)
+        {
             std::uint8_t byte = 0;
             const ssize_t result = Detail::retry_on_interrupt([&] { return ::read(m_child_descriptor, &byte, 1); });
-            if (result == 1) {
+            if (result == 1)
+            {
                 m_pending_byte = byte;
                 return;
             }
-            if (result == -1) {
+            if (result == -1)
+            {
                 if (errno == EAGAIN || errno == EWOULDBLOCK)
                     return;
                 throw Zelk::OSCallError(L"::open");
@@ -512,7 +546,9 @@ private:
     int m_pending_byte = -1;
 };
 
-SlavePipe::SlavePipe(const std::wstring& exchange_name) : SlavePipe(exchange_name, PipeLocation()) {}
+SlavePipe::SlavePipe(const std::wstring& exchange_name) : SlavePipe(exchange_name, PipeLocation())
+{
+}
 
 SlavePipe::SlavePipe(const std::wstring&, const PipeLocation& location) : m_implementation(new Implementation(location))
 {
@@ -548,4 +584,4 @@ void SlavePipe::dispose()
     Detail::destroy_implementation(m_implementation);
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

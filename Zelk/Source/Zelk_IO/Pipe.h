@@ -18,7 +18,8 @@ namespace Zelk::IO
 // "<folder>/HostParvanePipeWrite<uid><suffix>". By default the folder is the
 // user's private runtime folder of the product (no access for others); tests
 // choose their own folder or suffix.
-struct PipeLocation {
+struct PipeLocation
+{
     // Empty: the user's private runtime folder.
     std::string folder;
     std::string suffix;
@@ -43,9 +44,9 @@ class MasterPipe : public Zelk::Object, public virtual Zelk::Features::NonCopyab
 {
 public:
     // Results of `poll`.
-    static constexpr unsigned poll_read = 0;    // all bytes read (or size 0)
-    static constexpr unsigned poll_empty = 1;   // nothing waiting; nothing read
-    static constexpr unsigned poll_closed = 2;  // the slave closed its end
+    static constexpr unsigned poll_read = 0;   // all bytes read (or size 0)
+    static constexpr unsigned poll_empty = 1;  // nothing waiting; nothing read
+    static constexpr unsigned poll_closed = 2; // the slave closed its end
 
     // Creates the FIFOs (mode 0600) and returns once the slave opened both.
     MasterPipe();
@@ -95,4 +96,4 @@ private:
     Implementation* m_implementation = nullptr;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -20,12 +20,14 @@ std::wstring error_text(int error)
     return Zelk::Strings::from_utf8(std::strerror(error));
 }
 
-}  // namespace
+} // namespace
 
 bool is_private_folder(const std::wstring& path, std::wstring* reason)
 {
     using Zelk::Strings::format;
-    struct stat status {};
+    struct stat status
+    {
+    };
     std::wstring why;
     if (::lstat(to_native_path(path).c_str(), &status) != 0)
         why = format(L"'%ls' cannot be examined: %ls", path.c_str(), error_text(errno).c_str());
@@ -51,13 +53,16 @@ PreparedPrivateFolder prepare_private_folder(const std::wstring& parent, const s
     const std::wstring path = combine_path(parent, name);
     const std::string native = to_native_path(path);
     if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        prepared.reason = Zelk::Strings::format(L"'%ls' cannot be created: %ls", path.c_str(), error_text(errno).c_str());
-    else if (is_private_folder(path, &prepared.reason)) {
+        prepared.reason =
+            Zelk::Strings::format(L"'%ls' cannot be created: %ls", path.c_str(), error_text(errno).c_str());
+    else if (is_private_folder(path, &prepared.reason))
+    {
         prepared.path = path;
         return prepared;
     }
     std::string pattern = native + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (::mkdtemp(pattern.data()) == nullptr)
+    {
         prepared.fresh_failure = error_text(errno);
         return prepared;
     }
@@ -69,12 +74,15 @@ PreparedPrivateFolder prepare_private_folder(const std::wstring& parent, const s
 std::wstring prepare_private_temp_folder(const std::wstring& name)
 {
     std::wstring parent;
-    try {
+    try
+    {
         parent = get_temp_directory();
-    } catch (const Exception&) {
+    }
+    catch (const Exception&)
+    {
         return std::wstring();
     }
     return prepare_private_folder(parent, name + L"-" + std::to_wstring(static_cast<unsigned long>(::getuid()))).path;
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

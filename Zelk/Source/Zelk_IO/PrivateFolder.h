@@ -31,4 +31,4 @@ std::wstring prepare_private_temp_folder(const std::wstring& name);
 // otherwise, when asked for.
 bool is_private_folder(const std::wstring& path, std::wstring* reason = nullptr);
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -24,7 +24,9 @@ namespace
 // /dev/full): only a regular file, a link (itself replaced, never what it points to) or nothing is replaced.
 void refuse_special_target(const std::string& native, const std::wstring& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(native.c_str(), &status) != 0)
         return;
     if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
@@ -53,13 +55,14 @@ void flush_folder_of(const std::string& path)
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
+    if (directory >= 0)
+    {
         ::fsync(directory);
         ::close(directory);
     }
 }
 
-}  // namespace
+} // namespace
 
 void ReplacementFile::check_replaceable(const std::wstring& path)
 {
@@ -74,11 +77,14 @@ ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring&
     const std::string native = to_native_path(path);
     refuse_special_target(native, path);
     Temporary temporary;
-    if (where == ReplacementTemporary::hidden_locked) {
+    if (where == ReplacementTemporary::hidden_locked)
+    {
         const std::size_t slash = native.rfind('/');
         const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
         temporary.native = native.substr(0, name) + "." + native.substr(name) + ".XXXXXX";
-    } else {
+    }
+    else
+    {
         temporary.native = native + ".XXXXXX";
     }
     temporary.descriptor = ::mkostemp(temporary.native.data(), O_CLOEXEC);
@@ -113,7 +119,8 @@ ReplacementFile::~ReplacementFile()
 
 void ReplacementFile::discard_temporary() noexcept
 {
-    if (!m_temporary.empty()) {
+    if (!m_temporary.empty())
+    {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
@@ -133,14 +140,17 @@ void ReplacementFile::apply_permissions()
 {
     if (m_rule.permissions == ReplacementPermissions::owner_only)
         return;
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const std::string target = to_native_path(get_path());
     mode_t mode = 0600;
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
     else if (m_rule.permissions == ReplacementPermissions::kept_or_user_mask)
         mode = 0666 & ~current_umask();
-    if (::fchmod(get_descriptor(), mode) != 0) {
+    if (::fchmod(get_descriptor(), mode) != 0)
+    {
         const int code = errno;
         discard_temporary();
         Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", L"::fchmod", get_path().c_str());
@@ -158,20 +168,29 @@ void ReplacementFile::rename_into_place(bool flush)
         Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", call, get_path().c_str());
     };
     FlushBatch* batch = flush ? FlushBatch::current() : nullptr;
-    if (batch != nullptr) {
-        try {
+    if (batch != nullptr)
+    {
+        try
+        {
             batch->add(descriptor, get_path());
-        } catch (...) {
+        }
+        catch (...)
+        {
             discard_temporary();
             throw;
         }
-    } else if (flush && Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0) {
+    }
+    else if (flush && Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0)
+    {
         fail(L"::fsync", errno);
     }
     const std::string target = to_native_path(get_path());
-    try {
+    try
+    {
         refuse_special_target(target, get_path());
-    } catch (...) {
+    }
+    catch (...)
+    {
         discard_temporary();
         throw;
     }
@@ -211,7 +230,7 @@ void write_replacement(const std::wstring& path, const void* data, std::uint64_t
     closer.close();
 }
 
-}  // namespace
+} // namespace
 
 // Declared in Utils.h, beside the other file operations.
 void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
@@ -224,4 +243,4 @@ void replace_cache_file_contents(const std::wstring& path, const void* data, std
     write_replacement(path, data, size, false);
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

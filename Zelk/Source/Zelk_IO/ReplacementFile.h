@@ -12,10 +12,10 @@ namespace Zelk::IO
 // The permissions the new file has once it is in place.
 enum class ReplacementPermissions
 {
-    owner_only,          // 0600, as the temporary file is created: the program's own files, caches, results
-    kept_or_owner_only,  // those of the regular file it replaces, else 0600
-    kept_or_user_mask,   // those of the regular file it replaces, else 0666 less the user's file-creation mask, as
-                         // other desktop programs' files get: pictures, projects, filters the user keeps
+    owner_only,         // 0600, as the temporary file is created: the program's own files, caches, results
+    kept_or_owner_only, // those of the regular file it replaces, else 0600
+    kept_or_user_mask,  // those of the regular file it replaces, else 0666 less the user's file-creation mask, as
+                        // other desktop programs' files get: pictures, projects, filters the user keeps
 };
 
 // Where the temporary file lies while it is written.
@@ -85,11 +85,11 @@ private:
     void rename_into_place(bool flush);
 
     ReplacementRule m_rule;
-    std::string m_temporary;  // native path of the temporary file; empty once renamed or removed
-    std::string m_created;    // the same, kept after the rename for get_temporary_path
+    std::string m_temporary; // native path of the temporary file; empty once renamed or removed
+    std::string m_created;   // the same, kept after the rename for get_temporary_path
 };
 
 // replace_file_contents (Utils.h) for a cache file: the content replaced as one step with commit_unflushed.
 void replace_cache_file_contents(const std::wstring& path, const void* data, std::uint64_t size);
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -35,7 +35,8 @@ void ScratchBufferPool::collect_excess(std::vector<Entry>& excess)
     excess.reserve(m_free.size());
     const std::size_t limit = bound();
     std::size_t kept = 0;
-    while (kept < m_free.size() && m_used_bytes + m_free_bytes > limit) {
+    while (kept < m_free.size() && m_used_bytes + m_free_bytes > limit)
+    {
         excess.push_back(m_free[kept]);
         m_free_bytes -= m_free[kept].size;
         ++kept;
@@ -59,26 +60,32 @@ std::uint8_t* ScratchBufferPool::take(std::size_t size, bool zeroed)
         std::lock_guard<std::mutex> guard(m_mutex);
         const auto found =
             std::find_if(m_free.rbegin(), m_free.rend(), [size](const Entry& entry) { return entry.size == size; });
-        if (found != m_free.rend()) {
+        if (found != m_free.rend())
+        {
             buffer = found->buffer;
             m_free_bytes -= size;
             m_free.erase(std::next(found).base());
         }
         m_used_bytes += size;
         m_window_peak = std::max(m_window_peak, m_used_bytes);
-        if (++m_takes >= m_window) {
+        if (++m_takes >= m_window)
+        {
             m_takes = 0;
             m_previous_peak = m_window_peak;
             m_window_peak = m_used_bytes;
         }
-        try {
+        try
+        {
             collect_excess(excess);
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             // Nothing trimmed this time.
         }
     }
     unmap(excess);
-    if (buffer != nullptr) {
+    if (buffer != nullptr)
+    {
         if (zeroed)
             std::memset(buffer, 0, size);
         return buffer;
@@ -86,7 +93,8 @@ std::uint8_t* ScratchBufferPool::take(std::size_t size, bool zeroed)
     // Fresh pages are populated by the mapping call itself: the block is written whole right after, and
     // faulting them in one by one makes the threads that fill cells queue on the process's address-space lock.
     void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (pages == MAP_FAILED) {
+    if (pages == MAP_FAILED)
+    {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_used_bytes -= size;
         throw std::bad_alloc();
@@ -101,12 +109,16 @@ void ScratchBufferPool::give(std::uint8_t* buffer, std::size_t size) noexcept
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_used_bytes -= std::min(m_used_bytes, size);
-        if (m_used_bytes + m_free_bytes + size <= bound()) {
-            try {
+        if (m_used_bytes + m_free_bytes + size <= bound())
+        {
+            try
+            {
                 m_free.push_back({buffer, size});
                 m_free_bytes += size;
                 return;
-            } catch (const std::bad_alloc&) {
+            }
+            catch (const std::bad_alloc&)
+            {
             }
         }
     }
@@ -121,9 +133,12 @@ void ScratchBufferPool::settle() noexcept
         m_window_peak = m_used_bytes;
         m_previous_peak = m_used_bytes;
         m_takes = 0;
-        try {
+        try
+        {
             collect_excess(excess);
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             // Left for the next take.
         }
     }
@@ -148,4 +163,4 @@ std::size_t ScratchBufferPool::get_bound() const
     return bound();
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

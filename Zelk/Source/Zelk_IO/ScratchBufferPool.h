@@ -71,9 +71,9 @@ private:
     std::vector<Entry> m_free;
     std::size_t m_free_bytes = 0;
     std::size_t m_used_bytes = 0;
-    std::size_t m_window_peak = 0;    // the most in use during this window
-    std::size_t m_previous_peak = 0;  // and during the one before
+    std::size_t m_window_peak = 0;   // the most in use during this window
+    std::size_t m_previous_peak = 0; // and during the one before
     unsigned m_takes = 0;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -84,11 +84,15 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
     if (descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::open(scratch file '%ls')", path.c_str());
     m_descriptor = descriptor;
-    if (::unlink(native.c_str()) != 0) {
+    if (::unlink(native.c_str()) != 0)
+    {
         const int code = errno;
-        try {
+        try
+        {
             release();
-        } catch (const Zelk::Exception&) {
+        }
+        catch (const Zelk::Exception&)
+        {
         }
         throw Zelk::SystemCallError(format(L"::unlink(scratch file '%ls')", path.c_str()), code);
     }
@@ -99,9 +103,11 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
     // without direct transfers, go through the page cache.
     const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
     const auto size = static_cast<std::size_t>(block_size);
-    if (size >= mapped_buffer_size && size % page == 0) {
+    if (size >= mapped_buffer_size && size % page == 0)
+    {
         const int flags = ::fcntl(descriptor, F_GETFL);
-        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0) {
+        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0)
+        {
             m_opened_direct = true;
             m_direct.store(true, std::memory_order_relaxed);
         }
@@ -115,7 +121,8 @@ bool ScratchFile::Implementation::give_up_direct(int code, std::size_t done)
     const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
     if (code != EINVAL && done % page == 0)
         return false;
-    if (m_direct.exchange(false, std::memory_order_relaxed)) {
+    if (m_direct.exchange(false, std::memory_order_relaxed))
+    {
         const int flags = ::fcntl(m_descriptor, F_GETFL);
         if (flags != -1)
             ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT);
@@ -126,7 +133,8 @@ bool ScratchFile::Implementation::give_up_direct(int code, std::size_t done)
 void ScratchFile::Implementation::release()
 {
     const int descriptor = m_descriptor;
-    if (const int code = Detail::close_descriptor(m_descriptor); code != 0) {
+    if (const int code = Detail::close_descriptor(m_descriptor); code != 0)
+    {
         Zelk::Object::release();
         throw Zelk::SystemCallError(format(L"::close(handle %p, scratch file '%ls')",
                                            Detail::descriptor_as_pointer(descriptor), m_path.c_str()),
@@ -171,22 +179,25 @@ int ScratchFile::Implementation::get_descriptor() const
 std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
 {
     const int descriptor = get_descriptor();
-    std::uint8_t* buffer = allocate_buffer(false);  // read whole below
+    std::uint8_t* buffer = allocate_buffer(false); // read whole below
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
     std::size_t done = 0;
-    bool retried = false;  // a refused direct transfer is tried once more through the page cache
+    bool retried = false; // a refused direct transfer is tried once more through the page cache
     // A transfer may move fewer bytes than asked: continue until the block is complete.
-    while (done < size) {
+    while (done < size)
+    {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && !retried && give_up_direct(errno, done)) {
+        if (result < 0 && !retried && give_up_direct(errno, done))
+        {
             retried = true;
             continue;
         }
-        if (result <= 0) {
+        if (result <= 0)
+        {
             if (result == 0)
-                errno = 0;  // end of file
+                errno = 0; // end of file
             free_buffer(buffer);
             Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::pread(size %u, scratch file '%ls')",
                                                             static_cast<unsigned>(m_block_size), m_path.c_str());
@@ -211,14 +222,17 @@ void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std:
     const std::uint64_t offset = get_slot_offset(slot);
     std::size_t done = 0;
     bool retried = false;
-    while (done < size) {
+    while (done < size)
+    {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pwrite(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && !retried && give_up_direct(errno, done)) {
+        if (result < 0 && !retried && give_up_direct(errno, done))
+        {
             retried = true;
             continue;
         }
-        if (result <= 0) {
+        if (result <= 0)
+        {
             if (result == 0)
                 errno = E2BIG;
             Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::pwrite(size %u, scratch file '%ls')",
@@ -302,7 +316,8 @@ bool ScratchFile::settle_write(Block& block)
 {
     if (!block.pending)
         return false;
-    if (!block.writing) {
+    if (!block.writing)
+    {
         // The writer skips a block that is no longer pending.
         block.pending = false;
         block.dirty = true;
@@ -323,7 +338,8 @@ std::uint8_t* ScratchFile::load_block(std::uint32_t id)
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    if (block.pending) {
+    if (block.pending)
+    {
         file_lock.unlock();
         settle_write(block);
     }
@@ -344,34 +360,42 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
     if (block.buffer == nullptr || block.pending)
         return;
     store = store || block.dirty;
-    if (!store) {
+    if (!store)
+    {
         file_lock.unlock();
         m_implementation->free_buffer(block.buffer);
         block.buffer = nullptr;
         return;
     }
-    if (block.slot == -1) {
-        if (!m_free_slots.empty()) {
+    if (block.slot == -1)
+    {
+        if (!m_free_slots.empty())
+        {
             block.slot = static_cast<std::int32_t>(*m_free_slots.begin());
             m_free_slots.erase(m_free_slots.begin());
-        } else {
+        }
+        else
+        {
             block.slot = static_cast<std::int32_t>(m_slot_count);
             ++m_slot_count;
         }
     }
     file_lock.unlock();
-    if (m_asynchronous) {
+    if (m_asynchronous)
+    {
         std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
         if (m_write_error)
             std::rethrow_exception(std::exchange(m_write_error, nullptr));
         // Past the queue's limit too: the caller may hold its own locks here, and waits for room in
         // await_room before it unloads again.
-        if (!m_writer.joinable()) {
+        if (!m_writer.joinable())
+        {
             queue_lock.unlock();
             start_writer();
             queue_lock.lock();
         }
-        if (m_writer.joinable()) {
+        if (m_writer.joinable())
+        {
             m_queue.push_back(id);
             m_pending_bytes += static_cast<std::size_t>(m_block_size);
             block.pending = true;
@@ -380,7 +404,7 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
             return;
         }
     }
-    m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
+    m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer); // frees on success
     block.buffer = nullptr;
     block.dirty = false;
 }
@@ -406,16 +430,20 @@ void ScratchFile::start_writer()
     std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
     if (m_writer.joinable() || m_stopping)
         return;
-    try {
+    try
+    {
         m_writer = std::thread([this] { run_writer(); });
-    } catch (const std::system_error&) {
+    }
+    catch (const std::system_error&)
+    {
         // No thread: the callers write themselves.
     }
 }
 
 void ScratchFile::run_writer()
 {
-    for (;;) {
+    for (;;)
+    {
         std::uint32_t id = 0;
         {
             std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
@@ -440,28 +468,36 @@ void ScratchFile::run_writer()
             block = &found->second;
             Zelk::Threading::Mutex::Guard block_guard(*block->lock);
             if (!block->pending || block->writing)
-                continue;  // cancelled by a load or a discard
+                continue; // cancelled by a load or a discard
             block->writing = true;
             buffer = block->buffer;
             slot = static_cast<std::uint32_t>(block->slot);
         }
         // The block stays in the map while it is being written: deleting it waits for the write.
         std::exception_ptr error;
-        try {
+        try
+        {
             m_implementation->write_slot_data(slot, buffer);
-        } catch (...) {
+        }
+        catch (...)
+        {
             error = std::current_exception();
         }
         {
             Zelk::Threading::Mutex::Guard block_guard(*block->lock);
             block->writing = false;
             block->pending = false;
-            if (error) {
-                block->dirty = true;  // the buffer stays as the block's data
+            if (error)
+            {
+                block->dirty = true; // the buffer stays as the block's data
                 block->keep = false;
-            } else if (block->keep) {
+            }
+            else if (block->keep)
+            {
                 block->keep = false;
-            } else {
+            }
+            else
+            {
                 m_implementation->free_buffer(block->buffer);
                 block->buffer = nullptr;
             }
@@ -505,11 +541,13 @@ void ScratchFile::drop_block_data(Block& block)
     // A write under way ends first (its slot is about to be given back); a waiting one is cancelled.
     settle_write(block);
     block.dirty = false;
-    if (block.buffer != nullptr) {
+    if (block.buffer != nullptr)
+    {
         m_implementation->free_buffer(block.buffer);
         block.buffer = nullptr;
     }
-    if (block.slot != -1) {
+    if (block.slot != -1)
+    {
         const auto slot = static_cast<std::uint32_t>(block.slot);
         block.slot = -1;
         free_block(slot);
@@ -524,7 +562,8 @@ void ScratchFile::free_block(std::uint32_t offset)
     m_free_slots.insert(offset);
     if (offset + 1 != m_slot_count)
         return;
-    while (!m_free_slots.empty() && *m_free_slots.rbegin() + 1 == m_slot_count) {
+    while (!m_free_slots.empty() && *m_free_slots.rbegin() + 1 == m_slot_count)
+    {
         m_slot_count = *m_free_slots.rbegin();
         m_free_slots.erase(std::prev(m_free_slots.end()));
     }
@@ -555,8 +594,10 @@ void ScratchFile::release()
 void ScratchFile::dispose()
 {
     stop_writer();
-    if (m_implementation != nullptr) {
-        for (auto& entry : m_blocks) {
+    if (m_implementation != nullptr)
+    {
+        for (auto& entry : m_blocks)
+        {
             m_implementation->free_buffer(entry.second.buffer);
             entry.second.buffer = nullptr;
         }
@@ -567,4 +608,4 @@ void ScratchFile::dispose()
     Detail::destroy_implementation(m_implementation);
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -76,7 +76,8 @@ public:
     class Implementation;
 
 private:
-    struct Block {
+    struct Block
+    {
         std::uint8_t* buffer = nullptr;
         std::int32_t slot = -1;
         std::unique_ptr<Zelk::Threading::Mutex> lock;
@@ -113,9 +114,9 @@ private:
     bool m_asynchronous = false;
     std::thread m_writer;
     std::mutex m_queue_mutex;
-    std::condition_variable m_queue_changed;  // the writer waits for work
-    std::condition_variable m_queue_idle;     // flush waits for the writer
-    std::condition_variable m_queue_room;     // await_room waits for the writer
+    std::condition_variable m_queue_changed; // the writer waits for work
+    std::condition_variable m_queue_idle;    // flush waits for the writer
+    std::condition_variable m_queue_room;    // await_room waits for the writer
     std::deque<std::uint32_t> m_queue;
     // Changed under m_queue_mutex; read without it by await_room's first look.
     std::atomic<std::size_t> m_pending_bytes{0};
@@ -126,4 +127,4 @@ private:
     std::condition_variable_any m_written;
 };
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -26,7 +26,8 @@ std::string read_delimited(Stream& stream, std::size_t max_length, bool stop_at_
         (start >= 0 && static_cast<std::uint64_t>(start) < size) ? size - static_cast<std::uint64_t>(start) : 0;
 
     std::string text;
-    for (;;) {
+    for (;;)
+    {
         std::uint64_t n = remaining - std::min<std::uint64_t>(remaining, text.size());
         if (max_length != 0)
             n = std::min<std::uint64_t>(n, max_length + 2 - std::min<std::uint64_t>(max_length + 2, text.size()));
@@ -40,10 +41,12 @@ std::string read_delimited(Stream& stream, std::size_t max_length, bool stop_at_
         if (buffer[0] == '\0')
             break;
 
-        const std::size_t length = std::strlen(buffer);  // a zero byte ends the search
+        const std::size_t length = std::strlen(buffer); // a zero byte ends the search
         std::size_t delimiter = length;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (buffer[i] == '\n' || (stop_at_blank && buffer[i] == ' ')) {
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            if (buffer[i] == '\n' || (stop_at_blank && buffer[i] == ' '))
+            {
                 delimiter = i;
                 break;
             }
@@ -51,20 +54,25 @@ std::string read_delimited(Stream& stream, std::size_t max_length, bool stop_at_
 
         std::uint64_t skip = 0;
         bool last = false;
-        if (delimiter < length) {
+        if (delimiter < length)
+        {
             skip = 1;
             std::size_t end = delimiter;
-            if (buffer[delimiter] == '\n' && delimiter > 0 && buffer[delimiter - 1] == '\r') {
+            if (buffer[delimiter] == '\n' && delimiter > 0 && buffer[delimiter - 1] == '\r')
+            {
                 end = delimiter - 1;
                 skip = 2;
             }
             text.append(buffer, end);
             last = true;
-        } else {
+        }
+        else
+        {
             text.append(buffer, length);
         }
 
-        if (max_length != 0 && text.size() > max_length) {
+        if (max_length != 0 && text.size() > max_length)
+        {
             text.resize(max_length);
             skip = 0;
             last = true;
@@ -77,7 +85,7 @@ std::string read_delimited(Stream& stream, std::size_t max_length, bool stop_at_
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string read_line(Stream& stream, std::size_t max_length)
 {
@@ -89,4 +97,4 @@ std::string read_token(Stream& stream, std::size_t max_length)
     return read_delimited(stream, max_length, true);
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -36,7 +36,7 @@ class Stream : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 public:
     // Seek methods.
     static constexpr int seek_from_start = 0;
-    static constexpr int seek_from_end = 1;  // arithmetic differs per class
+    static constexpr int seek_from_end = 1; // arithmetic differs per class
     static constexpr int seek_from_current = 2;
 
     Stream() = default;
@@ -72,4 +72,4 @@ std::string read_line(Stream& stream, std::size_t max_length = 0);
 // Text up to the next line feed or blank; otherwise as `read_line`.
 std::string read_token(Stream& stream, std::size_t max_length = 0);
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

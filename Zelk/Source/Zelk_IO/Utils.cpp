@@ -71,7 +71,8 @@ std::string home_folder()
 std::string current_folder()
 {
     std::vector<char> buffer(1024);
-    for (;;) {
+    for (;;)
+    {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr)
             return buffer.data();
         if (errno != ERANGE)
@@ -85,7 +86,8 @@ std::string escape_glob(const std::string& text)
 {
     std::string result;
     result.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : text)
+    {
         if (c == '\\' || c == '*' || c == '?' || c == '[' || c == ']')
             result += '\\';
         result += c;
@@ -100,7 +102,7 @@ int record_glob_error(const char*, int code)
 {
     if (glob_error_code == 0)
         glob_error_code = code;
-    return 1;  // stop: the listing is reported as failed
+    return 1; // stop: the listing is reported as failed
 }
 
 class GlobResult
@@ -129,7 +131,7 @@ private:
     DIR* m_directory;
 };
 
-}  // namespace
+} // namespace
 
 // ---- Path text ----
 
@@ -160,7 +162,8 @@ void split_path(const std::wstring& path, std::wstring& folder, std::wstring& na
 {
     std::wstring text = path;
     std::wstring root;
-    if (!text.empty() && text[0] == L'/') {
+    if (!text.empty() && text[0] == L'/')
+    {
         text = get_absolute_path(text);
         root = L"/";
         if (text.compare(0, root.size(), root) != 0)
@@ -169,15 +172,19 @@ void split_path(const std::wstring& path, std::wstring& folder, std::wstring& na
                        root.c_str(), path.c_str()));
     }
     text.erase(0, root.size());
-    if (text.find_first_not_of(L'/') != std::wstring::npos) {
+    if (text.find_first_not_of(L'/') != std::wstring::npos)
+    {
         while (!text.empty() && text.back() == L'/')
             text.pop_back();
     }
     const std::size_t slash = text.rfind(L'/');
-    if (slash == std::wstring::npos) {
+    if (slash == std::wstring::npos)
+    {
         folder = root;
         name = text;
-    } else {
+    }
+    else
+    {
         folder = root + text.substr(0, slash + 1);
         name = text.substr(slash + 1);
     }
@@ -186,10 +193,13 @@ void split_path(const std::wstring& path, std::wstring& folder, std::wstring& na
 void split_extension(const std::wstring& name, std::wstring& base, std::wstring& extension)
 {
     const std::size_t dot = name.rfind(L'.');
-    if (dot == std::wstring::npos) {
+    if (dot == std::wstring::npos)
+    {
         base = name;
         extension.clear();
-    } else {
+    }
+    else
+    {
         // Copy first: the outputs may alias the input.
         std::wstring head = name.substr(0, dot);
         std::wstring tail = name.substr(dot + 1);
@@ -207,7 +217,8 @@ std::wstring get_file_name(const std::wstring& path)
 std::wstring to_forward_slashes(const std::wstring& path)
 {
     std::wstring result = path;
-    for (wchar_t& c : result) {
+    for (wchar_t& c : result)
+    {
         if (c == L'\\')
             c = L'/';
     }
@@ -223,28 +234,37 @@ void ensure_trailing_separator(std::wstring& path)
 std::wstring get_absolute_path(const std::wstring& path)
 {
     std::string text = path.empty() ? std::string(".") : to_native_path(path);
-    if (!text.empty() && text[0] == '~') {
+    if (!text.empty() && text[0] == '~')
+    {
         const std::string home = home_folder();
         if (!home.empty())
             text = home + text.substr(1);
-    } else if (text.empty() || text[0] != '/') {
+    }
+    else if (text.empty() || text[0] != '/')
+    {
         text = current_folder() + "/" + text;
     }
 
     const bool rooted = !text.empty() && text[0] == '/';
     std::vector<std::string> segments;
     std::size_t begin = 0;
-    while (begin <= text.size()) {
+    while (begin <= text.size())
+    {
         std::size_t end = text.find('/', begin);
         if (end == std::string::npos)
             end = text.size();
         const std::string segment = text.substr(begin, end - begin);
-        if (segment.empty() || segment == ".") {
+        if (segment.empty() || segment == ".")
+        {
             // dropped
-        } else if (segment == ".." && rooted) {
+        }
+        else if (segment == ".." && rooted)
+        {
             if (!segments.empty())
                 segments.pop_back();
-        } else {
+        }
+        else
+        {
             segments.push_back(segment);
         }
         begin = end + 1;
@@ -284,7 +304,8 @@ bool get_node_info(const std::wstring& path, NodeInfo& info)
 {
     const std::string native = to_native_path(path);
     struct stat status;
-    if (::stat(native.c_str(), &status) != 0) {
+    if (::stat(native.c_str(), &status) != 0)
+    {
         const int code = errno;
         if (is_missing_node_error(code) || code == EINVAL || code == ENAMETOOLONG)
             return false;
@@ -351,7 +372,8 @@ bool is_inside_without_links(const std::wstring& path, const std::wstring& root)
         return false;
     const std::string node = to_native_path(get_absolute_path(path));
     std::string top = to_native_path(get_absolute_path(root));
-    if (node != top) {
+    if (node != top)
+    {
         if (top.back() != '/')
             top += '/';
         if (node.compare(0, top.size(), top) != 0)
@@ -376,7 +398,8 @@ bool is_inside_without_links(const std::wstring& path, const std::wstring& root)
         return false;
     // The part below the root, as written, must lead to the same place from the resolved root.
     std::string expected = resolved_top;
-    if (folder.size() + 1 > top.size()) {
+    if (folder.size() + 1 > top.size())
+    {
         if (expected.back() != '/')
             expected += '/';
         expected += folder.substr(top.size());
@@ -410,14 +433,17 @@ namespace
 // from the coarse clock the kernel stamps files with: the precise clock runs up to a tick (more under load)
 // ahead of it, so a file written just after start-up would look older than the start.
 const struct timespec program_start = [] {
-    struct timespec now {};
+    struct timespec now
+    {
+    };
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }();
 
 bool is_temporary_suffix(const char* text)
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         const char c = text[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
@@ -434,8 +460,8 @@ bool is_stale_replacement(int folder, const std::string& name)
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600)
         return false;
-    const bool older = status.st_mtim.tv_sec < program_start.tv_sec ||
-                       (status.st_mtim.tv_sec == program_start.tv_sec && status.st_mtim.tv_nsec < program_start.tv_nsec);
+    const bool older = status.st_mtim.tv_sec < program_start.tv_sec || (status.st_mtim.tv_sec == program_start.tv_sec &&
+                                                                        status.st_mtim.tv_nsec < program_start.tv_nsec);
     struct stat original;
     return older && ::fstatat(folder, name.substr(0, dot).c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(original.st_mode);
@@ -445,14 +471,16 @@ bool is_stale_replacement(int folder, const std::string& name)
 std::size_t remove_stale_replacements_in(int folder, const std::string& shown, int depth)
 {
     DIR* opened = ::fdopendir(folder);
-    if (opened == nullptr) {
+    if (opened == nullptr)
+    {
         ::close(folder);
         return 0;
     }
     DirectoryHandle directory(opened);
     std::vector<std::string> folders;
     std::vector<std::string> stale;
-    while (const struct dirent* entry = ::readdir(directory.get())) {
+    while (const struct dirent* entry = ::readdir(directory.get()))
+    {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -465,15 +493,19 @@ std::size_t remove_stale_replacements_in(int folder, const std::string& shown, i
             stale.push_back(name);
     }
     std::size_t removed = 0;
-    for (const std::string& name : stale) {
-        if (::unlinkat(folder, name.c_str(), 0) == 0) {
+    for (const std::string& name : stale)
+    {
+        if (::unlinkat(folder, name.c_str(), 0) == 0)
+        {
             ++removed;
             Zelk::Kernel::log_message(
                 format(L"Removed the stale temporary file '%ls'.\n", from_native_path(shown + "/" + name).c_str()));
         }
     }
-    if (depth > 0) {
-        for (const std::string& name : folders) {
+    if (depth > 0)
+    {
+        for (const std::string& name : folders)
+        {
             const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner != -1)
                 removed += remove_stale_replacements_in(inner, shown + "/" + name, depth - 1);
@@ -482,7 +514,7 @@ std::size_t remove_stale_replacements_in(int folder, const std::string& shown, i
     return removed;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t remove_stale_replacements(const std::wstring& folder)
 {
@@ -509,7 +541,8 @@ void copy_file(const std::wstring& source, const std::wstring& target)
     StreamCloser output_closer(output);
 
     std::vector<std::uint8_t> buffer(Zelk::OS::get_page_size());
-    while (remaining > 0) {
+    while (remaining > 0)
+    {
         const std::uint64_t chunk = std::min<std::uint64_t>(remaining, buffer.size());
         input.read(chunk, buffer.data());
         output.write(chunk, buffer.data());
@@ -522,7 +555,8 @@ void copy_file(const std::wstring& source, const std::wstring& target)
 
 bool files_equal(const std::wstring& a, const std::wstring& b)
 {
-    try {
+    try
+    {
         if (!file_exists(a) || !file_exists(b))
             return false;
         File first(a, File::mode_read);
@@ -536,7 +570,8 @@ bool files_equal(const std::wstring& a, const std::wstring& b)
         const std::size_t page = Zelk::OS::get_page_size();
         std::vector<std::uint8_t> buffer_a(page);
         std::vector<std::uint8_t> buffer_b(page);
-        while (remaining > 0) {
+        while (remaining > 0)
+        {
             const std::uint64_t chunk = std::min<std::uint64_t>(remaining, page);
             first.read(chunk, buffer_a.data());
             second.read(chunk, buffer_b.data());
@@ -547,9 +582,13 @@ bool files_equal(const std::wstring& a, const std::wstring& b)
         first_closer.close();
         second_closer.close();
         return true;
-    } catch (const Zelk::Exception&) {
+    }
+    catch (const Zelk::Exception&)
+    {
         return false;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return false;
     }
 }
@@ -571,7 +610,8 @@ void get_node_list(const std::wstring& folder, const std::wstring& mask, int typ
         native_folder += '/';
     // The folder matches only itself (brackets included); the mask's wildcards stay active.
     std::string pattern = escape_glob(native_folder);
-    for (const char c : to_native_path(mask)) {
+    for (const char c : to_native_path(mask))
+    {
         if (c == '\\')
             pattern += '\\';
         pattern += c;
@@ -581,29 +621,33 @@ void get_node_list(const std::wstring& folder, const std::wstring& mask, int typ
     glob_error_code = 0;
     const int result = ::glob(pattern.c_str(), GLOB_ERR | GLOB_MARK | GLOB_NOSORT, record_glob_error, matches.get());
     list.clear();
-    if (result != 0) {
+    if (result != 0)
+    {
         const int code = glob_error_code != 0 ? glob_error_code : errno;
         if (result == GLOB_NOMATCH || is_missing_node_error(code))
             return;
         throw Zelk::SystemCallError(format(L"::glob(path '%ls', mask '%ls')", folder.c_str(), mask.c_str()), code);
     }
 
-    for (std::size_t i = 0; i < matches.get()->gl_pathc; ++i) {
+    for (std::size_t i = 0; i < matches.get()->gl_pathc; ++i)
+    {
         std::string match = matches.get()->gl_pathv[i];
         // The mark of folders goes first: a trailing '/' would make lstat follow a link to a folder.
         while (match.size() > 1 && match.back() == '/')
             match.pop_back();
         struct stat status;
-        if (::lstat(match.c_str(), &status) != 0) {
+        if (::lstat(match.c_str(), &status) != 0)
+        {
             // A node that vanished since is not there.
             if (is_missing_node_error(errno))
                 continue;
             Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(file '%hs')", match.c_str());
         }
-        if (S_ISLNK(status.st_mode)) {
+        if (S_ISLNK(status.st_mode))
+        {
             // A link may lead anywhere: what it names is not part of the folder.
-            Zelk::Kernel::log_message(format(L"Skipped the link '%ls' in a folder listing.\n",
-                                             from_native_path(match).c_str()));
+            Zelk::Kernel::log_message(
+                format(L"Skipped the link '%ls' in a folder listing.\n", from_native_path(match).c_str()));
             continue;
         }
         const int type = node_type_of(status.st_mode);
@@ -632,10 +676,12 @@ void list_directory_entries(const std::wstring& folder, int type_filter, NodeInf
                                                     folder.c_str());
     DirectoryHandle directory(opened);
 
-    for (;;) {
+    for (;;)
+    {
         errno = 0;
         const struct dirent* entry = ::readdir(directory.get());
-        if (entry == nullptr) {
+        if (entry == nullptr)
+        {
             if (errno != 0)
                 Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::readdir(path '%ls')", folder.c_str());
             break;
@@ -644,7 +690,8 @@ void list_directory_entries(const std::wstring& folder, int type_filter, NodeInf
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         unsigned char kind = entry->d_type;
-        if (kind == DT_UNKNOWN) {
+        if (kind == DT_UNKNOWN)
+        {
             // Some file systems leave the type open: ask without following links.
             struct stat status;
             if (::fstatat(::dirfd(directory.get()), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -654,7 +701,8 @@ void list_directory_entries(const std::wstring& folder, int type_filter, NodeInf
                    : S_ISLNK(status.st_mode) ? DT_LNK
                                              : DT_UNKNOWN;
         }
-        if (kind == DT_LNK) {
+        if (kind == DT_LNK)
+        {
             Zelk::Kernel::log_message(format(L"Skipped the link '%ls' in a folder listing.\n",
                                              combine_path(folder, from_native_path(name)).c_str()));
             continue;
@@ -680,13 +728,15 @@ void create_directories(const std::wstring& path)
     const std::wstring absolute = get_absolute_path(path);
     std::wstring prefix = L"/";
     std::size_t begin = 1;
-    while (begin < absolute.size()) {
+    while (begin < absolute.size())
+    {
         std::size_t end = absolute.find(L'/', begin);
         end = (end == std::wstring::npos) ? absolute.size() : end + 1;
         prefix += absolute.substr(begin, end - begin);
         // Another process may create the same folder between the check and the call: a folder that
         // exists afterwards is what was asked for.
-        if (!directory_exists(prefix) && ::mkdir(to_native_path(prefix).c_str(), 0777) != 0) {
+        if (!directory_exists(prefix) && ::mkdir(to_native_path(prefix).c_str(), 0777) != 0)
+        {
             const int error = errno;
             if (error != EEXIST || !directory_exists(prefix))
                 Detail::raise_call_error<Zelk::SystemCallError>(error, L"::mkdir(path '%ls')", prefix.c_str());
@@ -705,12 +755,16 @@ void copy_directory_files(const std::wstring& source, const std::wstring& target
     get_node_list(source, L"*", filter_all, nodes);
     create_directories(target);
     copy_folder_attributes(source, target);
-    for (const NodeInfo& node : nodes) {
+    for (const NodeInfo& node : nodes)
+    {
         const std::wstring from = combine_path(source, node.name);
         const std::wstring to = combine_path(target, node.name);
-        if (node.type == NodeInfo::type_directory) {
+        if (node.type == NodeInfo::type_directory)
+        {
             copy_directory_files(from, to, callback, argument);
-        } else {
+        }
+        else
+        {
             copy_file(from, to);
             if (callback != nullptr)
                 callback(argument);
@@ -720,7 +774,7 @@ void copy_directory_files(const std::wstring& source, const std::wstring& target
         callback(argument);
 }
 
-}  // namespace
+} // namespace
 
 void copy_directory(const std::wstring& source, const std::wstring& target, ProgressCallback callback, void* argument)
 {
@@ -744,13 +798,17 @@ bool directories_equal(const std::wstring& a, const std::wstring& b, ProgressCal
         return false;
     NodeInfoList nodes;
     get_node_list(a, L"*", filter_all, nodes);
-    for (const NodeInfo& node : nodes) {
+    for (const NodeInfo& node : nodes)
+    {
         const std::wstring first = combine_path(a, node.name);
         const std::wstring second = combine_path(b, node.name);
-        if (node.type == NodeInfo::type_directory) {
+        if (node.type == NodeInfo::type_directory)
+        {
             if (!directories_equal(first, second, callback, argument))
                 return false;
-        } else {
+        }
+        else
+        {
             if (!files_equal(first, second))
                 return false;
             if (callback != nullptr)
@@ -809,10 +867,12 @@ void plan_deletion(const std::wstring& folder, std::vector<DeletionEntry>& plan)
                                                     folder.c_str());
     DirectoryHandle directory(opened);
     std::vector<std::string> names;
-    for (;;) {
+    for (;;)
+    {
         errno = 0;
         const struct dirent* entry = ::readdir(directory.get());
-        if (entry == nullptr) {
+        if (entry == nullptr)
+        {
             if (errno != 0)
                 Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::readdir(path '%ls')", folder.c_str());
             break;
@@ -820,9 +880,11 @@ void plan_deletion(const std::wstring& folder, std::vector<DeletionEntry>& plan)
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
     }
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
+    {
         struct stat status;
-        if (::fstatat(::dirfd(directory.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(::dirfd(directory.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        {
             if (is_missing_node_error(errno))
                 continue;
             Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(path '%ls')",
@@ -840,7 +902,8 @@ void plan_deletion(const std::wstring& folder, std::vector<DeletionEntry>& plan)
 // Removes the planned nodes in their order; the callback follows each one.
 void remove_planned(const std::vector<DeletionEntry>& plan, ProgressCallback callback, void* argument)
 {
-    for (const DeletionEntry& entry : plan) {
+    for (const DeletionEntry& entry : plan)
+    {
         const std::string native = to_native_path(entry.path);
         if ((entry.folder ? ::rmdir(native.c_str()) : ::unlink(native.c_str())) != 0 && !is_missing_node_error(errno))
             raise_not_removable(entry, errno);
@@ -849,7 +912,7 @@ void remove_planned(const std::vector<DeletionEntry>& plan, ProgressCallback cal
     }
 }
 
-}  // namespace
+} // namespace
 
 void delete_directory(const std::wstring& folder, ProgressCallback callback, void* argument)
 {
@@ -858,13 +921,18 @@ void delete_directory(const std::wstring& folder, ProgressCallback callback, voi
     if (::lstat(native.c_str(), &status) != 0)
         return;
     std::vector<DeletionEntry> plan;
-    if (S_ISDIR(status.st_mode)) {
+    if (S_ISDIR(status.st_mode))
+    {
         plan_deletion(folder, plan);
         plan.push_back({folder, true});
-    } else if (S_ISLNK(status.st_mode)) {
+    }
+    else if (S_ISLNK(status.st_mode))
+    {
         // A link named as the folder is removed itself; what it leads to is never entered.
         plan.push_back({folder, false});
-    } else {
+    }
+    else
+    {
         return;
     }
     // The folder itself is removed from its parent.
@@ -906,7 +974,8 @@ std::size_t count_nodes(const std::wstring& folder, bool files_excluded)
     NodeInfoList nodes;
     get_node_list(folder, L"*", filter_all, nodes);
     std::size_t count = 1;
-    for (const NodeInfo& node : nodes) {
+    for (const NodeInfo& node : nodes)
+    {
         if (node.type == NodeInfo::type_directory)
             count += count_nodes(combine_path(folder, node.name), files_excluded);
         else if (!files_excluded)
@@ -939,7 +1008,8 @@ std::wstring make_unique_path(const std::wstring& stem, const std::wstring& suff
 {
     std::wstring candidate = stem + suffix;
     NodeInfo info;
-    for (unsigned name_id = 1; get_node_info(candidate, info); ++name_id) {
+    for (unsigned name_id = 1; get_node_info(candidate, info); ++name_id)
+    {
         ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
         candidate = format(L"%ls (%u)%ls", stem.c_str(), name_id, suffix.c_str());
     }
@@ -953,7 +1023,8 @@ std::wstring make_unique_copy_directory(const std::wstring& path)
         return path;
     const std::wstring base = path + L" - Copy";
     std::wstring candidate = base;
-    for (unsigned name_id = 2; get_node_info(candidate, info); ++name_id) {
+    for (unsigned name_id = 2; get_node_info(candidate, info); ++name_id)
+    {
         ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
         candidate = format(L"%ls (%u)", base.c_str(), name_id);
     }
@@ -973,7 +1044,8 @@ std::wstring find_folder(int domain, std::uint32_t folder_type)
 std::wstring get_temp_directory()
 {
     std::wstring folder = find_folder(domain_on_appropriate_disk, folder_type_temporary);
-    if (folder.empty()) {
+    if (folder.empty())
+    {
         folder = get_absolute_path(L"/tmp");
         create_directories(folder);
     }
@@ -983,11 +1055,12 @@ std::wstring get_temp_directory()
 std::wstring get_application_support_directory()
 {
     std::wstring folder = find_folder(domain_user, folder_type_application_support);
-    if (folder.empty()) {
+    if (folder.empty())
+    {
         folder = get_absolute_path(L"~/.local/share");
         create_directories(folder);
     }
     return folder;
 }
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

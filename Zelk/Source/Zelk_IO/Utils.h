@@ -2,7 +2,7 @@
 // separator; every path handed to the system goes through `to_native_path`.
 #pragma once
 
-#include "Zelk_IO/Stream.h"  // FileNotFound, DirectoryNotFound
+#include "Zelk_IO/Stream.h" // FileNotFound, DirectoryNotFound
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +13,15 @@ namespace Zelk::IO
 {
 
 // One node of a folder listing, or the result of a node query.
-struct NodeInfo {
+struct NodeInfo
+{
     static constexpr int type_file = 1;
     static constexpr int type_directory = 2;
     static constexpr int type_other = 3;
 
-    std::wstring name;       // without its folder
-    int type = 0;            // type_file, type_directory or type_other
-    std::uint64_t time = 0;  // modification time, 100-ns units since 1601-01-01
+    std::wstring name;      // without its folder
+    int type = 0;           // type_file, type_directory or type_other
+    std::uint64_t time = 0; // modification time, 100-ns units since 1601-01-01
 };
 
 using NodeInfoList = std::vector<NodeInfo>;
@@ -120,12 +121,12 @@ std::wstring make_unique_copy_directory(const std::wstring& path);
 // Domains and folder types of `find_folder`.
 constexpr int domain_on_appropriate_disk = -32767;
 constexpr int domain_user = -32763;
-constexpr std::uint32_t folder_type_temporary = 0x74656d70;            // 'temp'
-constexpr std::uint32_t folder_type_application_support = 0x61737570;  // 'asup'
+constexpr std::uint32_t folder_type_temporary = 0x74656d70;           // 'temp'
+constexpr std::uint32_t folder_type_application_support = 0x61737570; // 'asup'
 
 // The system folder of the domain and type, created when missing; empty when unknown.
 std::wstring find_folder(int domain, std::uint32_t folder_type);
 std::wstring get_temp_directory();
 std::wstring get_application_support_directory();
 
-}  // namespace Zelk::IO
+} // namespace Zelk::IO

@@ -1,6 +1,7 @@
 #include "Zelk_Platform/AutoreleasePool.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 AutoreleasePool* open_autorelease_pool()
 {
@@ -13,4 +14,4 @@ void close_autorelease_pool(AutoreleasePool*& pool) noexcept
     pool = nullptr;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -2,7 +2,8 @@
 // the pool is a stand-in that holds nothing.
 #pragma once
 
-namespace Zelk {
+namespace Zelk
+{
 
 struct AutoreleasePool
 {
@@ -25,4 +26,4 @@ private:
     AutoreleasePool* m_pool;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -3,7 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
-namespace Zelk::Platform {
+namespace Zelk::Platform
+{
 
 std::string get_main_bundle_path()
 {

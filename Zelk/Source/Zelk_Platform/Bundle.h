@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace Zelk::Platform {
+namespace Zelk::Platform
+{
 
 // POSIX path of the main bundle in the file-system encoding; empty when it cannot be found.
 std::string get_main_bundle_path();

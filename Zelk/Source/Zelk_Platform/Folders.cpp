@@ -16,8 +16,8 @@ namespace Zelk::Platform
 namespace
 {
 
-constexpr std::uint32_t type_temporary = 0x74656d70;            // 'temp'
-constexpr std::uint32_t type_application_support = 0x61737570;  // 'asup'
+constexpr std::uint32_t type_temporary = 0x74656d70;           // 'temp'
+constexpr std::uint32_t type_application_support = 0x61737570; // 'asup'
 
 // An environment variable holding an absolute path, else empty.
 std::string absolute_variable(const char* name)
@@ -45,7 +45,8 @@ bool ensure_folder(const std::string& path)
     struct stat status;
     if (::stat(path.c_str(), &status) == 0)
         return S_ISDIR(status.st_mode);
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1))
+    {
         const std::string prefix = path.substr(0, slash);
         if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
@@ -55,24 +56,30 @@ bool ensure_folder(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 std::string find_special_folder(int, std::uint32_t folder_type)
 {
     std::string path;
-    if (folder_type == type_temporary) {
+    if (folder_type == type_temporary)
+    {
         path = absolute_variable("TMPDIR");
         if (path.empty())
             path = "/tmp";
-    } else if (folder_type == type_application_support) {
+    }
+    else if (folder_type == type_application_support)
+    {
         path = absolute_variable("XDG_DATA_HOME");
-        if (path.empty()) {
+        if (path.empty())
+        {
             const std::string home = home_folder();
             if (home.empty())
                 return std::string();
             path = home + (home.back() == '/' ? "" : "/") + ".local/share";
         }
-    } else {
+    }
+    else
+    {
         return std::string();
     }
     while (path.size() > 1 && path.back() == '/')
@@ -89,4 +96,4 @@ int get_volume_free_space(const std::string& path, std::uint64_t& free_bytes)
     return 0;
 }
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

@@ -18,4 +18,4 @@ std::string find_special_folder(int domain, std::uint32_t folder_type);
 // Answers 0 on success, else the system's error code.
 int get_volume_free_space(const std::string& path, std::uint64_t& free_bytes);
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

@@ -35,7 +35,7 @@ bool make_address(const std::string& path, sockaddr_un& address, std::string& er
 
 bool same_user(int descriptor)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof credentials;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
            credentials.uid == ::geteuid();
@@ -44,7 +44,7 @@ bool same_user(int descriptor)
 // Waits for the descriptor to become ready for `events`; false on time-out or failure.
 bool wait_ready(int descriptor, short events, int timeout_ms, std::string& error)
 {
-    pollfd entry {descriptor, events, 0};
+    pollfd entry{descriptor, events, 0};
     for (;;)
     {
         const int result = ::poll(&entry, 1, timeout_ms);
@@ -118,7 +118,8 @@ bool LocalConnection::read(void* buffer, std::size_t size, std::chrono::steady_c
     auto* bytes = static_cast<char*>(buffer);
     while (size > 0)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
         {
             error = "timed out";
@@ -302,4 +303,4 @@ bool connect_local(const std::string& path, LocalConnection& connection, std::st
     return true;
 }
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

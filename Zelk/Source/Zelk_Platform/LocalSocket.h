@@ -63,4 +63,4 @@ private:
 // user's.
 bool connect_local(const std::string& path, LocalConnection& connection, std::string& error);
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

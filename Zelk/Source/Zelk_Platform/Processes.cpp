@@ -46,7 +46,9 @@ std::vector<ProcessEntry> list_user_processes(const std::string& proc_root)
         if (!all_digits(entry->d_name))
             continue;
         const std::string base = proc_root + "/" + entry->d_name;
-        struct stat info {};
+        struct stat info
+        {
+        };
         // The owner of a process's folder is its real user.
         if (::stat(base.c_str(), &info) != 0 || info.st_uid != user)
             continue;
@@ -92,7 +94,9 @@ std::string private_runtime_folder(const std::string& program, std::string& erro
         error = system_error("mkdir '" + folder + "'", errno);
         return std::string();
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(folder.c_str(), &info) != 0)
     {
         error = system_error("lstat '" + folder + "'", errno);
@@ -146,4 +150,4 @@ void InstanceLock::unlock()
     }
 }
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

@@ -50,4 +50,4 @@ private:
     int m_descriptor = -1;
 };
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

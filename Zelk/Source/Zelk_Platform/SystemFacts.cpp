@@ -74,7 +74,7 @@ ProcessorFacts read_processor_facts()
 
 std::string operating_system_description()
 {
-    utsname names {};
+    utsname names{};
     if (::uname(&names) != 0)
         return "unknown";
     return std::string(names.sysname) + " " + names.release;
@@ -142,4 +142,4 @@ bool open_in_browser(const std::string& url)
     return wait_for(child, std::chrono::steady_clock::now() + std::chrono::seconds(5), true);
 }
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

@@ -11,14 +11,14 @@ namespace Zelk::Platform
 
 struct ProcessorFacts
 {
-    std::string vendor;        // "GenuineIntel", "AuthenticAMD", ...
-    std::string brand;         // the processor's brand string, as stored (may be blank)
-    std::uint32_t family = 0;  // base family, model and stepping, and the extended fields
+    std::string vendor;       // "GenuineIntel", "AuthenticAMD", ...
+    std::string brand;        // the processor's brand string, as stored (may be blank)
+    std::uint32_t family = 0; // base family, model and stepping, and the extended fields
     std::uint32_t model = 0;
     std::uint32_t stepping = 0;
     std::uint32_t extended_family = 0;
     std::uint32_t extended_model = 0;
-    std::uint32_t clock_mhz = 0;  // the first processor's current clock, 0 when unknown
+    std::uint32_t clock_mhz = 0; // the first processor's current clock, 0 when unknown
 };
 
 // Read with CPUID where the processor has it; empty facts elsewhere.
@@ -35,4 +35,4 @@ bool open_in_browser(const std::string& url);
 // ended with status 0 within the seconds. One still running then is left to end on its own.
 bool run_program(const std::vector<std::string>& arguments, int seconds);
 
-}  // namespace Zelk::Platform
+} // namespace Zelk::Platform

@@ -6,9 +6,11 @@
 #include <cwchar>
 #include <mutex>
 
-namespace Zelk::Platform {
+namespace Zelk::Platform
+{
 
-namespace {
+namespace
+{
 
 struct SeparatorOverride
 {
@@ -28,7 +30,8 @@ SeparatorOverride& separator_override()
 std::wstring get_decimal_separator()
 {
     SeparatorOverride& replaced = separator_override();
-    if (replaced.active.load(std::memory_order_acquire)) {
+    if (replaced.active.load(std::memory_order_acquire))
+    {
         const std::lock_guard<std::mutex> lock(replaced.mutex);
         if (!replaced.separator.empty())
             return replaced.separator;

@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace Zelk::Platform {
+namespace Zelk::Platform
+{
 
 // The decimal separator of the C library's current locale (never empty; "." by default), or the
 // one set by set_decimal_separator_override.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-namespace Zelk {
+namespace Zelk
+{
 
-CGPath_Wrapper::CGPath_Wrapper() : m_bounds(NativeRect::null_rect()) {}
+CGPath_Wrapper::CGPath_Wrapper() : m_bounds(NativeRect::null_rect())
+{
+}
 
 CGPath_Wrapper::CGPath_Wrapper(const CGPath_Wrapper& other)
     : m_rects(other.m_rects), m_bounds(other.m_bounds), m_path(other.m_path)
@@ -13,7 +16,8 @@ CGPath_Wrapper::CGPath_Wrapper(const CGPath_Wrapper& other)
 
 CGPath_Wrapper& CGPath_Wrapper::operator=(const CGPath_Wrapper& other)
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         m_rects = other.m_rects;
         m_bounds = other.m_bounds;
         m_path = other.m_path;
@@ -37,8 +41,7 @@ CGPath_Wrapper CGPath_Wrapper::from_corners(double x1, double y1, double x2, dou
     return CGPath_Wrapper(NativeRect::from_corners(x1, y1, x2, y2));
 }
 
-CGPath_Wrapper CGPath_Wrapper::rounded(double x1, double y1, double x2, double y2, double radius_x,
-                                       double radius_y)
+CGPath_Wrapper CGPath_Wrapper::rounded(double x1, double y1, double x2, double y2, double radius_x, double radius_y)
 {
     const NativeRect rect{x1, y1, std::max(x2 - x1, 0.0), std::max(y2 - y1, 0.0)};
     CGPath_Wrapper region;
@@ -55,12 +58,16 @@ CGPath_Wrapper::CGPath_Wrapper(const NativePath& path)
 
 const NativePath& CGPath_Wrapper::get_outline() const
 {
-    if (!m_outline) {
+    if (!m_outline)
+    {
         NativePath outline;
-        if (m_rects.size() == 1) {
+        if (m_rects.size() == 1)
+        {
             if (m_path)
                 outline.add_path(*m_path);
-        } else {
+        }
+        else
+        {
             for (const NativeRect& rect : m_rects)
                 outline.add_rect(rect);
         }
@@ -87,9 +94,11 @@ bool CGPath_Wrapper::intersect_rect(const NativeRect& rect)
     m_outline.reset();
     std::vector<NativeRect> kept;
     NativeRect bounds = NativeRect::null_rect();
-    for (const NativeRect& a : m_rects) {
+    for (const NativeRect& a : m_rects)
+    {
         const NativeRect i = a.intersection(rect);
-        if (!i.is_empty()) {
+        if (!i.is_empty())
+        {
             kept.push_back(i);
             bounds = bounds.united(i);
         }
@@ -105,10 +114,12 @@ bool CGPath_Wrapper::subtract_rect(const NativeRect& rect)
         return !is_empty();
     m_outline.reset();
     std::vector<NativeRect> kept;
-    for (const NativeRect& original : m_rects) {
+    for (const NativeRect& original : m_rects)
+    {
         const NativeRect a = original.standardized();
         const NativeRect i = a.intersection(rect);
-        if (i.is_empty()) {
+        if (i.is_empty())
+        {
             kept.push_back(original);
             continue;
         }
@@ -149,4 +160,4 @@ void CGPath_Wrapper::clip(GraphicsContext& context) const
     context.clip_to_path(get_outline());
 }
 
-}  // namespace Zelk
+} // namespace Zelk

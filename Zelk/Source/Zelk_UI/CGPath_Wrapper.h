@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class CGPath_Wrapper
 {
@@ -27,8 +28,7 @@ public:
     static CGPath_Wrapper from_corners(double x1, double y1, double x2, double y2);
     // The rectangle between the corners (negative extents become 0) with a rounded-rectangle
     // shape whose radii are limited to half the width and height.
-    static CGPath_Wrapper rounded(double x1, double y1, double x2, double y2, double radius_x,
-                                  double radius_y);
+    static CGPath_Wrapper rounded(double x1, double y1, double x2, double y2, double radius_x, double radius_y);
     // One rectangle, the path's bounding box, shaped by the path.
     explicit CGPath_Wrapper(const NativePath& path);
 
@@ -61,4 +61,4 @@ private:
     mutable std::optional<NativePath> m_outline;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -7,12 +7,16 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class ClickCounter
 {
 public:
-    ClickCounter(std::int64_t interval_ms, double max_distance) : m_interval_ms(interval_ms), m_max_distance(max_distance) {}
+    ClickCounter(std::int64_t interval_ms, double max_distance)
+        : m_interval_ms(interval_ms), m_max_distance(max_distance)
+    {
+    }
 
     void set_interval(std::int64_t interval_ms) { m_interval_ms = interval_ms; }
     // A button press at the time (milliseconds, any monotonic origin) and the screen point;
@@ -31,4 +35,4 @@ private:
     std::int64_t m_count = 0;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

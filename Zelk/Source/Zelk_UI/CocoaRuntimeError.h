@@ -3,7 +3,8 @@
 
 #include <stdexcept>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class CocoaRuntimeError : public std::runtime_error
 {
@@ -11,4 +12,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
-namespace Zelk {
+namespace Zelk
+{
 
 std::vector<std::wstring> filter_dropped_files(const std::vector<std::wstring>& paths,
                                                const std::vector<std::wstring>& extensions)
 {
     std::vector<std::wstring> accepted;
-    for (const std::wstring& path : paths) {
+    for (const std::wstring& path : paths)
+    {
         const bool matches = std::any_of(extensions.begin(), extensions.end(), [&](const std::wstring& extension) {
-            return extension.size() <= path.size()
-                && path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+            return extension.size() <= path.size() &&
+                   path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
         });
         if (matches)
             accepted.push_back(path);
@@ -19,4 +21,4 @@ std::vector<std::wstring> filter_dropped_files(const std::vector<std::wstring>& 
     return accepted;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

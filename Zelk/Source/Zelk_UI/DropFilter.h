@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // The paths, in order, that end in one of the extensions (exact, case-sensitive suffixes).
 std::vector<std::wstring> filter_dropped_files(const std::vector<std::wstring>& paths,
                                                const std::vector<std::wstring>& extensions);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-namespace Zelk {
+namespace Zelk
+{
 
 NativeRect NativeRect::null_rect()
 {
@@ -27,28 +28,43 @@ NativeRect NativeRect::standardized() const
     if (is_null())
         return *this;
     NativeRect r = *this;
-    if (r.width < 0.0) {
+    if (r.width < 0.0)
+    {
         r.x += r.width;
         r.width = -r.width;
     }
-    if (r.height < 0.0) {
+    if (r.height < 0.0)
+    {
         r.y += r.height;
         r.height = -r.height;
     }
     return r;
 }
 
-double NativeRect::min_x() const { return standardized().x; }
-double NativeRect::min_y() const { return standardized().y; }
-double NativeRect::max_x() const { const NativeRect r = standardized(); return r.x + r.width; }
-double NativeRect::max_y() const { const NativeRect r = standardized(); return r.y + r.height; }
+double NativeRect::min_x() const
+{
+    return standardized().x;
+}
+double NativeRect::min_y() const
+{
+    return standardized().y;
+}
+double NativeRect::max_x() const
+{
+    const NativeRect r = standardized();
+    return r.x + r.width;
+}
+double NativeRect::max_y() const
+{
+    const NativeRect r = standardized();
+    return r.y + r.height;
+}
 
 bool NativeRect::contains(const NativeRect& other) const
 {
     if (is_null() || other.is_null())
         return false;
-    return min_x() <= other.min_x() && min_y() <= other.min_y() && max_x() >= other.max_x()
-        && max_y() >= other.max_y();
+    return min_x() <= other.min_x() && min_y() <= other.min_y() && max_x() >= other.max_x() && max_y() >= other.max_y();
 }
 
 bool NativeRect::intersects(const NativeRect& other) const
@@ -83,4 +99,4 @@ NativeRect NativeRect::united(const NativeRect& other) const
     return {left, top, right - left, bottom - top};
 }
 
-}  // namespace Zelk
+} // namespace Zelk

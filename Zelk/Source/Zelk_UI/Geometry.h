@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // The index a search answers when it finds nothing.
 inline constexpr std::int64_t NativeNotFound = std::numeric_limits<std::int64_t>::max();
@@ -44,10 +45,7 @@ struct NativeRect
     double height = 0.0;
 
     static NativeRect null_rect();
-    static NativeRect from_corners(double x1, double y1, double x2, double y2)
-    {
-        return {x1, y1, x2 - x1, y2 - y1};
-    }
+    static NativeRect from_corners(double x1, double y1, double x2, double y2) { return {x1, y1, x2 - x1, y2 - y1}; }
 
     bool is_null() const;
     // Null, or of zero width or height.
@@ -71,4 +69,4 @@ struct NativeRect
     friend bool operator==(const NativeRect&, const NativeRect&) = default;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class GraphicsContext
 {
@@ -27,4 +28,4 @@ public:
     virtual void set_line_width(double width) = 0;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <thread>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 class QueueDispatcher : public MainThreadDispatcher
 {
@@ -27,7 +29,8 @@ public:
     int run()
     {
         int count = 0;
-        for (;;) {
+        for (;;)
+        {
             std::function<void()> work;
             {
                 std::lock_guard lock(m_mutex);
@@ -61,7 +64,7 @@ MainThreadDispatcher& current()
     return dispatcher ? *dispatcher : built_in;
 }
 
-}  // namespace
+} // namespace
 
 MainThreadDispatcher* set_main_thread_dispatcher(MainThreadDispatcher* dispatcher)
 {
@@ -88,4 +91,4 @@ void set_main_thread_to_current()
     built_in.set_main(std::this_thread::get_id());
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class MainThreadDispatcher
 {
@@ -25,4 +26,4 @@ int run_posted_main_thread_work();
 // is_main_thread otherwise).
 void set_main_thread_to_current();
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -2,7 +2,8 @@
 
 #include "Zelk_UI/CocoaRuntimeError.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 void ZelkControlTarget::on_control_hit()
 {
@@ -28,9 +29,7 @@ NSResponder_Wrapper::NSResponder_Wrapper(NativeEventCallback callback, void* use
 }
 
 NSResponder_Wrapper::NSResponder_Wrapper(NSResponder_Wrapper&& other) noexcept
-    : m_callback(other.m_callback),
-      m_user_data(other.m_user_data),
-      m_control_target(std::move(other.m_control_target))
+    : m_callback(other.m_callback), m_user_data(other.m_user_data), m_control_target(std::move(other.m_control_target))
 {
     other.m_callback = nullptr;
     other.m_user_data = nullptr;
@@ -58,7 +57,8 @@ bool NSResponder_Wrapper::send_event(NativeEvent& event)
 
 const std::shared_ptr<ZelkControlTarget>& NSResponder_Wrapper::get_control_target()
 {
-    if (!m_control_target) {
+    if (!m_control_target)
+    {
         m_control_target = std::make_shared<ZelkControlTarget>();
         m_control_target->set_delegate(this);
     }
@@ -79,7 +79,8 @@ void NSResponder_Wrapper::dispose_internal(bool* done)
     delete this;
 }
 
-namespace {
+namespace
+{
 
 bool send_mouse_button_event(NSResponder_Wrapper& wrapper, std::int32_t id, PlatformEventRef event,
                              std::uint32_t button)
@@ -95,7 +96,7 @@ bool send_mouse_button_event(NSResponder_Wrapper& wrapper, std::int32_t id, Plat
     return wrapper.send_event(record);
 }
 
-}  // namespace
+} // namespace
 
 bool send_mouse_down_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, std::uint32_t button)
 {
@@ -129,7 +130,8 @@ bool send_scroll_wheel_event(NSResponder_Wrapper& wrapper, PlatformEventRef even
     record.set_long(EC_PARAM_WHEEL_KIND, plain_wheel ? 1 : 2);
     const bool handled = wrapper.send_event(record);
     if (scroll_refused != nullptr)
-        *scroll_refused = record.has_parameter(EC_PARAM_SCROLL_REFUSED) && record.get_long(EC_PARAM_SCROLL_REFUSED) != 0;
+        *scroll_refused =
+            record.has_parameter(EC_PARAM_SCROLL_REFUSED) && record.get_long(EC_PARAM_SCROLL_REFUSED) != 0;
     return handled;
 }
 
@@ -146,7 +148,8 @@ bool send_key_event(NSResponder_Wrapper& wrapper, const PlatformEvent& event)
 {
     std::int32_t id = 0;
     bool with_character = true;
-    switch (event.type) {
+    switch (event.type)
+    {
     case PET_KEY_DOWN:
         id = event.is_repeat ? EC_EVENT_KEYBOARD_KEY_REPEAT : EC_EVENT_KEYBOARD_KEY_DOWN;
         break;
@@ -196,4 +199,4 @@ void send_segmented_event(NSResponder_Wrapper& wrapper)
     wrapper.send_event(record);
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -10,7 +10,8 @@
 #include <memory>
 #include <utility>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSResponder_Wrapper;
 
@@ -81,7 +82,8 @@ public:
     }
     ScopedWrapper& operator=(ScopedWrapper&& other) noexcept
     {
-        if (this != &other) {
+        if (this != &other)
+        {
             release();
             m_wrapper = std::exchange(other.m_wrapper, nullptr);
             m_owned = std::exchange(other.m_owned, 0);
@@ -99,10 +101,14 @@ public:
 private:
     void release() noexcept
     {
-        if (m_owned && m_wrapper) {
-            try {
+        if (m_owned && m_wrapper)
+        {
+            try
+            {
                 static_cast<NSResponder_Wrapper*>(m_wrapper)->dispose();
-            } catch (...) {
+            }
+            catch (...)
+            {
                 // A temporary wrapper's dispose chain is the base classes' own and completes.
             }
         }
@@ -113,7 +119,8 @@ private:
 };
 
 // Mouse buttons as the builders number them.
-enum NativeMouseButton : std::uint32_t {
+enum NativeMouseButton : std::uint32_t
+{
     NMB_LEFT = 1,
     NMB_RIGHT = 2,
     NMB_OTHER = 4,
@@ -133,4 +140,4 @@ bool send_control_hit_event(NSResponder_Wrapper& wrapper);
 void send_text_end_editing_event(NSResponder_Wrapper& wrapper);
 void send_segmented_event(NSResponder_Wrapper& wrapper);
 
-}  // namespace Zelk
+} // namespace Zelk

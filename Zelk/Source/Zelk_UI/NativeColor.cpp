@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 double unit(double value)
 {
@@ -18,7 +20,7 @@ std::uint16_t to_16(double value)
     return static_cast<std::uint16_t>(unit(value) * 65535.0);
 }
 
-}  // namespace
+} // namespace
 
 NativeColor::NativeColor(double red, double green, double blue, double alpha)
     : m_red(unit(red)), m_green(unit(green)), m_blue(unit(blue)), m_alpha(unit(alpha))
@@ -59,44 +61,80 @@ void NativeColor::get_rgb16(std::uint16_t* red, std::uint16_t* green, std::uint1
 
 NativeColor get_system_color(SystemColor which)
 {
-    switch (which) {
-    case SystemColor::black: return NativeColor::from_rgb24(0x000000);
-    case SystemColor::white: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::control_shadow: return NativeColor::from_rgb24(0x9F9F9F);
-    case SystemColor::control_dark_shadow: return NativeColor::from_rgb24(0x767676);
-    case SystemColor::control: return NativeColor::from_rgb24(0xF4F4F4);
-    case SystemColor::control_highlight: return NativeColor::from_rgb24(0xE3E3E3);
-    case SystemColor::control_light_highlight: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::control_text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::control_background: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::selected_control: return NativeColor::from_rgb24(0xB3D7FF);
-    case SystemColor::secondary_selected_control: return NativeColor::from_rgb24(0xDCDCDC);
-    case SystemColor::selected_control_text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::disabled_control_text: return NativeColor::from_rgb24(0x9A9A9A);
-    case SystemColor::selected_content_background: return NativeColor::from_rgb24(0x307FD6);
-    case SystemColor::link: return NativeColor::from_rgb24(0x307FD6);
-    case SystemColor::text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::text_background: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::selected_text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::selected_text_background: return NativeColor::from_rgb24(0xB3D7FF);
-    case SystemColor::grid: return NativeColor::from_rgb24(0xE6E6E6);
-    case SystemColor::keyboard_focus_indicator: return NativeColor::from_rgb24(0x307FD6);
-    case SystemColor::window_background: return NativeColor::from_rgb24(0xECECEC);
-    case SystemColor::scroll_bar: return NativeColor::from_rgb24(0xF0F0F0);
-    case SystemColor::knob: return NativeColor::from_rgb24(0xB8B8B8);
-    case SystemColor::selected_knob: return NativeColor::from_rgb24(0x9F9F9F);
-    case SystemColor::window_frame: return NativeColor::from_rgb24(0xB8B8B8);
-    case SystemColor::window_frame_text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::selected_menu_item: return NativeColor::from_rgb24(0x307FD6);
-    case SystemColor::selected_menu_item_text: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::highlight: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::shadow: return NativeColor::from_rgb24(0x000000);
-    case SystemColor::header: return NativeColor::from_rgb24(0xFFFFFF);
-    case SystemColor::header_text: return NativeColor::from_rgb24(0x1E1E1E);
-    case SystemColor::alternate_selected_control: return NativeColor::from_rgb24(0x307FD6);
-    case SystemColor::alternate_selected_control_text: return NativeColor::from_rgb24(0xFFFFFF);
+    switch (which)
+    {
+    case SystemColor::black:
+        return NativeColor::from_rgb24(0x000000);
+    case SystemColor::white:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::control_shadow:
+        return NativeColor::from_rgb24(0x9F9F9F);
+    case SystemColor::control_dark_shadow:
+        return NativeColor::from_rgb24(0x767676);
+    case SystemColor::control:
+        return NativeColor::from_rgb24(0xF4F4F4);
+    case SystemColor::control_highlight:
+        return NativeColor::from_rgb24(0xE3E3E3);
+    case SystemColor::control_light_highlight:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::control_text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::control_background:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::selected_control:
+        return NativeColor::from_rgb24(0xB3D7FF);
+    case SystemColor::secondary_selected_control:
+        return NativeColor::from_rgb24(0xDCDCDC);
+    case SystemColor::selected_control_text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::disabled_control_text:
+        return NativeColor::from_rgb24(0x9A9A9A);
+    case SystemColor::selected_content_background:
+        return NativeColor::from_rgb24(0x307FD6);
+    case SystemColor::link:
+        return NativeColor::from_rgb24(0x307FD6);
+    case SystemColor::text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::text_background:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::selected_text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::selected_text_background:
+        return NativeColor::from_rgb24(0xB3D7FF);
+    case SystemColor::grid:
+        return NativeColor::from_rgb24(0xE6E6E6);
+    case SystemColor::keyboard_focus_indicator:
+        return NativeColor::from_rgb24(0x307FD6);
+    case SystemColor::window_background:
+        return NativeColor::from_rgb24(0xECECEC);
+    case SystemColor::scroll_bar:
+        return NativeColor::from_rgb24(0xF0F0F0);
+    case SystemColor::knob:
+        return NativeColor::from_rgb24(0xB8B8B8);
+    case SystemColor::selected_knob:
+        return NativeColor::from_rgb24(0x9F9F9F);
+    case SystemColor::window_frame:
+        return NativeColor::from_rgb24(0xB8B8B8);
+    case SystemColor::window_frame_text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::selected_menu_item:
+        return NativeColor::from_rgb24(0x307FD6);
+    case SystemColor::selected_menu_item_text:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::highlight:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::shadow:
+        return NativeColor::from_rgb24(0x000000);
+    case SystemColor::header:
+        return NativeColor::from_rgb24(0xFFFFFF);
+    case SystemColor::header_text:
+        return NativeColor::from_rgb24(0x1E1E1E);
+    case SystemColor::alternate_selected_control:
+        return NativeColor::from_rgb24(0x307FD6);
+    case SystemColor::alternate_selected_control_text:
+        return NativeColor::from_rgb24(0xFFFFFF);
     }
     return NativeColor();
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NativeColor
 {
@@ -35,7 +36,8 @@ private:
     double m_alpha = 1.0;
 };
 
-enum class SystemColor {
+enum class SystemColor
+{
     black,
     white,
     control_shadow,
@@ -75,4 +77,4 @@ enum class SystemColor {
 
 NativeColor get_system_color(SystemColor which);
 
-}  // namespace Zelk
+} // namespace Zelk

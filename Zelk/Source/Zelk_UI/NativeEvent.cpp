@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 struct NameRange
 {
@@ -39,7 +41,7 @@ double round_half_away(double value)
     return std::round(value);
 }
 
-}  // namespace
+} // namespace
 
 NativeEvent::NativeEvent(std::int32_t event_class, std::int32_t event_id, PlatformEventRef native_event)
     : m_event_class(event_class), m_event_id(event_id), m_native_event(std::move(native_event))
@@ -47,9 +49,7 @@ NativeEvent::NativeEvent(std::int32_t event_class, std::int32_t event_id, Platfo
 }
 
 NativeEvent::NativeEvent(NativeEvent&& other) noexcept
-    : m_event_class(other.m_event_class),
-      m_event_id(other.m_event_id),
-      m_native_event(std::move(other.m_native_event)),
+    : m_event_class(other.m_event_class), m_event_id(other.m_event_id), m_native_event(std::move(other.m_native_event)),
       m_parameters(std::move(other.m_parameters))
 {
     other.m_native_event.reset();
@@ -57,7 +57,8 @@ NativeEvent::NativeEvent(NativeEvent&& other) noexcept
 
 NativeEvent& NativeEvent::operator=(NativeEvent&& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         release_parameters();
         m_event_class = other.m_event_class;
         m_event_id = other.m_event_id;
@@ -88,7 +89,8 @@ void NativeEvent::store(std::int32_t name, Value value)
     if (!m_parameters)
         m_parameters = std::make_unique<Parameters>();
     auto [it, inserted] = m_parameters->try_emplace(name, value);
-    if (!inserted) {
+    if (!inserted)
+    {
         if (auto* s = std::get_if<StringRef>(&it->second); s && s->string)
             s->string->release();
         it->second = std::move(value);
@@ -97,7 +99,8 @@ void NativeEvent::store(std::int32_t name, Value value)
 
 const NativeEvent::Value& NativeEvent::find(std::int32_t name) const
 {
-    if (m_parameters) {
+    if (m_parameters)
+    {
         auto it = m_parameters->find(name);
         if (it != m_parameters->end())
             return it->second;
@@ -289,13 +292,25 @@ double NativeEvent::get_magnification() const
 std::string NativeEvent::describe() const
 {
     const char* class_name = nullptr;
-    switch (m_event_class) {
-    case EC_EVENT_CLASS_APPLICATION: class_name = "EC_EVENT_CLASS_APPLICATION"; break;
-    case EC_EVENT_CLASS_WINDOW: class_name = "EC_EVENT_CLASS_WINDOW"; break;
-    case EC_EVENT_CLASS_CONTROL: class_name = "EC_EVENT_CLASS_CONTROL"; break;
-    case EC_EVENT_CLASS_MOUSE: class_name = "EC_EVENT_CLASS_MOUSE"; break;
-    case EC_EVENT_CLASS_KEYBOARD: class_name = "EC_EVENT_CLASS_KEYBOARD"; break;
-    default: break;
+    switch (m_event_class)
+    {
+    case EC_EVENT_CLASS_APPLICATION:
+        class_name = "EC_EVENT_CLASS_APPLICATION";
+        break;
+    case EC_EVENT_CLASS_WINDOW:
+        class_name = "EC_EVENT_CLASS_WINDOW";
+        break;
+    case EC_EVENT_CLASS_CONTROL:
+        class_name = "EC_EVENT_CLASS_CONTROL";
+        break;
+    case EC_EVENT_CLASS_MOUSE:
+        class_name = "EC_EVENT_CLASS_MOUSE";
+        break;
+    case EC_EVENT_CLASS_KEYBOARD:
+        class_name = "EC_EVENT_CLASS_KEYBOARD";
+        break;
+    default:
+        break;
     }
     char text[64];
     if (class_name)
@@ -306,4 +321,4 @@ std::string NativeEvent::describe() const
     return text;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

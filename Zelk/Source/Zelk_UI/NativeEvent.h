@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-enum NativeEventClass : std::int32_t {
+enum NativeEventClass : std::int32_t
+{
     EC_EVENT_CLASS_FORM = 0,
     EC_EVENT_CLASS_APPLICATION = 1,
     EC_EVENT_CLASS_WINDOW = 2,
@@ -31,7 +33,8 @@ enum NativeEventClass : std::int32_t {
 };
 
 // Event ids: one numbering across all classes.
-enum NativeEventId : std::int32_t {
+enum NativeEventId : std::int32_t
+{
     EC_EVENT_FORM_QUIT_MODAL = 1,
     EC_EVENT_FORM_CLOSE_QUERY = 2,
     EC_EVENT_FORM_SHOWN = 3,
@@ -88,7 +91,8 @@ enum NativeEventId : std::int32_t {
 };
 
 // Parameter names; each kind of value owns one range of names (see NativeEvent).
-enum NativeEventParameter : std::int32_t {
+enum NativeEventParameter : std::int32_t
+{
     EC_PARAM_SOURCE = 1,
     EC_PARAM_CONTEXT = 2,
     EC_PARAM_UPDATE_REGION = 3,
@@ -186,8 +190,8 @@ private:
     {
         Platform::NativeString* string = nullptr;
     };
-    using Value = std::variant<void*, NativeRect, NativeSize, NativePoint, std::int64_t, std::uint32_t,
-                               std::uint64_t, std::uint16_t, StringRef, NativeStringArrayRef>;
+    using Value = std::variant<void*, NativeRect, NativeSize, NativePoint, std::int64_t, std::uint32_t, std::uint64_t,
+                               std::uint16_t, StringRef, NativeStringArrayRef>;
     using Parameters = std::map<std::int32_t, Value>;
 
     void store(std::int32_t name, Value value);
@@ -200,4 +204,4 @@ private:
     std::unique_ptr<Parameters> m_parameters;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

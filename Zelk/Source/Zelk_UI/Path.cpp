@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace Zelk {
+namespace Zelk
+{
 
 NativePath NativePath::rectangle(const NativeRect& rect)
 {
@@ -15,8 +16,7 @@ NativePath NativePath::rounded_rectangle(const NativeRect& rect, double radius_x
 {
     const NativeRect r = rect.standardized();
     NativePath path;
-    path.m_figures.push_back({FigureKind::rounded_rectangle, r,
-                              std::clamp(radius_x, 0.0, r.width / 2.0),
+    path.m_figures.push_back({FigureKind::rounded_rectangle, r, std::clamp(radius_x, 0.0, r.width / 2.0),
                               std::clamp(radius_y, 0.0, r.height / 2.0)});
     return path;
 }
@@ -46,4 +46,4 @@ NativeRect NativePath::get_bounding_box() const
     return box;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

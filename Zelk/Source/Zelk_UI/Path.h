@@ -6,12 +6,18 @@
 
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NativePath
 {
 public:
-    enum class FigureKind { rectangle, rounded_rectangle, ellipse };
+    enum class FigureKind
+    {
+        rectangle,
+        rounded_rectangle,
+        ellipse
+    };
 
     struct Figure
     {
@@ -43,4 +49,4 @@ private:
     std::vector<Figure> m_figures;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

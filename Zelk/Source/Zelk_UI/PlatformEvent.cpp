@@ -2,9 +2,11 @@
 
 #include <atomic>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 class ZeroInputState : public PlatformInputState
 {
@@ -16,7 +18,7 @@ public:
 ZeroInputState zero_state;
 std::atomic<PlatformInputState*> current_state{nullptr};
 
-}  // namespace
+} // namespace
 
 PlatformInputState* set_platform_input_state(PlatformInputState* state)
 {
@@ -29,4 +31,4 @@ const PlatformInputState& get_platform_input_state()
     return state ? *state : zero_state;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Event types, numbered as the window layer's producers test them.
-enum PlatformEventType : std::int32_t {
+enum PlatformEventType : std::int32_t
+{
     PET_LEFT_MOUSE_DOWN = 1,
     PET_LEFT_MOUSE_UP = 2,
     PET_RIGHT_MOUSE_DOWN = 3,
@@ -34,7 +36,8 @@ enum PlatformEventType : std::int32_t {
 
 // Modifier flags. The low 16 bits are device-dependent; the toolkit layer maps the physical
 // keys: Ctrl sets COMMAND, Alt sets OPTION, Super sets CONTROL.
-enum PlatformModifierFlags : std::uint64_t {
+enum PlatformModifierFlags : std::uint64_t
+{
     PMF_CAPS_LOCK = 1u << 16,
     PMF_SHIFT = 1u << 17,
     PMF_CONTROL = 1u << 18,
@@ -85,4 +88,4 @@ public:
 PlatformInputState* set_platform_input_state(PlatformInputState* state);
 const PlatformInputState& get_platform_input_state();
 
-}  // namespace Zelk
+} // namespace Zelk

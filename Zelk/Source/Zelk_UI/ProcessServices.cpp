@@ -14,9 +14,11 @@
 
 extern char** environ;
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 std::string own_executable()
 {
@@ -41,7 +43,7 @@ std::size_t read_leading_number(const std::string& text, double& value)
     return static_cast<std::size_t>(end - text.data());
 }
 
-}  // namespace
+} // namespace
 
 pid_t launch_detached_process(const std::string& executable, const std::vector<std::string>& arguments)
 {
@@ -67,7 +69,8 @@ pid_t launch_detached_process(const std::string& executable, const std::vector<s
     // Reaped when it ends, so that it never lingers as a zombie.
     std::thread([child] {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
         }
     }).detach();
     return child;
@@ -90,7 +93,8 @@ double parse_number(const std::u16string& text)
 
     // In the locale's writing: one separator in place of the point, the whole text a number.
     std::string localized = plain;
-    if (separator != ".") {
+    if (separator != ".")
+    {
         if (localized.find('.') != std::string::npos)
             localized.clear();
         else if (const std::size_t at = localized.find(separator); at != std::string::npos)
@@ -107,4 +111,4 @@ double parse_number(const std::u16string& text)
     return value;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

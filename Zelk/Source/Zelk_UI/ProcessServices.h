@@ -6,7 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Starts the application's own executable with exactly the two arguments and returns at once.
 // The child inherits no descriptor but standard input, output and error (not the locked log nor
@@ -22,4 +23,4 @@ std::u16string get_decimal_separator();
 // decimal point; 0 when the text starts with no number.
 double parse_number(const std::u16string& text);
 
-}  // namespace Zelk
+} // namespace Zelk

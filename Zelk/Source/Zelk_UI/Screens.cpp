@@ -4,9 +4,11 @@
 #include <cmath>
 #include <mutex>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 std::mutex query_mutex;
 ScreensQuery installed_query;
@@ -24,7 +26,7 @@ double fit(double start, double length, double low, double room)
     return std::clamp(start, low, low + room - length);
 }
 
-}  // namespace
+} // namespace
 
 ScreensQuery set_screens_query(ScreensQuery query)
 {
@@ -86,4 +88,4 @@ WindowPlacement fit_placement_to_screens(const WindowPlacement& placement, const
             std::max(fitted.height - extra_height, min_client_height)};
 }
 
-}  // namespace Zelk
+} // namespace Zelk

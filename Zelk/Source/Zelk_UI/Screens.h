@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using ScreensQuery = std::function<std::vector<NativeRect>()>;
 
@@ -47,4 +48,4 @@ WindowPlacement fit_placement_to_screens(const WindowPlacement& placement, const
                                          const std::vector<NativeRect>& screens, double min_client_width = 0,
                                          double min_client_height = 0);
 
-}  // namespace Zelk
+} // namespace Zelk

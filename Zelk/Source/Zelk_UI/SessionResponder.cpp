@@ -8,16 +8,18 @@
 #include <memory>
 #include <sstream>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 std::string narrow(const std::wstring& text)
 {
     return Strings::to_utf8(text);
 }
 
-}  // namespace
+} // namespace
 
 void SessionResponder::report(const std::string& text)
 {
@@ -32,7 +34,8 @@ SessionResponder* SessionResponder::instance()
         if (path == nullptr || *path == '\0')
             return nullptr;
         std::ifstream file(path);
-        if (!file) {
+        if (!file)
+        {
             report(std::string("cannot read the script '") + path + "'; every dialog gets the safe answer");
             return std::make_unique<SessionResponder>(std::string());
         }
@@ -47,16 +50,20 @@ SessionResponder::SessionResponder(const std::string& script)
 {
     std::istringstream lines(script);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line))
+    {
         std::istringstream words(line);
         Answer answer;
         if (!(words >> answer.kind) || answer.kind.front() == '#')
             continue;
-        if (answer.kind == "button") {
+        if (answer.kind == "button")
+        {
             std::string title;
             std::getline(words >> std::ws, title);
             answer.values.push_back(title);
-        } else {
+        }
+        else
+        {
             for (std::string word; words >> word;)
                 answer.values.push_back(word);
         }
@@ -66,7 +73,8 @@ SessionResponder::SessionResponder(const std::string& script)
 
 std::optional<SessionResponder::Answer> SessionResponder::next(const char* kind, const std::wstring& request)
 {
-    if (m_next >= m_answers.size()) {
+    if (m_next >= m_answers.size())
+    {
         report("no answer left for " + narrow(request));
         return std::nullopt;
     }
@@ -74,7 +82,8 @@ std::optional<SessionResponder::Answer> SessionResponder::next(const char* kind,
     const bool fits = std::string(kind) == "panel"
                           ? answer.kind == "file" || answer.kind == "files" || answer.kind == "cancel"
                           : answer.kind == "button";
-    if (!fits) {
+    if (!fits)
+    {
         report("the answer '" + answer.kind + "' does not fit " + narrow(request));
         return std::nullopt;
     }
@@ -110,11 +119,13 @@ std::size_t SessionResponder::answer_message(const std::wstring& message, const 
 {
     const std::optional<Answer> answer = next("button", L"the message '" + message + L"'");
     std::size_t chosen = default_button;
-    if (answer) {
+    if (answer)
+    {
         const std::wstring title = Strings::from_utf8(answer->values.empty() ? std::string() : answer->values.front());
         bool found = false;
         for (std::size_t i = 0; i < buttons.size() && !found; ++i)
-            if (buttons[i] == title) {
+            if (buttons[i] == title)
+            {
                 chosen = i;
                 found = true;
             }
@@ -125,4 +136,4 @@ std::size_t SessionResponder::answer_message(const std::wstring& message, const 
     return chosen;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class SessionResponder
 {
@@ -51,4 +52,4 @@ private:
     std::size_t m_next = 0;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

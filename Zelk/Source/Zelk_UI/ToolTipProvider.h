@@ -5,7 +5,8 @@
 #include "Zelk_Core/CFStringHolder.h"
 #include "Zelk_UI/Geometry.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Gives the tooltip text for a point of a view (in the view's coordinates); the string stays
 // owned by the provider. Null for no tooltip.
@@ -16,4 +17,4 @@ public:
     virtual Platform::NativeString* get_tooltip(const NativePoint& point) = 0;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -7,14 +7,16 @@
 #include <utility>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // One file type of a panel: description and extension (with its leading full stop).
 using FileFilterPair = std::pair<std::wstring, std::wstring>;
 using FileFilterData = std::vector<FileFilterPair>;
 
 // Answer of a panel's run.
-enum PanelResult : int {
+enum PanelResult : int
+{
     PANEL_CANCEL = 0,
     PANEL_OK = 1,
 };
@@ -43,4 +45,4 @@ extern const wchar_t* const ALL_SUPPORTED_TYPE;
 // offers, as a panel without a type list does.
 std::vector<std::wstring> open_file_type_names(const FileFilterData& data);
 
-}  // namespace Zelk
+} // namespace Zelk

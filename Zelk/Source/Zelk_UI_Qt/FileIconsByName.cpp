@@ -3,14 +3,18 @@
 #include <QFileInfo>
 #include <QMimeType>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 FileIconsByName::FileIconsByName()
 {
     setOptions(DontUseCustomDirectoryIcons);
 }
 
-QIcon FileIconsByName::icon(IconType type) const { return QFileIconProvider::icon(type); }
+QIcon FileIconsByName::icon(IconType type) const
+{
+    return QFileIconProvider::icon(type);
+}
 
 QIcon FileIconsByName::icon(const QFileInfo& info) const
 {
@@ -25,7 +29,8 @@ QString FileIconsByName::type(const QFileInfo& info) const
         return QStringLiteral("Drive");
     if (info.isDir())
         return QStringLiteral("Folder");
-    if (info.isFile()) {
+    if (info.isFile())
+    {
         // The types whose patterns the name matches, the best first: the name alone, no byte of the file.
         const QList<QMimeType> types = m_types.mimeTypesForFileName(info.fileName());
         if (types.isEmpty() || types.front().isDefault())
@@ -38,4 +43,4 @@ QString FileIconsByName::type(const QFileInfo& info) const
     return QStringLiteral("Special File");
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

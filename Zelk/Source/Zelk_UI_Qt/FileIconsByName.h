@@ -7,7 +7,8 @@
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 class FileIconsByName : public QFileIconProvider
 {
@@ -26,4 +27,4 @@ private:
     QMimeDatabase m_types;
 };
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

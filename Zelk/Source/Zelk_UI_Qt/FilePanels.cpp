@@ -19,13 +19,18 @@
 #include <algorithm>
 #include <functional>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::EventGuard;
 
-namespace {
+namespace
+{
 
-QString to_qstring(const std::wstring& text) { return QString::fromStdWString(text); }
+QString to_qstring(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
 
 // The Qt dialog behind a panel. An open panel with a delegate refuses a typed name of a file that
 // the delegate does not offer, as it refuses to list it; every open panel refuses what is neither a
@@ -38,15 +43,18 @@ public:
     void accept() override
     {
         if (acceptMode() == QFileDialog::AcceptOpen)
-            for (const QString& path : selectedFiles()) {
+            for (const QString& path : selectedFiles())
+            {
                 const QFileInfo info(path);
                 if (info.exists() && !info.isFile() && !info.isDir())
                     return;
             }
-        if (offers_file && fileMode() != QFileDialog::Directory) {
+        if (offers_file && fileMode() != QFileDialog::Directory)
+        {
             bool offered = true;
             EventGuard::guard([&] {
-                for (const QString& path : selectedFiles()) {
+                for (const QString& path : selectedFiles())
+                {
                     QFileInfo info(path);
                     if (info.isFile() && !offers_file(path))
                         offered = false;
@@ -87,13 +95,14 @@ private:
     const ZelkOpenPanelDelegate* m_delegate;
 };
 
-}  // namespace
+} // namespace
 
 std::wstring replace_file_extension(const std::wstring& path, const std::wstring& old_extension,
                                     const std::wstring& new_extension)
 {
     std::wstring result = path;
-    if (!old_extension.empty() && result.size() >= old_extension.size()) {
+    if (!old_extension.empty() && result.size() >= old_extension.size())
+    {
         const std::wstring tail = result.substr(result.size() - old_extension.size());
         if (Strings::to_lower(tail) == Strings::to_lower(old_extension))
             result.erase(result.size() - old_extension.size());
@@ -112,10 +121,12 @@ const wchar_t* const ALL_FILES_TYPE = L"All Files (*)";
 std::vector<std::wstring> file_type_names(const FileFilterData& data)
 {
     std::vector<std::wstring> names;
-    for (std::size_t first = 0; first < data.size();) {
+    for (std::size_t first = 0; first < data.size();)
+    {
         std::size_t end = first;
         std::wstring patterns;
-        for (; end < data.size() && data[end].first == data[first].first; ++end) {
+        for (; end < data.size() && data[end].first == data[first].first; ++end)
+        {
             // A pattern is one word of the list: a space or parenthesis in an extension would split or end it.
             const std::wstring& extension = data[end].second;
             if (extension.empty() || extension.find_first_of(L" ()") != std::wstring::npos)
@@ -141,11 +152,13 @@ std::vector<std::wstring> open_file_type_names(const FileFilterData& data)
     if (names.size() < 3)
         return names;
     std::wstring patterns;
-    for (std::size_t index = 0; index + 1 < names.size(); ++index) {
+    for (std::size_t index = 0; index + 1 < names.size(); ++index)
+    {
         const std::wstring& name = names[index];
         const std::size_t open = name.rfind(L" (");
         const std::wstring own = name.substr(open + 2, name.size() - open - 3);
-        for (std::size_t start = 0; start < own.size();) {
+        for (std::size_t start = 0; start < own.size();)
+        {
             const std::size_t end = std::min(own.find(L' ', start), own.size());
             const std::wstring pattern = own.substr(start, end - start);
             if ((L" " + patterns + L" ").find(L" " + pattern + L" ") == std::wstring::npos)
@@ -181,13 +194,25 @@ void FilePanel::set_parent_widget(QWidget* widget)
     m_dialog->setParent(window, m_dialog->windowFlags());
 }
 
-void FilePanel::set_title(const std::wstring& title) { m_dialog->setWindowTitle(to_qstring(title)); }
+void FilePanel::set_title(const std::wstring& title)
+{
+    m_dialog->setWindowTitle(to_qstring(title));
+}
 
-std::wstring FilePanel::get_title() const { return m_dialog->windowTitle().toStdWString(); }
+std::wstring FilePanel::get_title() const
+{
+    return m_dialog->windowTitle().toStdWString();
+}
 
-void FilePanel::set_directory(const std::wstring& path) { m_dialog->setDirectory(to_qstring(path)); }
+void FilePanel::set_directory(const std::wstring& path)
+{
+    m_dialog->setDirectory(to_qstring(path));
+}
 
-std::wstring FilePanel::get_directory() const { return m_dialog->directory().absolutePath().toStdWString(); }
+std::wstring FilePanel::get_directory() const
+{
+    return m_dialog->directory().absolutePath().toStdWString();
+}
 
 void FilePanel::set_file_types(const FileFilterData& data, std::uint32_t selected)
 {
@@ -219,14 +244,18 @@ std::vector<std::wstring> FilePanel::get_file_types() const
     return names;
 }
 
-std::wstring FilePanel::get_selected_file_type() const { return m_dialog->selectedNameFilter().toStdWString(); }
+std::wstring FilePanel::get_selected_file_type() const
+{
+    return m_dialog->selectedNameFilter().toStdWString();
+}
 
 void FilePanel::report_shown() const
 {
     // A save panel's types are those of its accessory's pop-up, which takes the place of the panel's own.
     std::vector<std::wstring> types;
     std::wstring chosen;
-    for (QComboBox* popup : m_dialog->findChildren<QComboBox*>()) {
+    for (QComboBox* popup : m_dialog->findChildren<QComboBox*>())
+    {
         if (!popup->isVisibleTo(m_dialog.get()) || popup->objectName() == QStringLiteral("lookInCombo"))
             continue;
         for (int item = 0; item < popup->count(); ++item)
@@ -245,9 +274,12 @@ PanelResult FilePanel::run_modal()
     m_paths.clear();
     // A session test answers from its script instead of a person, or lets the panel show and tells what it shows.
     SessionResponder* responder = SessionResponder::instance();
-    if (responder != nullptr && responder->shows_panel(get_title())) {
+    if (responder != nullptr && responder->shows_panel(get_title()))
+    {
         QTimer::singleShot(0, m_dialog.get(), [this] { EventGuard::guard([&] { report_shown(); }); });
-    } else if (responder != nullptr) {
+    }
+    else if (responder != nullptr)
+    {
         m_paths = responder->answer_panel(m_dialog->windowTitle().toStdWString(),
                                           m_dialog->fileMode() == QFileDialog::ExistingFiles);
         if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
@@ -255,7 +287,8 @@ PanelResult FilePanel::run_modal()
         return m_paths.empty() ? PANEL_CANCEL : PANEL_OK;
     }
     const int answer = m_dialog->exec();
-    if (!m_alive) {
+    if (!m_alive)
+    {
         EventGuard::rethrow_pending();
         return PANEL_CANCEL;
     }
@@ -289,11 +322,17 @@ void FilePanel::choose_type_of(const std::wstring& path)
     }
 }
 
-std::vector<std::wstring> FilePanel::get_paths() const { return m_paths; }
+std::vector<std::wstring> FilePanel::get_paths() const
+{
+    return m_paths;
+}
 
 // ---- NSOpenPanel_Wrapper ----
 
-NSOpenPanel_Wrapper::NSOpenPanel_Wrapper() : FilePanel(false) { apply_mode(); }
+NSOpenPanel_Wrapper::NSOpenPanel_Wrapper() : FilePanel(false)
+{
+    apply_mode();
+}
 
 NSOpenPanel_Wrapper::~NSOpenPanel_Wrapper() = default;
 
@@ -317,10 +356,13 @@ void NSOpenPanel_Wrapper::set_allows_multiple_selection(bool allows)
 
 void NSOpenPanel_Wrapper::apply_mode()
 {
-    if (m_directories && !m_files) {
+    if (m_directories && !m_files)
+    {
         m_dialog->setFileMode(QFileDialog::Directory);
         m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
+    }
+    else
+    {
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         m_dialog->setOption(QFileDialog::ShowDirsOnly, false);
     }
@@ -335,10 +377,15 @@ void NSOpenPanel_Wrapper::set_delegate(ZelkOpenPanelDelegate* delegate)
 {
     m_delegate = delegate;
     auto* dialog = static_cast<PanelDialog*>(m_dialog.get());
-    if (delegate) {
+    if (delegate)
+    {
         dialog->setProxyModel(new DelegateFilterModel(delegate, dialog));
-        dialog->offers_file = [delegate](const QString& path) { return delegate->should_enable_path(path.toStdWString()); };
-    } else {
+        dialog->offers_file = [delegate](const QString& path) {
+            return delegate->should_enable_path(path.toStdWString());
+        };
+    }
+    else
+    {
         dialog->setProxyModel(nullptr);
         dialog->offers_file = nullptr;
     }
@@ -384,14 +431,20 @@ void NSSavePanel_Wrapper::set_accessory_view(QWidget* view)
 
 ZelkOpenPanelDelegate::ZelkOpenPanelDelegate() = default;
 
-ZelkOpenPanelDelegate::~ZelkOpenPanelDelegate() { end_save_panel(); }
+ZelkOpenPanelDelegate::~ZelkOpenPanelDelegate()
+{
+    end_save_panel();
+}
 
 void ZelkOpenPanelDelegate::set_filter_data(const FileFilterData* data)
 {
     m_filter_data_wrapper = std::make_unique<ZelkOpenPanelFilterDataWrapper>(data);
 }
 
-void ZelkOpenPanelDelegate::nulify_filter_data() { m_filter_data_wrapper.reset(); }
+void ZelkOpenPanelDelegate::nulify_filter_data()
+{
+    m_filter_data_wrapper.reset();
+}
 
 bool ZelkOpenPanelDelegate::should_enable_path(const std::wstring& path) const
 {
@@ -458,7 +511,10 @@ void ZelkOpenPanelDelegate::popup_did_change(int index)
     m_save_panel->select_file_type(m_runtime_data->selected_index);
 }
 
-QComboBox* ZelkOpenPanelDelegate::get_type_popup() const { return qobject_cast<QComboBox*>(m_type_popup.data()); }
+QComboBox* ZelkOpenPanelDelegate::get_type_popup() const
+{
+    return qobject_cast<QComboBox*>(m_type_popup.data());
+}
 
 void ZelkOpenPanelDelegate::end_save_panel()
 {
@@ -469,4 +525,4 @@ void ZelkOpenPanelDelegate::end_save_panel()
     m_runtime_data = nullptr;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

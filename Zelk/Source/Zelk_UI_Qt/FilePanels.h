@@ -18,11 +18,13 @@ class QComboBox;
 class QFileDialog;
 class QWidget;
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 class FileIconsByName;
 }
 
-namespace Zelk {
+namespace Zelk
+{
 
 class ZelkOpenPanelDelegate;
 
@@ -117,8 +119,8 @@ public:
 struct SaveDialogRuntimeData
 {
     FileFilterData filters;
-    std::uint32_t filter_index = 0;    // 1-based type selected when the run started
-    std::uint32_t selected_index = 0;  // 1-based type chosen in the pop-up
+    std::uint32_t filter_index = 0;   // 1-based type selected when the run started
+    std::uint32_t selected_index = 0; // 1-based type chosen in the pop-up
 };
 
 // Holds the filter data (not owned) of the open dialog that created the delegate.
@@ -165,4 +167,4 @@ private:
     QPointer<QObject> m_type_popup;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -15,7 +15,8 @@
 
 #include <functional>
 
-namespace Zelk {
+namespace Zelk
+{
 
 NSApplication_Wrapper& NSApplication_Wrapper::instance()
 {
@@ -33,7 +34,8 @@ void NSApplication_Wrapper::begin_session(QWidget* window)
 {
     auto session = std::make_shared<Session>();
     session->window = window;
-    if (!m_sessions.empty() && window) {
+    if (!m_sessions.empty() && window)
+    {
         // A window of a later session is modal to the older ones; Qt takes a new modality when
         // the window is shown again.
         session->modal = true;
@@ -74,9 +76,11 @@ void NSApplication_Wrapper::process_session(bool wait)
 {
     const QEventLoop::ProcessEventsFlags flags =
         wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-    if (!m_sessions.empty()) {
+    if (!m_sessions.empty())
+    {
         std::shared_ptr<Session> session = m_sessions.back();
-        if (session->should_quit) {
+        if (session->should_quit)
+        {
             session->should_quit = false;
             send_quit_request();
             return;
@@ -87,7 +91,9 @@ void NSApplication_Wrapper::process_session(bool wait)
         session->in_process = true;
         QCoreApplication::processEvents(flags);
         session->in_process = false;
-    } else {
+    }
+    else
+    {
         QCoreApplication::processEvents(flags);
     }
     QtPlatform::EventGuard::rethrow_pending();
@@ -97,8 +103,10 @@ void NSApplication_Wrapper::request_quit(const NSWindow_Wrapper* window)
 {
     if (!window || !window->get_native_window())
         return;
-    for (const auto& session : m_sessions) {
-        if (session->window == window->get_native_window()) {
+    for (const auto& session : m_sessions)
+    {
+        if (session->window == window->get_native_window())
+        {
             session->should_quit = true;
             return;
         }
@@ -186,12 +194,14 @@ public:
     {
         if (watched != QCoreApplication::instance())
             return false;
-        if (event->type() == QEvent::FileOpen) {
+        if (event->type() == QEvent::FileOpen)
+        {
             const auto& open = static_cast<const QFileOpenEvent&>(*event);
             QtPlatform::EventGuard::guard([&] { m_on_file(open); });
             return true;
         }
-        if (event->type() == QEvent::Quit) {
+        if (event->type() == QEvent::Quit)
+        {
             bool terminate = false;
             QtPlatform::EventGuard::guard([&] { terminate = m_on_quit(); });
             if (terminate)
@@ -223,32 +233,41 @@ ZelkApplicationDelegate::ZelkApplicationDelegate()
         },
         [this] { return application_should_terminate(); });
     application->installEventFilter(m_event_filter.get());
-    m_connections.push_back(QObject::connect(application, &QGuiApplication::commitDataRequest, application,
-                                             [this](QSessionManager&) {
-        QtPlatform::EventGuard::guard([this] { application_should_terminate(); });
-    }));
-    m_connections.push_back(QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
-                                             [](Qt::ApplicationState state) {
-        std::int32_t id = 0;
-        switch (state) {
-        case Qt::ApplicationActive: id = EC_EVENT_APPLICATION_ACTIVATED; break;
-        case Qt::ApplicationInactive: id = EC_EVENT_APPLICATION_DEACTIVATED; break;
-        case Qt::ApplicationHidden: id = EC_EVENT_APPLICATION_HIDDEN; break;
-        default: return;
-        }
-        QtPlatform::EventGuard::guard([id] { NSApplication_Wrapper::instance().send_application_event(id); });
-    }));
-    m_connections.push_back(QObject::connect(application, &QGuiApplication::focusWindowChanged, application,
-                                             [](QWindow* window) {
-        if (!window)
-            return;
-        QWidget* widget = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == window)
-                widget = top;
-        if (widget)
-            QtPlatform::EventGuard::guard([widget] { NSApplication_Wrapper::instance().send_active_window_changed(widget); });
-    }));
+    m_connections.push_back(
+        QObject::connect(application, &QGuiApplication::commitDataRequest, application, [this](QSessionManager&) {
+            QtPlatform::EventGuard::guard([this] { application_should_terminate(); });
+        }));
+    m_connections.push_back(QObject::connect(
+        application, &QGuiApplication::applicationStateChanged, application, [](Qt::ApplicationState state) {
+            std::int32_t id = 0;
+            switch (state)
+            {
+            case Qt::ApplicationActive:
+                id = EC_EVENT_APPLICATION_ACTIVATED;
+                break;
+            case Qt::ApplicationInactive:
+                id = EC_EVENT_APPLICATION_DEACTIVATED;
+                break;
+            case Qt::ApplicationHidden:
+                id = EC_EVENT_APPLICATION_HIDDEN;
+                break;
+            default:
+                return;
+            }
+            QtPlatform::EventGuard::guard([id] { NSApplication_Wrapper::instance().send_application_event(id); });
+        }));
+    m_connections.push_back(
+        QObject::connect(application, &QGuiApplication::focusWindowChanged, application, [](QWindow* window) {
+            if (!window)
+                return;
+            QWidget* widget = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowHandle() == window)
+                    widget = top;
+            if (widget)
+                QtPlatform::EventGuard::guard(
+                    [widget] { NSApplication_Wrapper::instance().send_active_window_changed(widget); });
+        }));
 }
 
 ZelkApplicationDelegate::~ZelkApplicationDelegate()
@@ -271,7 +290,8 @@ void ZelkApplicationDelegate::open_file(const std::u16string& path)
 {
     if (path.empty())
         return;
-    if (m_application_initialized) {
+    if (m_application_initialized)
+    {
         NSApplication_Wrapper::instance().send_open_documents({path});
         return;
     }
@@ -306,4 +326,4 @@ void ZelkApplicationDelegate::application_did_finish_launching()
         NSApplication_Wrapper::instance().send_open_url(*url);
 }
 
-}  // namespace Zelk
+} // namespace Zelk

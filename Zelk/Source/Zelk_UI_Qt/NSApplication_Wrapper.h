@@ -17,7 +17,8 @@
 class QObject;
 class QWidget;
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSWindow_Wrapper;
 
@@ -107,4 +108,4 @@ private:
     std::unique_ptr<QObject> m_event_filter;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

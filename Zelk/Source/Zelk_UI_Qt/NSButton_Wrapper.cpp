@@ -15,11 +15,13 @@
 #include <QStylePainter>
 #include <QToolButton>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qrect;
 
-namespace {
+namespace
+{
 
 // The margins around the visible button of a kind: left and right, top, bottom.
 struct ButtonMargins
@@ -31,10 +33,14 @@ struct ButtonMargins
 
 ButtonMargins margins_of(std::int32_t kind)
 {
-    switch (kind) {
-    case NBK_PUSH: return {6, 3, 8};
-    case NBK_CIRCULAR: return {6, 4, 7};
-    default: return {0, 5, 6};
+    switch (kind)
+    {
+    case NBK_PUSH:
+        return {6, 3, 8};
+    case NBK_CIRCULAR:
+        return {6, 4, 7};
+    default:
+        return {0, 5, 6};
     }
 }
 
@@ -43,7 +49,8 @@ ButtonMargins margins_of(std::int32_t kind)
 NativeRect visible_frame(const NativeRect& widget, const ButtonMargins& m)
 {
     NativeRect r = widget;
-    if (m.sides > 0 && r.width >= 2 * m.sides) {
+    if (m.sides > 0 && r.width >= 2 * m.sides)
+    {
         r.x += m.sides;
         r.width -= 2 * m.sides;
     }
@@ -86,7 +93,8 @@ protected:
         QStyleOptionButton option;
         Base::initStyleOption(&option);
         option.rect = inner();
-        if (m_kind == NBK_CIRCULAR) {
+        if (m_kind == NBK_CIRCULAR)
+        {
             paint_circular(painter, option);
             paint_focus(painter, option.rect.adjusted(3, 3, -3, -3));
             return;
@@ -129,7 +137,8 @@ protected:
         painter.setPen(palette.color(QPalette::Mid));
         painter.setBrush(fill);
         painter.drawEllipse(QRectF(circle).adjusted(0.5, 0.5, -0.5, -0.5));
-        if (!option.icon.isNull()) {
+        if (!option.icon.isNull())
+        {
             const QSize size = option.iconSize;
             const QRect target(circle.center().x() - size.width() / 2 - 1, circle.center().y() - size.height() / 2 - 1,
                                size.width(), size.height());
@@ -169,10 +178,14 @@ protected:
 
 QAbstractButton* create_button(std::int32_t kind, const NativeRect& frame)
 {
-    switch (kind) {
-    case NBK_CHECK_BOX: return new ZelkCheckBox(kind, frame);
-    case NBK_RADIO: return new ZelkRadioButton(kind, frame);
-    default: return new ZelkButton<QPushButton>(kind, frame);
+    switch (kind)
+    {
+    case NBK_CHECK_BOX:
+        return new ZelkCheckBox(kind, frame);
+    case NBK_RADIO:
+        return new ZelkRadioButton(kind, frame);
+    default:
+        return new ZelkButton<QPushButton>(kind, frame);
     }
 }
 
@@ -186,7 +199,7 @@ void connect_hit(QAbstractButton* button, NSResponder_Wrapper& wrapper)
     });
 }
 
-}  // namespace
+} // namespace
 
 NSButton_Wrapper::NSButton_Wrapper(std::int32_t kind, const NativeRect& frame)
     : NSView_Wrapper(create_button(kind, widget_frame(frame, margins_of(kind)))), m_kind(kind)
@@ -240,7 +253,8 @@ void NSButton_Wrapper::set_frame(const NativeRect& frame)
 
 void NSButton_Wrapper::set_image(const QImage& image, const QImage* second)
 {
-    if (QAbstractButton* b = button()) {
+    if (QAbstractButton* b = button())
+    {
         b->setIcon(create_image_from_images(image, second));
         b->setIconSize(image.size());
     }
@@ -251,11 +265,15 @@ void NSButton_Wrapper::set_state(std::int32_t state)
     QAbstractButton* b = button();
     if (!b)
         return;
-    if (auto* check = qobject_cast<QCheckBox*>(b)) {
-        if (state < 0) {
+    if (auto* check = qobject_cast<QCheckBox*>(b))
+    {
+        if (state < 0)
+        {
             check->setTristate(true);
             check->setCheckState(Qt::PartiallyChecked);
-        } else {
+        }
+        else
+        {
             check->setCheckState(state ? Qt::Checked : Qt::Unchecked);
             check->setTristate(false);
         }
@@ -283,7 +301,8 @@ void NSButton_Wrapper::set_button_type(std::int32_t type)
         b->setCheckable(true);
 }
 
-namespace {
+namespace
+{
 
 // The view holding the triangle and its title; a click on it acts like a click on the triangle's
 // title.
@@ -322,7 +341,7 @@ public:
 
 const ButtonMargins triangle_margins{6, 5, 6};
 
-}  // namespace
+} // namespace
 
 ZelkDisclosureTriangleButton* ZelkDisclosureTriangleButton::create(const NativeRect& frame)
 {
@@ -385,4 +404,4 @@ std::int32_t ZelkDisclosureTriangleButton::get_state() const
     return m_triangle_button->isChecked() ? 1 : 0;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -11,9 +11,11 @@
 
 class QAbstractButton;
 
-namespace Zelk {
+namespace Zelk
+{
 
-enum NativeButtonKind : std::int32_t {
+enum NativeButtonKind : std::int32_t
+{
     NBK_PUSH = 0,
     NBK_CIRCULAR = 1,
     NBK_CHECK_BOX = 2,
@@ -81,4 +83,4 @@ private:
     QAbstractButton* m_title_button;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -11,7 +11,8 @@
 
 #include <cmath>
 
-namespace Zelk {
+namespace Zelk
+{
 
 struct NSCursor_Wrapper::Native
 {
@@ -22,20 +23,31 @@ struct NSCursor_Wrapper::Native
     std::vector<NativeSize> picture_sizes;
 };
 
-namespace {
+namespace
+{
 
 Qt::CursorShape qt_shape(StandardCursor shape)
 {
-    switch (shape) {
-    case CURSOR_POINTING_HAND: return Qt::PointingHandCursor;
-    case CURSOR_RESIZE_LEFT_RIGHT: return Qt::SizeHorCursor;
-    case CURSOR_RESIZE_UP_DOWN: return Qt::SizeVerCursor;
-    case CURSOR_RESIZE_RISING: return Qt::SizeBDiagCursor;
-    case CURSOR_RESIZE_FALLING: return Qt::SizeFDiagCursor;
-    case CURSOR_DRAG_MOVE: return Qt::DragMoveCursor;
-    case CURSOR_DRAG_COPY: return Qt::DragCopyCursor;
-    case CURSOR_FORBIDDEN: return Qt::ForbiddenCursor;
-    default: return Qt::ArrowCursor;
+    switch (shape)
+    {
+    case CURSOR_POINTING_HAND:
+        return Qt::PointingHandCursor;
+    case CURSOR_RESIZE_LEFT_RIGHT:
+        return Qt::SizeHorCursor;
+    case CURSOR_RESIZE_UP_DOWN:
+        return Qt::SizeVerCursor;
+    case CURSOR_RESIZE_RISING:
+        return Qt::SizeBDiagCursor;
+    case CURSOR_RESIZE_FALLING:
+        return Qt::SizeFDiagCursor;
+    case CURSOR_DRAG_MOVE:
+        return Qt::DragMoveCursor;
+    case CURSOR_DRAG_COPY:
+        return Qt::DragCopyCursor;
+    case CURSOR_FORBIDDEN:
+        return Qt::ForbiddenCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -45,7 +57,7 @@ NSCursor_Wrapper& last_set()
     return *cursor;
 }
 
-}  // namespace
+} // namespace
 
 NSCursor_Wrapper::NSCursor_Wrapper(StandardCursor shape)
 {
@@ -62,15 +74,18 @@ NSCursor_Wrapper::NSCursor_Wrapper(const std::vector<CursorPicture>& pictures, c
     auto native = std::make_shared<Native>();
     native->standard = false;
     QPixmap densest;
-    for (const CursorPicture& picture : pictures) {
-        const QImage image = QImage(picture.pixels, picture.width, picture.height, picture.pitch,
-                                    QImage::Format_RGBA8888_Premultiplied)
-                                 .copy();
+    for (const CursorPicture& picture : pictures)
+    {
+        const QImage image =
+            QImage(picture.pixels, picture.width, picture.height, picture.pitch, QImage::Format_RGBA8888_Premultiplied)
+                .copy();
         densest = QPixmap::fromImage(image);
         densest.setDevicePixelRatio(picture.scale);
-        native->picture_sizes.push_back({double(picture.width) / picture.scale, double(picture.height) / picture.scale});
+        native->picture_sizes.push_back(
+            {double(picture.width) / picture.scale, double(picture.height) / picture.scale});
     }
-    native->cursor = QCursor(densest, static_cast<int>(std::lround(hot_spot.x)), static_cast<int>(std::lround(hot_spot.y)));
+    native->cursor =
+        QCursor(densest, static_cast<int>(std::lround(hot_spot.x)), static_cast<int>(std::lround(hot_spot.y)));
     m_native = std::move(native);
 }
 
@@ -118,13 +133,14 @@ NSCursor_Wrapper NSCursor_Wrapper::current_cursor()
     return last_set();
 }
 
-namespace QtPlatform {
+namespace QtPlatform
+{
 
 const QCursor& to_qcursor(const NSCursor_Wrapper& cursor)
 {
     return cursor.native().cursor;
 }
 
-}  // namespace QtPlatform
+} // namespace QtPlatform
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-enum StandardCursor : std::int32_t {
+enum StandardCursor : std::int32_t
+{
     CURSOR_ARROW,
     CURSOR_POINTING_HAND,
     CURSOR_RESIZE_LEFT_RIGHT,
@@ -67,4 +69,4 @@ private:
     std::shared_ptr<const Native> m_native;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

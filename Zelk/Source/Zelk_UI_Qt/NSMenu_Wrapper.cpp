@@ -16,9 +16,11 @@
 
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 // A menu built by a wrapper: knows its id, its wrapper and the menu it is a submenu of.
 class ZelkMenu : public QMenu
@@ -65,7 +67,8 @@ std::u16string plain_title(const QString& text)
 {
     QString plain;
     plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
         if (text[i] == QLatin1Char('&') && i + 1 < text.size())
             ++i;
         plain.append(text[i]);
@@ -76,7 +79,8 @@ std::u16string plain_title(const QString& text)
 // The window whose menu bar shows the menu, or the menu it is a submenu of.
 QWidget* window_of_menu(QMenu* menu)
 {
-    for (ZelkMenu* framework = framework_menu(menu); framework;) {
+    for (ZelkMenu* framework = framework_menu(menu); framework;)
+    {
         if (framework->bar_window)
             return framework->bar_window;
         framework = framework_menu(framework->super_menu);
@@ -84,7 +88,7 @@ QWidget* window_of_menu(QMenu* menu)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // The menu bar of one window: the entries of the window's main menu, each with a mnemonic, kept
 // in step with the menu. A child object of the window; the window keeps its main menu alive.
@@ -121,12 +125,16 @@ public:
     {
         const QEvent::Type type = event->type();
         if (watched == m_menu.get() && !m_pending &&
-            (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)) {
+            (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged))
+        {
             m_pending = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_pending = false;
-                sync();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    sync();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -138,7 +146,8 @@ public:
             m_bar = new QMenuBar(m_window);
         m_bar->clear();
         QString used;
-        for (QAction* action : m_menu->actions()) {
+        for (QAction* action : m_menu->actions())
+        {
             give_mnemonic(*action, used);
             m_bar->addAction(action);
         }
@@ -155,7 +164,8 @@ private:
             if (plain[i].isLetterOrNumber() && !used.contains(plain[i].toLower()))
                 mark = i;
         QString text;
-        for (qsizetype i = 0; i < plain.size(); ++i) {
+        for (qsizetype i = 0; i < plain.size(); ++i)
+        {
             if (i == mark)
                 text.append(QLatin1Char('&'));
             text.append(plain[i]);
@@ -173,7 +183,8 @@ private:
     bool m_pending = false;
 };
 
-namespace {
+namespace
+{
 
 ZelkMenu* framework_menu(QMenu* menu)
 {
@@ -188,30 +199,64 @@ QKeySequence key_sequence(const std::u16string& key, std::uint64_t modifiers)
     const char16_t c = key.front();
     int code = 0;
     int extra = 0;
-    if (c >= u'A' && c <= u'Z') {
+    if (c >= u'A' && c <= u'Z')
+    {
         code = Qt::Key_A + (c - u'A');
-        extra = Qt::SHIFT;  // an upper-case equivalent asks for Shift
-    } else if (c >= u'a' && c <= u'z') {
+        extra = Qt::SHIFT; // an upper-case equivalent asks for Shift
+    }
+    else if (c >= u'a' && c <= u'z')
+    {
         code = Qt::Key_A + (c - u'a');
-    } else if (c >= 0xF704 && c <= 0xF71B) {
+    }
+    else if (c >= 0xF704 && c <= 0xF71B)
+    {
         code = Qt::Key_F1 + (c - 0xF704);
-    } else {
-        switch (c) {
-        case 0xF700: code = Qt::Key_Up; break;
-        case 0xF701: code = Qt::Key_Down; break;
-        case 0xF702: code = Qt::Key_Left; break;
-        case 0xF703: code = Qt::Key_Right; break;
-        case 0xF728: code = Qt::Key_Delete; break;
-        case 0xF729: code = Qt::Key_Home; break;
-        case 0xF72B: code = Qt::Key_End; break;
-        case 0xF72C: code = Qt::Key_PageUp; break;
-        case 0xF72D: code = Qt::Key_PageDown; break;
+    }
+    else
+    {
+        switch (c)
+        {
+        case 0xF700:
+            code = Qt::Key_Up;
+            break;
+        case 0xF701:
+            code = Qt::Key_Down;
+            break;
+        case 0xF702:
+            code = Qt::Key_Left;
+            break;
+        case 0xF703:
+            code = Qt::Key_Right;
+            break;
+        case 0xF728:
+            code = Qt::Key_Delete;
+            break;
+        case 0xF729:
+            code = Qt::Key_Home;
+            break;
+        case 0xF72B:
+            code = Qt::Key_End;
+            break;
+        case 0xF72C:
+            code = Qt::Key_PageUp;
+            break;
+        case 0xF72D:
+            code = Qt::Key_PageDown;
+            break;
         case 0x7F:
-        case 0x08: code = Qt::Key_Backspace; break;
+        case 0x08:
+            code = Qt::Key_Backspace;
+            break;
         case 0x0D:
-        case 0x03: code = Qt::Key_Return; break;
-        case 0x1B: code = Qt::Key_Escape; break;
-        case 0x09: code = Qt::Key_Tab; break;
+        case 0x03:
+            code = Qt::Key_Return;
+            break;
+        case 0x1B:
+            code = Qt::Key_Escape;
+            break;
+        case 0x09:
+            code = Qt::Key_Tab;
+            break;
         default:
             if (c >= 0x20 && c < 0x7F)
                 code = c;
@@ -237,7 +282,7 @@ void apply_key(ZelkMenuItem& item)
     item.setShortcutContext(Qt::WindowShortcut);
 }
 
-}  // namespace
+} // namespace
 
 // Target of the items added through a wrapper and watcher of the wrapper's menu.
 class ZelkMenuActionTarget : public QObject
@@ -255,7 +300,8 @@ public:
         const std::uint32_t tag = static_cast<std::uint32_t>(item->data().toUInt());
         const std::uint32_t id = menu_item_id(holder ? holder->menu_id : 0, tag);
         NSMenu_Wrapper* popup = delegate->m_in_popup ? delegate : nullptr;
-        for (QMenu* menu = delegate->m_menu.get(); !popup && menu;) {
+        for (QMenu* menu = delegate->m_menu.get(); !popup && menu;)
+        {
             ZelkMenu* framework = framework_menu(menu);
             if (!framework)
                 break;
@@ -263,7 +309,8 @@ public:
                 popup = framework->wrapper;
             menu = framework->super_menu;
         }
-        if (popup) {
+        if (popup)
+        {
             popup->m_selected_id = id;
             return;
         }
@@ -294,11 +341,14 @@ bool NSMenuItem_Wrapper::is_enabled() const
 
 void NSMenuItem_Wrapper::set_enabled(bool enabled)
 {
-    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data())) {
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+    {
         item->zelk_enabled = enabled;
         const NSMenu_Wrapper* owner = item->target ? item->target->delegate : nullptr;
         item->setEnabled(enabled && (!owner || owner->is_enabled()));
-    } else if (m_item) {
+    }
+    else if (m_item)
+    {
         m_item->setEnabled(enabled);
     }
 }
@@ -333,7 +383,8 @@ void NSMenuItem_Wrapper::set_state(std::int32_t state)
 
 void NSMenuItem_Wrapper::set_key_modifiers(std::uint64_t modifiers)
 {
-    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data())) {
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+    {
         item->key_modifiers = modifiers;
         apply_key(*item);
     }
@@ -381,11 +432,8 @@ NSMenu_Wrapper::NSMenu_Wrapper(std::shared_ptr<QMenu> menu) : m_menu(std::move(m
 }
 
 NSMenu_Wrapper::NSMenu_Wrapper(NSMenu_Wrapper&& other) noexcept
-    : m_menu(std::move(other.m_menu)),
-      m_action_target(std::exchange(other.m_action_target, nullptr)),
-      m_enabled(other.m_enabled),
-      m_in_popup(other.m_in_popup),
-      m_selected_id(other.m_selected_id)
+    : m_menu(std::move(other.m_menu)), m_action_target(std::exchange(other.m_action_target, nullptr)),
+      m_enabled(other.m_enabled), m_in_popup(other.m_in_popup), m_selected_id(other.m_selected_id)
 {
     if (m_action_target)
         m_action_target->delegate = this;
@@ -395,7 +443,8 @@ NSMenu_Wrapper::NSMenu_Wrapper(NSMenu_Wrapper&& other) noexcept
 
 NSMenu_Wrapper::~NSMenu_Wrapper()
 {
-    if (m_action_target) {
+    if (m_action_target)
+    {
         m_action_target->delegate = nullptr;
         if (m_menu)
             QObject::disconnect(m_menu.get(), nullptr, m_action_target, nullptr);
@@ -454,7 +503,8 @@ void NSMenu_Wrapper::validate_items()
         return;
     for (QAction* action : m_menu->actions())
         if (auto* item = dynamic_cast<ZelkMenuItem*>(action))
-            item->setEnabled(item->zelk_enabled && (!item->target || !item->target->delegate || item->target->delegate->m_enabled));
+            item->setEnabled(item->zelk_enabled &&
+                             (!item->target || !item->target->delegate || item->target->delegate->m_enabled));
 }
 
 std::int32_t NSMenu_Wrapper::get_item_count() const
@@ -549,4 +599,4 @@ bool NSMenu_Wrapper::is_framework_menu(const NSMenu_Wrapper* wrapper)
     return wrapper && framework_menu(wrapper->m_menu.get()) != nullptr;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -29,7 +29,8 @@ class QAction;
 class QMenu;
 class QWidget;
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSMenu_Wrapper;
 class NSWindow_Wrapper;
@@ -134,4 +135,4 @@ private:
 // The id of an item: the low 16 bits of the menu id above the low 16 bits of the tag.
 std::uint32_t menu_item_id(std::uint32_t menu_id, std::uint32_t tag);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -8,11 +8,13 @@
 #include <QWheelEvent>
 #include <QGroupBox>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qrect;
 
-namespace {
+namespace
+{
 
 class ZelkPopUpButton : public QComboBox, public ZelkViewLink
 {
@@ -32,7 +34,7 @@ QComboBox& combo_of(QWidget* view)
     return *combo;
 }
 
-}  // namespace
+} // namespace
 
 double NSPopUpButton_Wrapper::get_text_baseline() const
 {
@@ -44,7 +46,8 @@ double NSPopUpButton_Wrapper::get_text_baseline() const
     return QtPlatform::measured_text_baseline(probe, *view, 4) + (get_drawn_frame().y - get_frame().y);
 }
 
-namespace {
+namespace
+{
 
 // Fails for an index outside [0, end).
 void check_index(std::int32_t index, std::int32_t end)
@@ -53,7 +56,7 @@ void check_index(std::int32_t index, std::int32_t end)
         throw CocoaRuntimeError("Item index out of range.");
 }
 
-}  // namespace
+} // namespace
 
 NSPopUpButton_Wrapper::NSPopUpButton_Wrapper(const NativeRect& frame)
     : NSView_Wrapper(new ZelkPopUpButton({frame.x - 2, frame.y - 2, frame.width + 4, frame.height + 4}))
@@ -132,7 +135,8 @@ std::optional<std::u16string> NSPopUpButton_Wrapper::get_selected_title() const
     return QtPlatform::to_u16(combo.currentText());
 }
 
-namespace {
+namespace
+{
 
 // The box's content area starts below the title, 4 in from the left.
 constexpr int content_left = 4;
@@ -165,7 +169,7 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 NSBox_Wrapper::NSBox_Wrapper(const NativeRect& frame)
     : NSView_Wrapper(new ZelkBox({frame.x - 3, frame.y, frame.width + 6, frame.height + 3}))
@@ -186,7 +190,8 @@ void NSBox_Wrapper::add_subview(NSView_Wrapper& child)
 NativeRect NSBox_Wrapper::get_frame() const
 {
     NativeRect r = NSView_Wrapper::get_frame();
-    if (r.width >= 6) {
+    if (r.width >= 6)
+    {
         r.x += 3;
         r.width -= 6;
     }
@@ -200,4 +205,4 @@ void NSBox_Wrapper::set_frame(const NativeRect& frame)
     NSView_Wrapper::set_frame({r.x - 3, r.y, r.width + 6, r.height + 3});
 }
 
-}  // namespace Zelk
+} // namespace Zelk

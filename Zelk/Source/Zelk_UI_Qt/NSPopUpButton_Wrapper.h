@@ -5,7 +5,8 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSPopUpButton_Wrapper : public NSView_Wrapper
 {
@@ -49,4 +50,4 @@ protected:
     ~NSBox_Wrapper() override = default;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

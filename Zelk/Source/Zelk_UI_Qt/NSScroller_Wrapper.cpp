@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qrect;
 
-namespace {
+namespace
+{
 
 // A whole number of pixels for a size or position given in doubles (NaN reads as 0).
 int whole(double value)
@@ -45,7 +47,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override
     {
         // A notched mouse wheel goes to the views behind.
-        if (treat_simple_mouse_wheel_separately && QtPlatform::is_notched_wheel(*event)) {
+        if (treat_simple_mouse_wheel_separately && QtPlatform::is_notched_wheel(*event))
+        {
             event->ignore();
             return;
         }
@@ -60,12 +63,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override
     {
         bool refused = false;
-        if (m_wrapper) {
+        if (m_wrapper)
+        {
             auto record = std::make_shared<const PlatformEvent>(QtPlatform::platform_wheel_event(*event, this));
             QtPlatform::EventGuard::guard([&] { send_scroll_wheel_event(*m_wrapper, record, &refused); });
         }
         // The view's owner kept the wheel for itself: the view does not scroll.
-        if (refused) {
+        if (refused)
+        {
             event->accept();
             return;
         }
@@ -99,15 +104,16 @@ QWidget* create_scroller(bool vertical, bool horizontal, bool separate_wheel, co
     return scroller;
 }
 
-}  // namespace
+} // namespace
 
 NSScroller_Wrapper::NSScroller_Wrapper(bool has_vertical_scroller, bool has_horizontal_scroller,
                                        bool treat_simple_mouse_wheel_separately, const NativeRect& frame)
-    : NSView_Wrapper(create_scroller(has_vertical_scroller, has_horizontal_scroller,
-                                     treat_simple_mouse_wheel_separately, frame))
+    : NSView_Wrapper(
+          create_scroller(has_vertical_scroller, has_horizontal_scroller, treat_simple_mouse_wheel_separately, frame))
 {
     QScrollArea* area = area_of(get_native_view());
-    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+    {
         QObject::connect(bar, &QScrollBar::valueChanged, area, [this] {
             if (!has_callback())
                 return;
@@ -173,7 +179,8 @@ NativeSize NSScroller_Wrapper::get_document_size() const
 void NSScroller_Wrapper::set_line_scroll(double horizontal, double vertical)
 {
     m_line_scroll = {horizontal, vertical};
-    if (QScrollArea* area = area_of(get_native_view())) {
+    if (QScrollArea* area = area_of(get_native_view()))
+    {
         area->horizontalScrollBar()->setSingleStep(std::max(1, whole(horizontal)));
         area->verticalScrollBar()->setSingleStep(std::max(1, whole(vertical)));
     }
@@ -204,7 +211,8 @@ double NSScroller_Wrapper::get_scroller_width()
     return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
-namespace {
+namespace
+{
 
 QWidget* create_scroll_view(bool vertical, bool horizontal, const NativeRect& frame)
 {
@@ -213,7 +221,7 @@ QWidget* create_scroll_view(bool vertical, bool horizontal, const NativeRect& fr
     return view;
 }
 
-}  // namespace
+} // namespace
 
 NSScrollView_Wrapper::NSScrollView_Wrapper(bool has_vertical_scroller, bool has_horizontal_scroller,
                                            const NativeRect& frame)
@@ -247,4 +255,4 @@ NativeSize NSScrollView_Wrapper::get_content_size() const
     return viewport_size(area_of(get_native_view()));
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -6,7 +6,8 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSScroller_Wrapper : public NSView_Wrapper
 {
@@ -55,4 +56,4 @@ protected:
     ~NSScrollView_Wrapper() override;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

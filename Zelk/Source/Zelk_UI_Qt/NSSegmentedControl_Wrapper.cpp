@@ -11,9 +11,11 @@
 #include <cmath>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 struct Segment
 {
@@ -36,11 +38,13 @@ public:
     void set_count(std::int32_t count)
     {
         const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
-        while (segments.size() > wanted) {
+        while (segments.size() > wanted)
+        {
             delete segments.back().button;
             segments.pop_back();
         }
-        while (segments.size() < wanted) {
+        while (segments.size() < wanted)
+        {
             auto* button = new QToolButton(this);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -72,7 +76,8 @@ public:
         if (mode == NST_SELECT_ONE)
             for (Segment& other : segments)
                 other.button->setChecked(false);
-        if (segment >= 0) {
+        if (segment >= 0)
+        {
             at(segment).button->setChecked(mode != NST_MOMENTARY);
         }
         selected = segment;
@@ -107,7 +112,7 @@ ZelkSegmentedControl& control_of(QWidget* view)
     return *control;
 }
 
-}  // namespace
+} // namespace
 
 NSSegmentedControl_Wrapper* NSSegmentedControl_Wrapper::create(const NativeRect& frame)
 {
@@ -142,9 +147,12 @@ void NSSegmentedControl_Wrapper::set_segment_width(std::int32_t segment, double 
 {
     Segment& s = control_of(get_native_view()).at(segment);
     s.width = std::isfinite(width) && width > 0 ? width : 0.0;
-    if (s.width > 0) {
+    if (s.width > 0)
+    {
         s.button->setFixedWidth(static_cast<int>(std::lround(std::min(s.width, 1.0e6))));
-    } else {
+    }
+    else
+    {
         s.button->setMinimumWidth(0);
         s.button->setMaximumWidth(QWIDGETSIZE_MAX);
     }
@@ -209,4 +217,4 @@ bool NSSegmentedControl_Wrapper::is_segment_selected(std::int32_t segment) const
     return control_of(get_native_view()).at(segment).button->isChecked();
 }
 
-}  // namespace Zelk
+} // namespace Zelk

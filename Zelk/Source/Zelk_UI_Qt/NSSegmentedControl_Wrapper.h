@@ -5,9 +5,11 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
-enum NativeSegmentTracking : std::int32_t {
+enum NativeSegmentTracking : std::int32_t
+{
     NST_SELECT_ONE = 0,
     NST_SELECT_ANY = 1,
     NST_MOMENTARY = 2,
@@ -42,4 +44,4 @@ protected:
     ~NSSegmentedControl_Wrapper() override = default;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -14,11 +14,13 @@
 
 #include <cmath>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qrect;
 
-namespace {
+namespace
+{
 
 class ZelkTabView : public QWidget, public ZelkViewLink
 {
@@ -38,7 +40,8 @@ public:
         });
         // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is in the window, as in every desktop
         // dialog with tabs; the arrow keys turn them while the tab bar has the focus.
-        for (const bool forward : {true, false}) {
+        for (const bool forward : {true, false})
+        {
             auto* turn = new QShortcut(forward ? QKeySequence(Qt::CTRL | Qt::Key_Tab)
                                                : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                        this);
@@ -52,9 +55,11 @@ public:
         const int count = inner->count();
         if (count < 2 || !isVisible())
             return;
-        for (int step = 1; step < count; ++step) {
+        for (int step = 1; step < count; ++step)
+        {
             const int index = (inner->currentIndex() + (forward ? step : count - step)) % count;
-            if (inner->isTabEnabled(index)) {
+            if (inner->isTabEnabled(index))
+            {
                 inner->setCurrentIndex(index);
                 return;
             }
@@ -72,7 +77,8 @@ public:
     {
         const int wanted = std::max(0, count);
         locked = true;
-        while (inner->count() > wanted) {
+        while (inner->count() > wanted)
+        {
             QWidget* page = inner->widget(inner->count() - 1);
             inner->removeTab(inner->count() - 1);
             delete page;
@@ -107,14 +113,16 @@ ZelkTabView& tab_view_of(QWidget* view)
     return *tabs;
 }
 
-}  // namespace
+} // namespace
 
 NSTabView_Wrapper* NSTabView_Wrapper::create(const NativeRect& frame)
 {
     return new NSTabView_Wrapper(frame);
 }
 
-NSTabView_Wrapper::NSTabView_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkTabView(frame)) {}
+NSTabView_Wrapper::NSTabView_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkTabView(frame))
+{
+}
 
 std::int64_t NSTabView_Wrapper::get_selected_tab() const
 {
@@ -163,7 +171,8 @@ QTabWidget* NSTabView_Wrapper::get_inner_tab_view() const
     return tab_view_of(get_native_view()).inner;
 }
 
-namespace {
+namespace
+{
 
 // Steps of the bar: the doubles of the wrapper are mapped onto them.
 constexpr int progress_steps = 10000;
@@ -196,7 +205,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 NSProgressIndicator_Wrapper* NSProgressIndicator_Wrapper::create(const NativeRect& frame)
 {
@@ -246,4 +255,4 @@ void NSProgressIndicator_Wrapper::set_value(double value)
     display_if_needed();
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -7,7 +7,8 @@
 
 class QTabWidget;
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSTabView_Wrapper : public NSView_Wrapper
 {
@@ -57,4 +58,4 @@ private:
     double m_value = 0.0;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -17,26 +17,42 @@
 
 #include <algorithm>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qrect;
 
 using QtPlatform::EditCommand;
 using QtPlatform::EventGuard;
 
-namespace {
+namespace
+{
 
 // Runs an edit command on a line edit; whether it was one.
 bool perform_edit_command(QLineEdit& edit, EditCommand command)
 {
-    switch (command) {
-    case EditCommand::cut: edit.cut(); return true;
-    case EditCommand::copy: edit.copy(); return true;
-    case EditCommand::paste: edit.paste(); return true;
-    case EditCommand::undo: edit.undo(); return true;
-    case EditCommand::redo: edit.redo(); return true;
-    case EditCommand::select_all: edit.selectAll(); return true;
-    case EditCommand::none: break;
+    switch (command)
+    {
+    case EditCommand::cut:
+        edit.cut();
+        return true;
+    case EditCommand::copy:
+        edit.copy();
+        return true;
+    case EditCommand::paste:
+        edit.paste();
+        return true;
+    case EditCommand::undo:
+        edit.undo();
+        return true;
+    case EditCommand::redo:
+        edit.redo();
+        return true;
+    case EditCommand::select_all:
+        edit.selectAll();
+        return true;
+    case EditCommand::none:
+        break;
     }
     return false;
 }
@@ -57,10 +73,12 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride) {
+        if (event->type() == QEvent::ShortcutOverride)
+        {
             // The field takes its edit shortcuts before any menu does, while it is being edited.
             auto* key = static_cast<QKeyEvent*>(event);
-            if (hasFocus() && field_command(*key) != EditCommand::none) {
+            if (hasFocus() && field_command(*key) != EditCommand::none)
+            {
                 event->accept();
                 return true;
             }
@@ -73,17 +91,22 @@ protected:
         // A password never leaves its field: a cut (Ctrl+X, Shift+Delete) or a copy does nothing,
         // where the line edit would delete the selection without copying it.
         if (m_secure && (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
-                         field_command(*event) == EditCommand::cut || field_command(*event) == EditCommand::copy)) {
+                         field_command(*event) == EditCommand::cut || field_command(*event) == EditCommand::copy))
+        {
             event->accept();
             return;
         }
         const EditCommand command = field_command(*event);
-        if (command != EditCommand::none) {
+        if (command != EditCommand::none)
+        {
             // A field that is not being edited refuses the shortcut.
-            if (hasFocus()) {
+            if (hasFocus())
+            {
                 perform_edit_command(*this, command);
                 event->accept();
-            } else {
+            }
+            else
+            {
                 event->ignore();
             }
             return;
@@ -107,7 +130,8 @@ protected:
     // The secondary button belongs to the control library, which shows the field's menu.
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::RightButton) {
+        if (event->button() == Qt::RightButton)
+        {
             event->ignore();
             return;
         }
@@ -115,7 +139,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::RightButton) {
+        if (event->button() == Qt::RightButton)
+        {
             event->ignore();
             return;
         }
@@ -165,7 +190,8 @@ public:
         std::u16string corrected;
         bool accepted = true;
         EventGuard::guard([&] { accepted = m_wrapper->validate_partial_text(QtPlatform::to_u16(input), &corrected); });
-        if (!accepted) {
+        if (!accepted)
+        {
             input = QtPlatform::to_qstring(corrected);
             position = static_cast<int>(input.size());
         }
@@ -228,7 +254,7 @@ QWidget* create_text_field(bool editable, const NativeRect& frame)
     return new ZelkLabelField(platform);
 }
 
-}  // namespace
+} // namespace
 
 NativeRect text_field_frame_from_platform(const NativeRect& platform)
 {
@@ -249,18 +275,23 @@ double TextFieldBase_Wrapper::get_text_baseline() const
     if (!view)
         return 0.0;
     double in_view = 0.0;
-    if (auto* label = qobject_cast<QLabel*>(view)) {
+    if (auto* label = qobject_cast<QLabel*>(view))
+    {
         QLabel probe(QStringLiteral("H"));
         probe.setAlignment(label->alignment());
         probe.setWordWrap(label->wordWrap());
         in_view = QtPlatform::measured_text_baseline(probe, *label, 0);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(view)) {
+    }
+    else if (auto* edit = qobject_cast<QLineEdit*>(view))
+    {
         QLineEdit probe(QStringLiteral("H"));
         probe.setFrame(edit->hasFrame());
         probe.setAlignment(edit->alignment());
         probe.setTextMargins(edit->textMargins());
         in_view = QtPlatform::measured_text_baseline(probe, *edit, 2);
-    } else {
+    }
+    else
+    {
         return NSView_Wrapper::get_text_baseline();
     }
     return in_view + (get_drawn_frame().y - get_frame().y);
@@ -276,11 +307,25 @@ void TextFieldBase_Wrapper::set_frame(const NativeRect& frame)
     NSView_Wrapper::set_frame(text_field_frame_to_platform(frame.standardized()));
 }
 
-void TextFieldBase_Wrapper::set_background_color(const NativeColor& color) { set_background(get_native_view(), color); }
-NativeColor TextFieldBase_Wrapper::get_background_color() const { return background(get_native_view()); }
-void TextFieldBase_Wrapper::set_text_color(const NativeColor& color) { set_foreground(get_native_view(), color); }
-NativeColor TextFieldBase_Wrapper::get_text_color() const { return foreground(get_native_view()); }
-void TextFieldBase_Wrapper::set_text_limit(std::int32_t) {}
+void TextFieldBase_Wrapper::set_background_color(const NativeColor& color)
+{
+    set_background(get_native_view(), color);
+}
+NativeColor TextFieldBase_Wrapper::get_background_color() const
+{
+    return background(get_native_view());
+}
+void TextFieldBase_Wrapper::set_text_color(const NativeColor& color)
+{
+    set_foreground(get_native_view(), color);
+}
+NativeColor TextFieldBase_Wrapper::get_text_color() const
+{
+    return foreground(get_native_view());
+}
+void TextFieldBase_Wrapper::set_text_limit(std::int32_t)
+{
+}
 
 NSTextField_Wrapper::NSTextField_Wrapper(bool editable, const NativeRect& frame)
     : TextFieldBase_Wrapper(create_text_field(editable, frame))
@@ -300,7 +345,8 @@ NSTextField_Wrapper::~NSTextField_Wrapper()
 {
     for (const QMetaObject::Connection& connection : m_connections)
         QObject::disconnect(connection);
-    if (auto* edit = qobject_cast<QLineEdit*>(get_native_view())) {
+    if (auto* edit = qobject_cast<QLineEdit*>(get_native_view()))
+    {
         if (auto* formatter = dynamic_cast<ZelkTextFormatter*>(const_cast<QValidator*>(edit->validator())))
             formatter->set_delegate(nullptr);
     }
@@ -314,7 +360,8 @@ NativeRange NSTextField_Wrapper::get_selected_range() const
     return selection_of(*edit);
 }
 
-namespace {
+namespace
+{
 
 void select_range(QLineEdit& edit, std::int64_t location, std::int64_t length)
 {
@@ -327,7 +374,7 @@ void select_range(QLineEdit& edit, std::int64_t location, std::int64_t length)
         edit.setCursorPosition(start);
 }
 
-}  // namespace
+} // namespace
 
 void NSTextField_Wrapper::set_selected_range(std::int64_t location, std::int64_t length)
 {
@@ -351,7 +398,8 @@ bool NSTextField_Wrapper::validate_partial_text(const std::u16string& partial, s
     return false;
 }
 
-namespace {
+namespace
+{
 
 class ZelkSecureTextField : public ZelkLineEdit
 {
@@ -363,7 +411,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 NSSecureTextField_Wrapper::NSSecureTextField_Wrapper(const NativeRect& frame)
     : TextFieldBase_Wrapper(new ZelkSecureTextField(text_field_frame_to_platform(frame)))
@@ -378,10 +426,11 @@ NativeRange NSSecureTextField_Wrapper::get_selected_range() const
 
 void NSSecureTextField_Wrapper::set_selected_range(std::int64_t location, std::int64_t length)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(get_native_view())) {
+    if (auto* edit = qobject_cast<QLineEdit*>(get_native_view()))
+    {
         edit->setFocus(Qt::OtherFocusReason);
         select_range(*edit, location, length);
     }
 }
 
-}  // namespace Zelk
+} // namespace Zelk

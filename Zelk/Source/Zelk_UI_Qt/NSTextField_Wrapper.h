@@ -13,7 +13,8 @@
 
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // What the single-line fields share: the frame rule and the colours.
 class TextFieldBase_Wrapper : public NSView_Wrapper
@@ -76,4 +77,4 @@ protected:
 NativeRect text_field_frame_from_platform(const NativeRect& platform);
 NativeRect text_field_frame_to_platform(const NativeRect& reported);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::EditCommand;
 using QtPlatform::EventGuard;
@@ -29,7 +30,8 @@ bool text_edit_within_limit(std::int64_t text_length, std::int64_t replaced_leng
     return text_length - replaced_length + inserted_length <= limit;
 }
 
-namespace {
+namespace
+{
 
 class ZelkTextView : public QPlainTextEdit, public ZelkViewLink
 {
@@ -56,8 +58,9 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride && hasFocus()
-            && QtPlatform::edit_command_of(*static_cast<QKeyEvent*>(event), true) != EditCommand::none) {
+        if (event->type() == QEvent::ShortcutOverride && hasFocus() &&
+            QtPlatform::edit_command_of(*static_cast<QKeyEvent*>(event), true) != EditCommand::none)
+        {
             event->accept();
             return true;
         }
@@ -98,7 +101,8 @@ protected:
 
     void inputMethodEvent(QInputMethodEvent* event) override
     {
-        if (!allows_insertion(event->commitString().size())) {
+        if (!allows_insertion(event->commitString().size()))
+        {
             event->accept();
             return;
         }
@@ -108,14 +112,28 @@ protected:
 private:
     bool perform(EditCommand command)
     {
-        switch (command) {
-        case EditCommand::cut: cut(); return true;
-        case EditCommand::copy: copy(); return true;
-        case EditCommand::paste: paste(); return true;
-        case EditCommand::undo: undo(); return true;
-        case EditCommand::redo: redo(); return true;
-        case EditCommand::select_all: selectAll(); return true;
-        case EditCommand::none: break;
+        switch (command)
+        {
+        case EditCommand::cut:
+            cut();
+            return true;
+        case EditCommand::copy:
+            copy();
+            return true;
+        case EditCommand::paste:
+            paste();
+            return true;
+        case EditCommand::undo:
+            undo();
+            return true;
+        case EditCommand::redo:
+            redo();
+            return true;
+        case EditCommand::select_all:
+            selectAll();
+            return true;
+        case EditCommand::none:
+            break;
         }
         return false;
     }
@@ -148,7 +166,7 @@ ZelkTextView* text_view_of(QWidget* view)
     return dynamic_cast<ZelkTextView*>(view);
 }
 
-}  // namespace
+} // namespace
 
 double NSTextView_Wrapper::get_text_baseline() const
 {
@@ -205,10 +223,22 @@ void NSTextView_Wrapper::set_selected_range(std::int64_t location, std::int64_t 
     view->setTextCursor(cursor);
 }
 
-void NSTextView_Wrapper::set_background_color(const NativeColor& color) { QtPlatform::set_palette_role_color(get_native_view(), QPalette::Base, color); }
-NativeColor NSTextView_Wrapper::get_background_color() const { return QtPlatform::palette_role_color(get_native_view(), QPalette::Base); }
-void NSTextView_Wrapper::set_text_color(const NativeColor& color) { QtPlatform::set_palette_role_color(get_native_view(), QPalette::Text, color); }
-NativeColor NSTextView_Wrapper::get_text_color() const { return QtPlatform::palette_role_color(get_native_view(), QPalette::Text); }
+void NSTextView_Wrapper::set_background_color(const NativeColor& color)
+{
+    QtPlatform::set_palette_role_color(get_native_view(), QPalette::Base, color);
+}
+NativeColor NSTextView_Wrapper::get_background_color() const
+{
+    return QtPlatform::palette_role_color(get_native_view(), QPalette::Base);
+}
+void NSTextView_Wrapper::set_text_color(const NativeColor& color)
+{
+    QtPlatform::set_palette_role_color(get_native_view(), QPalette::Text, color);
+}
+NativeColor NSTextView_Wrapper::get_text_color() const
+{
+    return QtPlatform::palette_role_color(get_native_view(), QPalette::Text);
+}
 
 void NSTextView_Wrapper::set_text_limit(std::int32_t limit)
 {
@@ -216,4 +246,4 @@ void NSTextView_Wrapper::set_text_limit(std::int32_t limit)
         view->text_limit = limit;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

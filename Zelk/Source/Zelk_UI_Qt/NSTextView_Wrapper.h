@@ -6,7 +6,8 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSTextView_Wrapper : public NSView_Wrapper
 {
@@ -35,4 +36,4 @@ protected:
 bool text_edit_within_limit(std::int64_t text_length, std::int64_t replaced_length, std::int64_t inserted_length,
                             std::int32_t limit);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -27,19 +27,21 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Zelk {
+namespace Zelk
+{
 
 using QtPlatform::to_qstring;
 using QtPlatform::to_u16;
 
-namespace {
+namespace
+{
 
 ZelkViewInterface* framework_view(QWidget* view)
 {
     return dynamic_cast<ZelkViewInterface*>(view);
 }
 
-}  // namespace
+} // namespace
 
 // Observes the view for its wrapper: frame changes raise the frame event, tooltip requests ask
 // the tooltip provider.
@@ -53,7 +55,8 @@ public:
     {
         if (!m_wrapper || watched != m_wrapper->get_native_view())
             return false;
-        switch (event->type()) {
+        switch (event->type())
+        {
         case QEvent::Move:
         case QEvent::Resize:
             QtPlatform::EventGuard::guard([&] { send_frame_changed_event(*m_wrapper); });
@@ -61,13 +64,16 @@ public:
         case QEvent::EnabledChange:
             QtPlatform::EventGuard::guard([&] { send_enabled_changed_event(*m_wrapper); });
             return false;
-        case QEvent::ToolTip: {
+        case QEvent::ToolTip:
+        {
             IToolTipProvider* provider = m_wrapper->get_tooltip_provider();
             if (!provider)
                 return false;
             auto* help = static_cast<QHelpEvent*>(event);
             Platform::NativeString* text = nullptr;
-            QtPlatform::EventGuard::guard([&] { text = provider->get_tooltip({double(help->x()), double(help->y())}); });
+            QtPlatform::EventGuard::guard([&] {
+                text = provider->get_tooltip({double(help->x()), double(help->y())});
+            });
             if (text && text->get_length() != 0)
                 QToolTip::showText(help->globalPos(), to_qstring(text->get_units()), m_wrapper->get_native_view());
             else
@@ -109,16 +115,12 @@ NSView_Wrapper::NSView_Wrapper(QWidget* view, bool owns_view)
 }
 
 NSView_Wrapper::NSView_Wrapper(NSView_Wrapper&& other) noexcept
-    : NSResponder_Wrapper(std::move(other)),
-      m_view(std::exchange(other.m_view, nullptr)),
-      m_owns_view(std::exchange(other.m_owns_view, false)),
-      m_handle(std::move(other.m_handle)),
-      m_view_delegate(std::move(other.m_view_delegate)),
-      m_clip_path(std::move(other.m_clip_path)),
+    : NSResponder_Wrapper(std::move(other)), m_view(std::exchange(other.m_view, nullptr)),
+      m_owns_view(std::exchange(other.m_owns_view, false)), m_handle(std::move(other.m_handle)),
+      m_view_delegate(std::move(other.m_view_delegate)), m_clip_path(std::move(other.m_clip_path)),
       m_container_offset(std::exchange(other.m_container_offset, {})),
       m_control_offset(std::exchange(other.m_control_offset, {})),
-      m_tooltip_provider(std::exchange(other.m_tooltip_provider, nullptr)),
-      m_drop_extensions(other.m_drop_extensions)
+      m_tooltip_provider(std::exchange(other.m_tooltip_provider, nullptr)), m_drop_extensions(other.m_drop_extensions)
 {
     other.m_clip_path.reset();
     if (m_view_delegate)
@@ -142,8 +144,10 @@ void NSView_Wrapper::link_view()
 
 NSView_Wrapper::~NSView_Wrapper()
 {
-    if (m_view) {
-        if (ZelkViewInterface* framework = framework_view(m_view); framework && framework->get_control_events_delegate() == this)
+    if (m_view)
+    {
+        if (ZelkViewInterface* framework = framework_view(m_view);
+            framework && framework->get_control_events_delegate() == this)
             framework->set_control_events_delegate(nullptr);
         if (m_view_delegate)
             m_view->removeEventFilter(m_view_delegate.get());
@@ -154,7 +158,8 @@ NSView_Wrapper::~NSView_Wrapper()
 
 void NSView_Wrapper::dispose_internal(bool* done)
 {
-    if (has_callback()) {
+    if (has_callback())
+    {
         NativeEvent record(EC_EVENT_CLASS_CONTROL, EC_EVENT_CONTROL_DISPOSE);
         record.set_pointer(EC_PARAM_SOURCE, this);
         send_event(record);
@@ -173,9 +178,11 @@ ScopedViewWrapper NSView_Wrapper::from_native(QWidget* view)
 ScopedViewWrapper NSView_Wrapper::get_wrapper_at(const NativePoint& point) const
 {
     QWidget* hit = nullptr;
-    if (m_view) {
+    if (m_view)
+    {
         const QPoint local = QPointF(point.x - m_view->x(), point.y - m_view->y()).toPoint();
-        if (m_view->rect().contains(local)) {
+        if (m_view->rect().contains(local))
+        {
             QWidget* child = m_view->childAt(local);
             hit = child ? child : m_view.data();
         }
@@ -279,7 +286,8 @@ std::u16string NSView_Wrapper::get_text() const
     throw CocoaRuntimeError("No support for string value for this control");
 }
 
-namespace {
+namespace
+{
 
 [[noreturn]] void not_implemented(const char* wrapper_class)
 {
@@ -295,57 +303,204 @@ constexpr const char* scroll_view_class = "NSScrollView_Wrapper";
 constexpr const char* text_class = "NSText..._Wrapper";
 constexpr const char* tab_class = "NSTabView_Wrapper";
 
-}  // namespace
+} // namespace
 
-void NSView_Wrapper::set_image(const QImage&, const QImage*) { not_implemented(button_class); }
-void NSView_Wrapper::set_state(std::int32_t) { not_implemented(button_class); }
-std::int32_t NSView_Wrapper::get_state() const { not_implemented(button_class); }
-void NSView_Wrapper::set_button_type(std::int32_t) { not_implemented(button_class); }
-void NSView_Wrapper::add_item(const std::u16string&) { not_implemented(popup_class); }
-void NSView_Wrapper::insert_item(const std::u16string&, std::int32_t) { not_implemented(popup_class); }
-void NSView_Wrapper::remove_item(std::int32_t) { not_implemented(popup_class); }
-std::int32_t NSView_Wrapper::get_item_count() const { not_implemented(popup_class); }
-std::int32_t NSView_Wrapper::get_selected_index() const { not_implemented(popup_class); }
-void NSView_Wrapper::select_item(std::int32_t) { not_implemented(popup_class); }
-std::optional<std::u16string> NSView_Wrapper::get_selected_title() const { not_implemented(popup_class); }
-void NSView_Wrapper::set_segment_count(std::int32_t) { not_implemented(segmented_class); }
-void NSView_Wrapper::set_segment_width(std::int32_t, double) { not_implemented(segmented_class); }
-double NSView_Wrapper::get_segment_width(std::int32_t) const { not_implemented(segmented_class); }
-void NSView_Wrapper::set_tracking_mode(std::int32_t) { not_implemented(segmented_class); }
-void NSView_Wrapper::set_segment_tag(std::int32_t, std::int32_t) { not_implemented(segmented_class); }
-void NSView_Wrapper::set_segment_image(const QImage&, const QImage*, std::int32_t) { not_implemented(segmented_class); }
-void NSView_Wrapper::set_segment_label(const std::u16string&, std::int32_t) { not_implemented(segmented_class); }
-void NSView_Wrapper::set_segment_tooltip(const std::u16string&, std::int32_t) { not_implemented(segmented_class); }
-std::u16string NSView_Wrapper::get_segment_label(std::int32_t) const { not_implemented(segmented_class); }
-void NSView_Wrapper::set_selected_segment(std::int32_t) { not_implemented(segmented_class); }
-std::int32_t NSView_Wrapper::get_selected_segment() const { not_implemented(segmented_class); }
-double NSView_Wrapper::get_min_value() const { not_implemented(progress_class); }
-void NSView_Wrapper::set_min_value(double) { not_implemented(progress_class); }
-double NSView_Wrapper::get_max_value() const { not_implemented(progress_class); }
-void NSView_Wrapper::set_max_value(double) { not_implemented(progress_class); }
-double NSView_Wrapper::get_value() const { not_implemented(progress_class); }
-void NSView_Wrapper::set_value(double) { not_implemented(progress_class); }
-void NSView_Wrapper::scroll_to(double, double) { not_implemented(scroller_class); }
-NativePoint NSView_Wrapper::get_scroll_position() const { not_implemented(scroller_class); }
-void NSView_Wrapper::set_document_size(double, double) { not_implemented(scroller_class); }
-NativeSize NSView_Wrapper::get_document_size() const { not_implemented(scroller_class); }
-void NSView_Wrapper::set_line_scroll(double, double) { not_implemented(scroller_class); }
-NativeSize NSView_Wrapper::get_line_scroll() const { not_implemented(scroller_class); }
-void NSView_Wrapper::set_page_scroll(double, double) { not_implemented(scroller_class); }
-NativeSize NSView_Wrapper::get_page_scroll() const { not_implemented(scroller_class); }
-NativeSize NSView_Wrapper::get_content_size() const { not_implemented(scroll_view_class); }
-NativeRange NSView_Wrapper::get_selected_range() const { not_implemented(text_class); }
-void NSView_Wrapper::set_selected_range(std::int64_t, std::int64_t) { not_implemented(text_class); }
-void NSView_Wrapper::set_background_color(const NativeColor&) { not_implemented(text_class); }
-NativeColor NSView_Wrapper::get_background_color() const { not_implemented(text_class); }
-void NSView_Wrapper::set_text_color(const NativeColor&) { not_implemented(text_class); }
-NativeColor NSView_Wrapper::get_text_color() const { not_implemented(text_class); }
-void NSView_Wrapper::set_text_limit(std::int32_t) { not_implemented(text_class); }
-std::int64_t NSView_Wrapper::get_selected_tab() const { not_implemented(tab_class); }
-void NSView_Wrapper::set_tabs_count(std::int32_t) { not_implemented(tab_class); }
-void NSView_Wrapper::add_tab(const std::u16string&) { not_implemented(tab_class); }
-void NSView_Wrapper::select_tab(std::int32_t) { not_implemented(tab_class); }
-void NSView_Wrapper::set_tab_label(std::int32_t, const std::u16string&) { not_implemented(tab_class); }
+void NSView_Wrapper::set_image(const QImage&, const QImage*)
+{
+    not_implemented(button_class);
+}
+void NSView_Wrapper::set_state(std::int32_t)
+{
+    not_implemented(button_class);
+}
+std::int32_t NSView_Wrapper::get_state() const
+{
+    not_implemented(button_class);
+}
+void NSView_Wrapper::set_button_type(std::int32_t)
+{
+    not_implemented(button_class);
+}
+void NSView_Wrapper::add_item(const std::u16string&)
+{
+    not_implemented(popup_class);
+}
+void NSView_Wrapper::insert_item(const std::u16string&, std::int32_t)
+{
+    not_implemented(popup_class);
+}
+void NSView_Wrapper::remove_item(std::int32_t)
+{
+    not_implemented(popup_class);
+}
+std::int32_t NSView_Wrapper::get_item_count() const
+{
+    not_implemented(popup_class);
+}
+std::int32_t NSView_Wrapper::get_selected_index() const
+{
+    not_implemented(popup_class);
+}
+void NSView_Wrapper::select_item(std::int32_t)
+{
+    not_implemented(popup_class);
+}
+std::optional<std::u16string> NSView_Wrapper::get_selected_title() const
+{
+    not_implemented(popup_class);
+}
+void NSView_Wrapper::set_segment_count(std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_segment_width(std::int32_t, double)
+{
+    not_implemented(segmented_class);
+}
+double NSView_Wrapper::get_segment_width(std::int32_t) const
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_tracking_mode(std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_segment_tag(std::int32_t, std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_segment_image(const QImage&, const QImage*, std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_segment_label(const std::u16string&, std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_segment_tooltip(const std::u16string&, std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+std::u16string NSView_Wrapper::get_segment_label(std::int32_t) const
+{
+    not_implemented(segmented_class);
+}
+void NSView_Wrapper::set_selected_segment(std::int32_t)
+{
+    not_implemented(segmented_class);
+}
+std::int32_t NSView_Wrapper::get_selected_segment() const
+{
+    not_implemented(segmented_class);
+}
+double NSView_Wrapper::get_min_value() const
+{
+    not_implemented(progress_class);
+}
+void NSView_Wrapper::set_min_value(double)
+{
+    not_implemented(progress_class);
+}
+double NSView_Wrapper::get_max_value() const
+{
+    not_implemented(progress_class);
+}
+void NSView_Wrapper::set_max_value(double)
+{
+    not_implemented(progress_class);
+}
+double NSView_Wrapper::get_value() const
+{
+    not_implemented(progress_class);
+}
+void NSView_Wrapper::set_value(double)
+{
+    not_implemented(progress_class);
+}
+void NSView_Wrapper::scroll_to(double, double)
+{
+    not_implemented(scroller_class);
+}
+NativePoint NSView_Wrapper::get_scroll_position() const
+{
+    not_implemented(scroller_class);
+}
+void NSView_Wrapper::set_document_size(double, double)
+{
+    not_implemented(scroller_class);
+}
+NativeSize NSView_Wrapper::get_document_size() const
+{
+    not_implemented(scroller_class);
+}
+void NSView_Wrapper::set_line_scroll(double, double)
+{
+    not_implemented(scroller_class);
+}
+NativeSize NSView_Wrapper::get_line_scroll() const
+{
+    not_implemented(scroller_class);
+}
+void NSView_Wrapper::set_page_scroll(double, double)
+{
+    not_implemented(scroller_class);
+}
+NativeSize NSView_Wrapper::get_page_scroll() const
+{
+    not_implemented(scroller_class);
+}
+NativeSize NSView_Wrapper::get_content_size() const
+{
+    not_implemented(scroll_view_class);
+}
+NativeRange NSView_Wrapper::get_selected_range() const
+{
+    not_implemented(text_class);
+}
+void NSView_Wrapper::set_selected_range(std::int64_t, std::int64_t)
+{
+    not_implemented(text_class);
+}
+void NSView_Wrapper::set_background_color(const NativeColor&)
+{
+    not_implemented(text_class);
+}
+NativeColor NSView_Wrapper::get_background_color() const
+{
+    not_implemented(text_class);
+}
+void NSView_Wrapper::set_text_color(const NativeColor&)
+{
+    not_implemented(text_class);
+}
+NativeColor NSView_Wrapper::get_text_color() const
+{
+    not_implemented(text_class);
+}
+void NSView_Wrapper::set_text_limit(std::int32_t)
+{
+    not_implemented(text_class);
+}
+std::int64_t NSView_Wrapper::get_selected_tab() const
+{
+    not_implemented(tab_class);
+}
+void NSView_Wrapper::set_tabs_count(std::int32_t)
+{
+    not_implemented(tab_class);
+}
+void NSView_Wrapper::add_tab(const std::u16string&)
+{
+    not_implemented(tab_class);
+}
+void NSView_Wrapper::select_tab(std::int32_t)
+{
+    not_implemented(tab_class);
+}
+void NSView_Wrapper::set_tab_label(std::int32_t, const std::u16string&)
+{
+    not_implemented(tab_class);
+}
 
 void NSView_Wrapper::text_did_change()
 {
@@ -417,7 +572,8 @@ void NSView_Wrapper::post_to_view(void (*work)(QWidget&, const NativeRect&, bool
     });
 }
 
-namespace {
+namespace
+{
 
 void mark_recursively(QWidget& view)
 {
@@ -428,11 +584,16 @@ void mark_recursively(QWidget& view)
             mark_recursively(*widget);
 }
 
-}  // namespace
+} // namespace
 
 void NSView_Wrapper::set_needs_display(bool flag)
 {
-    post_to_view([](QWidget& view, const NativeRect&, bool mark) { if (mark) view.update(); }, {}, flag);
+    post_to_view(
+        [](QWidget& view, const NativeRect&, bool mark) {
+            if (mark)
+                view.update();
+        },
+        {}, flag);
 }
 
 void NSView_Wrapper::set_needs_display_in_rect(const NativeRect& rect)
@@ -455,13 +616,16 @@ void NSView_Wrapper::set_visible(bool visible)
     if (!m_handle)
         return;
     m_handle->hidden.store(!visible);
-    if (!is_main_thread()) {
-        post_to_view([](QWidget& view, const NativeRect&, bool show) {
-            if (view.parentWidget())
-                view.setVisible(show);
-            if (show)
-                mark_recursively(view);
-        }, {}, visible);
+    if (!is_main_thread())
+    {
+        post_to_view(
+            [](QWidget& view, const NativeRect&, bool show) {
+                if (view.parentWidget())
+                    view.setVisible(show);
+                if (show)
+                    mark_recursively(view);
+            },
+            {}, visible);
         return;
     }
     if (!m_view)
@@ -484,7 +648,8 @@ bool NSView_Wrapper::is_visible() const
     return m_view->isVisibleTo(m_view->window());
 }
 
-namespace {
+namespace
+{
 
 // The scroll area whose viewport is the widget's parent.
 QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
@@ -494,11 +659,12 @@ QAbstractScrollArea* enclosing_scroll_area(const QWidget* view)
     return area && area->viewport() == parent ? area : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void NSView_Wrapper::scroll_to_point(const NativePoint& point)
 {
-    if (QAbstractScrollArea* area = enclosing_scroll_area(m_view)) {
+    if (QAbstractScrollArea* area = enclosing_scroll_area(m_view))
+    {
         // Ranges not yet settled (a window not shown yet) would clamp the point to the origin.
         QtPlatform::settle_scroll_area(area);
         area->horizontalScrollBar()->setValue(static_cast<int>(std::clamp(point.x, -1.0e9, 1.0e9)));
@@ -542,7 +708,8 @@ void NSView_Wrapper::set_enabled(bool enabled)
         m_view->setEnabled(enabled);
 }
 
-namespace {
+namespace
+{
 
 const char* const AUTORESIZING_MASK_PROPERTY = "zelkAutoresizingMask";
 const char* const AUTORESIZES_SUBVIEWS_PROPERTY = "zelkAutoresizesSubviews";
@@ -590,7 +757,8 @@ private:
         if (m_parent)
             m_parent->removeEventFilter(this);
         m_parent = parent;
-        if (m_parent) {
+        if (m_parent)
+        {
             m_parent->installEventFilter(this);
             m_parent_size = m_parent->size();
         }
@@ -615,7 +783,8 @@ private:
                                                  (mask & AUTORESIZE_BOTTOM_MARGIN) != 0);
         const int left = to_pixel(x);
         const int top = to_pixel(y);
-        const QRect resized(left, top, std::max(0, to_pixel(x + width) - left), std::max(0, to_pixel(y + height) - top));
+        const QRect resized(left, top, std::max(0, to_pixel(x + width) - left),
+                            std::max(0, to_pixel(y + height) - top));
         if (resized != frame)
             m_view->setGeometry(resized);
     }
@@ -625,7 +794,7 @@ private:
     QSize m_parent_size;
 };
 
-}  // namespace
+} // namespace
 
 std::pair<double, double> autoresize_axis(double start, double length, double old_extent, double new_extent,
                                           bool flexible_before, bool flexible_length, bool flexible_after)
@@ -637,7 +806,8 @@ std::pair<double, double> autoresize_axis(double start, double length, double ol
     const int parts = int(flexible_before) + int(flexible_length) + int(flexible_after);
     if (parts == 0 || delta == 0)
         return {start, length};
-    const double total = (flexible_before ? before : 0.0) + (flexible_length ? own : 0.0) + (flexible_after ? after : 0.0);
+    const double total =
+        (flexible_before ? before : 0.0) + (flexible_length ? own : 0.0) + (flexible_after ? after : 0.0);
     const auto share = [&](bool flexible, double part) {
         if (!flexible)
             return 0.0;
@@ -660,7 +830,10 @@ void NSView_Wrapper::set_autoresizing_mask(std::uint32_t mask)
         new Autoresizer(m_view.data());
 }
 
-bool NSView_Wrapper::get_autoresizes_subviews() const { return m_view ? autoresizes_subviews(m_view.data()) : false; }
+bool NSView_Wrapper::get_autoresizes_subviews() const
+{
+    return m_view ? autoresizes_subviews(m_view.data()) : false;
+}
 
 void NSView_Wrapper::set_autoresizes_subviews(bool flag)
 {
@@ -735,7 +908,8 @@ void send_draw_event(NSView_Wrapper& wrapper, GraphicsContext& context, const Na
     if (!wrapper.has_callback())
         return;
     const CGPath_Wrapper* clip = wrapper.get_clip_path();
-    if (clip) {
+    if (clip)
+    {
         context.save_state();
         clip->clip(context);
     }
@@ -795,4 +969,4 @@ void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y)
     wrapper.send_event(record);
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -26,7 +26,8 @@
 class QCursor;
 class QImage;
 
-namespace Zelk {
+namespace Zelk
+{
 
 class NSView_Wrapper;
 
@@ -52,7 +53,8 @@ protected:
 
 // The flexible parts of a view when its superview changes size: margins to the superview's edges
 // (top and bottom in the flipped, y-down coordinates of every view) and the view's own size.
-enum AutoresizingMask : std::uint32_t {
+enum AutoresizingMask : std::uint32_t
+{
     AUTORESIZE_LEFT_MARGIN = 1,
     AUTORESIZE_WIDTH = 2,
     AUTORESIZE_RIGHT_MARGIN = 4,
@@ -279,4 +281,4 @@ void send_enabled_changed_event(NSView_Wrapper& wrapper);
 bool send_focus_changed_event(NSView_Wrapper& wrapper, bool focused);
 void send_scroll_to_point_event(NSView_Wrapper& wrapper, double x, double y);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -24,9 +24,11 @@
 #include <functional>
 #include <optional>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 ClickCounter& click_counter()
 {
@@ -38,7 +40,8 @@ ClickCounter& click_counter()
 // The first framework view at or above the widget.
 QWidget* framework_view_from(QWidget* widget)
 {
-    for (QWidget* view = widget; view; view = view->parentWidget()) {
+    for (QWidget* view = widget; view; view = view->parentWidget())
+    {
         if (dynamic_cast<ZelkViewInterface*>(view))
             return view;
         if (view->isWindow())
@@ -81,11 +84,13 @@ void listen_to_focus_changes()
         if (old_view == new_view)
             return;
         QtPlatform::EventGuard::guard([&] {
-            if (old_view) {
+            if (old_view)
+            {
                 ScopedViewWrapper wrapper = NSView_Wrapper::from_native(old_view);
                 send_focus_changed_event(*wrapper.get(), false);
             }
-            if (new_view) {
+            if (new_view)
+            {
                 ScopedViewWrapper wrapper = NSView_Wrapper::from_native(new_view);
                 send_focus_changed_event(*wrapper.get(), true);
             }
@@ -93,7 +98,7 @@ void listen_to_focus_changes()
     });
 }
 
-}  // namespace
+} // namespace
 
 class ZelkWindow : public QWidget, public ZelkWindowInterface
 {
@@ -139,7 +144,8 @@ public:
     void place_content()
     {
         const int top = menu_bar_height();
-        if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        {
             bar->setVisible(top > 0);
             if (top > 0)
                 bar->setGeometry(0, 0, width(), top);
@@ -167,7 +173,8 @@ public:
         };
         if (minimumSize() != with_bar(client_minimum))
             setMinimumSize(with_bar(client_minimum));
-        if (has_client_maximum) {
+        if (has_client_maximum)
+        {
             const QSize maximum = with_bar(client_maximum).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
             if (maximumSize() != maximum)
                 setMaximumSize(maximum);
@@ -180,7 +187,8 @@ public:
     {
         const int change = menu_bar_height() - bar_height;
         // A maximized window keeps filling its display (a new geometry would end the state).
-        if (change != 0 && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (change != 0 && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        {
             const QRect area = geometry();
             setGeometry(area.x(), area.y() - change, area.width(), area.height() + change);
         }
@@ -207,10 +215,10 @@ public:
         const QRect frame = frameGeometry();
         for (QScreen* screen : QGuiApplication::screens())
             if (frame == screen->availableGeometry())
-                return;  // the window manager's maximized frame, before the state says so
+                return; // the window manager's maximized frame, before the state says so
         const int bar = menu_bar_height();
-        normal_placement = WindowPlacement{double(frame.left()), double(frame.top()), double(width()),
-                                           double(height() - bar)};
+        normal_placement =
+            WindowPlacement{double(frame.left()), double(frame.top()), double(width()), double(height() - bar)};
     }
 
     // The frame's extents arrive without an event of their own: looked for a while after a show.
@@ -251,7 +259,8 @@ public:
         // The frame belongs where the asked place was fitted to the screens; a few tries at most.
         const WindowPlacement target = fitted_placement.value_or(asked);
         if ((frame.left() == qRound(target.left) && frame.top() == qRound(target.top)) || ++placed_checks > 3 ||
-            !place_again) {
+            !place_again)
+        {
             placed_check.reset();
             return;
         }
@@ -292,7 +301,8 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override
     {
-        if (!m_wrapper) {
+        if (!m_wrapper)
+        {
             event->accept();
             return;
         }
@@ -309,18 +319,22 @@ protected:
     }
     void changeEvent(QEvent* event) override
     {
-        if (m_wrapper) {
-            switch (event->type()) {
+        if (m_wrapper)
+        {
+            switch (event->type())
+            {
             case QEvent::ActivationChange:
                 if (!isActiveWindow())
                     QtPlatform::EventGuard::guard([this] { m_wrapper->send_deactivated(); });
                 break;
-            case QEvent::WindowStateChange: {
+            case QEvent::WindowStateChange:
+            {
                 // A restored window takes its normal place again (a window shown maximized never
                 // had it on screen): the one it had, else the one asked for.
                 const auto* change = static_cast<QWindowStateChangeEvent*>(event);
                 const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
-                if ((change->oldState() & large) && !(windowState() & large) && !pending_placement) {
+                if ((change->oldState() & large) && !(windowState() & large) && !pending_placement)
+                {
                     if (normal_placement)
                         pending_placement = normal_placement;
                     else if (asked_placement)
@@ -350,13 +364,17 @@ protected:
         // The control library runs the key-view loop; Qt's own never runs. The focus it moves is moved by the
         // keyboard, so the control that takes it draws its focus frame as on the desktop (a click clears this).
         setAttribute(Qt::WA_KeyboardFocusChange);
-        if (m_wrapper) {
+        if (m_wrapper)
+        {
             QWidget* view = framework_view_from(focusWidget());
             QtPlatform::EventGuard::guard([&] {
-                if (view) {
+                if (view)
+                {
                     ScopedViewWrapper wrapper = NSView_Wrapper::from_native(view);
                     m_wrapper->send_select_key_view(wrapper.get(), next);
-                } else {
+                }
+                else
+                {
                     m_wrapper->send_select_key_view(nullptr, next);
                 }
             });
@@ -365,13 +383,13 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (!m_wrapper) {
+        if (!m_wrapper)
+        {
             event->ignore();
             return;
         }
-        QtPlatform::answer_file_drag_enter(*event, [this](const std::vector<std::wstring>& paths) {
-            return m_wrapper->accept_dragged_files(paths);
-        });
+        QtPlatform::answer_file_drag_enter(
+            *event, [this](const std::vector<std::wstring>& paths) { return m_wrapper->accept_dragged_files(paths); });
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
@@ -389,7 +407,8 @@ private:
     void key_event(QKeyEvent* event)
     {
         bool handled = false;
-        if (m_wrapper) {
+        if (m_wrapper)
+        {
             const PlatformEvent record = QtPlatform::platform_key_event(*event, this);
             QtPlatform::EventGuard::guard([&] { handled = send_key_event(*m_wrapper, record); });
         }
@@ -402,11 +421,14 @@ private:
     void mouse_event(QMouseEvent* event)
     {
         bool handled = false;
-        if (m_wrapper) {
-            auto record = std::make_shared<const PlatformEvent>(QtPlatform::platform_mouse_event(*event, this, click_counter()));
+        if (m_wrapper)
+        {
+            auto record =
+                std::make_shared<const PlatformEvent>(QtPlatform::platform_mouse_event(*event, this, click_counter()));
             const std::uint32_t button = QtPlatform::button_from_qt(event->button());
             QtPlatform::EventGuard::guard([&] {
-                switch (record->type) {
+                switch (record->type)
+                {
                 case PET_LEFT_MOUSE_DOWN:
                 case PET_RIGHT_MOUSE_DOWN:
                 case PET_OTHER_MOUSE_DOWN:
@@ -441,14 +463,15 @@ private:
     NSWindow_Wrapper* m_wrapper = nullptr;
 };
 
-namespace {
+namespace
+{
 
 ZelkWindowInterface* framework_window(QWidget* window)
 {
     return dynamic_cast<ZelkWindowInterface*>(window);
 }
 
-}  // namespace
+} // namespace
 
 NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, std::uint32_t style_mask,
                                    NativeEventCallback callback, void* user_data)
@@ -456,13 +479,16 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
 {
     auto* window = new ZelkWindow();
     Qt::WindowFlags flags = Qt::Window;
-    if (style_mask == NWS_BORDERLESS) {
+    if (style_mask == NWS_BORDERLESS)
+    {
         // A window without a frame floats over the others as a pop-up the window manager leaves alone: it is
         // not put into a frame of the manager's (whose background would show outside its shape) and never
         // takes the keyboard.
         flags = Qt::ToolTip | Qt::FramelessWindowHint;
         window->setAttribute(Qt::WA_TranslucentBackground);
-    } else {
+    }
+    else
+    {
         flags |= Qt::CustomizeWindowHint;
         if (style_mask & NWS_TITLED)
             flags |= Qt::WindowTitleHint;
@@ -485,7 +511,8 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
 
 NSWindow_Wrapper::NSWindow_Wrapper(QWidget* window) : m_window(window), m_owns_window(false)
 {
-    if (ZelkWindowInterface* framework = framework_window(window); framework && !framework->get_window_events_delegate())
+    if (ZelkWindowInterface* framework = framework_window(window);
+        framework && !framework->get_window_events_delegate())
         framework->set_window_events_delegate(this);
 }
 
@@ -493,9 +520,11 @@ NSWindow_Wrapper::~NSWindow_Wrapper()
 {
     if (!m_window)
         return;
-    if (ZelkWindowInterface* framework = framework_window(m_window); framework && framework->get_window_events_delegate() == this)
+    if (ZelkWindowInterface* framework = framework_window(m_window);
+        framework && framework->get_window_events_delegate() == this)
         framework->set_window_events_delegate(nullptr);
-    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data())) {
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+    {
         window->shown_timer.stop();
         window->placement_timer.stop();
         window->pending_placement.reset();
@@ -508,7 +537,8 @@ NSWindow_Wrapper::~NSWindow_Wrapper()
 
 void NSWindow_Wrapper::dispose_internal(bool* done)
 {
-    if (has_callback()) {
+    if (has_callback())
+    {
         NativeEvent record(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_DISPOSE);
         record.set_pointer(EC_PARAM_SOURCE, this);
         send_event(record);
@@ -536,7 +566,8 @@ ScopedViewWrapper NSWindow_Wrapper::get_content_view() const
     return NSView_Wrapper::from_native(window ? window->content : nullptr);
 }
 
-namespace {
+namespace
+{
 
 // The window manager's decoration as it framed the last window shown (unknown before: none).
 FrameMargins last_decoration;
@@ -547,7 +578,7 @@ int menu_bar_height_of(const QWidget* window)
     return framework ? framework->menu_bar_height() : 0;
 }
 
-}  // namespace
+} // namespace
 
 bool NSWindow_Wrapper::is_maximized() const
 {
@@ -605,12 +636,14 @@ void NSWindow_Wrapper::set_placement(const WindowPlacement& placement)
     layout_window_content(m_window);
     // Until the window manager has framed the window, Qt places its client where the frame should
     // be: the placement is made again, with the real decoration, once the frame is known.
-    if (auto* framework = dynamic_cast<ZelkWindow*>(m_window.data())) {
+    if (auto* framework = dynamic_cast<ZelkWindow*>(m_window.data()))
+    {
         framework->asked_placement = placement;
         framework->fitted_placement = fitted;
         framework->normal_placement.reset();
         framework->pending_placement.reset();
-        if (m_window->frameGeometry() == m_window->geometry()) {
+        if (m_window->frameGeometry() == m_window->geometry())
+        {
             framework->pending_placement = placement;
             framework->place_again = [this](const WindowPlacement& again) { set_placement(again); };
         }
@@ -620,7 +653,8 @@ void NSWindow_Wrapper::set_placement(const WindowPlacement& placement)
 void NSWindow_Wrapper::show(bool activate, bool maximized)
 {
     update_size_limits();
-    for (std::int32_t id : {EC_EVENT_WINDOW_SHOWING, EC_EVENT_WINDOW_OPENING}) {
+    for (std::int32_t id : {EC_EVENT_WINDOW_SHOWING, EC_EVENT_WINDOW_OPENING})
+    {
         NativeEvent record(EC_EVENT_CLASS_WINDOW, id);
         record.set_pointer(EC_PARAM_SOURCE, this);
         send_event(record);
@@ -639,7 +673,8 @@ void NSWindow_Wrapper::show(bool activate, bool maximized)
     if (activate)
         m_window->activateWindow();
     m_window->setMouseTracking(true);
-    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data())) {
+    if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
+    {
         window->shown_timer.start();
         window->watch_pending_placement();
     }
@@ -652,7 +687,8 @@ void NSWindow_Wrapper::close()
 {
     if (auto* window = dynamic_cast<ZelkWindow*>(m_window.data()))
         window->shown_timer.stop();
-    for (std::int32_t id : {EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED}) {
+    for (std::int32_t id : {EC_EVENT_WINDOW_HIDING, EC_EVENT_WINDOW_CLOSING, EC_EVENT_WINDOW_DEACTIVATED})
+    {
         NativeEvent record(EC_EVENT_CLASS_WINDOW, id);
         record.set_pointer(EC_PARAM_SOURCE, this);
         send_event(record);
@@ -673,7 +709,8 @@ void NSWindow_Wrapper::update_size_limits()
     NativeEvent min_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MIN_SIZE);
     min_query.set_pointer(EC_PARAM_SOURCE, this);
     auto* framework = dynamic_cast<ZelkWindow*>(m_window.data());
-    if (send_event(min_query) && m_window) {
+    if (send_event(min_query) && m_window)
+    {
         // The limits are the client's; the menu bar above it is part of the framework window.
         const NativeSize size = min_query.get_size(EC_PARAM_SIZE);
         if (framework)
@@ -683,12 +720,15 @@ void NSWindow_Wrapper::update_size_limits()
     }
     NativeEvent max_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MAX_SIZE);
     max_query.set_pointer(EC_PARAM_SOURCE, this);
-    if (send_event(max_query) && m_window) {
+    if (send_event(max_query) && m_window)
+    {
         const NativeSize size = max_query.get_size(EC_PARAM_SIZE);
-        if (framework) {
+        if (framework)
+        {
             framework->client_maximum = QSizeF(size.width, size.height);
             framework->has_client_maximum = true;
-        } else
+        }
+        else
             m_window->setMaximumSize(
                 QSizeF(size.width, size.height).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     }
@@ -703,7 +743,8 @@ void NSWindow_Wrapper::run_modal_step()
 
 void NSWindow_Wrapper::order_front()
 {
-    if (m_window) {
+    if (m_window)
+    {
         m_window->show();
         m_window->raise();
     }
@@ -779,20 +820,22 @@ NativeRect NSWindow_Wrapper::get_main_screen_visible_frame()
     return screen ? QtPlatform::to_native_rect(screen->availableGeometry()) : NativeRect{};
 }
 
-namespace {
+namespace
+{
 
 // Qt shows the unsaved-changes mark in place of a "[*]" in the title, and a doubled "[*][*]" as a
 // literal "[*]": titles are stored escaped, with the mark's place at the end.
 const QString MODIFIED_MARK = QStringLiteral("[*]");
 
-}  // namespace
+} // namespace
 
 std::u16string NSWindow_Wrapper::get_title() const
 {
     if (!m_window)
         return {};
     QString title = m_window->windowTitle();
-    if (title.endsWith(MODIFIED_MARK)) {
+    if (title.endsWith(MODIFIED_MARK))
+    {
         title.chop(MODIFIED_MARK.size());
         title.replace(MODIFIED_MARK + MODIFIED_MARK, MODIFIED_MARK);
     }
@@ -843,23 +886,28 @@ void NSWindow_Wrapper::set_clip_path(const CGPath_Wrapper* region)
         held.reset();
     // A window without a frame takes the region as its shape too, so that nothing outside it covers the screen
     // (on X through the shape extension).
-    if (window->windowFlags() & Qt::FramelessWindowHint) {
-        if (held) {
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+    {
+        if (held)
+        {
             QRegion shape;
-            for (const NativePath::Figure& figure : held->get_outline().get_figures()) {
+            for (const NativePath::Figure& figure : held->get_outline().get_figures())
+            {
                 const QRect rect = QtPlatform::to_qrect(figure.rect);
                 if (figure.kind == NativePath::FigureKind::rectangle)
                     shape += QRegion(rect);
                 else if (figure.kind == NativePath::FigureKind::ellipse)
                     shape += QRegion(rect, QRegion::Ellipse);
-                else {
+                else
+                {
                     QPainterPath rounded;
                     rounded.addRoundedRect(QRectF(rect), figure.radius_x, figure.radius_y);
                     shape += QRegion(rounded.toFillPolygon().toPolygon());
                 }
             }
             window->setMask(shape);
-        } else
+        }
+        else
             window->clearMask();
     }
     window->content->update();
@@ -878,7 +926,8 @@ bool NSWindow_Wrapper::make_first_responder(NSView_Wrapper& view)
     QWidget* target = view.get_native_view();
     if (!m_window || !target)
         return false;
-    for (QWidget* focus = m_window->focusWidget(); focus; focus = focus->parentWidget()) {
+    for (QWidget* focus = m_window->focusWidget(); focus; focus = focus->parentWidget())
+    {
         if (focus == target)
             return true;
         if (dynamic_cast<ZelkViewInterface*>(focus) || focus->isWindow())
@@ -986,8 +1035,10 @@ bool send_key_event_to_event_window(const PlatformEvent& event)
 {
     if (event.window_number == 0)
         return false;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (QtPlatform::placement_of(top).window_number == event.window_number) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        if (QtPlatform::placement_of(top).window_number == event.window_number)
+        {
             ScopedWindowWrapper wrapper = NSWindow_Wrapper::from_native(top);
             return send_key_event(*wrapper.get(), event);
         }
@@ -995,4 +1046,4 @@ bool send_key_event_to_event_window(const PlatformEvent& event)
     return false;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

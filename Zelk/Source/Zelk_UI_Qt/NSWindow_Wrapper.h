@@ -17,7 +17,8 @@
 
 class QWidget;
 
-namespace Zelk {
+namespace Zelk
+{
 
 class ZelkWindow;
 
@@ -34,7 +35,8 @@ class NSWindow_Wrapper;
 using ScopedWindowWrapper = ScopedWrapper<NSWindow_Wrapper>;
 
 // Window style bits of the style mask.
-enum NativeWindowStyle : std::uint32_t {
+enum NativeWindowStyle : std::uint32_t
+{
     NWS_BORDERLESS = 0,
     NWS_TITLED = 1u << 0,
     NWS_CLOSABLE = 1u << 1,
@@ -136,4 +138,4 @@ void menu_bar_changed(QWidget* window);
 // false when no window has that number. Text views route keys they do not consume this way.
 bool send_key_event_to_event_window(const PlatformEvent& event);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -12,9 +12,11 @@
 #include <cmath>
 #include <limits>
 
-namespace Zelk {
+namespace Zelk
+{
 
-namespace {
+namespace
+{
 
 // Unbounded sides of a layout box.
 constexpr double unbounded = 1.0e7;
@@ -27,7 +29,7 @@ int qt_text_flags(const NativeFont::Attributes& attributes)
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 NativeFont::NativeFont(std::u16string face_name, std::int32_t style, double size)
     : m_face_name(std::move(face_name)), m_size(size), m_style(style)
@@ -86,7 +88,8 @@ NativeSize NativeFont::draw_text(GraphicsContext& context, const std::u16string&
     const QSizeF suggested = suggested_size(string, flags, r.width, r.height);
     QRectF box(r.x, r.y, r.width, r.height);
     double shift = 0.0;
-    if (flags & NTF_VCENTER) {
+    if (flags & NTF_VCENTER)
+    {
         shift = (r.height - suggested.height()) / 2.0;
         box = QRectF(r.x, r.y + shift, r.width, suggested.height());
     }
@@ -115,7 +118,8 @@ QIcon create_image_from_images(const QImage& first, const QImage* second)
     QPixmap normal = QPixmap::fromImage(first);
     normal.setDevicePixelRatio(1.0);
     icon.addPixmap(normal);
-    if (second && !second->isNull() && first.width() > 0) {
+    if (second && !second->isNull() && first.width() > 0)
+    {
         QPixmap dense = QPixmap::fromImage(*second);
         dense.setDevicePixelRatio(static_cast<double>(second->width()) / first.width());
         icon.addPixmap(dense);
@@ -123,4 +127,4 @@ QIcon create_image_from_images(const QImage& first, const QImage* second)
     return icon;
 }
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 
 // Style bits.
-enum NativeFontStyle : std::int32_t {
+enum NativeFontStyle : std::int32_t
+{
     NFS_BOLD = 1,
     NFS_ITALIC = 2,
     NFS_STRIKE_THROUGH = 4,
@@ -26,7 +28,8 @@ enum NativeFontStyle : std::int32_t {
 };
 
 // Drawing format bits read here.
-enum NativeTextFormat : std::int32_t {
+enum NativeTextFormat : std::int32_t
+{
     NTF_CENTER = 0x1,
     NTF_RIGHT = 0x2,
     NTF_VCENTER = 0x4,
@@ -60,7 +63,8 @@ public:
     // Draws the text in the rectangle (vertically centred with NTF_VCENTER) in the context's fill
     // colour; returns the text's width and the distance from the rectangle's top to the text's
     // bottom. The context must be a Qt painter context.
-    NativeSize draw_text(GraphicsContext& context, const std::u16string& text, std::int32_t flags, const NativeRect& rect);
+    NativeSize draw_text(GraphicsContext& context, const std::u16string& text, std::int32_t flags,
+                         const NativeRect& rect);
     // The size the text needs within the maximum size (a side of 1 or less is unbounded),
     // rounded up, plus 1 to the height.
     NativeSize measure_text(const std::u16string& text, std::int32_t flags, const NativeSize& max_size);
@@ -79,4 +83,4 @@ private:
 // serves screens of twice the density at the same point size.
 QIcon create_image_from_images(const QImage& first, const QImage* second);
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -23,9 +23,11 @@
 #include <atomic>
 #include <string>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
-namespace {
+namespace
+{
 
 QColor qt_color(SystemColor which)
 {
@@ -81,8 +83,8 @@ public:
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
             return;
-        QMetaObject::invokeMethod(application, [work = std::move(work)] { QtPlatform::EventGuard::guard(work); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [work = std::move(work)] { QtPlatform::EventGuard::guard(work); }, Qt::QueuedConnection);
     }
 };
 
@@ -136,8 +138,7 @@ public:
     {
         m_idle.setSingleShot(true);
         m_idle.setInterval(idle_ms);
-        QObject::connect(&m_idle, &QTimer::timeout, this,
-                         [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
+        QObject::connect(&m_idle, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
         application.installEventFilter(this);
         m_idle.start();
     }
@@ -145,7 +146,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
+        switch (event->type())
+        {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
@@ -171,17 +173,19 @@ std::exception_ptr& pending_error()
     return error;
 }
 
-}  // namespace
+} // namespace
 
 const char* font_family_for(std::u16string_view face)
 {
     static constexpr std::u16string_view fixed_pitch[] = {u"courier new", u"courier", u"monaco", u"menlo"};
     std::u16string lower(face);
-    for (char16_t& unit : lower) {
+    for (char16_t& unit : lower)
+    {
         if (unit >= u'A' && unit <= u'Z')
             unit = static_cast<char16_t>(unit - u'A' + u'a');
     }
-    for (std::u16string_view name : fixed_pitch) {
+    for (std::u16string_view name : fixed_pitch)
+    {
         if (lower == name)
             return monospace_font_family;
     }
@@ -243,7 +247,8 @@ void EventGuard::rethrow_pending()
 void EventGuard::report_later(std::exception_ptr error) noexcept
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
+    if (!application)
+    {
         keep(std::move(error));
         return;
     }
@@ -252,7 +257,8 @@ void EventGuard::report_later(std::exception_ptr error) noexcept
     if (waiting)
         return;
     waiting = true;
-    try {
+    try
+    {
         QMetaObject::invokeMethod(
             application,
             [error] {
@@ -260,7 +266,9 @@ void EventGuard::report_later(std::exception_ptr error) noexcept
                 guard([&] { std::rethrow_exception(error); });
             },
             Qt::QueuedConnection);
-    } catch (...) {
+    }
+    catch (...)
+    {
         waiting = false;
         keep(std::current_exception());
     }
@@ -272,4 +280,4 @@ void EventGuard::keep(std::exception_ptr error) noexcept
         pending_error() = std::move(error);
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -12,7 +12,8 @@
 
 class QApplication;
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 // The family and pixel size of the application's font.
 inline constexpr const char* default_font_family = "DejaVu Sans";
@@ -47,9 +48,12 @@ public:
     template <class Body>
     static bool guard(Body&& body) noexcept
     {
-        try {
+        try
+        {
             return OS::guard_handler(std::forward<Body>(body));
-        } catch (...) {
+        }
+        catch (...)
+        {
             keep(std::current_exception());
             return false;
         }
@@ -60,10 +64,13 @@ public:
     template <class Body>
     static bool guard_paint(Body&& body) noexcept
     {
-        try {
+        try
+        {
             std::forward<Body>(body)();
             return true;
-        } catch (...) {
+        }
+        catch (...)
+        {
             report_later(std::current_exception());
             return false;
         }
@@ -77,4 +84,4 @@ private:
     static void report_later(std::exception_ptr error) noexcept;
 };
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -20,33 +20,112 @@ class QNativeGestureEvent;
 class QPointF;
 class QWidget;
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 // Virtual key codes of the key table.
-enum VirtualKey : std::uint16_t {
-    VK_A = 0x00, VK_S = 0x01, VK_D = 0x02, VK_F = 0x03, VK_H = 0x04, VK_G = 0x05, VK_Z = 0x06, VK_X = 0x07,
-    VK_C = 0x08, VK_V = 0x09, VK_B = 0x0B, VK_Q = 0x0C, VK_W = 0x0D, VK_E = 0x0E, VK_R = 0x0F, VK_Y = 0x10,
-    VK_T = 0x11, VK_1 = 0x12, VK_2 = 0x13, VK_3 = 0x14, VK_4 = 0x15, VK_6 = 0x16, VK_5 = 0x17,
-    VK_EQUAL = 0x18, VK_9 = 0x19, VK_7 = 0x1A, VK_MINUS = 0x1B, VK_8 = 0x1C, VK_0 = 0x1D,
-    VK_RIGHT_BRACKET = 0x1E, VK_O = 0x1F, VK_U = 0x20, VK_LEFT_BRACKET = 0x21, VK_I = 0x22, VK_P = 0x23,
-    VK_RETURN = 0x24, VK_L = 0x25, VK_J = 0x26, VK_QUOTE = 0x27, VK_K = 0x28, VK_SEMICOLON = 0x29,
-    VK_BACKSLASH = 0x2A, VK_COMMA = 0x2B, VK_SLASH = 0x2C, VK_N = 0x2D, VK_M = 0x2E, VK_PERIOD = 0x2F,
-    VK_TAB = 0x30, VK_SPACE = 0x31, VK_GRAVE = 0x32, VK_DELETE = 0x33, VK_ESCAPE = 0x35, VK_COMMAND = 0x37,
-    VK_SHIFT = 0x38, VK_CAPS_LOCK = 0x39, VK_OPTION = 0x3A, VK_CONTROL = 0x3B, VK_FUNCTION = 0x3F,
-    VK_KEYPAD_ENTER = 0x4C, VK_F5 = 0x60, VK_F6 = 0x61, VK_F7 = 0x62, VK_F3 = 0x63, VK_F8 = 0x64,
-    VK_F9 = 0x65, VK_F11 = 0x67, VK_F10 = 0x6D, VK_F12 = 0x6F, VK_HELP = 0x72, VK_HOME = 0x73,
-    VK_PAGE_UP = 0x74, VK_FORWARD_DELETE = 0x75, VK_F4 = 0x76, VK_END = 0x77, VK_F2 = 0x78,
-    VK_PAGE_DOWN = 0x79, VK_F1 = 0x7A, VK_LEFT_ARROW = 0x7B, VK_RIGHT_ARROW = 0x7C, VK_DOWN_ARROW = 0x7D,
+enum VirtualKey : std::uint16_t
+{
+    VK_A = 0x00,
+    VK_S = 0x01,
+    VK_D = 0x02,
+    VK_F = 0x03,
+    VK_H = 0x04,
+    VK_G = 0x05,
+    VK_Z = 0x06,
+    VK_X = 0x07,
+    VK_C = 0x08,
+    VK_V = 0x09,
+    VK_B = 0x0B,
+    VK_Q = 0x0C,
+    VK_W = 0x0D,
+    VK_E = 0x0E,
+    VK_R = 0x0F,
+    VK_Y = 0x10,
+    VK_T = 0x11,
+    VK_1 = 0x12,
+    VK_2 = 0x13,
+    VK_3 = 0x14,
+    VK_4 = 0x15,
+    VK_6 = 0x16,
+    VK_5 = 0x17,
+    VK_EQUAL = 0x18,
+    VK_9 = 0x19,
+    VK_7 = 0x1A,
+    VK_MINUS = 0x1B,
+    VK_8 = 0x1C,
+    VK_0 = 0x1D,
+    VK_RIGHT_BRACKET = 0x1E,
+    VK_O = 0x1F,
+    VK_U = 0x20,
+    VK_LEFT_BRACKET = 0x21,
+    VK_I = 0x22,
+    VK_P = 0x23,
+    VK_RETURN = 0x24,
+    VK_L = 0x25,
+    VK_J = 0x26,
+    VK_QUOTE = 0x27,
+    VK_K = 0x28,
+    VK_SEMICOLON = 0x29,
+    VK_BACKSLASH = 0x2A,
+    VK_COMMA = 0x2B,
+    VK_SLASH = 0x2C,
+    VK_N = 0x2D,
+    VK_M = 0x2E,
+    VK_PERIOD = 0x2F,
+    VK_TAB = 0x30,
+    VK_SPACE = 0x31,
+    VK_GRAVE = 0x32,
+    VK_DELETE = 0x33,
+    VK_ESCAPE = 0x35,
+    VK_COMMAND = 0x37,
+    VK_SHIFT = 0x38,
+    VK_CAPS_LOCK = 0x39,
+    VK_OPTION = 0x3A,
+    VK_CONTROL = 0x3B,
+    VK_FUNCTION = 0x3F,
+    VK_KEYPAD_ENTER = 0x4C,
+    VK_F5 = 0x60,
+    VK_F6 = 0x61,
+    VK_F7 = 0x62,
+    VK_F3 = 0x63,
+    VK_F8 = 0x64,
+    VK_F9 = 0x65,
+    VK_F11 = 0x67,
+    VK_F10 = 0x6D,
+    VK_F12 = 0x6F,
+    VK_HELP = 0x72,
+    VK_HOME = 0x73,
+    VK_PAGE_UP = 0x74,
+    VK_FORWARD_DELETE = 0x75,
+    VK_F4 = 0x76,
+    VK_END = 0x77,
+    VK_F2 = 0x78,
+    VK_PAGE_DOWN = 0x79,
+    VK_F1 = 0x7A,
+    VK_LEFT_ARROW = 0x7B,
+    VK_RIGHT_ARROW = 0x7C,
+    VK_DOWN_ARROW = 0x7D,
     VK_UP_ARROW = 0x7E,
     // Keys the table does not know.
     VK_UNKNOWN = 0xFFFF,
 };
 
 // Function-key characters of special keys.
-enum FunctionKeyCharacter : char16_t {
-    FK_UP_ARROW = 0xF700, FK_DOWN_ARROW = 0xF701, FK_LEFT_ARROW = 0xF702, FK_RIGHT_ARROW = 0xF703,
-    FK_F1 = 0xF704, FK_INSERT = 0xF727, FK_DELETE = 0xF728, FK_HOME = 0xF729, FK_END = 0xF72B,
-    FK_PAGE_UP = 0xF72C, FK_PAGE_DOWN = 0xF72D, FK_HELP = 0xF746,
+enum FunctionKeyCharacter : char16_t
+{
+    FK_UP_ARROW = 0xF700,
+    FK_DOWN_ARROW = 0xF701,
+    FK_LEFT_ARROW = 0xF702,
+    FK_RIGHT_ARROW = 0xF703,
+    FK_F1 = 0xF704,
+    FK_INSERT = 0xF727,
+    FK_DELETE = 0xF728,
+    FK_HOME = 0xF729,
+    FK_END = 0xF72B,
+    FK_PAGE_UP = 0xF72C,
+    FK_PAGE_DOWN = 0xF72D,
+    FK_HELP = 0xF746,
 };
 
 std::uint64_t modifier_flags_from_qt(Qt::KeyboardModifiers modifiers);
@@ -80,4 +159,4 @@ PlatformEvent platform_mouse_event(const QMouseEvent& event, const QWidget* widg
 bool is_notched_wheel(const QWheelEvent& event);
 PlatformEvent platform_wheel_event(const QWheelEvent& event, const QWidget* widget);
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -14,7 +14,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 std::vector<std::wstring> dragged_paths(const QMimeData* data)
 {
@@ -23,7 +24,8 @@ std::vector<std::wstring> dragged_paths(const QMimeData* data)
         return paths;
     // Only a file of this machine by its absolute path: a URL naming another host or a relative path (which
     // would be taken from the program's working folder) is left out.
-    for (const QUrl& url : data->urls()) {
+    for (const QUrl& url : data->urls())
+    {
         if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
             continue;
         const std::wstring path = url.path(QUrl::FullyDecoded).toStdWString();
@@ -38,20 +40,26 @@ void answer_file_drag_enter(QDragEnterEvent& event, const std::function<bool(con
     bool accepted = false;
     if ((event.possibleActions() & Qt::CopyAction) && event.mimeData()->hasUrls())
         EventGuard::guard([&] { accepted = accept(dragged_paths(event.mimeData())); });
-    if (accepted) {
+    if (accepted)
+    {
         event.setDropAction(Qt::CopyAction);
         event.accept();
-    } else {
+    }
+    else
+    {
         event.ignore();
     }
 }
 
 void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files)
 {
-    if (has_accepted_files) {
+    if (has_accepted_files)
+    {
         event.setDropAction(Qt::CopyAction);
         event.accept();
-    } else {
+    }
+    else
+    {
         event.ignore();
     }
 }
@@ -87,10 +95,11 @@ void settle_scroll_area(QAbstractScrollArea* area)
 {
     if (!area)
         return;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2; ++pass)
+    {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(area, &request);
     }
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

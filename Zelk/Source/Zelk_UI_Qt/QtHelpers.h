@@ -18,11 +18,13 @@ class QDragMoveEvent;
 class QMimeData;
 class QWidget;
 
-namespace Zelk {
+namespace Zelk
+{
 class NSCursor_Wrapper;
 }
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 // The Qt cursor a cursor of the window layer shows.
 const QCursor& to_qcursor(const NSCursor_Wrapper& cursor);
@@ -60,7 +62,8 @@ std::vector<std::wstring> dragged_paths(const QMimeData* data);
 
 // Answers a drag entering a view or window: no operation unless the drag offers to copy files;
 // then the copy operation when accept takes any of the paths.
-void answer_file_drag_enter(QDragEnterEvent& event, const std::function<bool(const std::vector<std::wstring>&)>& accept);
+void answer_file_drag_enter(QDragEnterEvent& event,
+                            const std::function<bool(const std::vector<std::wstring>&)>& accept);
 // Copy while the entered drag had accepted files, else no operation.
 void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files);
 
@@ -70,4 +73,4 @@ void answer_file_drag_move(QDragMoveEvent& event, bool has_accepted_files);
 // for the viewport that is left. Nothing for a null area.
 void settle_scroll_area(QAbstractScrollArea* area);
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
-namespace {
+namespace
+{
 
 QRectF to_qt_rect(const NativeRect& rect)
 {
@@ -18,21 +20,24 @@ QRectF to_qt_rect(const NativeRect& rect)
 
 QColor color_of(double red, double green, double blue, double alpha)
 {
-    return QColor::fromRgbF(static_cast<float>(std::clamp(red, 0.0, 1.0)), static_cast<float>(std::clamp(green, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(blue, 0.0, 1.0)), static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return QColor::fromRgbF(
+        static_cast<float>(std::clamp(red, 0.0, 1.0)), static_cast<float>(std::clamp(green, 0.0, 1.0)),
+        static_cast<float>(std::clamp(blue, 0.0, 1.0)), static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
 }
 
-}  // namespace
+} // namespace
 
 QPainterPath to_qt_path(const NativePath& path)
 {
     QPainterPath result;
     // Figures add up (their union), as overlapping rectangles of a region do.
     result.setFillRule(Qt::WindingFill);
-    for (const NativePath::Figure& figure : path.get_figures()) {
+    for (const NativePath::Figure& figure : path.get_figures())
+    {
         if (figure.rect.is_null())
             continue;
-        switch (figure.kind) {
+        switch (figure.kind)
+        {
         case NativePath::FigureKind::rectangle:
             result.addRect(to_qt_rect(figure.rect));
             break;
@@ -47,7 +52,9 @@ QPainterPath to_qt_path(const NativePath& path)
     return result;
 }
 
-QtPainterContext::QtPainterContext(QPainter& painter) : m_painter(painter) {}
+QtPainterContext::QtPainterContext(QPainter& painter) : m_painter(painter)
+{
+}
 
 void QtPainterContext::save_state()
 {
@@ -99,4 +106,4 @@ void QtPainterContext::set_line_width(double width)
     m_state.line_width = width;
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -8,7 +8,8 @@
 class QPainter;
 class QPainterPath;
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 QPainterPath to_qt_path(const NativePath& path);
 
@@ -43,4 +44,4 @@ private:
     std::vector<State> m_saved;
 };
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

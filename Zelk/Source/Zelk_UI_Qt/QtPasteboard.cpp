@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
-namespace {
+namespace
+{
 
 const char* const png_type = "public.png";
 
@@ -59,9 +61,11 @@ std::string x11_target(const std::vector<std::string>& offered, const QString& f
 // selection is read by our own reader, so that the cap holds while reading (Qt hands over a whole transfer).
 std::optional<QByteArray> capped_data(const QMimeData& data, const QString& format)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard().ownsClipboard()) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard().ownsClipboard())
+    {
         const X11SelectionReader reader(max_pasteboard_bytes, std::chrono::seconds(5));
-        if (const std::string target = x11_target(reader.targets(), format); !target.empty()) {
+        if (const std::string target = x11_target(reader.targets(), format); !target.empty())
+        {
             X11SelectionReader::Result result = reader.read(target);
             if (result.outcome != X11SelectionReader::Outcome::read)
                 return std::nullopt;
@@ -97,7 +101,7 @@ std::optional<QByteArray> converted_to_png(const QMimeData& data)
     return image_as_png(*bytes);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QByteArray> image_as_png(const QByteArray& bytes, std::int64_t max_pixels)
 {
@@ -150,16 +154,19 @@ void QtPasteboard::write_objects(std::vector<Item> items)
     auto data = std::make_unique<QMimeData>();
     // What this program wrote and still stands on the clipboard is kept.
     if (const QMimeData* current = clipboard().mimeData(); current && current == m_written)
-            for (const QString& format : current->formats())
-                data->setData(format, current->data(format));
-    for (const Item& item : items) {
-        for (const auto& [type, object] : item) {
+        for (const QString& format : current->formats())
+            data->setData(format, current->data(format));
+    for (const Item& item : items)
+    {
+        for (const auto& [type, object] : item)
+        {
             const QString format = mime_type_of(type);
             if (data->hasFormat(format))
                 continue;
             QByteArray bytes;
             if (object)
-                bytes = QByteArray(reinterpret_cast<const char*>(object->data()), static_cast<qsizetype>(object->size()));
+                bytes =
+                    QByteArray(reinterpret_cast<const char*>(object->data()), static_cast<qsizetype>(object->size()));
             data->setData(format, bytes);
         }
     }
@@ -185,7 +192,8 @@ NSDataObject QtPasteboard::data_for_type(const std::string& type) const
     if (!data)
         return nullptr;
     const QString format = mime_type_of(type);
-    if (data->hasFormat(format)) {
+    if (data->hasFormat(format))
+    {
         const std::optional<QByteArray> bytes = capped_data(*data, format);
         return bytes ? to_data_object(*bytes) : nullptr;
     }
@@ -200,4 +208,4 @@ void install_system_pasteboard()
     set_general_pasteboard(std::make_shared<QtPasteboard>());
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -15,7 +15,8 @@
 #include <optional>
 #include <string>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 // Clipboard data larger than this is treated as absent.
 inline constexpr std::int64_t max_pasteboard_bytes = std::int64_t(256) << 20;
@@ -48,4 +49,4 @@ private:
 // Makes the system clipboard the general pasteboard.
 void install_system_pasteboard();
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 EditCommand edit_command_of(const QKeyEvent& event, bool with_command_y)
 {
@@ -16,14 +17,22 @@ EditCommand edit_command_of(const QKeyEvent& event, bool with_command_y)
         return key == Qt::Key_Z ? EditCommand::redo : EditCommand::none;
     if (modifiers != PMF_COMMAND)
         return EditCommand::none;
-    switch (key) {
-    case Qt::Key_X: return EditCommand::cut;
-    case Qt::Key_C: return EditCommand::copy;
-    case Qt::Key_V: return EditCommand::paste;
-    case Qt::Key_Z: return EditCommand::undo;
-    case Qt::Key_Y: return with_command_y ? EditCommand::redo : EditCommand::none;
-    case Qt::Key_A: return EditCommand::select_all;
-    default: return EditCommand::none;
+    switch (key)
+    {
+    case Qt::Key_X:
+        return EditCommand::cut;
+    case Qt::Key_C:
+        return EditCommand::copy;
+    case Qt::Key_V:
+        return EditCommand::paste;
+    case Qt::Key_Z:
+        return EditCommand::undo;
+    case Qt::Key_Y:
+        return with_command_y ? EditCommand::redo : EditCommand::none;
+    case Qt::Key_A:
+        return EditCommand::select_all;
+    default:
+        return EditCommand::none;
     }
 }
 
@@ -41,4 +50,4 @@ NativeColor palette_role_color(const QWidget* widget, QPalette::ColorRole role)
     return widget ? from_qcolor(widget->palette().color(role)) : NativeColor();
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

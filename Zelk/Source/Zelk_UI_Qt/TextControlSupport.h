@@ -11,9 +11,19 @@
 class QKeyEvent;
 class QWidget;
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
-enum class EditCommand { none, cut, copy, paste, undo, redo, select_all };
+enum class EditCommand
+{
+    none,
+    cut,
+    copy,
+    paste,
+    undo,
+    redo,
+    select_all
+};
 
 // The command of a key press; Caps Lock and the keypad flag are ignored, other modifiers must
 // match exactly. Command+Y is redo only when with_command_y is set.
@@ -33,4 +43,4 @@ inline NativeColor from_qcolor(const QColor& color)
 void set_palette_role_color(QWidget* widget, QPalette::ColorRole role, const NativeColor& color);
 NativeColor palette_role_color(const QWidget* widget, QPalette::ColorRole role);
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

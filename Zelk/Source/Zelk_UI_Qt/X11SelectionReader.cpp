@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -80,7 +82,8 @@ public:
         xcb_convert_selection(m_connection.get(), m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection.get());
         const Clock::time_point deadline = Clock::now() + wait;
-        while (const Event event = next_event(deadline)) {
+        while (const Event event = next_event(deadline))
+        {
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 continue;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
@@ -107,7 +110,8 @@ public:
     bool wait_for_piece(std::chrono::milliseconds wait)
     {
         const Clock::time_point deadline = Clock::now() + wait;
-        while (const Event event = next_event(deadline)) {
+        while (const Event event = next_event(deadline))
+        {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
@@ -122,17 +126,20 @@ private:
 
     Reply<xcb_get_property_reply_t> get(bool remove, std::uint32_t units) const
     {
-        const xcb_get_property_cookie_t cookie = xcb_get_property(
-            m_connection.get(), remove ? 1 : 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
+        const xcb_get_property_cookie_t cookie = xcb_get_property(m_connection.get(), remove ? 1 : 0, m_window,
+                                                                  m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
         return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(m_connection.get(), cookie, nullptr));
     }
 
     // The next event, or nothing once the deadline passed, after an error or when the connection broke.
     Event next_event(Clock::time_point deadline)
     {
-        for (;;) {
-            if (xcb_generic_event_t* event = xcb_poll_for_event(m_connection.get())) {
-                if (event->response_type == 0) {
+        for (;;)
+        {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(m_connection.get()))
+            {
+                if (event->response_type == 0)
+                {
                     std::free(event);
                     return nullptr;
                 }
@@ -163,7 +170,7 @@ void append_value(const xcb_get_property_reply_t& reply, std::vector<std::uint8_
     bytes.insert(bytes.end(), value, value + length);
 }
 
-}  // namespace
+} // namespace
 
 X11SelectionReader::X11SelectionReader(std::int64_t max_bytes, std::chrono::milliseconds answer_wait)
     : m_max_bytes(max_bytes), m_answer_wait(answer_wait)
@@ -179,7 +186,8 @@ X11SelectionReader::Result X11SelectionReader::read(const std::string& target) c
     const xcb_atom_t target_atom = transfer.atom(target);
     if (target_atom == XCB_NONE)
         return result;
-    if (!transfer.convert(target_atom, m_answer_wait)) {
+    if (!transfer.convert(target_atom, m_answer_wait))
+    {
         result.outcome = Outcome::absent;
         return result;
     }
@@ -188,9 +196,11 @@ X11SelectionReader::Result X11SelectionReader::read(const std::string& target) c
         return result;
     // A piece read whole is at most the cap and one unit more, so that a larger one is seen as such.
     const auto units = static_cast<std::uint32_t>(std::min<std::int64_t>(m_max_bytes / 4 + 1, UINT32_MAX / 4));
-    if (head->type != transfer.incr()) {
+    if (head->type != transfer.incr())
+    {
         const std::int64_t size = std::int64_t(xcb_get_property_value_length(head.get())) + head->bytes_after;
-        if (size > m_max_bytes) {
+        if (size > m_max_bytes)
+        {
             transfer.remove();
             result.outcome = Outcome::too_large;
             return result;
@@ -206,25 +216,29 @@ X11SelectionReader::Result X11SelectionReader::read(const std::string& target) c
     std::uint32_t announced = 0;
     if (xcb_get_property_value_length(head.get()) >= 4)
         std::memcpy(&announced, xcb_get_property_value(head.get()), 4);
-    if (std::int64_t(announced) > m_max_bytes) {
+    if (std::int64_t(announced) > m_max_bytes)
+    {
         result.outcome = Outcome::too_large;
         return result;
     }
     // Deleting the property starts the transfer; each piece read is deleted, which asks for the next; an empty
     // piece ends it. Leaving stops it: the window and its property go with the connection.
     transfer.remove();
-    for (;;) {
+    for (;;)
+    {
         if (!transfer.wait_for_piece(m_answer_wait))
             break;
         const Reply<xcb_get_property_reply_t> piece = transfer.take(units);
         if (!piece)
             break;
-        if (xcb_get_property_value_length(piece.get()) == 0) {
+        if (xcb_get_property_value_length(piece.get()) == 0)
+        {
             result.outcome = Outcome::read;
             return result;
         }
         append_value(*piece, result.bytes);
-        if (static_cast<std::int64_t>(result.bytes.size()) > m_max_bytes) {
+        if (static_cast<std::int64_t>(result.bytes.size()) > m_max_bytes)
+        {
             result.bytes = {};
             result.outcome = Outcome::too_large;
             return result;
@@ -254,4 +268,4 @@ std::vector<std::string> X11SelectionReader::targets() const
     return names;
 }
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

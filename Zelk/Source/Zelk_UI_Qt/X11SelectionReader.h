@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-namespace Zelk::QtPlatform {
+namespace Zelk::QtPlatform
+{
 
 class X11SelectionReader
 {
 public:
-    enum class Outcome {
-        read,       // the bytes are the whole selection in the target
-        absent,     // no owner, or the owner refused the target
-        too_large,  // the selection is over the cap; what was read is dropped
-        failed,     // no display, a protocol error, or the owner stopped answering
+    enum class Outcome
+    {
+        read,      // the bytes are the whole selection in the target
+        absent,    // no owner, or the owner refused the target
+        too_large, // the selection is over the cap; what was read is dropped
+        failed,    // no display, a protocol error, or the owner stopped answering
     };
     struct Result
     {
@@ -39,4 +41,4 @@ private:
     std::chrono::milliseconds m_answer_wait;
 };
 
-}  // namespace Zelk::QtPlatform
+} // namespace Zelk::QtPlatform

@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QUrl>
 
-namespace Zelk {
+namespace Zelk
+{
 
 ZelkView::ZelkView(const NativeRect& frame, QWidget* parent) : QWidget(parent)
 {
@@ -40,7 +41,8 @@ void ZelkView::paintEvent(QPaintEvent* event)
 
 void ZelkView::wheelEvent(QWheelEvent* event)
 {
-    if (!scrollable) {
+    if (!scrollable)
+    {
         event->ignore();
         return;
     }
@@ -54,13 +56,16 @@ void ZelkView::wheelEvent(QWheelEvent* event)
 
 bool ZelkView::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
+    if (event->type() == QEvent::NativeGesture)
+    {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::BeginNativeGesture) {
+        if (gesture->gestureType() == Qt::BeginNativeGesture)
+        {
             first_gesture = true;
             return true;
         }
-        if (gesture->gestureType() == Qt::ZoomNativeGesture && m_wrapper) {
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && m_wrapper)
+        {
             PlatformEvent record;
             record.type = PET_MAGNIFY;
             record.magnification = gesture->value();
@@ -80,20 +85,32 @@ bool ZelkView::event(QEvent* event)
 }
 
 // Mouse events belong to the window, which raises them for the control library.
-void ZelkView::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void ZelkView::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void ZelkView::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void ZelkView::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
+void ZelkView::mousePressEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZelkView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZelkView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZelkView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
 
 void ZelkView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_wrapper) {
+    if (!m_wrapper)
+    {
         event->ignore();
         return;
     }
-    QtPlatform::answer_file_drag_enter(*event, [this](const std::vector<std::wstring>& paths) {
-        return m_wrapper->accept_dragged_files(paths);
-    });
+    QtPlatform::answer_file_drag_enter(
+        *event, [this](const std::vector<std::wstring>& paths) { return m_wrapper->accept_dragged_files(paths); });
 }
 
 void ZelkView::dragMoveEvent(QDragMoveEvent* event)
@@ -109,4 +126,4 @@ void ZelkView::dropEvent(QDropEvent* event)
     event->accept();
 }
 
-}  // namespace Zelk
+} // namespace Zelk

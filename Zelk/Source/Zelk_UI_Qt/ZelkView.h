@@ -7,7 +7,8 @@
 
 #include <QWidget>
 
-namespace Zelk {
+namespace Zelk
+{
 
 class ZelkView : public QWidget, public ZelkViewLink
 {
@@ -34,4 +35,4 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
-}  // namespace Zelk
+} // namespace Zelk

@@ -68,15 +68,15 @@ TEST_F(ActionTest, BatchRunsItsSubActionsAsOneStep)
         PVN::RandomVariationChangeAction first(&form, 1, 2);
         PVN::JitterChangeAction second(&form, 0.0, 0.5);
         batch.add(first);
-        batch.add(PVN::GlobalSizeChangeAction(&form, 1.0, 1.0));  // empty: not stored
+        batch.add(PVN::GlobalSizeChangeAction(&form, 1.0, 1.0)); // empty: not stored
         batch.add(second);
         EXPECT_EQ(batch.get_count(), 2u);
         batch.redo();
-        EXPECT_EQ(form.take(),
-                  (Lines{L"allow_rendering 0", L"variation 2", L"jitter 0.5", L"allow_rendering 1", L"resume_rendering"}));
+        EXPECT_EQ(form.take(), (Lines{L"allow_rendering 0", L"variation 2", L"jitter 0.5", L"allow_rendering 1",
+                                      L"resume_rendering"}));
         batch.undo();
         const Lines undone = order == PVN::BatchAction::Reverse ? Lines{L"jitter 0", L"variation 1"}
-                                                                 : Lines{L"variation 1", L"jitter 0"};
+                                                                : Lines{L"variation 1", L"jitter 0"};
         Lines log = form.take();
         EXPECT_EQ(Lines(log.begin() + 1, log.begin() + 3), undone);
         EXPECT_EQ(message_of([&] { batch.add(first); }), L"Cannot modify action because it was executed already.");
@@ -167,10 +167,12 @@ TEST_F(ActionTest, SettingActionsCallTheirSetterAndKnowWhenTheyAreEmpty)
     add(new PVN::RenderExportChannelsChangeAction(&form, 1, 2, 3, 3), false, {L"channels 2 3", L"channels 1 3"});
     add(new PVN::ExportChannelsSettingsChangeAction(&form, channels, channels), true, {});
     add(new PVN::ExportChannelsSettingsChangeAction(&form, channels, other_channels), false,
-        {Zelk::Strings::format(L"channel settings %d %d %d", other_channels.type, other_channels.set, other_channels.variant),
+        {Zelk::Strings::format(L"channel settings %d %d %d", other_channels.type, other_channels.set,
+                               other_channels.variant),
          Zelk::Strings::format(L"channel settings %d %d %d", channels.type, channels.set, channels.variant)});
     add(new PVN::SettingsOverrideChangeAction(&form, overrides, overrides), true, {});
-    add(new PVN::SettingsOverrideChangeAction(&form, overrides, other_overrides), false, {L"override 1", L"override 0"});
+    add(new PVN::SettingsOverrideChangeAction(&form, overrides, other_overrides), false,
+        {L"override 1", L"override 0"});
     add(new PVN::ControlsOrderChangeAction(&form, {L"a", L"b"}, {L"a", L"b"}, true, true), true, {});
     add(new PVN::ControlsOrderChangeAction(&form, {L"a", L"b"}, {L"b", L"a"}, true, true), false,
         {L"order 1 2", L"order 1 2"});
@@ -300,7 +302,7 @@ TEST_F(ActionTest, PresetActions)
     EXPECT_EQ(message_of([&] { remove.is_empty(); }), L"No presets to delete in DeletePresetAction.");
     remove.add_preset(3, two);
     remove.add_preset(1, one);
-    remove.add_preset(3, one);  // the first preset of an index is kept
+    remove.add_preset(3, one); // the first preset of an index is kept
     remove.redo();
     remove.undo();
     EXPECT_EQ(form.take(), (Lines{L"delete presets 1 3", L"insert preset 1", L"insert preset 3"}));
@@ -352,8 +354,14 @@ TEST_F(ActionTest, GroupClassCounterFollowsTheHistoryAndFailuresLeaveItAsItWas)
     {
     public:
         GroupChange(RecordingForm* form, const std::wstring& group) : GroupClassChangeAction(form, group, false) {}
-        bool redo() override { return run_group_step(true, [&] { return connect(); }); }
-        bool undo() override { return run_group_step(false, [&] { return connect(); }); }
+        bool redo() override
+        {
+            return run_group_step(true, [&] { return connect(); });
+        }
+        bool undo() override
+        {
+            return run_group_step(false, [&] { return connect(); });
+        }
         GroupChange* clone() const override { return new GroupChange(*this); }
 
     private:

@@ -52,7 +52,8 @@ protected:
         ApplicationFixture::SetUp();
         window = std::make_unique<Controls::Form>(&application->get_environment());
         window->set_bounds({20, 20, 380, 620});
-        form.panel = new PVN::LightingSettingsPanel(window.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        form.panel = new PVN::LightingSettingsPanel(window.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(),
+                                                    PVN::LocalApplication::get_instance());
         form.panel->arrange({0, 0, 345, 560});
         before.m_environment.m_name = L"Church";
         before.m_lights = {PVNLib::AreaLight(), PVNLib::AreaLight()};

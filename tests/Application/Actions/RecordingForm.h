@@ -157,7 +157,10 @@ public:
     {
         note(Zelk::Strings::format(L"supersampling %d %d %d", level, int(all), int(clip)));
     }
-    void set_seamless(bool seamless, double size) override { note(Zelk::Strings::format(L"seamless %d %g", int(seamless), size)); }
+    void set_seamless(bool seamless, double size) override
+    {
+        note(Zelk::Strings::format(L"seamless %d %g", int(seamless), size));
+    }
     void show_channels(uint64_t shown, uint64_t mask) override
     {
         note(Zelk::Strings::format(L"channels %llu %llu", (unsigned long long)shown, (unsigned long long)mask));
@@ -171,7 +174,7 @@ public:
     void apply_preset(const PVNLib::Preset& preset, const PVN::RandomizePreset* randomize) override
     {
         note(Zelk::Strings::format(L"apply preset %g %ls", preset.get_settings().m_size_factor,
-                          randomize != nullptr ? L"with randomize" : L"alone"));
+                                   randomize != nullptr ? L"with randomize" : L"alone"));
     }
     void set_lighting_settings(const PVNLib::LightingSettings& settings) override
     {

@@ -198,8 +198,8 @@ public:
     EditingChild(Controls::Control* parent, PVN::UndoRedoList* list) : Controls::ChildControl(parent), m_list(list)
     {
         construct_or_release([&] {
-            attach_handle(Controls::NativeHandle::of_view(
-                Zelk::NSView_Wrapper::create_custom_view({0, 0, 0, 0}, false, false)));
+            attach_handle(
+                Controls::NativeHandle::of_view(Zelk::NSView_Wrapper::create_custom_view({0, 0, 0, 0}, false, false)));
         });
     }
     ~EditingChild() override { prepare_destruction(); }
@@ -249,9 +249,9 @@ TEST_F(UndoRedoListTest, EditingSessionLocksTheList)
 
     // A holder that does not finish keeps the lock.
     second.stubborn = true;
-    EXPECT_NE(message_of([&] { list.begin_editing_session(&first); })
-                  .find(L"Unable to start editing session for control"),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { list.begin_editing_session(&first); }).find(L"Unable to start editing session for control"),
+        std::wstring::npos);
     second.stubborn = false;
     list.finish_editing_session();
     EXPECT_FALSE(list.is_locked());

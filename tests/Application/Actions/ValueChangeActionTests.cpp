@@ -69,7 +69,8 @@ TEST(ValueChangeActionTest, EachActionKeepsItsChainRuleEmptinessAndValuesThrough
     // The size factor only travels with a change of the flag.
     add(new PVN::SeamlessChangeAction(&form, true, false, 2.0, 2.0), ALONE, false, {L"seamless 0 2", L"seamless 1 2"});
     add(new PVN::SeamlessChangeAction(&form, false, false, 1.0, 3.0), ALONE, true, {});
-    add(new PVN::RenderExportChannelsChangeAction(&form, 1, 1, 1, 3), BARRIER, false, {L"channels 1 3", L"channels 1 1"});
+    add(new PVN::RenderExportChannelsChangeAction(&form, 1, 1, 1, 3), BARRIER, false,
+        {L"channels 1 3", L"channels 1 1"});
     add(new PVN::ExportChannelsSettingsChangeAction(&form, channels, channels), BARRIER, true, {});
     add(new PVN::LockPreviewAction(&form, L"noise 01", L"noise 01"), ALONE, true, {});
     add(new PVN::LocksInfoChangeAction(&form, locks, locks), ALONE, true, {});
@@ -78,8 +79,10 @@ TEST(ValueChangeActionTest, EachActionKeepsItsChainRuleEmptinessAndValuesThrough
     add(new PVN::ControlsOrderChangeAction(&form, {L"a"}, {L"a", L"b"}, true, false), ALONE, false,
         {L"order 0 2", L"order 1 1"});
     // A change of script settings or of the presets' order counts even when nothing differs.
-    add(new PVN::ChangeScriptSettingsAction(&form, script, script), ALONE, false, {L"script settings", L"script settings"});
-    add(new PVN::ChangePresetsOrderAction(&form, {0, 1}, {0, 1}), ALONE, false, {L"presets order 2", L"presets order 2"});
+    add(new PVN::ChangeScriptSettingsAction(&form, script, script), ALONE, false,
+        {L"script settings", L"script settings"});
+    add(new PVN::ChangePresetsOrderAction(&form, {0, 1}, {0, 1}), ALONE, false,
+        {L"presets order 2", L"presets order 2"});
     for (const Case& entry : cases)
     {
         SCOPED_TRACE(Zelk::describe_object(entry.action.get()));

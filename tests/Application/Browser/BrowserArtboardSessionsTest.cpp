@@ -66,8 +66,8 @@ protected:
         application->release();
         application.reset();
         application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
-        window = std::make_unique<PVN::FilterBrowserForm>(
-            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
         set_runners();
     }
     PVN::XProject& project() { return *application->get_project(); }

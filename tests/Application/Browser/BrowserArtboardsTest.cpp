@@ -80,7 +80,8 @@ protected:
     }
     void answer(std::vector<std::wstring> answers)
     {
-        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
     }
     PVN::XProject& project() { return *application->get_project(); }
     std::vector<std::wstring> rows()
@@ -91,10 +92,7 @@ protected:
             texts.push_back(list.model().get_item_text(i));
         return texts;
     }
-    void select_rows(std::vector<int> indices)
-    {
-        window->get_artboards_list().model().set_marked_indices(indices);
-    }
+    void select_rows(std::vector<int> indices) { window->get_artboards_list().model().set_marked_indices(indices); }
     // The artboards that have a tab, by name.
     std::vector<std::wstring> artboard_tabs()
     {
@@ -185,7 +183,8 @@ TEST_F(BrowserArtboardsTest, ArtboardsAndTheirTabOrderComeBackFromTheSavedProjec
     add_named(L"First", 64, 48);
     add_named(L"Second", 32, 32);
     add_named(L"Third", 16, 80);
-    const std::vector<std::uint32_t> ids = {project().get_artboards()[0]->get_id(), project().get_artboards()[1]->get_id(),
+    const std::vector<std::uint32_t> ids = {project().get_artboards()[0]->get_id(),
+                                            project().get_artboards()[1]->get_id(),
                                             project().get_artboards()[2]->get_id()};
     EXPECT_EQ(project().get_artboards_ui_order(), ids);
     // The first artboard's tab closes and opens again at the end (a new tab takes it); the second is active.
@@ -351,8 +350,8 @@ TEST_F(BrowserArtboardsTest, AnArtboardOnAnImportedPictureLoadsItBeforeAndAfterR
     }
     const Zelk::Graphics::BitmapRGBA_U8 saved = ParvaneApplicationTest::read_picture(result);
     EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
-    const Zelk::Graphics::BitmapRGBA_U8 reference = ParvaneApplicationTest::render_with_renderer(
-        fs::path(filter->get_path()), picture, folder / "reference.png");
+    const Zelk::Graphics::BitmapRGBA_U8 reference =
+        ParvaneApplicationTest::render_with_renderer(fs::path(filter->get_path()), picture, folder / "reference.png");
     EXPECT_LE(ParvaneApplicationTest::largest_difference(saved, reference), 1);
     EXPECT_TRUE(take_messages().empty());
 }
@@ -499,7 +498,8 @@ TEST_F(BrowserArtboardsTest, ATabsContextMenuActsOnTheTabUnderThePointer)
 
     // Right of the last tab and below the strip there is no tab: no menu.
     const Zelk::Graphics::Rect& plus = tabs.get_new_tab_rect();
-    open_menu(tabs.client_to_screen({plus.right.get_value() + 40, plus.top.get_value() + 2}), QStringLiteral("Close Tab"));
+    open_menu(tabs.client_to_screen({plus.right.get_value() + 40, plus.top.get_value() + 2}),
+              QStringLiteral("Close Tab"));
     open_menu(tabs.client_to_screen({10, tabs.get_header_height() + 40}), QStringLiteral("Close Tab"));
     EXPECT_FALSE(shown);
     EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sea"});
@@ -634,7 +634,8 @@ TEST_F(BrowserArtboardsTest, SelectingAnArtboardWithoutATabShowsItInTheActiveTab
     const auto slider = [&] {
         auto* component = dynamic_cast<PVNLib::ControlComponent*>(
             window->get_active_document()->get_rendering_manager()->get_component_manager().get_component(L"slider"));
-        return component != nullptr ? PVNLib::ControlComponent::get_control_value_property(*component).get_real() : -1.0;
+        return component != nullptr ? PVNLib::ControlComponent::get_control_value_property(*component).get_real()
+                                    : -1.0;
     };
 
     window->new_project();
@@ -666,10 +667,20 @@ TEST_F(BrowserArtboardsTest, SelectingAnArtboardWithoutATabShowsItInTheActiveTab
         PVNLib::FilterInfo* filter;
     };
     const Step steps[] = {
-        {"Sky in Night's tab: the tab's filter applied again with its settings", 0, {L"Sky"}, sky, night,
-         {64, 32, 1, 0, 0}, slider_filter},
-        {"Night back in the same tab: its filter with the settings it was left with", 1, {L"Night"}, night, sky,
-         {48, 24, 0, 0, 1}, slider_filter},
+        {"Sky in Night's tab: the tab's filter applied again with its settings",
+         0,
+         {L"Sky"},
+         sky,
+         night,
+         {64, 32, 1, 0, 0},
+         slider_filter},
+        {"Night back in the same tab: its filter with the settings it was left with",
+         1,
+         {L"Night"},
+         night,
+         sky,
+         {48, 24, 0, 0, 1},
+         slider_filter},
     };
     for (const Step& step : steps)
     {
@@ -782,8 +793,10 @@ TEST_F(BrowserArtboardsTest, ReleasingTheProjectClosesItsTabsWithoutSwitchingBet
         std::vector<std::wstring> tabs;
     };
     const Case cases[] = {
-        {"Close Project", [&] { window->close_project(); },
-         {L"tab closed", L"tab closed", L"tab closed", L"tab activated"}, {L"Image"}},
+        {"Close Project",
+         [&] { window->close_project(); },
+         {L"tab closed", L"tab closed", L"tab closed", L"tab activated"},
+         {L"Image"}},
         {"New Project", [&] { window->new_project(); }, {L"tab closed", L"tab closed", L"tab closed"}, {}},
     };
     for (const Case& c : cases)
@@ -834,7 +847,8 @@ TEST_F(BrowserArtboardsTest, TheArtboardsColumnIsThereOnlyWhileAProjectIsOpen)
     window->new_project();
     expect_folded(false, "with a new project");
     EXPECT_GE(column.get_bounds().width(), 141);
-    Controls::Label* text = find_control<Controls::Label>(window->get_artboards_list(), L"This project has no artboards yet.");
+    Controls::Label* text =
+        find_control<Controls::Label>(window->get_artboards_list(), L"This project has no artboards yet.");
     Controls::Label* link = find_control<Controls::Label>(window->get_artboards_list(), L"Create an artboard.");
     ASSERT_NE(text, nullptr);
     ASSERT_NE(link, nullptr);
@@ -884,17 +898,18 @@ TEST_F(BrowserArtboardsTest, ARowShowsTheThumbnailInASquareOf64)
         double left, top, right, bottom;
     };
     const Case cases[] = {
-        {128, 64, 10, 36, 74, 68},   // wide: the width fills the side, centred down
-        {64, 128, 26, 20, 58, 84},   // tall: the height fills it, centred across
-        {50, 50, 10, 20, 74, 84},    // a small square grows to the side
-        {1000, 1, 10, 51, 74, 52},   // a sliver keeps a point
-        {0, 40, 10, 20, 10, 20},     // no picture: no place
+        {128, 64, 10, 36, 74, 68}, // wide: the width fills the side, centred down
+        {64, 128, 26, 20, 58, 84}, // tall: the height fills it, centred across
+        {50, 50, 10, 20, 74, 84},  // a small square grows to the side
+        {1000, 1, 10, 51, 74, 52}, // a sliver keeps a point
+        {0, 40, 10, 20, 10, 20},   // no picture: no place
     };
     for (const Case& c : cases)
     {
         const Zelk::Graphics::Rect place = PVN::ArtboardRowPainter::fit_thumbnail(10, 20, c.width, c.height);
-        EXPECT_EQ((std::vector<double>{double(place.left), double(place.top), double(place.right), double(place.bottom)}),
-                  (std::vector<double>{c.left, c.top, c.right, c.bottom}))
+        EXPECT_EQ(
+            (std::vector<double>{double(place.left), double(place.top), double(place.right), double(place.bottom)}),
+            (std::vector<double>{c.left, c.top, c.right, c.bottom}))
             << c.width << " x " << c.height;
     }
     window->new_project();

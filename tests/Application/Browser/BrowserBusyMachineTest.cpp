@@ -48,7 +48,8 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
         ASSERT_TRUE(window->select_category(noises));
         run_until([] { return false; }, 0.3);
         if (storage().get_filter_thumbnail(*noises->get_filters().front()) != nullptr)
-            GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
+            GTEST_SKIP()
+                << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
         // A wait for the stalled thumbnail blocks the window's thread until a processor frees; the change itself
         // reads no file and takes no lock a worker holds for long. The wall clock only guards against a hang.
         const ParvaneTest::ThreadWaits waits;
@@ -85,7 +86,8 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
         run_until([] { return false; }, 0.3);
         for (PVNLib::FilterInfo* filter : rows)
             if (storage().get_filter_thumbnail(*filter) != nullptr)
-                GTEST_SKIP() << "a thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
+                GTEST_SKIP()
+                    << "a thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
         // A wait for the stalled thumbnail took 0.75 to 1.8 s here, and releasing the document's renderer to make
         // it anew 0.2 to 0.4 s (it waited for each of its idle workers to end and for new ones to start): the
         // choice keeps the renderer and leaves the stalled thumbnail to end in its own time.

@@ -60,7 +60,8 @@ TEST(BrowserCommandsTest, NoTwoCommandsShareAnAccelerator)
         // "Shift+Ctrl+S" and "Ctrl+Shift+S" are one key.
         const Controls::HotKey key = Controls::parse_hot_key(row.accelerator);
         const auto [where, added] = seen.emplace(std::make_tuple(key.modifiers, key.key, key.function_key), row.id);
-        EXPECT_TRUE(added) << row.id << " and " << where->second << " share " << Zelk::Strings::to_utf8(row.accelerator);
+        EXPECT_TRUE(added) << row.id << " and " << where->second << " share "
+                           << Zelk::Strings::to_utf8(row.accelerator);
     }
     EXPECT_GT(seen.size(), 20u);
 }
@@ -108,22 +109,42 @@ TEST(BrowserCommandsTest, ViewCommandsFollowTheDocumentAndItsPreview)
     const Case cases[] = {
         {"no document", State{}, false, false, false, false},
         {"no document, the last one's preview still there",
-         State{.documents = false, .document = true, .preview = true, .zoom = 1, .min_zoom = -16, .max_zoom = 32,
+         State{.documents = false,
+               .document = true,
+               .preview = true,
+               .zoom = 1,
+               .min_zoom = -16,
+               .max_zoom = 32,
                .sampling_rate = 2},
          false, false, false, false},
         {"before the first tab is shown", State{.documents = true}, false, false, false, true},
         {"document without preview", State{.documents = true, .document = true, .sampling_rate = 2}, false, false, true,
          true},
         {"document with preview",
-         State{.documents = true, .document = true, .preview = true, .zoom = 1, .min_zoom = -16, .max_zoom = 32,
+         State{.documents = true,
+               .document = true,
+               .preview = true,
+               .zoom = 1,
+               .min_zoom = -16,
+               .max_zoom = 32,
                .sampling_rate = 2},
          true, true, true, true},
         {"preview at its largest factor",
-         State{.documents = true, .document = true, .preview = true, .zoom = 32, .min_zoom = -16, .max_zoom = 32,
+         State{.documents = true,
+               .document = true,
+               .preview = true,
+               .zoom = 32,
+               .min_zoom = -16,
+               .max_zoom = 32,
                .sampling_rate = 2},
          false, true, true, true},
         {"preview at its smallest factor, small image",
-         State{.documents = true, .document = true, .preview = true, .zoom = -16, .min_zoom = -16, .max_zoom = 32,
+         State{.documents = true,
+               .document = true,
+               .preview = true,
+               .zoom = -16,
+               .min_zoom = -16,
+               .max_zoom = 32,
                .sampling_rate = 1},
          true, false, false, true},
     };

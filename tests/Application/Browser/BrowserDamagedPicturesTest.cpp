@@ -158,17 +158,10 @@ std::string tiff(std::uint16_t samples, std::uint16_t bits, std::uint16_t sample
         std::uint32_t count, value;
     };
     const Entry entries[] = {
-        {256, 4, 1, width},
-        {257, 4, 1, height},
-        {258, 3, samples, samples == 1 ? bits : bits_at},
-        {259, 3, 1, 1},
-        {262, 3, 1, photometric},
-        {273, 4, 1, data_at},
-        {277, 3, 1, samples},
-        {278, 4, 1, height},
-        {279, 4, 1, data_size},
-        {284, 3, 1, 1},
-        {339, 3, 1, sample_format},
+        {256, 4, 1, width},   {257, 4, 1, height},        {258, 3, samples, samples == 1 ? bits : bits_at},
+        {259, 3, 1, 1},       {262, 3, 1, photometric},   {273, 4, 1, data_at},
+        {277, 3, 1, samples}, {278, 4, 1, height},        {279, 4, 1, data_size},
+        {284, 3, 1, 1},       {339, 3, 1, sample_format},
     };
     u16(static_cast<std::uint16_t>(std::size(entries)));
     for (const Entry& entry : entries)
@@ -285,7 +278,8 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
 
         // The same bytes pasted.
         auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(test.mime), QByteArray(test.bytes.data(), static_cast<int>(test.bytes.size())));
+        data->setData(QString::fromLatin1(test.mime),
+                      QByteArray(test.bytes.data(), static_cast<int>(test.bytes.size())));
         QApplication::clipboard()->setMimeData(data);
         if (window->can_paste_image())
         {

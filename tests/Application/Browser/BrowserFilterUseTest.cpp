@@ -266,7 +266,8 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
 TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)
 {
     // A filter whose map control takes a built-in picture not read yet: its images load before it renders.
-    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) +
+                          "/filters/engine/classes/ColorMapControl.pvxml");
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     const std::string mode = "<ExternalImagesMode value=\"0\"/>";
     ASSERT_NE(text.find(mode), std::string::npos);

@@ -59,7 +59,8 @@ protected:
     std::pair<int, int> rendered_size()
     {
         PVN::Document& document = *window->get_active_document();
-        const PVNLib::BitmapCache::Size size = document.get_result_cache(document.get_current_channel())->get_wrap_size();
+        const PVNLib::BitmapCache::Size size =
+            document.get_result_cache(document.get_current_channel())->get_wrap_size();
         return {size.width, size.height};
     }
     bool idle() { return window->get_form().is_enabled(); }

@@ -71,7 +71,6 @@ protected:
             if (list.model().get_item(index).data == filter)
                 list.set_selected_index(index);
     }
-
 };
 
 TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndTheWindowGoesOn)
@@ -90,9 +89,8 @@ TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndThe
         ASSERT_TRUE(window->select_category(my_filters()));
         take_messages();
         EXPECT_NO_THROW(click_row(filter)) << test.name;
-        EXPECT_EQ(take_messages(),
-                  std::vector<std::wstring>{L"The image '" + Zelk::Strings::from_utf8(test.image) +
-                                            L"' cannot be used by this filter."})
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The image '" + Zelk::Strings::from_utf8(test.image) +
+                                                             L"' cannot be used by this filter."})
             << test.name;
         // The row keeps the filter, with the error thumbnail; the document shows no filter.
         EXPECT_EQ(window->get_current_item(), filter) << test.name;
@@ -123,9 +121,10 @@ protected:
     // A device, a file of the system and a picture outside the data folder.
     static std::vector<Entry> entries()
     {
-        return {{401, "/dev/zero", "Zero Device"},
-                {402, "/proc/self/environ", "Environment"},
-                {403, Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/gallery/patterns/patterns_frame.png", "Outside"}};
+        return {
+            {401, "/dev/zero", "Zero Device"},
+            {402, "/proc/self/environ", "Environment"},
+            {403, Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/gallery/patterns/patterns_frame.png", "Outside"}};
     }
 
     void before_application() override
@@ -142,8 +141,7 @@ protected:
             std::string content = text.str();
             const std::string mode = "<ExternalImagesMode value=\"0\"/>";
             content.replace(content.find(mode), mode.size(),
-                            "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + entry.image +
-                                "\"/>");
+                            "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + entry.image + "\"/>");
             const std::filesystem::path file = std::filesystem::path(home.data_folder()) / "refused.pvxml";
             std::ofstream(file) << content;
             PVNLib::FilterInfo filter;
@@ -210,8 +208,7 @@ TEST_F(BrowserHandlerFailuresTest, ANameTooLongForTheFileSystemKeepsTheOldName)
          },
          [&] { window->commit_list_rename(false); }, [&] { return filter->get_name(); },
          L"The filter cannot be renamed to '"},
-        {"a folder in the tree",
-         [&] { return window->select_category(folder) && window->start_tree_rename(); },
+        {"a folder in the tree", [&] { return window->select_category(folder) && window->start_tree_rename(); },
          [&] { window->commit_tree_rename(); }, [&] { return folder->get_name(); }, L"Cannot rename category."},
     };
     for (const Case& test : cases)
@@ -219,8 +216,8 @@ TEST_F(BrowserHandlerFailuresTest, ANameTooLongForTheFileSystemKeepsTheOldName)
         take_messages();
         const std::wstring former = test.name();
         ASSERT_TRUE(test.start()) << test.what;
-        Controls::Edit& edit = window->get_rename_target() == filter ? window->get_filter_rename_edit()
-                                                                     : window->get_tree_rename_edit();
+        Controls::Edit& edit =
+            window->get_rename_target() == filter ? window->get_filter_rename_edit() : window->get_tree_rename_edit();
         edit.set_text(long_name);
         EXPECT_NO_THROW(test.commit()) << test.what;
         const std::vector<std::wstring> messages = take_messages();
@@ -237,7 +234,8 @@ TEST_F(BrowserHandlerFailuresTest, ANameTooLongForTheFileSystemKeepsTheOldName)
 TEST_F(BrowserHandlerFailuresTest, AFailingCalleeOfATabChannelOrRequestHandlerIsToldAndTheWindowGoesOn)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
-    ASSERT_TRUE(run_until([&] { return window->get_active_document() != nullptr && window->takes_outside_requests(); }, 10));
+    ASSERT_TRUE(
+        run_until([&] { return window->get_active_document() != nullptr && window->takes_outside_requests(); }, 10));
     PVN::DocumentsViewControl& view = window->get_documents_view();
     PVN::BrowserRenderStrip& strip = window->get_render_strip();
     const auto raise = [&](PVNLib::UIEvent& event) {

@@ -62,9 +62,14 @@ TEST(RecentFilesMenu, ItemsChooseTheirEntryOnlyInsideTheList)
         std::optional<std::size_t> entry;
     };
     const Case cases[] = {
-        {133, 3, 0}, {135, 3, 2}, {136, 3, std::nullopt}, {141, 9, 8},
+        {133, 3, 0},
+        {135, 3, 2},
+        {136, 3, std::nullopt},
+        {141, 9, 8},
         // The submenu itself, the placeholder and the next submenu's items choose nothing.
-        {132, 9, std::nullopt}, {142, 9, std::nullopt}, {144, 9, std::nullopt},
+        {132, 9, std::nullopt},
+        {142, 9, std::nullopt},
+        {144, 9, std::nullopt},
     };
     for (const Case& test : cases)
         EXPECT_EQ(RecentFilesMenu::entry_of(132, test.id, test.size), test.entry) << test.id;
@@ -123,12 +128,9 @@ TEST(SaveImageRules, FileNamesGetTheFormatsExtensionOnlyWithoutOne)
         const wchar_t* written;
     };
     const Case cases[] = {
-        {L"/p/picture", JPG, L"/p/picture.jpg"},
-        {L"/p/picture.", JPG, L"/p/picture..jpg"},
-        {L"/p/picture.png", JPG, L"/p/picture.png"},
-        {L"/p/my.folder/picture", PNG, L"/p/my.folder/picture"},
-        {L"/p/picture", TGA, L"/p/picture.tga"},
-        {L"/p/picture", PFM, L"/p/picture.pfm"},
+        {L"/p/picture", JPG, L"/p/picture.jpg"},     {L"/p/picture.", JPG, L"/p/picture..jpg"},
+        {L"/p/picture.png", JPG, L"/p/picture.png"}, {L"/p/my.folder/picture", PNG, L"/p/my.folder/picture"},
+        {L"/p/picture", TGA, L"/p/picture.tga"},     {L"/p/picture", PFM, L"/p/picture.pfm"},
     };
     for (const Case& test : cases)
         EXPECT_EQ(complete_file_name(test.path, test.format), test.written) << test.path;
@@ -146,9 +148,8 @@ TEST(SaveImageRules, OnlyHdrFormatsAskTheClippingQuestionAndWriteHdrColour)
         bool hdr;
     };
     const Case cases[] = {
-        {PNG, 4, false}, {JPG, 4, false}, {BMP, 4, false}, {TGA, 4, false}, {EXR, 2, true},
-        {PFM, 2, true},  {TIF, 2, false}, {TIF, 3, false}, {TIF, 4, true},  {TIF, 5, true},
-        {TIF, 6, true},  {TIF, 7, false},
+        {PNG, 4, false}, {JPG, 4, false}, {BMP, 4, false}, {TGA, 4, false}, {EXR, 2, true}, {PFM, 2, true},
+        {TIF, 2, false}, {TIF, 3, false}, {TIF, 4, true},  {TIF, 5, true},  {TIF, 6, true}, {TIF, 7, false},
     };
     for (const Case& test : cases)
     {

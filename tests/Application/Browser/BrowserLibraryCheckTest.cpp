@@ -163,7 +163,8 @@ protected:
     std::size_t notice_count()
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr ? notices->get_strip().get_shown().size() + notices->get_strip().get_queued().size()
                                   : 0;
     }
@@ -171,7 +172,8 @@ protected:
     bool notice_reads(const std::wstring& text)
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         if (notices == nullptr)
             return false;
         for (const auto* list : {&notices->get_strip().get_shown(), &notices->get_strip().get_queued()})
@@ -184,7 +186,8 @@ protected:
     bool notice_shown(const std::wstring& id)
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr && notices->get_strip().has_message(id);
     }
 
@@ -333,8 +336,8 @@ TEST_F(BrowserLibraryCheckTest, TheAskedCheckRunsUnderConnectionWindowsByTheChoi
     {
         SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.choice));
         window->release();
-        window = std::make_unique<PVN::FilterBrowserForm>(
-            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
         window->set_online_library(&*library);
         options.set_library_check_type(row.type);
         structure.set_last_balloon_permission_form_displayed_day(0);

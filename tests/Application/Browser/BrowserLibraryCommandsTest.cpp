@@ -113,8 +113,8 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     PVNCommon::ScriptedMessageBoxPresenter& boxes = answer({L"\r"});
     window->delete_selected_items();
     ASSERT_EQ(boxes.get_requests().size(), 1u);
-    EXPECT_EQ(boxes.get_requests()[0].message, L"Delete '" + filter->get_name() +
-                                                   L"'? Warning: once deleted, it cannot be restored.");
+    EXPECT_EQ(boxes.get_requests()[0].message,
+              L"Delete '" + filter->get_name() + L"'? Warning: once deleted, it cannot be restored.");
     EXPECT_EQ(boxes.get_requests()[0].default_button, 1);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_TRUE(my_filters()->contains(filter, false));
@@ -151,8 +151,8 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
     visual.on_changed().subscribe(Zelk::Events::make_invoke_adapter(&counter, &Counter::changed));
 
     const std::filesystem::path file = std::filesystem::path(home.data_folder()) / "Told.pvxml";
-    std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
-                               file);
+    std::filesystem::copy_file(
+        std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml", file);
     PVNLib::FilterInfo source;
     PVNLib::Version version;
     ASSERT_EQ(source.load(file.wstring(), version), PVNLib::FILTER_READ_OK);
@@ -198,7 +198,8 @@ TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesN
         ASSERT_TRUE(window->select_category(my_filters()));
         run_until([] { return false; }, 0.3);
         if (storage().get_filter_thumbnail(*doomed) != nullptr)
-            GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
+            GTEST_SKIP()
+                << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
         select_row(doomed);
         answer({L"Ok"});
         window->delete_selected_items();
@@ -320,9 +321,9 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
 
     Controls::ListBox& list = window->get_filter_list();
     const std::wstring several = L"Could not get current filter info. Selection must have only 1 item.";
-    for (const std::vector<int>& rows : {std::vector<int>{list.model().find_item_by_data(first),
-                                                          list.model().find_item_by_data(second)},
-                                         std::vector<int>{}})
+    for (const std::vector<int>& rows :
+         {std::vector<int>{list.model().find_item_by_data(first), list.model().find_item_by_data(second)},
+          std::vector<int>{}})
     {
         list.model().set_marked_indices(rows);
         EXPECT_FALSE(window->has_current_item());
@@ -361,7 +362,7 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
     window->add_to_favorites();
     ASSERT_TRUE(default_favorites()->contains(first, false));
 
-    const std::uint32_t items[] = {Ids::ADD_TO_FAVORITES, Ids::LOCATE_CATEGORY, Ids::LOCATE_FILE, Ids::DELETE_FILTER,
+    const std::uint32_t items[] = {Ids::ADD_TO_FAVORITES, Ids::LOCATE_CATEGORY, Ids::LOCATE_FILE,  Ids::DELETE_FILTER,
                                    Ids::EDIT_FILTER,      Ids::RENDER_CHANNELS, Ids::ANTIALIASING, Ids::NEW_FILTER};
     struct Case
     {
@@ -386,7 +387,8 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
         {"two filters",
          [&] {
              ASSERT_TRUE(window->select_category(my_filters()));
-             list.model().set_marked_indices({list.model().find_item_by_data(first), list.model().find_item_by_data(second)});
+             list.model().set_marked_indices(
+                 {list.model().find_item_by_data(first), list.model().find_item_by_data(second)});
          },
          {false, false, false, false, false, false, false, true}},
         {"a folder",

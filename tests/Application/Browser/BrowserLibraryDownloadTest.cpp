@@ -33,7 +33,9 @@ using namespace ParvaneApplicationTest;
 class DownloadingLibraryWindow : public PVN::OnlineLibraryWindows
 {
 public:
-    DownloadingLibraryWindow() : OnlineLibraryWindows(PVN::ServicesHost::get(), PVN::LocalApplication::get_instance()) {}
+    DownloadingLibraryWindow() : OnlineLibraryWindows(PVN::ServicesHost::get(), PVN::LocalApplication::get_instance())
+    {
+    }
     std::uint32_t run_library_window(Controls::Control* parent, bool) override
     {
         return static_cast<std::uint32_t>(download_families(parent, families).downloaded.size());
@@ -47,8 +49,8 @@ protected:
     void SetUp() override
     {
         DownloadWindowFixture::SetUp();
-        window = std::make_unique<PVN::FilterBrowserForm>(
-            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
         windows.emplace();
         window->set_online_library(&*windows);
         window->get_form().show(Controls::SHOW_NORMAL);
@@ -145,7 +147,8 @@ TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibra
     ScriptedAlerts alerts;
     const std::vector<std::pair<const char*, std::function<void()>>> downloads = {
         {"asked for from outside", [&] { request({9101}); }},
-        {"in the library window", [&] {
+        {"in the library window",
+         [&] {
              windows->families = {9205};
              close_running_window_after(600000);
              window->run_download_window();
@@ -196,8 +199,9 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
     {
         ScriptedAlerts alerts({L"\r", L"No"});
         request({9205, 424242});
-        EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{
-                                          L"You need a newer version of Parvane to open this filter. Go to the download page?"});
+        EXPECT_EQ(unexpected(alerts),
+                  std::vector<std::wstring>{
+                      L"You need a newer version of Parvane to open this filter. Go to the download page?"});
     }
     EXPECT_EQ(installed(9205), nullptr);
     EXPECT_EQ(window->find_current_item(), before);

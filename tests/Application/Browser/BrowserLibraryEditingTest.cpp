@@ -79,7 +79,6 @@ protected:
     {
         return std::filesystem::path(path).parent_path().lexically_normal().wstring();
     }
-
 };
 
 TEST_F(BrowserLibraryEditingTest, CommandKeysStepTheHistoryClimbToTheParentAndOpenFolders)

@@ -76,24 +76,36 @@ TEST(BrowserLibraryRulesTest, SelectionQuestionsFollowTheKindTheCountAndTheMix)
     };
     const Case cases[] = {
         // One library filter offers OK, one user filter Cancel.
-        {1, {1, 0, L"Oak", false}, L"Delete 'Oak'? You can always download this filter again from the Filter Library.", true},
+        {1,
+         {1, 0, L"Oak", false},
+         L"Delete 'Oak'? You can always download this filter again from the Filter Library.",
+         true},
         {4, {1, 0, L"Oak", false}, L"Delete 'Oak'? Warning: once deleted, it cannot be restored.", false},
-        {7, {1, 0, L"Oak", false},
-         L"Delete 'Oak' from Favorites? This will not remove the filter itself, just the shortcut from Favorites.", true},
+        {7,
+         {1, 0, L"Oak", false},
+         L"Delete 'Oak' from Favorites? This will not remove the filter itself, just the shortcut from Favorites.",
+         true},
         {16, {0, 1, L"Oak", true}, L"Delete 'Oak'? Warning: all filters inside will be permanently deleted.", false},
         {6, {0, 1, L"Oak", false}, L"Unlink the 'Oak' storage folder from Parvane?", false},
         {12, {0, 1, L"May", false}, L"Clear the history for May?", true},
         // Two folders where only one holds filters still warn.
-        {4, {0, 2, L"", true}, L"Delete 2 folders? Warning: all filters inside them will be permanently deleted.", false},
+        {4,
+         {0, 2, L"", true},
+         L"Delete 2 folders? Warning: all filters inside them will be permanently deleted.",
+         false},
         {4, {3, 0, L"", true}, L"Delete 3 filters? Warning: once deleted, they cannot be restored.", false},
-        {5, {1, 1, L"", true},
+        {5,
+         {1, 1, L"", true},
          L"Delete 2 items? Warning: once deleted, they cannot be restored. This also applies to filters inside selected "
          L"folders.",
          false},
         {15, {1, 1, L"", false}, L"Delete 2 items? Warning: once deleted, they cannot be restored.", false},
-        {8, {1, 2, L"", true},
-         L"Delete 3 items? The filters themselves will not be removed, just the shortcuts from Favorites", true},
-        {3, {2, 3, L"", true},
+        {8,
+         {1, 2, L"", true},
+         L"Delete 3 items? The filters themselves will not be removed, just the shortcuts from Favorites",
+         true},
+        {3,
+         {2, 3, L"", true},
          L"Delete 5 categories? All filters inside will be deleted, but you can always download them again from the "
          L"Filter Library.",
          true},
@@ -109,9 +121,9 @@ TEST(BrowserLibraryRulesTest, SelectionQuestionsFollowTheKindTheCountAndTheMix)
         EXPECT_EQ(question.ok_default, c.ok_default) << c.kind;
     }
     // Combinations no command offers.
-    for (const auto& [kind, selection] : {std::pair{2u, Selection{1, 0, L"Oak", false}},
-                                          std::pair{6u, Selection{1, 0, L"Oak", false}}, std::pair{13u, Selection{2, 0, L"", false}},
-                                          std::pair{4u, Selection{0, 0, L"", false}}})
+    for (const auto& [kind, selection] :
+         {std::pair{2u, Selection{1, 0, L"Oak", false}}, std::pair{6u, Selection{1, 0, L"Oak", false}},
+          std::pair{13u, Selection{2, 0, L"", false}}, std::pair{4u, Selection{0, 0, L"", false}}})
         EXPECT_THROW(DeleteQuestions::for_selection(kind, selection), Zelk::StateError) << kind;
 }
 
@@ -193,7 +205,8 @@ TEST(BrowserLibraryRulesTest, NoticeLinksNameTheirActionAndTheOldIdsStillWork)
 
 TEST(BrowserLibraryRulesTest, OnlyWebAddressesReachTheBrowser)
 {
-    for (const wchar_t* address : {L"http://www.example.com/library?c=3", L"https://example.com", L"HTTPS://Example.com/x"})
+    for (const wchar_t* address :
+         {L"http://www.example.com/library?c=3", L"https://example.com", L"HTTPS://Example.com/x"})
         EXPECT_TRUE(NoticeLinks::is_web_address(address)) << Zelk::Strings::to_utf8(address);
     for (const wchar_t* address :
          {L"file:///etc/passwd", L"mailto:a@example.com", L"javascript:alert(1)", L"example.com", L"http://",
@@ -249,8 +262,9 @@ TEST(BrowserLibraryRulesTest, UnsafeScriptsAskRefuseOrOpenByTheOption)
         Behaviour behaviour;
         bool told;
     };
-    for (const Case& c : {Case{0, Behaviour::Ask, false}, Case{1, Behaviour::Refuse, true}, Case{2, Behaviour::Open, false},
-                          Case{3, Behaviour::Refuse, false}, Case{0xFFFFFFFFu, Behaviour::Refuse, false}})
+    for (const Case& c :
+         {Case{0, Behaviour::Ask, false}, Case{1, Behaviour::Refuse, true}, Case{2, Behaviour::Open, false},
+          Case{3, Behaviour::Refuse, false}, Case{0xFFFFFFFFu, Behaviour::Refuse, false}})
     {
         EXPECT_EQ(UnsafeScripts::behaviour(c.type), c.behaviour) << c.type;
         EXPECT_EQ(UnsafeScripts::tells_refusal(c.type), c.told) << c.type;

@@ -86,9 +86,18 @@ TEST_F(BrowserLinkedQuestionsTest, EveryLinkedQuestionShowsItsLinkAndItsKindsBut
         // What Return answers.
         std::int32_t on_return;
     } rows[] = {
-        {&PVN::LinkedQuestions::HDR_CLIPPING, L"Help: Anti-Aliasing", {L"Yes", L"No"}, PVN::MessageBoxKinds::RESULT_YES},
-        {&PVN::LinkedQuestions::UNSAFE_SCRIPTS, L"Help: Unsafe Scripts", {L"Yes", L"No"}, PVN::MessageBoxKinds::RESULT_NO},
-        {&PVN::LinkedQuestions::UNSAFE_SCRIPTS_REFUSED, L"Help: Unsafe Scripts", {L"OK"}, PVN::MessageBoxKinds::RESULT_OK},
+        {&PVN::LinkedQuestions::HDR_CLIPPING,
+         L"Help: Anti-Aliasing",
+         {L"Yes", L"No"},
+         PVN::MessageBoxKinds::RESULT_YES},
+        {&PVN::LinkedQuestions::UNSAFE_SCRIPTS,
+         L"Help: Unsafe Scripts",
+         {L"Yes", L"No"},
+         PVN::MessageBoxKinds::RESULT_NO},
+        {&PVN::LinkedQuestions::UNSAFE_SCRIPTS_REFUSED,
+         L"Help: Unsafe Scripts",
+         {L"OK"},
+         PVN::MessageBoxKinds::RESULT_OK},
     };
     ASSERT_EQ(std::size(rows), std::size(PVN::LinkedQuestions::ALL));
     for (std::size_t row = 0; row < std::size(rows); ++row)
@@ -141,7 +150,8 @@ TEST_F(BrowserLinkedQuestionsTest, UnsafeScriptsAreOpenedAsTheOptionSays)
         std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml";
     std::ifstream in(source, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<ShownBox> shown = answer_boxes(L"", [&] { EXPECT_FALSE(storage().import_filter(source.wstring(), bytes).empty()); });
+    std::vector<ShownBox> shown =
+        answer_boxes(L"", [&] { EXPECT_FALSE(storage().import_filter(source.wstring(), bytes).empty()); });
     EXPECT_TRUE(shown.empty());
 }
 

@@ -223,14 +223,16 @@ TEST_F(BrowserLoadProblemUpdateTest, HandedOverLibraryFilesAreAddedAgainAfterThe
 TEST_F(BrowserLoadProblemUpdateTest, AFileAddedBeforeTheAgreedUpdateIsNotAddedAgain)
 {
     const std::wstring folder = std::filesystem::path(storage().get_folder()).filename().wstring();
-    std::ifstream outside_in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
-                             std::ios::binary);
-    const std::vector<std::uint8_t> outside{std::istreambuf_iterator<char>(outside_in), std::istreambuf_iterator<char>()};
+    std::ifstream outside_in(
+        std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml", std::ios::binary);
+    const std::vector<std::uint8_t> outside{std::istreambuf_iterator<char>(outside_in),
+                                            std::istreambuf_iterator<char>()};
     ASSERT_FALSE(outside.empty());
     const std::filesystem::path handed = library_files() / "Library_424242-1.pvxml";
     std::filesystem::copy_file(storage().get_library_filters().back()->get_path(), handed);
     std::ifstream handed_in(handed, std::ios::binary);
-    const std::vector<std::uint8_t> unlisted{std::istreambuf_iterator<char>(handed_in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> unlisted{std::istreambuf_iterator<char>(handed_in),
+                                             std::istreambuf_iterator<char>()};
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
 

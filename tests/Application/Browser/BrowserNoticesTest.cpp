@@ -122,15 +122,17 @@ TEST_F(BrowserWindowTest, NoticeLinksReachTheOnlineLibraryOnlyOnceItIsGiven)
     window->on_link_clicked(L"UpdateCategoryStructureLink");
     window->on_link_clicked(L"SynchronizingFiltersListLink");
     window->on_link_clicked(L"toolsupdates");
-    EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"program updates", L"program updates",
-                                                        L"Updating the category structure",
-                                                        L"Synchronizing the filter list"}));
+    EXPECT_EQ(library.calls,
+              (std::vector<std::wstring>{L"program updates", L"program updates", L"Updating the category structure",
+                                         L"Synchronizing the filter list"}));
     window->set_online_library(nullptr);
 }
 
 TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
 {
-    const auto enabled = [&](std::uint32_t id) { return PVN::FilterBrowserForm::commands().find(id)->enabled(*window); };
+    const auto enabled = [&](std::uint32_t id) {
+        return PVN::FilterBrowserForm::commands().find(id)->enabled(*window);
+    };
     EXPECT_FALSE(enabled(Ids::UPDATES));
     EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
     const auto item_enabled = [&](std::uint32_t id) {

@@ -93,7 +93,8 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
     // Cancel as soon as the progress window is up (again on the next tick while it stays up).
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (form->get_form().is_visible()) {
+        if (form->get_form().is_visible())
+        {
             shown = true;
             click_native(form->get_cancel_button());
             // The click is handled slowly, as on a loaded machine: the time slice of the loop around the window
@@ -242,24 +243,25 @@ TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsAtOnceAndLeavesNothing
             ProgressCancelClick cancel(*form);
             operation.start(
                 [&](const Operation::Progress& progress) {
-                    Manager(wide(data)).perform_operation(
-                        wide(restore ? whole : earlier),
-                        restore ? Manager::OperationType::Restore : Manager::OperationType::Backup,
-                        [&](unsigned done, unsigned total) {
-                            if (!test.within_the_file && done == 1)
-                                cancel.hold(progress, 0, total);
-                            cancel.report();
-                            progress(done, total, 0, 0);
-                        },
-                        // As the window's own backup and restore report within a file.
-                        [&](unsigned current, unsigned total, std::uint64_t done, std::uint64_t size) {
-                            const std::uint64_t percent = Manager::percent_of(done, size);
-                            if (test.within_the_file)
-                                cancel.hold(progress, current - 1, total, percent, 100);
-                            std::this_thread::sleep_for(test.block_time);
-                            cancel.report();
-                            progress(current - 1, total, percent, 100);
-                        });
+                    Manager(wide(data))
+                        .perform_operation(
+                            wide(restore ? whole : earlier),
+                            restore ? Manager::OperationType::Restore : Manager::OperationType::Backup,
+                            [&](unsigned done, unsigned total) {
+                                if (!test.within_the_file && done == 1)
+                                    cancel.hold(progress, 0, total);
+                                cancel.report();
+                                progress(done, total, 0, 0);
+                            },
+                            // As the window's own backup and restore report within a file.
+                            [&](unsigned current, unsigned total, std::uint64_t done, std::uint64_t size) {
+                                const std::uint64_t percent = Manager::percent_of(done, size);
+                                if (test.within_the_file)
+                                    cancel.hold(progress, current - 1, total, percent, 100);
+                                std::this_thread::sleep_for(test.block_time);
+                                cancel.report();
+                                progress(current - 1, total, percent, 100);
+                            });
                 },
                 [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
             run_until_ended(operation);
@@ -307,8 +309,8 @@ public:
 TEST_F(BrowserOperationTest, ReportsNeverQueueUpAheadOfTheCancel)
 {
     using Kind = Operation::Kind;
-    const Kind kinds[] = {Kind::save_image, Kind::export_channels, Kind::backup, Kind::restore,
-                          Kind::import_images, Kind::download_update};
+    const Kind kinds[] = {Kind::save_image, Kind::export_channels, Kind::backup,
+                          Kind::restore,    Kind::import_images,   Kind::download_update};
     for (const Kind kind : kinds)
     {
         SCOPED_TRACE(PVN::ProgressOperationTexts::of(kind).thread_name);

@@ -26,12 +26,12 @@ TEST(CategoryImagesTest, KindsPickTheirTreeAndRowPictures)
         std::int32_t tree, row;
     };
     const Case cases[] = {
-        {PVNLib::CATEGORY_LIBRARY, false, 12, 3},      {PVNLib::CATEGORY_LIBRARY_GROUP, false, 12, 3},
-        {PVNLib::CATEGORY_LIBRARY_ROOT, false, 21, 0}, {PVNLib::CATEGORY_USER_STORAGE, false, 10, 1},
-        {PVNLib::CATEGORY_USER_STORAGE, true, 16, 7},  {PVNLib::CATEGORY_SHORTCUTS, true, 18, 9},
+        {PVNLib::CATEGORY_LIBRARY, false, 12, 3},       {PVNLib::CATEGORY_LIBRARY_GROUP, false, 12, 3},
+        {PVNLib::CATEGORY_LIBRARY_ROOT, false, 21, 0},  {PVNLib::CATEGORY_USER_STORAGE, false, 10, 1},
+        {PVNLib::CATEGORY_USER_STORAGE, true, 16, 7},   {PVNLib::CATEGORY_SHORTCUTS, true, 18, 9},
         {PVNLib::CATEGORY_SEARCH_RESULT, false, 14, 5}, {PVNLib::CATEGORY_RECENT_ROOT, false, 24, 0},
-        {PVNLib::CATEGORY_PROJECT, false, 11, 2},      {PVNLib::CATEGORY_PROJECT, true, 17, 8},
-        {PVNLib::CATEGORY_NEW_FILTERS, false, 0, 0},   // never in the tree nor a row
+        {PVNLib::CATEGORY_PROJECT, false, 11, 2},       {PVNLib::CATEGORY_PROJECT, true, 17, 8},
+        {PVNLib::CATEGORY_NEW_FILTERS, false, 0, 0}, // never in the tree nor a row
     };
     for (const Case& test : cases)
     {

@@ -59,7 +59,8 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     EXPECT_FALSE(application->has_result_filter());
 
     PVNLib::FilterCategory* category = nullptr;
-    for (PVNLib::FilterCategory* group : window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
+    for (PVNLib::FilterCategory* group :
+         window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
         if (category == nullptr)
             category = group->find_subcategory_by_name(L"Gradients");
     ASSERT_NE(category, nullptr);
@@ -95,7 +96,8 @@ TEST_F(BrowserPluginModeTest, TheFilterTheHostHandedOverIsShownAtTheFirstShow)
 TEST_F(BrowserPluginModeTest, ApplyHandsOverTheSettingsTheFilterHasInTheWindow)
 {
     PVNLib::FilterCategory* category = nullptr;
-    for (PVNLib::FilterCategory* group : window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
+    for (PVNLib::FilterCategory* group :
+         window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
         if (category == nullptr)
             category = group->find_subcategory_by_name(L"Gradients");
     ASSERT_NE(category, nullptr);
@@ -155,9 +157,9 @@ protected:
         host = std::make_unique<PVNLibTest::HostProcess>(
             std::vector<std::string>{"--size", "64", "48", "--gamma", "1.0"}, false);
         PVNCommon::Options& options = application->get_options();
-        application->get_active_document()->set_data_exchange(std::make_unique<PVNLib::DataExchange>(
-            L"42/42", host->location(), &application->get_cache_storage(), options.get_gamma_correction(),
-            options.get_gamma()));
+        application->get_active_document()->set_data_exchange(
+            std::make_unique<PVNLib::DataExchange>(L"42/42", host->location(), &application->get_cache_storage(),
+                                                   options.get_gamma_correction(), options.get_gamma()));
     }
     void TearDown() override
     {
@@ -167,7 +169,8 @@ protected:
     bool has_gamma_notice()
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr && notices->get_strip().has_message(L"GammaCorrectionMessageID");
     }
 

@@ -68,9 +68,9 @@ TEST_F(BrowserWindowTest, ThePreviewsContextMenuOffersTheViewCommandsAndRunsTheC
     // Show Border is offered for a seamless render only.
     const bool seamless = window->get_active_document()->get_rendering_manager()->get_settings(true).seamless;
     const std::vector<std::pair<std::wstring, bool>> expected = {
-        {L"Copy Image", true},   {L"Paste Image", false},          {L"Zoom In", true},
-        {L"Zoom Out", true},     {L"Actual Pixels", zoomed},       {L"Zoom to Fit", true},
-        {L"Show Border", seamless}, {L"Show Original", true},         {L"Preview Size", true},
+        {L"Copy Image", true},      {L"Paste Image", false},    {L"Zoom In", true},
+        {L"Zoom Out", true},        {L"Actual Pixels", zoomed}, {L"Zoom to Fit", true},
+        {L"Show Border", seamless}, {L"Show Original", true},   {L"Preview Size", true},
     };
     ASSERT_EQ(offered.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index)

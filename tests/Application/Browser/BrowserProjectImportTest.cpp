@@ -64,7 +64,9 @@ TEST(ImportNotices, AnImportTellsItsCountsAndRenamesEachPictureTheFilterNamed)
     };
     const Case cases[] = {
         {"nothing imported", {}, {}, {}},
-        {"one file", {record(Record::IMPORTED, L"/p/sky.png", 7)}, {L"sky.png was imported into the project."},
+        {"one file",
+         {record(Record::IMPORTED, L"/p/sky.png", 7)},
+         {L"sky.png was imported into the project."},
          {{L"/p/sky.png", L"7"}}},
         {"a built-in picture by its shown name and its id",
          {record(Record::IMPORTED, L"/res/flowers.png", 12, L"", L"Flowers", L"Flower field")},
@@ -137,11 +139,15 @@ protected:
         ASSERT_EQ(window->get_current_item(), &filter);
     }
     // The import's pictures are taken by a worker: the window waits for it.
-    bool wait_for_import() { return run_until([&] { return window->get_form().is_enabled(); }, 60, false); }
+    bool wait_for_import()
+    {
+        return run_until([&] { return window->get_form().is_enabled(); }, 60, false);
+    }
     bool has_notice(const std::wstring& id)
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr && notices->get_strip().has_message(id);
     }
 };
@@ -204,12 +210,10 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboar
              ASSERT_EQ(window->get_active_document()->get_filter(), &filter);
          },
          true},
-        {"the tree shows the project's folder",
-         [&] { ASSERT_TRUE(window->select_category(&project_folder())); },
+        {"the tree shows the project's folder", [&] { ASSERT_TRUE(window->select_category(&project_folder())); },
          false},
         {"the tree shows the project's root",
-         [&] { ASSERT_TRUE(window->select_category(storage().get_project_root())); },
-         false},
+         [&] { ASSERT_TRUE(window->select_category(storage().get_project_root())); }, false},
         {"back on the library's folder", [&] { show_in_list(filter); }, true},
         {"no tab is open",
          [&] {
@@ -234,11 +238,11 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboar
 TEST_F(BrowserProjectImportTest, ANewFilterStartedOutsideTheUsersFoldersGoesToTheTabsDefaultCategory)
 {
     std::vector<PVNLib::FilterCategory*> targets;
-    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t,
-                                           PVNLib::FilterCategory* category, bool&) {
-        targets.push_back(category);
-        return false;
-    });
+    PVN::FilterEditorLauncher::install(
+        [&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory* category, bool&) {
+            targets.push_back(category);
+            return false;
+        });
     PVNLib::FilterCategory* noises = library_category(L"Noises");
     ASSERT_NE(noises, nullptr);
     window->new_project();
@@ -364,14 +368,16 @@ TEST_F(BrowserProjectImportTest, ALibraryFilterDroppedOnAProjectFolderIsImported
     window->choose_artboard_filter();
     PVNLib::FilterInfo& filter = library_filter();
     ASSERT_TRUE(window->select_category(storage().find_filter_category(&filter)));
-    window->get_filter_list().model().set_marked_indices({window->get_filter_list().model().find_item_by_data(&filter)});
+    window->get_filter_list().model().set_marked_indices(
+        {window->get_filter_list().model().find_item_by_data(&filter)});
     window->begin_list_drag();
     EXPECT_EQ(window->tree_drop_effect(&project_folder(), false), 2);
 
-    PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(
-        std::vector<std::wstring>{L"Cancel"}));
+    PVNCommon::set_message_box_presenter(
+        std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Cancel"}));
     window->drop_on_tree(&project_folder(), false);
-    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"An editable copy of this library filter will be created. Continue?"});
+    EXPECT_EQ(take_messages(),
+              std::vector<std::wstring>{L"An editable copy of this library filter will be created. Continue?"});
     EXPECT_EQ(project_folder().get_filters_count(false), 0u);
 
     window->begin_list_drag();

@@ -35,7 +35,8 @@ protected:
     }
     void answer(std::vector<std::wstring> answers)
     {
-        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
     }
     // The paths the project dialogs answer, in turn; then cancelled.
     void choose(std::vector<std::wstring> paths)
@@ -132,11 +133,10 @@ TEST_F(BrowserProjectsTest, TheSaveChangesQuestionCancelsSavesOrDropsTheChanges)
     answer = PVN::MessageBoxKinds::RESULT_DONT_SAVE;
     EXPECT_TRUE(window->confirm_project_close(true));
     EXPECT_EQ(project(), nullptr);
-    EXPECT_EQ(asked_texts, (std::vector<std::wstring>{L"Save changes to the current project?",
-                                                      L"Save changes to the current project?",
-                                                      L"Save changes to the current project?",
-                                                      L"Save changes to the current project?",
-                                                      L"Save changes to Asked.pvproj?"}));
+    EXPECT_EQ(asked_texts, (std::vector<std::wstring>{
+                               L"Save changes to the current project?", L"Save changes to the current project?",
+                               L"Save changes to the current project?", L"Save changes to the current project?",
+                               L"Save changes to Asked.pvproj?"}));
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -103,7 +103,8 @@ TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)
     const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Zephyrtint.pvxml").wstring();
     application->get_environment().post_event(
         PVNCommon::ExternalFilterLoadEvent(path, std::vector<std::uint8_t>(text.begin(), text.end())));
-    ASSERT_TRUE(run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"Zephyrtint"; }, 10));
+    ASSERT_TRUE(
+        run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"Zephyrtint"; }, 10));
 
     window->start_filter_search(L"zephyrtint", 1);
     ASSERT_TRUE(run_until([&] {
@@ -129,8 +130,8 @@ TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthers
     const std::filesystem::path outside = std::filesystem::path(home.data_folder()).parent_path();
     window->get_form().set_enabled(false);
     Zelk::OS::Environment& environment = application->get_environment();
-    environment.post_event(PVNCommon::ExternalFilterLoadEvent((outside / "No Presets.pvxml").wstring(),
-                                                              std::vector<std::uint8_t>(without.begin(), without.end())));
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent(
+        (outside / "No Presets.pvxml").wstring(), std::vector<std::uint8_t>(without.begin(), without.end())));
     environment.post_event(PVNCommon::ExternalFilterLoadEvent((outside / "Outside.pvxml").wstring(), file));
     settle();
     ASSERT_EQ(requests().get_filter_loads().size(), 2u);
@@ -168,14 +169,14 @@ TEST_F(BrowserRequestsTest, AStartFilterWithItsOwnPictureOutsideTheDataFolderRen
     const std::string plain = "<ExternalImagesMode value=\"0\"/>";
     const std::size_t at = text.find(plain);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, plain.size(),
-                 "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture.string() + "\"/>");
+    text.replace(at, plain.size(), "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture.string() + "\"/>");
     // As a start argument: the request waits for the window's first show.
     application->get_environment().post_event(PVNCommon::ExternalFilterLoadEvent(
         (outside / "Own.pvxml").wstring(), std::vector<std::uint8_t>(text.begin(), text.end())));
     settle();
     window->get_form().show(Controls::SHOW_NORMAL);
-    ASSERT_TRUE(run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"ColorMapControl"; }, 20));
+    ASSERT_TRUE(run_until(
+        [&] { return current_filter() != nullptr && current_filter()->get_name() == L"ColorMapControl"; }, 20));
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60));
     settle();
     EXPECT_EQ(take_messages(), std::vector<std::wstring>());

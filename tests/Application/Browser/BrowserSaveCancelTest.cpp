@@ -64,7 +64,8 @@ protected:
         if (HasFatalFailure())
             return;
         document = window->get_active_document();
-        channel = document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set)).current;
+        channel =
+            document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set)).current;
         ASSERT_NE(document->get_result_cache(channel), nullptr);
         ASSERT_TRUE(document->get_result_cache(channel)->is_complete());
         owner = std::make_unique<Controls::Form>(&application->get_environment());
@@ -167,13 +168,14 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
         job.exchange = document->get_data_exchange();
         job.cache = document->get_result_cache(channel);
         job.format_options = application->get_file_format_options().clone_format_options(test.format);
-        const Run run = run_cancelled(Operation::Kind::save_image, test.at_the_end, [&](const Operation::Progress& progress) {
-            if (test.editor)
-                PVN::EditorImageWork::save_result(*job.exchange, *job.cache, *job.format_options, false, job.path,
-                                                  progress);
-            else
-                job.write(progress);
-        });
+        const Run run =
+            run_cancelled(Operation::Kind::save_image, test.at_the_end, [&](const Operation::Progress& progress) {
+                if (test.editor)
+                    PVN::EditorImageWork::save_result(*job.exchange, *job.cache, *job.format_options, false, job.path,
+                                                      progress);
+                else
+                    job.write(progress);
+            });
         ASSERT_TRUE(run.clicked);
         // The click did not wait for the worker, the report after it ended the work, and at the last row the old
         // file stays (a hang would end the run's 90 s wait without an outcome).
@@ -212,13 +214,14 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         const std::string second = Zelk::Strings::to_utf8(manager.get_queue()[1]->get_file_name());
         std::ofstream(folder / first) << "earlier first";
         std::ofstream(folder / second) << "earlier second";
-        const Run run = run_cancelled(Operation::Kind::export_channels, at_the_end, [&](const Operation::Progress& progress) {
-            manager.write_run(
-                [&](std::int64_t rows, std::int64_t total) {
-                    progress(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(total), 0, 0);
-                },
-                {});
-        });
+        const Run run =
+            run_cancelled(Operation::Kind::export_channels, at_the_end, [&](const Operation::Progress& progress) {
+                manager.write_run(
+                    [&](std::int64_t rows, std::int64_t total) {
+                        progress(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(total), 0, 0);
+                    },
+                    {});
+            });
         manager.end_run();
         ASSERT_TRUE(run.clicked);
         EXPECT_GE(run.click_blocked, 0.0);

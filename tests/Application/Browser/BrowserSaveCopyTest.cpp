@@ -357,7 +357,8 @@ TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileO
             const Stored held = stored();
             EXPECT_EQ(held.default_format, test.format);
             EXPECT_EQ(held.png_depth, 2u);
-            EXPECT_EQ(held.jpeg_quality, std::wstring(test.format) == L"JPG" ? 20u : formats.get_jpeg_options().quality);
+            EXPECT_EQ(held.jpeg_quality,
+                      std::wstring(test.format) == L"JPG" ? 20u : formats.get_jpeg_options().quality);
         }
     }
     // Only the confirmed saves wrote a picture.
@@ -405,10 +406,10 @@ TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
     // The pasted bytes lived in a private file only until the load ended.
     const fs::path temporary = Zelk::Strings::to_utf8(application->get_temporary_folder());
     ASSERT_TRUE(fs::is_directory(temporary));
-    EXPECT_TRUE(std::none_of(fs::directory_iterator(temporary), fs::directory_iterator(),
-                             [](const fs::directory_entry& entry) {
-                                 return entry.path().filename().string().rfind("paste-", 0) == 0;
-                             }));
+    EXPECT_TRUE(
+        std::none_of(fs::directory_iterator(temporary), fs::directory_iterator(), [](const fs::directory_entry& entry) {
+            return entry.path().filename().string().rfind("paste-", 0) == 0;
+        }));
 
     // An empty clipboard is refused with the message.
     QApplication::clipboard()->clear();
@@ -464,8 +465,8 @@ TEST_F(BrowserSaveCopyTest, CtrlVPastesOnlyAnImageWhateverTheEditMenuShowedLast)
     ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(23, 11));
     ScriptedAlerts alerts;
     QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(run_until([&] { return !window->is_loading_image() && image_size() == std::make_pair(23, 11); }, 30,
-                          false));
+    ASSERT_TRUE(
+        run_until([&] { return !window->is_loading_image() && image_size() == std::make_pair(23, 11); }, 30, false));
     EXPECT_TRUE(alerts.messages().empty());
     const PVNLib::RenderingSettings pasted = manager.get_settings(false);
     EXPECT_NEAR(pasted.size, 11 * pasted.sampling_rate / ratio, 1e-3 * pasted.size);

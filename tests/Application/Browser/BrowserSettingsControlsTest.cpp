@@ -238,8 +238,7 @@ TEST_F(BrowserSettingsControlsTest, ARandomizePresetLeavesTheLockedSizeAndContro
     const std::wstring name = row.m_component->get_name();
     auto* component = dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(name));
     ASSERT_NE(component, nullptr);
-    const PVNLib::Property colour_before =
-        PVNLib::ControlComponent::get_control_value_property(*component);
+    const PVNLib::Property colour_before = PVNLib::ControlComponent::get_control_value_property(*component);
 
     PVNLib::PresetState preset;
     preset.capture(document());
@@ -279,8 +278,8 @@ TEST_F(BrowserSettingsControlsTest, ACancelledColourPickerPutsTheColourBackAndRe
     ASSERT_NE(filter, nullptr);
     PVN::FilterControls::Row& row = *controls().get_rows().front();
     auto& swatch = dynamic_cast<Controls::ColorControl&>(*row.m_control);
-    auto* component =
-        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(row.m_component->get_name()));
+    auto* component = dynamic_cast<PVNLib::ControlComponent*>(
+        document().get_component_manager().get_component(row.m_component->get_name()));
     ASSERT_NE(component, nullptr);
     const Controls::RealColor kept = swatch.get_color();
     const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*component);
@@ -324,7 +323,8 @@ TEST_F(BrowserSettingsControlsTest, AMovedSliderRendersThePreviewAgain)
     slider->set_real_value(0.3);
     slider->raise_change_event();
     EXPECT_TRUE(take_messages().empty());
-    auto* component = dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(L"slider"));
+    auto* component =
+        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(L"slider"));
     ASSERT_NE(component, nullptr);
     const PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*component);
     EXPECT_DOUBLE_EQ(value.get_type() == PVNLib::PROPERTY_REAL ? value.get_real() : value.get_value(), 0.3);
@@ -364,8 +364,8 @@ TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacemen
     ASSERT_NE(choose_user_filter(L"engine/classes/ColorMapControl.pvxml"), nullptr);
     PVN::FilterControls::Row& row = *controls().get_rows().front();
     auto& map = dynamic_cast<Controls::MappableControl&>(*row.m_control);
-    auto* component =
-        dynamic_cast<PVNLib::ControlComponent*>(document().get_component_manager().get_component(row.m_component->get_name()));
+    auto* component = dynamic_cast<PVNLib::ControlComponent*>(
+        document().get_component_manager().get_component(row.m_component->get_name()));
     ASSERT_NE(component, nullptr);
     const PVNLib::Property before = PVNLib::ControlComponent::get_control_value_property(*component);
 
@@ -394,7 +394,8 @@ TEST_F(BrowserSettingsControlsTest, AMapControlsImageMenuLoadsAndUnloadsItsPictu
 {
     using Menu = PVN::EditorMapImageMenu;
     // The example's map control in the mode that takes pictures.
-    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) +
+                          "/filters/engine/classes/ColorMapControl.pvxml");
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     const std::string mode = "<ExternalImagesMode value=\"0\"/>";
     ASSERT_NE(text.find(mode), std::string::npos);

@@ -182,7 +182,8 @@ TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndSh
     // The pages carry their waiting texts; once the images are there the controls show in their place.
     window->select_filter(noises->get_filters().front());
     ASSERT_NE(controls.get_message_label(), nullptr);
-    EXPECT_EQ(controls.get_message_label()->get_text(), L"The settings are unavailable while\nimages are being loaded.");
+    EXPECT_EQ(controls.get_message_label()->get_text(),
+              L"The settings are unavailable while\nimages are being loaded.");
     EXPECT_EQ(lighting.get_text(), L"The lighting settings are unavailable while\nimages are being loaded.");
 
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
@@ -192,7 +193,8 @@ TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndSh
 
     // A filter whose map control takes a built-in picture not read yet: the pages wait with their texts until it
     // is there, then show the controls.
-    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) +
+                          "/filters/engine/classes/ColorMapControl.pvxml");
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     const std::string mode = "<ExternalImagesMode value=\"0\"/>";
     ASSERT_NE(text.find(mode), std::string::npos);
@@ -273,7 +275,8 @@ TEST_F(BrowserWindowTest, EverySidePageReachesItsLowestRowAtTheLeastWindowSizeAn
     {
         Controls::Control* control = controls.back();
         controls.pop_back();
-        if (auto* found = dynamic_cast<Controls::Splitter*>(control); found && found->get_trailing_control() == tabs->get_parent())
+        if (auto* found = dynamic_cast<Controls::Splitter*>(control);
+            found && found->get_trailing_control() == tabs->get_parent())
             splitter = found;
         for (Controls::ChildControl* child : control->get_children())
             controls.push_back(child);

@@ -51,7 +51,8 @@ protected:
     std::size_t notices(const std::wstring& id)
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr ? notices->get_strip().count_messages(id) : 0;
     }
 };
@@ -111,8 +112,8 @@ TEST_F(BrowserSidePanelsTest, AChosenPresetShowsOnTheBuiltInPictureItWasMadeOn)
         presets.get_list().model().set_selected_index(0);
         Controls::ControlNotificationEventArgs arguments(nullptr);
         presets.on_apply_preset.raise(arguments);
-        return run_until([&] { return document.get_standard_image_id() == image && window->is_preview_complete(); },
-                         60, false);
+        return run_until([&] { return document.get_standard_image_id() == image && window->is_preview_complete(); }, 60,
+                         false);
     };
     EXPECT_TRUE(choose(shown));
     EXPECT_TRUE(choose(other));

@@ -71,8 +71,8 @@ TEST_F(BrowserSourceImagesTest, AnImageFileBecomesTheSourceAndJoinsTheRecentImag
     const fs::path small = home.root() / "small.png";
     write_png(small, 5, 5);
     ASSERT_TRUE(load(small, 1, false));
-    EXPECT_EQ(take_messages(),
-              std::vector<std::wstring>{L"The selection must have the same dimensions as the main image, 37x21 pixels."});
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{
+                                   L"The selection must have the same dimensions as the main image, 37x21 pixels."});
     EXPECT_FALSE(window->get_active_document()->get_data_exchange()->has_mask());
     EXPECT_TRUE(window->get_form().is_enabled());
 }

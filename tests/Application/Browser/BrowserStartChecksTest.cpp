@@ -77,13 +77,15 @@ protected:
     bool notice_shown(const std::wstring& id)
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr && notices->get_strip().has_message(id);
     }
     std::size_t notice_count()
     {
         PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        auto* notices =
+            view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr ? notices->get_strip().get_shown().size() + notices->get_strip().get_queued().size()
                                   : 0;
     }
@@ -95,7 +97,8 @@ class BrowserStartLoadProblemTest : public BrowserStartChecksTest
 protected:
     void before_application() override
     {
-        std::ifstream example(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+        std::ifstream example(std::filesystem::path(PARVANE_EXAMPLES_DIR) /
+                                  "filters/engine/classes/ColorMapControl.pvxml",
                               std::ios::binary);
         const std::string whole((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
         const std::size_t start = whole.find("<Presets>");
@@ -140,7 +143,9 @@ TEST_F(BrowserStartChecksTest, TheDefaultImageNoticeStopsOnceThreeImagesWereOpen
     preferences.count_new_open_image();
     preferences.count_new_open_image();
     PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
-    dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager())->get_strip().remove_message(L"NewOpenCountMessageID");
+    dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager())
+        ->get_strip()
+        .remove_message(L"NewOpenCountMessageID");
     run_checks(PVNLib::LibraryStructure::get_current_day());
     EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
 }
@@ -273,8 +278,8 @@ TEST_F(BrowserStartChecksTest, TheFirstUpdateAnswerWithoutUpdatesIsToldOnlyAfter
     EXPECT_EQ(notice_count(), before);
 
     window->release();
-    window = std::make_unique<PVN::FilterBrowserForm>(
-        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                      PVN::LocalApplication::get_instance());
     ASSERT_EQ(answer_dialogs(Qt::Key_Return, [&] { window->run_start_checks(next + 1); }), 1);
     before = notice_count();
     answer();

@@ -48,8 +48,7 @@ TEST(PreviewSizeTest, FactorAndReductionFollowThePictureSize)
         {1000, 810, true, 2, true, true},   // sqrt(2.25) = 1.5 rounds to even 2
         {1000, 810, false, 2, false, true}, // the option decides
         {1000, 809, true, 2, false, true},  // rounds to 1: factor 2, not reduced
-        {3000, 2000, true, 4, true, true},
-        {0, 0, true, 1, false, false},
+        {3000, 2000, true, 4, true, true},  {0, 0, true, 1, false, false},
     };
     for (const Case& test : cases)
     {
@@ -162,10 +161,10 @@ TEST(ToolRowLayoutTest, ItemsThatDoNotFitGiveWayInTheirOrderAndNeverOverlap)
     // Show Original ends at 379: the long link needs 379 + 8 + 200 + 8 = 595 before Filter Editor, the short one
     // 465; Show Original 387, Show Border 289, Actual Pixels 195.
     const Case cases[] = {
-        {595, Link::LONG, {true, true, true, true}},   {594, Link::SHORT, {true, true, true, true}},
-        {465, Link::SHORT, {true, true, true, true}},  {464, Link::NONE, {true, true, true, true}},
-        {387, Link::NONE, {true, true, true, true}},   {386, Link::NONE, {true, true, true, false}},
-        {289, Link::NONE, {true, true, true, false}},  {288, Link::NONE, {true, true, false, false}},
+        {595, Link::LONG, {true, true, true, true}},    {594, Link::SHORT, {true, true, true, true}},
+        {465, Link::SHORT, {true, true, true, true}},   {464, Link::NONE, {true, true, true, true}},
+        {387, Link::NONE, {true, true, true, true}},    {386, Link::NONE, {true, true, true, false}},
+        {289, Link::NONE, {true, true, true, false}},   {288, Link::NONE, {true, true, false, false}},
         {194, Link::NONE, {true, false, false, false}}, {20, Link::NONE, {true, false, false, false}},
     };
     for (const Case& test : cases)
@@ -207,7 +206,8 @@ TEST(LibrarySplitTest, TheSidePagesGiveWayBetweenTheirWantedAndLeastHeights)
         {730, 600, 562},  // a wanted height the column has no room for
     };
     for (const auto& test : cases)
-        EXPECT_EQ(PVN::LibrarySplit::side_height(test.column, test.wanted, 9), test.side) << test.column << " " << test.wanted;
+        EXPECT_EQ(PVN::LibrarySplit::side_height(test.column, test.wanted, 9), test.side)
+            << test.column << " " << test.wanted;
 }
 
 TEST(AntialiasingMenuTest, ItemsMapOntoSettingsAndBack)

@@ -172,7 +172,8 @@ TEST_F(BrowserTreeCommandsTest, TreeDragsMoveCopyAndRefuseWithTheirMessages)
     };
     for (const Case& c : {Case{inner, false, 0}, Case{a, false, 0}, Case{b, false, 1}, Case{b, true, 2},
                           Case{&favorites(), false, 0}, Case{storage().get_search_root(), true, 0}})
-        EXPECT_EQ(window->tree_drop_effect(c.target, c.option), c.effect) << Zelk::Strings::to_utf8(c.target->get_name());
+        EXPECT_EQ(window->tree_drop_effect(c.target, c.option), c.effect)
+            << Zelk::Strings::to_utf8(c.target->get_name());
 
     // Into its own sub-folder: refused with the message and the caution icon; onto its own parent: nothing at all.
     window->drop_on_tree(inner, false);

@@ -56,13 +56,13 @@ protected:
     {
         try
         {
-            ParvaneTest::write_fixture_library(wide(home.data_folder()),
-                                               (std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples").wstring());
+            ParvaneTest::write_fixture_library(
+                wide(home.data_folder()), (std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples").wstring());
             before_application();
             application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
             before_window();
-            window = std::make_unique<PVN::FilterBrowserForm>(
-                nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+            window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                              PVN::LocalApplication::get_instance());
         }
         catch (const Zelk::Exception& error)
         {
@@ -153,7 +153,8 @@ protected:
     void SetUp() override
     {
         BrowserWindowTest::SetUp();
-        previous_presenter = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+        previous_presenter =
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
     }
     void TearDown() override
     {

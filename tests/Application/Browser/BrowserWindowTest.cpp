@@ -182,7 +182,8 @@ TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
     // The empty texts of the roots that have none of their own items.
     ASSERT_TRUE(window->select_category(storage().get_search_root()));
     EXPECT_TRUE(list_texts().empty());
-    EXPECT_EQ(PVN::FilterBrowserForm::get_empty_list_text(storage().get_search_root(), true), L"Enter your search term.");
+    EXPECT_EQ(PVN::FilterBrowserForm::get_empty_list_text(storage().get_search_root(), true),
+              L"Enter your search term.");
 }
 
 TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfterThePause)
@@ -412,7 +413,8 @@ TEST_F(BrowserWindowTest, InspectingThePreviewShowsThePixelsColourBesideThePoint
     double colour[4];
     ASSERT_TRUE(inspector.get_color(colour));
     for (int component = 0; component < 4; ++component)
-        EXPECT_EQ(inspector.get_value_label(component).get_text(), PVN::ColorInspectorForm::format_value(colour[component]));
+        EXPECT_EQ(inspector.get_value_label(component).get_text(),
+                  PVN::ColorInspectorForm::format_value(colour[component]));
     EXPECT_EQ(colour[3], 1);
     ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT));
     EXPECT_FALSE(inspector.is_visible());
@@ -425,9 +427,11 @@ TEST_F(BrowserWindowTest, InspectingThePreviewShowsThePixelsColourBesideThePoint
     preview.set_mouse_mode(Controls::FilterPreview::MOUSE_HAND);
     ParvaneTest::send_modifiers(window->get_form(), Zelk::PMF_SHIFT);
     ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_MOVED, x + 1, y, 0, Zelk::PMF_SHIFT));
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
+    ASSERT_NO_THROW(
+        ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
     EXPECT_TRUE(inspector.is_visible());
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
+    ASSERT_NO_THROW(
+        ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
     EXPECT_FALSE(inspector.is_visible());
     ParvaneTest::send_modifiers(window->get_form(), 0);
     ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_MOVED, x + 1, y, 0));
@@ -456,7 +460,8 @@ TEST_F(BrowserWindowTest, TheFilterEditorButtonAsksWhatToEditAndACancelledQuesti
         Controls::Form* question = Controls::Form::get_running_form(application->get_environment());
         ASSERT_NE(question, nullptr);
         asked = true;
-        copy_offered = find_control<Controls::RadioButton>(*question, L"Edit this filter (a copy will be created)") != nullptr;
+        copy_offered =
+            find_control<Controls::RadioButton>(*question, L"Edit this filter (a copy will be created)") != nullptr;
         press_key(*question, Qt::Key_Escape);
     }});
     button.perform_click();
@@ -568,8 +573,8 @@ TEST_F(BrowserWindowTest, NoHandlerRunsAfterRelease)
     Zelk::OS::Environment& environment = application->get_environment();
     environment.post_event(PVN::PreferencesChangedEvent());
     environment.post_event(PVN::OptionsChangedEvent());
-    environment.post_event(PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(
-        L"cells", {}, 1));
+    environment.post_event(
+        PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(L"cells", {}, 1));
     dispatch_posted_events(environment);
     EXPECT_EQ(window->get_handled_event_count(), handled);
     // A second release removes nothing and fails nothing.
@@ -670,8 +675,8 @@ TEST_F(BrowserWindowTest, StoredPlaceComesBackOnAVisibleDisplay)
         window.reset();
         application->get_preferences().set_browser_window_rectangle(
             {test.left, test.top, test.left + 1106, test.top + 578});
-        window = std::make_unique<PVN::FilterBrowserForm>(
-            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
         const Controls::ControlRect bounds = window->get_form().get_bounds();
         EXPECT_GE(bounds.left, primary.x) << test.what;
         EXPECT_LT(bounds.left, primary.x + primary.width) << test.what;
@@ -774,8 +779,8 @@ TEST_F(BrowserWindowTest, ANarrowWindowTakesItsWidthFromTheArtboardsColumn)
     PVNCommon::Preferences& preferences = application->get_preferences();
     preferences.set_browser_vertical_separator_position(420);
     preferences.set_browser_window_rectangle({100, 100, 100 + 1300, 100 + 700});
-    window = std::make_unique<PVN::FilterBrowserForm>(
-        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                      PVN::LocalApplication::get_instance());
     window->get_form().show(Controls::SHOW_NORMAL);
     run_until([] { return false; }, 0.3);
     const double least = 141 + 9 + 420 + 9 + 558;
@@ -801,8 +806,8 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     PVNCommon::Preferences& preferences = application->get_preferences();
     preferences.set_browser_horizontal_separator_position(200);
     preferences.set_browser_filters_separator_position(190);
-    window = std::make_unique<PVN::FilterBrowserForm>(
-        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                      PVN::LocalApplication::get_instance());
     window->get_form().show(Controls::SHOW_NORMAL);
     run_until([] { return false; }, 0.3);
 

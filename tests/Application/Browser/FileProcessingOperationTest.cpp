@@ -265,8 +265,9 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
     {
         FakeHost host;
         Operation operation(test.kind, &SOURCE, host);
-        operation.start([&](const Operation::Progress& progress) { progress(test.step, test.count, test.stage, test.stages); },
-                        nullptr);
+        operation.start(
+            [&](const Operation::Progress& progress) { progress(test.step, test.count, test.stage, test.stages); },
+            nullptr);
         host.run_worker();
         host.dispatch(operation);
         ASSERT_EQ(host.bar.size(), 1u);
@@ -293,8 +294,8 @@ TEST(FileProcessingOperationTest, EventsOfOtherSourcesAndOperationsAreIgnored)
     host.run_worker();
     host.dispatch(operation);
     // A second terminal event of the ended operation finds nothing to end.
-    operation.on_error(PVNLib::FileProcessingErrorEvent(&SOURCE, operation.get_serial(), 0,
-                                                        Zelk::RuntimeError(L"late"), L"", L""));
+    operation.on_error(
+        PVNLib::FileProcessingErrorEvent(&SOURCE, operation.get_serial(), 0, Zelk::RuntimeError(L"late"), L"", L""));
     EXPECT_EQ(finished.calls, 1);
     EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
 }

@@ -72,16 +72,18 @@ TEST_F(AboutPanelTest, ALibraryFilterWithoutItsRecordFailsAndTheTextStays)
 
     NotUserFilterInfo pretender;
     pretender.set_localized_name(Zelk::LocalizedString(L"Pretender"));
-    EXPECT_EQ(ParvaneTest::message_of<Zelk::TypeCastError>([&] { panel->set_filter_info(&pretender) ; })
-                  .rfind(L"Cannot cast from <", 0),
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::TypeCastError>([&] {
+                  panel->set_filter_info(&pretender);
+              }).rfind(L"Cannot cast from <", 0),
               0u);
     EXPECT_EQ(panel->get_script(), kept);
 
     const PVN::AboutPanel::UpdateEntry update{L"Glow 2", L"Bo"};
     panel->set_filter_info(nullptr, true, false, false, &update);
-    EXPECT_EQ(shown_text(panel->get_text_control()).rfind(L"Glow 2\nBy Bo\n\nThis update requires a newer version of "
-                                                          L"Parvane. Download the latest version.",
-                                                          0),
+    EXPECT_EQ(shown_text(panel->get_text_control())
+                  .rfind(L"Glow 2\nBy Bo\n\nThis update requires a newer version of "
+                         L"Parvane. Download the latest version.",
+                         0),
               0u);
 
     panel->set_filter_info(nullptr);

@@ -115,8 +115,7 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
         {L"sky", 4096, 4096,
          L"An image of 4096x4096 pixels needs more memory than the image caches can hold (256 MiB of 64 MiB)."},
     };
-    later({[&]
-           {
+    later({[&] {
                EXPECT_EQ(form.get_form().get_text(), L"New Artboard");
                EXPECT_EQ(form.get_ok_button().get_text(), L"Create");
                EXPECT_EQ(form.get_name_edit().get_text(), L"Fresh");
@@ -156,8 +155,7 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
                form.get_dithering_box().set_checked(false);
                form.get_gamma_edit().set_real_value(1.8);
            },
-           [&]
-           {
+           [&] {
                // Room for 65536 x 1 is there; Return in the height field reaches OK.
                form.get_height_edit().set_focus();
                press_key(form.get_form(), Qt::Key_Return);
@@ -189,19 +187,18 @@ TEST_F(ArtboardPropertiesFormTest, AnEditKeepsItsOwnNameAndCancelWritesNothing)
     {
         PVN::ArtboardPropertiesForm form(nullptr, project.get());
         Zelk::ReleaseGuard guard(form);
-        later({[&]
-               {
-                   EXPECT_EQ(form.get_form().get_text(), L"Artboard Properties");
-                   EXPECT_EQ(form.get_ok_button().get_text(), L"Ok");
-                   EXPECT_TRUE(form.get_imported_button().is_checked());
-                   EXPECT_EQ(form.get_image_list().get_item_text(0), L"first.png - 40 x 30 px");
-                   EXPECT_EQ(form.get_image_list().get_selected_index(), 1);
-                   form.get_name_edit().set_text(L"Other");
-                   EXPECT_TRUE(refused(form));
-                   form.get_name_edit().set_text(L"Renamed");
-                   form.get_image_list().set_selected_index(0);
-                   press_key(form.get_form(), Qt::Key_Escape);
-               }});
+        later({[&] {
+            EXPECT_EQ(form.get_form().get_text(), L"Artboard Properties");
+            EXPECT_EQ(form.get_ok_button().get_text(), L"Ok");
+            EXPECT_TRUE(form.get_imported_button().is_checked());
+            EXPECT_EQ(form.get_image_list().get_item_text(0), L"first.png - 40 x 30 px");
+            EXPECT_EQ(form.get_image_list().get_selected_index(), 1);
+            form.get_name_edit().set_text(L"Other");
+            EXPECT_TRUE(refused(form));
+            form.get_name_edit().set_text(L"Renamed");
+            form.get_image_list().set_selected_index(0);
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
         EXPECT_FALSE(form.execute(board, false));
         guard.release();
     }
@@ -211,13 +208,12 @@ TEST_F(ArtboardPropertiesFormTest, AnEditKeepsItsOwnNameAndCancelWritesNothing)
 
     PVN::ArtboardPropertiesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               // Its own name passes; a name differing only in case is another name.
-               EXPECT_EQ(form.get_name_edit().get_text(), L"Board");
-               form.get_image_list().set_selected_index(0);
-               click_native(form.get_ok_button());
-           }});
+    later({[&] {
+        // Its own name passes; a name differing only in case is another name.
+        EXPECT_EQ(form.get_name_edit().get_text(), L"Board");
+        form.get_image_list().set_selected_index(0);
+        click_native(form.get_ok_button());
+    }});
     EXPECT_TRUE(form.execute(board, false));
     guard.release();
     EXPECT_EQ(board->get_name(), L"Board");
@@ -238,14 +234,13 @@ TEST_F(ArtboardPropertiesFormTest, OpensCentredOnItsParentWindow)
     Zelk::ReleaseGuard artboard_guard(artboard);
     PVN::ArtboardPropertiesForm form(&owner, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               const Controls::ControlRect parent = owner.get_bounds();
-               const Controls::ControlRect shown = form.get_form().get_bounds();
-               EXPECT_NEAR((shown.left + shown.right) / 2, (parent.left + parent.right) / 2, 1.0);
-               EXPECT_NEAR((shown.top + shown.bottom) / 2, (parent.top + parent.bottom) / 2, 1.0);
-               press_key(form.get_form(), Qt::Key_Escape);
-           }});
+    later({[&] {
+        const Controls::ControlRect parent = owner.get_bounds();
+        const Controls::ControlRect shown = form.get_form().get_bounds();
+        EXPECT_NEAR((shown.left + shown.right) / 2, (parent.left + parent.right) / 2, 1.0);
+        EXPECT_NEAR((shown.top + shown.bottom) / 2, (parent.top + parent.bottom) / 2, 1.0);
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
     EXPECT_FALSE(form.execute(&artboard, true));
     guard.release();
     artboard_guard.release();
@@ -261,24 +256,21 @@ TEST_F(ArtboardPropertiesFormTest, AnImportReportsEachKindAndSelectsTheNewImage)
     Zelk::ReleaseGuard artboard_guard(artboard);
     PVN::ArtboardPropertiesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    form.set_file_chooser(
-        [&](Controls::Control*, std::vector<std::wstring>& paths)
-        {
-            paths = {wide(picture), wide(picture), wide(broken)};
-            return true;
-        });
-    later({[&]
-           {
-               click_native(form.get_imported_button());
-               click_native(form.get_import_button());
-               for (int pass = 0; pass < 500 && !form.get_form().is_enabled(); ++pass)
-                   ParvaneTest::run_environment(application->get_environment(), 0.01);
-               EXPECT_TRUE(form.get_form().is_enabled());
-               ASSERT_EQ(form.get_image_list().get_count(), 1);
-               EXPECT_EQ(form.get_image_list().get_item_text(0), L"photo.png - 40 x 30 px");
-               EXPECT_EQ(form.get_image_list().get_selected_index(), 0);
-               click_native(form.get_ok_button());
-           }});
+    form.set_file_chooser([&](Controls::Control*, std::vector<std::wstring>& paths) {
+        paths = {wide(picture), wide(picture), wide(broken)};
+        return true;
+    });
+    later({[&] {
+        click_native(form.get_imported_button());
+        click_native(form.get_import_button());
+        for (int pass = 0; pass < 500 && !form.get_form().is_enabled(); ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.01);
+        EXPECT_TRUE(form.get_form().is_enabled());
+        ASSERT_EQ(form.get_image_list().get_count(), 1);
+        EXPECT_EQ(form.get_image_list().get_item_text(0), L"photo.png - 40 x 30 px");
+        EXPECT_EQ(form.get_image_list().get_selected_index(), 0);
+        click_native(form.get_ok_button());
+    }});
     EXPECT_TRUE(form.execute(&artboard, false));
     guard.release();
     ASSERT_EQ(alerts.messages().size(), 1u);

@@ -167,9 +167,9 @@ TEST_F(ColorPickerTest, SwitchingHdrOffAsksBeforeClippingAndTheSwatchFollows)
 
     // An in-range colour switches off without a question.
     Picker again(nullptr, true, true);
-    run(again, {0.5, 0.5, 0.5, 1.0}, {[&] { click_native(again.get_hdr_box()); },
-                                      [&] { click_native(again.get_hdr_box()); },
-                                      [&] { again.get_form().set_modal_result(2); }});
+    run(again, {0.5, 0.5, 0.5, 1.0},
+        {[&] { click_native(again.get_hdr_box()); }, [&] { click_native(again.get_hdr_box()); },
+         [&] { again.get_form().set_modal_result(2); }});
     EXPECT_EQ(alerts.requests().size(), 2u);
     EXPECT_FALSE(again.is_hdr_mode());
     again.release();
@@ -206,25 +206,22 @@ TEST_F(ColorPickerTest, TurningTheHueRowChangesTheHueAndTheColour)
     ScriptedAlerts alerts;
     double hue_before = 0;
     // Pure green: hue 120, so that a turn either way moves it.
-    const bool ok = run(picker, {0.0, 1.0, 0.0, 1.0}, {[&] {
-                            hue_before = picker.get_hue();
-                            // A drag along the row's track, as a user moves its thumb.
-                            Controls::ChildControl* track = nullptr;
-                            for (Controls::ChildControl* child :
-                                 picker.get_value_control(Picker::ROW_HUE).get_children())
-                                if (child->get_type_name().find(L"TrackBar") != std::wstring::npos)
-                                    track = child;
-                            ASSERT_NE(track, nullptr);
-                            const Controls::ControlRect bounds = track->get_bounds();
-                            const double y = bounds.height() / 2;
-                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DOWN, bounds.width() / 3, y,
-                                                    ParvaneTest::LEFT);
-                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.width() * 0.8, y,
-                                                    ParvaneTest::LEFT);
-                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_UP, bounds.width() * 0.8, y,
-                                                    ParvaneTest::LEFT);
-                            picker.get_form().set_modal_result(1);
-                        }});
+    const bool ok = run(
+        picker, {0.0, 1.0, 0.0, 1.0}, {[&] {
+            hue_before = picker.get_hue();
+            // A drag along the row's track, as a user moves its thumb.
+            Controls::ChildControl* track = nullptr;
+            for (Controls::ChildControl* child : picker.get_value_control(Picker::ROW_HUE).get_children())
+                if (child->get_type_name().find(L"TrackBar") != std::wstring::npos)
+                    track = child;
+            ASSERT_NE(track, nullptr);
+            const Controls::ControlRect bounds = track->get_bounds();
+            const double y = bounds.height() / 2;
+            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DOWN, bounds.width() / 3, y, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.width() * 0.8, y, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_UP, bounds.width() * 0.8, y, ParvaneTest::LEFT);
+            picker.get_form().set_modal_result(1);
+        }});
     EXPECT_TRUE(ok);
     EXPECT_TRUE(alerts.messages().empty());
     EXPECT_NE(picker.get_hue(), hue_before);

@@ -150,39 +150,36 @@ TEST_F(ConfigureChannelsFormTest, OkFollowsTheChoiceAndEverySetKeepsItsOwnTicks)
     std::vector<bool> back_ticks;
     std::vector<bool> again_ticks;
     const auto ok = [&] { okay.push_back(form->get_ok_button().is_enabled()); };
-    const Run result = run(
-        mask, 0, initial,
-        {[&] { first_ticks = ticks(); },
-         [&] { click_check(0); },  // unticked: a change
-         ok,
-         [&] { click_check(0); },  // ticked again: the first choice
-         ok,
-         [&] { form->get_sets_combo().set_selected_index(1); },  // another set: a change
-         ok,
-         [&] {
-             other_set_ticks = ticks();
-             const Mask defaults = default_mask(form->get_current_settings());
-             for (const PVN::ConfigureChannelControl* each : form->get_rows())
-                 other_set_defaults.push_back((each->get_channel().first & defaults) == each->get_channel().first);
-             click_check(1);
-         },
-         [&] { form->get_sets_combo().set_selected_index(0); },
-         [&] {
-             back_ticks = ticks();
-             ok();  // back at the first choice
-         },
-         [&] { form->get_sets_combo().set_selected_index(1); },
-         [&] {
-             again_ticks = ticks();
-             form->get_sets_combo().set_selected_index(0);
-         },
-         [&] {
-             for (std::size_t index = 0; index < form->get_rows().size(); ++index)
-                 if (row(index).is_checked())
-                     click_check(index);
-         },
-         ok,  // nothing ticked
-         [&] { press_key(form->get_form(), Qt::Key_Escape); }});
+    const Run result =
+        run(mask, 0, initial,
+            {[&] { first_ticks = ticks(); }, [&] { click_check(0); },   // unticked: a change
+             ok, [&] { click_check(0); },                               // ticked again: the first choice
+             ok, [&] { form->get_sets_combo().set_selected_index(1); }, // another set: a change
+             ok,
+             [&] {
+                 other_set_ticks = ticks();
+                 const Mask defaults = default_mask(form->get_current_settings());
+                 for (const PVN::ConfigureChannelControl* each : form->get_rows())
+                     other_set_defaults.push_back((each->get_channel().first & defaults) == each->get_channel().first);
+                 click_check(1);
+             },
+             [&] { form->get_sets_combo().set_selected_index(0); },
+             [&] {
+                 back_ticks = ticks();
+                 ok(); // back at the first choice
+             },
+             [&] { form->get_sets_combo().set_selected_index(1); },
+             [&] {
+                 again_ticks = ticks();
+                 form->get_sets_combo().set_selected_index(0);
+             },
+             [&] {
+                 for (std::size_t index = 0; index < form->get_rows().size(); ++index)
+                     if (row(index).is_checked())
+                         click_check(index);
+             },
+             ok, // nothing ticked
+             [&] { press_key(form->get_form(), Qt::Key_Escape); }});
     EXPECT_EQ(okay, (std::vector<bool>{true, false, true, false, false}));
     EXPECT_EQ(back_ticks, first_ticks);
     // A set seen for the first time starts with its default channels; its own changes stay with it.
@@ -220,9 +217,9 @@ TEST_F(ConfigureChannelsFormTest, OkAnswersTheSetsChoiceAndAnActiveChannelNoLong
 
     // An active channel that stays ticked stays; another set's choice comes back with that set's settings.
     const Mask active = channels[1].first;
-    result = run(mask, active, initial,
-                 {[&] { form->get_sets_combo().set_selected_index(1); },
-                  [&] { form->get_ok_button().perform_click(); }});
+    result =
+        run(mask, active, initial,
+            {[&] { form->get_sets_combo().set_selected_index(1); }, [&] { form->get_ok_button().perform_click(); }});
     EXPECT_TRUE(result.confirmed);
     EXPECT_EQ(result.settings, settings_of(2, 3));
     EXPECT_EQ(result.mask, default_mask(settings_of(2, 3)));
@@ -394,7 +391,8 @@ TEST_F(ConfigureChannelsFormTest, APlaceOnADisplayNowGoneComesBackOnAVisibleOne)
     for (const Zelk::NativeRect& screen : screens)
         right_edge = std::max(right_edge, screen.x + screen.width);
     const double left = right_edge + 2000;
-    application->get_preferences().set_configure_channels_window_rectangle({left, primary.y + 20, left + 600, primary.y + 340});
+    application->get_preferences().set_configure_channels_window_rectangle(
+        {left, primary.y + 20, left + 600, primary.y + 340});
     PVN::ConfigureChannelsForm next(nullptr);
     Zelk::ReleaseGuard guard(next);
     const Controls::ControlRect bounds = next.get_form().get_bounds();

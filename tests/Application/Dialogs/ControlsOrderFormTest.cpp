@@ -161,12 +161,12 @@ TEST_F(ControlsOrderFormTest, NoControlsOrOneLeavesTheMoveButtonsOff)
         PVN::ControlsOrderForm form(nullptr);
         Zelk::ReleaseGuard guard(form);
         later({[&] {
-                   EXPECT_EQ(form.get_list().get_item_count(), count);
-                   EXPECT_FALSE(form.get_move_up_button().is_enabled());
-                   EXPECT_FALSE(form.get_move_down_button().is_enabled());
-                   press_key(form.get_form(), Qt::Key_Down, Qt::ControlModifier);
-                   close_box(form.get_form());
-               }});
+            EXPECT_EQ(form.get_list().get_item_count(), count);
+            EXPECT_FALSE(form.get_move_up_button().is_enabled());
+            EXPECT_FALSE(form.get_move_down_button().is_enabled());
+            press_key(form.get_form(), Qt::Key_Down, Qt::ControlModifier);
+            close_box(form.get_form());
+        }});
         EXPECT_FALSE(form.run(*manager, stored, false));
         guard.release();
     }

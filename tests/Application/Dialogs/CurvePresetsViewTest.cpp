@@ -47,8 +47,8 @@ protected:
     {
         form = std::make_unique<Controls::Form>(&services.get_environment());
         form->set_bounds({20, 20, 360, 200});
-        renderer = std::make_unique<PVN::CurvePresetsRenderer>(services.get_cache_storage(), &services.get_environment(),
-                                                               nullptr, services.get_curve_presets(), 2.2);
+        renderer = std::make_unique<PVN::CurvePresetsRenderer>(
+            services.get_cache_storage(), &services.get_environment(), nullptr, services.get_curve_presets(), 2.2);
     }
     void TearDown() override
     {
@@ -191,8 +191,9 @@ TEST_F(CurvePresetsViewTest, SelectionAndItsChangeEvent)
 
     // A second attachment of a view is refused.
     EXPECT_EQ(message_of([&] { renderer->attach_control(view); }).find(L"Control "), 0u);
-    EXPECT_NE(message_of([&] { renderer->attach_control(view); }).find(L" is already attached to curve presets renderer."),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { renderer->attach_control(view); }).find(L" is already attached to curve presets renderer."),
+        std::wstring::npos);
 }
 
 // An entry drawn through the list's draw-item event: the thumbnail (a tinted placeholder until it is rendered) in

@@ -162,8 +162,7 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
                                              "Message box 4", "Message box 5", "Message box 6", "Message box 7"};
     for (std::int32_t kind = 1; kind < PVN::MessageBoxKinds::KIND_COUNT; ++kind)
         cases.push_back(dialog_case<PVN::MessageBoxForm>(
-            kind_names[kind],
-            [kind] { return std::make_unique<PVN::MessageBoxForm>(nullptr, kind); },
+            kind_names[kind], [kind] { return std::make_unique<PVN::MessageBoxForm>(nullptr, kind); },
             [kind](PVN::MessageBoxForm& form) {
                 return form.execute(L"Save changes to Sky?") == PVN::MessageBoxKinds::get_affirmative_code(kind);
             }));
@@ -178,7 +177,8 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
         PVN::AboutForm about(nullptr);
         Zelk::ReleaseGuard guard(about);
         std::vector<FocusStop> round;
-        later({[] {}, [] {}, [&, key = key] {
+        later({[] {}, [] {},
+               [&, key = key] {
                    round = tab_round(about.get_form());
                    press_key(about.get_form(), key);
                }});
@@ -280,8 +280,7 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
     PVN::XProject project(wide(home.root() / "project"));
     Zelk::ReleaseGuard project_guard(project);
     std::filesystem::create_directories(home.root() / "library");
-    PVNLib::FilterStorage storage(application->get_environment(),
-                                  wide(home.root() / "library"), L"",
+    PVNLib::FilterStorage storage(application->get_environment(), wide(home.root() / "library"), L"",
                                   &application->get_cache_storage(), false);
     Zelk::ReleaseGuard storage_guard(storage);
     storage.load(false);
@@ -295,7 +294,11 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
 
     std::vector<KeyboardCase> cases;
     KeyboardCase hdri = dialog_case<PVN::HDRIImportForm>(
-        "HDRI Import", [] { return std::make_unique<PVN::HDRIImportForm>(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance()); },
+        "HDRI Import",
+        [] {
+            return std::make_unique<PVN::HDRIImportForm>(nullptr, PVN::ServicesHost::get(),
+                                                         PVN::LocalApplication::get_instance());
+        },
         [](PVN::HDRIImportForm& form) { return form.execute(); });
     hdri.returned = told(L"Please specify the filename.");
     hdri.return_accepts = false;
@@ -354,7 +357,8 @@ TEST_F(DialogKeyboardTest, TheProgressWindowCancelsWithEscapeOnly)
     PVN::FileProcessingForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
     std::vector<FocusStop> round;
-    later({[] {}, [] {}, [&] {
+    later({[] {}, [] {},
+           [&] {
                round = tab_round(form.get_form());
                press_key(form.get_form(), Qt::Key_Return);
                EXPECT_EQ(form.get_form().get_modal_result(), 0);
@@ -387,24 +391,25 @@ TEST_F(DialogKeyboardTest, AboutsPagesTurnWithCtrlTabAndTheArrowKeys)
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(target, &release);
     };
-    later({[] {}, [] {}, [&] {
-        Controls::Form& form = about.get_form();
-        Controls::TabHeader& tabs = about.get_tabs();
-        shown.push_back(tabs.get_selected_panel());
-        key_to_focus(Qt::Key_Tab, Qt::ControlModifier);
-        shown.push_back(tabs.get_selected_panel());
-        key_to_focus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        shown.push_back(tabs.get_selected_panel());
-        // Tab to the tab bar, then the arrow keys.
-        for (int step = 0; step < 4 && form.get_focused_control(true) != &tabs; ++step)
-            press_tab(form);
-        EXPECT_EQ(form.get_focused_control(true), &tabs);
-        key_to_focus(Qt::Key_Right, Qt::NoModifier);
-        shown.push_back(tabs.get_selected_panel());
-        key_to_focus(Qt::Key_Left, Qt::NoModifier);
-        shown.push_back(tabs.get_selected_panel());
-        press_key(form, Qt::Key_Escape);
-    }});
+    later({[] {}, [] {},
+           [&] {
+               Controls::Form& form = about.get_form();
+               Controls::TabHeader& tabs = about.get_tabs();
+               shown.push_back(tabs.get_selected_panel());
+               key_to_focus(Qt::Key_Tab, Qt::ControlModifier);
+               shown.push_back(tabs.get_selected_panel());
+               key_to_focus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+               shown.push_back(tabs.get_selected_panel());
+               // Tab to the tab bar, then the arrow keys.
+               for (int step = 0; step < 4 && form.get_focused_control(true) != &tabs; ++step)
+                   press_tab(form);
+               EXPECT_EQ(form.get_focused_control(true), &tabs);
+               key_to_focus(Qt::Key_Right, Qt::NoModifier);
+               shown.push_back(tabs.get_selected_panel());
+               key_to_focus(Qt::Key_Left, Qt::NoModifier);
+               shown.push_back(tabs.get_selected_panel());
+               press_key(form, Qt::Key_Escape);
+           }});
     about.get_form().show_modal(Controls::SHOW_NORMAL);
     const Controls::Panel* first = &about.get_about_page();
     const Controls::Panel* legal = &about.get_legal_page();

@@ -90,16 +90,15 @@ protected:
     // Answers the next question of the application's own message box with the button.
     void answer(const std::wstring& caption, std::vector<std::wstring>* asked = nullptr)
     {
-        later({[this, caption, asked]
-               {
-                   Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
-                   ASSERT_NE(box, nullptr);
-                   if (asked != nullptr)
-                       asked->push_back(box->get_text());
-                   Controls::PushButton* button = running_button(*box, caption);
-                   ASSERT_NE(button, nullptr) << Zelk::Strings::to_utf8(caption);
-                   click_native(*button);
-               }});
+        later({[this, caption, asked] {
+            Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+            ASSERT_NE(box, nullptr);
+            if (asked != nullptr)
+                asked->push_back(box->get_text());
+            Controls::PushButton* button = running_button(*box, caption);
+            ASSERT_NE(button, nullptr) << Zelk::Strings::to_utf8(caption);
+            click_native(*button);
+        }});
     }
 
     PVNLib::FilterInfo surface;
@@ -113,43 +112,40 @@ TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheC
     PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
     Zelk::ReleaseGuard guard(form);
     int chooser_calls = 0;
-    form.set_folder_chooser(
-        [&](std::wstring& path)
-        {
-            ++chooser_calls;
-            path = wide(folder);
-            return true;
-        });
+    form.set_folder_chooser([&](std::wstring& path) {
+        ++chooser_calls;
+        path = wide(folder);
+        return true;
+    });
     // One tab: no "All tabs" entry, a row for each channel its channel set offers; two of them ticked.
-    later({[&]
-           {
-               EXPECT_EQ(form.get_tab_combo().get_count(), 1);
-               ASSERT_EQ(form.get_rows().size(), offered_channels);
-               ASSERT_GE(offered_channels, 2u);
-               click_native(form.get_none_button());
-               click_native(form.get_rows()[0]->get_check_box());
-               click_native(form.get_rows()[1]->get_check_box());
-               EXPECT_TRUE(form.get_export_button().is_enabled());
-               PVN::ExportItem& first = *form.get_rows()[0]->get_item();
-               PVN::ExportItem& second = *form.get_rows()[1]->get_item();
-               const std::wstring kept = second.get_channel_suffix();
-               // The same name twice: declining the question keeps the dialog open and asks for no folder.
-               second.set_channel_suffix(first.get_channel_suffix());
-               answer(L"Cancel");
-               click_native(form.get_export_button());
-               EXPECT_EQ(chooser_calls, 0);
-               EXPECT_TRUE(form.get_form().is_visible());
-               second.set_channel_suffix(kept);
-               // Typed: the edit reports its change as the native field does.
-               form.get_prefix_edit().set_text(L"  a/b:c");
-               Controls::ControlNotificationEventArgs typed(&form.get_prefix_edit());
-               form.get_prefix_edit().change_event.raise(typed);
-               // One of the names exists already: Overwrite accepts.
-               fs::create_directories(folder);
-               std::ofstream(folder / Zelk::Strings::to_utf8(first.get_file_name())) << "old";
-               answer(L"Overwrite");
-               click_native(form.get_export_button());
-           }});
+    later({[&] {
+        EXPECT_EQ(form.get_tab_combo().get_count(), 1);
+        ASSERT_EQ(form.get_rows().size(), offered_channels);
+        ASSERT_GE(offered_channels, 2u);
+        click_native(form.get_none_button());
+        click_native(form.get_rows()[0]->get_check_box());
+        click_native(form.get_rows()[1]->get_check_box());
+        EXPECT_TRUE(form.get_export_button().is_enabled());
+        PVN::ExportItem& first = *form.get_rows()[0]->get_item();
+        PVN::ExportItem& second = *form.get_rows()[1]->get_item();
+        const std::wstring kept = second.get_channel_suffix();
+        // The same name twice: declining the question keeps the dialog open and asks for no folder.
+        second.set_channel_suffix(first.get_channel_suffix());
+        answer(L"Cancel");
+        click_native(form.get_export_button());
+        EXPECT_EQ(chooser_calls, 0);
+        EXPECT_TRUE(form.get_form().is_visible());
+        second.set_channel_suffix(kept);
+        // Typed: the edit reports its change as the native field does.
+        form.get_prefix_edit().set_text(L"  a/b:c");
+        Controls::ControlNotificationEventArgs typed(&form.get_prefix_edit());
+        form.get_prefix_edit().change_event.raise(typed);
+        // One of the names exists already: Overwrite accepts.
+        fs::create_directories(folder);
+        std::ofstream(folder / Zelk::Strings::to_utf8(first.get_file_name())) << "old";
+        answer(L"Overwrite");
+        click_native(form.get_export_button());
+    }});
     ASSERT_TRUE(form.run());
     guard.release();
     EXPECT_EQ(chooser_calls, 1);
@@ -185,49 +181,45 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
     ASSERT_NE(before, L"Night sky");
     std::vector<std::wstring> renamed_names, cancelled_names;
     // Types the name into the running renaming dialog's field of the active tab and ends it with the key.
-    const auto rename_with = [this, &document](const std::wstring& name, int key)
-    {
-        later({[this, &document, name, key]
-               {
-                   Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
-                   ASSERT_NE(box, nullptr);
-                   EXPECT_EQ(box->get_text(), L"Rename Tabs");
-                   std::vector<Controls::Edit*> fields;
-                   running_edits(*box, fields);
-                   const auto& documents = application->get_documents();
-                   const auto place = std::find_if(documents.begin(), documents.end(),
-                                                   [&](const auto& open) { return open.get() == &document; });
-                   ASSERT_EQ(fields.size(), documents.size());
-                   ASSERT_NE(place, documents.end());
-                   fields[static_cast<std::size_t>(place - documents.begin())]->set_text(name);
-                   press_key(*box, key);
-               }});
+    const auto rename_with = [this, &document](const std::wstring& name, int key) {
+        later({[this, &document, name, key] {
+            Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->get_text(), L"Rename Tabs");
+            std::vector<Controls::Edit*> fields;
+            running_edits(*box, fields);
+            const auto& documents = application->get_documents();
+            const auto place = std::find_if(documents.begin(), documents.end(),
+                                            [&](const auto& open) { return open.get() == &document; });
+            ASSERT_EQ(fields.size(), documents.size());
+            ASSERT_NE(place, documents.end());
+            fields[static_cast<std::size_t>(place - documents.begin())]->set_text(name);
+            press_key(*box, key);
+        }});
     };
-    const auto names = [&]
-    {
+    const auto names = [&] {
         std::vector<std::wstring> composed;
         for (const PVN::ExportItemControl* row : form.get_rows())
             composed.push_back(row->get_item()->get_file_name());
         return composed;
     };
-    later({[&]
-           {
-               ASSERT_GE(form.get_rows().size(), 2u);
-               EXPECT_TRUE(form.get_tab_name_button().is_enabled());
-               for (const std::wstring& name : names())
-                   EXPECT_EQ(name.rfind(before, 0), 0u) << Zelk::Strings::to_utf8(name);
-               rename_with(L"Night sky", Qt::Key_Return);
-               click_native(form.get_tab_name_button());
-               renamed_names = names();
-               // The tab choice shows the new name too and keeps its selection.
-               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
-               EXPECT_EQ(form.get_tab_combo().get_selected_index(), 0);
-               rename_with(L"Dawn", Qt::Key_Escape);
-               click_native(form.get_tab_name_button());
-               cancelled_names = names();
-               EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
-               press_key(form.get_form(), Qt::Key_Escape);
-           }});
+    later({[&] {
+        ASSERT_GE(form.get_rows().size(), 2u);
+        EXPECT_TRUE(form.get_tab_name_button().is_enabled());
+        for (const std::wstring& name : names())
+            EXPECT_EQ(name.rfind(before, 0), 0u) << Zelk::Strings::to_utf8(name);
+        rename_with(L"Night sky", Qt::Key_Return);
+        click_native(form.get_tab_name_button());
+        renamed_names = names();
+        // The tab choice shows the new name too and keeps its selection.
+        EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+        EXPECT_EQ(form.get_tab_combo().get_selected_index(), 0);
+        rename_with(L"Dawn", Qt::Key_Escape);
+        click_native(form.get_tab_name_button());
+        cancelled_names = names();
+        EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
     EXPECT_FALSE(form.run());
     guard.release();
     EXPECT_EQ(document.get_display_name(), L"Night sky");
@@ -244,25 +236,24 @@ TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
     PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
     Zelk::ReleaseGuard guard(form);
     std::wstring channel;
-    later({[&]
-           {
-               ASSERT_FALSE(form.get_rows().empty());
-               // The first row and format that lose something: JPEG and BMP keep neither alpha nor HDR colours.
-               PVN::ExportItemControl* losing = nullptr;
-               for (PVN::ExportItemControl* row : form.get_rows())
-                   for (const std::int32_t format : {1, 4})
-                       if (losing == nullptr)
-                       {
-                           row->get_format_combo().set_selected_index(format);
-                           if (row->get_item()->loses_alpha() || row->get_item()->loses_hdr())
-                               losing = row;
-                       }
-               ASSERT_NE(losing, nullptr);
-               channel = losing->get_item()->get_channel_info().DisplayName;
-               Controls::ControlNotificationEventArgs clicked(losing);
-               losing->m_warning_clicked.raise(clicked);
-               press_key(form.get_form(), Qt::Key_Escape);
-           }});
+    later({[&] {
+        ASSERT_FALSE(form.get_rows().empty());
+        // The first row and format that lose something: JPEG and BMP keep neither alpha nor HDR colours.
+        PVN::ExportItemControl* losing = nullptr;
+        for (PVN::ExportItemControl* row : form.get_rows())
+            for (const std::int32_t format : {1, 4})
+                if (losing == nullptr)
+                {
+                    row->get_format_combo().set_selected_index(format);
+                    if (row->get_item()->loses_alpha() || row->get_item()->loses_hdr())
+                        losing = row;
+                }
+        ASSERT_NE(losing, nullptr);
+        channel = losing->get_item()->get_channel_info().DisplayName;
+        Controls::ControlNotificationEventArgs clicked(losing);
+        losing->m_warning_clicked.raise(clicked);
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
     EXPECT_FALSE(form.run());
     guard.release();
     ASSERT_EQ(alerts.requests().size(), 1u);
@@ -276,19 +267,17 @@ TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
     PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
     Zelk::ReleaseGuard guard(form);
     std::wstring opened;
-    later({[&]
-           {
-               ASSERT_FALSE(form.get_rows().empty());
-               later({[&]
-                      {
-                          Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
-                          ASSERT_NE(box, nullptr);
-                          opened = box->get_text();
-                          press_key(*box, Qt::Key_Escape);
-                      }});
-               click_native(form.get_rows()[0]->get_options_button());
-               press_key(form.get_form(), Qt::Key_Escape);
-           }});
+    later({[&] {
+        ASSERT_FALSE(form.get_rows().empty());
+        later({[&] {
+            Controls::Form* box = Controls::Form::get_running_form(application->get_environment());
+            ASSERT_NE(box, nullptr);
+            opened = box->get_text();
+            press_key(*box, Qt::Key_Escape);
+        }});
+        click_native(form.get_rows()[0]->get_options_button());
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
     EXPECT_FALSE(form.run());
     guard.release();
     EXPECT_EQ(opened, L"PNG Options");
@@ -299,8 +288,7 @@ TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
     PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
     Zelk::ReleaseGuard guard(form);
     later({[&] { press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier); },
-           [&]
-           {
+           [&] {
                EXPECT_TRUE(form.get_form().is_visible());
                // None: Export and None are off, All on.
                click_native(form.get_none_button());

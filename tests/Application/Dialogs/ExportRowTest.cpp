@@ -192,42 +192,39 @@ TEST_F(ExportRowTest, FormatChoiceSetsTheExtensionTheOptionsButtonAndTheAlphaMar
 TEST_F(ExportRowTest, TheOptionsButtonOpensTheChosenFormatsFormAndCancelChangesNothing)
 {
     choose(6);
-    later({[&]
-           {
-               Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
-               ASSERT_NE(shown, nullptr);
-               EXPECT_EQ(shown->get_text(), L"TGA Options");
-               press_key(*shown, Qt::Key_Escape);
-           }});
+    later({[&] {
+        Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->get_text(), L"TGA Options");
+        press_key(*shown, Qt::Key_Escape);
+    }});
     click_native(row->get_options_button());
     EXPECT_EQ(item->get_file_format_options().get_tga_options().pixel_format, 3u);
     EXPECT_FALSE(row->has_alpha_warning());
 
     // "24 bit" with OK loses the alpha channel: the mark follows.
-    later({[&]
-           {
-               Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
-               ASSERT_NE(shown, nullptr);
-               auto* tga = dynamic_cast<Controls::Form*>(shown);
-               ASSERT_NE(tga, nullptr);
-               // The first radio button of the form is "24 bit".
-               std::function<Controls::Control*(Controls::Control&)> first_radio =
-                   [&](Controls::Control& control) -> Controls::Control*
-               {
-                   for (Controls::ChildControl* child : control.get_children())
-                   {
-                       if (child->get_text() == L"24 bit")
-                           return child;
-                       if (Controls::Control* found = first_radio(*child))
-                           return found;
-                   }
-                   return nullptr;
-               };
-               Controls::Control* radio = first_radio(*tga);
-               ASSERT_NE(radio, nullptr);
-               click_native(*radio);
-               press_key(*shown, Qt::Key_Return);
-           }});
+    later({[&] {
+        Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
+        ASSERT_NE(shown, nullptr);
+        auto* tga = dynamic_cast<Controls::Form*>(shown);
+        ASSERT_NE(tga, nullptr);
+        // The first radio button of the form is "24 bit".
+        std::function<Controls::Control*(Controls::Control&)> first_radio =
+            [&](Controls::Control& control) -> Controls::Control* {
+            for (Controls::ChildControl* child : control.get_children())
+            {
+                if (child->get_text() == L"24 bit")
+                    return child;
+                if (Controls::Control* found = first_radio(*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        Controls::Control* radio = first_radio(*tga);
+        ASSERT_NE(radio, nullptr);
+        click_native(*radio);
+        press_key(*shown, Qt::Key_Return);
+    }});
     click_native(row->get_options_button());
     EXPECT_EQ(item->get_file_format_options().get_tga_options().pixel_format, 1u);
     EXPECT_TRUE(row->has_alpha_warning());

@@ -26,8 +26,8 @@ TEST_F(FileProcessingFormTest, ProgressInThousandthsWithHalvesToEven)
     std::int32_t maximum = 0;
     form.get_progress_bar().get_range(minimum, maximum);
     EXPECT_EQ(maximum, 100);
-    const std::tuple<std::uint32_t, std::uint32_t, std::int32_t> cases[] = {
-        {5, 0, 5}, {1, 3, 333}, {2, 3, 667}, {1, 16, 62}, {3, 16, 188}, {3, 3, 1000}};
+    const std::tuple<std::uint32_t, std::uint32_t, std::int32_t> cases[] = {{5, 0, 5},   {1, 3, 333},  {2, 3, 667},
+                                                                            {1, 16, 62}, {3, 16, 188}, {3, 3, 1000}};
     for (const auto& [done, total, position] : cases)
     {
         form.set_progress(done, total);
@@ -74,7 +74,10 @@ TEST_F(FileProcessingFormTest, HowARunEndsSetsTheCancelledFlag)
     form.get_cancel_button().set_enabled(false);
     later({[&] { press_key(form.get_form(), Qt::Key_Escape); }, [&] { form.complete(); }});
     EXPECT_TRUE(form.execute_hdri_import());
-    later({[&] { form.set_status_text(L"x"); form.cancel(); }});
+    later({[&] {
+        form.set_status_text(L"x");
+        form.cancel();
+    }});
     EXPECT_FALSE(form.execute_hdri_import());
     later({[&] {
         EXPECT_EQ(form.get_position(), 400);

@@ -140,8 +140,7 @@ TEST_F(FormatOptionsFormsTest, OnlyOkWritesAndEscapeWithShiftDoesNothing)
         PVN::PngOptionsForm form(nullptr, png);
         Zelk::ReleaseGuard guard(form);
         EXPECT_EQ(form.get_form().get_text(), L"PNG Options");
-        later({[&]
-               {
+        later({[&] {
                    EXPECT_TRUE(form.get_radio(0, 1).is_checked());
                    EXPECT_TRUE(form.get_radio(1, 2).is_checked());
                    EXPECT_FALSE(form.get_check(0).is_checked());
@@ -160,12 +159,11 @@ TEST_F(FormatOptionsFormsTest, OnlyOkWritesAndEscapeWithShiftDoesNothing)
     tiff.compression = 1;
     PVN::TifOptionsForm form(nullptr, tiff);
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               EXPECT_TRUE(form.get_radio(1, 1).is_checked());
-               click_native(form.get_radio(1, 2));
-               press_key(form.get_form(), Qt::Key_Return);
-           }});
+    later({[&] {
+        EXPECT_TRUE(form.get_radio(1, 1).is_checked());
+        click_native(form.get_radio(1, 2));
+        press_key(form.get_form(), Qt::Key_Return);
+    }});
     EXPECT_TRUE(form.run());
     EXPECT_EQ(tiff.compression, 2u);
     guard.release();
@@ -176,13 +174,11 @@ TEST_F(FormatOptionsFormsTest, EscapeWhileCancelIsDisabledDoesNothing)
     Owned<PVNCommon::BMPOptionsType> bmp;
     PVN::BmpOptionsForm form(nullptr, bmp);
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
+    later({[&] {
                form.get_cancel_button().set_enabled(false);
                press_key(form.get_form(), Qt::Key_Escape);
            },
-           [&]
-           {
+           [&] {
                EXPECT_TRUE(form.get_form().is_visible());
                click_native(form.get_radio(0, 0));
                press_key(form.get_form(), Qt::Key_Return);
@@ -197,13 +193,12 @@ TEST_F(FormatOptionsFormsTest, JpegQualityTypedAndNotCommittedIsStored)
     Owned<PVNCommon::JPEGOptionsType> jpeg;
     PVN::JpgOptionsForm form(nullptr, jpeg);
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               EXPECT_EQ(form.get_quality_control().get_value(), 98u);
-               // Still in the edit, not committed, when OK is pressed.
-               form.get_quality_control().get_edit()->set_text(L"42");
-               click_native(form.get_ok_button());
-           }});
+    later({[&] {
+        EXPECT_EQ(form.get_quality_control().get_value(), 98u);
+        // Still in the edit, not committed, when OK is pressed.
+        form.get_quality_control().get_edit()->set_text(L"42");
+        click_native(form.get_ok_button());
+    }});
     EXPECT_TRUE(form.execute());
     EXPECT_EQ(jpeg.quality, 42u);
     guard.release();
@@ -223,13 +218,12 @@ TEST_F(FormatOptionsFormsTest, ApplicationRequestsOpenTheFormAndSaveTheSettingsO
     for (const Case& test :
          {Case{L"TGA", Qt::Key_Escape, false}, Case{L"EXR", Qt::Key_Escape, false}, Case{L"TGA", Qt::Key_Return, true}})
     {
-        later({[&]
-               {
-                   Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
-                   ASSERT_NE(shown, nullptr);
-                   EXPECT_EQ(shown->get_text(), test.format == L"TGA" ? L"TGA Options" : L"OpenEXR Options");
-                   press_key(*shown, test.key);
-               }});
+        later({[&] {
+            Controls::Form* shown = Controls::Form::get_running_form(application->get_environment());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->get_text(), test.format == L"TGA" ? L"TGA Options" : L"OpenEXR Options");
+            press_key(*shown, test.key);
+        }});
         EXPECT_EQ(options.request_changes(test.format), test.accepted) << Zelk::Strings::to_utf8(test.format);
         EXPECT_EQ(std::filesystem::exists(file), test.accepted);
     }

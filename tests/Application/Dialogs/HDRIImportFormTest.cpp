@@ -120,7 +120,7 @@ TEST_F(HDRIImportFormTest, APanoramaWhoseHeaderClaimsAHugeSizeGetsTheSizeMessage
             header.channels().insert(name, Imf::Channel(Imf::HALF));
         {
             Zelk::Graphics::StreamImfOStream adapter(file);
-            Imf::OutputFile picture(adapter, header);  // no pixels: the header and an empty table of line offsets
+            Imf::OutputFile picture(adapter, header); // no pixels: the header and an empty table of line offsets
         }
         closer.close();
     }

@@ -79,8 +79,7 @@ TEST(ImportedImagesTextsTest, ByteSizesStatusAndUsage)
 
 TEST(ImportedImagesTextsTest, ImportSummaries)
 {
-    const auto record = [](std::int32_t status, bool duplicate, const wchar_t* path)
-    {
+    const auto record = [](std::int32_t status, bool duplicate, const wchar_t* path) {
         Record made;
         made.m_status = status;
         made.m_is_duplicate = duplicate;
@@ -152,25 +151,22 @@ TEST_F(ImportedImagesFormTest, AnImportOfTheSameFileTwiceAddsOneImageAndSumsItUp
     const fs::path picture = write_picture("a.png", 1);
     PVN::ImportedImagesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    form.set_file_chooser(
-        [&](Controls::Control*, std::vector<std::wstring>& paths)
-        {
-            paths = {wide(picture), wide(picture)};
-            return true;
-        });
-    later({[&]
-           {
-               EXPECT_EQ(form.get_status_label().get_text(), L"No imported images");
-               EXPECT_FALSE(form.get_delete_button().is_enabled());
-               EXPECT_FALSE(form.get_rename_button().is_enabled());
-               click_native(form.get_import_button());
-               EXPECT_FALSE(form.get_form().is_enabled());
-               for (int pass = 0; pass < 500 && !form.get_form().is_enabled(); ++pass)
-                   ParvaneTest::run_environment(application->get_environment(), 0.01);
-               EXPECT_TRUE(form.get_form().is_enabled());
-               EXPECT_EQ(form.get_list_box().get_item_count(), 1);
-               press_key(form.get_form(), Qt::Key_Escape);
-           }});
+    form.set_file_chooser([&](Controls::Control*, std::vector<std::wstring>& paths) {
+        paths = {wide(picture), wide(picture)};
+        return true;
+    });
+    later({[&] {
+        EXPECT_EQ(form.get_status_label().get_text(), L"No imported images");
+        EXPECT_FALSE(form.get_delete_button().is_enabled());
+        EXPECT_FALSE(form.get_rename_button().is_enabled());
+        click_native(form.get_import_button());
+        EXPECT_FALSE(form.get_form().is_enabled());
+        for (int pass = 0; pass < 500 && !form.get_form().is_enabled(); ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.01);
+        EXPECT_TRUE(form.get_form().is_enabled());
+        EXPECT_EQ(form.get_list_box().get_item_count(), 1);
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
     EXPECT_FALSE(form.execute());
     guard.release();
     ASSERT_EQ(alerts.messages().size(), 1u);
@@ -188,8 +184,7 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
     project->add_artboard(std::move(artboard));
     PVN::ImportedImagesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
+    later({[&] {
                EXPECT_EQ(form.get_status_label().get_text(), L"3 imported images, 2 KB total");
                select(form, {1, 2});
                EXPECT_EQ(form.get_status_label().get_text(), L"2 images selected (1 KB)");
@@ -209,8 +204,7 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
                form.get_rename_edit().set_text(L"renamed");
                press_key(form.get_form(), Qt::Key_Return);
            },
-           [&]
-           {
+           [&] {
                EXPECT_FALSE(form.get_rename_edit().is_visible());
                EXPECT_EQ(project->get_image_at(2).get_display_name(), L"renamed");
                EXPECT_TRUE(project->is_modified());
@@ -228,36 +222,35 @@ TEST_F(ImportedImagesFormTest, TheItemUnderThePointerIsTintedUntilThePointerLeav
                            1000);
     PVN::ImportedImagesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               Controls::ListBox& list = form.get_list_box();
-               select(form, {});
-               const double row = list.model().get_item_height(0);
-               const int x = static_cast<int>(list.get_client_rect().width()) - 3;
-               // The background at the far end of each item, away from the tile and the texts.
-               const auto item_colours = [&] {
-                   const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
-                   std::vector<std::array<int, 3>> colours;
-                   for (int index = 0; index < 3; ++index)
-                       colours.push_back(ParvaneTest::rgb_at(image, x, static_cast<int>(row * index + 3)));
-                   return colours;
-               };
-               const auto move_over = [](Controls::Control& control, double px, double py) {
-                   Controls::Utils::set_cursor_position(control.client_to_screen({px, py}));
-                   ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_MOVED, px, py, 0);
-               };
-               const std::vector<std::array<int, 3>> plain = item_colours();
-               EXPECT_EQ(plain[0], plain[1]);
-               EXPECT_EQ(plain[1], plain[2]);
-               move_over(list, 20, row * 1.5);
-               std::vector<std::array<int, 3>> hovered = item_colours();
-               EXPECT_NE(hovered[1], plain[1]);
-               EXPECT_EQ(hovered[0], plain[0]);
-               EXPECT_EQ(hovered[2], plain[2]);
-               move_over(form.get_close_button(), 5, 5);
-               EXPECT_EQ(item_colours(), plain);
-               click_native(form.get_close_button());
-           }});
+    later({[&] {
+        Controls::ListBox& list = form.get_list_box();
+        select(form, {});
+        const double row = list.model().get_item_height(0);
+        const int x = static_cast<int>(list.get_client_rect().width()) - 3;
+        // The background at the far end of each item, away from the tile and the texts.
+        const auto item_colours = [&] {
+            const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+            std::vector<std::array<int, 3>> colours;
+            for (int index = 0; index < 3; ++index)
+                colours.push_back(ParvaneTest::rgb_at(image, x, static_cast<int>(row * index + 3)));
+            return colours;
+        };
+        const auto move_over = [](Controls::Control& control, double px, double py) {
+            Controls::Utils::set_cursor_position(control.client_to_screen({px, py}));
+            ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_MOVED, px, py, 0);
+        };
+        const std::vector<std::array<int, 3>> plain = item_colours();
+        EXPECT_EQ(plain[0], plain[1]);
+        EXPECT_EQ(plain[1], plain[2]);
+        move_over(list, 20, row * 1.5);
+        std::vector<std::array<int, 3>> hovered = item_colours();
+        EXPECT_NE(hovered[1], plain[1]);
+        EXPECT_EQ(hovered[0], plain[0]);
+        EXPECT_EQ(hovered[2], plain[2]);
+        move_over(form.get_close_button(), 5, 5);
+        EXPECT_EQ(item_colours(), plain);
+        click_native(form.get_close_button());
+    }});
     EXPECT_TRUE(form.execute());
     guard.release();
 }
@@ -271,22 +264,21 @@ TEST_F(ImportedImagesFormTest, ARowDraggedOutOfTheListShowsTheDeclinedCursorAndK
                            1000);
     PVN::ImportedImagesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               Controls::ListBox& list = form.get_list_box();
-               select(form, {0});
-               // Over the Close button, which takes no drop.
-               const Zelk::NativePoint over = list.screen_to_client(form.get_close_button().client_to_screen({5, 5}));
-               EXPECT_NO_THROW({
-                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 20, 10, ParvaneTest::LEFT);
-                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 20, 40, ParvaneTest::LEFT);
-                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, over.x, over.y, ParvaneTest::LEFT);
-                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, over.x, over.y, ParvaneTest::LEFT);
-               });
-               EXPECT_EQ(project->get_image_at(0).get_display_name(), L"image0.png");
-               EXPECT_EQ(project->get_image_at(2).get_display_name(), L"image2.png");
-               click_native(form.get_close_button());
-           }});
+    later({[&] {
+        Controls::ListBox& list = form.get_list_box();
+        select(form, {0});
+        // Over the Close button, which takes no drop.
+        const Zelk::NativePoint over = list.screen_to_client(form.get_close_button().client_to_screen({5, 5}));
+        EXPECT_NO_THROW({
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 20, 10, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 20, 40, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, over.x, over.y, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, over.x, over.y, ParvaneTest::LEFT);
+        });
+        EXPECT_EQ(project->get_image_at(0).get_display_name(), L"image0.png");
+        EXPECT_EQ(project->get_image_at(2).get_display_name(), L"image2.png");
+        click_native(form.get_close_button());
+    }});
     EXPECT_TRUE(form.execute());
     guard.release();
 }
@@ -297,8 +289,9 @@ TEST_F(ImportedImagesFormTest, AnImageReadByAPresetOrByAnArtboardsFilterSettings
     for (int index = 0; index < 3; ++index)
         project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
                            1000);
-    const auto read_image = [](DataItem& controls, const wchar_t* image)
-    { controls.add_item(L"Control").add_unique_item(L"InputImage").add_parameter(TYPE_ID, L"value").set_id(image); };
+    const auto read_image = [](DataItem& controls, const wchar_t* image) {
+        controls.add_item(L"Control").add_unique_item(L"InputImage").add_parameter(TYPE_ID, L"value").set_id(image);
+    };
     // A filter of the library whose second preset reads image 101.
     PVNLib::FilterStorage& storage = application->open_filter_library().get_filter_storage();
     auto filter = PVNLib::FilterInfo::create();
@@ -312,19 +305,18 @@ TEST_F(ImportedImagesFormTest, AnImageReadByAPresetOrByAnArtboardsFilterSettings
     project->add_artboard(std::move(artboard));
     PVN::ImportedImagesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    later({[&]
-           {
-               select(form, {0});
-               EXPECT_TRUE(form.get_delete_button().is_enabled());
-               for (const int used : {1, 2})
-               {
-                   select(form, {used});
-                   EXPECT_FALSE(form.get_delete_button().is_enabled()) << used;
-                   press_key(form.get_form(), Qt::Key_Delete);
-               }
-               EXPECT_EQ(project->get_image_count(), 3u);
-               click_native(form.get_close_button());
-           }});
+    later({[&] {
+        select(form, {0});
+        EXPECT_TRUE(form.get_delete_button().is_enabled());
+        for (const int used : {1, 2})
+        {
+            select(form, {used});
+            EXPECT_FALSE(form.get_delete_button().is_enabled()) << used;
+            press_key(form.get_form(), Qt::Key_Delete);
+        }
+        EXPECT_EQ(project->get_image_count(), 3u);
+        click_native(form.get_close_button());
+    }});
     EXPECT_TRUE(form.execute());
     guard.release();
 }

@@ -210,7 +210,8 @@ protected:
 TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
 {
     const PVNLib::Version& program = PVNLib::get_application_version();
-    const std::wstring unreachable = L"Unable to connect to the server. Please make sure you are connected to the Internet.";
+    const std::wstring unreachable =
+        L"Unable to connect to the server. Please make sure you are connected to the Internet.";
     struct Case
     {
         const char* what;
@@ -283,7 +284,8 @@ TEST_F(LibraryUpdatesTls, TheListComesInLibraryOrderAndMissingDataArrivesForItsU
                          std::to_string(update->version) + " " + Zelk::Strings::to_utf8(update->name) + " by " +
                          Zelk::Strings::to_utf8(update->author));
     // By category in the group, then the higher family first; a version for a newer program is listed as such.
-    EXPECT_EQ(listed, (std::vector<std::string>{"4:104-2 Wood by cleo", "3:100-3 Glow by anna", "3:102-2 Blur by ben"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"4:104-2 Wood by cleo", "3:100-3 Glow by anna", "3:102-2 Blur by ben"}));
     ASSERT_EQ(updates.size(), 3u);
 
     EXPECT_FALSE(source->is_viewed(*updates[1]));

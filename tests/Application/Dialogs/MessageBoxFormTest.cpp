@@ -51,9 +51,10 @@ TEST_F(MessageBoxFormTest, EveryKindAnswersReturnEscapeAndTheCloseBox)
                       Kinds::RESULT_CANCEL)
                 << kind << " " << modifier;
         // The Super key (the Control bit) is not among them.
-        EXPECT_EQ(run_box(kind,
-                          [](PVN::MessageBoxForm& box) { press_key(box.get_form(), Qt::Key_Escape, Qt::MetaModifier); }),
-                  Kinds::get_negative_code(kind))
+        EXPECT_EQ(
+            run_box(kind,
+                    [](PVN::MessageBoxForm& box) { press_key(box.get_form(), Qt::Key_Escape, Qt::MetaModifier); }),
+            Kinds::get_negative_code(kind))
             << kind;
         EXPECT_EQ(run_box(kind, [](PVN::MessageBoxForm& box) { close_box(box.get_form()); }), Kinds::RESULT_CANCEL)
             << kind;
@@ -64,8 +65,7 @@ TEST_F(MessageBoxFormTest, ButtonsAnswerTheirCodes)
 {
     EXPECT_EQ(run_box(6, [](PVN::MessageBoxForm& box) { box.get_dont_save_button()->perform_click(); }),
               Kinds::RESULT_DONT_SAVE);
-    EXPECT_EQ(run_box(2, [](PVN::MessageBoxForm& box) { box.get_cancel_button()->perform_click(); }),
-              Kinds::RESULT_NO);
+    EXPECT_EQ(run_box(2, [](PVN::MessageBoxForm& box) { box.get_cancel_button()->perform_click(); }), Kinds::RESULT_NO);
     EXPECT_EQ(run_box(4, [](PVN::MessageBoxForm& box) { box.get_accept_button()->perform_click(); }),
               Kinds::RESULT_OVERWRITE);
     // Without a button (an unknown kind) Escape does nothing and the close box answers 2.

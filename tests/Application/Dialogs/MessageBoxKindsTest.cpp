@@ -24,10 +24,14 @@ TEST(MessageBoxKinds, ButtonsAndCodesOfEveryKind)
         bool dont_save;
     };
     const Case cases[] = {
-        {0, L"OK", 1, L"", 1, false},          {1, L"OK", 1, L"Cancel", 2, false},
-        {2, L"Yes", 3, L"No", 4, false},       {3, L"Continue", 5, L"Cancel", 2, false},
-        {4, L"Overwrite", 6, L"Cancel", 2, false}, {5, L"Delete", 1, L"Cancel", 2, false},
-        {6, L"Save", 1, L"Cancel", 2, true},   {7, L"Import", 1, L"Cancel", 2, false},
+        {0, L"OK", 1, L"", 1, false},
+        {1, L"OK", 1, L"Cancel", 2, false},
+        {2, L"Yes", 3, L"No", 4, false},
+        {3, L"Continue", 5, L"Cancel", 2, false},
+        {4, L"Overwrite", 6, L"Cancel", 2, false},
+        {5, L"Delete", 1, L"Cancel", 2, false},
+        {6, L"Save", 1, L"Cancel", 2, true},
+        {7, L"Import", 1, L"Cancel", 2, false},
     };
     for (const Case& test : cases)
     {

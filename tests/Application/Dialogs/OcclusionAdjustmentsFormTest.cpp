@@ -58,7 +58,7 @@ TEST_F(OcclusionAdjustmentsFormTest, ChangesReachTheOwnerWhileItRunsAndResetIsOn
 {
     PVN::OcclusionAdjustments start;
     start.black_point = 0.7;
-    start.white_point = 0.3;  // a black point above the white point is taken as it is
+    start.white_point = 0.3; // a black point above the white point is taken as it is
     start.midtones = 0.25;
     PVN::OcclusionAdjustmentsForm form(nullptr, start);
     Zelk::ReleaseGuard guard(form);

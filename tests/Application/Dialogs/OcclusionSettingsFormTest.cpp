@@ -57,7 +57,8 @@ TEST_F(OcclusionSettingsFormTest, OpensOnTheMatchingPresetAndLeavesTheRecordUnle
     const Case cases[] = {
         {high, 3, [](PVN::OcclusionSettingsForm& form) { press_key(form.get_form(), Qt::Key_Escape); }},
         {other_mip, 5, [](PVN::OcclusionSettingsForm& form) { close_box(form.get_form()); }},
-        {high, 3, [](PVN::OcclusionSettingsForm& form) {
+        {high, 3,
+         [](PVN::OcclusionSettingsForm& form) {
              form.get_ray_directions().set_value(50);
              // Escape with a modifier does not close; the plain one does.
              press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier);

@@ -71,11 +71,8 @@ TEST(InputCacheSettingsChoicesTest, PresetsTheClosestItemsAndMakesTheSettings)
         std::int32_t resolution_item, jitter_item, kernel_item;
     };
     const Case cases[] = {
-        {0.3, 0.5, 8, 2, 3, 7},
-        {0.375, 0.1, 0, 1, 1, 0},
-        {1.0, 0.0, 2, 0, 0, 1},
-        {0.001, 1.0, 5, 5, 5, 4},
-        {4.0, 3.0, 40, 0, 5, 7},
+        {0.3, 0.5, 8, 2, 3, 7},   {0.375, 0.1, 0, 1, 1, 0}, {1.0, 0.0, 2, 0, 0, 1},
+        {0.001, 1.0, 5, 5, 5, 4}, {4.0, 3.0, 40, 0, 5, 7},
     };
     for (const Case& test : cases)
     {

@@ -176,18 +176,24 @@ TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)
         std::int32_t type;
     };
     const Case cases[] = {
-        {1, [](PVN::GroupSettingsForm& form) {
+        {1,
+         [](PVN::GroupSettingsForm& form) {
              EXPECT_TRUE(form.get_curve_button().is_checked());
              press_key(form.get_form(), Qt::Key_Return);
-         }, true, 1},
-        {1, [](PVN::GroupSettingsForm& form) {
+         },
+         true, 1},
+        {1,
+         [](PVN::GroupSettingsForm& form) {
              click_native(form.get_map_button());
              press_key(form.get_form(), Qt::Key_Return);
-         }, true, 0},
-        {0, [](PVN::GroupSettingsForm& form) {
+         },
+         true, 0},
+        {0,
+         [](PVN::GroupSettingsForm& form) {
              click_native(form.get_curve_button());
              press_key(form.get_form(), Qt::Key_Escape);
-         }, false, 0},
+         },
+         false, 0},
     };
     for (const Case& test : cases)
     {

@@ -125,13 +125,13 @@ TEST_F(UpdateFiltersFormTest, AnAccountWithoutUpdatesSaysSoAndOffersNoDownload)
 {
     std::uint32_t count = 7;
     EXPECT_FALSE(run({[&] {
-                          EXPECT_EQ(form->get_list().model().get_item_count(), 0);
-                          EXPECT_TRUE(form->get_hint_label().is_visible());
-                          EXPECT_EQ(form->get_hint_label().get_text(),
-                                    L"There are currently no updates for the filters you downloaded.");
-                          EXPECT_FALSE(form->get_download_button().is_enabled());
-                          press_key(form->get_form(), Qt::Key_Escape);
-                      }},
+                         EXPECT_EQ(form->get_list().model().get_item_count(), 0);
+                         EXPECT_TRUE(form->get_hint_label().is_visible());
+                         EXPECT_EQ(form->get_hint_label().get_text(),
+                                   L"There are currently no updates for the filters you downloaded.");
+                         EXPECT_FALSE(form->get_download_button().is_enabled());
+                         press_key(form->get_form(), Qt::Key_Escape);
+                     }},
                      count));
     EXPECT_EQ(count, 0u);
 }
@@ -158,40 +158,40 @@ TEST_F(UpdateFiltersFormTest, SelectionDecidesDetailsWarningAndDownload)
     };
     std::uint32_t count = 0;
     run({[&] {
-             ASSERT_EQ(form->get_list().model().get_item_count(), 3);
-             for (const Case& test : cases)
-             {
-                 select(test.selected);
-                 SCOPED_TRACE(test.selected.size());
-                 EXPECT_EQ(form->get_download_button().is_enabled(), test.enabled);
-                 EXPECT_EQ(form->get_warning_label().is_visible(), test.warning);
-                 EXPECT_EQ(form->get_hint_label().is_visible(), test.hint);
-                 if (test.hint)
-                 {
-                     EXPECT_EQ(form->get_hint_label().get_text().rfind(test.hint_start, 0), 0u)
-                         << Zelk::Strings::to_utf8(form->get_hint_label().get_text());
-                 }
-             }
-             // The single update that needs a newer program shows that; one without information asks for it.
-             select({1});
-             EXPECT_NE(shown_text(form->get_details().get_text_control())
-                           .find(L"This update requires a newer version of Parvane. Download the latest version."),
-                       std::wstring::npos);
-             source.info_requests.clear();
-             select({0});
-             EXPECT_EQ(source.info_requests, std::vector<std::int32_t>{30});
-             EXPECT_TRUE(form->get_details().get_script().empty());
-             // The information arrives: the details show it.
-             source.updates.front().has_info = true;
-             source.updates.front().description = L"Old metal.";
-             source.handler({PVN::UpdatesSource::EVENT_DATA_READY, PVN::UpdatesSource::DATA_INFO,
-                             &source.updates.front(), L""});
-             EXPECT_NE(shown_text(form->get_details().get_text_control()).find(L"Description: Old metal."),
-                       std::wstring::npos);
-             // Selected updates count as seen, so their names are no longer drawn in bold.
-             EXPECT_EQ(source.viewed, (std::set<std::int32_t>{10, 20, 30}));
-             press_key(form->get_form(), Qt::Key_Escape);
-         }},
+            ASSERT_EQ(form->get_list().model().get_item_count(), 3);
+            for (const Case& test : cases)
+            {
+                select(test.selected);
+                SCOPED_TRACE(test.selected.size());
+                EXPECT_EQ(form->get_download_button().is_enabled(), test.enabled);
+                EXPECT_EQ(form->get_warning_label().is_visible(), test.warning);
+                EXPECT_EQ(form->get_hint_label().is_visible(), test.hint);
+                if (test.hint)
+                {
+                    EXPECT_EQ(form->get_hint_label().get_text().rfind(test.hint_start, 0), 0u)
+                        << Zelk::Strings::to_utf8(form->get_hint_label().get_text());
+                }
+            }
+            // The single update that needs a newer program shows that; one without information asks for it.
+            select({1});
+            EXPECT_NE(shown_text(form->get_details().get_text_control())
+                          .find(L"This update requires a newer version of Parvane. Download the latest version."),
+                      std::wstring::npos);
+            source.info_requests.clear();
+            select({0});
+            EXPECT_EQ(source.info_requests, std::vector<std::int32_t>{30});
+            EXPECT_TRUE(form->get_details().get_script().empty());
+            // The information arrives: the details show it.
+            source.updates.front().has_info = true;
+            source.updates.front().description = L"Old metal.";
+            source.handler(
+                {PVN::UpdatesSource::EVENT_DATA_READY, PVN::UpdatesSource::DATA_INFO, &source.updates.front(), L""});
+            EXPECT_NE(shown_text(form->get_details().get_text_control()).find(L"Description: Old metal."),
+                      std::wstring::npos);
+            // Selected updates count as seen, so their names are no longer drawn in bold.
+            EXPECT_EQ(source.viewed, (std::set<std::int32_t>{10, 20, 30}));
+            press_key(form->get_form(), Qt::Key_Escape);
+        }},
         count);
 }
 
@@ -202,13 +202,13 @@ TEST_F(UpdateFiltersFormTest, CtrlAllSelectsAndDownloadCountsEverySelectedUpdate
     source.add(10, 3, L"Frost");
     std::uint32_t count = 0;
     EXPECT_TRUE(run({[&] {
-                         press_key(form->get_form(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "A");
-                         EXPECT_TRUE(form->get_list().model().get_selected_indices().empty());
-                         press_key(form->get_form(), Qt::Key_A, Qt::ControlModifier, "a");
-                         EXPECT_EQ(form->get_list().model().get_selected_indices(), (std::vector<int>{0, 1, 2}));
-                         ASSERT_TRUE(form->get_download_button().is_enabled());
-                         form->get_download_button().perform_click();
-                     }},
+                        press_key(form->get_form(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "A");
+                        EXPECT_TRUE(form->get_list().model().get_selected_indices().empty());
+                        press_key(form->get_form(), Qt::Key_A, Qt::ControlModifier, "a");
+                        EXPECT_EQ(form->get_list().model().get_selected_indices(), (std::vector<int>{0, 1, 2}));
+                        ASSERT_TRUE(form->get_download_button().is_enabled());
+                        form->get_download_button().perform_click();
+                    }},
                     count));
     // The storage ignored the viewed-only update; the count is still that of the selection.
     EXPECT_EQ(count, 3u);
@@ -249,9 +249,7 @@ TEST_F(UpdateFiltersFormTest, ConnectionOutcomesCloseTheWindowWithoutQueueing)
         updates.connection = test.connection;
         updates.list_arrives = test.list_arrives;
         if (test.event_kind != 0)
-            updates.while_connecting = [&] {
-                updates.handler({test.event_kind, 0, nullptr, test.messages.front()});
-            };
+            updates.while_connecting = [&] { updates.handler({test.event_kind, 0, nullptr, test.messages.front()}); };
         PVN::UpdateFiltersForm window(nullptr, updates);
         Zelk::ReleaseGuard guard(window);
         std::uint32_t count = 9;

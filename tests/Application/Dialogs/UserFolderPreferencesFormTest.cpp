@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using namespace ParvaneApplicationTest;
 using Form = PVN::UserFolderPreferencesForm;
 
-const fs::path EXAMPLE_FILTER = fs::path(PARVANE_TEST_DATA_DIR) / ".." / ".." / "examples" / "filters" / "FlatColor.pvxml";
+const fs::path EXAMPLE_FILTER =
+    fs::path(PARVANE_TEST_DATA_DIR) / ".." / ".." / "examples" / "filters" / "FlatColor.pvxml";
 
 // A folder in which nobody may add, rename or remove entries, not even its owner, while the object lives (the
 // immutable attribute; set only where the file system and the process allow it).
@@ -73,9 +74,8 @@ protected:
     {
         ApplicationFixture::SetUp();
         fs::create_directories(home.root() / "library");
-        storage = std::make_unique<PVNLib::FilterStorage>(application->get_environment(),
-                                                          wide(home.root() / "library"), L"",
-                                                          &application->get_cache_storage(), false);
+        storage = std::make_unique<PVNLib::FilterStorage>(application->get_environment(), wide(home.root() / "library"),
+                                                          L"", &application->get_cache_storage(), false);
         storage->load(false);
     }
     void TearDown() override

@@ -56,7 +56,8 @@ inline std::unique_ptr<PVNLib::DataExchange> make_white_exchange(PVNLib::CacheSt
 // A local data exchange holding the picture file, reduced by the factor when it is 2 or more (its proxy mode, as
 // the browser previews a large picture reduced).
 inline std::unique_ptr<PVNLib::DataExchange> make_picture_exchange(PVNLib::CacheStorage* storage,
-                                                                   const std::wstring& path, std::uint32_t reduction = 1)
+                                                                   const std::wstring& path,
+                                                                   std::uint32_t reduction = 1)
 {
     auto exchange = std::make_unique<PVNLib::DataExchange>(storage, true, 2.2);
     Zelk::IO::File file(path, Zelk::IO::File::mode_read);
@@ -114,15 +115,13 @@ public:
         visible.rect = {0, 0, width, height};
         document->create_preview_rendering_storage(&visible, passes);
         document->get_preview_storage()->set_export_channels(channels);
-        manager.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &DocumentRender::on_complete));
+        manager.m_render_complete_event.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &DocumentRender::on_complete));
         manager.m_render_exception_event.subscribe(
             Zelk::Events::make_invoke_adapter(this, &DocumentRender::on_exception));
     }
 
-    ~DocumentRender()
-    {
-        document->release();
-    }
+    ~DocumentRender() { document->release(); }
 
     static std::unique_ptr<PVN::Document> white_document(DocumentTestServices& services, std::int32_t width,
                                                          std::int32_t height)

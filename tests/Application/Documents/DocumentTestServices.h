@@ -183,7 +183,10 @@ public:
         return answer;
     }
     void open_download_page() override { ++download_pages_opened; }
-    std::wstring get_image_display_name(const std::wstring& image_id) override { return Zelk::IO::get_file_name(image_id); }
+    std::wstring get_image_display_name(const std::wstring& image_id) override
+    {
+        return Zelk::IO::get_file_name(image_id);
+    }
     bool get_block_color(const PVNLib::RenderingBlock&, std::int32_t, std::int32_t, double*) override { return false; }
     std::unique_ptr<PVN::INotifyManager> create_notify_manager(Controls::Control*, double, double) override
     {

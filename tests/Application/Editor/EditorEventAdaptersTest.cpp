@@ -90,7 +90,8 @@ TYPED_TEST(EditorEventSlots, ASlotCallsItsOneAdapterAndAnEmptyOrMutedOneLeavesTh
 
     // Another adapter replaces the first; a virtual method reaches the override of the receiver's class.
     DerivedReceiver derived;
-    bind(slot, Zelk::Events::make_invoke_adapter<Receiver, Controls::CloseQueryEventArgs>(&derived, &Receiver::on_close));
+    bind(slot,
+         Zelk::Events::make_invoke_adapter<Receiver, Controls::CloseQueryEventArgs>(&derived, &Receiver::on_close));
     slot.raise(query);
     EXPECT_EQ(derived.calls, 10);
     EXPECT_EQ(receiver.calls, 1);

@@ -78,8 +78,7 @@ TEST(EditorImageRulesTest, VerifyImageFileNameAddsTheChosenExtensionOnlyToANameW
         }
         catch (const Zelk::StateError& error)
         {
-            EXPECT_EQ(error.get_message(),
-                      Zelk::Strings::format(L"Unknown format %u in file name verification.", bad));
+            EXPECT_EQ(error.get_message(), Zelk::Strings::format(L"Unknown format %u in file name verification.", bad));
         }
     }
 }
@@ -101,9 +100,10 @@ TEST(EditorImageRulesTest, ANewPictureKeepsTheSizesRatioToItsShorterSide)
         std::int32_t width, height;
         double scale, ratio, size, expected;
     };
-    for (const Case& c : {Case{1600, 1200, 1, 2, 300, 600}, Case{1200, 1600, 0.5, 2, 300, 300},
-                          // Without a ratio, or with a picture or scale that gives no size, the size stays.
-                          Case{1600, 1200, 1, 0, 300, 300}, Case{0, 1200, 1, 2, 300, 300}, Case{1600, 1200, 0, 2, 300, 300}})
+    for (const Case& c :
+         {Case{1600, 1200, 1, 2, 300, 600}, Case{1200, 1600, 0.5, 2, 300, 300},
+          // Without a ratio, or with a picture or scale that gives no size, the size stays.
+          Case{1600, 1200, 1, 0, 300, 300}, Case{0, 1200, 1, 2, 300, 300}, Case{1600, 1200, 0, 2, 300, 300}})
         EXPECT_DOUBLE_EQ(EditorImageRules::size_for_picture(c.width, c.height, c.scale, c.ratio, c.size), c.expected)
             << c.width << "x" << c.height << " ratio " << c.ratio;
 }
@@ -139,9 +139,12 @@ TEST(EditorImageRulesTest, ThePresetImagesNoticeNamesOneFailedFileOrCountsThem)
     const std::wstring title = std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0);
     EXPECT_EQ(EditorImageRules::preset_images_notice_text({}), L"");
     // A path is named by its last element only.
-    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/home/me/maps/wall.png"}), title + L"Error loading wall.png.");
-    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"LIFESAVER_OPAQUE"}), title + L"Error loading LIFESAVER_OPAQUE.");
-    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/a/one.png", L"/b/two.png"}), title + L"2 errors occured.");
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/home/me/maps/wall.png"}),
+              title + L"Error loading wall.png.");
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"LIFESAVER_OPAQUE"}),
+              title + L"Error loading LIFESAVER_OPAQUE.");
+    EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/a/one.png", L"/b/two.png"}),
+              title + L"2 errors occured.");
 }
 
 TEST(EditorImageRulesTest, ClipboardFormatsInPasteOrderAndTheHdrChoices)
@@ -149,9 +152,9 @@ TEST(EditorImageRulesTest, ClipboardFormatsInPasteOrderAndTheHdrChoices)
     std::vector<std::string> types;
     for (const auto& format : EditorImageRules::clipboard_formats())
         types.push_back(format.type);
-    EXPECT_EQ(types, (std::vector<std::string>{"com.ilm.openexr-image", "public.png", "public.tiff",
-                                               "com.truevision.tga-image", "public.pfm", "public.jpeg",
-                                               "com.microsoft.bmp"}));
+    EXPECT_EQ(types,
+              (std::vector<std::string>{"com.ilm.openexr-image", "public.png", "public.tiff",
+                                        "com.truevision.tga-image", "public.pfm", "public.jpeg", "com.microsoft.bmp"}));
     for (std::uint32_t format = 1; format <= EditorImageRules::FORMAT_COUNT; ++format)
     {
         EXPECT_EQ(EditorImageRules::is_hdr_format(format, false), format == 3 || format == 4) << format;
@@ -290,8 +293,8 @@ TEST(EditorImageRulesTest, TheSeamlessRegionNoticeOfAnEffectFollowsWhetherItsOut
         stream.release();
         std::unique_ptr<PVNLib::RenderingManager> manager = services.create_rendering_manager(nullptr, nullptr);
         manager->reload_filter(filter.get());
-        EXPECT_EQ(EditorImageRules::seamless_region_notice(manager->get_component_manager(), item.seamless,
-                                                           item.width, item.height),
+        EXPECT_EQ(EditorImageRules::seamless_region_notice(manager->get_component_manager(), item.seamless, item.width,
+                                                           item.height),
                   item.notice)
             << item.source_class << " " << item.width << "x" << item.height;
         manager->release();
@@ -355,7 +358,8 @@ protected:
         const std::wstring path = wide(target);
         operation.start(
             [path, writer](const Operation::Progress& progress) {
-                PVN::EditorImageWork::write_replacing(path, [&](Zelk::IO::Stream& stream) { writer(stream, progress); });
+                PVN::EditorImageWork::write_replacing(path,
+                                                      [&](Zelk::IO::Stream& stream) { writer(stream, progress); });
             },
             [&](Operation::Outcome outcome, const Zelk::Exception* error) {
                 ending.outcome = outcome;

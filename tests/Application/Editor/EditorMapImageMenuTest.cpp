@@ -30,7 +30,10 @@ bool has_row(const std::vector<Menu::Row>& rows, std::uint32_t id)
     return false;
 }
 
-const std::wstring& opaque_id(std::size_t index) { return PVN::get_opaque_standard_image_list().at(index).id; }
+const std::wstring& opaque_id(std::size_t index)
+{
+    return PVN::get_opaque_standard_image_list().at(index).id;
+}
 const std::wstring& transparent_id(std::size_t index)
 {
     return PVN::get_transparent_standard_image_list().at(index).id;
@@ -49,10 +52,10 @@ TEST(EditorMapImageMenuTest, AProjectsFilterTakesProjectImagesOnlyAndAChoiceMark
         std::uint32_t id;
         bool enabled;
     };
-    for (const Case& expected : {Case{Menu::OPEN, false}, Case{Menu::RECENT_IMAGES, false},
-                                 Case{Menu::BUILT_IN_PREVIEWS, false}, Case{Menu::RELOAD, false},
-                                 Case{Menu::PROJECT_IMAGES, true}, Case{Menu::UNLOAD, true},
-                                 Case{Menu::PLACEMENT, true}})
+    for (const Case& expected :
+         {Case{Menu::OPEN, false}, Case{Menu::RECENT_IMAGES, false}, Case{Menu::BUILT_IN_PREVIEWS, false},
+          Case{Menu::RELOAD, false}, Case{Menu::PROJECT_IMAGES, true}, Case{Menu::UNLOAD, true},
+          Case{Menu::PLACEMENT, true}})
         EXPECT_EQ(row_of(rows, expected.id).enabled, expected.enabled) << expected.id;
     EXPECT_EQ(row_of(rows, Menu::PROJECT_FIRST + 1).caption, L"Sky - 32 x 16 px");
     EXPECT_EQ(row_of(rows, Menu::PROJECT_FIRST + 1).parent, Menu::PROJECT_IMAGES);

@@ -17,7 +17,7 @@ TEST(EditorMenuRulesTest, AntialiasingItemsSetTheLevelOrTheFlagAndKeepTheOther)
         std::uint32_t item;
         AntialiasingChoice after;
     } cases[] = {
-        {56, {0, true}}, {57, {2, true}}, {58, {3, true}}, {59, {4, true}}, {60, {5, true}},
+        {56, {0, true}}, {57, {2, true}}, {58, {3, true}}, {59, {4, true}},  {60, {5, true}},
         {61, {6, true}}, {62, {7, true}}, {63, {8, true}}, {64, {4, false}}, {65, {4, true}},
     };
     for (const auto& entry : cases)

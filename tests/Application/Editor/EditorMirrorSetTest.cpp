@@ -24,8 +24,8 @@
 namespace
 {
 
-using PVN::EditorMirrorSet;
 using ParvaneApplicationTest::three_instance_filter;
+using PVN::EditorMirrorSet;
 
 class EditorMirrorSetTest : public ::testing::Test
 {
@@ -119,8 +119,9 @@ TEST_F(EditorMirrorSetTest, AFailureInTheFourthCopyEndsWithSixEqualCopies)
     EXPECT_NE(logged[0].find(L"injected"), std::wstring::npos);
 
     // A failure in the master leaves every copy as it was and goes to the caller.
-    EXPECT_THROW(mirror.apply([](PVNLib::ComponentManager&, EditorMirrorSet::Copy) { throw Zelk::StateError(L"master"); }),
-                 Zelk::StateError);
+    EXPECT_THROW(
+        mirror.apply([](PVNLib::ComponentManager&, EditorMirrorSet::Copy) { throw Zelk::StateError(L"master"); }),
+        Zelk::StateError);
     EXPECT_EQ(roughness(), std::vector<double>(18, 0.8));
 }
 

@@ -52,7 +52,7 @@ TEST(EditorPaletteTables, AClassNameNeverLeavesTheComponentsFolder)
 {
     EXPECT_EQ(ComponentPreviewLoader::preview_path(L"/r", L"Noise"), L"/r/Components/Noise.bmp");
     for (const std::wstring& name : {std::wstring(), std::wstring(L"../Secret"), std::wstring(L"a/b"),
-                                     std::wstring(L"a\\b"), std::wstring(L"..") , std::wstring(L"a\0b", 3)})
+                                     std::wstring(L"a\\b"), std::wstring(L".."), std::wstring(L"a\0b", 3)})
         EXPECT_THROW(ComponentPreviewLoader::preview_path(L"/r", name), Zelk::ArgumentError) << name.size();
 }
 

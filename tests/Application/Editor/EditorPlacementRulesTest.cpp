@@ -26,7 +26,8 @@ TEST(EditorDialogPlacementTest, TheFirstRunOpensBesideTheControlAndLaterRunsWher
     EditorDialogPlacement placement;
     const DialogRect form{100, 100, 1300, 1000};
     const DialogRect dialog{0, 0, 400, 300};
-    const DialogRect first = placement.place(EditorDialogPlacement::COLOR_PICKER, dialog, form, ANCHOR, WORKSPACE, {SCREEN});
+    const DialogRect first =
+        placement.place(EditorDialogPlacement::COLOR_PICKER, dialog, form, ANCHOR, WORKSPACE, {SCREEN});
     EXPECT_EQ(first, (DialogRect{1012, 570, 1412, 870}));
     EXPECT_FALSE(placement.is_first_show(EditorDialogPlacement::COLOR_PICKER));
     EXPECT_TRUE(placement.is_first_show(EditorDialogPlacement::CURVE_EDITOR));
@@ -38,7 +39,8 @@ TEST(EditorDialogPlacementTest, TheFirstRunOpensBesideTheControlAndLaterRunsWher
               (DialogRect{250, 250, 650, 550}));
     // A dialog already at its remembered offsets stays.
     const DialogRect kept{250, 250, 650, 550};
-    EXPECT_EQ(placement.place(EditorDialogPlacement::COLOR_PICKER, kept, moved_form, ANCHOR, WORKSPACE, {SCREEN}), kept);
+    EXPECT_EQ(placement.place(EditorDialogPlacement::COLOR_PICKER, kept, moved_form, ANCHOR, WORKSPACE, {SCREEN}),
+              kept);
 }
 
 TEST(EditorDialogPlacementTest, ARememberedPlaceIsHeldOnTheDisplayThatHoldsMostOfTheDialog)
@@ -56,9 +58,15 @@ TEST(EditorDialogPlacementTest, ARememberedPlaceIsHeldOnTheDisplayThatHoldsMostO
         {"past the right edge", {1700, 300, 2100, 600}, {0, 0, 400, 300}, {SCREEN}, {1520, 300, 1920, 600}},
         {"past the bottom edge", {200, 900, 600, 1200}, {0, 0, 400, 300}, {SCREEN}, {200, 780, 600, 1080}},
         {"larger than the display", {-50, -50, 2050, 1250}, {0, 0, 2100, 1300}, {SCREEN}, {0, 0, 2100, 1300}},
-        {"mostly on the second display", {1800, 300, 2200, 600}, {0, 0, 400, 300}, {SCREEN, SECOND_SCREEN},
+        {"mostly on the second display",
+         {1800, 300, 2200, 600},
+         {0, 0, 400, 300},
+         {SCREEN, SECOND_SCREEN},
          {1920, 300, 2320, 600}},
-        {"on no display: the main one", {5000, 300, 5400, 600}, {0, 0, 400, 300}, {SECOND_SCREEN, SCREEN},
+        {"on no display: the main one",
+         {5000, 300, 5400, 600},
+         {0, 0, 400, 300},
+         {SECOND_SCREEN, SCREEN},
          {3440, 300, 3840, 600}},
     };
     for (const Case& one : cases)
@@ -67,8 +75,9 @@ TEST(EditorDialogPlacementTest, ARememberedPlaceIsHeldOnTheDisplayThatHoldsMostO
         EditorDialogPlacement placement;
         placement.place(EditorDialogPlacement::CURVE_EDITOR, one.dialog, form, ANCHOR, WORKSPACE, one.displays);
         placement.remember(EditorDialogPlacement::CURVE_EDITOR, one.closed, form);
-        EXPECT_EQ(placement.place(EditorDialogPlacement::CURVE_EDITOR, one.dialog, form, ANCHOR, WORKSPACE, one.displays),
-                  one.expected);
+        EXPECT_EQ(
+            placement.place(EditorDialogPlacement::CURVE_EDITOR, one.dialog, form, ANCHOR, WORKSPACE, one.displays),
+            one.expected);
     }
 }
 

@@ -36,7 +36,10 @@ std::wstring message_of(const std::function<void()>& call)
     return L"no error";
 }
 
-S::DataItem& editor_of(S::DataItem& filter) { return filter.add_unique_item(L"FilterEditor"); }
+S::DataItem& editor_of(S::DataItem& filter)
+{
+    return filter.add_unique_item(L"FilterEditor");
+}
 
 void add_integer(S::DataItem& item, const wchar_t* name, std::int32_t value)
 {
@@ -122,7 +125,11 @@ TEST(EditorViewState, WrittenStateReadsBackAndReplacesTheFormerOne)
     PVN::write_editor_view_state(editor, {1, 0, 0}, L"");
     state = PVN::read_editor_view_state(&filter);
     EXPECT_TRUE(state.locked_component.empty());
-    EXPECT_FALSE(filter.get_item(L"FilterEditor").get_item(L"LockPreview").get_item(L"Locked").get_parameter(L"value").get_boolean());
+    EXPECT_FALSE(filter.get_item(L"FilterEditor")
+                     .get_item(L"LockPreview")
+                     .get_item(L"Locked")
+                     .get_parameter(L"value")
+                     .get_boolean());
 }
 
 TEST(EditorCaption, NamesModifiedMarkAndSaveAs)
@@ -157,7 +164,8 @@ TEST(EditorElapsedTime, HoursAndMinutesThenWholeSecondsOrFractionsUnderAMinute)
 TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
 {
     std::vector<std::pair<EditorUpdateLock::Refresh, std::uint32_t>> runs;
-    EditorUpdateLock lock([&](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { runs.emplace_back(refresh, mode); });
+    EditorUpdateLock lock(
+        [&](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { runs.emplace_back(refresh, mode); });
     EXPECT_TRUE(lock.request(EditorUpdateLock::RELAYOUT));
     lock.lock();
     lock.lock();
@@ -165,7 +173,8 @@ TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
     EXPECT_FALSE(lock.request(EditorUpdateLock::RELAYOUT));
     EXPECT_FALSE(lock.request(EditorUpdateLock::THUMBNAILS, 0));
     EXPECT_FALSE(lock.request(EditorUpdateLock::THUMBNAILS, 1));
-    EXPECT_EQ(message_of([&] { lock.clear_flags(); }), L"Unable to clear update flags while the update is still in progress.");
+    EXPECT_EQ(message_of([&] { lock.clear_flags(); }),
+              L"Unable to clear update flags while the update is still in progress.");
     lock.unlock();
     EXPECT_TRUE(runs.empty());
     EXPECT_FALSE(lock.request(EditorUpdateLock::RELAYOUT));
@@ -218,7 +227,8 @@ TEST(FileOperationProgress, CompletesOnTheLastStepAndAsksForTheFormOnce)
          {2, 10, 0, 0, 3.0, false, 3, 10, false},
          {9, 10, 0, 0, 9.0, true, 0, 0, false}},
         // Three quarters of the part done at the first late report: never shown, not even in the next part.
-        {{7, 8, 0, 2, 2.5, false, 300, 600, false}, {0, 8, 1, 2, 4.0, false, 337, 600, false},
+        {{7, 8, 0, 2, 2.5, false, 300, 600, false},
+         {0, 8, 1, 2, 4.0, false, 337, 600, false},
          {7, 8, 1, 2, 5.0, true, 0, 0, false}},
         // Counts of 0 report nothing.
         {{0, 0, 0, 0, 9.0, false, 0, 0, false}},

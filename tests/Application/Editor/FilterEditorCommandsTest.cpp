@@ -99,10 +99,12 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedI
         locks.set_lighting_locks(lighting);
         locks.set_size_locked(true);
         locks.set_variation_locked(false);
-        const std::vector<EditorMirrorSet::Copy> copies = {
-            EditorMirrorSet::PREVIEW,           EditorMirrorSet::EDITOR,
-            EditorMirrorSet::PRESETS,           EditorMirrorSet::FILTER_CONTROLS,
-            EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW};
+        const std::vector<EditorMirrorSet::Copy> copies = {EditorMirrorSet::PREVIEW,
+                                                           EditorMirrorSet::EDITOR,
+                                                           EditorMirrorSet::PRESETS,
+                                                           EditorMirrorSet::FILTER_CONTROLS,
+                                                           EditorMirrorSet::COMPONENT_SETTINGS,
+                                                           EditorMirrorSet::CONTROL_PREVIEW};
         for (const bool control_locked : {true, false})
         {
             SCOPED_TRACE(control_locked ? "control locked" : "control free");
@@ -118,7 +120,8 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedI
             shown.capture(preview);
             EXPECT_EQ(shown.lighting.m_environment.m_name, before.lighting.m_environment.m_name);
             EXPECT_DOUBLE_EQ(shown.lighting.m_height_scale, drawn.lighting.m_height_scale);
-            const PVNLib::Property& expected = control_locked ? before.controls.front().value : drawn.controls.front().value;
+            const PVNLib::Property& expected =
+                control_locked ? before.controls.front().value : drawn.controls.front().value;
             for (const EditorMirrorSet::Copy copy : copies)
                 EXPECT_TRUE(value_in(editor, copy, name).equals(expected)) << copy;
 

@@ -31,9 +31,9 @@ protected:
     // The example filter whose slider control feeds the brightness of the component under the root.
     PVNLib::FilterInfo* slider_filter()
     {
-        std::ifstream file(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) +
-                                                  L"/filters/engine/classes/SliderControl.pvxml"),
-                           std::ios::binary);
+        std::ifstream file(
+            Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml"),
+            std::ios::binary);
         return save_user_filter({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, L"Slider");
     }
 };

@@ -50,8 +50,9 @@ std::string locked_slider_filter()
     std::string text = example_filter("filters/engine/classes/SliderControl.pvxml");
     const std::size_t information = text.find("\t<Information");
     EXPECT_NE(information, std::string::npos);
-    text.insert(information, "\t<Locks>\n\t\t<Controls>\n\t\t\t<Control id=\"slider\" lock=\"true\"/>\n\t\t</Controls>\n"
-                             "\t</Locks>\n");
+    text.insert(information,
+                "\t<Locks>\n\t\t<Controls>\n\t\t\t<Control id=\"slider\" lock=\"true\"/>\n\t\t</Controls>\n"
+                "\t</Locks>\n");
     return text;
 }
 
@@ -75,13 +76,17 @@ protected:
     // The inputs of the group class as the filter stores it and as new instances take it, and of each instance.
     static std::size_t class_inputs(FilterEditorForm& editor)
     {
-        return editor.get_workspace().get_component_manager()->get_component_dispatcher().get_custom_class(L"MapGroup01")
+        return editor.get_workspace()
+            .get_component_manager()
+            ->get_component_dispatcher()
+            .get_custom_class(L"MapGroup01")
             .get_interface_description()
             .size();
     }
     static std::uint64_t instance_inputs(FilterEditorForm& editor, const std::wstring& group)
     {
-        return dynamic_cast<PVNLib::RenderableComponent&>(*editor.get_workspace().get_component_manager()->get_component(group))
+        return dynamic_cast<PVNLib::RenderableComponent&>(
+                   *editor.get_workspace().get_component_manager()->get_component(group))
             .get_interface()
             .get_connection_points_count();
     }
@@ -91,7 +96,8 @@ protected:
         std::wstring name;
         int count = 0;
         for (const auto& entry : editor.get_workspace().get_selection_state())
-            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component != nullptr && entry.selected)
+            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item);
+                component != nullptr && entry.selected)
             {
                 name = component->get_name();
                 ++count;
@@ -123,7 +129,9 @@ TEST_F(FilterEditorEditingTest, AControlsLockOutlivesCreatingDeletingAndConnecti
                 my_filters(), false, [](FilterEditorForm& editor) {
                     Workspace& workspace = editor.get_workspace();
                     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-                    const auto slider = [&] { return dynamic_cast<PVNLib::ControlComponent*>(master.find_component(L"slider")); };
+                    const auto slider = [&] {
+                        return dynamic_cast<PVNLib::ControlComponent*>(master.find_component(L"slider"));
+                    };
                     ASSERT_NE(slider(), nullptr);
                     EXPECT_TRUE(slider()->is_locked());
                     ASSERT_EQ(kept_lock(editor, L"slider"), 1);
@@ -251,7 +259,8 @@ TEST_F(FilterEditorEditingTest, UndoingADeletionShowsWhatComesBack)
         editor.get_undo_list().undo();
         const Workspace::Point origin = workspace.get_origin();
         EXPECT_NE(double(origin.y), double(far.y));
-        const Workspace::Rect box = workspace.get_item_rectangle(*workspace.get_component_manager()->get_component(L"warm"));
+        const Workspace::Rect box =
+            workspace.get_item_rectangle(*workspace.get_component_manager()->get_component(L"warm"));
         const double scale = double(1u << workspace.get_zoom_level());
         const double middle = (double(box.top) + double(box.bottom)) / 2;
         EXPECT_GE(middle, double(origin.y));

@@ -55,7 +55,8 @@ using PVN::FilterEditorForm;
 // The script example: the script class has the inputs "Source" (fed by "gradient") and "Invert".
 std::string script_filter()
 {
-    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/scripts/NoisyBlend.pvxml");
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) /
+                       "FrozenExamples/filters/scripts/NoisyBlend.pvxml");
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
@@ -150,7 +151,8 @@ protected:
     {
         int count = 0;
         for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
-            if (PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+            if (PVNLib::RenderingManager* manager =
+                    editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
             {
                 PVNLib::ComponentManager& components = manager->get_component_manager();
                 bool listed = false;
@@ -217,12 +219,15 @@ TEST_F(FilterEditorEventsTest, AClassEditedInTheInputEditorRemakesEveryInstanceI
             master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
         editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, current, true);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
-        const PVNLib::CustomClassDefinition other(L"OtherClass", current.get_base_class_name(), current.get_class_info(),
-                                                  current.get_interface_description(), current.get_display_name());
-        EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, other, true),
-                     Zelk::ArgumentError);
-        EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"gradient"), current, current, true),
-                     Zelk::RuntimeError);
+        const PVNLib::CustomClassDefinition other(L"OtherClass", current.get_base_class_name(),
+                                                  current.get_class_info(), current.get_interface_description(),
+                                                  current.get_display_name());
+        EXPECT_THROW(
+            editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, other, true),
+            Zelk::ArgumentError);
+        EXPECT_THROW(
+            editor.editing().change_custom_class(*master(editor).get_component(L"gradient"), current, current, true),
+            Zelk::RuntimeError);
         EXPECT_EQ(saved(editor), changed);
     });
 }
@@ -247,8 +252,9 @@ TEST_F(FilterEditorEventsTest, EditedScriptSettingsAreOneStepInEveryCopyBackToTh
             for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
                 if (PVNLib::RenderingManager* manager =
                         editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
-                    count += manager->get_component_manager().get_component(L"script")->get_script_settings().is_sizable() ==
-                             sizable;
+                    count +=
+                        manager->get_component_manager().get_component(L"script")->get_script_settings().is_sizable() ==
+                        sizable;
             return count;
         };
         EXPECT_EQ(copies_sizable(after.is_sizable()), copy_count(editor));
@@ -281,8 +287,9 @@ TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAnd
             select_only(editor, {L"script"});
             editor.calls = 0;
             editor.fail_at = step;
-            EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"script"), before, after, true),
-                         Zelk::RuntimeError);
+            EXPECT_THROW(
+                editor.editing().change_custom_class(*master(editor).get_component(L"script"), before, after, true),
+                Zelk::RuntimeError);
             EXPECT_EQ(editor.get_undo_list().get_count(), count);
             EXPECT_EQ(saved(editor), original);
             EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
@@ -371,8 +378,11 @@ TEST_F(FilterEditorEventsTest, ASelectionChangeWhileASettingIsTypedTakesTheTyped
         for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
             ADD_FAILURE() << "reported: " << Zelk::Strings::to_utf8(request.message);
         EXPECT_FALSE(editor.get_undo_list().is_locked());
-        EXPECT_DOUBLE_EQ(master(editor).get_component(L"gradient")->get_property(typed.get_name(),
-                             PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real(), value);
+        EXPECT_DOUBLE_EQ(master(editor)
+                             .get_component(L"gradient")
+                             ->get_property(typed.get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                             .get_real(),
+                         value);
         EXPECT_GE(editor.get_undo_list().get_count(), count + 2);
 
         // Undo takes back the selection and the typed value.
@@ -383,8 +393,11 @@ TEST_F(FilterEditorEventsTest, ASelectionChangeWhileASettingIsTypedTakesTheTyped
             if (entry.selected && entry.area == 0)
                 selected.push_back(entry.item->get_name());
         EXPECT_EQ(selected, std::vector<std::wstring>{L"gradient"});
-        EXPECT_DOUBLE_EQ(master(editor).get_component(L"gradient")->get_property(typed.get_name(),
-                             PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real(), before);
+        EXPECT_DOUBLE_EQ(master(editor)
+                             .get_component(L"gradient")
+                             ->get_property(typed.get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                             .get_real(),
+                         before);
         PVNCommon::set_message_box_presenter(std::move(previous));
     });
 }
@@ -439,8 +452,8 @@ TEST_F(FilterEditorEventsTest, TheSettingsHelpLinkWantsOneSelectedItem)
         editor.get_component_settings().m_help_click.raise(click);
         bool told = false;
         for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
-            told = told || request.message.find(L"No help available when multiple objects are selected.") !=
-                               std::wstring::npos;
+            told = told ||
+                   request.message.find(L"No help available when multiple objects are selected.") != std::wstring::npos;
         PVNCommon::set_message_box_presenter(std::move(previous));
         EXPECT_TRUE(told);
     });

@@ -78,7 +78,8 @@ protected:
     }
     void answer(std::vector<std::wstring> answers)
     {
-        PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::move(answers)));
     }
 };
 
@@ -108,10 +109,12 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
             all_copies = true;
             for (std::size_t copy = 0; copy < PVN::EditorMirrorSet::COPY_COUNT; ++copy)
             {
-                PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
+                PVNLib::RenderingManager* manager =
+                    editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
                 all_copies = all_copies && manager != nullptr && manager->has_filter();
             }
-            Controls::MenuItem* medium = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::THUMBNAILS_MEDIUM);
+            Controls::MenuItem* medium =
+                editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::THUMBNAILS_MEDIUM);
             EXPECT_TRUE(medium->is_checked());
             EXPECT_FALSE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::UNDO)->is_enabled());
             // Group with nothing selected changes nothing.
@@ -204,12 +207,13 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
         ASSERT_NE(filter, nullptr);
         const std::wstring path = filter->get_path();
         const std::string before = bytes_of(path);
-        const std::size_t files_before = std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
-                                                       std::filesystem::directory_iterator());
+        const std::size_t files_before =
+            std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                          std::filesystem::directory_iterator());
         FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-        editor.set_store([](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*, PVNLib::FilterCategory*) -> PVNLib::FilterInfo* {
-            throw Zelk::RuntimeError(L"The disk is full.");
-        });
+        editor.set_store(
+            [](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*,
+               PVNLib::FilterCategory*) -> PVNLib::FilterInfo* { throw Zelk::RuntimeError(L"The disk is full."); });
         answer({L"Ok", L"No"});
         bool still_open = false;
         bool still_modified = false;
@@ -236,8 +240,9 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
         EXPECT_EQ(messages[0], L"The disk is full.");
         EXPECT_EQ(messages[1], L"The filter has been modified. Save changes?");
         EXPECT_EQ(bytes_of(path), before);
-        EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
-                                                         std::filesystem::directory_iterator())),
+        EXPECT_EQ(static_cast<std::size_t>(
+                      std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                    std::filesystem::directory_iterator())),
                   files_before);
         editor.release();
     });
@@ -324,7 +329,8 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSet
             PVNLib::ConnectionPoint* input = master.get_group_root_input(L"");
             PVNLib::RenderableComponent* source = input->get_connected_component();
             ASSERT_NE(source, nullptr);
-            PVN::ComponentConnectDisconnectAction open(&editor, PVN::FilterEditorOperations::GroupSet{std::wstring()}, *input, nullptr, nullptr, source);
+            PVN::ComponentConnectDisconnectAction open(&editor, PVN::FilterEditorOperations::GroupSet{std::wstring()},
+                                                       *input, nullptr, nullptr, source);
             ASSERT_TRUE(open.redo());
             editor.get_undo_list().add(open);
             ASSERT_FALSE(master.is_group_root_connected(L""));
@@ -379,23 +385,24 @@ TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
         guarded([&] {
             PVNLib::FilterInfo* filter = user_filter();
             const std::string before = bytes_of(filter->get_path());
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
             answer(test.answers);
             bool open_after_first_exit = false;
             later({[&] {
-                       if (test.undo_step)
-                       {
-                           PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
-                           ASSERT_TRUE(action.redo());
-                           editor.get_undo_list().add(action);
-                       }
-                       editor.set_info_changed(test.info_changed);
-                       editor.exit_editor();
-                       // A refused close leaves no modal result; the second exit is answered No.
-                       open_after_first_exit = editor.get_form().get_modal_result() == 0;
-                       if (open_after_first_exit)
-                           editor.exit_editor();
-                   }});
+                if (test.undo_step)
+                {
+                    PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+                    ASSERT_TRUE(action.redo());
+                    editor.get_undo_list().add(action);
+                }
+                editor.set_info_changed(test.info_changed);
+                editor.exit_editor();
+                // A refused close leaves no modal result; the second exit is answered No.
+                open_after_first_exit = editor.get_form().get_modal_result() == 0;
+                if (open_after_first_exit)
+                    editor.exit_editor();
+            }});
             PVNLib::FilterInfo* edited = filter;
             EXPECT_EQ(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), test.saved);
             EXPECT_EQ(open_after_first_exit, test.open_after_first_exit);
@@ -484,24 +491,28 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
 {
     guarded([&] {
         PVNCommon::FileFormatOptions& options = application->get_file_format_options();
-        std::vector<PVNCommon::BitmapFormatOptions*> formats = {&options.get_bmp_options(), &options.get_jpeg_options(),
-                                                                &options.get_tiff_options(), &options.get_tga_options(),
-                                                                &options.get_png_options(), &options.get_exr_options()};
+        std::vector<PVNCommon::BitmapFormatOptions*> formats = {
+            &options.get_bmp_options(), &options.get_jpeg_options(), &options.get_tiff_options(),
+            &options.get_tga_options(), &options.get_png_options(),  &options.get_exr_options()};
         FormatRequests requests;
         for (PVNCommon::BitmapFormatOptions* format : formats)
         {
-            format->set_request_changes_handler(Zelk::Events::make_invoke_adapter(&requests, &FormatRequests::on_request));
+            format->set_request_changes_handler(
+                Zelk::Events::make_invoke_adapter(&requests, &FormatRequests::on_request));
             format->set_handler_disabled(true);
         }
         // A filter whose graph names a class nobody registered cannot be loaded into the copies.
         std::unique_ptr<PVNLib::FilterInfo> broken = PVNLib::FilterInfo::create();
         auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
-        root->add_unique_item(L"Components").add_item(L"NoSuchComponentClass").add_parameter(
-            PVNLib::Serialization::TYPE_ID, L"id").set_id(L"ghost");
+        root->add_unique_item(L"Components")
+            .add_item(L"NoSuchComponentClass")
+            .add_parameter(PVNLib::Serialization::TYPE_ID, L"id")
+            .set_id(L"ghost");
         broken->set_new_data(std::move(root));
         FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         PVNLib::FilterInfo* edited = broken.get();
-        EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), Zelk::Exception);
+        EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()),
+                     Zelk::Exception);
         EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
         for (PVNCommon::BitmapFormatOptions* format : formats)
             EXPECT_FALSE(format->request_changes());
@@ -527,17 +538,19 @@ TEST_F(FilterEditorFormTest, ASaveLeavesEveryPresetWithTheChannelsOfTheFiltersTy
         for (std::uint32_t number = 0; number < filter->get_presets_count(); ++number)
             filter->get_preset(number).get_settings().m_channels = PVNLib::RenderingSettings::ChannelsSettings(2);
         PVNLib::RenderingSettings::ChannelsSettings rendered;
-        run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, [&](FilterEditorForm& editor) {
-            rendered = editor.get_preview_manager()->get_settings(true).channels;
-            editor.save_filter(false);
-        });
+        run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false,
+                    [&](FilterEditorForm& editor) {
+                        rendered = editor.get_preview_manager()->get_settings(true).channels;
+                        editor.save_filter(false);
+                    });
         EXPECT_EQ(rendered, PVNLib::RenderingSettings::ChannelsSettings(0)) << "the preview renders the filter's type";
         PVNLib::FilterInfo reread;
         PVNLib::Version version;
         ASSERT_EQ(reread.load(filter->get_path(), version), PVNLib::FILTER_READ_OK);
         ASSERT_EQ(reread.get_presets_count(), 2u);
         for (std::uint32_t number = 0; number < reread.get_presets_count(); ++number)
-            EXPECT_EQ(reread.get_preset(number).get_settings().m_channels, PVNLib::RenderingSettings::ChannelsSettings(0))
+            EXPECT_EQ(reread.get_preset(number).get_settings().m_channels,
+                      PVNLib::RenderingSettings::ChannelsSettings(0))
                 << number;
     });
 }

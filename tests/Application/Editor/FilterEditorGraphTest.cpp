@@ -131,7 +131,8 @@ protected:
     {
         int count = 0;
         for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
-            if (PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+            if (PVNLib::RenderingManager* manager =
+                    editor.get_mirror().get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
                 count += manager->get_component_manager().has_component(name);
         return count;
     }
@@ -151,8 +152,8 @@ protected:
     // The names of the selected components and the group the workspace shows.
     static std::pair<std::vector<std::wstring>, std::wstring> selected(FilterEditorForm& editor)
     {
-        const PVN::FilterEditorSelectionRecord record = PVN::make_editor_selection(
-            editor.get_workspace().get_selection_state(), editor.get_current_group_name());
+        const PVN::FilterEditorSelectionRecord record =
+            PVN::make_editor_selection(editor.get_workspace().get_selection_state(), editor.get_current_group_name());
         std::set<std::wstring> names;
         for (const PVN::FilterEditorSelectionItem& item : record.items)
             if (item.kind == 0 && item.flag)
@@ -186,7 +187,8 @@ TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInsta
         inner->undo();
         for (const wchar_t* created : {L"blend6 01", L"blend6 02", L"blend6 03"})
             EXPECT_EQ(copies_holding(editor, created), 0);
-        EXPECT_THROW(editor.editing().make_create_component_action(L"Blend6", L"no such group", L"", {}, name), Zelk::Exception);
+        EXPECT_THROW(editor.editing().make_create_component_action(L"Blend6", L"no such group", L"", {}, name),
+                     Zelk::Exception);
     });
 }
 
@@ -232,7 +234,8 @@ TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInsta
 {
     // The views of the top level and of the group follow the new control and stay there.
     const auto without_views = [](std::string bytes) {
-        for (std::size_t canvas = bytes.find("<Canvas"); canvas != std::string::npos; canvas = bytes.find("<Canvas", canvas))
+        for (std::size_t canvas = bytes.find("<Canvas"); canvas != std::string::npos;
+             canvas = bytes.find("<Canvas", canvas))
             bytes.erase(canvas, bytes.find("/>", canvas) + 2 - canvas);
         return bytes;
     };
@@ -492,10 +495,18 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
             return shown;
         };
         select_only(editor, {L"blend"});
-        const std::vector<std::wstring> item{
-            L"Cut", L"Copy", L"Paste (off)", L"Delete", L"Select Subtree", L"Lock Preview",
-            L"Save Default Values (off)", L"Reset Default Values (off)", L"Group", L"Ungroup (off)",
-            L"Detach from Instancing (off)", L"Order of Inputs... (off)"};
+        const std::vector<std::wstring> item{L"Cut",
+                                             L"Copy",
+                                             L"Paste (off)",
+                                             L"Delete",
+                                             L"Select Subtree",
+                                             L"Lock Preview",
+                                             L"Save Default Values (off)",
+                                             L"Reset Default Values (off)",
+                                             L"Group",
+                                             L"Ungroup (off)",
+                                             L"Detach from Instancing (off)",
+                                             L"Order of Inputs... (off)"};
         const std::vector<std::wstring> shown = captions(true);
         ASSERT_EQ(shown.size(), item.size());
         // Paste follows the clipboard, which earlier tests of the process may have filled.
@@ -568,8 +579,8 @@ TEST_F(FilterEditorGraphTest, ThePreviewLockShowsOnTheBoxTheMenuAndTheWorkspaceH
         };
         select_only(editor, {L"warm"});
         ASSERT_TRUE(box.is_enabled());
-        auto* button = qobject_cast<QAbstractButton*>(
-            static_cast<QWidget*>(box.get_handle().get_view()->get_native_view()));
+        auto* button =
+            qobject_cast<QAbstractButton*>(static_cast<QWidget*>(box.get_handle().get_view()->get_native_view()));
         ASSERT_NE(button, nullptr);
         button->click();
         shows(L"warm", "after the click");
@@ -626,7 +637,8 @@ TEST_F(FilterEditorGraphTest, ALockKeptInTheFileComesBackCaptionedWithTheBoxEnab
 // preview, not in a message box, and records nothing.
 TEST_F(FilterEditorGraphTest, APasteThatMakesNothingTellsWhyInANotice)
 {
-    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/patterns/TilesPlusCenterX.pvxml");
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) /
+                       "FrozenExamples/filters/patterns/TilesPlusCenterX.pvxml");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     run_session(save_user_filter(text, L"Tiles"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
@@ -799,35 +811,41 @@ TEST_F(FilterEditorGraphTest, GroupingComponentsFedFromOutsideCopiesTheControlsW
     PVNCommon::set_message_box_presenter(std::move(presenter));
     run_session(save_user_filter(text, L"Blended"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
                 [&](FilterEditorForm& editor) {
-        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
-        const std::string original = saved(editor);
-        const std::uint64_t count = editor.get_undo_list().get_count();
-        select_only(editor, {L"blend"});
-        editor.editing().group_selection();
-        EXPECT_TRUE(told.get_requests().empty()) << Zelk::Strings::to_utf8(told.get_requests().front().message);
-        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
-        const std::wstring group = master.get_component(L"blend")->get_group_name();
-        ASSERT_FALSE(group.empty());
-        const PVNLib::ConnectionPoint* mode = master.get_connection_point(L"blend", L"Mode");
-        ASSERT_TRUE(mode != nullptr && mode->has_connected_component());
-        const PVNLib::FilterComponent& slider = *mode->get_connected_component();
-        EXPECT_EQ(slider.get_class_info().get_class_name(), L"IntSliderControl");
-        EXPECT_EQ(slider.get_group_name(), group);
-        EXPECT_EQ(slider.get_property(L"MaxValueRange", 0).get_unsigned(), 19u);
-        EXPECT_EQ(master.get_component(group)->get_group_info().get_control_connection_point(slider.get_name())
-                      .get_connected_component()->get_name(), L"mode");
-        EXPECT_EQ(master.get_component(L"mode")->get_property(L"MaxValue", 1).get_unsigned(), 19u);
-        editor.get_undo_list().undo();
-        EXPECT_EQ(saved(editor), original);
+                    PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+                    const std::string original = saved(editor);
+                    const std::uint64_t count = editor.get_undo_list().get_count();
+                    select_only(editor, {L"blend"});
+                    editor.editing().group_selection();
+                    EXPECT_TRUE(told.get_requests().empty())
+                        << Zelk::Strings::to_utf8(told.get_requests().front().message);
+                    EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+                    const std::wstring group = master.get_component(L"blend")->get_group_name();
+                    ASSERT_FALSE(group.empty());
+                    const PVNLib::ConnectionPoint* mode = master.get_connection_point(L"blend", L"Mode");
+                    ASSERT_TRUE(mode != nullptr && mode->has_connected_component());
+                    const PVNLib::FilterComponent& slider = *mode->get_connected_component();
+                    EXPECT_EQ(slider.get_class_info().get_class_name(), L"IntSliderControl");
+                    EXPECT_EQ(slider.get_group_name(), group);
+                    EXPECT_EQ(slider.get_property(L"MaxValueRange", 0).get_unsigned(), 19u);
+                    EXPECT_EQ(master.get_component(group)
+                                  ->get_group_info()
+                                  .get_control_connection_point(slider.get_name())
+                                  .get_connected_component()
+                                  ->get_name(),
+                              L"mode");
+                    EXPECT_EQ(master.get_component(L"mode")->get_property(L"MaxValue", 1).get_unsigned(), 19u);
+                    editor.get_undo_list().undo();
+                    EXPECT_EQ(saved(editor), original);
 
-        // The noise fed by a slider and two colour maps from outside.
-        select_only(editor, {L"warm"});
-        editor.editing().group_selection();
-        EXPECT_TRUE(told.get_requests().empty()) << Zelk::Strings::to_utf8(told.get_requests().front().message);
-        EXPECT_FALSE(master.get_component(L"warm")->get_group_name().empty());
-        editor.get_undo_list().undo();
-        EXPECT_EQ(saved(editor), original);
-    });
+                    // The noise fed by a slider and two colour maps from outside.
+                    select_only(editor, {L"warm"});
+                    editor.editing().group_selection();
+                    EXPECT_TRUE(told.get_requests().empty())
+                        << Zelk::Strings::to_utf8(told.get_requests().front().message);
+                    EXPECT_FALSE(master.get_component(L"warm")->get_group_name().empty());
+                    editor.get_undo_list().undo();
+                    EXPECT_EQ(saved(editor), original);
+                });
 }
 
 TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
@@ -879,8 +897,9 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         EXPECT_EQ(master.get_component(control)->get_group_name(), groups.front());
         EXPECT_EQ(source_of(L"blend", L"Background"), L"warm");
         PVNLib::FilterComponent& new_group = *master.get_component(groups.front());
-        EXPECT_EQ(new_group.get_group_info().get_control_connection_point(control).get_connected_component()->get_name(),
-                  L"g1");
+        EXPECT_EQ(
+            new_group.get_group_info().get_control_connection_point(control).get_connected_component()->get_name(),
+            L"g1");
         editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor), original);
 
@@ -1137,7 +1156,8 @@ TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnl
             return names;
         };
         // The item (and so its shortcut) is on while the side tabs are hidden, at once after each selection.
-        Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
+        Controls::MenuItem* item =
+            editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
         const Controls::Panel& tabs = *editor.get_window_parts().tab_area;
         workspace.deselect_all();
         workspace.set_selected(*workspace.get_component_manager()->get_component(L"result"), 1, true, true);

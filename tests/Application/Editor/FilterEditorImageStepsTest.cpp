@@ -179,7 +179,8 @@ TEST_F(FilterEditorImageStepsTest, ANewFilterStartsAntialiasedAndTheSmallPicture
         }
     });
     // A stored filter keeps its own anti-aliasing.
-    const std::unique_ptr<PVNLib::FilterInfo> stored = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::unique_ptr<PVNLib::FilterInfo> stored =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
     once_started(stored.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, [](FilterEditorForm& editor) {
         EXPECT_EQ(editor.get_preview_manager()->get_settings(false).supersampling_kernel, 1u);
     });
@@ -190,7 +191,8 @@ TEST_F(FilterEditorImageStepsTest, ABuiltInPictureChosenInTheEditorIsKeptByTheFi
 {
     PVN::Document* document = PVN::DocumentServices::get().get_active_document();
     ASSERT_NE(document, nullptr);
-    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
     const std::vector<PVN::StandardImageListEntry>& list = PVN::get_opaque_standard_image_list();
     std::uint32_t chosen = 0;
     while (chosen < list.size() && list[chosen].id == document->get_standard_image_id())
@@ -211,7 +213,8 @@ TEST_F(FilterEditorImageStepsTest, UseTransparencyLoadsTheOtherVariantOfTheBuilt
 {
     PVN::Document* document = PVN::DocumentServices::get().get_active_document();
     ASSERT_NE(document, nullptr);
-    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
     const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
     const std::vector<PVN::StandardImageListEntry>& transparent = PVN::get_transparent_standard_image_list();
     ASSERT_GE(opaque.size(), 2u);
@@ -262,7 +265,8 @@ TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowS
         recent.end_update();
     }
     const std::list<std::wstring> order = preferences().get_recent_images();
-    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
     in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
               {Stage{[&](FilterEditorForm& editor) {
                          Controls::MenuItem* submenu = editor.menu_item(Ids::RECENT_IMAGES);
@@ -273,7 +277,8 @@ TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowS
                          for (std::size_t index : {0u, 1u})
                          {
                              const std::wstring label = items[index]->get_caption();
-                             EXPECT_EQ(label.rfind(std::to_wstring(index + 1) + L" /", 0), 0u) << Zelk::Strings::to_utf8(label);
+                             EXPECT_EQ(label.rfind(std::to_wstring(index + 1) + L" /", 0), 0u)
+                                 << Zelk::Strings::to_utf8(label);
                              EXPECT_NE(label.find(L"..."), std::wstring::npos) << Zelk::Strings::to_utf8(label);
                              EXPECT_LT(label.size(), first.string().size());
                          }

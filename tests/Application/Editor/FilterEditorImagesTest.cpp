@@ -90,7 +90,8 @@ protected:
     // The colour map example with one map control per image file (none: as it is), outside the library.
     static std::unique_ptr<PVNLib::FilterInfo> map_filter(const std::vector<std::string>& images)
     {
-        std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml");
+        std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) /
+                           "filters/engine/classes/ColorMapControl.pvxml");
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const std::string control_start = "<ColorMapControl id=\"color\">";
         const std::size_t begin = text.find(control_start);
@@ -120,15 +121,16 @@ protected:
     // Opens the filter and runs the check once the window is enabled and the preview has rendered.
     void once_started(FilterEditorForm& editor, PVNLib::FilterInfo* filter, const std::function<void()>& check)
     {
-        when([&] {
-                 return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
-                        editor.get_preview_manager()->is_rendering_complete();
-             },
-             [&] {
-                 check();
-                 editor.exit_editor();
-             },
-             "the editor's start");
+        when(
+            [&] {
+                return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                       editor.get_preview_manager()->is_rendering_complete();
+            },
+            [&] {
+                check();
+                editor.exit_editor();
+            },
+            "the editor's start");
         PVNLib::FilterInfo* edited = filter;
         editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
         editor.release();
@@ -231,40 +233,45 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
         return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
     };
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
-    when(rendered,
-         [&] {
-             exchange().get_image_size(width, height);
-             editor.images().copy_image();
-             EXPECT_FALSE(editor.get_form().is_enabled());
-             when(enabled,
-                  [&] {
-                      enabled_after_copy = editor.get_form().is_enabled();
-                      partial_notice = editor.images().has_image_notice(L"CopyingNotFullyRenderedImage");
-                      exr = pasteboard->can_read_type("com.ilm.openexr-image");
-                      if (Zelk::NSDataObject data = pasteboard->data_for_type("public.png"))
-                          png = *data;
-                      revision = exchange().get_image_revision();
-                      EXPECT_TRUE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::PASTE_IMAGE) != nullptr);
-                      editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
-                                                 EditorImages::IMAGE_MAIN);
-                      when(enabled,
-                           [&] {
-                               enabled_after_paste = editor.get_form().is_enabled();
-                               paste_notice = editor.images().has_image_notice(L"PastingIncorrectImage");
-                               pasted_id = document_image_id();
-                               editor.images().load_built_in_preview(1);
-                               when(enabled,
-                                    [&] {
-                                        built_in_id = document_image_id();
-                                        editor.exit_editor();
-                                    },
-                                    "the built-in picture's load");
-                           },
-                           "the paste's end");
-                  },
-                  "the copy's end");
-         },
-         "the preview's rendering");
+    when(
+        rendered,
+        [&] {
+            exchange().get_image_size(width, height);
+            editor.images().copy_image();
+            EXPECT_FALSE(editor.get_form().is_enabled());
+            when(
+                enabled,
+                [&] {
+                    enabled_after_copy = editor.get_form().is_enabled();
+                    partial_notice = editor.images().has_image_notice(L"CopyingNotFullyRenderedImage");
+                    exr = pasteboard->can_read_type("com.ilm.openexr-image");
+                    if (Zelk::NSDataObject data = pasteboard->data_for_type("public.png"))
+                        png = *data;
+                    revision = exchange().get_image_revision();
+                    EXPECT_TRUE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::PASTE_IMAGE) !=
+                                nullptr);
+                    editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
+                                               EditorImages::IMAGE_MAIN);
+                    when(
+                        enabled,
+                        [&] {
+                            enabled_after_paste = editor.get_form().is_enabled();
+                            paste_notice = editor.images().has_image_notice(L"PastingIncorrectImage");
+                            pasted_id = document_image_id();
+                            editor.images().load_built_in_preview(1);
+                            when(
+                                enabled,
+                                [&] {
+                                    built_in_id = document_image_id();
+                                    editor.exit_editor();
+                                },
+                                "the built-in picture's load");
+                        },
+                        "the paste's end");
+                },
+                "the copy's end");
+        },
+        "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -312,20 +319,22 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
         return enabled() && editor.get_preview_manager() != nullptr &&
                editor.get_preview_manager()->is_rendering_complete();
     };
-    when(rendered,
-         [&] {
-             before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
-             answer_save_panel(folder, "picture");
-             editor.images().save_image_as();
-             disabled_while_saving = !enabled();
-             when(enabled,
-                  [&] {
-                      after = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
-                      editor.exit_editor();
-                  },
-                  "the save's end");
-         },
-         "the preview's rendering");
+    when(
+        rendered,
+        [&] {
+            before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
+            answer_save_panel(folder, "picture");
+            editor.images().save_image_as();
+            disabled_while_saving = !enabled();
+            when(
+                enabled,
+                [&] {
+                    after = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
+                    editor.exit_editor();
+                },
+                "the save's end");
+        },
+        "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -346,8 +355,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     namespace fs = std::filesystem;
     const fs::path example = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml";
     std::ifstream file(example);
-    PVNLib::FilterInfo* filter =
-        save_user_filter(std::string(std::istreambuf_iterator<char>(file), {}), L"Punch");
+    PVNLib::FilterInfo* filter = save_user_filter(std::string(std::istreambuf_iterator<char>(file), {}), L"Punch");
     ASSERT_NE(filter, nullptr);
     const fs::path folder = home.root() / "pictures";
     fs::create_directories(folder);
@@ -369,26 +377,28 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
         exchange().get_image_size(width, height);
         return width == 1200 && height == 800 && rendered();
     };
-    when(rendered,
-         [&] {
-             editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
-             when(large,
-                  [&] {
-                      answers = std::make_unique<ParvaneApplicationTest::SaveAnswers>(
-                          result, std::vector<QWidget*>{
-                                      ParvaneApplicationTest::window_of(window->get_form()).get_native_window(),
-                                      ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()});
-                      editor.images().save_image_as();
-                      when([&] { return enabled() && fs::exists(result); },
-                           [&] {
-                               answers.reset();
-                               editor.exit_editor();
-                           },
-                           "the save's end");
-                  },
-                  "the large picture's preview");
-         },
-         "the preview's rendering");
+    when(
+        rendered,
+        [&] {
+            editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
+            when(
+                large,
+                [&] {
+                    answers = std::make_unique<ParvaneApplicationTest::SaveAnswers>(
+                        result, std::vector<QWidget*>{
+                                    ParvaneApplicationTest::window_of(window->get_form()).get_native_window(),
+                                    ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()});
+                    editor.images().save_image_as();
+                    when([&] { return enabled() && fs::exists(result); },
+                         [&] {
+                             answers.reset();
+                             editor.exit_editor();
+                         },
+                         "the save's end");
+                },
+                "the large picture's preview");
+        },
+        "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
     editor.release();
@@ -461,25 +471,30 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
         return enabled() && editor.get_preview_manager() != nullptr &&
                editor.get_preview_manager()->is_rendering_complete();
     };
-    when(rendered, [&] {
-        answer_save_panel(folder, "standalone");
-        editor.images().save_image_as();
-        when(enabled,
-             [&] {
-                 standalone_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
-                 document->set_artboard(artboard);
-                 answer_save_panel(folder, "artboard");
-                 editor.images().save_image_as();
-                 when(enabled,
-                      [&] {
-                          artboard_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
-                          document->set_artboard(nullptr);
-                          editor.exit_editor();
-                      },
-                      "the artboard's save");
-             },
-             "the first save");
-    }, "the preview's rendering");
+    when(
+        rendered,
+        [&] {
+            answer_save_panel(folder, "standalone");
+            editor.images().save_image_as();
+            when(
+                enabled,
+                [&] {
+                    standalone_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
+                    document->set_artboard(artboard);
+                    answer_save_panel(folder, "artboard");
+                    editor.images().save_image_as();
+                    when(
+                        enabled,
+                        [&] {
+                            artboard_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
+                            document->set_artboard(nullptr);
+                            editor.exit_editor();
+                        },
+                        "the artboard's save");
+                },
+                "the first save");
+        },
+        "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -571,11 +586,12 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
         editor.images().save_image_as();
         when(enabled, save_next, "the save's end");
     };
-    when([&] {
-             return enabled() && editor.get_preview_manager() != nullptr &&
-                    editor.get_preview_manager()->is_rendering_complete();
-         },
-         save_next, "the preview's rendering");
+    when(
+        [&] {
+            return enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        },
+        save_next, "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -650,18 +666,19 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
         editor.images().save_image_as();
         when(enabled, save_next, "the save's end");
     };
-    when([&] {
-             return enabled() && editor.get_preview_manager() != nullptr &&
-                    editor.get_preview_manager()->is_rendering_complete();
-         },
-         [&] {
-             editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::CLIP_HDR)->click();
-             clipping = editor.get_preview_manager()->get_settings(true).clip_hdr_for_result;
-             // The rendering that the change starts ends before the saves.
-             when([&] { return enabled() && editor.get_preview_manager()->is_rendering_complete(); }, save_next,
-                  "the clipped rendering");
-         },
-         "the preview's rendering");
+    when(
+        [&] {
+            return enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::CLIP_HDR)->click();
+            clipping = editor.get_preview_manager()->get_settings(true).clip_hdr_for_result;
+            // The rendering that the change starts ends before the saves.
+            when([&] { return enabled() && editor.get_preview_manager()->is_rendering_complete(); }, save_next,
+                 "the clipped rendering");
+        },
+        "the preview's rendering");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -718,34 +735,35 @@ TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
         return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
                editor.get_preview_manager()->is_rendering_complete();
     };
-    when(ready,
-         [&] {
-             const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
-             ratio = std::min(settings.output_width, settings.output_height) / settings.size;
-             count_before = preferences.get_new_open_images_count();
-             if (!ParvaneApplicationTest::put_png_on_clipboard(640, 320))
-             {
-                 ADD_FAILURE() << "no picture on the clipboard";
-                 editor.exit_editor();
-                 return;
-             }
-             editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN);
-             when([&] { return editor.get_form().is_enabled(); },
-                  [&] {
-                      std::int32_t width = 0;
-                      std::int32_t height = 0;
-                      exchange().get_image_size(width, height);
-                      EXPECT_EQ(width, 640);
-                      EXPECT_EQ(height, 320);
-                      const double expected = 320 * exchange().get_proxy_scale() / ratio;
-                      EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01);
-                      EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count_before + 1, 3u));
-                      checked = true;
-                      editor.exit_editor();
-                  },
-                  "the paste");
-         },
-         "the editor's start");
+    when(
+        ready,
+        [&] {
+            const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
+            ratio = std::min(settings.output_width, settings.output_height) / settings.size;
+            count_before = preferences.get_new_open_images_count();
+            if (!ParvaneApplicationTest::put_png_on_clipboard(640, 320))
+            {
+                ADD_FAILURE() << "no picture on the clipboard";
+                editor.exit_editor();
+                return;
+            }
+            editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN);
+            when([&] { return editor.get_form().is_enabled(); },
+                 [&] {
+                     std::int32_t width = 0;
+                     std::int32_t height = 0;
+                     exchange().get_image_size(width, height);
+                     EXPECT_EQ(width, 640);
+                     EXPECT_EQ(height, 320);
+                     const double expected = 320 * exchange().get_proxy_scale() / ratio;
+                     EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01);
+                     EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count_before + 1, 3u));
+                     checked = true;
+                     editor.exit_editor();
+                 },
+                 "the paste");
+        },
+        "the editor's start");
     PVNLib::FilterInfo* edited = library_filter();
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
     editor.release();
@@ -797,7 +815,8 @@ TEST_F(FilterEditorImagesTest, TheRenderIsToldInTheLogAndItsWorkflowFailuresOpen
              L"A nested loop iteration count has exceeded the limit of 3000 iterations.", -1},
             {false, std::make_unique<PVNLib::LoopsUnsupportedError>(L"loop"),
              L"An incompatible component has been found inside the Loop.", -1},
-            {false, std::make_unique<PVNLib::IncorrectLoopOrderError>(L"loop"), L"Incorrect loop nesting order detected.", -1},
+            {false, std::make_unique<PVNLib::IncorrectLoopOrderError>(L"loop"),
+             L"Incorrect loop nesting order detected.", -1},
             {false, std::make_unique<PVNLib::IncorrectInitialLoopError>(L"loop"),
              L"Incorrect connection detected: a slave component of a Loop is connected to the Initial input.", -1},
             {false, std::make_unique<PVNLib::LuaRuntimeError>(L"bad call", L"loop", 7), L"bad call", 7},
@@ -924,7 +943,8 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
     preferences.end_update();
     FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const auto storage = [&editor] {
-        return dynamic_cast<PVN::EditorPreviewRenderingStorage*>(&editor.get_preview_manager()->get_rendering_storage());
+        return dynamic_cast<PVN::EditorPreviewRenderingStorage*>(
+            &editor.get_preview_manager()->get_rendering_storage());
     };
     // The New Image window answers the key at once.
     const auto blank = [&](int key) {
@@ -935,57 +955,60 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
         editor.images().create_blank_image();
     };
     bool checked = false;
-    when([&] { return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete(); },
-         [&] {
-             editor.lock_preview(L"blend", false);
-             const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
-             const double ratio = std::min(settings.output_width, settings.output_height) / settings.size;
-             const double size = editor.get_preview_manager()->get_settings(false).size;
-             const std::uint32_t count = preferences.get_new_open_images_count();
-             PVN::EditorPreviewRenderingStorage* before = storage();
-             ASSERT_NE(before, nullptr);
-             const std::uint64_t channels = before->get_export_channels();
-             std::int32_t width = 0;
-             std::int32_t height = 0;
-             exchange().get_image_size(width, height);
-             ASSERT_FALSE(width == 640 && height == 320);
+    when(
+        [&] {
+            return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            editor.lock_preview(L"blend", false);
+            const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
+            const double ratio = std::min(settings.output_width, settings.output_height) / settings.size;
+            const double size = editor.get_preview_manager()->get_settings(false).size;
+            const std::uint32_t count = preferences.get_new_open_images_count();
+            PVN::EditorPreviewRenderingStorage* before = storage();
+            ASSERT_NE(before, nullptr);
+            const std::uint64_t channels = before->get_export_channels();
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            exchange().get_image_size(width, height);
+            ASSERT_FALSE(width == 640 && height == 320);
 
-             blank(Qt::Key_Escape);
-             std::int32_t unchanged_width = 0;
-             std::int32_t unchanged_height = 0;
-             exchange().get_image_size(unchanged_width, unchanged_height);
-             EXPECT_EQ(unchanged_width, width);
-             EXPECT_EQ(unchanged_height, height);
-             EXPECT_EQ(storage(), before);
-             EXPECT_EQ(editor.get_preview_manager()->get_settings(false).size, size);
-             EXPECT_EQ(preferences.get_new_open_images_count(), count);
+            blank(Qt::Key_Escape);
+            std::int32_t unchanged_width = 0;
+            std::int32_t unchanged_height = 0;
+            exchange().get_image_size(unchanged_width, unchanged_height);
+            EXPECT_EQ(unchanged_width, width);
+            EXPECT_EQ(unchanged_height, height);
+            EXPECT_EQ(storage(), before);
+            EXPECT_EQ(editor.get_preview_manager()->get_settings(false).size, size);
+            EXPECT_EQ(preferences.get_new_open_images_count(), count);
 
-             for (std::uint32_t round = 1; round <= 4; ++round)
-             {
-                 blank(Qt::Key_Return);
-                 exchange().get_image_size(width, height);
-                 EXPECT_EQ(width, 640);
-                 EXPECT_EQ(height, 320);
-                 PVN::EditorPreviewRenderingStorage* after = storage();
-                 ASSERT_NE(after, nullptr);
-                 EXPECT_NE(after, before) << round;
-                 EXPECT_TRUE(after->is_locked()) << round;
-                 ASSERT_NE(after->get_active_root(), nullptr);
-                 EXPECT_EQ(after->get_active_root()->get_name(), L"blend");
-                 EXPECT_EQ(after->get_export_channels(), channels);
-                 const double expected = 320 * exchange().get_proxy_scale() / ratio;
-                 EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01) << round;
-                 EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count + round, 3u));
-                 before = after;
-             }
-             when([&] { return editor.get_preview_manager()->is_rendering_complete(); },
-                  [&] {
-                      checked = true;
-                      editor.exit_editor();
-                  },
-                  "the blank picture's render");
-         },
-         "the editor");
+            for (std::uint32_t round = 1; round <= 4; ++round)
+            {
+                blank(Qt::Key_Return);
+                exchange().get_image_size(width, height);
+                EXPECT_EQ(width, 640);
+                EXPECT_EQ(height, 320);
+                PVN::EditorPreviewRenderingStorage* after = storage();
+                ASSERT_NE(after, nullptr);
+                EXPECT_NE(after, before) << round;
+                EXPECT_TRUE(after->is_locked()) << round;
+                ASSERT_NE(after->get_active_root(), nullptr);
+                EXPECT_EQ(after->get_active_root()->get_name(), L"blend");
+                EXPECT_EQ(after->get_export_channels(), channels);
+                const double expected = 320 * exchange().get_proxy_scale() / ratio;
+                EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01) << round;
+                EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count + round, 3u));
+                before = after;
+            }
+            when([&] { return editor.get_preview_manager()->is_rendering_complete(); },
+                 [&] {
+                     checked = true;
+                     editor.exit_editor();
+                 },
+                 "the blank picture's render");
+        },
+        "the editor");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
     editor.release();
@@ -1010,12 +1033,13 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
              // A 128 x 128 picture: not the size of the editor's source picture.
              editor.images().load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_frame.png",
                                         EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
-             when(enabled,
-                  [&] {
-                      enabled_after = editor.get_form().is_enabled();
-                      editor.exit_editor();
-                  },
-                  "the selection's end");
+             when(
+                 enabled,
+                 [&] {
+                     enabled_after = editor.get_form().is_enabled();
+                     editor.exit_editor();
+                 },
+                 "the selection's end");
          },
          "the editor");
     PVNLib::FilterInfo* edited = filter;
@@ -1024,10 +1048,9 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
     ASSERT_NE(width, 128);
     EXPECT_TRUE(enabled_after);
     EXPECT_EQ(exchange().has_mask(), had_mask);
-    EXPECT_EQ(take_messages(),
-              std::vector<std::wstring>{Zelk::Strings::format(
-                  L"The selection must have the same dimensions as the main image, %ux%u pixels.",
-                  static_cast<unsigned>(width), static_cast<unsigned>(height))});
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{Zelk::Strings::format(
+                                   L"The selection must have the same dimensions as the main image, %ux%u pixels.",
+                                   static_cast<unsigned>(width), static_cast<unsigned>(height))});
 }
 
 // The start waits for the images that the filter's map controls name; the ones that fail are told in a notice and
@@ -1178,42 +1201,44 @@ TEST_F(FilterEditorImagesTest, TheThumbnailOfABoxFedByAPhotoIsTheComponentsRende
         return width == WIDTH && height == HEIGHT && rendered();
     };
     bool checked = false;
-    when(rendered,
-         [&] {
-             editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
-             when(photo,
-                  [&] {
-                      checked = true;
-                      PVNLib::RenderingBlock& block = editor.get_workspace().get_preview_block(
-                          *editor.get_workspace().get_component_manager()->get_component(L"adjust"));
-                      ASSERT_FALSE(block.is_high_precision());
-                      const int size = block.get_width();
-                      ASSERT_EQ(block.get_height(), size);
-                      int largest = 0;
-                      int lowest = 255;
-                      int highest = 0;
-                      for (int y = 0; y < size; ++y)
-                          for (int x = 0; x < size; ++x)
-                          {
-                              const auto& shown = block.get_low_precision_bitmap().get_row(y)[x].channels;
-                              const auto& rendered_there =
-                                  reference.get_row((2 * y + 1) * HEIGHT / (2 * size))[(2 * x + 1) * WIDTH / (2 * size)]
-                                      .channels;
-                              for (int c = 0; c < 3; ++c)
-                              {
-                                  const int level = static_cast<int>(std::lround(shown[c] * 255));
-                                  largest = std::max(largest, std::abs(level - int(rendered_there[c])));
-                                  lowest = std::min(lowest, level);
-                                  highest = std::max(highest, level);
-                              }
-                          }
-                      EXPECT_LE(largest, 3);
-                      EXPECT_GT(highest - lowest, 100);
-                      editor.exit_editor();
-                  },
-                  "the photo's thumbnails");
-         },
-         "the editor's start");
+    when(
+        rendered,
+        [&] {
+            editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
+            when(
+                photo,
+                [&] {
+                    checked = true;
+                    PVNLib::RenderingBlock& block = editor.get_workspace().get_preview_block(
+                        *editor.get_workspace().get_component_manager()->get_component(L"adjust"));
+                    ASSERT_FALSE(block.is_high_precision());
+                    const int size = block.get_width();
+                    ASSERT_EQ(block.get_height(), size);
+                    int largest = 0;
+                    int lowest = 255;
+                    int highest = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x)
+                        {
+                            const auto& shown = block.get_low_precision_bitmap().get_row(y)[x].channels;
+                            const auto& rendered_there =
+                                reference.get_row((2 * y + 1) * HEIGHT / (2 * size))[(2 * x + 1) * WIDTH / (2 * size)]
+                                    .channels;
+                            for (int c = 0; c < 3; ++c)
+                            {
+                                const int level = static_cast<int>(std::lround(shown[c] * 255));
+                                largest = std::max(largest, std::abs(level - int(rendered_there[c])));
+                                lowest = std::min(lowest, level);
+                                highest = std::max(highest, level);
+                            }
+                        }
+                    EXPECT_LE(largest, 3);
+                    EXPECT_GT(highest - lowest, 100);
+                    editor.exit_editor();
+                },
+                "the photo's thumbnails");
+        },
+        "the editor's start");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
     editor.release();

@@ -122,8 +122,9 @@ TEST_F(FilterEditorPaletteTest, ADoubleClickMakesTheClassNearTheViewsCentreFromT
             editor.set_components_visible(one.palette);
             editor.seed_placement(one.seed);
             const Workspace::Point origin = workspace.get_origin();
-            const double width = one.palette ? workspace.get_bounds().width() - editor.get_window_parts().palette->get_bounds().width()
-                                             : workspace.get_bounds().width();
+            const double width =
+                one.palette ? workspace.get_bounds().width() - editor.get_window_parts().palette->get_bounds().width()
+                            : workspace.get_bounds().width();
             std::uint32_t state = one.seed;
             const PVN::EditorLayout::Point centre = PVN::EditorLayout::double_click_position(
                 {origin.x.get_value(), origin.y.get_value()}, width, workspace.get_bounds().height(),
@@ -196,7 +197,8 @@ TEST_F(FilterEditorPaletteTest, AScriptRowGivesTheFilterAClassOfItsOwnListedInTh
     ASSERT_FALSE(base.empty());
     in_session([&](FilterEditorForm& editor) {
         const std::string original = saved(editor);
-        PVNLib::TheComponentDispatcher& dispatcher = editor.get_workspace().get_component_manager()->get_component_dispatcher();
+        PVNLib::TheComponentDispatcher& dispatcher =
+            editor.get_workspace().get_component_manager()->get_component_dispatcher();
         const bool seamless = editor.get_preview_manager()->can_be_seamless();
         const std::set<std::wstring> before = names(editor);
         editor.create_palette_component(base);
@@ -247,7 +249,9 @@ TEST_F(FilterEditorPaletteTest, ARowDroppedOnTheWorkspaceMakesItsClassAtTheDropP
 
         // Only the component list's rows (and the workspace's own drags) are taken.
         EXPECT_EQ(Controls::Control::query_drag_over(&workspace, &list, {10, 10}, nullptr), 2);
-        EXPECT_EQ(Controls::Control::query_drag_over(&workspace, editor.get_window_parts().palette_search, {10, 10}, nullptr), 0);
+        EXPECT_EQ(
+            Controls::Control::query_drag_over(&workspace, editor.get_window_parts().palette_search, {10, 10}, nullptr),
+            0);
         EXPECT_EQ(Controls::Control::query_drag_over(&list, &list, {10, 10}, nullptr), 1);
         EXPECT_EQ(Controls::Control::query_drag_over(&list, &workspace, {10, 10}, nullptr), 0);
 
@@ -261,7 +265,8 @@ TEST_F(FilterEditorPaletteTest, ARowDroppedOnTheWorkspaceMakesItsClassAtTheDropP
         EXPECT_EQ(made->get_class_info().get_class_name(), entry.class_name);
         const Workspace::Rect box = workspace.get_item_rectangle(*made);
         if (workspace.is_left_to_right())
-            EXPECT_DOUBLE_EQ(double(box.right), double(origin.x) + std::trunc(workspace.get_client_width()) * scale - 40 * scale);
+            EXPECT_DOUBLE_EQ(double(box.right),
+                             double(origin.x) + std::trunc(workspace.get_client_width()) * scale - 40 * scale);
         else
             EXPECT_DOUBLE_EQ(double(box.left), double(origin.x) + 40 * scale);
         EXPECT_DOUBLE_EQ(double(box.top), double(origin.y) + 30 * scale);
@@ -270,7 +275,8 @@ TEST_F(FilterEditorPaletteTest, ARowDroppedOnTheWorkspaceMakesItsClassAtTheDropP
 
         // A drag that started below the rows has no class to make.
         before = names(editor);
-        EXPECT_THROW(Controls::Control::perform_drop(&workspace, &list, {40, 30}, {30, 5000}, nullptr), Zelk::StateError);
+        EXPECT_THROW(Controls::Control::perform_drop(&workspace, &list, {40, 30}, {30, 5000}, nullptr),
+                     Zelk::StateError);
         EXPECT_EQ(names(editor), before);
         EXPECT_EQ(saved(editor), original);
     });
@@ -307,7 +313,8 @@ TEST_F(FilterEditorPaletteTest, TheOpenPaletteKeepsTheFittedGraphBesideIt)
             EXPECT_LE(double(bounds.right), free_width) << "palette shown " << shown;
             EXPECT_GE(double(bounds.left), 0) << "palette shown " << shown;
             // Centred in the free part.
-            EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, free_width / 2, 1) << "palette shown " << shown;
+            EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, free_width / 2, 1)
+                << "palette shown " << shown;
         }
     });
 }
@@ -352,7 +359,8 @@ TEST_F(FilterEditorPaletteTest, EveryPaletteClassIsWiredInAndOutByADraggedWire)
             if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component);
                 renderable != nullptr && !renderable->is_service_component() && component->get_group_name().empty())
                 present.push_back(name);
-        const auto wire = [&](PVNLib::RenderableComponent& source, PVNLib::ConnectionPoint& input, const std::string& what) {
+        const auto wire = [&](PVNLib::RenderableComponent& source, PVNLib::ConnectionPoint& input,
+                              const std::string& what) {
             const std::int64_t steps = editor.get_undo_list().get_position();
             Workspace::ComponentConnectDisconnectEventArgs connect(&workspace, &source, nullptr, &input);
             workspace.m_on_component_connect_disconnect.raise(connect);

@@ -204,7 +204,10 @@ TEST_F(FilterEditorPanelsTest, RenderingSettingsItemsAreOneUndoStepEachAndTheCho
         EXPECT_EQ(after.clip_hdr_for_result, before.clip_hdr_for_result);
         // The Filter menu's checks follow the settings when it opens.
         editor.menu_commands().update_filter_menu();
-        EXPECT_TRUE(editor.get_form().get_main_menu().get_item(after.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY)->is_checked());
+        EXPECT_TRUE(editor.get_form()
+                        .get_main_menu()
+                        .get_item(after.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY)
+                        ->is_checked());
     }});
 }
 
@@ -262,38 +265,41 @@ TEST_F(FilterEditorPanelsTest, OverridesAndControlsOrderRecordOnlyWhatTheyChange
 TEST_F(FilterEditorPanelsTest, ControlsBuiltAnewForAnOrderChangeShowTheSettingsAndTakeATypedSize)
 {
     in_session({[this](FilterEditorForm& editor) {
-        PVNLib::FilterInfo& info = *editor.get_filter_info();
-        std::vector<std::wstring> order = info.get_controls_order();
-        ASSERT_GE(order.size(), 2u);
-        order.pop_back();
-        editor.set_controls_order(info.is_controls_order_automatic(), order);
-        ASSERT_EQ(info.get_controls_order().size(), order.size());
+                   PVNLib::FilterInfo& info = *editor.get_filter_info();
+                   std::vector<std::wstring> order = info.get_controls_order();
+                   ASSERT_GE(order.size(), 2u);
+                   order.pop_back();
+                   editor.set_controls_order(info.is_controls_order_automatic(), order);
+                   ASSERT_EQ(info.get_controls_order().size(), order.size());
 
-        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
-        const PVNLib::RenderingSettings shown = preview.get_settings(true);
-        Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
-        ASSERT_NE(size.get_type(), Controls::VALUE_LIST);
-        const PVNLib::RenderingContext::SizeRange range = preview.get_size_range();
-        EXPECT_DOUBLE_EQ(size.get_model().get_real_minimum(), range.minimum);
-        EXPECT_DOUBLE_EQ(size.get_model().get_real_maximum(), std::max<double>(range.maximum, range.minimum));
-        EXPECT_DOUBLE_EQ(size.get_real_value(), shown.size);
-        EXPECT_EQ(editor.get_filter_controls().get_variation_control().get_value(),
-                  static_cast<std::uint32_t>(shown.variation));
-        EXPECT_EQ(editor.get_filter_controls().get_seamless_control().is_checked(), shown.seamless);
+                   PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+                   const PVNLib::RenderingSettings shown = preview.get_settings(true);
+                   Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
+                   ASSERT_NE(size.get_type(), Controls::VALUE_LIST);
+                   const PVNLib::RenderingContext::SizeRange range = preview.get_size_range();
+                   EXPECT_DOUBLE_EQ(size.get_model().get_real_minimum(), range.minimum);
+                   EXPECT_DOUBLE_EQ(size.get_model().get_real_maximum(),
+                                    std::max<double>(range.maximum, range.minimum));
+                   EXPECT_DOUBLE_EQ(size.get_real_value(), shown.size);
+                   EXPECT_EQ(editor.get_filter_controls().get_variation_control().get_value(),
+                             static_cast<std::uint32_t>(shown.variation));
+                   EXPECT_EQ(editor.get_filter_controls().get_seamless_control().is_checked(), shown.seamless);
 
-        // Typed as a user types it: each digit is a change of the field, Return ends the edit.
-        const double typed = std::round((size.get_model().get_real_minimum() + size.get_model().get_real_maximum()) / 2);
-        ASSERT_NE(typed, shown.size);
-        auto* field = qobject_cast<QLineEdit*>(size.get_edit()->get_handle().get_view()->get_native_view());
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QString::number(typed, 'f', 0));
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(take_messages(), std::vector<std::wstring>());
-        EXPECT_DOUBLE_EQ(preview.get_settings(true).size, typed);
-        EXPECT_FALSE(editor.get_undo_list().is_locked());
-    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
+                   // Typed as a user types it: each digit is a change of the field, Return ends the edit.
+                   const double typed =
+                       std::round((size.get_model().get_real_minimum() + size.get_model().get_real_maximum()) / 2);
+                   ASSERT_NE(typed, shown.size);
+                   auto* field = qobject_cast<QLineEdit*>(size.get_edit()->get_handle().get_view()->get_native_view());
+                   ASSERT_NE(field, nullptr);
+                   field->setFocus();
+                   field->selectAll();
+                   QTest::keyClicks(field, QString::number(typed, 'f', 0));
+                   QTest::keyClick(field, Qt::Key_Return);
+                   EXPECT_EQ(take_messages(), std::vector<std::wstring>());
+                   EXPECT_DOUBLE_EQ(preview.get_settings(true).size, typed);
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+               }},
+               example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 TEST_F(FilterEditorPanelsTest, ThePresetsPanelFillsItsPageAndAnAddedPresetIsOneUndoStep)
@@ -319,12 +325,13 @@ TEST_F(FilterEditorPanelsTest, AUserFiltersPresetsTabRendersItsThumbnailsWithout
                        std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     in_session({[this](FilterEditorForm& editor) {
-        editor.get_window_parts().side_tabs->select_tab(editor.get_window_parts().presets_page);
-        PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
-        presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
-        EXPECT_TRUE(run_until([&] { return presets.get_rendering_manager().is_rendering_complete(); }, 60));
-        EXPECT_TRUE(take_messages().empty());
-    }}, save_user_filter(text, L"With presets"));
+                   editor.get_window_parts().side_tabs->select_tab(editor.get_window_parts().presets_page);
+                   PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
+                   presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
+                   EXPECT_TRUE(run_until([&] { return presets.get_rendering_manager().is_rendering_complete(); }, 60));
+                   EXPECT_TRUE(take_messages().empty());
+               }},
+               save_user_filter(text, L"With presets"));
     EXPECT_TRUE(take_messages().empty());
 }
 
@@ -398,7 +405,8 @@ TEST_F(FilterEditorPanelsTest, ALiveValueChangeReachesEveryCopyWithoutAnUndoStep
         EXPECT_EQ(steps(editor), 0u);
         for (std::size_t copy = 0; copy < PVN::EditorMirrorSet::COPY_COUNT; ++copy)
         {
-            PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
+            PVNLib::RenderingManager* manager =
+                editor.get_mirror().get_copy(static_cast<PVN::EditorMirrorSet::Copy>(copy));
             ASSERT_NE(manager, nullptr);
             EXPECT_EQ(manager->get_component_manager()
                           .get_component(component->get_name())
@@ -419,10 +427,12 @@ TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTh
             const Controls::ValueModel& model = size.get_model();
             if (size.get_type() == Controls::VALUE_LIST)
             {
-                size.set_list_value(model.get_values_list().at(static_cast<std::size_t>(step) % model.get_values_list().size()));
+                size.set_list_value(
+                    model.get_values_list().at(static_cast<std::size_t>(step) % model.get_values_list().size()));
                 return size.get_list_value();
             }
-            size.set_real_value(model.get_real_minimum() + (model.get_real_maximum() - model.get_real_minimum()) * (step + 1) / 8);
+            size.set_real_value(model.get_real_minimum() +
+                                (model.get_real_maximum() - model.get_real_minimum()) * (step + 1) / 8);
             return size.get_real_value();
         };
         size.begin_change();
@@ -453,8 +463,8 @@ TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValue
             size.begin_change();
             const Controls::ValueModel& model = size.get_model();
             if (size.get_type() == Controls::VALUE_LIST)
-                size.set_list_value(model.get_values_list().at(static_cast<std::size_t>(eighths) %
-                                                               model.get_values_list().size()));
+                size.set_list_value(
+                    model.get_values_list().at(static_cast<std::size_t>(eighths) % model.get_values_list().size()));
             else
                 size.set_real_value(model.get_real_minimum() +
                                     (model.get_real_maximum() - model.get_real_minimum()) * eighths / 8);
@@ -508,23 +518,24 @@ TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValue
 TEST_F(FilterEditorPanelsTest, ACommandWhileAGreyLevelIsTypedTakesTheLevelFirst)
 {
     in_session({[](FilterEditorForm& editor) {
-        Controls::GrayscaleMapControl* map = nullptr;
-        for (const auto& row : editor.get_filter_controls().get_rows())
-            if (auto* found = dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control))
-                map = found;
-        ASSERT_NE(map, nullptr);
-        Controls::ValueControl& level = map->get_value_control();
-        const std::uint64_t count = steps(editor);
-        level.begin_change();
-        level.set_real_value(0.25);
-        level.raise_change_event();
-        ASSERT_TRUE(editor.get_undo_list().is_locked());
-        // As a command asks it before it changes the filter.
-        editor.get_undo_list().finish_editing_session();
-        EXPECT_FALSE(editor.get_undo_list().is_locked());
-        EXPECT_EQ(steps(editor), count + 1);
-        EXPECT_DOUBLE_EQ(map->get_gray_value(), 0.25);
-    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
+                   Controls::GrayscaleMapControl* map = nullptr;
+                   for (const auto& row : editor.get_filter_controls().get_rows())
+                       if (auto* found = dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control))
+                           map = found;
+                   ASSERT_NE(map, nullptr);
+                   Controls::ValueControl& level = map->get_value_control();
+                   const std::uint64_t count = steps(editor);
+                   level.begin_change();
+                   level.set_real_value(0.25);
+                   level.raise_change_event();
+                   ASSERT_TRUE(editor.get_undo_list().is_locked());
+                   // As a command asks it before it changes the filter.
+                   editor.get_undo_list().finish_editing_session();
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+                   EXPECT_EQ(steps(editor), count + 1);
+                   EXPECT_DOUBLE_EQ(map->get_gray_value(), 0.25);
+               }},
+               example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
@@ -556,7 +567,7 @@ TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
         {
             const Controls::ValueModel& model = size.get_model();
             size.set_real_value(model.get_real_maximum() != size_value ? model.get_real_maximum()
-                                                                        : model.get_real_minimum());
+                                                                       : model.get_real_minimum());
         }
         size.raise_change_event();
         ASSERT_TRUE(editor.get_undo_list().is_locked());
@@ -587,7 +598,8 @@ TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAn
             const PVNLib::LocksInfo& locks = editor.get_filter_info()->get_locks();
             EXPECT_EQ(controls.get_size_lock_control().is_locked(), locks.is_size_locked()) << when;
             EXPECT_EQ(controls.get_variation_lock_control().is_locked(), locks.is_variation_locked()) << when;
-            for (const auto& row : controls.get_rows()) {
+            for (const auto& row : controls.get_rows())
+            {
                 const auto found = locks.get_control_locks().find(row->m_component->get_name());
                 const bool locked = found != locks.get_control_locks().end() && found->second;
                 EXPECT_EQ(row->m_lock->is_locked(), locked)
@@ -602,11 +614,13 @@ TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAn
             toggle->set_locked(!toggle->is_locked());
         ASSERT_EQ(steps(editor), toggles.size());
         toggles_show_the_filter("after the toggles");
-        for (std::size_t step = 1; step <= toggles.size(); ++step) {
+        for (std::size_t step = 1; step <= toggles.size(); ++step)
+        {
             editor.get_undo_list().undo();
             toggles_show_the_filter("after undo " + std::to_string(step));
         }
-        for (std::size_t step = 1; step <= toggles.size(); ++step) {
+        for (std::size_t step = 1; step <= toggles.size(); ++step)
+        {
             editor.get_undo_list().redo();
             toggles_show_the_filter("after redo " + std::to_string(step));
         }
@@ -616,9 +630,10 @@ TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAn
         check(editor);
     }});
     in_session({[&](FilterEditorForm& editor) {
-        ASSERT_NE(editor.get_filter_controls().get_row_count(), 0u);
-        check(editor);
-    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
+                   ASSERT_NE(editor.get_filter_controls().get_row_count(), 0u);
+                   check(editor);
+               }},
+               example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 // The line of the "FilterType" list that shows the index.
@@ -745,7 +760,8 @@ TEST_F(FilterEditorPanelsTest, AColourPasteIsOneStepAndACancelledPickerPutsTheCo
             for (const auto& row : editor.get_component_settings().get_rows())
             {
                 auto* map = dynamic_cast<Controls::ColorMapControl*>(row->m_editor);
-                auto* colour = map != nullptr ? &map->get_color_control() : dynamic_cast<Controls::ColorControl*>(row->m_editor);
+                auto* colour =
+                    map != nullptr ? &map->get_color_control() : dynamic_cast<Controls::ColorControl*>(row->m_editor);
                 if (colour != nullptr && row->m_property.is_enabled())
                 {
                     component = candidate;
@@ -760,7 +776,7 @@ TEST_F(FilterEditorPanelsTest, AColourPasteIsOneStepAndACancelledPickerPutsTheCo
         const auto stored = [&] {
             const PVNLib::Property value = component->get_property(found->get_name(), found->get_interface());
             return value.get_type() == PVNLib::PROPERTY_COLOR_MAP ? value.get_color_map_value().get_color().r
-                                                                   : value.get_color().r;
+                                                                  : value.get_color().r;
         };
         const std::string before = saved(editor);
         const double original = stored();
@@ -797,44 +813,49 @@ TEST_F(FilterEditorPanelsTest, AColourPasteIsOneStepAndACancelledPickerPutsTheCo
 
 TEST_F(FilterEditorPanelsTest, AFilterControlsSliderDragIsLiveAndOneStepBackToTheSavedBytes)
 {
-    in_session({[this](FilterEditorForm& editor) {
-        Controls::ValueControl* slider = nullptr;
-        std::wstring name;
-        for (const auto& row : editor.get_filter_controls().get_rows())
-            if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_control);
-                control != nullptr && slider == nullptr &&
-                (control->get_type() == Controls::VALUE_INTEGER || control->get_type() == Controls::VALUE_REAL))
+    in_session(
+        {[this](FilterEditorForm& editor) {
+            Controls::ValueControl* slider = nullptr;
+            std::wstring name;
+            for (const auto& row : editor.get_filter_controls().get_rows())
+                if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_control);
+                    control != nullptr && slider == nullptr &&
+                    (control->get_type() == Controls::VALUE_INTEGER || control->get_type() == Controls::VALUE_REAL))
+                {
+                    slider = control;
+                    name = row->m_component->get_name();
+                }
+            ASSERT_NE(slider, nullptr);
+            PVNLib::FilterComponent& component = *editor.get_workspace().get_component_manager()->get_component(name);
+            const auto stored = [&] {
+                return component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+            };
+            const std::string before = saved(editor);
+            const PVNLib::Property original = stored();
+            const Controls::ValueModel& model = slider->get_model();
+            slider->begin_change();
+            for (const double step : {0.13, 0.41, 0.77})
             {
-                slider = control;
-                name = row->m_component->get_name();
+                if (slider->get_type() == Controls::VALUE_INTEGER)
+                    slider->set_value(
+                        static_cast<std::uint32_t>(model.get_integer_minimum() +
+                                                   (model.get_integer_maximum() - model.get_integer_minimum()) * step));
+                else
+                    slider->set_real_value(model.get_real_minimum() +
+                                           (model.get_real_maximum() - model.get_real_minimum()) * step);
+                slider->raise_change_event();
+                EXPECT_FALSE(stored().equals(original)) << step;
+                EXPECT_EQ(steps(editor), 0u) << step;
             }
-        ASSERT_NE(slider, nullptr);
-        PVNLib::FilterComponent& component = *editor.get_workspace().get_component_manager()->get_component(name);
-        const auto stored = [&] { return component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY); };
-        const std::string before = saved(editor);
-        const PVNLib::Property original = stored();
-        const Controls::ValueModel& model = slider->get_model();
-        slider->begin_change();
-        for (const double step : {0.13, 0.41, 0.77})
-        {
-            if (slider->get_type() == Controls::VALUE_INTEGER)
-                slider->set_value(static_cast<std::uint32_t>(
-                    model.get_integer_minimum() + (model.get_integer_maximum() - model.get_integer_minimum()) * step));
-            else
-                slider->set_real_value(model.get_real_minimum() +
-                                       (model.get_real_maximum() - model.get_real_minimum()) * step);
+            slider->end_change();
             slider->raise_change_event();
-            EXPECT_FALSE(stored().equals(original)) << step;
-            EXPECT_EQ(steps(editor), 0u) << step;
-        }
-        slider->end_change();
-        slider->raise_change_event();
-        EXPECT_EQ(steps(editor), 1u);
-        EXPECT_FALSE(editor.get_undo_list().is_locked());
-        editor.get_undo_list().undo();
-        EXPECT_TRUE(stored().equals(original));
-        EXPECT_EQ(saved(editor), before);
-    }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+            EXPECT_EQ(steps(editor), 1u);
+            EXPECT_FALSE(editor.get_undo_list().is_locked());
+            editor.get_undo_list().undo();
+            EXPECT_TRUE(stored().equals(original));
+            EXPECT_EQ(saved(editor), before);
+        }},
+        example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
 // The Settings page lays its rows out one under the other in the filter's controls order, and a value change on
@@ -854,34 +875,36 @@ TEST_F(FilterEditorPanelsTest, EveryFilterControlsRowHasAPlaceOfItsOwnAndTakesAV
             "<Brightness source=\"slider\" value=\"0.5\"/><Contrast source=\"strength\" value=\"0.5\"/>");
     replace("</SliderControl>", "</SliderControl><SliderControl id=\"strength\"><UseRemapping value=\"false\"/>"
                                 "<Value value=\"0.3\"/></SliderControl>");
-    in_session({[](FilterEditorForm& editor) {
-        const auto& rows = editor.get_filter_controls().get_rows();
-        ASSERT_EQ(rows.size(), 2u);
-        std::set<double> tops;
-        for (const auto& row : rows)
-        {
-            tops.insert(row->m_row_panel->get_bounds().top);
-            // Each row is labelled with its control's name, "Untitled" for a control without one.
-            ASSERT_NE(row->m_lock, nullptr);
-            const std::wstring name =
-                PVNLib::ControlComponent::get_name_property(*row->m_component).get_localized_string().get_value();
-            EXPECT_EQ(row->m_lock->get_text(), name.empty() ? std::wstring(L"Untitled") : name);
-        }
-        EXPECT_EQ(tops.size(), rows.size());
-        const std::string before = saved(editor);
-        for (const auto& row : rows)
-        {
-            auto* slider = dynamic_cast<Controls::ValueControl*>(row->m_control);
-            ASSERT_NE(slider, nullptr);
-            const std::string name = Zelk::Strings::to_utf8(row->m_component->get_name());
-            slider->set_real_value(slider->get_model().get_real_minimum());
-            slider->raise_change_event();
-            EXPECT_EQ(steps(editor), 1u) << name;
-            editor.get_undo_list().undo();
-            editor.get_undo_list().clear();
-            EXPECT_EQ(saved(editor), before) << name;
-        }
-    }}, save_user_filter(text, L"Two sliders"));
+    in_session(
+        {[](FilterEditorForm& editor) {
+            const auto& rows = editor.get_filter_controls().get_rows();
+            ASSERT_EQ(rows.size(), 2u);
+            std::set<double> tops;
+            for (const auto& row : rows)
+            {
+                tops.insert(row->m_row_panel->get_bounds().top);
+                // Each row is labelled with its control's name, "Untitled" for a control without one.
+                ASSERT_NE(row->m_lock, nullptr);
+                const std::wstring name =
+                    PVNLib::ControlComponent::get_name_property(*row->m_component).get_localized_string().get_value();
+                EXPECT_EQ(row->m_lock->get_text(), name.empty() ? std::wstring(L"Untitled") : name);
+            }
+            EXPECT_EQ(tops.size(), rows.size());
+            const std::string before = saved(editor);
+            for (const auto& row : rows)
+            {
+                auto* slider = dynamic_cast<Controls::ValueControl*>(row->m_control);
+                ASSERT_NE(slider, nullptr);
+                const std::string name = Zelk::Strings::to_utf8(row->m_component->get_name());
+                slider->set_real_value(slider->get_model().get_real_minimum());
+                slider->raise_change_event();
+                EXPECT_EQ(steps(editor), 1u) << name;
+                editor.get_undo_list().undo();
+                editor.get_undo_list().clear();
+                EXPECT_EQ(saved(editor), before) << name;
+            }
+        }},
+        save_user_filter(text, L"Two sliders"));
 }
 
 // A Curve Control shown in the preview renders at the curve's own size: its picture is the curve picture, and the
@@ -889,10 +912,12 @@ TEST_F(FilterEditorPanelsTest, EveryFilterControlsRowHasAPlaceOfItsOwnAndTakesAV
 TEST_F(FilterEditorPanelsTest, ACurveControlInThePreviewRendersAsTheCurvePicture)
 {
     in_session({[this](FilterEditorForm& editor) {
-        editor.preview_area().set_preview_component(L"curve");
-        EXPECT_TRUE(run_until([&] { return editor.get_preview_manager()->is_rendering_complete(); }, 30));
-        EXPECT_TRUE(editor.get_preview().get_curve_rect().right > editor.get_preview().get_curve_rect().left);
-    }}, example_filter("filters/engine/classes/CurveControl.pvxml"));
+                   editor.preview_area().set_preview_component(L"curve");
+                   EXPECT_TRUE(run_until([&] { return editor.get_preview_manager()->is_rendering_complete(); }, 30));
+                   EXPECT_TRUE(editor.get_preview().get_curve_rect().right >
+                               editor.get_preview().get_curve_rect().left);
+               }},
+               example_filter("filters/engine/classes/CurveControl.pvxml"));
 }
 
 // A map control's image placement: a live change applies it with no undo step, the commit is one step from the
@@ -900,49 +925,51 @@ TEST_F(FilterEditorPanelsTest, ACurveControlInThePreviewRendersAsTheCurvePicture
 TEST_F(FilterEditorPanelsTest, AMapControlsPlacementIsLiveThenOneStepFromTheValueTheEditBeganWith)
 {
     in_session({[this](FilterEditorForm& editor) {
-        std::optional<PVNLib::Property> found;
-        PVNLib::FilterComponent* component = component_with(editor, PVNLib::PROPERTY_COLOR_MAP, found);
-        ASSERT_NE(component, nullptr);
-        auto* map = settings_editor<Controls::MappableControl>(editor, *component, PVNLib::PROPERTY_COLOR_MAP);
-        ASSERT_NE(map, nullptr);
-        const auto stored = [&] {
-            return component->get_property(found->get_name(), found->get_interface())
-                .get_color_map_value()
-                .get_settings()
-                .get_placement();
-        };
-        const std::string before = saved(editor);
-        const PVNLib::Property start = component->get_property(found->get_name(), found->get_interface());
-        Controls::MapImagePlacement placement = map->get_placement();
-        placement.horizontal_anchor = placement.horizontal_anchor == 2 ? 0 : 2;
-        placement.tiling_mode = placement.tiling_mode == 1 ? 0 : 1;
-        {
-            // The control's own report would record the change itself.
-            Controls::SuppressedEvent quiet(map->placement_change);
-            map->set_placement(placement);
-        }
-        editor.set_map_control_value(*component, start, *map, false);
-        EXPECT_EQ(stored().get_horizontal_anchor(), placement.horizontal_anchor);
-        EXPECT_EQ(steps(editor), 0u);
-        editor.set_map_control_value(*component, start, *map, true);
-        EXPECT_EQ(steps(editor), 1u);
-        EXPECT_EQ(stored().get_tiling_mode(), placement.tiling_mode);
-        editor.get_undo_list().undo();
-        EXPECT_EQ(saved(editor), before);
+                   std::optional<PVNLib::Property> found;
+                   PVNLib::FilterComponent* component = component_with(editor, PVNLib::PROPERTY_COLOR_MAP, found);
+                   ASSERT_NE(component, nullptr);
+                   auto* map =
+                       settings_editor<Controls::MappableControl>(editor, *component, PVNLib::PROPERTY_COLOR_MAP);
+                   ASSERT_NE(map, nullptr);
+                   const auto stored = [&] {
+                       return component->get_property(found->get_name(), found->get_interface())
+                           .get_color_map_value()
+                           .get_settings()
+                           .get_placement();
+                   };
+                   const std::string before = saved(editor);
+                   const PVNLib::Property start = component->get_property(found->get_name(), found->get_interface());
+                   Controls::MapImagePlacement placement = map->get_placement();
+                   placement.horizontal_anchor = placement.horizontal_anchor == 2 ? 0 : 2;
+                   placement.tiling_mode = placement.tiling_mode == 1 ? 0 : 1;
+                   {
+                       // The control's own report would record the change itself.
+                       Controls::SuppressedEvent quiet(map->placement_change);
+                       map->set_placement(placement);
+                   }
+                   editor.set_map_control_value(*component, start, *map, false);
+                   EXPECT_EQ(stored().get_horizontal_anchor(), placement.horizontal_anchor);
+                   EXPECT_EQ(steps(editor), 0u);
+                   editor.set_map_control_value(*component, start, *map, true);
+                   EXPECT_EQ(steps(editor), 1u);
+                   EXPECT_EQ(stored().get_tiling_mode(), placement.tiling_mode);
+                   editor.get_undo_list().undo();
+                   EXPECT_EQ(saved(editor), before);
 
-        const PVNLib::Property name = component->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY);
-        const std::uint64_t count = steps(editor);
-        try
-        {
-            editor.set_map_control_value(*component, name, *map, true);
-            ADD_FAILURE() << "a name was taken as a map value";
-        }
-        catch (const Zelk::RuntimeError& error)
-        {
-            EXPECT_EQ(error.get_message().rfind(L"Invalid final_property type = ", 0), 0u);
-        }
-        EXPECT_EQ(steps(editor), count);
-    }}, example_filter("filters/engine/classes/ColorMapControl.pvxml"));
+                   const PVNLib::Property name = component->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                   const std::uint64_t count = steps(editor);
+                   try
+                   {
+                       editor.set_map_control_value(*component, name, *map, true);
+                       ADD_FAILURE() << "a name was taken as a map value";
+                   }
+                   catch (const Zelk::RuntimeError& error)
+                   {
+                       EXPECT_EQ(error.get_message().rfind(L"Invalid final_property type = ", 0), 0u);
+                   }
+                   EXPECT_EQ(steps(editor), count);
+               }},
+               example_filter("filters/engine/classes/ColorMapControl.pvxml"));
 }
 
 // The thumbnail sizes are undo steps; the View menu's preview items follow the zoom and the border its item.
@@ -984,7 +1011,8 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         EXPECT_TRUE(enabled(Ids::ZOOM_IN));
         EXPECT_FALSE(editor.get_window_parts().actual_pixels->is_enabled());
         editor.editing().update_zoom_items(false);
-        for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
+        for (const std::uint32_t id :
+             {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
             EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(preview.is_border_visible());
     }});
@@ -995,41 +1023,43 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
 TEST_F(FilterEditorPanelsTest, TheBorderShowsWhileSeamlessTilingIsOnAndItsItemIsChecked)
 {
     in_session({[](FilterEditorForm& editor) {
-        Controls::FilterPreview& preview = editor.get_preview();
-        Controls::MenuItem& border = *editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER);
-        const double size = settings(editor).size;
-        editor.set_seamless(true, size);
-        ASSERT_TRUE(border.is_enabled());
-        EXPECT_TRUE(border.is_checked());
-        EXPECT_TRUE(preview.is_border_visible());
-        choose(editor, Ids::SHOW_BORDER);
-        EXPECT_FALSE(border.is_checked());
-        EXPECT_FALSE(preview.is_border_visible());
-        editor.set_seamless(false, size);
-        EXPECT_FALSE(border.is_enabled());
-        editor.set_seamless(true, size);
-        EXPECT_FALSE(preview.is_border_visible());
-        choose(editor, Ids::SHOW_BORDER);
-        EXPECT_TRUE(preview.is_border_visible());
-        editor.set_seamless(false, size);
-        EXPECT_FALSE(preview.is_border_visible());
-        editor.menu_commands().toggle_border();
-        EXPECT_FALSE(preview.is_border_visible());
-    }}, example_filter("filters/noises/Cells.pvxml"));
+                   Controls::FilterPreview& preview = editor.get_preview();
+                   Controls::MenuItem& border = *editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER);
+                   const double size = settings(editor).size;
+                   editor.set_seamless(true, size);
+                   ASSERT_TRUE(border.is_enabled());
+                   EXPECT_TRUE(border.is_checked());
+                   EXPECT_TRUE(preview.is_border_visible());
+                   choose(editor, Ids::SHOW_BORDER);
+                   EXPECT_FALSE(border.is_checked());
+                   EXPECT_FALSE(preview.is_border_visible());
+                   editor.set_seamless(false, size);
+                   EXPECT_FALSE(border.is_enabled());
+                   editor.set_seamless(true, size);
+                   EXPECT_FALSE(preview.is_border_visible());
+                   choose(editor, Ids::SHOW_BORDER);
+                   EXPECT_TRUE(preview.is_border_visible());
+                   editor.set_seamless(false, size);
+                   EXPECT_FALSE(preview.is_border_visible());
+                   editor.menu_commands().toggle_border();
+                   EXPECT_FALSE(preview.is_border_visible());
+               }},
+               example_filter("filters/noises/Cells.pvxml"));
 }
 
 // A connected control, selected, tells what it adds to the filter's controls; its name is a text per language.
 TEST_F(FilterEditorPanelsTest, ASelectedConnectedControlIsShownWithoutAFailure)
 {
     in_session({[](FilterEditorForm& editor) {
-        ASSERT_TRUE(editor.get_workspace().get_component_manager()->has_component(L"slider"));
-        editor.get_workspace().deselect_all();
-        editor.get_workspace().select_components({L"slider"});
-        // A failure here reaches the session's check.
-        editor.preview_area().update_properties_panel();
-        EXPECT_EQ(editor.get_component_settings().get_filter_item(),
-                  editor.get_workspace().get_component_manager()->get_component(L"slider"));
-    }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+                   ASSERT_TRUE(editor.get_workspace().get_component_manager()->has_component(L"slider"));
+                   editor.get_workspace().deselect_all();
+                   editor.get_workspace().select_components({L"slider"});
+                   // A failure here reaches the session's check.
+                   editor.preview_area().update_properties_panel();
+                   EXPECT_EQ(editor.get_component_settings().get_filter_item(),
+                             editor.get_workspace().get_component_manager()->get_component(L"slider"));
+               }},
+               example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
 // The component settings panel shows the values and the sources that undo, redo and a new wire leave, without
@@ -1069,7 +1099,8 @@ TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)
         ASSERT_TRUE(wired_before);
         Controls::FilterEditor& workspace = editor.get_workspace();
         Controls::FilterEditor::ComponentConnectDisconnectEventArgs connect(
-            &workspace, master.get_renderable_component(L"warm"), nullptr, master.get_connection_point(L"result", L"Source"));
+            &workspace, master.get_renderable_component(L"warm"), nullptr,
+            master.get_connection_point(L"result", L"Source"));
         workspace.m_on_component_connect_disconnect.raise(connect);
         EXPECT_TRUE(equal(shown(L"Source"), result.get_property(L"Source", PVNLib::PROPERTY_INTERFACE_ORDINARY)));
         EXPECT_FALSE(equal(shown(L"Source"), *wired_before));

@@ -96,8 +96,9 @@ protected:
     }
     bool preview_rendered(FilterEditorForm& editor)
     {
-        return run_until([&] { return editor.get_form().is_enabled() && editor.get_preview_manager()->is_rendering_complete(); },
-                         60);
+        return run_until(
+            [&] { return editor.get_form().is_enabled() && editor.get_preview_manager()->is_rendering_complete(); },
+            60);
     }
     static void select(FilterEditorForm& editor, const std::wstring& component)
     {
@@ -131,7 +132,8 @@ protected:
     // The editor's curve colours: the area under the curve light blue, the ground white.
     static bool near(const float* colour, double red, double green, double blue)
     {
-        return std::abs(colour[0] - red) < 0.02 && std::abs(colour[1] - green) < 0.02 && std::abs(colour[2] - blue) < 0.02;
+        return std::abs(colour[0] - red) < 0.02 && std::abs(colour[1] - green) < 0.02 &&
+               std::abs(colour[2] - blue) < 0.02;
     }
     struct CurveColours
     {
@@ -193,7 +195,8 @@ TEST_F(FilterEditorPreviewTest, ACurveShowsAsItsPlotInThePreviewAndInItsBox)
             for (int x = 0; x < shown.width(); ++x)
             {
                 const QRgb pixel = shown.pixel(x, y);
-                blue += std::abs(qRed(pixel) - 183) < 6 && std::abs(qGreen(pixel) - 201) < 6 && std::abs(qBlue(pixel) - 239) < 6
+                blue += std::abs(qRed(pixel) - 183) < 6 && std::abs(qGreen(pixel) - 201) < 6 &&
+                                std::abs(qBlue(pixel) - 239) < 6
                             ? 1
                             : 0;
             }
@@ -267,11 +270,13 @@ TEST_F(FilterEditorPreviewTest, AScriptPropertyReachesEveryCopyOfTheComponentSho
         Controls::FilterEditor& workspace = editor.get_workspace();
         std::wstring name;
         for (const auto& entry : workspace.get_selection_state())
-            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component != nullptr && entry.selected)
+            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item);
+                component != nullptr && entry.selected)
                 name = component->get_name();
         ASSERT_FALSE(name.empty());
         select(editor, name);
-        ASSERT_EQ(editor.get_component_settings().get_filter_item(), workspace.get_component_manager()->get_component(name));
+        ASSERT_EQ(editor.get_component_settings().get_filter_item(),
+                  workspace.get_component_manager()->get_component(name));
         const std::string text = "function get_sample(x, y)\n  return 0.25, 0.5, 0.75, 1\nend\n";
         PVNLib::Property property = workspace.get_component_manager()->get_component(name)->get_property(L"Script", 1);
         property.set_bytes(text);
@@ -442,8 +447,7 @@ TEST_F(FilterEditorPreviewTest, AnUndonePresetBringsBackTheRandomizersEntry)
         };
         PVNLib::Preset before;
         preview.store_to_preset(before);
-        PVN::ApplyPresetAction action(&editor, before,
-                                      PVN::to_randomize_preset(entry, preview.get_component_manager()),
+        PVN::ApplyPresetAction action(&editor, before, PVN::to_randomize_preset(entry, preview.get_component_manager()),
                                       editor.get_filter_info()->get_default_preset());
         action.redo();
         ASSERT_TRUE(preview_rendered(editor));
@@ -489,7 +493,8 @@ TEST_F(FilterEditorPreviewTest, TheWaitOfASaveFollowsThePreviewsProgress)
         editor.images().save_image_as();
         watch.stop();
         EXPECT_EQ(proposed, L"Untitled.pfm");
-        ASSERT_TRUE(run_until([&] { return editor.get_form().is_enabled() && std::filesystem::exists(folder / "waited.pfm"); }));
+        ASSERT_TRUE(run_until(
+            [&] { return editor.get_form().is_enabled() && std::filesystem::exists(folder / "waited.pfm"); }));
         // The bar moved on from where it started, and never beyond its end.
         ASSERT_FALSE(positions.empty());
         EXPECT_GT(*positions.rbegin(), *positions.begin());
@@ -510,23 +515,24 @@ TEST_F(FilterEditorPreviewTest, ASavedPictureOfAnArtboardTakesTheArtboardsGamma)
     PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, [&](FilterEditorForm& editor) {
-        ASSERT_TRUE(preview_rendered(editor));
-        document->set_artboard(artboard);
-        for (const bool enforced : {true, false})
-        {
-            PVN::ArtboardSettings settings = artboard->get_settings();
-            settings.EnforceConsistentGamma = enforced;
-            artboard->set_settings(settings);
-            const std::string name = enforced ? "corrected" : "as-is";
-            answer_save_panel(folder, name.c_str(), nullptr);
-            editor.images().save_image_as();
-            ASSERT_TRUE(run_until([&] {
-                return editor.get_form().is_enabled() && std::filesystem::exists(folder / (name + ".pfm"));
-            }));
-        }
-        document->set_artboard(nullptr);
-    });
+    run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true,
+                [&](FilterEditorForm& editor) {
+                    ASSERT_TRUE(preview_rendered(editor));
+                    document->set_artboard(artboard);
+                    for (const bool enforced : {true, false})
+                    {
+                        PVN::ArtboardSettings settings = artboard->get_settings();
+                        settings.EnforceConsistentGamma = enforced;
+                        artboard->set_settings(settings);
+                        const std::string name = enforced ? "corrected" : "as-is";
+                        answer_save_panel(folder, name.c_str(), nullptr);
+                        editor.images().save_image_as();
+                        ASSERT_TRUE(run_until([&] {
+                            return editor.get_form().is_enabled() && std::filesystem::exists(folder / (name + ".pfm"));
+                        }));
+                    }
+                    document->set_artboard(nullptr);
+                });
     project.release();
     const auto bytes = [](const std::filesystem::path& path) {
         std::ifstream file(path, std::ios::binary);

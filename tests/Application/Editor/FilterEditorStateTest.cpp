@@ -67,8 +67,8 @@ TEST(EditorStateRules, TheThumbnailSizeKeepsItsRatioToTheShorterSide)
         EXPECT_EQ(settings.output_width, static_cast<std::int32_t>(c.new_width));
         EXPECT_EQ(settings.output_height, static_cast<std::int32_t>(c.new_height));
     }
-    for (const auto& [width, height] : {std::pair{0.0, 64.0}, std::pair{64.0, -1.0}, std::pair{std::nan(""), 64.0},
-                                        std::pair{64.0, HUGE_VAL}})
+    for (const auto& [width, height] :
+         {std::pair{0.0, 64.0}, std::pair{64.0, -1.0}, std::pair{std::nan(""), 64.0}, std::pair{64.0, HUGE_VAL}})
     {
         PVNLib::RenderingSettings settings;
         EXPECT_THROW(PVN::fit_thumbnail_settings(settings, width, height), Zelk::ArgumentError);
@@ -148,7 +148,8 @@ protected:
     {
         return dynamic_cast<Controls::ComponentInfo&>(workspace.find_item_info(component));
     }
-    static Controls::ConnectionPointInfo& input_row(Workspace& workspace, const wchar_t* component, const wchar_t* input)
+    static Controls::ConnectionPointInfo& input_row(Workspace& workspace, const wchar_t* component,
+                                                    const wchar_t* input)
     {
         for (const auto& info : box(workspace, component).get_connection_point_infos())
             if (info->get_connection_point().get_name() == input)
@@ -186,7 +187,8 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
         EXPECT_EQ(editor.get_group_instances(L"g2", 1), (PVN::FilterEditorOperations::GroupSet{L"g1", L"g2", L"g3"}));
         EXPECT_EQ(editor.get_group_instances(L"", 1), PVN::FilterEditorOperations::GroupSet{L""});
 
-        PVNLib::ConnectionPoint* input = workspace.get_component_manager()->get_connection_point(L"group result 2", L"Source");
+        PVNLib::ConnectionPoint* input =
+            workspace.get_component_manager()->get_connection_point(L"group result 2", L"Source");
         Workspace::ComponentConnectDisconnectEventArgs disconnect(&workspace, nullptr, nullptr, input);
         workspace.m_on_component_connect_disconnect.raise(disconnect);
         EXPECT_EQ(fed_group_results(editor), 0);
@@ -283,7 +285,9 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
                 slider = dynamic_cast<PVNLib::RenderableComponent*>(component);
         ASSERT_NE(slider, nullptr);
         const auto name_of = [&] {
-            return slider->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_localized_string().get_value();
+            return slider->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                .get_localized_string()
+                .get_value();
         };
         const auto selected = [&] {
             std::vector<std::wstring> names;
@@ -315,7 +319,6 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
         editor.get_undo_list().redo();
         EXPECT_EQ(opacity->get_connected_component(), slider);
         EXPECT_EQ(name_of(), opacity->get_display_name());
-
     });
 }
 

@@ -61,10 +61,10 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::later;
 using ParvaneTest::LEFT;
 using ParvaneTest::RIGHT;
 using ParvaneTest::send_mouse;
-using ParvaneApplicationTest::later;
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
 
@@ -245,8 +245,8 @@ TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarr
         // The right area as wide as the window gives it; the strip follows its bounds.
         Controls::Control& right = *parts.palette_separator->get_parent();
         const Controls::ControlRect start = right.get_bounds();
-        for (const Case& c : {Case{588, false, false}, Case{758, true, false}, Case{908, true, true},
-                              Case{588, false, false}})
+        for (const Case& c :
+             {Case{588, false, false}, Case{758, true, false}, Case{908, true, true}, Case{588, false, false}})
         {
             right.set_bounds({start.left, start.top, start.left + c.width, start.bottom});
             EXPECT_EQ(parts.move_subtree->is_visible(), c.move_subtree) << c.width;
@@ -287,7 +287,10 @@ TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
             // The root's box of the filter controls shows the side tabs.
             {{{root, 1}}, true, nullptr, 1},
             {{{other, 0}}, false, nullptr, 1},
-            {{{other, 0}, {root, 0}}, false, L"Multiple items are selected. Select a single item to view its properties.", 2},
+            {{{other, 0}, {root, 0}},
+             false,
+             L"Multiple items are selected. Select a single item to view its properties.",
+             2},
         };
         for (const Case& c : cases)
         {
@@ -402,8 +405,11 @@ TEST_F(FilterEditorWindowPartsTest, AltSLeavesTheImageUnsavedWhileItsMenuItemIsD
 TEST(EditorNoticeLinks, TheThreeHelpLinksOpenTheirTopicsAndOtherLinksNothing)
 {
     const std::pair<const wchar_t*, std::int32_t> cases[] = {
-        {L"NonSeamlessComponentsLink", 36}, {L"ScriptSettingsLink", 34}, {L"GammaSettingsLink", 19},
-        {L"OpenFilter", 0}, {L"", 0},
+        {L"NonSeamlessComponentsLink", 36},
+        {L"ScriptSettingsLink", 34},
+        {L"GammaSettingsLink", 19},
+        {L"OpenFilter", 0},
+        {L"", 0},
     };
     for (const auto& [link, topic] : cases)
         EXPECT_EQ(PVN::EditorWindowEvents::notice_link_topic(link), topic) << Zelk::Strings::to_utf8(link);
@@ -425,7 +431,8 @@ TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBox
             {
                 const Controls::FilterEditor::Rect& one = boxes[a].second;
                 const Controls::FilterEditor::Rect& two = boxes[b].second;
-                EXPECT_FALSE(one.left < two.right && two.left < one.right && one.top < two.bottom && two.top < one.bottom)
+                EXPECT_FALSE(one.left < two.right && two.left < one.right && one.top < two.bottom &&
+                             two.top < one.bottom)
                     << Zelk::Strings::to_utf8(boxes[a].first + L" over " + boxes[b].first);
             }
     });
@@ -488,7 +495,8 @@ TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabe
         for (const auto& row : box.get_connection_point_infos())
         {
             PVNLib::ConnectionPoint& point = row->get_connection_point();
-            if (input == nullptr && point.is_connected() && (point.get_flags() & 0x8) != 0 && (point.get_flags() & 0x2) == 0)
+            if (input == nullptr && point.is_connected() && (point.get_flags() & 0x8) != 0 &&
+                (point.get_flags() & 0x2) == 0)
                 input = &point;
         }
         ASSERT_NE(input, nullptr);
@@ -560,9 +568,9 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
 TEST_F(FilterEditorWindowPartsTest, CtrlTellsTheFilterControlsCaptionUnderThePointer)
 {
     // The example filter with a slider among its filter controls.
-    std::ifstream file(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) +
-                                              L"/filters/engine/classes/SliderControl.pvxml"),
-                       std::ios::binary);
+    std::ifstream file(
+        Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml"),
+        std::ios::binary);
     PVNLib::FilterInfo* filter =
         save_user_filter({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, L"Slider");
     run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, [](FilterEditorForm& editor) {

@@ -81,7 +81,9 @@ TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
                 pixels.push_back(ParvaneTest::rgb_at(image, x, y));
         return pixels;
     };
-    const auto rgb = [](Controls::RGBColor colour) { return std::array<int, 3>{colour.red, colour.green, colour.blue}; };
+    const auto rgb = [](Controls::RGBColor colour) {
+        return std::array<int, 3>{colour.red, colour.green, colour.blue};
+    };
     const std::array<int, 3> empty = rgb(Controls::Utils::get_system_color(0));
     const auto drawn = [&](const std::vector<std::array<int, 3>>& pixels) {
         return std::count_if(pixels.begin(), pixels.end(), [&](const auto& pixel) { return pixel != empty; });
@@ -89,8 +91,8 @@ TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
     // The root's row shows its picture and its name; the chosen category's row stands out as selected.
     EXPECT_GT(drawn(row_pixels(storage().get_user_root())), 40);
     const std::vector<std::array<int, 3>> chosen = row_pixels(my_filters());
-    const std::array<int, 3> selected =
-        rgb(Controls::Utils::blend_colors(Controls::Utils::get_system_color(0), Controls::Utils::get_system_color(4), 20));
+    const std::array<int, 3> selected = rgb(
+        Controls::Utils::blend_colors(Controls::Utils::get_system_color(0), Controls::Utils::get_system_color(4), 20));
     EXPECT_GT(std::count(chosen.begin(), chosen.end(), selected), static_cast<long>(chosen.size() / 2));
     // Below the rows the tree is empty.
     EXPECT_EQ(ParvaneTest::rgb_at(image, image.width() / 2, image.height() - 3), empty);
@@ -182,10 +184,9 @@ TEST_F(FilterSaveFormTest, AnEnlargedDialogWidensTheNameGrowsTheTreeAndKeepsTheB
             const Controls::ControlRect bounds = follower.control->get_bounds();
             using Edges = std::array<double, 4>;
             const Edges edges{bounds.left, bounds.top, bounds.right, bounds.bottom};
-            const Edges wanted{follower.start.left + (follower.left ? dx : 0),
-                               follower.start.top + (follower.top ? dy : 0),
-                               follower.start.right + (follower.right ? dx : 0),
-                               follower.start.bottom + (follower.bottom ? dy : 0)};
+            const Edges wanted{
+                follower.start.left + (follower.left ? dx : 0), follower.start.top + (follower.top ? dy : 0),
+                follower.start.right + (follower.right ? dx : 0), follower.start.bottom + (follower.bottom ? dy : 0)};
             EXPECT_EQ(edges, wanted) << follower.what << " at " << size.width << " x " << size.height;
         }
     }

@@ -15,7 +15,8 @@ namespace ParvaneApplicationTest
 // instanced three times ("g1" .. "g3"); each instance holds a noise ("cool 1" .. "cool 3") and its group result.
 inline std::string three_instance_filter()
 {
-    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/groups/GroupedBlend.pvxml");
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) /
+                       "FrozenExamples/filters/groups/GroupedBlend.pvxml");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::string instances;
     std::string names;

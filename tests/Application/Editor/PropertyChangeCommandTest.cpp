@@ -317,9 +317,11 @@ TEST_F(PropertyChangeCommandTest, AFailureAtAnyStepLeavesTheGraphAndTheUndoListA
     PVNLib::Property type_after = type_before;
     type_after.set_list_index(1);
     const std::vector<Case> cases = {
-        {"filter type change", [&] { filter_type_command().set_filter_item_property(root, type_before, type_after, true); }},
+        {"filter type change",
+         [&] { filter_type_command().set_filter_item_property(root, type_before, type_after, true); }},
         {"interface change", [&] { command(true).set_filter_item_property(blend, old_value, old_value, false); }},
-        {"group change", [&] { command().set_filter_item_property(roughness_point, roughness_before, roughness_after, true); }},
+        {"group change",
+         [&] { command().set_filter_item_property(roughness_point, roughness_before, roughness_after, true); }},
     };
     for (const Case& one : cases)
     {
@@ -394,7 +396,8 @@ TEST_F(PropertyChangeCommandTest, PresetChannelsFollowTheEditorsChannelsSettings
     using Info = PVNLib::ExportRenderingInfo::ExportChannelInfo;
     const PVNLib::RenderingSettings::ChannelsSettings simple(0);
     const PVNLib::RenderingSettings::ChannelsSettings lit(1);
-    const Info::ExportChannelsMask lit_channels = PVNLib::ExportRenderingInfo::get_allowed_export_channels(lit, lit.set);
+    const Info::ExportChannelsMask lit_channels =
+        PVNLib::ExportRenderingInfo::get_allowed_export_channels(lit, lit.set);
     ASSERT_NE(lit_channels, 0u);
     const auto lowest = static_cast<std::uint32_t>(Info::get_map_type(lit_channels & (~lit_channels + 1)));
     struct Case

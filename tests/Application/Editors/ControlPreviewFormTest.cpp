@@ -106,8 +106,8 @@ protected:
     void set_up()
     {
         services = std::make_unique<PlacementServices>(application->get_environment());
-        services->resource_folder = ParvaneTest::write_preview_cursor_images(
-            std::filesystem::path(services->temp_folder()) / "cursors");
+        services->resource_folder =
+            ParvaneTest::write_preview_cursor_images(std::filesystem::path(services->temp_folder()) / "cursors");
         // The tool buttons' pictures, as the build draws them.
         for (const char* picture : {"PanButton.bmp", "ZoomButton.bmp"})
             std::filesystem::copy_file(std::filesystem::path(PARVANE_PROGRAM_DIR) / "Resources" / picture,
@@ -117,8 +117,8 @@ protected:
         Zelk::Graphics::BitmapRGBA_U8 bitmap(64, 32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x)
-                bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x < 32 ? 255 : 0), 0,
-                                         static_cast<std::uint8_t>(x < 32 ? 0 : 255), 255}};
+                bitmap.get_row(y)[x] = {
+                    {static_cast<std::uint8_t>(x < 32 ? 255 : 0), 0, static_cast<std::uint8_t>(x < 32 ? 0 : 255), 255}};
         Zelk::IO::File file(image, 1);
         Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
                                   Zelk::Graphics::png_compression_default);
@@ -147,7 +147,8 @@ protected:
         control->set_image_settings(settings, true);
         apply_to_filter();
         // The owner's part: every placement change goes to the filter of the form, and the preview restarts.
-        control->placement_change.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewFormTest::on_placement));
+        control->placement_change.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlPreviewFormTest::on_placement));
     }
     void TearDown() override
     {
@@ -205,8 +206,8 @@ protected:
         *poll = [this, remaining, start, poll] {
             const bool slow = std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
             PVNLib::RenderingManager& manager = form->get_rendering_manager();
-            const bool done = form->is_showing_original() ||
-                              (manager.has_rendering_storage() && manager.is_rendering_complete());
+            const bool done =
+                form->is_showing_original() || (manager.has_rendering_storage() && manager.is_rendering_complete());
             if (!done && !slow)
             {
                 QTimer::singleShot(10, *poll);
@@ -268,10 +269,7 @@ protected:
             return false;
         }
     }
-    void choose(std::int32_t list, std::int32_t index)
-    {
-        form->get_list(list).set_selected_index(index);
-    }
+    void choose(std::int32_t list, std::int32_t index) { form->get_list(list).set_selected_index(index); }
 
     std::unique_ptr<PlacementServices> services;
     std::wstring image;
@@ -363,7 +361,8 @@ TEST_F(ControlPreviewFormTest, ThePreviewMatchesTheCommandLineRenderersRender)
                              << Zelk::Strings::to_utf8(source) << "\" width=\"0\" height=\"0\"/><Selection value=\"\"/>"
                              << "<Result path=\"" << result.string() << "\" format=\"PNG\"/><Filter value=\""
                              << Zelk::Strings::to_utf8(filter_path) << "\"/><Preset value=\"0\"/></Task></Tasks>\n";
-        const std::string command = std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
+        const std::string command =
+            std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         Zelk::IO::File file(result.wstring(), 0);
         Zelk::Graphics::read_png(reference, file, false);
@@ -466,7 +465,8 @@ TEST_F(ControlPreviewFormTest, ShowOriginalShowsTheImageAndCancelLeavesTheRestor
                        ParvaneTest::run_environment(application->get_environment(), 0.01, true);
                    Controls::FilterPreview& preview = form->get_preview();
                    preview.zoom_to_fit();
-                   QImage grabbed = qobject_cast<QWidget*>(preview.get_handle().get_view()->get_native_view())->grab().toImage();
+                   QImage grabbed =
+                       qobject_cast<QWidget*>(preview.get_handle().get_view()->get_native_view())->grab().toImage();
                    const int middle = grabbed.height() / 2;
                    EXPECT_EQ(ParvaneTest::rgb_at(grabbed, grabbed.width() / 2 - 20, middle), RED);
                    EXPECT_EQ(ParvaneTest::rgb_at(grabbed, grabbed.width() / 2 + 20, middle), BLUE);
@@ -575,10 +575,10 @@ TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
                    form->get_preview().reset_zoom();
                    choose_from_menu("Zoom In");
                    EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{{L"Zoom In", true},
-                                                                                 {L"Zoom Out", true},
-                                                                                 {L"Actual Pixels", false},
-                                                                                 {L"Zoom to Fit", true},
-                                                                                 {L"Show Original", true}}));
+                                                                                  {L"Zoom Out", true},
+                                                                                  {L"Actual Pixels", false},
+                                                                                  {L"Zoom to Fit", true},
+                                                                                  {L"Show Original", true}}));
                    EXPECT_EQ(form->get_preview().get_zoom_factor(), 2);
                    choose_from_menu("Show Original");
                    EXPECT_TRUE(form->is_showing_original());

@@ -41,13 +41,14 @@ namespace
 // points, each with its position and first handle.
 PVNLib::CurveDefinition example_curve()
 {
-    std::ifstream file(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) +
-                                                L"/filters/engine/classes/CurveControl.pvxml"));
+    std::ifstream file(
+        Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/CurveControl.pvxml"));
     std::stringstream text;
     text << file.rdbuf();
     const std::string content = text.str();
     std::vector<PVNLib::ControlPoint> points;
-    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content)) {
+    for (const ParvaneTest::CurvePointText& read : ParvaneTest::read_curve_points_text(content))
+    {
         PVNLib::ControlPoint p(read.type, read.x, read.y);
         p.set_symmetrical_handle({read.handle_x, read.handle_y}, true);
         points.push_back(p);
@@ -186,7 +187,8 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
                [&] {
                    // Undo every step: the original curve and an unmodified list, so Cancel asks nothing.
                    int steps = 0;
-                   while (editor.get_undo_list().can_undo()) {
+                   while (editor.get_undo_list().can_undo())
+                   {
                        editor.undo();
                        ++steps;
                    }
@@ -258,7 +260,8 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
                                                             L"Are you sure you want to cancel changes?"}));
     // Yes and No, Yes on Return, with the information sign.
-    for (const PVNCommon::MessageBoxRequest& request : alerts.requests()) {
+    for (const PVNCommon::MessageBoxRequest& request : alerts.requests())
+    {
         EXPECT_EQ(request.icon, PVNCommon::MessageBoxIcon::information);
         ASSERT_EQ(request.buttons.size(), 2u);
         EXPECT_EQ(request.default_button, 0);
@@ -303,7 +306,8 @@ TEST_F(CurveEditorFormTest, AFieldSessionThatCannotBeRecordedClosesWithTheCurveA
                 EXPECT_TRUE(same_points(shown(), original));
             }();
             editor.get_cancel_button().perform_click();
-            if (editor.get_form().is_visible()) {
+            if (editor.get_form().is_visible())
+            {
                 // A window that refuses every close would run on: the test ends it.
                 ADD_FAILURE() << "Cancel was refused";
                 editor.get_form().end_modal();
@@ -323,19 +327,19 @@ TEST_F(CurveEditorFormTest, GainingTheFocusReadsTheHeldKeysAgain)
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     const bool ok = [&] {
         later({[&] {
-                   area.set_tool_mode(Controls::CURVE_TOOL_ZOOM);
-                   const Controls::CursorWrapper* zoom_in = area.get_current_cursor();
-                   area.set_zoom_out_modifier(true);
-                   EXPECT_NE(area.get_current_cursor(), zoom_in);
-                   Controls::ControlNotificationEventArgs activated(&editor.get_form());
-                   editor.get_form().m_activated_event.raise(activated);
-                   // Before the timer's tick nothing changes.
-                   EXPECT_NE(area.get_current_cursor(), zoom_in);
-                   for (int pass = 0; pass < 20; ++pass)
-                       ParvaneTest::run_environment(application->get_environment(), 0.01, true);
-                   EXPECT_EQ(area.get_current_cursor(), zoom_in);
-                   editor.get_form().set_modal_result(2);
-               }});
+            area.set_tool_mode(Controls::CURVE_TOOL_ZOOM);
+            const Controls::CursorWrapper* zoom_in = area.get_current_cursor();
+            area.set_zoom_out_modifier(true);
+            EXPECT_NE(area.get_current_cursor(), zoom_in);
+            Controls::ControlNotificationEventArgs activated(&editor.get_form());
+            editor.get_form().m_activated_event.raise(activated);
+            // Before the timer's tick nothing changes.
+            EXPECT_NE(area.get_current_cursor(), zoom_in);
+            for (int pass = 0; pass < 20; ++pass)
+                ParvaneTest::run_environment(application->get_environment(), 0.01, true);
+            EXPECT_EQ(area.get_current_cursor(), zoom_in);
+            editor.get_form().set_modal_result(2);
+        }});
         return editor.execute(*control);
     }();
     EXPECT_FALSE(ok);
@@ -353,7 +357,8 @@ TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
             ASSERT_TRUE(editor.get_curve_editor().set_focus());
             EXPECT_FALSE(ParvaneTest::send_key(form, u'Z', Zelk::PMF_COMMAND));
             EXPECT_FALSE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
-            EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { editor.undo(); }), L"Unable to perform Undo operation");
+            EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { editor.undo(); }),
+                      L"Unable to perform Undo operation");
 
             editor.get_unlock_button().perform_click();
             ASSERT_EQ(shown().get_right_continuation_type(), 1);
@@ -403,7 +408,11 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
              WidgetTests::release(area, {pasted_point.x + 30, pasted_point.y});
          },
          -1, 3, 3},
-        {"a click beside the curve", [&] { WidgetTests::click(area, area.curve_to_view({0.9, 0.1})); }, 0.4, 3, 3},
+        {"a click beside the curve",
+         [&] {
+             WidgetTests::click(area, area.curve_to_view({0.9, 0.1}));
+         },
+         0.4, 3, 3},
         {"the curve area losing the focus", [&] { WidgetTests::send_focus(area, false); }, 0.4, 2, 3},
         {"Periodic ticked", [&] { click_native(editor.get_periodic_check()); }, 0.4, 3, 3},
         // The box takes the focus from the field, whose value taken shows the curve again, the box included.
@@ -420,7 +429,8 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
     };
     const bool ok = [&] {
         later({[&] {
-            for (const Case& c : cases) {
+            for (const Case& c : cases)
+            {
                 SCOPED_TRACE(c.action);
                 [&] {
                     WidgetTests::click(area, area.curve_to_view({0.5, 0.9}));
@@ -429,7 +439,8 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
                     QApplication::setActiveWindow(window_of(editor.get_form()).get_native_window());
                     ASSERT_TRUE(area.set_focus());
                     Controls::Edit& field = *panel.get_position_x()->get_edit();
-                    if (c.field_focused) {
+                    if (c.field_focused)
+                    {
                         ASSERT_TRUE(field.set_focus());
                     }
                     Controls::set_pasteboard_text(L"0.4");
@@ -449,7 +460,8 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
                         EXPECT_GT(now.get_control_points()[1].get_position().x, 0.45);
                 }();
                 int steps = 0;
-                while (editor.get_undo_list().can_undo() && !editor.get_undo_list().is_locked() && steps < 10) {
+                while (editor.get_undo_list().can_undo() && !editor.get_undo_list().is_locked() && steps < 10)
+                {
                     editor.get_undo_list().undo();
                     ++steps;
                 }

@@ -87,9 +87,9 @@ TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
 TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFixed)
 {
     ScriptedAlerts alerts;
-    const auto definition = definition_of({ConnectionPointDescriptor(L"CURVE", L"Curve", 5, 0, 0, 0),
-                                           slider(L"COUNT", L"Count", 1, 10),
-                                           ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0)});
+    const auto definition =
+        definition_of({ConnectionPointDescriptor(L"CURVE", L"Curve", 5, 0, 0, 0), slider(L"COUNT", L"Count", 1, 10),
+                       ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0)});
     InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     // The first step lets the window's shown notice pass, which hides the balloon, as it does before a user types.
@@ -158,32 +158,32 @@ TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
     InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     // After the window's shown notice, which hides the balloon.
-    later({[] {}, [&] {
-        Controls::Edit& minimum = form.get_field(InputEditorForm::FIELD_MINIMUM);
-        // Refused texts keep the bound and show it again.
-        for (const wchar_t* text : {L"-5", L"", L"99999999999999999999"})
-        {
-            minimum.set_text(text);
-            form.end_minimum_editing();
-            EXPECT_EQ(minimum.get_text(), L"5") << text;
-        }
-        EXPECT_FALSE(form.get_balloon().is_visible());
-        // 2^32 + 5 over a stored 5: a change, out of range.
-        minimum.set_text(L"4294967301");
-        form.end_minimum_editing();
-        EXPECT_EQ(form.get_storage().at(0).minimum, 5u);
-        EXPECT_EQ(form.get_storage().at(0).m_typed_minimum, 4294967301ull);
-    },
-                                            [&] {
-                                                EXPECT_TRUE(form.get_balloon().is_visible());
-                                                EXPECT_NE(form.get_balloon().get_control().get_balloon_text().find(
-                                                              L"- Must be between 1 and 2^32-3."),
-                                                          std::wstring::npos);
-                                                form.get_field(InputEditorForm::FIELD_MINIMUM).set_text(L"2");
-                                                form.end_minimum_editing();
-                                                EXPECT_FALSE(form.get_balloon().is_visible());
-                                                press_key(form.get_form(), Qt::Key_Return);
-                                            }});
+    later({[] {},
+           [&] {
+               Controls::Edit& minimum = form.get_field(InputEditorForm::FIELD_MINIMUM);
+               // Refused texts keep the bound and show it again.
+               for (const wchar_t* text : {L"-5", L"", L"99999999999999999999"})
+               {
+                   minimum.set_text(text);
+                   form.end_minimum_editing();
+                   EXPECT_EQ(minimum.get_text(), L"5") << text;
+               }
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               // 2^32 + 5 over a stored 5: a change, out of range.
+               minimum.set_text(L"4294967301");
+               form.end_minimum_editing();
+               EXPECT_EQ(form.get_storage().at(0).minimum, 5u);
+               EXPECT_EQ(form.get_storage().at(0).m_typed_minimum, 4294967301ull);
+           },
+           [&] {
+               EXPECT_TRUE(form.get_balloon().is_visible());
+               EXPECT_NE(form.get_balloon().get_control().get_balloon_text().find(L"- Must be between 1 and 2^32-3."),
+                         std::wstring::npos);
+               form.get_field(InputEditorForm::FIELD_MINIMUM).set_text(L"2");
+               form.end_minimum_editing();
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               press_key(form.get_form(), Qt::Key_Return);
+           }});
     const auto result = form.execute(definition);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->get_interface_description().get_descriptors()[0].get_unsigned_minimum(), 2u);
@@ -198,8 +198,7 @@ TEST_F(InputEditorFormTest, NewInputAndTheCapOfAHundred)
     later({[&] {
                // The add-input dialog runs on top: type its name and confirm.
                later({[&] {
-                   Controls::Form* running =
-                       Controls::Form::get_running_form(*form.get_form().get_environment());
+                   Controls::Form* running = Controls::Form::get_running_form(*form.get_form().get_environment());
                    ASSERT_NE(running, nullptr);
                    ASSERT_NE(running, &form.get_form());
                    auto* name = window_of(*running).get_native_window()->findChild<QLineEdit*>();
@@ -302,10 +301,10 @@ TEST_F(InputEditorFormTest, AScaleChangeReadsTheSignPicturesAgainAndCutsTheSigns
     {
         double x, y;
         bool inside;
-    } points[] = {{0, 0, false},      {3.5, 0, false},     {4, 0, true},    {11.5, 0, true}, {12, 0, false},
-                  {0, 3, false},      {0.5, 3.5, false},   {1, 3.5, true},  {2, 1, false},   {2, 2, true},
-                  {0, 4, true},       {15.5, 8, true},     {0, 11.5, true}, {0, 12.5, false}, {1, 12.5, true},
-                  {0, 13, false},     {15.5, 15.5, false}, {4, 15.5, true}, {8, 8, true},    {16, 8, false}};
+    } points[] = {{0, 0, false},  {3.5, 0, false},     {4, 0, true},    {11.5, 0, true},  {12, 0, false},
+                  {0, 3, false},  {0.5, 3.5, false},   {1, 3.5, true},  {2, 1, false},    {2, 2, true},
+                  {0, 4, true},   {15.5, 8, true},     {0, 11.5, true}, {0, 12.5, false}, {1, 12.5, true},
+                  {0, 13, false}, {15.5, 15.5, false}, {4, 15.5, true}, {8, 8, true},     {16, 8, false}};
     for (InputEditorForm::Field field : signs)
     {
         const PVN::InputErrorSign& sign = form.get_sign(field);

@@ -30,8 +30,7 @@ ConnectionPointDescriptor input(const std::wstring& caption, std::uint32_t type,
     return ConnectionPointDescriptor(name.empty() ? caption : name, caption, type, flags, 0, 0);
 }
 
-InputItem item(const std::wstring& caption, std::uint32_t type, std::uint32_t flags = 0,
-               const std::wstring& name = {})
+InputItem item(const std::wstring& caption, std::uint32_t type, std::uint32_t flags = 0, const std::wstring& name = {})
 {
     return InputItem(input(caption, type, flags, name.empty() ? InputRules::make_script_identifier(caption) : name));
 }
@@ -73,14 +72,9 @@ PVNLib::CustomClassDefinition definition_of(const std::vector<ConnectionPointDes
 TEST(InputRulesTest, ScriptIdentifiersAreFormedFromTheTypedText)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"my  input-2", L"MY_INPUT_2"},
-        {L"size", L"MY_SIZE"},
-        {L"seamless_region_width", L"MY_SEAMLESS_REGION_WIDTH"},
-        {L"Seamless", L"MY_SEAMLESS"},
-        {L"__a__", L"_A_"},
-        {L"a - b", L"A_B"},
-        {L"  Amount ", L"AMOUNT"},
-        {L"sizes", L"SIZES"},
+        {L"my  input-2", L"MY_INPUT_2"}, {L"size", L"MY_SIZE"}, {L"seamless_region_width", L"MY_SEAMLESS_REGION_WIDTH"},
+        {L"Seamless", L"MY_SEAMLESS"},   {L"__a__", L"_A_"},    {L"a - b", L"A_B"},
+        {L"  Amount ", L"AMOUNT"},       {L"sizes", L"SIZES"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(InputRules::make_script_identifier(text), expected) << text;
@@ -107,7 +101,8 @@ TEST(InputRulesTest, DisplayNameRulesReportTheirMessagesInOrder)
         {L"\u00C4pfel", -1, {L"- Only letters, digits, underscores, spaces and hyphens are allowed."}},
         {L"a\u0416",
          -1,
-         {L"- Only ANSI characters are allowed.", L"- Only letters, digits, underscores, spaces and hyphens are allowed."}},
+         {L"- Only ANSI characters are allowed.",
+          L"- Only letters, digits, underscores, spaces and hyphens are allowed."}},
     };
     for (const Case& test : cases)
         EXPECT_EQ(InputRules::validate_display_name(items, test.caption, test.position), joined(test.messages))
@@ -122,9 +117,9 @@ TEST(InputRulesTest, DisplayNameRulesReportTheirMessagesInOrder)
 
 TEST(InputRulesTest, ScriptIdentifierRules)
 {
-    const std::vector<InputItem> items = {item(L"a", 1, 0, L"AMOUNT"), item(L"b", 1, 0, L"_LEAD"),
+    const std::vector<InputItem> items = {item(L"a", 1, 0, L"AMOUNT"),     item(L"b", 1, 0, L"_LEAD"),
                                           item(L"c", 1, 0, L"HAS-HYPHEN"), item(L"d", 1, 0, L"AMOUNT"),
-                                          item(L"e", 1, 0, L"  "), item(L"f", 1, 0, L"9LIVES")};
+                                          item(L"e", 1, 0, L"  "),         item(L"f", 1, 0, L"9LIVES")};
     EXPECT_EQ(InputRules::validate_script_identifier(items, 0), L"- Must be unique among other Script Identifiers.");
     EXPECT_EQ(InputRules::validate_script_identifier(items, 1), L"- Must not begin with a digit or underscore.");
     EXPECT_EQ(InputRules::validate_script_identifier(items, 2), L"- Only letters, digits and underscores are allowed.");
@@ -228,7 +223,8 @@ TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
     EXPECT_EQ(storage.insert_item(input(L"Angle", 2, SAMPLABLE)), 2);
     EXPECT_EQ(storage.insert_item(input(L"Grey", 4, SAMPLABLE)), 1);
     EXPECT_EQ(storage.insert_item(input(L"Last", 5)), 5);
-    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Grey", L"Slider", L"Angle", L"Curve", L"Last"}));
+    EXPECT_EQ(captions(storage),
+              (std::vector<std::wstring>{L"Colour", L"Grey", L"Slider", L"Angle", L"Curve", L"Last"}));
     EXPECT_THROW(storage.insert_item(input(L"List", 6)), Zelk::LogicError);
     EXPECT_EQ(storage.size(), 6u);
     // A category outside the three has no place among them.
@@ -247,8 +243,8 @@ TEST(InputsStorageTest, AutomaticOrderOfEveryKind)
 {
     InputsStorage storage;
     for (const ConnectionPointDescriptor& entry :
-         {input(L"Alpha", 5, 0, L"C"), input(L"Alpha", 0, 0, L"B"), input(L"Alpha", 1, 0, L"I"),
-          input(L"Beta", 2), input(L"Alpha", 4, 0, L"S"), input(L"Alpha", 4, SAMPLABLE, L"G"), input(L"Zeta", 3)})
+         {input(L"Alpha", 5, 0, L"C"), input(L"Alpha", 0, 0, L"B"), input(L"Alpha", 1, 0, L"I"), input(L"Beta", 2),
+          input(L"Alpha", 4, 0, L"S"), input(L"Alpha", 4, SAMPLABLE, L"G"), input(L"Zeta", 3)})
         storage.insert_item(entry);
     storage.sort_automatic();
     std::vector<std::wstring> order;
@@ -321,19 +317,22 @@ TEST(InputsOrderModelTest, GroupsAutomaticDetectionAndMoves)
         {input(L"Curve", 5), input(L"Zeta", 3), input(L"Count", 1), input(L"Alpha", 3), input(L"Alpha 2", 3)});
     InputsOrderModel model;
     model.load(definition);
-    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Zeta", L"Alpha", L"Alpha 2", L"Count", L"Curve"}));
+    EXPECT_EQ(names(model.get_inputs()),
+              (std::vector<std::wstring>{L"Zeta", L"Alpha", L"Alpha 2", L"Count", L"Curve"}));
     EXPECT_FALSE(model.is_automatic());
 
     // To the top of the map group from its last input.
     EXPECT_EQ(model.move(2, InputGroups::MOVE_TO_FIRST), 0);
-    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Alpha 2", L"Zeta", L"Alpha", L"Count", L"Curve"}));
+    EXPECT_EQ(names(model.get_inputs()),
+              (std::vector<std::wstring>{L"Alpha 2", L"Zeta", L"Alpha", L"Count", L"Curve"}));
     EXPECT_EQ(model.move(3, InputGroups::MOVE_UP), -1);
     EXPECT_EQ(model.move(4, InputGroups::MOVE_UP), -1);
 
     // Automatic sorts and follows the chosen input.
     EXPECT_EQ(model.set_automatic(true, 1), 2);
     EXPECT_TRUE(model.is_automatic());
-    EXPECT_EQ(names(model.get_inputs()), (std::vector<std::wstring>{L"Alpha", L"Alpha 2", L"Zeta", L"Count", L"Curve"}));
+    EXPECT_EQ(names(model.get_inputs()),
+              (std::vector<std::wstring>{L"Alpha", L"Alpha 2", L"Zeta", L"Count", L"Curve"}));
     // A move switches to custom even when the order stays automatic afterwards.
     EXPECT_EQ(model.move(0, InputGroups::MOVE_DOWN), 1);
     EXPECT_FALSE(model.is_automatic());

@@ -61,8 +61,8 @@ TEST_F(InputsOrderFormTest, ShowsTheGroupsAndMovesInsideThemUntilOk)
     PVN::InputsOrderForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
     later({[&] {
-               EXPECT_EQ(rows(form.get_list()), (std::vector<std::wstring>{L"Zeta^", L"Alpha_", L"Count^", L"Untitled_",
-                                                                           L"Curve^"}));
+               EXPECT_EQ(rows(form.get_list()),
+                         (std::vector<std::wstring>{L"Zeta^", L"Alpha_", L"Count^", L"Untitled_", L"Curve^"}));
                EXPECT_TRUE(form.get_custom_button().is_checked());
                // Up from the first numeric input does nothing though a map lies above it.
                form.get_list().set_selected_index(2);

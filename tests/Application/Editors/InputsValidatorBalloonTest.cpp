@@ -95,7 +95,8 @@ TEST_F(InputsValidatorBalloonTest, ACrossDrawnInOtherColoursIsDrawnAgain)
             }
     };
     const auto corner = [](PVN::InputsValidatorBalloon& balloon) {
-        auto* view = qobject_cast<QWidget*>(balloon.get_control().get_cross().get_handle().get_view()->get_native_view());
+        auto* view =
+            qobject_cast<QWidget*>(balloon.get_control().get_cross().get_handle().get_view()->get_native_view());
         return ParvaneTest::rgb_at(view->grab().toImage(), 10, 2);
     };
     const Controls::RGBColor face = Controls::Utils::get_system_color(2001);

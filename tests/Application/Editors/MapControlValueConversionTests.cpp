@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 TEST(MapControlValueConversion, ValuesGoToTheControlsAndBackUnchanged)
 {
@@ -33,4 +34,4 @@ TEST(MapControlValueConversion, ValuesGoToTheControlsAndBackUnchanged)
     EXPECT_EQ(clamped.a, 1.0);
 }
 
-}  // namespace
+} // namespace

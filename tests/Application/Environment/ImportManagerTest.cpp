@@ -222,7 +222,8 @@ TEST_F(ImportManagerTest, ReleaseDuringAnImportDoesNotWaitForIt)
 {
     // At one thread the levels of this panorama take minutes.
     const Bitmap source = make_panorama(600, 300, 9);
-    auto manager = std::make_unique<PVN::ImportManager>(&application->get_environment(), application->get_environment_storage());
+    auto manager =
+        std::make_unique<PVN::ImportManager>(&application->get_environment(), application->get_environment_storage());
     bind(*manager);
     manager->set_thread_count(1);
     manager->start(&source, Zelk::LocalizedString(L"Released"));

@@ -202,9 +202,9 @@ public:
     // (a browser, a file manager, the library server).
     static bool is_left_out(const std::wstring& caption)
     {
-        static const wchar_t* const words[] = {L"Quit", L"Exit Filter Editor", L"Parvane Help", L"Website", L"Forums",
-                                               L"Contact Us", L"Updates...", L"Submit To Library", L"Locate File",
-                                               L"Restore Filters", L"Backup Filters"};
+        static const wchar_t* const words[] = {
+            L"Quit",       L"Exit Filter Editor", L"Parvane Help", L"Website",         L"Forums",        L"Contact Us",
+            L"Updates...", L"Submit To Library",  L"Locate File",  L"Restore Filters", L"Backup Filters"};
         for (const wchar_t* word : words)
             if (caption.find(word) != std::wstring::npos)
                 return true;
@@ -242,10 +242,7 @@ private:
     int pick(int count) { return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_random); }
     // The inputs besides a user's clicks and keys draw from a generator of their own, so that the steps a seed
     // takes stay those it took before they came.
-    int pick_input(int count)
-    {
-        return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_inputs);
-    }
+    int pick_input(int count) { return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_inputs); }
 
     // The enabled entries of the menu that run a command, its submenus' ones included, in the menu's order.
     static void menu_entries(QMenu& menu, std::vector<QAction*>& entries)
@@ -340,8 +337,8 @@ private:
         const int index = pick_input(static_cast<int>(fields.size()));
         const auto kind = static_cast<ClipboardKind>(pick_input(static_cast<int>(ClipboardKind::count)));
         QWidget& field = *fields[static_cast<std::size_t>(index)];
-        log_step(form_name(form) + " paste " + clipboard_kind_name(kind) + " into " +
-                 field.metaObject()->className() + " #" + std::to_string(index));
+        log_step(form_name(form) + " paste " + clipboard_kind_name(kind) + " into " + field.metaObject()->className() +
+                 " #" + std::to_string(index));
         fill_clipboard(kind);
         key_into(field, Qt::Key_V, Qt::ControlModifier);
     }
@@ -359,7 +356,8 @@ private:
             {
                 const std::vector<std::string> paths = m_files.paths();
                 const std::string& path = paths[static_cast<std::size_t>(pick_input(static_cast<int>(paths.size())))];
-                const bool enter = path.back() == '/' || path.rfind("/dev/", 0) == 0 || path.find("pipe") != std::string::npos;
+                const bool enter =
+                    path.back() == '/' || path.rfind("/dev/", 0) == 0 || path.find("pipe") != std::string::npos;
                 record("  file panel '" + panel.windowTitle().toStdString() + "': typed " + path +
                        (enter ? " and Return" : ""));
                 name->setFocus(Qt::OtherFocusReason);
@@ -375,7 +373,10 @@ private:
         record("  file panel '" + panel.windowTitle().toStdString() + "' cancelled");
         panel.reject();
     }
-    double pick_real(double limit) { return std::uniform_real_distribution<double>(0, limit > 1 ? limit : 1)(m_random); }
+    double pick_real(double limit)
+    {
+        return std::uniform_real_distribution<double>(0, limit > 1 ? limit : 1)(m_random);
+    }
 
     void act(Controls::Form& form, std::string& what)
     {
@@ -514,7 +515,8 @@ private:
         const Controls::ControlRect bounds = control->get_bounds();
         x = pick_real(bounds.right - bounds.left);
         y = pick_real(bounds.bottom - bounds.top);
-        where = Zelk::Strings::to_utf8(control->get_type_name()) + " '" + text_of(*control) + "' #" + std::to_string(index_of(found, control)) + " at " + std::to_string(int(x)) + "," +
+        where = Zelk::Strings::to_utf8(control->get_type_name()) + " '" + text_of(*control) + "' #" +
+                std::to_string(index_of(found, control)) + " at " + std::to_string(int(x)) + "," +
                 std::to_string(int(y));
         return control;
     }
@@ -552,8 +554,11 @@ private:
             return key(form);
         const bool twice = !context && pick(4) == 0;
         const std::uint64_t modifiers = pick(6) == 0 ? std::uint64_t(Zelk::PMF_SHIFT) : 0;
-        log_step(form_name(form) + (context ? " right-click " : twice ? " double-click " : " click ") + where +
-                 (modifiers != 0 ? " with Shift" : ""));
+        log_step(form_name(form) +
+                 (context ? " right-click "
+                  : twice ? " double-click "
+                          : " click ") +
+                 where + (modifiers != 0 ? " with Shift" : ""));
         auto* native = qobject_cast<QAbstractButton*>(control->get_handle().get_view()->get_native_view());
         if (native != nullptr && !context)
         {
@@ -584,7 +589,8 @@ private:
         const Controls::ControlRect bounds = control->get_bounds();
         const double to_x = pick_real(bounds.right - bounds.left);
         const double to_y = pick_real(bounds.bottom - bounds.top);
-        log_step(form_name(form) + " drag " + where + " to " + std::to_string(int(to_x)) + "," + std::to_string(int(to_y)));
+        log_step(form_name(form) + " drag " + where + " to " + std::to_string(int(to_x)) + "," +
+                 std::to_string(int(to_y)));
         ParvaneTest::send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT);
         for (int part = 1; part <= 4 && alive(form, control); ++part)
             ParvaneTest::send_mouse(*control, Zelk::EC_EVENT_MOUSE_DRAGGED, x + (to_x - x) * part / 4,
@@ -625,8 +631,7 @@ private:
         m_posted = true;
         QMetaObject::invokeMethod(
             m_answerer.get(),
-            [this]
-            {
+            [this] {
                 m_posted = false;
                 try
                 {

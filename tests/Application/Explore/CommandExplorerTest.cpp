@@ -281,13 +281,12 @@ protected:
     // The body, once the window's modal run has begun.
     void when_modal(Controls::Form& form, std::function<void()> body)
     {
-        later({[this, &form, body = std::move(body)]() mutable
-               {
-                   if (!form.is_modal())
-                       when_modal(form, std::move(body));
-                   else
-                       body();
-               }});
+        later({[this, &form, body = std::move(body)]() mutable {
+            if (!form.is_modal())
+                when_modal(form, std::move(body));
+            else
+                body();
+        }});
     }
 
     // The curve editor and the input editor open again while the run has steps left (a step may close them).
@@ -306,13 +305,13 @@ protected:
         Controls::Form owner(&application->get_environment(), Controls::FORM_CLOSABLE);
         auto* control = new Controls::CurveControl(&owner);
         control->set_curve(PVN::CurveDefinitionValue(example_curve(GetParam().kind->example)));
-        const auto shown = [control]
-        { return dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())->get_definition(); };
+        const auto shown = [control] {
+            return dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())->get_definition();
+        };
         PVN::CurveEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
         Zelk::ReleaseGuard guard(editor);
         bool explored = false;
-        when_modal(editor.get_form(), [&]
-        {
+        when_modal(editor.get_form(), [&] {
             // The curve as given, or as the editor's point set keeps it: the set gives the end points, which have
             // no outer handle, a type of their own.
             const PVNLib::CurveDefinition opened = shown();
@@ -325,8 +324,8 @@ protected:
             undo_all(explorer, editor.get_undo_list());
             pump();
             if (!(shown() == opened) && !(shown() == kept))
-                explorer.finding("the undo list does not undo back to the opened curve: opened " +
-                                 curve_text(opened) + ", undone " + curve_text(shown()));
+                explorer.finding("the undo list does not undo back to the opened curve: opened " + curve_text(opened) +
+                                 ", undone " + curve_text(shown()));
             editor.get_form().set_modal_result(2);
         });
         editor.execute(*control);
@@ -353,8 +352,7 @@ protected:
         PVN::InputEditorForm editor(&window->get_form(), PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(editor);
         bool explored = false;
-        when_modal(editor.get_form(), [&]
-        {
+        when_modal(editor.get_form(), [&] {
             explored = true;
             if (explore_modal(explorer, editor, steps_left))
                 editor.get_form().set_modal_result(2);
@@ -371,27 +369,26 @@ protected:
     void in_main_window(const std::function<void()>& body)
     {
         bool ran = false;
-        later({[&]
-               {
-                   body();
-                   ran = true;
-                   Controls::Form& form = window->get_form();
-                   run_until([&] { return form.is_enabled(); });
-                   // The close questions' "Don't Save" and "No": the run's project and filters are left unsaved.
-                   std::unique_ptr<PVNCommon::MessageBoxPresenter> kept =
-                       PVNCommon::set_message_box_presenter(std::make_unique<DiscardingPresenter>());
-                   window->set_save_question([](const std::wstring&) { return PVN::MessageBoxKinds::RESULT_DONT_SAVE; });
-                   if (form.is_modal())
-                       form.set_modal_result(2);
-                   window->set_save_question(nullptr);
-                   PVNCommon::set_message_box_presenter(std::move(kept));
-                   if (form.is_modal())
-                   {
-                       ADD_FAILURE() << "the main window refuses to close";
-                       form.end_modal();
-                       application->get_environment().stop();
-                   }
-               }});
+        later({[&] {
+            body();
+            ran = true;
+            Controls::Form& form = window->get_form();
+            run_until([&] { return form.is_enabled(); });
+            // The close questions' "Don't Save" and "No": the run's project and filters are left unsaved.
+            std::unique_ptr<PVNCommon::MessageBoxPresenter> kept =
+                PVNCommon::set_message_box_presenter(std::make_unique<DiscardingPresenter>());
+            window->set_save_question([](const std::wstring&) { return PVN::MessageBoxKinds::RESULT_DONT_SAVE; });
+            if (form.is_modal())
+                form.set_modal_result(2);
+            window->set_save_question(nullptr);
+            PVNCommon::set_message_box_presenter(std::move(kept));
+            if (form.is_modal())
+            {
+                ADD_FAILURE() << "the main window refuses to close";
+                form.end_modal();
+                application->get_environment().stop();
+            }
+        }});
         window->run_modal();
         EXPECT_TRUE(ran);
     }
@@ -443,14 +440,13 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
         PVNLib::FilterInfo* chosen = filters[explorer.random()() % filters.size()];
         explorer.note("0. choose " + Zelk::Strings::to_utf8(chosen->get_name()));
         window->select_filter(chosen);
-        in_main_window([&]
-                       {
-                           for (std::uint64_t index = 0; index < steps && window->get_form().is_modal(); ++index)
-                           {
-                               explorer.step(window->get_form());
-                               pump();
-                           }
-                       });
+        in_main_window([&] {
+            for (std::uint64_t index = 0; index < steps && window->get_form().is_modal(); ++index)
+            {
+                explorer.step(window->get_form());
+                pump();
+            }
+        });
         report(explorer);
         return;
     }
@@ -461,16 +457,14 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
     PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool explored = false;
     // The body runs once the editor's modal run has begun (a turn of the loop may come while the editor opens).
-    std::function<void()> body = [&]
-    {
+    std::function<void()> body = [&] {
         if (!editor.get_form().is_modal())
         {
             later({body});
             return;
         }
         // The bytes as a save writes them: the default preset takes the editor's settings first.
-        const auto as_saved = [&]
-        {
+        const auto as_saved = [&] {
             editor.capture_default_preset();
             return without_view_state(saved(editor, true));
         };
@@ -506,11 +500,10 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
         editor.exit_editor();
     };
     // The editor opens over the shown main window, as Filter > Edit opens it.
-    in_main_window([&]
-                   {
-                       later({body});
-                       editor.edit_filter(filter, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
-                   });
+    in_main_window([&] {
+        later({body});
+        editor.edit_filter(filter, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    });
     EXPECT_TRUE(explored);
     editor.release();
     report(explorer);

@@ -192,8 +192,7 @@ TEST_P(CommandExplorerContextMenusTest, EveryEntryWithEachSelectionLeavesTheProg
     ASSERT_NE(filter, nullptr);
     PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool swept = false;
-    std::function<void()> body = [&]
-    {
+    std::function<void()> body = [&] {
         if (!editor.get_form().is_modal())
         {
             later({body});
@@ -228,7 +227,9 @@ TEST_P(CommandExplorerContextMenusTest, EveryEntryWithEachSelectionLeavesTheProg
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandExplorerContextMenus, CommandExplorerContextMenusTest, ::testing::ValuesIn(FILTERS),
-                         [](const ::testing::TestParamInfo<SweptFilter>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SweptFilter>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace ParvaneApplicationTest

@@ -48,33 +48,34 @@ TEST_P(CommandExplorerDownloadTest, UserActionsNeverEndTheProgram)
     CommandExplorer explorer(GetParam(), application->get_environment());
     Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
-    run(window, {[&]
-                 {
-                     for (std::uint64_t index = 0; index < steps && window.get_form().is_modal(); ++index)
-                     {
-                         explorer.step(window.get_form());
-                         ParvaneTest::run_environment(application->get_environment(), 0.02, true);
-                     }
-                     if (!window.get_form().is_modal())
-                         explorer.note("the window's run ended");
-                     else
-                         window.get_form().set_modal_result(2);
-                 }});
+    run(window, {[&] {
+            for (std::uint64_t index = 0; index < steps && window.get_form().is_modal(); ++index)
+            {
+                explorer.step(window.get_form());
+                ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+            }
+            if (!window.get_form().is_modal())
+                explorer.note("the window's run ended");
+            else
+                window.get_form().set_modal_result(2);
+        }});
     if (!explorer.findings().empty())
     {
         std::string text;
         for (const std::string& finding : explorer.findings())
             text += "  " + finding + "\n";
         ADD_FAILURE() << "DownloadWindow seed " << GetParam() << ":\n"
-                      << text << "Steps (replay: PARVANE_EXPLORE_SEEDS=" << GetParam() << ":1 PARVANE_EXPLORE_STEPS="
-                      << steps << " Application_tests --gtest_filter='*CommandExplorerDownload*'):\n"
+                      << text << "Steps (replay: PARVANE_EXPLORE_SEEDS=" << GetParam()
+                      << ":1 PARVANE_EXPLORE_STEPS=" << steps
+                      << " Application_tests --gtest_filter='*CommandExplorerDownload*'):\n"
                       << explorer.transcript();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandExplorerDownload, CommandExplorerDownloadTest, ::testing::ValuesIn(explore_seeds()),
-                         [](const ::testing::TestParamInfo<std::uint64_t>& info)
-                         { return "DownloadWindow_" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
+                             return "DownloadWindow_" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace ParvaneApplicationTest

@@ -53,7 +53,12 @@ public:
     // What the explorer types into a file panel's name box.
     std::vector<std::string> paths() const
     {
-        return {"/proc/", "/proc/kmsg", "/dev/", "/dev/zero", "/dev/tty", m_folder.string() + "/",
+        return {"/proc/",
+                "/proc/kmsg",
+                "/dev/",
+                "/dev/zero",
+                "/dev/tty",
+                m_folder.string() + "/",
                 (m_folder / "pipe").string()};
     }
 
@@ -76,8 +81,8 @@ enum class ClipboardKind
 
 inline const char* clipboard_kind_name(ClipboardKind kind)
 {
-    static const char* const names[] = {"components", "a picture", "text", "nothing", "an empty offer", "rich text",
-                                        "a large text"};
+    static const char* const names[] = {"components",     "a picture", "text",        "nothing",
+                                        "an empty offer", "rich text", "a large text"};
     return names[static_cast<int>(kind)];
 }
 
@@ -92,17 +97,25 @@ inline void fill_clipboard(ClipboardKind kind)
         clipboard.setText(QStringLiteral("<Components><Result id=\"result\"><Source/></Result>"
                                          "<Perlin id=\"noise\" x=\"10\" y=\"-4\"/></Components>"));
         break;
-    case ClipboardKind::picture: {
+    case ClipboardKind::picture:
+    {
         QImage image(64, 48, QImage::Format_ARGB32);
         image.fill(qRgba(200, 40, 30, 128));
         clipboard.setImage(image);
         break;
     }
-    case ClipboardKind::text: clipboard.setText(QStringLiteral("Pasted words\nand a second line\t[br]")); break;
-    case ClipboardKind::nothing: clipboard.clear(); break;
+    case ClipboardKind::text:
+        clipboard.setText(QStringLiteral("Pasted words\nand a second line\t[br]"));
+        break;
+    case ClipboardKind::nothing:
+        clipboard.clear();
+        break;
     // Another program's selection that offers no format, as X11 hands over a clipboard nobody owns.
-    case ClipboardKind::empty_offer: clipboard.setMimeData(new QMimeData); break;
-    case ClipboardKind::rich_text: {
+    case ClipboardKind::empty_offer:
+        clipboard.setMimeData(new QMimeData);
+        break;
+    case ClipboardKind::rich_text:
+    {
         auto data = std::make_unique<QMimeData>();
         // Markdown first, as an editor of it offers: Qt's text controls read the first format when it is that.
         data->setData(QStringLiteral("text/markdown"), QByteArray("# Title\n\n*a* [link](http://example.org)\n"));
@@ -111,7 +124,8 @@ inline void fill_clipboard(ClipboardKind kind)
         clipboard.setMimeData(data.release());
         break;
     }
-    case ClipboardKind::large_text: {
+    case ClipboardKind::large_text:
+    {
         QString text;
         const QString line = QStringLiteral("A long line of pasted text that goes on and on without an end. ");
         text.reserve(4 << 20);
@@ -120,7 +134,8 @@ inline void fill_clipboard(ClipboardKind kind)
         clipboard.setText(text);
         break;
     }
-    case ClipboardKind::count: break;
+    case ClipboardKind::count:
+        break;
     }
 }
 
@@ -159,8 +174,8 @@ inline std::vector<QWidget*> shown_windows()
 {
     std::vector<QWidget*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->isWindow() && (widget->windowType() == Qt::Window ||
-                                                          widget->windowType() == Qt::Dialog))
+        if (widget->isVisible() && widget->isWindow() &&
+            (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog))
             windows.push_back(widget);
     return windows;
 }

@@ -143,7 +143,8 @@ protected:
     void in_editor(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode,
                    const std::function<void(PVN::FilterEditorForm&)>& body)
     {
-        PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                     PVN::LocalApplication::get_instance());
         bool ran = false;
         std::function<void()> step = [&] {
             if (!editor.get_form().is_modal())
@@ -181,10 +182,9 @@ TEST_F(WindowSizesTest, EveryWindowAtEverySizeAndBackMeetsNoFaultOfTheProgram)
         Controls::Form& form = window->get_form();
         run_until([&] { return window->is_preview_complete(); });
         arrange(explorer, "the main window", {&form});
-        in_editor(nullptr, PVN::FilterEditorForm::MODE_CREATE_FILTER,
-                  [&](PVN::FilterEditorForm& editor) {
-                      arrange(explorer, "the editor on a new filter", {&form, &editor.get_form()});
-                  });
+        in_editor(nullptr, PVN::FilterEditorForm::MODE_CREATE_FILTER, [&](PVN::FilterEditorForm& editor) {
+            arrange(explorer, "the editor on a new filter", {&form, &editor.get_form()});
+        });
         in_editor(grouped, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, [&](PVN::FilterEditorForm& editor) {
             editor.get_workspace().select_all();
             editor.editing().group_selection();

@@ -93,8 +93,8 @@ struct ControlEnd
 
 PVNLib::CurveDefinition flat_curve(double y)
 {
-    return PVNLib::CurveDefinition({PVNLib::ControlPoint(PVNLib::Corner, 0.0, y), PVNLib::ControlPoint(PVNLib::Corner, 1.0, y)},
-                                   0, 0, false);
+    return PVNLib::CurveDefinition(
+        {PVNLib::ControlPoint(PVNLib::Corner, 0.0, y), PVNLib::ControlPoint(PVNLib::Corner, 1.0, y)}, 0, 0, false);
 }
 
 // The ends of the control's range that differ from its value now. An angle turns round, so its ends are one
@@ -122,7 +122,8 @@ std::vector<ControlEnd> control_ends(const PVNLib::ControlComponent& control)
         break;
     }
     case VALUE_ANGLE:
-        add("an eighth of a turn on", [&](PVNLib::Property& p) { p.set_angle(std::fmod(now.get_angle() + 45.0, 360.0)); });
+        add("an eighth of a turn on",
+            [&](PVNLib::Property& p) { p.set_angle(std::fmod(now.get_angle() + 45.0, 360.0)); });
         add("three eighths on", [&](PVNLib::Property& p) { p.set_angle(std::fmod(now.get_angle() + 135.0, 360.0)); });
         break;
     case VALUE_UNSIGNED:
@@ -175,9 +176,11 @@ std::vector<PVNLib::ControlComponent*> shown_controls(const PVNLib::ComponentMan
             control != nullptr && control->is_connected_to(&root, false))
             controls.push_back(control);
     const std::vector<std::wstring>& order = filter.get_controls_order();
-    std::stable_sort(controls.begin(), controls.end(), [&](const PVNLib::ControlComponent* a, const PVNLib::ControlComponent* b) {
-        return std::find(order.begin(), order.end(), a->get_name()) < std::find(order.begin(), order.end(), b->get_name());
-    });
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](const PVNLib::ControlComponent* a, const PVNLib::ControlComponent* b) {
+                         return std::find(order.begin(), order.end(), a->get_name()) <
+                                std::find(order.begin(), order.end(), b->get_name());
+                     });
     return controls;
 }
 
@@ -200,8 +203,9 @@ Picture copy_block(const PVNLib::RenderingBlock& block)
     for (std::int32_t y = 0; y < block.get_height(); ++y)
         for (std::int32_t x = 0; x < block.get_width(); ++x)
             for (int c = 0; c < 4; ++c)
-                picture.push_back(block.is_high_precision() ? block.get_high_precision_bitmap().get_row(y)[x].channels[c]
-                                                            : block.get_low_precision_bitmap().get_row(y)[x].channels[c]);
+                picture.push_back(block.is_high_precision()
+                                      ? block.get_high_precision_bitmap().get_row(y)[x].channels[c]
+                                      : block.get_low_precision_bitmap().get_row(y)[x].channels[c]);
     return picture;
 }
 
@@ -209,7 +213,10 @@ Picture copy_block(const PVNLib::RenderingBlock& block)
 class PictureStorage : public PVN::ThumbnailRenderingStorage
 {
 public:
-    PictureStorage() : ThumbnailRenderingStorage(L"factory picture", PICTURE_SIDE, PICTURE_SIDE, FLAG_UNLOAD_BEFORE_ITEM, true) {}
+    PictureStorage()
+        : ThumbnailRenderingStorage(L"factory picture", PICTURE_SIDE, PICTURE_SIDE, FLAG_UNLOAD_BEFORE_ITEM, true)
+    {
+    }
     ~PictureStorage() override { prepare_destruction(); }
     bool add_filter(PVNLib::FilterInfo* filter)
     {
@@ -308,8 +315,8 @@ protected:
             }
             void exception(PVNLib::RenderExceptionEventArgs& arguments)
             {
-                errors.push_back((arguments.item.filter != nullptr ? arguments.item.filter->get_name() : L"?") +
-                                 L": " + arguments.exception.get_message());
+                errors.push_back((arguments.item.filter != nullptr ? arguments.item.filter->get_name() : L"?") + L": " +
+                                 arguments.exception.get_message());
             }
         } listener{manager.get(), &storage, &application->get_environment(), {}, {}};
         manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::complete));
@@ -353,14 +360,15 @@ TEST_F(FactoryLibraryControls, EveryFilterHoldsTheNamedControlsOfItsTableOrSaysW
             EXPECT_EQ(narrow(controls[i]->get_name()), expected.id);
             EXPECT_EQ(narrow(controls[i]->get_class_info().get_class_name()), expected.class_name);
             EXPECT_EQ(control_name(*controls[i]), expected.name);
-            EXPECT_EQ(controls[i]->is_locked(), std::count(filter.table->locks.begin(), filter.table->locks.end(),
-                                                           expected.id) != 0)
+            EXPECT_EQ(controls[i]->is_locked(),
+                      std::count(filter.table->locks.begin(), filter.table->locks.end(), expected.id) != 0)
                 << expected.id;
         }
         // A variant for each preset of the table, named, after the default.
         ASSERT_EQ(filter.info->get_presets_count(), filter.table->presets.size() + 1);
         for (std::size_t i = 0; i < filter.table->presets.size(); ++i)
-            EXPECT_EQ(filter.info->get_preset(static_cast<std::uint32_t>(i + 1)).get_notes(), filter.table->presets[i].name);
+            EXPECT_EQ(filter.info->get_preset(static_cast<std::uint32_t>(i + 1)).get_notes(),
+                      filter.table->presets[i].name);
     }
 }
 
@@ -391,7 +399,8 @@ TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOt
                 auto& now = dynamic_cast<PVNLib::ControlComponent&>(*load(info).get_component(name));
                 now.set_property(end.value);
                 variants.push_back(variant_of_context(info));
-                cases.push_back({filter.entry.file + ": " + narrow(name) + " " + end.name, variants.back().get(), &info});
+                cases.push_back(
+                    {filter.entry.file + ": " + narrow(name) + " " + end.name, variants.back().get(), &info});
             }
         }
         for (std::uint32_t number = 1; number < info.get_presets_count(); ++number)

@@ -51,10 +51,9 @@ protected:
     {
         ApplicationFixture::SetUp();
         const PVN::ProductFolders& folders = application->get_folders();
-        storage = std::make_unique<PVNLib::FilterStorage>(application->get_environment(),
-                                                          folders.get_user_data_folder(),
-                                                          folders.get_resources_folder(),
-                                                          &application->get_cache_storage(), true);
+        storage = std::make_unique<PVNLib::FilterStorage>(
+            application->get_environment(), folders.get_user_data_folder(), folders.get_resources_folder(),
+            &application->get_cache_storage(), true);
         storage->create_roots();
         storage->load(true);
     }
@@ -122,7 +121,8 @@ TEST_F(FactoryLibrary, EveryShippedFilterIsInItsCategoryWithItsThumbnailFromTheF
         ASSERT_NE(category, nullptr);
         EXPECT_TRUE(category->contains(filter, false));
         // Read from the shipped cache: the browser finds it there and renders nothing.
-        const PVNLib::FilterBinaryCache::Picture* thumbnail = storage->get_library_thumbnails().get_filter_thumbnail(*filter);
+        const PVNLib::FilterBinaryCache::Picture* thumbnail =
+            storage->get_library_thumbnails().get_filter_thumbnail(*filter);
         ASSERT_NE(thumbnail, nullptr);
         EXPECT_EQ(thumbnail->get_width(), PVN::FILTER_THUMBNAIL_SIZE);
     }
@@ -164,7 +164,10 @@ TEST_F(FactoryLibrary, ShippedThumbnailsEqualThoseTheApplicationRenders)
             if (manager->is_rendering_complete())
                 environment->stop();
         }
-        void exception(PVNLib::RenderExceptionEventArgs& arguments) { errors.push_back(arguments.exception.get_message()); }
+        void exception(PVNLib::RenderExceptionEventArgs& arguments)
+        {
+            errors.push_back(arguments.exception.get_message());
+        }
     } listener{manager.get(), &thumbnails, &application->get_environment(), {}, {}};
     manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::complete));
     manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::exception));
@@ -176,12 +179,14 @@ TEST_F(FactoryLibrary, ShippedThumbnailsEqualThoseTheApplicationRenders)
     manager->release();
     images.release();
 
-    EXPECT_TRUE(listener.errors.empty()) << (listener.errors.empty() ? std::string() : Zelk::Strings::to_utf8(listener.errors[0]));
+    EXPECT_TRUE(listener.errors.empty()) << (listener.errors.empty() ? std::string()
+                                                                     : Zelk::Strings::to_utf8(listener.errors[0]));
     for (std::int32_t id : ids)
     {
         SCOPED_TRACE(id);
         PVNLib::LibraryFilterInfo* filter = storage->get_library_filter(id);
-        const PVNLib::FilterBinaryCache::Picture* shipped = storage->get_library_thumbnails().get_filter_thumbnail(*filter);
+        const PVNLib::FilterBinaryCache::Picture* shipped =
+            storage->get_library_thumbnails().get_filter_thumbnail(*filter);
         ASSERT_NE(shipped, nullptr);
         ASSERT_EQ(listener.rendered.count(filter), 1u);
         const PVNLib::FilterBinaryCache::Picture& rendered = *listener.rendered[filter];
@@ -239,15 +244,13 @@ TEST_F(FactoryLibrary, TheSearchIndexFindsFactoryFiltersByNameAndKeyword)
 {
     SearchReplies replies;
     {
-        PVNLib::FilterSearch::FilterSearchIndexer indexer(&application->get_environment(), std::wstring(), storage.get());
+        PVNLib::FilterSearch::FilterSearchIndexer indexer(&application->get_environment(), std::wstring(),
+                                                          storage.get());
         indexer.synchronize();
         // Query, a library id the answer holds: by name, by a keyword only, by a word of the description.
         const std::vector<std::pair<std::wstring, std::wstring>> cases = {
-            {L"herringbone", L"210"},
-            {L"cobblestones", L"112"},
-            {L"kaleidoscope", L"1304"},
-            {L"negative", L"1217"},
-            {L"embers", L"604"},
+            {L"herringbone", L"210"}, {L"cobblestones", L"112"}, {L"kaleidoscope", L"1304"},
+            {L"negative", L"1217"},   {L"embers", L"604"},
         };
         for (const auto& [query, key] : cases)
         {

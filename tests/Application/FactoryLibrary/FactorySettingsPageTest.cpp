@@ -69,7 +69,8 @@ TEST_F(FactorySettingsPageTest, ASampleOfTheFamiliesListsItsControlsByNameInTheT
         SCOPED_TRACE(file);
         const FactoryControls::Filter& table = tables.filters.at(file);
         shown.push_back(std::make_unique<PVNLib::FilterInfo>());
-        show_example(*shown.back(), Zelk::Strings::from_utf8(file), L"settings-sample-" + std::to_wstring(shown.size()));
+        show_example(*shown.back(), Zelk::Strings::from_utf8(file),
+                     L"settings-sample-" + std::to_wstring(shown.size()));
         ASSERT_FALSE(HasFatalFailure());
         const auto& rows = controls().get_rows();
         ASSERT_EQ(rows.size(), table.controls.size());
@@ -94,8 +95,8 @@ TEST_F(FactorySettingsPageTest, BrightnessMovedOnTheSettingsPageRendersThePrevie
     slider.set_real_value(0.8);
     slider.raise_change_event();
     PVNLib::RenderingManager& document = *window->get_active_document()->get_rendering_manager();
-    auto& brightness = dynamic_cast<PVNLib::ControlComponent&>(
-        *document.get_component_manager().get_component(L"brightness"));
+    auto& brightness =
+        dynamic_cast<PVNLib::ControlComponent&>(*document.get_component_manager().get_component(L"brightness"));
     EXPECT_DOUBLE_EQ(PVNLib::ControlComponent::get_control_value_property(brightness).get_real(), 0.8);
     EXPECT_FALSE(window->is_preview_complete());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));

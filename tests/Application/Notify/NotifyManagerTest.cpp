@@ -47,8 +47,8 @@ protected:
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_client_rect({0, 0, 600, 500});
         form->show(Controls::SHOW_NORMAL);
-        strip = std::make_unique<PVN::NotifyManager>(application->get_environment(), form.get(),
-                                                     Zelk::NativePoint{12, 40});
+        strip =
+            std::make_unique<PVN::NotifyManager>(application->get_environment(), form.get(), Zelk::NativePoint{12, 40});
     }
     void TearDown() override
     {

@@ -32,7 +32,8 @@ namespace Results = PVN::ConnectServerResults;
 using PVNLib::DownloadResult;
 using PVNLib::Version;
 
-const std::wstring UNREACHABLE = L"Unable to connect to the server. Please make sure you are connected to the Internet.";
+const std::wstring UNREACHABLE =
+    L"Unable to connect to the server. Please make sure you are connected to the Internet.";
 
 TEST(ConnectServerResults, StatusesBecomeTheOperationsCodes)
 {
@@ -235,7 +236,6 @@ TEST_F(ConnectServerFormTest, AnUnreachableServerIsTriedAgainOnRetry)
     ScriptedAlerts alerts({L"Retry", L"Cancel"});
     EXPECT_EQ(connect(), Results::CONNECT_FAILED);
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{UNREACHABLE, UNREACHABLE}));
-
 }
 
 // A server that answers, with a fault, an HTTP error or redirections without end, is never said to be unreachable.
@@ -273,25 +273,28 @@ TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
 
 TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequestWithItsMessage)
 {
-    LibraryServiceTest::TestLibraryService stranger(*s_certificates, LibraryServiceTest::ServerCertificate::UnknownIssuer);
+    LibraryServiceTest::TestLibraryService stranger(*s_certificates,
+                                                    LibraryServiceTest::ServerCertificate::UnknownIssuer);
     storage->set_library_url(Zelk::Strings::from_utf8(stranger.url()));
     PVNLib::FilterInfo filter;
     PVNLib::Version version;
-    ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml",
-                          version),
-              PVNLib::FILTER_READ_OK);
+    ASSERT_EQ(
+        filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml", version),
+        PVNLib::FILTER_READ_OK);
     const struct
     {
         std::function<std::int32_t(PVN::ConnectServerForm&)> request;
         std::vector<std::wstring> answers;
         Outcome expected;
     } rows[] = {
-        {[](PVN::ConnectServerForm& window) { return window.connect(); }, {L"Cancel"},
+        {[](PVN::ConnectServerForm& window) { return window.connect(); },
+         {L"Cancel"},
          {Results::CONNECT_FAILED, {UNREACHABLE}}},
-        {[](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); }, {},
-         {Results::FAILED,
-          {L"Authorization failed. Reason: 'The secure connection to the library server failed.'."}}},
-        {[&](PVN::ConnectServerForm& window) { return window.submit_filter(filter, 1, 0, {}, 0, 0, 0, 0, {}); }, {},
+        {[](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); },
+         {},
+         {Results::FAILED, {L"Authorization failed. Reason: 'The secure connection to the library server failed.'."}}},
+        {[&](PVN::ConnectServerForm& window) { return window.submit_filter(filter, 1, 0, {}, 0, 0, 0, 0, {}); },
+         {},
          {Results::FAILED,
           {L"Submission failed. Connection error. Reason: 'The secure connection to the library server failed.'. "
            L"Please try again later."}}},
@@ -334,8 +337,8 @@ TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsM
     const std::wstring unknown = L"Unexpected language 'xx' specified for value ";
     {
         // The failed handshake is offered again, and tried again on Retry.
-        const Outcome outcome = run_window([](PVN::ConnectServerForm& window) { return window.connect(); },
-                                           {L"Retry", L"Cancel"});
+        const Outcome outcome =
+            run_window([](PVN::ConnectServerForm& window) { return window.connect(); }, {L"Retry", L"Cancel"});
         EXPECT_EQ(outcome.code, Results::CONNECT_FAILED);
         EXPECT_EQ(outcome.messages, (std::vector<std::wstring>{UNREACHABLE, UNREACHABLE}));
     }
@@ -344,7 +347,8 @@ TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsM
             run_window([](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); });
         EXPECT_EQ(outcome.code, Results::FAILED);
         ASSERT_EQ(outcome.messages.size(), 1u);
-        EXPECT_EQ(outcome.messages[0].rfind(L"Authorization failed. Reason: '" + unknown, 0), 0u) << outcome.messages[0];
+        EXPECT_EQ(outcome.messages[0].rfind(L"Authorization failed. Reason: '" + unknown, 0), 0u)
+            << outcome.messages[0];
     }
     {
         const Outcome outcome = run_window(

@@ -62,97 +62,96 @@ TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
     ScriptedAlerts alerts;
     Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
-    const bool downloaded = run(
-        window,
-        {
-            [&] {
-                EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
-                const Controls::ListBox& categories = window.get_category_list();
-                ASSERT_EQ(categories.get_item_count(), 5);
-                EXPECT_EQ(categories.get_selected_index(), 0);
-                // Recent first: the newest family first.
-                EXPECT_EQ(titles(window), (std::vector<std::wstring>{L"Soft blur", L"Glow"}));
-                EXPECT_FALSE(window.get_empty_list_label().is_visible());
-                EXPECT_TRUE(window.get_add_button().is_enabled());
-                EXPECT_FALSE(window.get_remove_button().is_enabled());
-                EXPECT_FALSE(window.get_download_button().is_enabled());
-                EXPECT_FALSE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
+    const bool downloaded =
+        run(window, {
+                        [&] {
+                            EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
+                            const Controls::ListBox& categories = window.get_category_list();
+                            ASSERT_EQ(categories.get_item_count(), 5);
+                            EXPECT_EQ(categories.get_selected_index(), 0);
+                            // Recent first: the newest family first.
+                            EXPECT_EQ(titles(window), (std::vector<std::wstring>{L"Soft blur", L"Glow"}));
+                            EXPECT_FALSE(window.get_empty_list_label().is_visible());
+                            EXPECT_TRUE(window.get_add_button().is_enabled());
+                            EXPECT_FALSE(window.get_remove_button().is_enabled());
+                            EXPECT_FALSE(window.get_download_button().is_enabled());
+                            EXPECT_FALSE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
 
-                window.add_to_downloads();
-                // The tile in the download list carries a checked box at its thumbnail's bottom-right corner.
-                const Controls::ListView& list = window.get_filter_list();
-                const QImage tiles = list.get_handle().get_view()->get_native_view()->grab().toImage();
-                const auto box_at = [&](int row, int x, int y) {
-                    const Zelk::NativePoint tile = list.model().get_item_position(row);
-                    return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + x,
-                                               static_cast<int>(tile.y) + 12 + 128 - 16 + y);
-                };
-                const Controls::RGBColor marked = Controls::Utils::get_system_color(4);
-                EXPECT_EQ(box_at(0, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
-                EXPECT_NE(box_at(1, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
-                // Its check mark, at the bottom of the tick.
-                const Controls::RGBColor tick = Controls::Utils::get_system_color(1001);
-                EXPECT_EQ(box_at(0, 8, 11), (std::array<int, 3>{tick.red, tick.green, tick.blue}));
-                // From the keyboard the context menu opens over the focused tile.
-                const Zelk::NativePoint tile = list.model().get_item_position(0);
-                const Zelk::NativePoint menu = window.get_context_menu_point();
-                EXPECT_EQ(menu.x, tile.x + 153 / 2.0);
-                EXPECT_EQ(menu.y, tile.y + 181 / 2.0);
-                EXPECT_TRUE(window.get_download_button().is_enabled());
-                EXPECT_TRUE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
-                EXPECT_FALSE(window.get_add_button().is_enabled());
-                EXPECT_TRUE(window.get_remove_button().is_enabled());
-                // Adding twice changes nothing; "Add / Remove" takes it out and puts it back.
-                window.add_to_downloads();
-                EXPECT_EQ(storage->get_downloads_count(), 1u);
-                window.toggle_download();
-                EXPECT_EQ(storage->get_downloads_count(), 0u);
-                window.add_to_downloads();
-                EXPECT_EQ(storage->get_downloads_count(), 1u);
-                // A double click on a tile adds its filter, a second one takes it out again: the list raises a
-                // mouse event, which the window reads as one.
-                Controls::ListView& tiles_list = window.get_filter_list();
-                const Zelk::NativePoint second = tiles_list.model().get_item_position(1);
-                const auto double_click = [&] {
-                    for (const std::uint32_t count : {1u, 2u})
-                    {
-                        ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_DOWN, second.x + 76, second.y + 90,
-                                                ParvaneTest::LEFT, 0, count);
-                        ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_UP, second.x + 76, second.y + 90,
-                                                ParvaneTest::LEFT, 0, count);
-                    }
-                };
-                double_click();
-                EXPECT_EQ(storage->get_downloads_count(), 2u);
-                double_click();
-                EXPECT_EQ(storage->get_downloads_count(), 1u);
-            },
-            [&] {
-                // The download list, then a search that finds nothing: "Search" stays empty with the words.
-                window.get_category_list().set_selected_index(2);
-                EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Soft blur"});
-                window.toggle_download();
-                EXPECT_EQ(storage->get_downloads_count(), 1u) << "Enter does nothing in the download list";
-                window.get_search_box().set_text(L"nothing like it");
-                window.find_filters();
-                EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
-                EXPECT_TRUE(titles(window).empty());
-                EXPECT_TRUE(window.get_empty_list_label().is_visible());
-                EXPECT_EQ(window.get_empty_list_label().get_text(),
-                          L"Your search - nothing like it - did not match any filters.");
-                EXPECT_FALSE(window.find_menu_item(Form::RECENT_FIRST)->is_enabled());
-            },
-            [&] {
-                window.get_search_box().set_text(L"bricks");
-                window.find_filters();
-                EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
-                EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Bricks"});
-                window.add_to_downloads();
-                EXPECT_EQ(storage->get_downloads_count(), 2u);
-                Controls::ControlNotificationEventArgs click(&window.get_download_button());
-                window.get_download_button().click_event.raise(click);
-            },
-        });
+                            window.add_to_downloads();
+                            // The tile in the download list carries a checked box at its thumbnail's bottom-right corner.
+                            const Controls::ListView& list = window.get_filter_list();
+                            const QImage tiles = list.get_handle().get_view()->get_native_view()->grab().toImage();
+                            const auto box_at = [&](int row, int x, int y) {
+                                const Zelk::NativePoint tile = list.model().get_item_position(row);
+                                return ParvaneTest::rgb_at(tiles, static_cast<int>(tile.x) + 12 + 128 - 16 + x,
+                                                           static_cast<int>(tile.y) + 12 + 128 - 16 + y);
+                            };
+                            const Controls::RGBColor marked = Controls::Utils::get_system_color(4);
+                            EXPECT_EQ(box_at(0, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                            EXPECT_NE(box_at(1, 4, 4), (std::array<int, 3>{marked.red, marked.green, marked.blue}));
+                            // Its check mark, at the bottom of the tick.
+                            const Controls::RGBColor tick = Controls::Utils::get_system_color(1001);
+                            EXPECT_EQ(box_at(0, 8, 11), (std::array<int, 3>{tick.red, tick.green, tick.blue}));
+                            // From the keyboard the context menu opens over the focused tile.
+                            const Zelk::NativePoint tile = list.model().get_item_position(0);
+                            const Zelk::NativePoint menu = window.get_context_menu_point();
+                            EXPECT_EQ(menu.x, tile.x + 153 / 2.0);
+                            EXPECT_EQ(menu.y, tile.y + 181 / 2.0);
+                            EXPECT_TRUE(window.get_download_button().is_enabled());
+                            EXPECT_TRUE(window.find_menu_item(Form::DOWNLOAD)->is_enabled());
+                            EXPECT_FALSE(window.get_add_button().is_enabled());
+                            EXPECT_TRUE(window.get_remove_button().is_enabled());
+                            // Adding twice changes nothing; "Add / Remove" takes it out and puts it back.
+                            window.add_to_downloads();
+                            EXPECT_EQ(storage->get_downloads_count(), 1u);
+                            window.toggle_download();
+                            EXPECT_EQ(storage->get_downloads_count(), 0u);
+                            window.add_to_downloads();
+                            EXPECT_EQ(storage->get_downloads_count(), 1u);
+                            // A double click on a tile adds its filter, a second one takes it out again: the list raises a
+                            // mouse event, which the window reads as one.
+                            Controls::ListView& tiles_list = window.get_filter_list();
+                            const Zelk::NativePoint second = tiles_list.model().get_item_position(1);
+                            const auto double_click = [&] {
+                                for (const std::uint32_t count : {1u, 2u})
+                                {
+                                    ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_DOWN, second.x + 76,
+                                                            second.y + 90, ParvaneTest::LEFT, 0, count);
+                                    ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_UP, second.x + 76,
+                                                            second.y + 90, ParvaneTest::LEFT, 0, count);
+                                }
+                            };
+                            double_click();
+                            EXPECT_EQ(storage->get_downloads_count(), 2u);
+                            double_click();
+                            EXPECT_EQ(storage->get_downloads_count(), 1u);
+                        },
+                        [&] {
+                            // The download list, then a search that finds nothing: "Search" stays empty with the words.
+                            window.get_category_list().set_selected_index(2);
+                            EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Soft blur"});
+                            window.toggle_download();
+                            EXPECT_EQ(storage->get_downloads_count(), 1u) << "Enter does nothing in the download list";
+                            window.get_search_box().set_text(L"nothing like it");
+                            window.find_filters();
+                            EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
+                            EXPECT_TRUE(titles(window).empty());
+                            EXPECT_TRUE(window.get_empty_list_label().is_visible());
+                            EXPECT_EQ(window.get_empty_list_label().get_text(),
+                                      L"Your search - nothing like it - did not match any filters.");
+                            EXPECT_FALSE(window.find_menu_item(Form::RECENT_FIRST)->is_enabled());
+                        },
+                        [&] {
+                            window.get_search_box().set_text(L"bricks");
+                            window.find_filters();
+                            EXPECT_EQ(window.get_category_list().get_selected_index(), 3);
+                            EXPECT_EQ(titles(window), std::vector<std::wstring>{L"Bricks"});
+                            window.add_to_downloads();
+                            EXPECT_EQ(storage->get_downloads_count(), 2u);
+                            Controls::ControlNotificationEventArgs click(&window.get_download_button());
+                            window.get_download_button().click_event.raise(click);
+                        },
+                    });
     EXPECT_TRUE(downloaded);
     for (const std::wstring& message : unexpected(alerts))
         ADD_FAILURE() << Zelk::Strings::to_utf8(message);
@@ -171,8 +170,9 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
         Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         EXPECT_FALSE(run(window, {}));
-        EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{L"The library server turned down the request for the file "
-                                                                L"of filter 9101 (version 1)."});
+        EXPECT_EQ(unexpected(alerts),
+                  std::vector<std::wstring>{L"The library server turned down the request for the file "
+                                            L"of filter 9101 (version 1)."});
         EXPECT_EQ(installed(9101), nullptr);
         guard.release();
     }
@@ -255,8 +255,9 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsAtOnceAndIns
             stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->released; });
         });
     // The library's own files, which the download must leave as they are.
-    const std::filesystem::path library = Zelk::Strings::to_utf8(
-        visual->get_filter_storage().get_folder() + L"/" + visual->get_filter_storage().get_library_filters_subfolder());
+    const std::filesystem::path library =
+        Zelk::Strings::to_utf8(visual->get_filter_storage().get_folder() + L"/" +
+                               visual->get_filter_storage().get_library_filters_subfolder());
     const auto files = [&library] {
         std::set<std::filesystem::path> names;
         if (std::filesystem::exists(library))
@@ -275,19 +276,21 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsAtOnceAndIns
     std::optional<ParvaneTest::ThreadWaits> left;
     double blocked = -1.0;
     EXPECT_TRUE(run(window, {[&] {
-                    window.add_to_downloads();
-                    // Cancel in the connection window, through its own button.
-                    const std::unique_ptr<QTimer> leaving = when([&] { return stall->reached.load(); }, [&] {
-                        Controls::Form* connection = Controls::Form::get_running_form(*environment);
-                        ASSERT_TRUE(connection != nullptr && connection != &window.get_form());
-                        before = files();
-                        left.emplace();
-                        click(*connection, "Cancel");
-                    });
-                    window.download_filters();
-                    if (left)
-                        blocked = left->blocked_seconds();
-                }}));
+                        window.add_to_downloads();
+                        // Cancel in the connection window, through its own button.
+                        const std::unique_ptr<QTimer> leaving =
+                            when([&] { return stall->reached.load(); },
+                                 [&] {
+                                     Controls::Form* connection = Controls::Form::get_running_form(*environment);
+                                     ASSERT_TRUE(connection != nullptr && connection != &window.get_form());
+                                     before = files();
+                                     left.emplace();
+                                     click(*connection, "Cancel");
+                                 });
+                        window.download_filters();
+                        if (left)
+                            blocked = left->blocked_seconds();
+                    }}));
     stall->release();
     ASSERT_TRUE(left);
     EXPECT_GE(blocked, 0.0);

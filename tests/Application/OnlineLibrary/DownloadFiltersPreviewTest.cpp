@@ -55,8 +55,8 @@ protected:
         DownloadWindowFixture::SetUp();
         // "Soft blur" (9101): an effect with three presets; "Glow" (9100): the minimal texture with two; "Bricks"
         // (9205): an effect with one preset whose lighting environment this installation lacks.
-        serve_real_filters({{9101, pass_through_filter(2, "GARLIC_OPAQUE")},
-                            {9205, pass_through_filter(0, "", "Nowhere Valley")}});
+        serve_real_filters(
+            {{9101, pass_through_filter(2, "GARLIC_OPAQUE")}, {9205, pass_through_filter(0, "", "Nowhere Valley")}});
     }
 
     // True once the single selected row has its information and the window has opened it.
@@ -273,13 +273,14 @@ TEST_F(DownloadFiltersPreviewTest, AFilterForANewerProgramShowsTheNoticeAndAsksT
 // message box or exception leaves the window.
 TEST_F(DownloadFiltersPreviewTest, AFilterThatCannotBeLoadedShowsWhyInThePreviewOnce)
 {
-    std::string looping = read_text(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/blends/BlendDifference.pvxml");
+    std::string looping =
+        read_text(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/blends/BlendDifference.pvxml");
     const std::size_t input = looping.find("<Foreground source=\"cool\"");
     ASSERT_NE(input, std::string::npos);
     looping.replace(input, 26, "<Foreground source=\"blend\"");
     // The two filters of the category shown; bytes that are no filter at all are the library client's test.
-    serve_real_filters({{9100, read_text(PARVANE_TEST_DATA_DIR "/PVNLib/hostile/xml_billion_laughs.xml")},
-                        {9101, looping}});
+    serve_real_filters(
+        {{9100, read_text(PARVANE_TEST_DATA_DIR "/PVNLib/hostile/xml_billion_laughs.xml")}, {9101, looping}});
     const auto xml_requests = [this](std::int32_t family) {
         int count = 0;
         for (const auto& request : service->requests())
@@ -334,7 +335,8 @@ TEST_F(DownloadFiltersPreviewTest, AFilterThatCannotBeLoadedShowsWhyInThePreview
     });
     run_until(window, steps);
     guard.release();
-    EXPECT_TRUE(unexpected(alerts).empty()) << (unexpected(alerts).empty() ? "" : Zelk::Strings::to_utf8(unexpected(alerts).front()));
+    EXPECT_TRUE(unexpected(alerts).empty())
+        << (unexpected(alerts).empty() ? "" : Zelk::Strings::to_utf8(unexpected(alerts).front()));
 }
 
 } // namespace

@@ -91,8 +91,9 @@ protected:
     }
 
     // Downloads the path into "Parvane.tar.gz"; while the window runs, step is called every 10 ms.
-    Owner download(LoopbackHttpServer& server, const std::string& path, std::function<void(PVN::DownloadManager&)> step = {},
-                   int read_ms = 400, void (*content_check)(const std::wstring&) = nullptr)
+    Owner download(LoopbackHttpServer& server, const std::string& path,
+                   std::function<void(PVN::DownloadManager&)> step = {}, int read_ms = 400,
+                   void (*content_check)(const std::wstring&) = nullptr)
     {
         PVN::DownloadManager::Connection connection;
         connection.content_check = content_check;
@@ -221,8 +222,10 @@ TEST_F(DownloadManagerTest, OnlyABodyThatPassesTheChecksIsKept)
             EXPECT_FALSE(owner.message.empty()) << row.what;
         }
         // Kept or not, nothing downloaded may be run.
-        EXPECT_EQ(fs::status(target()).permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
-                  fs::perms::none) << row.what;
+        EXPECT_EQ(fs::status(target()).permissions() &
+                      (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                  fs::perms::none)
+            << row.what;
     }
 }
 
@@ -345,11 +348,11 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
     std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
     const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].message, L"Unable to download the update installer.\nURL: " + server.url("/missing") +
-                                       L"\nHTTP status code: 404");
+    EXPECT_EQ(requests[0].message,
+              L"Unable to download the update installer.\nURL: " + server.url("/missing") + L"\nHTTP status code: 404");
     const std::wstring& network = requests[1].message;
     const std::wstring head = L"Download error \u2013.\nSource: ";
-    const std::wstring tail = L"\nError code: 7\n";  // libcurl: could not connect
+    const std::wstring tail = L"\nError code: 7\n"; // libcurl: could not connect
     ASSERT_GT(network.size(), head.size() + tail.size()) << Zelk::Strings::to_utf8(network);
     EXPECT_EQ(network.substr(0, head.size()), head);
     EXPECT_EQ(network.substr(network.size() - tail.size()), tail);
@@ -384,8 +387,8 @@ TEST(DownloadProgressText, SwitchesToMegabytesAtOneMillionBytes)
         std::uint64_t received;
         std::uint64_t total;
         std::uint32_t percent;
-    } bars[] = {{0, 0, 0}, {0, 15728640, 0}, {7864320, 15728640, 50}, {15728640, 15728640, 100}, {4096, huge, 0},
-                {huge / 4, huge, 25}, {huge, huge, 100}};
+    } bars[] = {{0, 0, 0},       {0, 15728640, 0},     {7864320, 15728640, 50}, {15728640, 15728640, 100},
+                {4096, huge, 0}, {huge / 4, huge, 25}, {huge, huge, 100}};
     for (const auto& row : bars)
         EXPECT_EQ(PVN::get_download_progress_percent(row.received, row.total), row.percent) << row.received;
     EXPECT_EQ(PVN::get_download_file_name(L"https://example.org/get/Parvane%2010.2.tar.gz"), L"Parvane 10.2.tar.gz");

@@ -22,8 +22,7 @@ using PVN::LibraryListKind;
 TEST(DownloadWindowRules, CategorySeparatorsAndFamilies)
 {
     // Two groups of library categories, then "Downloads", "Search" and "Updates".
-    EXPECT_EQ(PVN::library_category_separators({1, 1, 2}),
-              (std::vector<bool>{false, true, true, false, false, false}));
+    EXPECT_EQ(PVN::library_category_separators({1, 1, 2}), (std::vector<bool>{false, true, true, false, false, false}));
     EXPECT_EQ(PVN::library_category_separators({}), (std::vector<bool>{false, false, false}));
 
     // Family 7 is in two library categories and in "Updates"; 8 in two library categories; 9 in "Search" only.
@@ -96,9 +95,12 @@ TEST(DownloadWindowRules, PresetsWrapAndEnableTheirCommands)
         std::int32_t type;
         bool step, original;
     } commands[] = {
-        {0, false, 1, false, false}, {1, true, 1, false, true}, {2, true, 1, true, true},
+        {0, false, 1, false, false},
+        {1, true, 1, false, true},
+        {2, true, 1, true, true},
         // A texture has no original to show.
-        {2, true, 0, true, false},   {3, false, 0, true, true},
+        {2, true, 0, true, false},
+        {3, false, 0, true, true},
     };
     for (const auto& row : commands)
     {
@@ -128,7 +130,7 @@ TEST(DownloadWindowRules, LibraryDataStaysWithinWhatIsDrawn)
         std::int64_t width, height;
         bool drawable;
     } previews[] = {
-        {128, 128, true}, {4096, 4096, true}, {4097, 4096, false}, {0, 128, false},
+        {128, 128, true}, {4096, 4096, true},    {4097, 4096, false},           {0, 128, false},
         {-1, -1, false},  {1, 1LL << 40, false}, {1LL << 40, 1LL << 40, false},
     };
     for (const auto& row : previews)

@@ -87,7 +87,8 @@ protected:
         ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml",
                               version),
                   PVNLib::FILTER_READ_OK);
-        filter.set_localized_name(Zelk::LocalizedString(L"Copper [\rb]\rRays", Zelk::Languages::get_current_language()));
+        filter.set_localized_name(
+            Zelk::LocalizedString(L"Copper [\rb]\rRays", Zelk::Languages::get_current_language()));
         filter.set_author(L"Ana");
     }
 
@@ -108,7 +109,8 @@ protected:
     bool run_wizard(std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps,
                     const std::vector<std::int32_t>& problems)
     {
-        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
+                                     1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
@@ -146,7 +148,8 @@ protected:
     bool run_steps(std::vector<Step> steps)
     {
         const std::vector<std::int32_t> problems;
-        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
+                                     1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         schedule(wizard, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
         close_running_window_after(600000);
@@ -297,10 +300,7 @@ protected:
                 response.ratings = soap_new_ns1__ArrayOfRatingInfo(soap);
             });
     }
-    PVNLib::LibraryStructure& structure()
-    {
-        return visual->get_filter_storage().get_library_structure();
-    }
+    PVNLib::LibraryStructure& structure() { return visual->get_filter_storage().get_library_structure(); }
 
     static void next(PVN::FilterSubmitForm& wizard) { wizard.get_next_button().perform_click(); }
     static void back(PVN::FilterSubmitForm& wizard) { wizard.get_back_button().perform_click(); }
@@ -312,9 +312,9 @@ protected:
     }
     static void expect_page(PVN::FilterSubmitForm& wizard, PVN::WizardPage* page)
     {
-        EXPECT_EQ(wizard.get_current_page(), page) << (wizard.get_current_page() != nullptr
-                                                          ? Zelk::Strings::to_utf8(wizard.get_current_page()->get_title())
-                                                          : "none");
+        EXPECT_EQ(wizard.get_current_page(), page)
+            << (wizard.get_current_page() != nullptr ? Zelk::Strings::to_utf8(wizard.get_current_page()->get_title())
+                                                     : "none");
     }
 
     PVN::FilterStorageVisual* visual = nullptr;
@@ -411,9 +411,9 @@ TEST_F(FilterSubmitFormTest, TheRoadRunsFromTheWelcomeToTheFilterInformation)
     // The library's own notices about the refreshed structure follow.
     std::vector<std::wstring> messages = alerts.messages();
     messages.resize(std::min<std::size_t>(messages.size(), 2));
-    EXPECT_EQ(messages,
-              (std::vector<std::wstring>{L"Please enter your login and password.",
-                                         L"Authorization failed. Please check your login and password and try again."}));
+    EXPECT_EQ(messages, (std::vector<std::wstring>{
+                            L"Please enter your login and password.",
+                            L"Authorization failed. Please check your login and password and try again."}));
     EXPECT_EQ(requests_of("SubmitFilter"), 0u);
 }
 
@@ -421,17 +421,17 @@ TEST_F(FilterSubmitFormTest, ProblemsEndTheWizardOnTheCheckPage)
 {
     const std::vector<std::int32_t> problems{PVNLib::SUBMISSION_NO_CONTROLS, PVNLib::SUBMISSION_IMPORTED_ENVIRONMENTS};
     EXPECT_TRUE(run({[&problems](auto& wizard) {
-                         next(wizard);
-                         expect_page(wizard, wizard.m_check_page);
-                         const Controls::ListBox& list = wizard.m_check_page->get_problem_list();
-                         ASSERT_EQ(list.get_item_count(), 2);
-                         EXPECT_EQ(list.model().get_item_text(0),
-                                   PVNLib::get_submission_problem_text(PVNLib::SUBMISSION_NO_CONTROLS));
-                         EXPECT_FALSE(wizard.get_back_button().is_enabled());
-                         EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
-                         EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
-                         next(wizard);
-                     }},
+                        next(wizard);
+                        expect_page(wizard, wizard.m_check_page);
+                        const Controls::ListBox& list = wizard.m_check_page->get_problem_list();
+                        ASSERT_EQ(list.get_item_count(), 2);
+                        EXPECT_EQ(list.model().get_item_text(0),
+                                  PVNLib::get_submission_problem_text(PVNLib::SUBMISSION_NO_CONTROLS));
+                        EXPECT_FALSE(wizard.get_back_button().is_enabled());
+                        EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
+                        EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
+                        next(wizard);
+                    }},
                     problems));
     // Escape still closes it although Cancel is disabled.
     EXPECT_FALSE(run({[](auto& wizard) { next(wizard); },
@@ -471,7 +471,8 @@ TEST_F(FilterSubmitFormTest, ALibraryTakingNoSubmissionsEndsOnTheFinishPageWithI
                          std::wstring shown;
                          for (const auto& item : wizard.m_finish_page->get_text().get_items())
                              shown += item.m_text;
-                         EXPECT_NE(shown.find(L"Back at 50%n [b]soon"), std::wstring::npos) << Zelk::Strings::to_utf8(shown);
+                         EXPECT_NE(shown.find(L"Back at 50%n [b]soon"), std::wstring::npos)
+                             << Zelk::Strings::to_utf8(shown);
                          EXPECT_FALSE(wizard.get_back_button().is_enabled());
                          EXPECT_FALSE(wizard.get_cancel_button().is_enabled());
                          EXPECT_EQ(wizard.get_next_button().get_text(), L"Finish");
@@ -569,7 +570,8 @@ TEST_F(FilterSubmitFormTest, ARememberedLoginIsKeptOnlyProtected)
 
 TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
 {
-    filter.set_localized_name(Zelk::LocalizedString(L"Copper 100%s [\rb]\rRays", Zelk::Languages::get_current_language()));
+    filter.set_localized_name(
+        Zelk::LocalizedString(L"Copper 100%s [\rb]\rRays", Zelk::Languages::get_current_language()));
     answer_categories();
     Submitted submitted;
     answer_submission(submitted, {ns1__Result__Error, ns1__Result__Ok});
@@ -652,7 +654,8 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
     ASSERT_GE(submitted.image_sizes.size(), 10u);
     EXPECT_GT(submitted.image_sizes[0], 2);
     EXPECT_EQ(submitted.main_image_size,
-              static_cast<long long>(PVN::get_library_preview_images().at(PVN::get_default_standard_image_id()).image_signature >> 32));
+              static_cast<long long>(
+                  PVN::get_library_preview_images().at(PVN::get_default_standard_image_id()).image_signature >> 32));
 }
 
 TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)

@@ -46,8 +46,8 @@ protected:
             std::uint32_t rank;
             const wchar_t* name;
         } filters[] = {
-            {9100, 5, 1, L"Soft glow"},    {9103, 5, 3, L"Halo halo"},     {9101, 5, 2, L"Neon halo"}, {9104, 5, 1, L"Bloom"},
-            {9102, 6, 2, L"<i>Sun</i>\n"}, {9110, 7, 2, L"Oak"},
+            {9100, 5, 1, L"Soft glow"}, {9103, 5, 3, L"Halo halo"},    {9101, 5, 2, L"Neon halo"},
+            {9104, 5, 1, L"Bloom"},     {9102, 6, 2, L"<i>Sun</i>\n"}, {9110, 7, 2, L"Oak"},
             {9111, 7, 2, L"Ash"},
         };
         for (const auto& filter : filters)
@@ -95,8 +95,8 @@ TEST_F(LibraryListModelTest, CategoriesShowSeparatorsCountsAndTheirNamesAsText)
         std::uint32_t count;
         bool bold;
     } expected[] = {
-        {L"Glows", false, 3, true}, {L"<b>Rays</b>", true, 2, true}, {L"Wood", true, 1, true},
-        {L"Downloads", false, 0, false}, {L"Search", false, 0, false}, {L"Updates", false, 0, false},
+        {L"Glows", false, 3, true},      {L"<b>Rays</b>", true, 2, true}, {L"Wood", true, 1, true},
+        {L"Downloads", false, 0, false}, {L"Search", false, 0, false},    {L"Updates", false, 0, false},
     };
     ASSERT_EQ(rows.size(), std::size(expected));
     for (std::size_t index = 0; index < rows.size(); ++index)
@@ -125,9 +125,8 @@ TEST_F(LibraryListModelTest, CategoriesShowSeparatorsCountsAndTheirNamesAsText)
     EXPECT_EQ(lists.get_kind(4), PVN::LibraryListKind::search);
     EXPECT_EQ(lists.get_kind(5), PVN::LibraryListKind::updates);
     // A family in two library categories maps to the first.
-    EXPECT_EQ(lists.map_families(),
-              (std::map<std::int32_t, std::uint32_t>{
-                  {9100, 0}, {9101, 0}, {9102, 1}, {9103, 0}, {9104, 0}, {9110, 2}, {9111, 2}}));
+    EXPECT_EQ(lists.map_families(), (std::map<std::int32_t, std::uint32_t>{
+                                        {9100, 0}, {9101, 0}, {9102, 1}, {9103, 0}, {9104, 0}, {9110, 2}, {9111, 2}}));
 
     const FilterUpdateInfo& sun = storage->find_filter(9102, 1);
     EXPECT_EQ(PVN::LibraryListModel::get_title(sun), L"<i>Sun</i> ");

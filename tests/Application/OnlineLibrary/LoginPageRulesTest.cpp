@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<PVNLib::LibraryStructure> open_structure()
     {
         auto structure = std::make_unique<PVNLib::LibraryStructure>(wide(folder / "LibraryStructure.xml"),
-                                                                     wide(folder / "Library.xml"));
+                                                                    wide(folder / "Library.xml"));
         structure->load(std::wstring());
         return structure;
     }

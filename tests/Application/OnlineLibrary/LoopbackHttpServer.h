@@ -31,12 +31,12 @@ class LoopbackHttpServer
 public:
     struct Answer
     {
-        std::string head;  // status line and headers, without the empty line
+        std::string head; // status line and headers, without the empty line
         std::string body;
-        std::size_t pause_at = std::string::npos;  // bytes of the body sent before the pause
+        std::size_t pause_at = std::string::npos; // bytes of the body sent before the pause
         int pause_ms = 0;
-        bool close_at_pause = false;  // close after the pause instead of sending the rest
-        bool hold = false;            // at the pause, wait for the client to close instead
+        bool close_at_pause = false; // close after the pause instead of sending the rest
+        bool hold = false;           // at the pause, wait for the client to close instead
     };
 
     // 200 with the body and its true length.

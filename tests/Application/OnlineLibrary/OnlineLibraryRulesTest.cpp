@@ -95,7 +95,7 @@ TEST(LibraryListRules, EachListHasItsOrder)
 TEST(LibraryListRules, CountsAfterTheCategoryName)
 {
     std::vector<LibraryListItem> items(4);
-    items[0].state = 1;  // installed: viewed
+    items[0].state = 1; // installed: viewed
     items[1].viewed = true;
     items[2].state = 3;
     items[3].state = 4;
@@ -121,8 +121,11 @@ TEST(NewUpdatePageRules, OnlySubmissionsOfThisProgramOrOlderMayBeUpdated)
     {
         Version submission;
         bool updatable;
-    } versions[] = {{Version(10, 2), true}, {Version(10, 1), true}, {Version(9, 99), true},
-                    {Version(10, 3), false}, {Version(11, 0), false}};
+    } versions[] = {{Version(10, 2), true},
+                    {Version(10, 1), true},
+                    {Version(9, 99), true},
+                    {Version(10, 3), false},
+                    {Version(11, 0), false}};
     for (const auto& row : versions)
         EXPECT_EQ(PVN::is_updatable_submission(row.submission, program), row.updatable)
             << row.submission.get_major() << "." << row.submission.get_minor();
@@ -158,8 +161,8 @@ TEST(NewUpdatePageRules, OnlySubmissionsOfThisProgramOrOlderMayBeUpdated)
 TEST(NewFilterPageRules, CategoriesGoByGroupOrderThenName)
 {
     std::vector<PVN::OfferedCategory> categories = {
-        {1, 2, L"Blurs"}, {2, 1, L"Noise"}, {3, 1, L"Glow"}, {4, 1, L"Glows"}, {5, 2, L"Art"}, {6, 1, L"glow"},
-        {7, 1, L"\u00c9toiles"}, {8, 1, L"Glow"},
+        {1, 2, L"Blurs"}, {2, 1, L"Noise"}, {3, 1, L"Glow"},         {4, 1, L"Glows"},
+        {5, 2, L"Art"},   {6, 1, L"glow"},  {7, 1, L"\u00c9toiles"}, {8, 1, L"Glow"},
     };
     std::stable_sort(categories.begin(), categories.end(), PVN::category_goes_first);
     std::vector<std::int32_t> ids;
@@ -180,12 +183,33 @@ TEST(RenderPageRules, PresetsFirstThenVariations)
         return rows;
     };
     using Row = std::tuple<std::uint32_t, std::int32_t, std::uint32_t>;
-    EXPECT_EQ(schedule(1), (std::vector<Row>{{0, -1, 0}, {0, 1, 5011}, {0, 1, 10022}, {0, 1, 15033}, {0, 1, 20044},
-                                             {0, 1, 25055}, {0, 1, 30066}, {0, 1, 35077}, {0, 1, 40088}}));
-    EXPECT_EQ(schedule(2), (std::vector<Row>{{0, -1, 0}, {1, -1, 0}, {1, 1, 10022}, {0, 1, 15033}, {1, 1, 20044},
-                                             {0, 1, 25055}, {1, 1, 30066}, {0, 1, 35077}, {1, 1, 40088}}));
-    EXPECT_EQ(schedule(3), (std::vector<Row>{{0, -1, 0}, {1, -1, 0}, {2, -1, 0}, {2, 1, 15033}, {0, 1, 20044},
-                                             {1, 1, 25055}, {2, 1, 30066}, {0, 1, 35077}, {1, 1, 40088}}));
+    EXPECT_EQ(schedule(1), (std::vector<Row>{{0, -1, 0},
+                                             {0, 1, 5011},
+                                             {0, 1, 10022},
+                                             {0, 1, 15033},
+                                             {0, 1, 20044},
+                                             {0, 1, 25055},
+                                             {0, 1, 30066},
+                                             {0, 1, 35077},
+                                             {0, 1, 40088}}));
+    EXPECT_EQ(schedule(2), (std::vector<Row>{{0, -1, 0},
+                                             {1, -1, 0},
+                                             {1, 1, 10022},
+                                             {0, 1, 15033},
+                                             {1, 1, 20044},
+                                             {0, 1, 25055},
+                                             {1, 1, 30066},
+                                             {0, 1, 35077},
+                                             {1, 1, 40088}}));
+    EXPECT_EQ(schedule(3), (std::vector<Row>{{0, -1, 0},
+                                             {1, -1, 0},
+                                             {2, -1, 0},
+                                             {2, 1, 15033},
+                                             {0, 1, 20044},
+                                             {1, 1, 25055},
+                                             {2, 1, 30066},
+                                             {0, 1, 35077},
+                                             {1, 1, 40088}}));
     EXPECT_EQ(schedule(12).size(), 9u);
     EXPECT_EQ(std::get<0>(schedule(12).back()), 8u);
     EXPECT_EQ(std::get<1>(schedule(12).back()), -1);
@@ -201,9 +225,9 @@ TEST(RenderPageRules, PresetsFirstThenVariations)
         std::uint64_t bit;
         std::uint32_t slot;
     } slots[] = {
-        {1, 8192, 10}, {1, 4, 11}, {1, 2, 12}, {1, 4096, 13}, {1, 128, 14}, {1, 16384, 15}, {1, 512, 16},
-        {1, 256, 17},  {2, 1024, 10}, {2, 2048, 11}, {2, 4096, 12}, {2, 128, 13}, {2, 32768, 14}, {2, 65536, 15},
-        {2, 131072, 16}, {0, 8192, 0}, {0, 1, 0}, {1, 1, 0}, {2, 8192, 0}, {1, 0, 0}, {2, 0, 0},
+        {1, 8192, 10},   {1, 4, 11},    {1, 2, 12},    {1, 4096, 13}, {1, 128, 14}, {1, 16384, 15}, {1, 512, 16},
+        {1, 256, 17},    {2, 1024, 10}, {2, 2048, 11}, {2, 4096, 12}, {2, 128, 13}, {2, 32768, 14}, {2, 65536, 15},
+        {2, 131072, 16}, {0, 8192, 0},  {0, 1, 0},     {1, 1, 0},     {2, 8192, 0}, {1, 0, 0},      {2, 0, 0},
     };
     for (const auto& row : slots)
         EXPECT_EQ(PVN::get_submission_slot_offset(row.type, row.bit), row.slot) << row.type << " " << row.bit;

@@ -43,7 +43,10 @@ TEST(OnlineLibraryWindowsRules, TheLatestProgramReachesAVersionOfTheSameMajorOnl
         Version latest, required;
         bool reaches;
     } cases[] = {
-        {{10, 5}, {10, 5}, true}, {{10, 4}, {10, 5}, false}, {{11, 0}, {10, 9}, true}, {{9, 99}, {10, 0}, false},
+        {{10, 5}, {10, 5}, true},
+        {{10, 4}, {10, 5}, false},
+        {{11, 0}, {10, 9}, true},
+        {{9, 99}, {10, 0}, false},
     };
     for (const auto& test : cases)
         EXPECT_EQ(PVN::LoadProblemMessages::is_update_available(test.required, test.latest), test.reaches)

@@ -66,8 +66,8 @@ TEST_F(ProtectedStorageTest, DamagedBlobsAndOtherKeysAreRefused)
     Zelk::ReleaseGuard guard(store);
     const std::vector<std::uint8_t> blob = store.protect(L"user", L"secret");
 
-    std::vector<std::vector<std::uint8_t>> damaged = {{}, {blob.begin(), blob.begin() + 5},
-                                                      {blob.begin(), blob.end() - 1}, blob};
+    std::vector<std::vector<std::uint8_t>> damaged = {
+        {}, {blob.begin(), blob.begin() + 5}, {blob.begin(), blob.end() - 1}, blob};
     damaged.back()[blob.size() / 2] ^= 0x01;
     std::vector<std::uint8_t> longer = blob;
     longer.push_back(0);
@@ -114,7 +114,9 @@ TEST_F(ProtectedStorageTest, TheKeyFileIsTheUsersAloneAndNothingElseIsWritten)
     std::wstring password;
     ASSERT_TRUE(store.unprotect(store.protect(L"user", L"secret"), login, password));
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::lstat(key_file().c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -140,10 +142,21 @@ TEST_F(ProtectedStorageTest, AnUnsafeKeyFileIsRefusedAndLeftAlone)
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"readable by others", [&] { fs::permissions(key_file(), fs::perms::owner_read | fs::perms::owner_write |
-                                                                     fs::perms::group_read | fs::perms::others_read); }},
-        {"a link to the key", [&] { fs::remove(key_file()); fs::create_symlink(saved, key_file()); }},
-        {"a folder", [&] { fs::remove(key_file()); fs::create_directory(key_file()); }},
+        {"readable by others",
+         [&] {
+             fs::permissions(key_file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+         }},
+        {"a link to the key",
+         [&] {
+             fs::remove(key_file());
+             fs::create_symlink(saved, key_file());
+         }},
+        {"a folder",
+         [&] {
+             fs::remove(key_file());
+             fs::create_directory(key_file());
+         }},
         {"too short", [&] { fs::resize_file(key_file(), 16); }},
     };
     for (const Case& unsafe : cases)

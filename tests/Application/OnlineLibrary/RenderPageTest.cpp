@@ -40,7 +40,8 @@ protected:
         EXPECT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/documents/" + name, version),
                   PVNLib::FILTER_READ_OK);
         const std::vector<std::int32_t> problems;
-        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
+                                     1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         Rendered rendered;
         std::function<void()> wait = [&] {
@@ -102,7 +103,8 @@ TEST_F(RenderPageTest, AScriptErrorEndsTheWizardAfterOneMessage)
               PVNLib::FILTER_READ_OK);
     ScriptedAlerts alerts;
     const std::vector<std::int32_t> problems;
-    PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
+    PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1,
+                                 &problems);
     Zelk::ReleaseGuard guard(wizard);
     later({[&wizard] { wizard.go_to_page(wizard.m_render_page); }});
     close_running_window_after(600000);

@@ -32,7 +32,8 @@ TEST(UploadAgreementTest, TheNotationBecomesMarkupAndAllElseStaysText)
         {L"*Bold* plain", L"[\rb]\rBold[\r/b]\r plain"},
         {L"one\ntwo\n\n\nthree", L"one two[\rbr]\r[\rbr]\rthree"},
         {L"see {privacy}.", L"see [\rlink=https://privacy]\rprivacy[\r/link]\r."},
-        {L"{site} and {contact}", L"[\rlink=https://site/?t=1]\rsite[\r/link]\r and [\rlink=https://contact]\rcontact[\r/link]\r"},
+        {L"{site} and {contact}",
+         L"[\rlink=https://site/?t=1]\rsite[\r/link]\r and [\rlink=https://contact]\rcontact[\r/link]\r"},
         // Tags written into the file, unknown names and format directives are not mark-up.
         {L"[\rb]\r 100%s {other}", L"[b] 100%s {other}"},
         {L"*left open", L"[\rb]\rleft open[\r/b]\r"},
@@ -46,7 +47,8 @@ TEST(UploadAgreementTest, TheShippedFileLinksEveryAddressAndAMissingOneSaysWhere
 {
     const std::wstring path = Zelk::Strings::from_utf8(PARVANE_PROGRAM_DIR) + L"/Resources/UploadAgreement.txt";
     const std::wstring markup = PVN::compose_upload_agreement(PVN::read_upload_agreement(path), links());
-    for (const wchar_t* link : {L"[\rlink=https://site/?t=1]\r", L"[\rlink=https://contact]\r", L"[\rlink=https://privacy]\r"})
+    for (const wchar_t* link :
+         {L"[\rlink=https://site/?t=1]\r", L"[\rlink=https://contact]\r", L"[\rlink=https://privacy]\r"})
         EXPECT_NE(markup.find(link), std::wstring::npos) << Zelk::Strings::to_utf8(link);
     EXPECT_EQ(markup.find(L'{'), std::wstring::npos);
 

@@ -68,17 +68,19 @@ TEST(OptionsMapping, PassesPortsAndPages)
 
 TEST(TemporaryLocations, LocalMountsAndCaptions)
 {
-    const std::string mountinfo =
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "23 22 0:21 / /proc rw - proc proc rw\n"
-        "24 22 8:2 / /mnt/big\\040disk rw - xfs /dev/sdb1 rw\n"
-        "25 22 0:30 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-        "26 22 0:40 / /srv/share rw - nfs server:/share rw\n";
-    EXPECT_EQ(PVN::TemporaryLocations::read_local_mounts(mountinfo), (std::vector<std::wstring>{L"/", L"/mnt/big disk"}));
-    EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741823ull).find(L" - not recommended, low disk space")
-                  != std::wstring::npos,
-              true);
-    EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741824ull).find(L"not recommended"), std::wstring::npos);
+    const std::string mountinfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                  "23 22 0:21 / /proc rw - proc proc rw\n"
+                                  "24 22 8:2 / /mnt/big\\040disk rw - xfs /dev/sdb1 rw\n"
+                                  "25 22 0:30 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                  "26 22 0:40 / /srv/share rw - nfs server:/share rw\n";
+    EXPECT_EQ(PVN::TemporaryLocations::read_local_mounts(mountinfo),
+              (std::vector<std::wstring>{L"/", L"/mnt/big disk"}));
+    EXPECT_EQ(
+        PVN::TemporaryLocations::make_caption(L"/data", 1073741823ull).find(L" - not recommended, low disk space") !=
+            std::wstring::npos,
+        true);
+    EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741824ull).find(L"not recommended"),
+              std::wstring::npos);
 }
 
 class OptionsFormTest : public ApplicationFixture
@@ -102,12 +104,14 @@ protected:
     {
         ApplicationFixture::SetUp();
         application->get_environment().add_handler(
-            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed, this));
+            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed,
+                                                                                    this));
     }
     void TearDown() override
     {
         application->get_environment().remove_handler(
-            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed, this));
+            Zelk::OS::MethodEventHandler<PVN::OptionsChangedEvent, OptionsFormTest>(&OptionsFormTest::on_changed,
+                                                                                    this));
         ApplicationFixture::TearDown();
     }
     bool on_changed(Zelk::OS::Environment&, PVN::OptionsChangedEvent&)
@@ -222,10 +226,10 @@ TEST_F(OptionsFormTest, EscapeWithShiftKeepsTheDialogAndPlainEscapeCancels)
 TEST_F(OptionsFormTest, StartPageAndHelpLink)
 {
     EXPECT_FALSE(run({[](PVN::OptionsForm& form) {
-                          EXPECT_EQ(form.get_tab_header().get_selected_panel(), form.get_pages()[4]);
-                          EXPECT_EQ(form.get_help_link().get_text(), L"Help: Gamma Options");
-                          cancel(form);
-                      }},
+                         EXPECT_EQ(form.get_tab_header().get_selected_panel(), form.get_pages()[4]);
+                         EXPECT_EQ(form.get_help_link().get_text(), L"Help: Gamma Options");
+                         cancel(form);
+                     }},
                      PVN::OptionsForm::PAGE_GAMMA));
 }
 
@@ -266,16 +270,16 @@ TEST_F(OptionsFormTest, TheBorderSwatchOpensThePickerBesideItAndACancelledPicker
                         swatch.set_color({0.1, 0.9, 0.1, 1.0});
                     },
                     [&] {
-                        press_key(*Controls::Form::get_running_form(application->get_environment()),
-                                  Qt::Key_Escape);
+                        press_key(*Controls::Form::get_running_form(application->get_environment()), Qt::Key_Escape);
                     }});
              click(form);
              after_cancel = form.get_border_color_swatch().get_color();
              // Confirmed, the picker's colour stays.
-             later({[&] { form.get_border_color_swatch().set_color({0.1, 0.9, 0.1, 1.0}); },
+             later({[&] {
+                        form.get_border_color_swatch().set_color({0.1, 0.9, 0.1, 1.0});
+                    },
                     [&] {
-                        press_key(*Controls::Form::get_running_form(application->get_environment()),
-                                  Qt::Key_Return);
+                        press_key(*Controls::Form::get_running_form(application->get_environment()), Qt::Key_Return);
                     }});
              click(form);
              after_ok = form.get_border_color_swatch().get_color();
@@ -298,10 +302,11 @@ TEST_F(OptionsFormTest, TabShowsTheFocusAtEveryStop)
 {
     std::vector<ParvaneApplicationTest::FocusStop> round;
     // Once the dialog is on screen and its own first steps ran.
-    EXPECT_FALSE(run({[](PVN::OptionsForm&) {}, [](PVN::OptionsForm&) {}, [&](PVN::OptionsForm& form) {
-        round = ParvaneApplicationTest::tab_round(form.get_form());
-        cancel(form);
-    }}));
+    EXPECT_FALSE(run({[](PVN::OptionsForm&) {}, [](PVN::OptionsForm&) {},
+                      [&](PVN::OptionsForm& form) {
+                          round = ParvaneApplicationTest::tab_round(form.get_form());
+                          cancel(form);
+                      }}));
     std::string undrawn;
     for (const auto& stop : round)
         if (!stop.drawn)

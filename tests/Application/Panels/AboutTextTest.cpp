@@ -107,7 +107,8 @@ TEST(AboutText, LibraryFigures)
     rewarded.editors_pick = true;
     rewarded.prizewinner = true;
     const std::wstring head = L"{size=Medium}T{br}{size=Small}By A";
-    const std::wstring permalink = L"{br}Permalink: {link=https://r/?l=site/filters/42.html}site/filters/42.html{/link}";
+    const std::wstring permalink =
+        L"{br}Permalink: {link=https://r/?l=site/filters/42.html}site/filters/42.html{/link}";
     const std::vector<Case> cases = {
         {"one download, one filter", record(1, 1), false,
          head + L" - author of 1 filter{br}{br}{u}Details{/u}: 1 download. Usage Rank: High." + permalink},
@@ -116,10 +117,12 @@ TEST(AboutText, LibraryFigures)
         {"no downloads, no filters, no rank", record(0, 0, 0), false,
          head + L"{br}{br}{u}Details{/u}:  Usage Rank: ." + permalink},
         {"rewarded pick", rewarded, false,
-         head + L" - author of 5 filters, prizewinner{br}{b}Editor's Pick{/b}{br}{br}{u}Rewards{/u}: This filter has "
-                L"earned its author one of our rewards. The rewards are given to the authors of popular filters and "
-                L"include {link=https://r/rewards}a free copy of Parvane{/link}.{br}{br}{u}Details{/u}: 2 downloads. "
-                L"Usage Rank: Average." + permalink},
+         head +
+             L" - author of 5 filters, prizewinner{br}{b}Editor's Pick{/b}{br}{br}{u}Rewards{/u}: This filter has "
+             L"earned its author one of our rewards. The rewards are given to the authors of popular filters and "
+             L"include {link=https://r/rewards}a free copy of Parvane{/link}.{br}{br}{u}Details{/u}: 2 downloads. "
+             L"Usage Rank: Average." +
+             permalink},
         {"update mode leaves out rewards, pick and details", rewarded, true,
          head + L" - author of 5 filters, prizewinner"},
     };
@@ -177,10 +180,16 @@ TEST(AboutText, HostileTextsStayLiteralAndOnlyWebLinksOpen)
         }
     }
 
-    for (const auto& [link, web] : std::vector<std::pair<std::wstring, bool>>{
-             {L"https://www.parvane.app/", true}, {L"http://x", true}, {L"HtTp://x", true}, {L"https://", false},
-             {L"ftp://x", false}, {L"file:///tmp/a", false}, {L"", false}, {L" https://x", false},
-             {L"https://x\nfile:///y", false}, {L"mailto:a@b", false}})
+    for (const auto& [link, web] : std::vector<std::pair<std::wstring, bool>>{{L"https://www.parvane.app/", true},
+                                                                              {L"http://x", true},
+                                                                              {L"HtTp://x", true},
+                                                                              {L"https://", false},
+                                                                              {L"ftp://x", false},
+                                                                              {L"file:///tmp/a", false},
+                                                                              {L"", false},
+                                                                              {L" https://x", false},
+                                                                              {L"https://x\nfile:///y", false},
+                                                                              {L"mailto:a@b", false}})
         EXPECT_EQ(PVN::is_web_link(link), web) << Zelk::Strings::to_utf8(link);
 }
 

@@ -63,7 +63,8 @@ public:
         if (auto* inputs = dynamic_cast<PVN::CustomClassChangeEventArgs*>(&args))
             class_changes.push_back(inputs->new_definition->get_interface_description().size());
         if (auto* settings = dynamic_cast<PVN::ScriptSettingsChangeEventArgs*>(&args))
-            settings_changes.push_back(settings->new_settings.is_randomizable() != settings->old_settings.is_randomizable());
+            settings_changes.push_back(settings->new_settings.is_randomizable() !=
+                                       settings->old_settings.is_randomizable());
     }
 
 protected:
@@ -75,7 +76,8 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 372, 700});
         host->set_visible(true);
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(),
+                                                         &PVN::LocalApplication::get_instance());
         panel->set_parent_control(host);
         panel->m_custom_class_change.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ComponentSettingsScriptToolsTest::on_change));
@@ -124,7 +126,10 @@ TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
     later({[] { answer(QStringLiteral("Script Settings"), Qt::Key_Return); }});
     click_native(settings);
     EXPECT_TRUE(settings_changes.empty());
-    later({[] { answer(QStringLiteral("Script Settings"), Qt::Key_Return, QStringLiteral("Makes use of the global Variation setting")); }});
+    later({[] {
+        answer(QStringLiteral("Script Settings"), Qt::Key_Return,
+               QStringLiteral("Makes use of the global Variation setting"));
+    }});
     click_native(settings);
     EXPECT_EQ(settings_changes, std::vector<bool>{true});
 
@@ -139,9 +144,13 @@ TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
 TEST_F(ComponentSettingsScriptToolsTest, ItemsThatAreNoScriptComponentsAreRefused)
 {
     Controls::ControlNotificationEventArgs args(nullptr);
-    EXPECT_EQ(message_of([&] { panel->on_input_editor_click(args); }).rfind(L"Unable to open the input editor for the filter item '", 0),
+    EXPECT_EQ(message_of([&] {
+                  panel->on_input_editor_click(args);
+              }).rfind(L"Unable to open the input editor for the filter item '", 0),
               0u);
-    EXPECT_EQ(message_of([&] { panel->on_script_settings_click(args); }).rfind(L"Unable to modify script settings for the filter item '", 0),
+    EXPECT_EQ(message_of([&] {
+                  panel->on_script_settings_click(args);
+              }).rfind(L"Unable to modify script settings for the filter item '", 0),
               0u);
     panel->show_filter_item(manager->get_component_manager().get_component(L"result"), false, 0);
     EXPECT_EQ(message_of([&] { panel->on_input_editor_click(args); }).rfind(L"Unable to open the input editor", 0), 0u);

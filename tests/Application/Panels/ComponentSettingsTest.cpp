@@ -71,8 +71,9 @@ protected:
         // The application object installs its own defaults; these tests lend one for their time only.
         if (!PVNLib::ComponentDefaults::has_instance())
         {
-            PVNLib::ComponentDefaults::install_instance(std::make_unique<PVNLib::ComponentDefaults>(
-                Zelk::Strings::from_utf8((std::filesystem::temp_directory_path() / "parvane-panels-defaults.xml").string())));
+            PVNLib::ComponentDefaults::install_instance(
+                std::make_unique<PVNLib::ComponentDefaults>(Zelk::Strings::from_utf8(
+                    (std::filesystem::temp_directory_path() / "parvane-panels-defaults.xml").string())));
             installed_defaults = true;
         }
         form = std::make_unique<Controls::Form>(&environment);
@@ -96,10 +97,7 @@ protected:
         if (installed_defaults)
             PVNLib::ComponentDefaults::remove_instance();
     }
-    void open(const std::string& relative)
-    {
-        open_text(ParvaneTests::read_bytes(example_path(relative)));
-    }
+    void open(const std::string& relative) { open_text(ParvaneTests::read_bytes(example_path(relative))); }
     static std::string example_path(const std::string& relative)
     {
         return Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + relative;
@@ -122,6 +120,7 @@ protected:
         manager = std::make_unique<PVNLib::ComponentManager>(dispatcher, &curve_presets->get_presets(), *root);
         panel->set_component_manager(manager.get());
     }
+
 public:
     void on_event(Controls::ControlNotificationEventArgs& args) { raised.push_back(args.sender); }
 
@@ -179,8 +178,8 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     {
         // The curve control holds the property's curve.
         const auto* control = dynamic_cast<const Controls::CurveControl*>(editor);
-        const auto* curve = control != nullptr ? dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())
-                                               : nullptr;
+        const auto* curve =
+            control != nullptr ? dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve()) : nullptr;
         return curve != nullptr && curve->get_definition() == row.m_property.get_curve();
     }
     case PVNLib::PROPERTY_ITEM_REFERENCE:
@@ -267,9 +266,12 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
 TEST_F(ComponentSettingsTest, RowsRaiseThePanelsEventsOnlyWhenTheUserChangesThem)
 {
     open("maths/SineWaves.pvxml");
-    panel->m_value_control_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
-    panel->m_check_box_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
-    panel->m_list_change.set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    panel->m_value_control_change.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    panel->m_check_box_change.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    panel->m_list_change.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
     for (const auto& [name, item] : manager->get_components())
     {
         panel->show_filter_item(item, false, 0);
@@ -314,9 +316,8 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     ASSERT_NE(panel->get_tabs(), nullptr);
     EXPECT_TRUE(panel->get_input_editor_button()->is_enabled());
     EXPECT_TRUE(panel->get_script_settings_button()->is_enabled());
-    const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(), [](const auto& r) {
-        return r->m_property.get_type() == PVNLib::PROPERTY_BYTES;
-    });
+    const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(),
+                                  [](const auto& r) { return r->m_property.get_type() == PVNLib::PROPERTY_BYTES; });
     ASSERT_NE(row, panel->get_rows().end());
     auto* editor = dynamic_cast<Controls::ScintillaEdit*>((*row)->m_editor);
     ASSERT_NE(editor, nullptr);
@@ -324,8 +325,10 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     EXPECT_EQ(editor->get_text(), wide);
     // The edited text goes back as the same UTF-8 bytes; bytes that are not UTF-8 survive too.
     EXPECT_EQ(PVN::script_bytes_to_text(PVN::script_text_to_bytes(editor->get_text())), wide);
-    EXPECT_EQ(PVN::script_text_to_bytes(wide), "-- Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\nreturn 1\n");
-    const std::string broken = "a\xff\xfe" "b";
+    EXPECT_EQ(PVN::script_text_to_bytes(wide), "-- Gr\xc3\xbc\xc3\x9f"
+                                               "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\nreturn 1\n");
+    const std::string broken = "a\xff\xfe"
+                               "b";
     EXPECT_EQ(PVN::script_text_to_bytes(PVN::script_bytes_to_text(broken)), broken);
 
     // A refresh after the filter changed loads the new text into the same row.
@@ -333,11 +336,10 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     script->set_property(text);
     const PVN::PropertyEditorRow* before = row->get();
     panel->refresh(false);
-    ASSERT_EQ(panel->get_rows().size(), properties.size() - std::count_if(properties.begin(), properties.end(),
-                                                                          [](const PVNLib::Property& p) {
-                                                                              return p.get_type() ==
-                                                                                     PVNLib::PROPERTY_OBJECT;
-                                                                          }));
+    ASSERT_EQ(panel->get_rows().size(),
+              properties.size() - std::count_if(properties.begin(), properties.end(), [](const PVNLib::Property& p) {
+                  return p.get_type() == PVNLib::PROPERTY_OBJECT;
+              }));
     const auto* refreshed = &panel->find_row(editor);
     EXPECT_EQ(refreshed, before);
     EXPECT_EQ(editor->get_text(), L"return 2\n");
@@ -431,8 +433,8 @@ TEST_F(ComponentSettingsTest, DetachIsDisabledInsideAGroupOfSeveralInstances)
         bool inside;
         bool enabled;
     };
-    for (const Case& test : {Case{&single, false, true}, Case{&single, true, true}, Case{&twice, false, true},
-                             Case{&twice, true, false}})
+    for (const Case& test :
+         {Case{&single, false, true}, Case{&single, true, true}, Case{&twice, false, true}, Case{&twice, true, false}})
     {
         SCOPED_TRACE(testing::Message() << (test.text == &twice ? "two instances" : "one instance")
                                         << (test.inside ? ", inside" : ", outside"));
@@ -467,11 +469,12 @@ TEST_F(ComponentSettingsTest, ConnectionRowsNameWhatFeedsTheInput)
         const wchar_t* property;
         const wchar_t* text;
     };
-    for (const Case& test : {Case{"engine/classes/SliderControl.pvxml", L"top", L"Brightness", L"Controlled by Untitled"},
-                             Case{"engine/classes/SliderControl.pvxml", L"top", L"Source", L"Mapped with Image"},
-                             Case{"engine/classes/CurveGroup.pvxml", L"top", L"Profile", L"Supplied by 'Wave'"},
-                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Foreground", L"Mapped with 'Tinted noise'"},
-                             Case{"groups/GroupedBlend.pvxml", L"blend", L"Background", L"Mapped with Perlin Noise"}})
+    for (const Case& test :
+         {Case{"engine/classes/SliderControl.pvxml", L"top", L"Brightness", L"Controlled by Untitled"},
+          Case{"engine/classes/SliderControl.pvxml", L"top", L"Source", L"Mapped with Image"},
+          Case{"engine/classes/CurveGroup.pvxml", L"top", L"Profile", L"Supplied by 'Wave'"},
+          Case{"groups/GroupedBlend.pvxml", L"blend", L"Foreground", L"Mapped with 'Tinted noise'"},
+          Case{"groups/GroupedBlend.pvxml", L"blend", L"Background", L"Mapped with Perlin Noise"}})
     {
         SCOPED_TRACE(Zelk::Strings::to_utf8(test.property));
         open(test.filter);
@@ -612,8 +615,8 @@ TEST_F(ComponentSettingsTest, RebuiltSectionsReplaceTheOldOnes)
 TEST_F(ComponentSettingsTest, InputGroupsCarryTheirMarkerColours)
 {
     // The frame colour of each group's marker; its inside is three quarters of it.
-    const std::map<std::uint32_t, std::array<int, 3>> frames{{2, {28, 255, 0}}, {3, {205, 200, 195}},
-                                                             {4, {147, 221, 255}}};
+    const std::map<std::uint32_t, std::array<int, 3>> frames{
+        {2, {28, 255, 0}}, {3, {205, 200, 195}}, {4, {147, 221, 255}}};
     std::set<std::uint32_t> seen;
     for (const char* example : {"blends/BlendMultiply.pvxml", "engine/classes/SliderControl.pvxml",
                                 "engine/classes/CurveGroup.pvxml", "engine/classes/CurveControl.pvxml"})
@@ -749,8 +752,9 @@ TEST_F(ComponentSettingsTest, RemapperWarningsNameTheConnectedControlAndTheRange
     PVNLib::ConnectionPoint* source = find_point(manager->get_component(L"top"), L"Source");
     ASSERT_NE(source, nullptr);
     for (std::uint32_t type : {4u, 5u})
-        EXPECT_EQ(message_of([&] { panel->show_filter_item(source, true, type); })
-                      .rfind(L"Cannot display remapper warning for uncontrolled connnection point 'Source'(", 0),
+        EXPECT_EQ(message_of([&] {
+                      panel->show_filter_item(source, true, type);
+                  }).rfind(L"Cannot display remapper warning for uncontrolled connnection point 'Source'(", 0),
                   0u);
 
     // An integer input fed by an integer slider: its incoming range against the input's own.
@@ -814,8 +818,10 @@ TEST_F(ComponentSettingsTest, RefreshKeepsTheRowsAndWhatTheUserIsEditing)
         {
             std::uint32_t low = 0, high = 0;
             slider->read_property(row->m_property).get_unsigned_range(low, high);
-            EXPECT_EQ(control->get_model().get_integer_minimum(), low) << Zelk::Strings::to_utf8(row->m_property.get_name());
-            EXPECT_EQ(control->get_model().get_integer_maximum(), high) << Zelk::Strings::to_utf8(row->m_property.get_name());
+            EXPECT_EQ(control->get_model().get_integer_minimum(), low)
+                << Zelk::Strings::to_utf8(row->m_property.get_name());
+            EXPECT_EQ(control->get_model().get_integer_maximum(), high)
+                << Zelk::Strings::to_utf8(row->m_property.get_name());
         }
 
     // A spin edit with the focus keeps its value; without it, it takes the property's.

@@ -38,7 +38,8 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 372, 700});
         host->set_visible(true);
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(),
+                                                         &PVN::LocalApplication::get_instance());
         panel->set_parent_control(host);
     }
     void TearDown() override
@@ -130,7 +131,8 @@ TEST_F(ComponentSettingsThumbnailsTest, ACurveRowGetsItsPreviewAndAnOvertakenPic
 
 TEST_F(ComponentSettingsThumbnailsTest, MapRowsWithoutALoadedImageAndAFilterNotLoadedRenderNothing)
 {
-    for (const wchar_t* relative : {L"engine/classes/ColorMapControl.pvxml", L"engine/classes/GrayscaleMapControl.pvxml"})
+    for (const wchar_t* relative :
+         {L"engine/classes/ColorMapControl.pvxml", L"engine/classes/GrayscaleMapControl.pvxml"})
     {
         SCOPED_TRACE(Zelk::Strings::to_utf8(relative));
         PVNLib::ComponentManager& components = load(relative);

@@ -52,10 +52,11 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 382, 600});
         host->set_visible(true);
-        panel = std::make_unique<PVN::FilterControls>(form.get(), nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-        for (Controls::ControlEvent* event : {&panel->on_value_changed, &panel->on_check_box_changed,
-                                              &panel->on_control_lock_changed, &panel->on_size_lock_changed,
-                                              &panel->on_variation_lock_changed, &panel->on_color_changed})
+        panel = std::make_unique<PVN::FilterControls>(form.get(), nullptr, PVN::ServicesHost::get(),
+                                                      PVN::LocalApplication::get_instance());
+        for (Controls::ControlEvent* event :
+             {&panel->on_value_changed, &panel->on_check_box_changed, &panel->on_control_lock_changed,
+              &panel->on_size_lock_changed, &panel->on_variation_lock_changed, &panel->on_color_changed})
             event->set_handler(Zelk::Events::make_invoke_adapter(this, &FilterControlsTest::on_event));
     }
     void TearDown() override
@@ -307,7 +308,8 @@ TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAr
 TEST_F(FilterControlsTest, MapRowsWithoutALoadedImageQueueNoThumbnail)
 {
     panel->attach(host);
-    for (const wchar_t* relative : {L"engine/classes/ColorMapControl.pvxml", L"engine/classes/GrayscaleMapControl.pvxml"})
+    for (const wchar_t* relative :
+         {L"engine/classes/ColorMapControl.pvxml", L"engine/classes/GrayscaleMapControl.pvxml"})
     {
         SCOPED_TRACE(Zelk::Strings::to_utf8(relative));
         filters.push_back(std::make_unique<PVNLib::FilterInfo>());

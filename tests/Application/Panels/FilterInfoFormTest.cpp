@@ -65,7 +65,10 @@ protected:
         form.release();
         return changed;
     }
-    static void ok(PVN::FilterInfoForm& form) { static_cast<Controls::PushButton*>(form.get_form().get_default_button())->perform_click(); }
+    static void ok(PVN::FilterInfoForm& form)
+    {
+        static_cast<Controls::PushButton*>(form.get_form().get_default_button())->perform_click();
+    }
     static void cancel(PVN::FilterInfoForm& form) { press_key(form.get_form(), Qt::Key_Escape); }
 
     PVNLib::FilterInfo filter;
@@ -74,10 +77,9 @@ protected:
 TEST_F(FilterInfoFormTest, AThreeLineDescriptionRoundTripsAndNoChangeIsNoChange)
 {
     std::wstring shown;
-    EXPECT_FALSE(run({[&](PVN::FilterInfoForm& form) {
-                          shown = form.get_description_edit().get_localized_text().get_value();
-                      },
-                      ok}));
+    EXPECT_FALSE(
+        run({[&](PVN::FilterInfoForm& form) { shown = form.get_description_edit().get_localized_text().get_value(); },
+             ok}));
     EXPECT_EQ(edit_lines(shown), 3u);
     EXPECT_EQ(filter.get_description().get_value(), L"one[br]two[br]three");
     EXPECT_FALSE(run({cancel}));
@@ -90,10 +92,9 @@ TEST_F(FilterInfoFormTest, AThreeLineDescriptionRoundTripsAndNoChangeIsNoChange)
     EXPECT_EQ(filter.get_description().get_value(), L"red[br]green[br]blue");
     EXPECT_EQ(filter.get_keywords().get_value(), L"metal rust");
     // Reopened, the three lines are there again.
-    EXPECT_FALSE(run({[&](PVN::FilterInfoForm& form) {
-                          shown = form.get_description_edit().get_localized_text().get_value();
-                      },
-                      ok}));
+    EXPECT_FALSE(
+        run({[&](PVN::FilterInfoForm& form) { shown = form.get_description_edit().get_localized_text().get_value(); },
+             ok}));
     EXPECT_EQ(edit_lines(shown), 3u);
 }
 
@@ -144,8 +145,8 @@ TEST_F(FilterInfoFormTest, OnlyWebAndMailAddressesAreOpened)
     EXPECT_FALSE(form.get_test_button().is_enabled());
     form.get_url_edit().set_text(L"file:///etc/passwd");
     form.test_address();
-    EXPECT_EQ(alerts.messages(),
-              std::vector<std::wstring>{L"Only web addresses (http, https) and e-mail addresses (mailto) can be opened."});
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{
+                                     L"Only web addresses (http, https) and e-mail addresses (mailto) can be opened."});
     form.release();
 }
 
@@ -167,7 +168,8 @@ TEST_F(FilterInfoFormTest, ReopensAtItsStoredPlaceKeptOnTheDisplay)
     EXPECT_LE(placement.right, display.right);
     EXPECT_LE(placement.bottom, display.bottom);
     form.release();
-    EXPECT_EQ(preferences.get_filter_info_window_origin(), (PVNCommon::Preferences::Point{placement.left, placement.top}));
+    EXPECT_EQ(preferences.get_filter_info_window_origin(),
+              (PVNCommon::Preferences::Point{placement.left, placement.top}));
 }
 
 class FilterEditRequestFormTest : public ApplicationFixture

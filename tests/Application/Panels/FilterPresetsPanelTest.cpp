@@ -56,7 +56,8 @@ protected:
         visual = &application->open_filter_library();
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_bounds({20, 20, 420, 420});
-        panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        panel =
+            new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 400, 400}, 10);
     }
     void TearDown() override
@@ -136,7 +137,9 @@ TEST_F(PresetsPanelTest, DeletionIsCheckedWholeAndItsUndoGivesTheFileBackByteFor
 
     // A bad number anywhere in the request: nothing is removed, nothing is written.
     EXPECT_EQ(message_of([&] { panel->delete_presets({3, 0}); }), L"Unable to delete default factory preset.");
-    EXPECT_EQ(message_of([&] { panel->delete_presets({1, 3, 9}); }),
+    EXPECT_EQ(message_of([&] {
+                  panel->delete_presets({1, 3, 9});
+              }),
               L"Unable to delete presets because of invalid indexes in the presets list is out of bounds.");
     EXPECT_EQ(message_of([&] { panel->delete_presets({}); }),
               L"Empty presets indexes are not allowed in delele presets method.");
@@ -225,8 +228,14 @@ TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePresets)
     PVNLib::Preset changed = filter.get_preset(1);
     changed.set_notes(L"changed");
     const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-        {"delete", [&] { panel->delete_presets({1, 3}); }},
-        {"reorder", [&] { panel->change_presets_order({0, 4, 3, 2, 1}); }},
+        {"delete",
+         [&] {
+             panel->delete_presets({1, 3});
+         }},
+        {"reorder",
+         [&] {
+             panel->change_presets_order({0, 4, 3, 2, 1});
+         }},
         {"add", [&] { panel->add_preset(2, changed); }},
         {"update", [&] { panel->update_preset(1, changed); }},
     };
@@ -305,12 +314,15 @@ TEST_F(PresetsPanelTest, MenuAndSelectedPresetFollowTheSelection)
         return items;
     };
     panel->get_list().model().set_selected_indices({0});
-    EXPECT_EQ(enabled(true), (std::vector<std::pair<std::uint32_t, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {5, false}}));
+    EXPECT_EQ(enabled(true),
+              (std::vector<std::pair<std::uint32_t, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {5, false}}));
     EXPECT_EQ(&panel->get_selected_preset(), &filter.get_preset(0));
     panel->get_list().model().clear_selection();
     panel->get_list().model().set_selected_indices({1, 3});
-    EXPECT_EQ(enabled(false), (std::vector<std::pair<std::uint32_t, bool>>{{2, false}, {3, false}, {4, false}, {5, true}}));
-    EXPECT_NE(message_of([&] { panel->get_selected_preset(); }).find(L"empty or multiple selection"), std::wstring::npos);
+    EXPECT_EQ(enabled(false),
+              (std::vector<std::pair<std::uint32_t, bool>>{{2, false}, {3, false}, {4, false}, {5, true}}));
+    EXPECT_NE(message_of([&] { panel->get_selected_preset(); }).find(L"empty or multiple selection"),
+              std::wstring::npos);
     EXPECT_EQ(message_of([&] { panel->run_menu_item(9); }), L"Invalid presets popup menu item (9).");
 
     // The question names the count; Yes raises the numbers, largest first.

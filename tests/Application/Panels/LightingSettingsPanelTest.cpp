@@ -88,11 +88,13 @@ protected:
     }
     void make_panel()
     {
-        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(),
+                                               PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 345, 560});
         panel->set_visible(true);
         panel->m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_change));
-        panel->m_on_add_delete_light.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_add_delete));
+        panel->m_on_add_delete_light.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_add_delete));
     }
     PVNLib::LightingSettings shown() const
     {
@@ -149,7 +151,8 @@ TEST(LightingPanelRules, RandomDirectionsShadowingModesDialogsAndTheWheelColumn)
         bool ambient, reflective;
         std::int32_t type, mode;
     };
-    for (const Mode& m : {Mode{false, true, 0, 0}, Mode{true, false, 0, 1}, Mode{true, true, 0, 2}, Mode{true, true, 1, 1}})
+    for (const Mode& m :
+         {Mode{false, true, 0, 0}, Mode{true, false, 0, 1}, Mode{true, true, 0, 2}, Mode{true, true, 1, 1}})
         EXPECT_EQ(PVN::shadowing_mode(m.ambient, m.reflective, m.type), m.mode);
 
     const Controls::ControlRect display{0, 0, 1000, 800};
@@ -397,7 +400,8 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
             for (float& c : map.get_row(y)[x].channels)
                 c = 0.25f;
     PVNLib::MainEnvironmentStorage& storage = application->get_environment_storage();
-    const std::wstring user = storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
+    const std::wstring user =
+        storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
     ASSERT_NE(user, L"Church");
     panel->fill_environments(false);
     PVNLib::LightingSettings settings = sample_settings(user);

@@ -9,8 +9,8 @@
 namespace
 {
 
-using PVN::PresetListFacts;
 using ParvaneTest::message_of;
+using PVN::PresetListFacts;
 
 TEST(PresetsPanelRules, Summary)
 {
@@ -39,14 +39,10 @@ TEST(PresetsPanelRules, MenuEnabling)
         std::vector<int> selected;
         bool apply, update, notes, remove;
     } cases[] = {
-        {user, {}, false, false, false, false},
-        {user, {0}, true, true, true, false},
-        {user, {2}, true, true, true, true},
-        {user, {0, 2}, false, false, false, false},
-        {user, {1, 3}, false, false, false, true},
-        {library, {1}, true, false, false, false},
-        {library, {3}, true, true, true, true},
-        {library, {2, 4}, false, false, false, false},
+        {user, {}, false, false, false, false},    {user, {0}, true, true, true, false},
+        {user, {2}, true, true, true, true},       {user, {0, 2}, false, false, false, false},
+        {user, {1, 3}, false, false, false, true}, {library, {1}, true, false, false, false},
+        {library, {3}, true, true, true, true},    {library, {2, 4}, false, false, false, false},
     };
     for (const auto& test : cases)
     {
@@ -70,12 +66,10 @@ TEST(PresetsPanelRules, DropsLandAmongUserPresetsOnly)
         int side;
         bool accepted;
     } cases[] = {
-        {{4}, 3, 1, true},
-        {{4}, 2, 2, true},   // after the last factory preset
-        {{4}, 2, 1, false},  // before it
-        {{4}, 1, 2, false},  // any other factory preset
-        {{2, 4}, 3, 1, false},
-        {{4}, -1, 0, false},
+        {{4}, 3, 1, true},     {{4}, 2, 2, true}, // after the last factory preset
+        {{4}, 2, 1, false},                       // before it
+        {{4}, 1, 2, false},                       // any other factory preset
+        {{2, 4}, 3, 1, false}, {{4}, -1, 0, false},
     };
     for (const auto& test : cases)
         EXPECT_EQ(PVN::accepts_presets_drop(library, test.selected, test.index, test.side), test.accepted)

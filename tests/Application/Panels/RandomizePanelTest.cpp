@@ -40,9 +40,9 @@ protected:
     {
         ApplicationFixture::SetUp();
         PVNLib::Version version;
-        ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml",
-                              version),
-                  PVNLib::FILTER_READ_OK);
+        ASSERT_EQ(
+            filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml", version),
+            PVNLib::FILTER_READ_OK);
         owned = application->create_rendering_manager(application->get_data_exchange(),
                                                       *application->get_data_exchange_storage(), false, false);
         owned->reload_filter(&filter);
@@ -51,9 +51,11 @@ protected:
         slot = owned.get();
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_bounds({20, 20, 420, 220});
-        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter, PVN::ServicesHost::get(), application->get_preferences());
+        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter, PVN::ServicesHost::get(),
+                                        application->get_preferences());
         panel->arrange({10, 10, 310, 33}, 80);
-        panel->on_apply_randomize_preset.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_apply));
+        panel->on_apply_randomize_preset.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_apply));
         panel->on_unlock_all.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_unlock));
     }
     void TearDown() override
@@ -146,13 +148,11 @@ TEST_F(RandomizePanelTest, MenuItemsLevelsAndLocks)
         Controls::PopupMenu menu;
         Zelk::ReleaseGuard guard(menu);
         panel->build_menu(menu, nullptr);
-        EXPECT_EQ(menu.get_item(PVN::RandomizePanel::MENU_MEDIUM)->is_checked(),
-                  panel->get_randomization_level() == 1);
+        EXPECT_EQ(menu.get_item(PVN::RandomizePanel::MENU_MEDIUM)->is_checked(), panel->get_randomization_level() == 1);
         EXPECT_THROW(menu.get_item(PVN::RandomizePanel::MENU_LOCK), Zelk::StateError);
         // A user filter: no locks to reset to.
         EXPECT_FALSE(menu.get_item(PVN::RandomizePanel::MENU_RESET_LOCKS)->is_enabled());
-        EXPECT_EQ(menu.get_item(PVN::RandomizePanel::MENU_UNLOCK_ALL)->is_enabled(),
-                  filter.get_locks().has_any_lock());
+        EXPECT_EQ(menu.get_item(PVN::RandomizePanel::MENU_UNLOCK_ALL)->is_enabled(), filter.get_locks().has_any_lock());
     }
     // A level change is stored and drops the entries after the current one.
     panel->get_next_button().perform_click();
@@ -182,7 +182,8 @@ TEST_F(RandomizePanelTest, ALevelChangedInThePreferencesReachesEveryPanelAndTheH
     // Another window's panel (the buttons' focus orders are unique within a form).
     Controls::Form other_form(&application->get_environment());
     Zelk::ReleaseGuard other_guard(other_form);
-    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, PVN::ServicesHost::get(), application->get_preferences());
+    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, PVN::ServicesHost::get(),
+                                           application->get_preferences());
     PreferencesListener listener;
     using Listening = Zelk::OS::MethodEventHandler<PVN::PreferencesChangedEvent, PreferencesListener>;
     application->get_environment().add_handler(Listening(&PreferencesListener::on_changed, &listener));

@@ -117,8 +117,8 @@ TEST(SettingsScrollBox, TheValueColumnLiesStrictlyBetween124And237)
         double x;
         bool inside;
     };
-    for (const Case& test : {Case{124, false}, Case{124.5, true}, Case{180, true}, Case{236.9, true},
-                             Case{237, false}, Case{60, false}, Case{300, false}})
+    for (const Case& test : {Case{124, false}, Case{124.5, true}, Case{180, true}, Case{236.9, true}, Case{237, false},
+                             Case{60, false}, Case{300, false}})
         EXPECT_EQ(PVN::is_in_value_column(test.x), test.inside) << test.x;
 }
 
@@ -158,7 +158,8 @@ TEST_F(SettingsScrollBoxTest, TheComponentSettingsWheelBelongsToTheValueColumn)
         ParvaneTests::read_bytes(Zelk::Strings::to_utf8(example(L"engine/classes/IntSliderControl.pvxml"))));
     auto manager =
         std::make_unique<PVNLib::ComponentManager>(dispatcher, &application->get_curve_presets().get_presets(), *root);
-    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
+    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(),
+                                 &PVN::LocalApplication::get_instance());
     panel.set_parent_control(host);
     panel.set_component_manager(manager.get());
     // The component with the most rows.
@@ -240,8 +241,8 @@ TEST_F(SettingsScrollBoxTest, TheFilterControlsWheelBelongsToTheValueColumnAndAR
     Controls::ScrollBox* box = panel.get_scroll_box();
     ASSERT_GT(panel.get_content_panel()->get_bounds().height(), box->get_client_rect().height())
         << panel.get_row_count() << " rows fit the box; nothing to scroll";
-    EXPECT_FALSE(box->is_horizontal_scrolling()) << panel.get_content_panel()->get_bounds().width() << " "
-                                                 << box->get_client_rect().width();
+    EXPECT_FALSE(box->is_horizontal_scrolling())
+        << panel.get_content_panel()->get_bounds().width() << " " << box->get_client_rect().width();
     panel.get_main_panel()->set_option_flag(false);
     box->update_layout();
     EXPECT_TRUE(panel.get_main_panel()->get_option_flag());

@@ -17,11 +17,11 @@
 namespace
 {
 
+using ParvaneTest::message_of;
 using PVN::ByteBitmap;
 using PVN::FloatBitmap;
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::PixelInfo;
-using ParvaneTest::message_of;
 
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 
@@ -50,8 +50,7 @@ FloatBitmap gradient(int width, int height)
     FloatBitmap bitmap(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            set_pixel(bitmap, x, y, float(x) / float(width), float(y) / float(height), 0.5f,
-                      float((x + y) % 5) / 4.0f);
+            set_pixel(bitmap, x, y, float(x) / float(width), float(y) / float(height), 0.5f, float((x + y) % 5) / 4.0f);
     return bitmap;
 }
 
@@ -78,8 +77,8 @@ TEST(ThumbnailBitmaps, ConversionClampsAndKeepsSizeAndScale)
     source.set_display_scale(2);
     set_pixel(source, 0, 0, 1.5f, -0.25f, NOT_A_NUMBER, 1.0f);
     set_pixel(source, 1, 0, 0.5f, 1.0f, 0.0f, 0.0f);
-    set_pixel(source, 2, 0, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-              0.2f, NOT_A_NUMBER);
+    set_pixel(source, 2, 0, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.2f,
+              NOT_A_NUMBER);
     set_pixel(source, 3, 0, 0.9999f, 0.0001f, 0.75f, 1.0f);
     set_pixel(source, 4, 0, 0.25f, 0.5f, 0.125f, 2.0f);
     const ByteBitmap bytes = PVN::to_8bit_bitmap(source);
@@ -158,7 +157,8 @@ std::array<double, 4> reference_noise(std::int32_t px, std::int32_t py)
     auto floor16 = [](std::int32_t v) { return 16 * static_cast<std::int32_t>(std::floor(v / 16.0)); };
     const std::int32_t bx = floor16(px);
     const std::int32_t by = floor16(py);
-    std::uint32_t state = (0x29ddb2c5u * static_cast<std::uint32_t>(bx)) ^ (0x36913fedu * static_cast<std::uint32_t>(by));
+    std::uint32_t state =
+        (0x29ddb2c5u * static_cast<std::uint32_t>(bx)) ^ (0x36913fedu * static_cast<std::uint32_t>(by));
     const int steps = 8 * ((py - by) * 16 + (px - bx));
     for (int k = 0; k < steps; ++k)
         state = state * 1103515245u + 12345u;
@@ -187,7 +187,8 @@ std::array<int, 4> reference_pixel(const FloatBitmap& source, int sx, int sy, st
     {
         const double a = alpha > 0.0 ? alpha : 0.0;
         const bool odd = ((static_cast<std::int64_t>(std::trunc(px / cell_width)) ^
-                           static_cast<std::int64_t>(std::trunc(py / cell_height))) & 1) != 0;
+                           static_cast<std::int64_t>(std::trunc(py / cell_height))) &
+                          1) != 0;
         const double g = odd ? 0.8 : 1.0;
         for (double& v : c)
             v = v * a + g * (1.0 - a);
@@ -219,8 +220,9 @@ TEST(ThumbnailBitmaps, DitherFollowsThePatternPlaneWhateverTheTiles)
 
         // Four tiles blended apart, each from its source origin into its own place, give the whole blend.
         ByteBitmap tiled = blank(40, 36);
-        for (const Controls::BlendRect& tile : {Controls::BlendRect{0, 0, 13, 20}, Controls::BlendRect{13, 0, 40, 20},
-                                                Controls::BlendRect{0, 20, 29, 36}, Controls::BlendRect{29, 20, 40, 36}})
+        for (const Controls::BlendRect& tile :
+             {Controls::BlendRect{0, 0, 13, 20}, Controls::BlendRect{13, 0, 40, 20}, Controls::BlendRect{0, 20, 29, 36},
+              Controls::BlendRect{29, 20, 40, 36}})
             PVN::blend_on_checkerboard(tiled, source, tile, {tile.left, tile.top}, test.pattern, 7, 5, true);
         int tile_mismatches = 0;
         for (int y = 0; y < 36; ++y)

@@ -83,7 +83,7 @@ TEST(UrlManager, RedirectWrapperEscapesItsTargetOnce)
     };
     const Case cases[] = {
         {L"a b&c", L"a%20b%26c"},
-        {L"a%20b", L"a%20b"},   // already escaped: not twice
+        {L"a%20b", L"a%20b"}, // already escaped: not twice
         {L"caf\u00e9", L"caf%C3%A9"},
         {L"x/y?z=1", L"x/y?z=1"},
     };

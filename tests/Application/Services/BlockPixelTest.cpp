@@ -11,7 +11,8 @@ namespace
 // A block at (8, 8) to (16, 16) whose red channel tells each pixel's place: x + 100 y.
 std::unique_ptr<PVNLib::RenderingBlock> make_block()
 {
-    auto block = std::make_unique<PVNLib::RenderingBlock>(PVNLib::RenderingBlock::Rectangle{8, 8, 16, 16}, false, false);
+    auto block =
+        std::make_unique<PVNLib::RenderingBlock>(PVNLib::RenderingBlock::Rectangle{8, 8, 16, 16}, false, false);
     for (int y = 0; y < 8; ++y)
     {
         auto* row = reinterpret_cast<float*>(block->get_low_precision_bitmap().get_row_data(y));
@@ -34,10 +35,10 @@ double red_at(const PVNLib::RenderingBlock& block, int x, int y)
 TEST(BlockPixel, FinishedAndProgressivePasses)
 {
     auto block = make_block();
-    EXPECT_EQ(red_at(*block, 13, 10), -1);  // no data yet
+    EXPECT_EQ(red_at(*block, 13, 10), -1); // no data yet
     block->initialize_passes(3, 1);
     block->set_current_pass(3);
-    EXPECT_EQ(red_at(*block, 13, 10), -1);  // its first pass still runs
+    EXPECT_EQ(red_at(*block, 13, 10), -1); // its first pass still runs
     block->set_current_pass(2);
     // Pass 3 is finished: 4 by 4 cells keep their value at their corner.
     EXPECT_EQ(red_at(*block, 13, 10), 12 + 100 * 8);

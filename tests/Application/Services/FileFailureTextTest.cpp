@@ -95,7 +95,7 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
     for (const Open& c : opens)
     {
         if (c.denied_to_users_only && privileged)
-            continue;  // the superuser reads a file without permissions
+            continue; // the superuser reads a file without permissions
         const std::wstring path = (root / c.name).wstring();
         const std::wstring text = message_of(
             [&] {
@@ -123,10 +123,9 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
     for (const Save& c : saves)
     {
         const std::wstring path = c.path.wstring();
-        const std::wstring text = message_of([&] { PVN::write_image_file(path, write_block); },
-                                             [&](const Zelk::Exception& error) {
-                                                 return PVN::describe_save_failure(path, error);
-                                             });
+        const std::wstring text =
+            message_of([&] { PVN::write_image_file(path, write_block); },
+                       [&](const Zelk::Exception& error) { return PVN::describe_save_failure(path, error); });
         expect_clear(c.what, text, c.path.filename().wstring(), L"could not be saved: " + c.reason);
     }
 

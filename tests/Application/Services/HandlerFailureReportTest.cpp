@@ -63,11 +63,16 @@ enum class Kind
 {
     switch (kind)
     {
-    case Kind::State: throw Zelk::StateError(L"No filter was selected to be edited.");
-    case Kind::Logic: throw std::logic_error("The list lost its order.");
-    case Kind::Standard: throw std::out_of_range("map::at");
-    case Kind::NonStandard: throw OddThrow();
-    case Kind::OutOfMemory: throw std::bad_alloc();
+    case Kind::State:
+        throw Zelk::StateError(L"No filter was selected to be edited.");
+    case Kind::Logic:
+        throw std::logic_error("The list lost its order.");
+    case Kind::Standard:
+        throw std::out_of_range("map::at");
+    case Kind::NonStandard:
+        throw OddThrow();
+    case Kind::OutOfMemory:
+        throw std::bad_alloc();
     }
     throw OddThrow();
 }
@@ -189,8 +194,7 @@ const std::vector<Path>& paths()
         {"command", [](HandlerGuardTest& test) { test.command_action->trigger(); }},
         {"control event", [](HandlerGuardTest& test) { click_native(*test.button); }},
         {"timer",
-         [](HandlerGuardTest& test)
-         {
+         [](HandlerGuardTest& test) {
              Controls::TimerWrapper timer(Controls::NativeHandle(), 5, 1);
              Zelk::ReleaseGuard release(timer);
              timer.timer_event.set_handler(Zelk::Events::make_invoke_adapter(&test.handlers, &Handlers::on_tick));
@@ -201,22 +205,20 @@ const std::vector<Path>& paths()
                  QCoreApplication::processEvents(QEventLoop::AllEvents);
          }},
         {"posted event",
-         [](HandlerGuardTest& test)
-         {
+         [](HandlerGuardTest& test) {
              test.environment.post_event(ProbeEvent());
              test.pump();
          }},
         {"worker completion",
-         [](HandlerGuardTest& test)
-         {
+         [](HandlerGuardTest& test) {
              std::thread worker([&] { test.environment.post_event(ProbeEvent()); });
              worker.join();
              test.pump();
          }},
         {"main-thread call",
-         [](HandlerGuardTest& test)
-         {
-             Zelk::post_to_main_thread([&test] { test.handlers.on_probe(test.environment, *std::make_unique<ProbeEvent>()); });
+         [](HandlerGuardTest& test) {
+             Zelk::post_to_main_thread(
+                 [&test] { test.handlers.on_probe(test.environment, *std::make_unique<ProbeEvent>()); });
              test.pump();
          }},
     };
@@ -232,7 +234,8 @@ TEST_F(HandlerGuardTest, AFailureOfAnyClassIsToldOnceOverTheWindowAndLoggedWithI
         const wchar_t* told;
     };
     const Case cases[] = {
-        {Kind::State, "<Zelk::StateError> No filter was selected to be edited.", L"No filter was selected to be edited."},
+        {Kind::State, "<Zelk::StateError> No filter was selected to be edited.",
+         L"No filter was selected to be edited."},
         {Kind::Logic, "<std::logic_error> The list lost its order.", L"The list lost its order."},
         {Kind::Standard, "<std::out_of_range> map::at", L"map::at"},
         {Kind::NonStandard, "<non-standard exception>", L"An unexpected error occurred: Unknown exception."},
@@ -288,7 +291,8 @@ TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsToldAsAHandlersFailur
     std::string log = end_log();
     EXPECT_EQ(alerts.messages(),
               (std::vector<std::wstring>{L"The render target was released.", L"Cannot read the picture."}));
-    const std::size_t fault = log.find("The window's action failed: <Zelk::StateError> The render target was released.");
+    const std::size_t fault =
+        log.find("The window's action failed: <Zelk::StateError> The render target was released.");
     ASSERT_NE(fault, std::string::npos) << log;
     const std::size_t refusal = log.find("The window's action failed: <Zelk::RuntimeError> Cannot read the picture.");
     ASSERT_NE(refusal, std::string::npos) << log;
@@ -326,8 +330,7 @@ TEST_F(HandlerGuardTest, OutOfMemoryAndAFailingReportStillReachTheLastHandler)
     // once, and its own failure leaves the run.
     static int reports = 0;
     reports = 0;
-    Zelk::OS::install_handler_reporter([](const Zelk::OS::HandlerFailure&)
-    {
+    Zelk::OS::install_handler_reporter([](const Zelk::OS::HandlerFailure&) {
         ++reports;
         throw Zelk::StateError(L"No parent.");
     });

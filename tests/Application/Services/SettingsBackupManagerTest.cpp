@@ -129,7 +129,7 @@ TEST_F(BackupTest, BackupLeavesOutTheStorageListAndTopLevelUpdatesButKeepsEveryF
     manager().perform_operation(wide(backup), Manager::OperationType::Backup,
                                 [&](unsigned current, unsigned total) { calls.emplace_back(current, total); });
     EXPECT_EQ(entry_names(backup), (std::set<std::string>{"Options.xml", "System/Version", "Updates/a/b/kept.txt",
-                                                           "My Filters/a.pvxml", "My Filters/Sub/b.pvxml"}));
+                                                          "My Filters/a.pvxml", "My Filters/Sub/b.pvxml"}));
     // Every listed file counts, stored or not.
     ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls.back(), std::make_pair(7u, 7u));
@@ -248,7 +248,7 @@ TEST_F(BackupTest, ARestoreWritesOnlyWhatABackupWrites)
     {
         const char* what;
         std::vector<Entry> entries;
-        std::string failure;  // empty: the restore succeeds
+        std::string failure; // empty: the restore succeeds
         std::set<std::string> written;
         std::vector<std::wstring> skipped;
     };
@@ -259,15 +259,23 @@ TEST_F(BackupTest, ARestoreWritesOnlyWhatABackupWrites)
          {"System/Version"},
          {L"System/UserStorages.xml"}},
         {"top-level updates; every filter",
-         {{"Updates/setup.tar.gz", "x"}, {"My Filters/a.pvxml", "a"}, {"My Filters/Sub/b.pvxml", "b"},
+         {{"Updates/setup.tar.gz", "x"},
+          {"My Filters/a.pvxml", "a"},
+          {"My Filters/Sub/b.pvxml", "b"},
           {"Updates/a/b/kept.txt", "deep"}},
          "",
          {"My Filters/a.pvxml", "My Filters/Sub/b.pvxml", "Updates/a/b/kept.txt"},
          {L"Updates/setup.tar.gz"}},
-        {"storage list written with backslashes", {{"System\\UserStorages.xml", "x"}, {"ok.txt", "ok"}}, "", {"ok.txt"},
+        {"storage list written with backslashes",
+         {{"System\\UserStorages.xml", "x"}, {"ok.txt", "ok"}},
+         "",
+         {"ok.txt"},
          {L"System/UserStorages.xml"}},
-        {"refused names are named too", {{"../evil.txt", "x"}, {"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, "",
-         {"ok.txt"}, {L"../evil.txt", L"link"}},
+        {"refused names are named too",
+         {{"../evil.txt", "x"}, {"link", "/etc/passwd", true}, {"ok.txt", "ok"}},
+         "",
+         {"ok.txt"},
+         {L"../evil.txt", L"link"}},
         {"duplicate name",
          {{"Options.xml", "first"}, {"Options.xml", "second"}},
          "The backup holds the entry 'Options.xml' more than once.",
@@ -390,9 +398,9 @@ TEST_F(BackupTest, ACancelWithinALargeFileStopsTheBackupOrTheRestoreBeforeTheFil
             if (blocks.size() == 3)
                 throw Zelk::FileProcessingCanceled(L"stop");
         };
-        EXPECT_THROW(manager().perform_operation(wide(restore ? whole : backup), type,
-                                                 [](unsigned, unsigned) { ADD_FAILURE() << "the file ended"; },
-                                                 cancel_at_the_third_block),
+        EXPECT_THROW(manager().perform_operation(
+                         wide(restore ? whole : backup), type,
+                         [](unsigned, unsigned) { ADD_FAILURE() << "the file ended"; }, cancel_at_the_third_block),
                      Zelk::FileProcessingCanceled);
         EXPECT_EQ(blocks, (std::vector<std::uint64_t>{8192, 16384, 24576}));
         EXPECT_EQ(read(backup), "earlier backup");

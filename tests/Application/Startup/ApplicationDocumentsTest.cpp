@@ -155,7 +155,10 @@ TEST_F(ApplicationFixture, TheSettingsBlockCarriesTheIdAndTheFilterAndRefusesAnI
 {
     PVNLib::FilterInfo filter;
     PVNLib::Version version;
-    ASSERT_EQ(filter.load((std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/blends/BlendImageMultiply.pvxml").wstring(), version),
+    ASSERT_EQ(filter.load((std::filesystem::path(PARVANE_TEST_DATA_DIR) /
+                           "FrozenExamples/filters/blends/BlendImageMultiply.pvxml")
+                              .wstring(),
+                          version),
               PVNLib::FILTER_READ_OK);
     PVNLib::DataExchange& exchange = application->get_data_exchange();
     std::unique_ptr<PVNLib::RenderingManager> manager =

@@ -60,7 +60,8 @@ TEST(PrivateTemporaryFolder, IsMadePrivateAndUntrustedEntriesAreNotUsed)
     const Case cases[] = {
         {"a link to another folder", [](const fs::path& n, const fs::path& e) { fs::create_directory_symlink(e, n); }},
         {"a file", [](const fs::path& n, const fs::path&) { write(n, "x"); }},
-        {"a folder open to others", [](const fs::path& n, const fs::path&) {
+        {"a folder open to others",
+         [](const fs::path& n, const fs::path&) {
              fs::create_directory(n);
              ::chmod(n.c_str(), 0777);
          }},
@@ -168,8 +169,8 @@ TEST_F(RestoreFoldersTest, ASwapThatFailsOrStopsAtAnyStepKeepsTheUsersData)
         bool completes;
     };
     const Case cases[] = {
-        {Step::mark, false},     {Step::clear_replaced, false}, {Step::move_aside, false}, {Step::move_in, false},
-        {Step::carry_over, false}, {Step::unmark, false},       {Step::delete_replaced, true},
+        {Step::mark, false},       {Step::clear_replaced, false}, {Step::move_aside, false},     {Step::move_in, false},
+        {Step::carry_over, false}, {Step::unmark, false},         {Step::delete_replaced, true},
     };
     for (const Control control : {Control::fail, Control::stop})
         for (const Case& test : cases)
@@ -246,7 +247,8 @@ TEST(NonUtf8Folders, AreWalkedAndCopiedUnderTheirOwnBytes)
     EXPECT_EQ(names, std::vector<std::string>{"Parvane 10"});
 
     bool fresh = true;
-    const std::wstring temporary = PVN::PrivateTemporaryFolder::prepare(Zelk::IO::from_native_path(parent.string()), fresh);
+    const std::wstring temporary =
+        PVN::PrivateTemporaryFolder::prepare(Zelk::IO::from_native_path(parent.string()), fresh);
     EXPECT_FALSE(fresh);
     EXPECT_EQ(Zelk::IO::to_native_path(temporary), (parent / PVN::PrivateTemporaryFolder::get_folder_name()).string());
     EXPECT_EQ(mode_of(Zelk::IO::to_native_path(temporary)), 0700u);

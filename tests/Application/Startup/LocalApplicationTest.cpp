@@ -143,8 +143,7 @@ TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
     std::vector<std::wstring> urls;
     std::wstring given;
     PVN::InstallerDownload::install(
-        [&](PVN::LocalApplication& owner, Controls::Control*, const std::wstring& url, const std::wstring& into)
-        {
+        [&](PVN::LocalApplication& owner, Controls::Control*, const std::wstring& url, const std::wstring& into) {
             EXPECT_EQ(&owner, application.get());
             EXPECT_EQ(into, folder);
             EXPECT_TRUE(fs::is_directory(Zelk::Strings::to_utf8(into)));

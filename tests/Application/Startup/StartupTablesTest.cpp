@@ -83,8 +83,8 @@ TEST(CacheLimit, PercentOfTheOptionInBothModes)
         std::uint64_t percent;
     };
     const Case cases[] = {
-        {60, false, 55}, {60, true, 35}, {10, false, 5}, {11, false, 6}, {0, false, 5}, {16, true, 5}, {17, true, 6},
-        {90, true, 55},
+        {60, false, 55}, {60, true, 35}, {10, false, 5}, {11, false, 6},
+        {0, false, 5},   {16, true, 5},  {17, true, 6},  {90, true, 55},
     };
     for (const Case& test : cases)
         EXPECT_EQ(PVN::CacheLimit::compute_percent(test.option, test.host), test.percent)

@@ -24,7 +24,8 @@ TEST(WriteFailureNotice, TellsOnceInWordsNamingTheFolder)
     PVN::WriteFailureNotice notice([&](const std::wstring& text) { shown.push_back(text); });
     notice.report_file(L"/home/ana/.local/share/Parvane 10/Preferences.xml",
                        Zelk::SystemCallError(L"::write(file)", ENOSPC));
-    notice.report_file(L"/home/ana/.local/share/Parvane 10/Options.xml", Zelk::SystemCallError(L"::write(file)", EROFS));
+    notice.report_file(L"/home/ana/.local/share/Parvane 10/Options.xml",
+                       Zelk::SystemCallError(L"::write(file)", EROFS));
     notice.report(L"/home/ana/.local/share/Parvane 10", Zelk::SystemCallError(L"::rename(file)", ENOSPC));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], L"Parvane cannot save its settings and filters in /home/ana/.local/share/Parvane 10: the disk "

@@ -45,7 +45,8 @@ protected:
     double distance_from_middle(const wchar_t* name)
     {
         const Rect box = editor->find_item_info(name).get_bounding_rect(editor->make_view_transform());
-        return std::hypot((double(box.left) + double(box.right)) / 2 - 400, (double(box.top) + double(box.bottom)) / 2 - 300);
+        return std::hypot((double(box.left) + double(box.right)) / 2 - 400,
+                          (double(box.top) + double(box.bottom)) / 2 - 300);
     }
     std::unique_ptr<ParvaneTest::ManagerForm> form_operations;
 };
@@ -116,7 +117,8 @@ TEST_F(LayoutActionFixture, SelectionRecordsSurviveTheItemsBeingRebuilt)
 TEST_F(LayoutActionFixture, RegroupingReplaysTheGroupChangeAndThePropertiesOfEachSide)
 {
     open_blend();
-    PVNLib::Property before = manager->get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    PVNLib::Property before =
+        manager->get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
     PVNLib::Property after = before;
     after.set_real(before.get_real() / 2);
     PVN::ChangeComponentsGroupAction action(form_operations.get(), {{L"", L""}}, {L"warm"}, {L"warm"},

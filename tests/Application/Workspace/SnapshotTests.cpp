@@ -259,7 +259,8 @@ TEST_F(SnapshotFixture, PasteGivesNewNamesAndPlacesAroundTheViewMiddle)
     info.view_width = 800;
     info.view_height = 600;
     info.paste_count = 1;
-    const std::wstring expected = manager->generate_component_name(manager->get_component(L"blend")->get_class_info().get_class_name());
+    const std::wstring expected =
+        manager->generate_component_name(manager->get_component(L"blend")->get_class_info().get_class_name());
     PVN::CreateDeleteSnapshotAction paste(form_operations.get(), clipboard.get_content(),
                                           PVN::CreateDeleteSnapshotAction::Create, info);
     paste.redo();
@@ -319,7 +320,8 @@ TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
     editor->set_item_rectangle(*manager->get_component(L"warm"), {100, 100, 0, 0});
     editor->set_item_rectangle(*manager->get_component(L"cool"), {300, 200, 0, 0});
     List copied({{L"warm", true}, {L"cool", true}}, *manager, *editor, L"", false, true);
-    List::OverrideInfo info = paste_info(PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES);
+    List::OverrideInfo info =
+        paste_info(PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES);
     info.view_origin_x = 40;
     info.view_origin_y = -20;
     info.zoom_level = 1;
@@ -367,14 +369,16 @@ TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
     };
     const Case cases[] = {
         {"unchanged group class pasted beside itself", 15, L"MapGroup01", 2, stamp, counter, L"", false, L"MapGroup01"},
-        {"pasted inside an instance of itself", 15, L"MapGroup01", 2, stamp, counter, L"tinted noise", false, L"MapGroup02"},
+        {"pasted inside an instance of itself", 15, L"MapGroup01", 2, stamp, counter, L"tinted noise", false,
+         L"MapGroup02"},
         {"class changed since the copy", 15, L"MapGroup01", 2, stamp, counter + 1, L"", false, L"MapGroup02"},
         {"a stamp that is not a number equals nothing", 15, L"MapGroup01", 2, nan, counter, L"", false, L"MapGroup02"},
         {"class unknown to the target", 15, L"MapGroup07", 2, stamp, counter, L"", false, L"MapGroup02"},
         {"member of a copied group keeps a known class", 15, L"MapGroup01", 1, 0, 0, L"", false, L"MapGroup01"},
         {"selected by itself gets its own class", 15, L"MapGroup01", 1, 0, 0, L"", true, L"MapGroup02"},
         {"unknown domains keep the class", 15, L"MapGroup01", 7, 0, 0, L"", true, L"MapGroup01"},
-        {"without the class flag nothing changes", 15 & ~List::OVERRIDE_CUSTOM_CLASSES, L"MapGroup07", 2, stamp, counter, L"", true, L"MapGroup07"},
+        {"without the class flag nothing changes", 15 & ~List::OVERRIDE_CUSTOM_CLASSES, L"MapGroup07", 2, stamp,
+         counter, L"", true, L"MapGroup07"},
     };
     for (const Case& c : cases)
     {
@@ -399,7 +403,8 @@ TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
     auto list = pasting_list(15);
     PVN::ComponentSnapshot::CustomClassRequestEventArgs normal;
     normal.class_name = L"Blend6";
-    EXPECT_EQ(message_of([&] { list->on_custom_class_request(normal); }), L"Custom class 'Blend6' cannot have domain 'normal'");
+    EXPECT_EQ(message_of([&] { list->on_custom_class_request(normal); }),
+              L"Custom class 'Blend6' cannot have domain 'normal'");
 }
 
 // Answers a snapshot's requests as a paste that replaces the class does, and finds no name for the copy.
@@ -455,11 +460,11 @@ TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
     EXPECT_EQ(ask(L"Blend6", L"blend", 0), first); // asked again: the same answer
     const std::wstring second = ask(L"Blend6", L"other blend", 0);
     EXPECT_NE(second, first);
-    EXPECT_NE(second, L"blend6 02");              // held by the target
+    EXPECT_NE(second, L"blend6 02"); // held by the target
     EXPECT_FALSE(manager->has_component(second));
     // Masters that were not copied: by slavery type.
-    EXPECT_EQ(ask(L"", L"warm", 1), L"warm");     // exists in the group pasted into
-    EXPECT_EQ(ask(L"", member, 1), L"");          // lives in another group
+    EXPECT_EQ(ask(L"", L"warm", 1), L"warm"); // exists in the group pasted into
+    EXPECT_EQ(ask(L"", member, 1), L"");      // lives in another group
     EXPECT_EQ(ask(L"", L"nobody", 1), L"");
     EXPECT_EQ(ask(L"", L"warm", 2), L"");
     EXPECT_EQ(message_of([&] { ask(L"", L"warm", 0); }), L"Missing name override info for component warm.");
@@ -520,7 +525,8 @@ TEST_F(SnapshotFixture, OverrideInfoIsCheckedOnce)
     List::OverrideInfo info = exact();
     info.component_manager = manager.get();
     list.set_override_info(info);
-    EXPECT_EQ(message_of([&] { list.set_override_info(info); }), L"Override info is already set for the component snapshot");
+    EXPECT_EQ(message_of([&] { list.set_override_info(info); }),
+              L"Override info is already set for the component snapshot");
     EXPECT_EQ(list.get_instance_name(L"", L"warm"), L"warm");
     EXPECT_NE(message_of([&] { list.get_error_message(); }).find(L"Unable to get error message"), std::wstring::npos);
 }
@@ -544,7 +550,8 @@ TEST_F(SnapshotFixture, SnapshotWithoutConnectionsHasOnlyItsProperties)
     for (const auto& command : snapshot.get_sub_commands())
         EXPECT_EQ(command->get_type(), 0);
     // Replayed back to front: the component's own properties come last in the capture, first here.
-    const auto* last = dynamic_cast<PVN::ComponentSnapshot::PropertyChangeSubCommand*>(snapshot.get_sub_commands().front().get());
+    const auto* last =
+        dynamic_cast<PVN::ComponentSnapshot::PropertyChangeSubCommand*>(snapshot.get_sub_commands().front().get());
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->get_point().empty());
 }

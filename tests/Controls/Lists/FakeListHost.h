@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace ListsTests {
+namespace ListsTests
+{
 
 template <class Base>
 class FakeHost : public Base
@@ -56,4 +57,4 @@ public:
     std::vector<Controls::ControlRect> repainted;
 };
 
-}  // namespace ListsTests
+} // namespace ListsTests

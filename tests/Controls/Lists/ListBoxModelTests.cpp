@@ -9,7 +9,8 @@ using namespace Controls;
 using ListsTests::FakeHost;
 using ParvaneTest::message_of;
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t UP = 0xF700, DOWN = 0xF701, HOME = 0xF729, PAGE_DOWN = 0xF72D;
 constexpr std::uint32_t CONTROL = 2, SHIFT = 4;
@@ -54,7 +55,7 @@ protected:
     std::unique_ptr<ListBoxModel> model;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListBoxModelTest, SeparatorsAddTheirHeightsAndIndexesAreChecked)
 {
@@ -99,7 +100,8 @@ TEST_F(ListBoxModelTest, MeasuredItemsAddTheirSeparatorsOnce)
 TEST_F(ListBoxModelTest, TheVirtualStyleHoldsOnlyACount)
 {
     ListBoxModel& list = make(false, ListBoxModel::STYLE_VIRTUAL, 10);
-    EXPECT_EQ(message_of([&] { list.add_item(L"a", nullptr, false, false); }), L"Cannot add items to virtual listbox <list>.");
+    EXPECT_EQ(message_of([&] { list.add_item(L"a", nullptr, false, false); }),
+              L"Cannot add items to virtual listbox <list>.");
     list.set_item_count(5);
     EXPECT_EQ(list.get_content_height(), 50);
     EXPECT_EQ(list.get_item_top(3), 30);
@@ -195,7 +197,7 @@ TEST_F(ListBoxModelTest, CentringAndVisibilityUseTheViewHeight)
     EXPECT_EQ(list.get_item_top(10) - host.scroll_y, 42);
     EXPECT_TRUE(list.is_item_visible(10));
     EXPECT_FALSE(list.is_item_visible(0));
-    EXPECT_EQ(list.get_item_at(0), 7);  // 158 content: the item whose bottom reaches it
+    EXPECT_EQ(list.get_item_at(0), 7); // 158 content: the item whose bottom reaches it
 }
 
 TEST_F(ListBoxModelTest, FontChangesFollowTheStyle)
@@ -258,7 +260,7 @@ TEST_F(ListBoxModelTest, PageDownMovesToTheLastVisibleItemThenByAPage)
     host.page = 100;
     list.set_selected_index(0);
     list.key_down(PAGE_DOWN, 0);
-    EXPECT_EQ(list.get_selected_index(), 4);  // the view holds five rows of 20
+    EXPECT_EQ(list.get_selected_index(), 4); // the view holds five rows of 20
     // From the top of item 4 the view reaches item 8.
     list.key_down(PAGE_DOWN, 0);
     EXPECT_EQ(list.get_selected_index(), 8);
@@ -270,7 +272,7 @@ TEST_F(ListBoxModelTest, APressOnAMarkedItemCollapsesOnlyWithoutADrag)
     fill_numbers(5);
     list.set_marked_indices({1, 2, 3});
     host.journal.clear();
-    EXPECT_FALSE(list.mouse_down(45, 1, 0));  // item 2
+    EXPECT_FALSE(list.mouse_down(45, 1, 0)); // item 2
     EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(host.events().empty());
     EXPECT_TRUE(list.mouse_up(1));
@@ -292,7 +294,7 @@ TEST_F(ListBoxModelTest, AGestureAfterADragThatKeptTheSelectionIsDecidedByItsOwn
     fill_numbers(6);
     const auto drag_kept = [&] {
         list.set_marked_indices({1, 2, 3});
-        list.mouse_down(45, 1, 0);  // item 2, marked: the selection is dragged and the drop taken
+        list.mouse_down(45, 1, 0); // item 2, marked: the selection is dragged and the drop taken
         list.note_moved_while_pressed();
         list.set_drag_done();
         list.mouse_up(1);
@@ -300,12 +302,12 @@ TEST_F(ListBoxModelTest, AGestureAfterADragThatKeptTheSelectionIsDecidedByItsOwn
     };
     // Ctrl+click adds an item to the selection.
     drag_kept();
-    list.mouse_down(105, 1, CONTROL);  // item 5
+    list.mouse_down(105, 1, CONTROL); // item 5
     list.mouse_up(1);
     EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2, 3, 5}));
     // A plain click on a marked item, without moving, leaves it alone.
     drag_kept();
-    list.mouse_down(25, 1, 0);  // item 1
+    list.mouse_down(25, 1, 0); // item 1
     list.mouse_up(1);
     EXPECT_EQ(list.get_marked_indices(), std::vector<int>{1});
 }
@@ -315,13 +317,13 @@ TEST_F(ListBoxModelTest, RightPressesKeepOrClearTheSelection)
     ListBoxModel& list = make(true);
     fill_numbers(5);
     list.set_marked_indices({1, 2});
-    list.mouse_down(25, 4, 0);  // item 1, marked
+    list.mouse_down(25, 4, 0); // item 1, marked
     list.mouse_up(4);
     EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2}));
-    list.mouse_down(500, 4, 0);  // empty space
+    list.mouse_down(500, 4, 0); // empty space
     list.mouse_up(4);
     EXPECT_TRUE(list.get_marked_indices().empty());
-    EXPECT_EQ(list.get_selected_index(), 0);  // nothing marked: the first item is current
+    EXPECT_EQ(list.get_selected_index(), 0); // nothing marked: the first item is current
 }
 
 TEST_F(ListBoxModelTest, TypeAheadFindsTheNextMatchAndWraps)
@@ -360,8 +362,9 @@ TEST_F(ListBoxModelTest, DropOrdersMoveTheMarkedItemsToTheDropPosition)
         double y;
         std::vector<int> order;
     };
-    for (const Case& c : {Case{95, {0, 3, 4, 1, 2, 5, 6}}, Case{81, {0, 3, 1, 2, 4, 5, 6}},
-                          Case{500, {0, 3, 4, 5, 6, 1, 2}}}) {
+    for (const Case& c :
+         {Case{95, {0, 3, 4, 1, 2, 5, 6}}, Case{81, {0, 3, 1, 2, 4, 5, 6}}, Case{500, {0, 3, 4, 5, 6, 1, 2}}})
+    {
         list.update_drop(true, c.y, true);
         std::vector<int> order;
         list.get_drop_order(order);

@@ -9,7 +9,8 @@
 using namespace Controls;
 using namespace ListsTests;
 
-namespace {
+namespace
+{
 
 struct DrawRecorder
 {
@@ -32,7 +33,7 @@ protected:
     ListBox* list = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListBoxTest, ItemsArePaintedWithTheSelectionColoursOfTheFocus)
 {
@@ -76,7 +77,7 @@ TEST_F(ListBoxTest, ControlASelectsAllAndClicksFollowTheModifiers)
     ASSERT_TRUE(box.set_focus());
     NotificationCounter clicks;
     box.m_item_click_event.set_handler(clicks.adapter());
-    send_key(*form, u'a', Zelk::PMF_COMMAND);  // physical Ctrl
+    send_key(*form, u'a', Zelk::PMF_COMMAND); // physical Ctrl
     EXPECT_EQ(box.model().get_marked_indices().size(), 6u);
 
     // A plain click on a marked item collapses the selection at the release, without a click event.
@@ -154,7 +155,7 @@ TEST_F(ListBoxTest, ALayoutNotificationLaysTheListOutAgainAndClosesItsUpdate)
 // focus of its own to scroll with).
 TEST_F(ListBoxTest, KeysFromTheWindowSystemMoveTheSelection)
 {
-    ListBox& box = make(ListBoxModel::STYLE_FIXED, false, 30);  // rows of 20 in a height of 100
+    ListBox& box = make(ListBoxModel::STYLE_FIXED, false, 30); // rows of 20 in a height of 100
     NotificationCounter changes;
     box.m_selection_changed_event.set_handler(changes.adapter());
     qt_click(box, 20, 30);
@@ -166,7 +167,8 @@ TEST_F(ListBoxTest, KeysFromTheWindowSystemMoveTheSelection)
         double scroll;
     };
     for (const Case& c : {Case{Qt::Key_Down, 2, 0}, Case{Qt::Key_Up, 0, 0}, Case{Qt::Key_PageDown, 5, 20},
-                          Case{Qt::Key_PageUp, 0, 0}, Case{Qt::Key_Home, 0, 0}, Case{Qt::Key_End, 29, 500}}) {
+                          Case{Qt::Key_PageUp, 0, 0}, Case{Qt::Key_Home, 0, 0}, Case{Qt::Key_End, 29, 500}})
+    {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         box.set_selected_index(1);
         box.set_scroll_position(SCROLL_VERTICAL, 0);

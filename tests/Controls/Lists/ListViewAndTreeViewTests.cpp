@@ -10,7 +10,8 @@
 using namespace Controls;
 using namespace ListsTests;
 
-namespace {
+namespace
+{
 
 struct DrawRecorder
 {
@@ -21,7 +22,10 @@ struct DrawRecorder
         indexes.push_back(arguments.index);
         lefts.push_back(arguments.item_rect.left);
     }
-    Zelk::Events::EventInvokeAdapter* adapter() { return Zelk::Events::make_invoke_adapter(this, &DrawRecorder::on_draw); }
+    Zelk::Events::EventInvokeAdapter* adapter()
+    {
+        return Zelk::Events::make_invoke_adapter(this, &DrawRecorder::on_draw);
+    }
 };
 
 class ListViewTest : public ShownFormFixture
@@ -51,7 +55,7 @@ protected:
     TreeView* tree = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListViewTest, CellsAreHandedToTheOwnerThenTheRestOfTheRegion)
 {
@@ -196,14 +200,15 @@ TEST_F(TreeViewTest, APressActsOnTheRowUnderItAfterTheRowsMovedUnderAStillPointe
 {
     TreeView& view = make();
     std::vector<TreeModel::Item*> roots;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 30; ++i)
+    {
         roots.push_back(view.model().add_item(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
         view.model().add_item(L"child", roots.back(), false, nullptr, false, false);
     }
     Utils::set_cursor_position(view.client_to_screen({5, 5}));
     send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 5, 5, 0);
     ASSERT_EQ(view.model().get_hot_item(), roots[0]);
-    view.set_scroll_position(SCROLL_VERTICAL, 200);  // as Page Down scrolls: ten rows
+    view.set_scroll_position(SCROLL_VERTICAL, 200); // as Page Down scrolls: ten rows
     click(view, 5, 5);
     EXPECT_FALSE(roots[0]->expanded);
     EXPECT_TRUE(roots[10]->expanded);
@@ -243,7 +248,7 @@ struct KeyCase
 
 TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
 {
-    TreeView& view = make(TreeModel::STYLE_FIXED);  // rows of 20 in a height of 150
+    TreeView& view = make(TreeModel::STYLE_FIXED); // rows of 20 in a height of 150
     std::vector<TreeModel::Item*> rows;
     for (int i = 0; i < 30; ++i)
         rows.push_back(view.model().add_item(std::to_wstring(i), nullptr, false, nullptr, false, false));
@@ -255,8 +260,8 @@ TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
         return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
     };
     for (const KeyCase& c : {KeyCase{Qt::Key_Down, 2, 0}, KeyCase{Qt::Key_Up, 0, 0}, KeyCase{Qt::Key_PageDown, 7, 20},
-                             KeyCase{Qt::Key_PageUp, 0, 0}, KeyCase{Qt::Key_Home, 0, 0},
-                             KeyCase{Qt::Key_End, 29, 450}}) {
+                             KeyCase{Qt::Key_PageUp, 0, 0}, KeyCase{Qt::Key_Home, 0, 0}, KeyCase{Qt::Key_End, 29, 450}})
+    {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         view.model().set_selection(rows[1], false);
         view.set_scroll_position(SCROLL_VERTICAL, 0);
@@ -270,14 +275,15 @@ TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
 
 TEST_F(ListViewTest, KeysFromTheWindowSystemMoveTheSelection)
 {
-    ListView& list = make(60, 130, 100);  // two cells of 39 x 30 a row beside the scroller
+    ListView& list = make(60, 130, 100); // two cells of 39 x 30 a row beside the scroller
     list.model().set_multiple_selection(false);
     NotificationCounter changes;
     list.m_selection_changed_event.set_handler(changes.adapter());
     qt_click(list, 5, 5);
-    for (const KeyCase& c : {KeyCase{Qt::Key_Down, 3, 0}, KeyCase{Qt::Key_Left, 0, 0}, KeyCase{Qt::Key_Right, 2, 0},
-                             KeyCase{Qt::Key_PageDown, 5, 0}, KeyCase{Qt::Key_Home, 0, 0},
-                             KeyCase{Qt::Key_End, 59, 800}}) {
+    for (const KeyCase& c :
+         {KeyCase{Qt::Key_Down, 3, 0}, KeyCase{Qt::Key_Left, 0, 0}, KeyCase{Qt::Key_Right, 2, 0},
+          KeyCase{Qt::Key_PageDown, 5, 0}, KeyCase{Qt::Key_Home, 0, 0}, KeyCase{Qt::Key_End, 59, 800}})
+    {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(c.key));
         list.model().set_selected_index(1);
         list.set_scroll_position(SCROLL_VERTICAL, 0);

@@ -9,10 +9,10 @@ using namespace Controls;
 using ListsTests::FakeHost;
 using ParvaneTest::message_of;
 
-namespace {
+namespace
+{
 
-constexpr std::int32_t UP = 0xF700, DOWN = 0xF701, LEFT = 0xF702, RIGHT = 0xF703, PAGE_UP = 0xF72C,
-                       PAGE_DOWN = 0xF72D;
+constexpr std::int32_t UP = 0xF700, DOWN = 0xF701, LEFT = 0xF702, RIGHT = 0xF703, PAGE_UP = 0xF72C, PAGE_DOWN = 0xF72D;
 constexpr std::uint32_t CONTROL = 2, SHIFT = 4;
 
 class Host : public FakeHost<ListViewModel::Host>
@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<ListViewModel> model;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListViewModelTest, CellsFillTheClientWidthRowByRow)
 {
@@ -62,9 +62,9 @@ TEST_F(ListViewModelTest, CellsFillTheClientWidthRowByRow)
     host.view_width = 80;
     EXPECT_EQ(five.get_content_height(), 90);
     host.view_height = 80;
-    EXPECT_EQ(five.get_content_height(), 150);  // 80 - 15 leaves one column
+    EXPECT_EQ(five.get_content_height(), 150); // 80 - 15 leaves one column
 
-    EXPECT_EQ(five.get_item_at_content(80, 5), -1);  // beyond the columns, though a row is there
+    EXPECT_EQ(five.get_item_at_content(80, 5), -1); // beyond the columns, though a row is there
 }
 
 TEST_F(ListViewModelTest, ItemIndexesAreCheckedWithTheirMessages)
@@ -128,7 +128,8 @@ TEST_F(ListViewModelTest, SingleSelectionKeyTable)
     ListViewModel& grid = make(3, 9);
     grid.set_multiple_selection(false);
     grid.set_selected_index(4);
-    for (const Step step : {Step{UP, 1}, Step{UP, 1}, Step{RIGHT, 2}, Step{DOWN, 5}, Step{LEFT, 4}}) {
+    for (const Step step : {Step{UP, 1}, Step{UP, 1}, Step{RIGHT, 2}, Step{DOWN, 5}, Step{LEFT, 4}})
+    {
         host.journal.clear();
         EXPECT_TRUE(grid.key_down(step.key, 0).handled);
         EXPECT_EQ(grid.get_selected_index(), step.selected) << step.key;
@@ -136,7 +137,8 @@ TEST_F(ListViewModelTest, SingleSelectionKeyTable)
     }
 
     // No selection: Up and Right select item 0; Down and Left change nothing.
-    for (const Step step : {Step{UP, 0}, Step{RIGHT, 0}, Step{DOWN, -1}, Step{LEFT, -1}}) {
+    for (const Step step : {Step{UP, 0}, Step{RIGHT, 0}, Step{DOWN, -1}, Step{LEFT, -1}})
+    {
         grid.set_selected_index(-1);
         grid.key_down(step.key, 0);
         EXPECT_EQ(grid.get_selected_index(), step.selected) << step.key;
@@ -198,7 +200,7 @@ TEST_F(ListViewModelTest, PressesSelectAndCollapseAtTheRelease)
     grid.set_selected_index(1);
     grid.set_selected_indices({0, 1, 2});
     host.journal.clear();
-    EXPECT_FALSE(grid.mouse_down(45, 5, 1, 0));  // item 1, marked
+    EXPECT_FALSE(grid.mouse_down(45, 5, 1, 0)); // item 1, marked
     EXPECT_EQ(grid.get_selected_indices(), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(changes().empty());
     grid.mouse_up(1);
@@ -208,10 +210,10 @@ TEST_F(ListViewModelTest, PressesSelectAndCollapseAtTheRelease)
     grid.mouse_down(45, 5, 1, CONTROL);
     grid.mouse_up(1);
     EXPECT_TRUE(grid.get_selected_indices().empty());
-    EXPECT_EQ(grid.get_selected_index(), 0);  // no mark left: the first item is the anchor
+    EXPECT_EQ(grid.get_selected_index(), 0); // no mark left: the first item is the anchor
 
     // A right press on an unmarked item selects it alone; on empty space it clears.
-    grid.mouse_down(5, 35, 4, 0);  // item 3
+    grid.mouse_down(5, 35, 4, 0); // item 3
     grid.mouse_up(4);
     EXPECT_EQ(grid.get_selected_indices(), std::vector<int>{3});
     grid.mouse_down(5, 500, 4, 0);
@@ -224,13 +226,13 @@ TEST_F(ListViewModelTest, ACommandPressAfterADragThatKeptTheSelectionAddsToIt)
     ListViewModel& grid = make(3, 9);
     grid.set_selected_indices({0, 1, 2});
     grid.clear_moved();
-    grid.mouse_down(45, 5, 1, 0);  // item 1, marked: the selection is dragged
+    grid.mouse_down(45, 5, 1, 0); // item 1, marked: the selection is dragged
     grid.note_drag_started();
     grid.note_moved_while_dragging();
     grid.mouse_up(1);
     ASSERT_EQ(grid.get_selected_indices(), (std::vector<int>{0, 1, 2}));
     grid.clear_moved();
-    grid.mouse_down(5, 35, 1, CONTROL);  // item 3
+    grid.mouse_down(5, 35, 1, CONTROL); // item 3
     grid.mouse_up(1);
     EXPECT_EQ(grid.get_selected_indices(), (std::vector<int>{0, 1, 2, 3}));
 }
@@ -245,7 +247,8 @@ TEST_F(ListViewModelTest, DropOrdersAndTheMarker)
         double x, y;
         std::vector<int> order;
     };
-    for (const Case& c : {Case{5, 5, {1, 3, 0, 2, 4}}, Case{70, 199, {0, 2, 4, 1, 3}}, Case{5, 35, {0, 1, 3, 2, 4}}}) {
+    for (const Case& c : {Case{5, 5, {1, 3, 0, 2, 4}}, Case{70, 199, {0, 2, 4, 1, 3}}, Case{5, 35, {0, 1, 3, 2, 4}}})
+    {
         grid.update_drop(true, true, c.x, c.y);
         std::vector<int> order;
         grid.get_drop_order(order);
@@ -253,12 +256,12 @@ TEST_F(ListViewModelTest, DropOrdersAndTheMarker)
     }
     grid.set_selected_indices({});
     grid.set_selected_indices({1, 2});
-    grid.update_drop(true, true, 45, 5);  // after item 1
+    grid.update_drop(true, true, 45, 5); // after item 1
     EXPECT_FALSE(grid.drop_changes_order());
 
     // The marker sits on the left edge of the cell for a drop before it.
     ListViewModel& wide = make(3, 6, 200);
-    wide.update_drop(true, true, 80, 35);  // item 5, left half
+    wide.update_drop(true, true, 80, 35); // item 5, left half
     EXPECT_EQ(wide.get_drop_index(), 5);
     const ControlRect marker = wide.get_drop_marker();
     EXPECT_EQ(marker, (ControlRect{76, 29, 80, 61}));

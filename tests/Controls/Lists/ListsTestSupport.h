@@ -20,7 +20,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace ListsTests {
+namespace ListsTests
+{
 
 // The pointer position (screen coordinates) and buttons the platform reports while it is installed.
 class PlacedPointer : public Zelk::PlatformInputState
@@ -46,13 +47,14 @@ private:
 
 using ParvaneTest::LEFT;
 using ParvaneTest::MIDDLE;
-using ParvaneTest::RIGHT;
 using ParvaneTest::rgb_at;
+using ParvaneTest::RIGHT;
 using ParvaneTest::run_environment;
 using ParvaneTest::send_mouse;
 using ParvaneTest::StopAfter;
 
-inline void click(Controls::Control& control, double x, double y, std::uint32_t button = LEFT, std::uint64_t modifiers = 0)
+inline void click(Controls::Control& control, double x, double y, std::uint32_t button = LEFT,
+                  std::uint64_t modifiers = 0)
 {
     send_mouse(control, Zelk::EC_EVENT_MOUSE_DOWN, x, y, button, modifiers);
     send_mouse(control, Zelk::EC_EVENT_MOUSE_UP, x, y, button, modifiers);
@@ -140,7 +142,10 @@ struct NotificationCounter
 {
     int count = 0;
     void on_event(Controls::ControlNotificationEventArgs&) { ++count; }
-    Zelk::Events::EventInvokeAdapter* adapter() { return Zelk::Events::make_invoke_adapter(this, &NotificationCounter::on_event); }
+    Zelk::Events::EventInvokeAdapter* adapter()
+    {
+        return Zelk::Events::make_invoke_adapter(this, &NotificationCounter::on_event);
+    }
 };
 
-}  // namespace ListsTests
+} // namespace ListsTests

@@ -11,7 +11,8 @@ using namespace Controls;
 using namespace ListsTests;
 using ParvaneTest::message_of;
 
-namespace {
+namespace
+{
 
 class ScrollBoxTest : public ShownFormFixture
 {
@@ -31,7 +32,7 @@ protected:
     NotificationCounter layouts;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ScrollBoxTest, AxesScrollByWhatIsAllowedAndWhatTheChildrenNeed)
 {
@@ -85,7 +86,8 @@ TEST_F(ScrollBoxTest, StepsPanelsAndWheels)
     EXPECT_EQ(empty->get_scroll_point().y, 0);
 }
 
-namespace {
+namespace
+{
 
 // Marks every wheel handled, as an owner that keeps the wheel over a column does.
 struct WheelKeeper
@@ -109,7 +111,7 @@ void wheel_down(ScrollBox& box)
     QCoreApplication::sendEvent(area->viewport(), &wheel);
 }
 
-}  // namespace
+} // namespace
 
 // The box scrolls for a wheel nobody kept; a wheel its owner marked handled leaves it where it was.
 TEST_F(ScrollBoxTest, AWheelTheOwnerHandledDoesNotScroll)

@@ -8,7 +8,8 @@
 using namespace Controls;
 using namespace ListsTests;
 
-namespace {
+namespace
+{
 
 // A scrollable control whose content size the test sets.
 class Scrolled : public ScrollableControl
@@ -47,7 +48,7 @@ protected:
     NotificationCounter scrolls;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ScrollableControlTest, StepsAreCheckedAndKeptOnlyWhenValid)
 {
@@ -55,15 +56,20 @@ TEST_F(ScrollableControlTest, StepsAreCheckedAndKeptOnlyWhenValid)
     control.set_scroll_step({0, 0});
     EXPECT_EQ(control.get_scroll_step().height, 0);
     control.set_scroll_step({3, 20});
-    for (const Zelk::NativeSize steps : {Zelk::NativeSize{-1, 10}, Zelk::NativeSize{10, -1}, Zelk::NativeSize{NAN, 1}}) {
+    for (const Zelk::NativeSize steps : {Zelk::NativeSize{-1, 10}, Zelk::NativeSize{10, -1}, Zelk::NativeSize{NAN, 1}})
+    {
         EXPECT_THROW(control.set_scroll_step(steps), Zelk::ArgumentError);
         EXPECT_EQ(control.get_scroll_step().width, 3);
         EXPECT_EQ(control.get_scroll_step().height, 20);
     }
-    try {
+    try
+    {
         control.set_scroll_step({-1, 10});
-    } catch (const Zelk::ArgumentError& error) {
-        EXPECT_EQ(error.get_message(), L"Invalid step (-1;10) in scrollable control '" + Zelk::describe_object(&control) + L"'.");
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        EXPECT_EQ(error.get_message(),
+                  L"Invalid step (-1;10) in scrollable control '" + Zelk::describe_object(&control) + L"'.");
     }
 }
 
@@ -84,10 +90,13 @@ TEST_F(ScrollableControlTest, ContentSizeDecidesTheScrollersAndTheRange)
     // Wider than the control without a horizontal scroller is refused.
     Scrolled& narrow = make(false);
     narrow.content = {400, 0};
-    try {
+    try
+    {
         narrow.update_scroll_bars();
         ADD_FAILURE() << "no error";
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         EXPECT_NE(error.get_message().find(L"Horizontal scroll bar is not allowed for control"), std::wstring::npos);
     }
 }
@@ -110,7 +119,8 @@ TEST_F(ScrollableControlTest, PositionsAreClampedAndEachMoveReportsOnceMoreThanN
     {
         double requested, landed;
     };
-    for (const Case c : {Case{1e6, end}, Case{-30, 0}, Case{end - 1, end - 1}}) {
+    for (const Case c : {Case{1e6, end}, Case{-30, 0}, Case{end - 1, end - 1}})
+    {
         control.set_scroll_position(SCROLL_VERTICAL, c.requested);
         EXPECT_EQ(control.get_scroll_position(SCROLL_VERTICAL), c.landed) << c.requested;
     }
@@ -145,7 +155,8 @@ TEST_F(ScrollableControlTest, PlainWheelStepsByWholeStepsPerBegunUnit)
     const double page = control.get_page_steps().height;
     ASSERT_GT(page, 0);
     for (const Case c : {Case{20, -1.5, 0, 40}, Case{7.9, -1, 0, 7}, Case{20, -0.1, 0, 20}, Case{20, 1, 0, -20},
-                         Case{20, -2, Zelk::PMF_SHIFT, 2 * std::trunc(page)}}) {
+                         Case{20, -2, Zelk::PMF_SHIFT, 2 * std::trunc(page)}})
+    {
         control.set_scroll_step({0, c.step});
         control.set_scroll_position(SCROLL_VERTICAL, 100);
         send_wheel(control, c.delta, c.modifiers);

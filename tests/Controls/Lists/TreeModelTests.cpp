@@ -10,7 +10,8 @@ using ListsTests::FakeHost;
 using ParvaneTest::message_of;
 using Item = TreeModel::Item;
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t UP = 0xF700, DOWN = 0xF701, LEFT = 0xF702, RIGHT = 0xF703;
 constexpr std::uint32_t OPTION = 1, SHIFT = 4;
@@ -46,7 +47,7 @@ protected:
     std::unique_ptr<TreeModel> tree;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TreeModelTest, SeparatorsAndMessages)
 {
@@ -137,7 +138,7 @@ TEST_F(TreeModelTest, RowsAndCentring)
         add(L"more");
     host.view_height = 105;
     tree->center_item(second, false);
-    EXPECT_EQ(host.scroll_y, 0);  // the view cannot scroll above the top
+    EXPECT_EQ(host.scroll_y, 0); // the view cannot scroll above the top
     Item* deep = tree->get_root(10);
     tree->center_item(deep, false);
     EXPECT_EQ(tree->get_item_top(deep) - host.scroll_y, 42);
@@ -166,7 +167,7 @@ TEST_F(TreeModelTest, RemovingTheSelectedSubtreeLeavesNoPointerIntoIt)
     tree->select_item(a);
     tree->select_item(c);
     host.content_height = [this] { return tree->get_content_height(); };
-    ASSERT_TRUE(tree->update_hot(true, 50, 50, false));  // C, the third row
+    ASSERT_TRUE(tree->update_hot(true, 50, 50, false)); // C, the third row
     ASSERT_EQ(tree->get_hot_item(), c);
     host.journal.clear();
 
@@ -175,7 +176,7 @@ TEST_F(TreeModelTest, RemovingTheSelectedSubtreeLeavesNoPointerIntoIt)
     EXPECT_EQ(events(), (std::vector<std::string>{"changing", "changed"}));
     EXPECT_EQ(tree->get_hot_item(), nullptr);
     EXPECT_EQ(tree->get_history(), (std::vector<Item*>{d, a}));
-    EXPECT_EQ(tree->get_history_position(), 1u);  // the nearest older entry
+    EXPECT_EQ(tree->get_history_position(), 1u); // the nearest older entry
     tree->go_back();
     EXPECT_EQ(tree->get_selected_item(), d);
     tree->go_forward();
@@ -199,15 +200,15 @@ TEST_F(TreeModelTest, KeysMoveThroughRowOrder)
     EXPECT_EQ(tree->get_selected_item(), a);
     tree->key_down(DOWN, 0);
     EXPECT_EQ(tree->get_selected_item(), child);
-    tree->key_down(LEFT, 0);  // a collapsed child: its parent
+    tree->key_down(LEFT, 0); // a collapsed child: its parent
     EXPECT_EQ(tree->get_selected_item(), a);
-    tree->key_down(LEFT, 0);  // an expanded item collapses and stays selected
+    tree->key_down(LEFT, 0); // an expanded item collapses and stays selected
     EXPECT_FALSE(a->expanded);
     EXPECT_EQ(tree->get_selected_item(), a);
 
     tree->select_item(b);
     host.journal.clear();
-    tree->key_down(DOWN, 0);  // the last row
+    tree->key_down(DOWN, 0); // the last row
     EXPECT_TRUE(events().empty());
 
     // Option with the arrows walks the history without recording.
@@ -237,7 +238,8 @@ TEST_F(TreeModelTest, TheDisclosureZoneTogglesAndTheRestSelects)
         double x;
         int zone;
     };
-    for (const Case c : {Case{5, 1}, Case{0, 0}, Case{16, 0}}) {
+    for (const Case c : {Case{5, 1}, Case{0, 0}, Case{16, 0}})
+    {
         tree->update_hot(true, c.x, 5, false);
         EXPECT_EQ(tree->get_hot_zone(), c.zone) << c.x;
     }

@@ -13,7 +13,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
 
-namespace {
+namespace
+{
 
 struct BalloonRecorder
 {
@@ -25,7 +26,8 @@ struct BalloonRecorder
 
 void press(Control& control, std::uint32_t button)
 {
-    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform_event(Zelk::PET_LEFT_MOUSE_DOWN, 1));
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN,
+                       platform_event(Zelk::PET_LEFT_MOUSE_DOWN, 1));
     record.set_unsigned(Zelk::EC_PARAM_BUTTON, button);
     control.get_handle().get_view()->send_event(record);
     NativeEvent up(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_UP, platform_event(Zelk::PET_LEFT_MOUSE_DOWN, 1));
@@ -51,7 +53,8 @@ TEST(BalloonLayout, LinesAreOneLineHighAndEndAtTheRightEdge)
         {200, 14, {19, 34, 200, 48}, {19, 49, 200, 63}},
         {60, 20, {19, 34, 60, 54}, {19, 49, 60, 69}},
     };
-    for (const auto& test : cases) {
+    for (const auto& test : cases)
+    {
         const ControlRect caption = BalloonControl::get_caption_rect(test.width, test.size);
         const ControlRect message = BalloonControl::get_message_rect(test.width, test.size);
         EXPECT_EQ(caption.left, test.caption.left);
@@ -127,7 +130,8 @@ TEST_F(ControlFixture, BalloonPaintsItsBackgroundInsideItsRegionOnly)
     EXPECT_EQ(plain.at(5, 5), white);
     // Text on both lines, nothing below the second.
     int caption_ink = 0, message_ink = 0, below = 0;
-    for (int x = 0; x < 200; ++x) {
+    for (int x = 0; x < 200; ++x)
+    {
         for (int y = 34; y < 48; ++y)
             caption_ink += plain.at(x, y) != white ? 1 : 0;
         for (int y = 49; y < 63; ++y)
@@ -146,4 +150,4 @@ TEST_F(ControlFixture, BalloonPaintsItsBackgroundInsideItsRegionOnly)
     EXPECT_EQ(shaped.at(100, 20), background);
 }
 
-}  // namespace
+} // namespace

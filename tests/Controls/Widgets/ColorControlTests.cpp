@@ -19,7 +19,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 bool same(const RealColor& a, const RealColor& b)
 {
@@ -29,7 +30,10 @@ bool same(const RealColor& a, const RealColor& b)
 struct Pastes
 {
     std::vector<std::pair<RealColor, RealColor>> pastes;
-    void on_paste(ColorControl::ColorPasteEventArgs& arguments) { pastes.emplace_back(arguments.previous, arguments.color); }
+    void on_paste(ColorControl::ColorPasteEventArgs& arguments)
+    {
+        pastes.emplace_back(arguments.previous, arguments.color);
+    }
 };
 
 class ColorFixture : public ControlFixture
@@ -57,7 +61,7 @@ protected:
     Pastes pastes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ColorFixture, ColoursAreClampedByWhatTheControlAllows)
 {
@@ -174,7 +178,8 @@ TEST_F(ColorFixture, TheOutlineFollowsTheHighlightLevel)
         double level;
         double weight;
     };
-    for (const Case& test : {Case{0.6, 0.6}, Case{0.4, 0.4}, Case{0.0, 0.0}, Case{1.7, 1.0}}) {
+    for (const Case& test : {Case{0.6, 0.6}, Case{0.4, 0.4}, Case{0.0, 0.0}, Case{1.7, 1.0}})
+    {
         SCOPED_TRACE(testing::Message() << "level " << test.level);
         color->set_highlight_level(test.level);
         expect_outline(test.weight);
@@ -210,7 +215,8 @@ TEST_F(ControlFixture, ColorPlaneKeepsItsValuesOnItsAxes)
     EXPECT_EQ(plane->get_brightness(), -2.0);
     plane->set_brightness(0.5);
     EXPECT_EQ(plane->get_brightness(), 0.0);
-    for (const auto& [in, out] : {std::pair{360.0, 360.0}, std::pair{720.0, 0.0}, std::pair{-10.0, 350.0}}) {
+    for (const auto& [in, out] : {std::pair{360.0, 360.0}, std::pair{720.0, 0.0}, std::pair{-10.0, 350.0}})
+    {
         plane->set_hue(in);
         EXPECT_EQ(plane->get_hue(), out) << in;
     }
@@ -261,7 +267,8 @@ TEST_F(ControlFixture, ColorPlaneMarkerSitsAtTheColourAndContrastsWithIt)
         Rgb marker;
     };
     for (const Case& c : {Case{0, 0.5, 0.5, 1, {255, 255, 255}}, Case{0, 0.1, 0.9, 1, {0, 0, 0}},
-                          Case{120, 0.25, 3, 4, {0, 0, 0}}, Case{240, 1, -0.5, -2, {255, 255, 255}}}) {
+                          Case{120, 0.25, 3, 4, {0, 0, 0}}, Case{240, 1, -0.5, -2, {255, 255, 255}}})
+    {
         plane->set_brightness_range(c.range);
         plane->set_hue(c.hue);
         plane->set_saturation_and_brightness(c.saturation, c.brightness);
@@ -284,7 +291,8 @@ TEST_F(ControlFixture, HueSliderArrowPointsAtTheHue)
     const double c1 = std::ceil(double(form->get_scale_factor()));
     // The tip at (S.right + c1, floor(S.bottom - c1 - (S.bottom - S.top - c1) * hue / 360)) in grey, the body to its
     // right in white.
-    for (const double hue : {0.0, 90.0, 180.0, 359.0}) {
+    for (const double hue : {0.0, 90.0, 180.0, 359.0})
+    {
         slider->set_hue(hue);
         Canvas canvas(30, 200, 1);
         paint(*slider, canvas);
@@ -306,10 +314,13 @@ TEST_F(ControlFixture, HueSliderPicksHuesAlongItsStrip)
     // Within c1 above the bottom edge: a small negative hue, which wraps to just below 360
     // (whole points reach that band from scale 2 on).
     press(*slider, {strip.left + 2, strip.bottom - 1});
-    if (c1 > 1) {
+    if (c1 > 1)
+    {
         EXPECT_GT(slider->get_hue(), 355.0);
         EXPECT_LT(slider->get_hue(), 360.0);
-    } else {
+    }
+    else
+    {
         EXPECT_EQ(slider->get_hue(), 0.0);
     }
     drag(*slider, {strip.left + 2, -50});

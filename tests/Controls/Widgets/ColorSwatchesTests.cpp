@@ -14,7 +14,8 @@ using namespace Controls;
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
 
-namespace {
+namespace
+{
 
 int byte(double v)
 {
@@ -26,7 +27,8 @@ std::unique_ptr<MaskedBitmap> marker(int size, Rgb color)
 {
     auto picture = std::make_unique<MaskedBitmap>(size, size, 1, 0);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+        for (int x = 0; x < size; ++x)
+        {
             std::uint8_t* p = picture->get_bitmap().get_row_data(y) + x * 4;
             p[0] = static_cast<std::uint8_t>(color[2]);
             p[1] = static_cast<std::uint8_t>(color[1]);
@@ -44,7 +46,7 @@ struct SwatchTest : ::testing::Test
     const RGBColor black{0, 0, 0};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SwatchTest, OpaqueColourFillsTheSwatchInsideItsBlendedOutline)
 {
@@ -139,10 +141,13 @@ TEST_F(SwatchTest, MarkersSayOverOrUnderRangeAndFollowTheBrightness)
 TEST_F(SwatchTest, RectangleOutsideTheBitmapIsRefusedBeforeAnyPixelChanges)
 {
     Canvas canvas(10, 10);
-    try {
+    try
+    {
         Utils::draw_color_swatch(*canvas, {1, 0, 0, 1}, {2, 2, 12, 8}, white, black, 0.5, 4);
         FAIL() << "no error";
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Rectangle (2;2 12;8) does not fit bitmap with size (10;10).");
     }
     EXPECT_EQ(canvas.at(5, 5), (Rgb{255, 255, 255}));

@@ -12,7 +12,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 // A curve of the test: its points and periodic flag.
 struct TestCurve : CurveValue
@@ -61,7 +62,7 @@ protected:
     CurvePastes pastes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CurveFixture, CurvesChangeOnlyWhenTheyDiffer)
 {
@@ -90,7 +91,8 @@ TEST_F(CurveFixture, CopyAndPasteReportEffectivePastesOnly)
     CurveControl* second = make_curve();
     first->set_curve(TestCurve({0, 0.2, 1, 0.8}, true));
     second->set_curve(TestCurve({0, 0, 1, 1}, false));
-    if (CurveControl::is_clipboard_empty()) {
+    if (CurveControl::is_clipboard_empty())
+    {
         EXPECT_EQ(run_menu([&] { right_click(*second); }, -1).enabled, (std::vector<bool>{true, false}));
     }
     run_menu([&] { right_click(*first); }, 0);

@@ -14,7 +14,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 void press(Control& control, const Zelk::NativePoint& point, std::uint32_t button)
 {
@@ -54,17 +55,19 @@ int pixels_near(const QImage& image, const RGBColor& colour, int left, int top, 
     bottom = static_cast<int>(bottom * scale);
     int count = 0;
     for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
-        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x) {
+        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x)
+        {
             const QColor pixel = image.pixelColor(x, y);
             count += std::abs(pixel.red() - colour.red) + std::abs(pixel.green() - colour.green) +
-                             std::abs(pixel.blue() - colour.blue) < 60
+                                 std::abs(pixel.blue() - colour.blue) <
+                             60
                          ? 1
                          : 0;
         }
     return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, LinkHintTextsFollowTheProjectAndOnlyTheLinkIsPressed)
 {
@@ -97,7 +100,7 @@ TEST_F(ControlFixture, LinkHintTextsFollowTheProjectAndOnlyTheLinkIsPressed)
     EXPECT_EQ(pixels_near(image, link_colour, 0, 0, int(link.left) - 2, 16), 0);
 
     const Zelk::NativePoint middle{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
-    press(*hint, middle, 2);  // the right button
+    press(*hint, middle, 2); // the right button
     EXPECT_EQ(clicks.count, 0);
     press(*hint, {link.left - 20, middle.y}, 1);
     EXPECT_EQ(clicks.count, 0);

@@ -14,7 +14,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 class EditFixture : public ControlFixture
 {
@@ -43,7 +44,7 @@ QWidget* field_of(Edit& edit)
     return native_view(edit).get_native_view();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(EditFixture, TextIsTrimmedUnlessTrimmingIsOff)
 {
@@ -158,7 +159,8 @@ TEST_F(EditFixture, PasswordFieldsIgnoreTheCutKeys)
     EditOptions options;
     options.secure = true;
     Edit* secret = make_edit(options);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         set_pasteboard_text(L"before");
         secret->set_text(L"password");
@@ -174,7 +176,8 @@ TEST_F(EditFixture, PasswordFieldsIgnoreTheCutKeys)
 
     // An ordinary field cuts on both keys.
     Edit* plain = make_edit();
-    for (const Case& c : {cases[0], cases[1]}) {
+    for (const Case& c : {cases[0], cases[1]})
+    {
         SCOPED_TRACE(c.name);
         plain->set_text(L"visible");
         plain->select_all(true);

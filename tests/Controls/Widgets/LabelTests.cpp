@@ -15,7 +15,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
 
-namespace {
+namespace
+{
 
 void send_mouse(Control& control, std::int32_t id, std::uint32_t button)
 {
@@ -56,18 +57,23 @@ int count_pixels(const Canvas& canvas, int width, int height, Rgb color)
 
 double line_height(Control& control)
 {
-    return Utils::measure_text(nullptr, L" ", {0.0, 0.0, 0.0, 0.0}, *control.get_font(), TF_NO_PREFIX).get_height().get_value();
+    return Utils::measure_text(nullptr, L" ", {0.0, 0.0, 0.0, 0.0}, *control.get_font(), TF_NO_PREFIX)
+        .get_height()
+        .get_value();
 }
 
 struct Recorder
 {
     std::vector<std::string> calls;
-    void on_mouse_down(MouseEventArgs& arguments) { calls.push_back("mouse_down " + std::to_string(arguments.event.button)); }
+    void on_mouse_down(MouseEventArgs& arguments)
+    {
+        calls.push_back("mouse_down " + std::to_string(arguments.event.button));
+    }
     void on_refresh(ControlNotificationEventArgs&) { calls.push_back("refresh"); }
     void on_click(ControlNotificationEventArgs&) { calls.push_back("click"); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, AutoSizedLabelsFitTheirTextByAlignmentAndAnchors)
 {
@@ -158,7 +164,7 @@ TEST_F(ControlFixture, LabelsReportMouseDownsAndRefreshes)
     Recorder recorder;
     label->mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_mouse_down));
     label->refresh_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_refresh));
-    send_mouse(*label, Zelk::EC_EVENT_MOUSE_DOWN, 2);  // the right button
+    send_mouse(*label, Zelk::EC_EVENT_MOUSE_DOWN, 2); // the right button
     send_mouse(*label, Zelk::EC_EVENT_MOUSE_UP, 2);
     label->refresh();
     label->refresh_event.set_suppressed(true);
@@ -216,7 +222,8 @@ TEST_F(ControlFixture, DotLabelsAdvanceTheirDotsOnTheirOwnTimer)
     };
 
     std::vector<std::wstring> shown;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         tick(*timer);
         shown.push_back(label->get_text());
     }

@@ -12,7 +12,8 @@
 using namespace Controls;
 using namespace ControlsTests;
 
-namespace {
+namespace
+{
 
 // A child control over a native view built by the test, with a text.
 class ViewChild : public ChildControl
@@ -40,7 +41,7 @@ int lowest_dark_row(const QImage& image, int left, int right, int top, int botto
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, LabelledRowsPutTheLabelOnTheFieldsBaselineAndTheFieldsOnOneColumnEdge)
 {
@@ -65,10 +66,16 @@ TEST_F(ControlFixture, LabelledRowsPutTheLabelOnTheFieldsBaselineAndTheFieldsOnO
 
     // The text of each label stands on the row of its field's text.
     const QImage shot = view_of(*name)->get_native_view()->parentWidget()->grab().toImage();
-    struct Row { ChildControl* field; int top; int bottom; };
-    for (const Row& row : {Row{name, 10, 34}, Row{mode, 50, 76}}) {
+    struct Row
+    {
+        ChildControl* field;
+        int top;
+        int bottom;
+    };
+    for (const Row& row : {Row{name, 10, 34}, Row{mode, 50, 76}})
+    {
         const int label_line = lowest_dark_row(shot, 10, 89, row.top - 6, row.bottom + 6);
-        const int field_line = lowest_dark_row(shot, 104, 120, row.top + 3, row.bottom - 4);  // not the caret
+        const int field_line = lowest_dark_row(shot, 104, 120, row.top + 3, row.bottom - 4); // not the caret
         EXPECT_GT(field_line, row.top) << row.top;
         EXPECT_EQ(label_line, field_line) << row.top;
     }
@@ -101,8 +108,14 @@ TEST_F(ControlFixture, LabelledRowsAlignEditsAndTheEditInsideAValueControl)
 
     const QImage shot = view_of(*name)->get_native_view()->parentWidget()->grab().toImage();
     const double edit_left = level->get_bounds().left + level->get_edit()->get_bounds().left;
-    struct Row { int top; int bottom; int text_left; };
-    for (const Row& row : {Row{10, 34, 104}, Row{50, 74, static_cast<int>(edit_left) + 4}}) {
+    struct Row
+    {
+        int top;
+        int bottom;
+        int text_left;
+    };
+    for (const Row& row : {Row{10, 34, 104}, Row{50, 74, static_cast<int>(edit_left) + 4}})
+    {
         const int label_line = lowest_dark_row(shot, 10, 89, row.top - 6, row.bottom + 6);
         const int field_line = lowest_dark_row(shot, row.text_left, row.text_left + 16, row.top + 3, row.bottom - 4);
         EXPECT_GT(field_line, row.top) << row.top;

@@ -9,7 +9,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct TextChanges
 {
@@ -32,7 +33,8 @@ protected:
     }
     void TearDown() override
     {
-        if (form) {
+        if (form)
+        {
             form->show(SHOW_HIDE);
             form->release();
             form.reset();
@@ -69,7 +71,7 @@ protected:
     TextChanges changes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LocalizedEditFixture, WithoutLanguageEditTheBestValueShowsAndOnlyTheTypedOneReturns)
 {

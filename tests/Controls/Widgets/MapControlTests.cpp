@@ -24,7 +24,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 bool same(const RealColor& a, const RealColor& b)
 {
@@ -108,7 +109,7 @@ protected:
     MapEvents events;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MapFixture, ImageSettingsReportOnlyWhatChanged)
 {
@@ -176,12 +177,17 @@ TEST_F(MapFixture, TheImageMenuCopiesAndPastesBetweenControls)
     source->set_image_settings(settings(true, L"", false, {}));
 
     const bool was_empty = MappableControl::is_clipboard_empty();
-    if (was_empty) {
-        try {
+    if (was_empty)
+    {
+        try
+        {
             MappableControl::get_clipboard_content();
             ADD_FAILURE() << "an empty clipboard gave content";
-        } catch (const Zelk::StateError& error) {
-            EXPECT_EQ(error.get_message(), L"Unable to get mappable control clipboard content because the clipboard is empty.");
+        }
+        catch (const Zelk::StateError& error)
+        {
+            EXPECT_EQ(error.get_message(),
+                      L"Unable to get mappable control clipboard content because the clipboard is empty.");
         }
     }
     // Without an image Copy Image is disabled.
@@ -189,13 +195,23 @@ TEST_F(MapFixture, TheImageMenuCopiesAndPastesBetweenControls)
     EXPECT_EQ(no_image, (std::vector<bool>{false, !was_empty}));
 
     source->set_image_settings(settings(true, L"picture", false, {0, 0, 2, 1}));
-    EXPECT_EQ(run_menu([&] { source->get_preview().on_context_menu({-1, -1}); }, 0).enabled,
+    EXPECT_EQ(run_menu(
+                  [&] {
+                      source->get_preview().on_context_menu({-1, -1});
+                  },
+                  0)
+                  .enabled,
               (std::vector<bool>{true, !was_empty}));
     EXPECT_EQ(MappableControl::get_clipboard_content(), (MappableControl::ClipboardContent{L"picture", {0, 0, 2, 1}}));
 
     target->set_image_settings(settings(true, L"", false, {}));
     events.calls.clear();
-    EXPECT_EQ(run_menu([&] { target->get_preview().on_context_menu({-1, -1}); }, 1).enabled,
+    EXPECT_EQ(run_menu(
+                  [&] {
+                      target->get_preview().on_context_menu({-1, -1});
+                  },
+                  1)
+                  .enabled,
               (std::vector<bool>{false, true}));
     EXPECT_EQ(events.calls, (std::vector<std::string>{"image paste"}));
     EXPECT_EQ(target->get_image_name(), L"picture");
@@ -223,8 +239,9 @@ TEST_F(MapFixture, ThePartsShownAndTheFocusNumberFollowTheValue)
         const wchar_t* name;
         bool hdr;
     };
-    for (const Case& c : {Case{false, L"", false}, Case{false, L"x", true}, Case{true, L"", true}, Case{true, L"x", false},
-                          Case{true, L"x", true}, Case{true, L"", false}}) {
+    for (const Case& c : {Case{false, L"", false}, Case{false, L"x", true}, Case{true, L"", true},
+                          Case{true, L"x", false}, Case{true, L"x", true}, Case{true, L"", false}})
+    {
         SCOPED_TRACE(testing::Message() << c.external << " '" << c.name << "' " << c.hdr);
         const bool image = c.external && c.name[0] != 0;
         gray->set_image_settings(settings(c.external, c.name, c.hdr));
@@ -235,7 +252,8 @@ TEST_F(MapFixture, ThePartsShownAndTheFocusNumberFollowTheValue)
         EXPECT_EQ(gray->get_value_control().is_visible(), !c.hdr && !image);
         EXPECT_EQ(gray->get_focus_order(), 7u);
         EXPECT_EQ(gray->get_active_input()->get_focus_order(), 7u);
-        const std::uint32_t others = gray->get_preview().get_focus_order() + gray->get_numeric_edit().get_focus_order() +
+        const std::uint32_t others = gray->get_preview().get_focus_order() +
+                                     gray->get_numeric_edit().get_focus_order() +
                                      gray->get_value_control().get_focus_order();
         EXPECT_EQ(others, 7u);
 
@@ -268,7 +286,8 @@ TEST_F(MapFixture, GreyLevelsBeyondOneOnlyInHdr)
         double track;
     };
     for (const Case& c : {Case{false, 1.5, 1, 1}, Case{true, 1.5, 1.5, 1}, Case{true, -2, -2, 0},
-                          Case{false, std::nan(""), 0, 0}, Case{false, 0.25, 0.25, 0.25}}) {
+                          Case{false, std::nan(""), 0, 0}, Case{false, 0.25, 0.25, 0.25}})
+    {
         SCOPED_TRACE(testing::Message() << c.hdr << " " << c.set);
         gray->set_value({settings(false, L"", c.hdr), 0.5}, true);
         events.calls.clear();
@@ -336,7 +355,8 @@ TEST_F(MapFixture, TheGreyPartsFollowTheControlsSize)
     // Made at its default size, then given the size of a panel row and of a wider field.
     auto* gray = new GrayscaleMapControl(form.get());
     gray->set_image_settings(settings(true, L""));
-    for (const ControlRect& rect : {ControlRect{100, 1, 289, 22}, ControlRect{0, 40, 250, 61}}) {
+    for (const ControlRect& rect : {ControlRect{100, 1, 289, 22}, ControlRect{0, 40, 250, 61}})
+    {
         SCOPED_TRACE(testing::Message() << rect.width() << " x " << rect.height());
         gray->set_bounds(rect);
         const double w = gray->get_bounds().width();

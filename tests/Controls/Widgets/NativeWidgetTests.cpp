@@ -17,13 +17,17 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 std::wstring argument_error(const std::function<void()>& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         return error.get_message();
     }
     return L"<no error>";
@@ -41,7 +45,7 @@ std::wstring without_reference(std::wstring message)
     return message;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, ComboBoxChecksStyleBeforeType)
 {

@@ -12,7 +12,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 // Records each value change with the changing flag of the moment.
 struct ValueChanges
@@ -53,7 +54,7 @@ std::wstring state_error(Function&& call)
     return ParvaneTest::message_of<Zelk::StateError>(call);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(NumericEditFixture, TypedValuesAreClampedAtOnceAndTheTextRewrittenOnReturn)
 {
@@ -116,7 +117,8 @@ TEST_F(NumericEditFixture, RealsShowTheirCanonicalText)
     NumericEdit* edit = make_edit(NUMERIC_REAL);
     edit->set_real_range(-10, 10);
     for (const auto& [value, text] : {std::pair{2.5, L"2.5"}, std::pair{3.0, L"3"}, std::pair{0.1, L"0.1"},
-                                      std::pair{3.00000000003, L"3.0000000000"}}) {
+                                      std::pair{3.00000000003, L"3.0000000000"}})
+    {
         edit->set_real_value(value);
         EXPECT_EQ(edit->get_text(), text) << value;
     }
@@ -149,7 +151,8 @@ TEST_F(NumericEditFixture, AnotherKindNeedsItsOwnRange)
     NumericEdit* edit = make_edit(NUMERIC_INTEGER);
     edit->set_kind(NUMERIC_REAL);
     EXPECT_EQ(edit->get_real_value(), 0.0);
-    EXPECT_NE(state_error([&] { edit->set_real_value(1); }).find(L"Double value range not initialized"), std::wstring::npos);
+    EXPECT_NE(state_error([&] { edit->set_real_value(1); }).find(L"Double value range not initialized"),
+              std::wstring::npos);
     double minimum = 0, maximum = 0;
     EXPECT_NE(state_error([&] { edit->get_real_range(minimum, maximum); }).find(L"Double value range not initialized"),
               std::wstring::npos);

@@ -8,7 +8,8 @@
 
 namespace NT = Controls::NumericText;
 
-namespace {
+namespace
+{
 
 // Writes numbers with a comma for the scope.
 struct CommaSeparator
@@ -17,7 +18,7 @@ struct CommaSeparator
     ~CommaSeparator() { Zelk::Platform::set_decimal_separator_override(L""); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(NumericTextTest, TypedTextIsReadAndClamped)
 {

@@ -9,7 +9,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct PanelEvents
 {
@@ -19,14 +20,17 @@ struct PanelEvents
     void on_show(ShowEventArgs& arguments) { shows.push_back(arguments.shown); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, PanelRefusesStylesAboveFive)
 {
-    try {
+    try
+    {
         new Panel(form.get(), 6);
         FAIL() << "no error";
-    } catch (const Zelk::ArgumentError& error) {
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
         EXPECT_NE(error.get_message().find(L"Invalid style 6 for panel <"), std::wstring::npos) << error.get_message();
     }
     EXPECT_TRUE(form->get_children().empty());
@@ -34,7 +38,8 @@ TEST_F(ControlFixture, PanelRefusesStylesAboveFive)
 
 TEST_F(ControlFixture, FramedPanelsLayOutInsideTheirFrame)
 {
-    for (std::uint32_t style : {0u, 3u, 4u, 5u}) {
+    for (std::uint32_t style : {0u, 3u, 4u, 5u})
+    {
         auto* panel = new Panel(form.get(), style);
         panel->set_bounds({10, 10, 110, 60});
         const double inset = style == 3 || style == 4 ? 1.0 : 0.0;
@@ -66,10 +71,13 @@ TEST_F(ControlFixture, FittingPanelCoversItsChildrenAndTheParentsClientArea)
     content->lock_resize(true);
     EXPECT_EQ(content->get_bounds(), (ControlRect{0, 0, 600, 300}));
 
-    try {
+    try
+    {
         content->lock_resize(true);
         FAIL() << "no error";
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_NE(error.get_message().find(L"Resize notification counter underflow in panel"), std::wstring::npos);
     }
     EXPECT_EQ(content->get_resize_lock_count(), 0);
@@ -92,7 +100,8 @@ TEST_F(ControlFixture, PanelPaintsBackgroundAndFrameByStyle)
         {4, false, rgb(Utils::blend_system_colors(1000, 0, 65)), background},
         {3, true, untouched, untouched},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         auto* panel = new Panel(form.get(), c.style);
         panel->set_bounds({0, 0, 40, 30});
         panel->set_transparent(c.transparent);
@@ -108,7 +117,8 @@ TEST_F(ControlFixture, PanelPaintsBackgroundAndFrameByStyle)
 TEST_F(ControlFixture, ScrollRequestRaisesTheScrollEventNotTheShowEvent)
 {
     form->show(SHOW_NORMAL);
-    auto* host = new NativeHost(form.get(), new Zelk::NSScrollView_Wrapper(true, false, {0, 0, 0, 0}), {0, 0, 100, 100});
+    auto* host =
+        new NativeHost(form.get(), new Zelk::NSScrollView_Wrapper(true, false, {0, 0, 0, 0}), {0, 0, 100, 100});
     auto* content = new Panel(host, 0);
     content->set_bounds({0, 0, 100, 400});
     PanelEvents events;

@@ -12,7 +12,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 // An opaque picture of one colour (bytes red, green, blue, alpha) at the scale.
 BitmapWrapper::PixelBitmap picture(int width, int height, Rgb color, int scale = 1)
@@ -20,7 +21,8 @@ BitmapWrapper::PixelBitmap picture(int width, int height, Rgb color, int scale =
     BitmapWrapper::PixelBitmap bitmap(width, height);
     bitmap.set_display_scale(scale);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             std::uint8_t* p = bitmap.get_row_data(y) + x * 4;
             p[0] = static_cast<std::uint8_t>(color[0]);
             p[1] = static_cast<std::uint8_t>(color[1]);
@@ -51,7 +53,7 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PictureFixture, ActiveImageClicksOnlyWhenTheStartingButtonIsReleasedInside)
 {
@@ -224,7 +226,8 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
     const auto lock_hover = picture(10, 10, YELLOW);
     const auto open = picture(10, 10, GREEN);
     const auto command = picture(10, 10, BLUE);
-    auto* locked = new LockedControl(form.get(), &lock, &lock, &lock_hover, &lock_hover, &open, &open, &command, &command);
+    auto* locked =
+        new LockedControl(form.get(), &lock, &lock, &lock_hover, &lock_hover, &open, &open, &command, &command);
     locked->set_bounds({10, 10, 150, 32});
     const int s = form->get_scale_factor();
     const Rgb background = rgb(Utils::get_system_color(1));
@@ -243,8 +246,8 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
         bool is_locked;
         bool hovered;
         bool command_key;
-        Rgb picture;  // what the picture's pixels show
-        Rgb beside;   // a pixel of the shade's inside, away from the picture
+        Rgb picture; // what the picture's pixels show
+        Rgb beside;  // a pixel of the shade's inside, away from the picture
     };
     const Case cases[] = {
         {"unlocked", false, false, false, background, background},
@@ -255,7 +258,8 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
         {"unlocked, hover, Command", false, true, true, blend(BLUE, shade, 86), shade},
         {"locked, hover, Command", true, true, true, blend(RED, shade, 86), shade},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         SCOPED_TRACE(test.what);
         locked->set_locked(test.is_locked);
         if (test.hovered)
@@ -267,7 +271,8 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
         paint(*locked, canvas);
         EXPECT_EQ(canvas.at((4 + 5) * s, (11 + 5) * s), test.picture);
         EXPECT_EQ(canvas.at(60 * s, 5 * s), test.beside);
-        if (test.hovered) {
+        if (test.hovered)
+        {
             // The shade starts at pixel (1, 2); its corner and the next two pixels along each edge fade.
             EXPECT_EQ(canvas.at(0, 2), background);
             EXPECT_EQ(canvas.at(1, 2), blend(text, background, 2));

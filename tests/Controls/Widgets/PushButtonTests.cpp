@@ -14,7 +14,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using Zelk::NativeEvent;
 
-namespace {
+namespace
+{
 
 struct Recorder
 {
@@ -50,7 +51,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlFixture, PushButtonsKeepTheirHeightAndSwitchModes)
 {
@@ -62,7 +63,7 @@ TEST_F(ControlFixture, PushButtonsKeepTheirHeightAndSwitchModes)
 
     EXPECT_THROW(button->set_mode(3), Zelk::ArgumentError);
     EXPECT_EQ(button->get_mode(), BUTTON_MODE_PUSH);
-    button->set_down(true);  // only in toggle mode
+    button->set_down(true); // only in toggle mode
     EXPECT_FALSE(button->is_down());
 
     // Toggle: two clicks leave it up; the native button follows set_down.
@@ -131,12 +132,14 @@ TEST_F(ControlFixture, AButtonDeletedByItsOwnClickIsTouchedNoMore)
         void on_click(ControlNotificationEventArgs&) { remove(); }
         void on_press(MouseEventArgs&) { remove(); }
     };
-    for (const bool press : {false, true}) {
+    for (const bool press : {false, true})
+    {
         Deleter deleter;
         deleter.button = new PushButton(form.get(), false);
         deleter.button->set_bounds({10, 10, 90, 31});
         if (press)
-            deleter.button->mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_press));
+            deleter.button->mouse_down_event.set_handler(
+                Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_press));
         else
             deleter.button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_click));
         native_button(*deleter.button)->click();

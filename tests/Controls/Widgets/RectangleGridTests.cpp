@@ -10,7 +10,8 @@ using Controls::CoverRect;
 using Controls::RectangleGrid;
 using Controls::RectangleSet;
 
-namespace {
+namespace
+{
 
 double area(const std::vector<CoverRect>& rects)
 {
@@ -20,7 +21,7 @@ double area(const std::vector<CoverRect>& rects)
     return total;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RectangleGridTest, CoveredAreaEndsAtTheRightAndBottomEdges)
 {
@@ -84,7 +85,8 @@ TEST(RectangleSetTest, UncoveredPartIsTheRectangleMinusTheSet)
     const std::vector<CoverRect> around = set.uncovered_part({0, 0, 30, 30});
     EXPECT_DOUBLE_EQ(area(around), 900 - 100);
     for (std::size_t i = 0; i < around.size(); ++i)
-        for (std::size_t j = i + 1; j < around.size(); ++j) {
+        for (std::size_t j = i + 1; j < around.size(); ++j)
+        {
             const CoverRect& a = around[i];
             const CoverRect& b = around[j];
             EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom);
@@ -109,13 +111,12 @@ TEST(RectangleGridTest, NonFiniteAndHugeRectanglesAreRefused)
         CoverRect rect;
     };
     const Case cases[] = {
-        {"infinite right", {0, 0, inf, 10}},
-        {"infinite left", {-inf, 0, 10, 10}},
-        {"not a number", {0, nan, 10, 10}},
-        {"huge", {0, 0, 1e12, 1e12}},
+        {"infinite right", {0, 0, inf, 10}},         {"infinite left", {-inf, 0, 10, 10}},
+        {"not a number", {0, nan, 10, 10}},          {"huge", {0, 0, 1e12, 1e12}},
         {"beyond precision", {1e300, 0, 2e300, 64}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(grid.add(c.rect), Zelk::ArgumentError);
         EXPECT_THROW(grid.has_uncovered_part(c.rect), Zelk::ArgumentError);

@@ -17,7 +17,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 // Scintilla messages the tests read the component with.
 constexpr std::uint32_t SCI_GETSTYLEAT = 2010;
@@ -73,7 +74,7 @@ struct ChangeLog
     void on_change(ControlNotificationEventArgs&) { phases.push_back(editor->is_changing()); }
 };
 
-}  // namespace
+} // namespace
 
 // The Lua lexer colours the text: keywords, numbers, comments, strings, the library names of
 // set 1 (rawequal; the misspelt rawegal is a plain identifier) and the
@@ -90,10 +91,11 @@ TEST_F(ScintillaFixture, LuaTextIsStyledByTheLexer)
         int style;
     };
     const Case cases[] = {
-        {"local", 5},  {"42", 4},          {"-- note", 2}, {"if", 5},      {"rawequal", 13},
-        {"\"s\"", 6},  {"get_sample", 16}, {"end", 5},     {"rawegal", 11},
+        {"local", 5}, {"42", 4},          {"-- note", 2}, {"if", 5},       {"rawequal", 13},
+        {"\"s\"", 6}, {"get_sample", 16}, {"end", 5},     {"rawegal", 11},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         const std::size_t at = text.find(test.word);
         ASSERT_NE(at, std::string::npos) << test.word;
         EXPECT_EQ(editor->send_message(SCI_GETSTYLEAT, static_cast<std::uint32_t>(at)), test.style) << test.word;
@@ -164,7 +166,8 @@ TEST_F(ScintillaFixture, EditCommandsFollowSelectionUndoAndClipboard)
         {false, false, true, true, EDIT_SELECT_ALL | EDIT_REDO | EDIT_PASTE},
         {true, true, false, true, EDIT_SELECT_ALL | EDIT_CUT | EDIT_COPY | EDIT_CLEAR | EDIT_UNDO | EDIT_PASTE},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         editor->set_text(L"print(1)");
         editor->empty_undo_buffer();
         if (test.undo || test.redo)
@@ -231,13 +234,13 @@ TEST_F(ScintillaFixture, CommitKeysEndTheChangingPhase)
         int key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Case cases[] = {{Qt::Key_Return, Qt::ControlModifier},
-                          {Qt::Key_S, Qt::ControlModifier},
-                          {Qt::Key_Return, Qt::AltModifier}};
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_S, Qt::ControlModifier}, {Qt::Key_Return, Qt::AltModifier}};
     ScintillaEdit* editor = make_editor();
     ChangeLog log{editor, {}};
     editor->change_event.set_handler(bind(&log, &ChangeLog::on_change));
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         type_text(view_widget(*editor), "a");
         ASSERT_TRUE(editor->is_changing());
         log.phases.clear();
@@ -261,9 +264,10 @@ TEST_F(ScintillaFixture, GoToLineSelectsTheLineOrGoesToTheEnd)
         std::wstring selected;
         ScintillaEdit::CaretPosition caret;
     };
-    const Case cases[] = {{1, L"a", {1, 2}},  {2, L"bb", {2, 3}}, {3, L"ccc", {3, 4}},
-                          {0, L"", {3, 4}},   {4, L"", {3, 4}},   {-2, L"", {3, 4}}};
-    for (const Case& test : cases) {
+    const Case cases[] = {{1, L"a", {1, 2}}, {2, L"bb", {2, 3}}, {3, L"ccc", {3, 4}},
+                          {0, L"", {3, 4}},  {4, L"", {3, 4}},   {-2, L"", {3, 4}}};
+    for (const Case& test : cases)
+    {
         other->set_focus();
         QCoreApplication::processEvents();
         editor->go_to_line(test.line);

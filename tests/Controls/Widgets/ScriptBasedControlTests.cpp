@@ -12,7 +12,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct Messages
 {
@@ -59,7 +60,7 @@ protected:
     Messages messages;
 };
 
-}  // namespace
+} // namespace
 
 // A link under the mouse is underlined and a click reports its identifier; a click elsewhere
 // reports nothing, or the first link when clicks anywhere count; a muted event reports nothing.
@@ -125,7 +126,8 @@ TEST_F(RichTextFixture, BackgroundBlendsTowardsTheWindowBackground)
         {50, rgb(Utils::blend_system_colors(4, 1, 50))},
         {150, rgb(Utils::get_system_color(1))},
     };
-    for (const Case& test : cases) {
+    for (const Case& test : cases)
+    {
         text->set_background_blend(test.blend);
         Canvas canvas(280, 100);
         paint(*text, canvas);

@@ -9,7 +9,8 @@
 using namespace Controls;
 using WidgetTests::markup;
 
-namespace {
+namespace
+{
 
 // A fixed-pitch measure: characters half as wide as the item's size, lines two units taller than
 // the size; wrapping breaks at blanks within the rectangle's width, a shortened line is cut to it.
@@ -18,7 +19,8 @@ ScriptRect fixed_pitch(const std::wstring& text, const ScriptRect& rect, const S
     const double advance = item.m_size / 2;
     const double line = item.m_size + 2;
     const double available = rect.right - rect.left;
-    if ((flags & 0x20) == 0) {
+    if ((flags & 0x20) == 0)
+    {
         double width = static_cast<double>(text.size()) * advance;
         if (flags & 0x100)
             width = std::min(width, available);
@@ -29,17 +31,21 @@ ScriptRect fixed_pitch(const std::wstring& text, const ScriptRect& rect, const S
     double current = 0;
     int lines = 1;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size())
+    {
         std::size_t end = text.find(L' ', start);
         if (end == std::wstring::npos)
             end = text.size();
         const double word = static_cast<double>(end - start) * advance;
         const double with = current == 0 ? word : current + advance + word;
-        if (current > 0 && with > available) {
+        if (current > 0 && with > available)
+        {
             widest = std::max(widest, current);
             ++lines;
             current = word;
-        } else {
+        }
+        else
+        {
             current = with;
         }
         start = end + 1;
@@ -74,7 +80,7 @@ ScriptItem* link_at(Laid& laid, double x, double y)
     return node != nullptr ? static_cast<ScriptItem*>(node->get_item()) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // Text that fits keeps its measured rectangle, without fragments, and the next item continues
 // beside it on the same line.
@@ -144,7 +150,8 @@ TEST(ScriptLayoutTest, BreaksAdvanceByTheirOwnLineHeight)
         std::uint32_t format;
         double advance;
     };
-    for (const Case& test : {Case{6, 9}, Case{7, 26}, Case{8, 34}}) {
+    for (const Case& test : {Case{6, 9}, Case{7, 26}, Case{8, 34}})
+    {
         lay_out(laid, L"a" + std::wstring(ScriptMarkup::get_format(test.format)) + L"b", 400);
         const ScriptItem& last = laid.items.back();
         EXPECT_EQ(last.m_rect.top, test.advance) << test.format;
@@ -158,7 +165,8 @@ TEST(ScriptLayoutTest, OverlappingLinkRectanglesAreSkipped)
     Laid laid;
     // The link wraps: its first line is Large (34 high), the pen then moves down by only one
     // Small line, so the next link's rectangle overlaps the first line's.
-    EXPECT_NO_THROW(lay_out(laid, L"<size=Large><link=a>big link</link><size=Small><br><link=b>small link</link>", 400));
+    EXPECT_NO_THROW(
+        lay_out(laid, L"<size=Large><link=a>big link</link><size=Small><br><link=b>small link</link>", 400));
     ASSERT_EQ(laid.items.size(), 3u);
     EXPECT_EQ(link_at(laid, 2, 2), &laid.items[0]);
     EXPECT_LT(laid.items[2].m_rect.top, laid.items[0].m_rect.bottom);
@@ -176,10 +184,13 @@ TEST(ScriptLayoutTest, AnItemThatMakesNoProgressExceedsItsIterationLimit)
             measured.bottom += 100;
         return measured;
     };
-    try {
+    try
+    {
         ScriptLayout::layout(items, {}, 200, 400, too_tall, links);
         FAIL() << "no error";
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_EQ(error.get_message(), L"String \" ab\" has exceeded its iteraton limit of 6.");
     }
 }
@@ -198,7 +209,8 @@ TEST(ScriptLayoutTest, ContentHeightEndsAtTheLastTextPlusTheBottomMargin)
 // Unwrapped lines for fitting: breaks end lines, the widest line and the sum of the heights.
 TEST(ScriptLayoutTest, UnwrappedLinesGiveTheExtentOfTheText)
 {
-    const ScriptExtent extent = ScriptLayout::measure_lines(parse(L"ab <b>cd</b><br><size=Large>wide one"), fixed_pitch);
+    const ScriptExtent extent =
+        ScriptLayout::measure_lines(parse(L"ab <b>cd</b><br><size=Large>wide one"), fixed_pitch);
     EXPECT_EQ(extent.width, 8 * 16);
     EXPECT_EQ(extent.height, 16 + 34);
     EXPECT_EQ(ScriptLayout::measure_lines({}, fixed_pitch).width, 0);

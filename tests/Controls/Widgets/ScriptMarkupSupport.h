@@ -4,12 +4,14 @@
 
 #include <string>
 
-namespace WidgetTests {
+namespace WidgetTests
+{
 
 inline std::wstring markup(const std::wstring& text)
 {
     std::wstring out;
-    for (wchar_t c : text) {
+    for (wchar_t c : text)
+    {
         if (c == L'<')
             out += L"[\r";
         else if (c == L'>')
@@ -20,4 +22,4 @@ inline std::wstring markup(const std::wstring& text)
     return out;
 }
 
-}  // namespace WidgetTests
+} // namespace WidgetTests

@@ -7,7 +7,8 @@ using Controls::ScriptItem;
 using Controls::ScriptMarkup;
 using Controls::ScriptParseError;
 
-namespace {
+namespace
+{
 
 using WidgetTests::markup;
 
@@ -21,15 +22,18 @@ struct Parsed
 Parsed parse(const std::wstring& text)
 {
     Parsed parsed;
-    try {
+    try
+    {
         ScriptMarkup::parse(markup(text), L"DejaVu Sans", parsed.items, parsed.first_link);
-    } catch (const ScriptParseError& error) {
+    }
+    catch (const ScriptParseError& error)
+    {
         parsed.error = error.get_message();
     }
     return parsed;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScriptMarkupTest, ItemsCarryTheStylesOfTheirTags)
 {
@@ -106,10 +110,13 @@ TEST(ScriptMarkupTest, TemplatesAndConversions)
 {
     EXPECT_STREQ(ScriptMarkup::get_format(2), L"[\rb]\r%ls[\r/b]\r");
     EXPECT_STREQ(ScriptMarkup::get_format(8), L"[\rsize=Large]\r[\rbr]\r[\rsize=Small]\r");
-    try {
+    try
+    {
         ScriptMarkup::get_format(9);
         FAIL() << "no error";
-    } catch (const Zelk::StateError& error) {
+    }
+    catch (const Zelk::StateError& error)
+    {
         EXPECT_EQ(error.get_message(), L"Unexpected text format 9.");
     }
     EXPECT_EQ(ScriptMarkup::text_to_script(L"a\r\nb"), L"a[\rbr]\rb");

@@ -15,7 +15,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct Updates
 {
@@ -62,7 +63,7 @@ std::vector<std::uint8_t> pixels_of(const Spinner& spinner)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SpinnerFixture, TicksCountFromThePressRoundedUp)
 {
@@ -71,7 +72,8 @@ TEST_F(SpinnerFixture, TicksCountFromThePressRoundedUp)
     drag_by(*spinner, {1});
     EXPECT_EQ(spinner->get_value(), 1.0);
     EXPECT_EQ(recorder.count("change"), 1u);
-    for (double left : {-1.0, -5.0}) {
+    for (double left : {-1.0, -5.0})
+    {
         drag_by(*spinner, {left});
         EXPECT_EQ(spinner->get_value(), 0.0) << left;
     }
@@ -159,24 +161,26 @@ TEST_F(SpinnerFixture, TheWheelPictureIsShadedLikeACylinderWithElevenRibs)
     // strength in row 8 (no other rib reaches these columns).
     const double centre = (std::sin((3.5 / 11 - 0.5) * Zelk::Math::PI) * 0.5 + 0.5) * (w - 2) + 1;
     const int c = int(std::floor(centre - 0.5));
-    const auto under_rib = [&](int x, double weight) { return mix(mix(middle, text, 0.27 * u3(x)), rib, 0.5 * weight); };
+    const auto under_rib = [&](int x, double weight) {
+        return mix(mix(middle, text, 0.27 * u3(x)), rib, 0.5 * weight);
+    };
     const Case cases[] = {
-        {5, 2, mix(middle, text, 0.27 * u3(5))},              // the cylinder, above the ribs
-        {33, h - 3, mix(middle, text, 0.27 * u3(33))},        // and below them
-        {0, 8, rib},                                          // the edge columns
+        {5, 2, mix(middle, text, 0.27 * u3(5))},       // the cylinder, above the ribs
+        {33, h - 3, mix(middle, text, 0.27 * u3(33))}, // and below them
+        {0, 8, rib},                                   // the edge columns
         {w - 1, 5, rib},
-        {7, 1, mix(text, middle, 0.6 + 0.20000000000000007 * u3(7))},  // the upper rim
-        {7, h - 2, mix(text, middle, 0.3 + 0.39999999999999997 * u3(7))},  // the lower rim
-        {0, 1, mix(text, window, 0.9)},                       // the rim corners
+        {7, 1, mix(text, middle, 0.6 + 0.20000000000000007 * u3(7))},     // the upper rim
+        {7, h - 2, mix(text, middle, 0.3 + 0.39999999999999997 * u3(7))}, // the lower rim
+        {0, 1, mix(text, window, 0.9)},                                   // the rim corners
         {w - 1, h - 2, mix(text, window, 0.9)},
-        {19, 0, rib},                                         // the centre marks: c = (W - 1) / 2 = 19, even W
+        {19, 0, rib}, // the centre marks: c = (W - 1) / 2 = 19, even W
         {20, h - 1, rib},
         {21, 0, mix(text, window, 0.85)},
         {18, 0, mix(text, window, 0.85)},
-        {10, 0, window},                                      // the rest of the mark rows
+        {10, 0, window}, // the rest of the mark rows
         {c, 8, under_rib(c, c + 1.5 - centre)},
         {c + 1, 8, under_rib(c + 1, centre - c - 0.5)},
-        {c, 4, mix(mix(middle, text, 0.27 * u3(c)), rib, 0.25 * (c + 1.5 - centre))},  // a quarter in the first rib row
+        {c, 4, mix(mix(middle, text, 0.27 * u3(c)), rib, 0.25 * (c + 1.5 - centre))}, // a quarter in the first rib row
     };
     for (const Case& k : cases)
         EXPECT_TRUE(near(at(k.x, k.y), bytes(k.expected))) << k.x << ", " << k.y;
@@ -199,7 +203,8 @@ TEST_F(SpinnerFixture, AHandlerCanKeepThePictureWhileTicksAreStillReported)
     release(*spinner, {31, 10});
 }
 
-namespace {
+namespace
+{
 
 struct SpinChanges
 {
@@ -229,7 +234,7 @@ protected:
     SpinChanges changes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SpinEditFixture, IntegerDragsStopAtTheRangeAndTurnBackAtOnce)
 {
@@ -251,8 +256,9 @@ TEST_F(SpinEditFixture, MagnitudeStepsFollowTheStartValue)
     SpinNumericEdit* control = make_spin(NUMERIC_REAL);
     control->set_real_range(-100000, 100000);
     control->set_magnitude_steps(true);
-    for (const auto& [start, added] : {std::pair{250.0, 1.0}, std::pair{1000.0, 1.0}, std::pair{10000.0, 100.0},
-                                       std::pair{0.5, 0.01}}) {
+    for (const auto& [start, added] :
+         {std::pair{250.0, 1.0}, std::pair{1000.0, 1.0}, std::pair{10000.0, 100.0}, std::pair{0.5, 0.01}})
+    {
         control->set_real_value(start);
         press(wheel(*control), {10, 10});
         drag_by(wheel(*control), {1});

@@ -14,7 +14,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct Destroyed
 {
@@ -52,7 +53,7 @@ protected:
     Splitter* splitter = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SplitterFixture, DraggingSharesTheSpaceWithinTheLimits)
 {
@@ -90,10 +91,13 @@ TEST_F(SplitterFixture, BindingChecksAndDestroyedEventsGoBack)
     other->set_bounds({105, 0, 130, 200});
     EXPECT_THROW(splitter->bind_control(other), Zelk::RuntimeError);
     other->set_bounds({0, 0, 50, 200});
-    try {
+    try
+    {
         splitter->bind_control(other);
         FAIL() << "no error";
-    } catch (const Zelk::RuntimeError& error) {
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
         EXPECT_NE(error.get_message().find(L"Left/top-side control already assigned for splitter"), std::wstring::npos);
     }
 
@@ -142,7 +146,9 @@ TEST_F(SplitterFixture, TheBarIsShadedAcrossItsThicknessAndCarriesThreeGripDots)
         return c;
     };
     const Rgb background = rgb(Utils::get_system_color(1));
-    const auto entry = [&](int i, double f) { return darken(i == 1 ? Rgb{255, 255, 255} : darken(background, shares[i]), f); };
+    const auto entry = [&](int i, double f) {
+        return darken(i == 1 ? Rgb{255, 255, 255} : darken(background, shares[i]), f);
+    };
 
     Canvas vertical(9, 200, 1, {0, 0, 0});
     paint(*splitter, vertical);
@@ -152,7 +158,8 @@ TEST_F(SplitterFixture, TheBarIsShadedAcrossItsThicknessAndCarriesThreeGripDots)
     // its four columns from x = 3 by 0.3, 0.18, 0.14 and 0.14, its second part is the plain background.
     const double dot[4] = {0.3, 0.18, 0.14, 0.14};
     for (int m = 0; m < 8; ++m)
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
+        {
             const Rgb expected = m % 3 == 0 ? darken(background, dot[k]) : m % 3 == 1 ? background : entry(3 + k, 0.09);
             EXPECT_EQ(vertical.at(3 + k, 104 - m), expected) << m << " " << k;
         }
@@ -168,7 +175,8 @@ TEST_F(SplitterFixture, TheBarIsShadedAcrossItsThicknessAndCarriesThreeGripDots)
     EXPECT_EQ(across.at(47, 6), background);
 }
 
-namespace {
+namespace
+{
 
 class PaginatorFixture : public ControlFixture
 {
@@ -200,7 +208,7 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PaginatorFixture, FewPagesFitOneScreen)
 {
@@ -267,7 +275,8 @@ TEST_F(PaginatorFixture, PageCellsAreTheirLabelsPlusPaddingsInARowAfterTheCaptio
     OwnedFont fallback;
     Zelk::NativeFont& font = font_or_default(*paginator, fallback);
     const auto measured = [&](const std::wstring& text) {
-        return double(Utils::measure_text(nullptr, text, {0, 0, 160, 20}, font, TF_NO_PREFIX | TF_SINGLE_LINE).get_width());
+        return double(
+            Utils::measure_text(nullptr, text, {0, 0, 160, 20}, font, TF_NO_PREFIX | TF_SINGLE_LINE).get_width());
     };
     const auto cell_width = [&](const std::wstring& label) { return measured(label) + 5 + 4; };
     const double caption = measured(L"Pages:");
@@ -275,14 +284,17 @@ TEST_F(PaginatorFixture, PageCellsAreTheirLabelsPlusPaddingsInARowAfterTheCaptio
     const auto& cells = paginator->get_page_cells();
     const auto& screens = paginator->get_screens();
     ASSERT_GE(screens.size(), 2u);
-    for (std::size_t s = 0; s + 1 < screens.size(); ++s) {
+    for (std::size_t s = 0; s + 1 < screens.size(); ++s)
+    {
         const auto& screen = screens[s];
         const double start = s == 0 ? caption : caption + cell_width(L"<");
         EXPECT_DOUBLE_EQ(cells[std::size_t(screen.first_page)].left, start) << s;
-        for (std::int32_t page = screen.first_page; page <= screen.last_page; ++page) {
+        for (std::int32_t page = screen.first_page; page <= screen.last_page; ++page)
+        {
             const auto& cell = cells[std::size_t(page)];
             EXPECT_DOUBLE_EQ(cell.right - cell.left, cell_width(std::to_wstring(page + 1))) << page;
-            if (page > screen.first_page) {
+            if (page > screen.first_page)
+            {
                 EXPECT_DOUBLE_EQ(cell.left, cells[std::size_t(page) - 1].right) << page;
             }
         }

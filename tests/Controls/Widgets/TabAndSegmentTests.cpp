@@ -14,7 +14,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 struct SenderRecorder
 {
@@ -32,7 +33,8 @@ protected:
         header = new TabHeader(form.get());
         header->set_bounds({0, 0, 300, 30});
         header->change_event.set_handler(bind(&recorder, &Recorder::on_change));
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             pages[i] = new Panel(form.get(), 0);
             pages[i]->set_bounds({0, 30, 300, 200});
         }
@@ -48,15 +50,18 @@ protected:
 
 std::wstring error_of(const std::function<void()>& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         return error.get_message();
     }
     return L"<no error>";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(TabFixture, TheFirstVisibleTabIsSelectedAndTheOthersHidden)
 {
@@ -162,11 +167,12 @@ TEST_F(ControlFixture, SegmentedControlForwardsItsViewsChangesAndFitsItsLabels)
     OwnedFont fallback;
     Zelk::NativeFont& font = font_or_default(*control->get_view(), fallback);
     const std::wstring labels[] = {L"Narrow", L"Somewhat wider"};
-    for (int i = 0; i < 2; ++i) {
-        const double label = Utils::measure_text(nullptr, labels[i], {0, 0, 500, 30}, font,
-                                                 TF_NO_PREFIX | TF_SINGLE_LINE | TF_CENTER)
-                                 .get_width()
-                                 .get_value();
+    for (int i = 0; i < 2; ++i)
+    {
+        const double label =
+            Utils::measure_text(nullptr, labels[i], {0, 0, 500, 30}, font, TF_NO_PREFIX | TF_SINGLE_LINE | TF_CENTER)
+                .get_width()
+                .get_value();
         EXPECT_DOUBLE_EQ(view.get_segment_width(i), label + 14) << i;
     }
     EXPECT_DOUBLE_EQ(width, view.get_segment_width(0) + 3 + view.get_segment_width(1) + 3 + 2);

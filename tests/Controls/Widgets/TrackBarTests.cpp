@@ -11,7 +11,8 @@ using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
 
-namespace {
+namespace
+{
 
 void send_wheel(Control& control, double delta_y)
 {
@@ -56,7 +57,7 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackFixture, ThePressPutsTheThumbsCentreUnderThePointer)
 {
@@ -155,7 +156,8 @@ TEST_F(TrackFixture, TheThumbIsDrawnWhereThePositionPutsIt)
     EXPECT_EQ(start.at(start_x, y), end.at(end_x, y));
 }
 
-namespace {
+namespace
+{
 
 struct ValueChanges
 {
@@ -183,7 +185,7 @@ protected:
     ValueChanges changes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ValueFixture, PartsAreLaidOutSideBySide)
 {
@@ -278,7 +280,8 @@ TEST_F(TrackFixture, TheWheelReachesAnEnclosingScrollBoxOnlyWhenScrollingInBoxes
         std::int16_t inner_after;
         std::int16_t outer_after;
     };
-    for (const Case& test : {Case{false, 4, 4}, Case{true, 5, 4}}) {
+    for (const Case& test : {Case{false, 4, 4}, Case{true, 5, 4}})
+    {
         TrackBar::set_mouse_wheel_scrolling_in_scrollbox(test.scrolling_in_boxes);
         inner->set_position(5);
         outer->set_position(5);

@@ -12,7 +12,8 @@
 using Controls::ValueModel;
 using namespace Controls;
 
-namespace {
+namespace
+{
 
 template <class Function>
 std::wstring state_error(Function&& call)
@@ -27,7 +28,7 @@ std::wstring without_address(const std::wstring& message)
     return at == std::wstring::npos ? message : message.substr(0, at + 14);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ValueModelTest, IntegerTrackStepsKeepEveryRangeInsideSixteenBits)
 {
@@ -37,7 +38,8 @@ TEST(ValueModelTest, IntegerTrackStepsKeepEveryRangeInsideSixteenBits)
         std::int16_t track_maximum;
     };
     for (const Case& c : {Case{0, 100000, 4, 25000}, Case{0, 32766, 1, 32766}, Case{0, 32767, 2, 16383},
-                          Case{100000, 300000, 7, 28571}, Case{0, 4294967295u, 131077, 32766}}) {
+                          Case{100000, 300000, 7, 28571}, Case{0, 4294967295u, 131077, 32766}})
+    {
         ValueModel model(VALUE_INTEGER, nullptr);
         ASSERT_TRUE(model.set_integer_range(c.minimum, c.maximum));
         model.commit();
@@ -47,7 +49,9 @@ TEST(ValueModelTest, IntegerTrackStepsKeepEveryRangeInsideSixteenBits)
         EXPECT_EQ(model.get_track_maximum(), c.track_maximum) << c.maximum;
         // Every position of the track gives a value of the range: the ends exactly, the others on
         // a step from the minimum.
-        for (std::int32_t p : {0, 1, c.track_maximum / 2, c.track_maximum - 1, static_cast<std::int32_t>(c.track_maximum)}) {
+        for (std::int32_t p :
+             {0, 1, c.track_maximum / 2, c.track_maximum - 1, static_cast<std::int32_t>(c.track_maximum)})
+        {
             model.take_from_track(p);
             EXPECT_NO_THROW(model.commit()) << c.maximum << " at " << p;
             const std::uint32_t value = model.get_value();
@@ -66,7 +70,8 @@ TEST(ValueModelTest, SettersRefuseWhatTypedTextIsClampedTo)
 {
     int owner = 0;
     ValueModel model(VALUE_INTEGER, &owner);
-    EXPECT_EQ(without_address(state_error([&] { model.set_pending_value(3); })), L"Value range not initialized in value control ");
+    EXPECT_EQ(without_address(state_error([&] { model.set_pending_value(3); })),
+              L"Value range not initialized in value control ");
     model.set_integer_range(0, 255);
     EXPECT_EQ(without_address(state_error([&] { model.set_pending_value(256); })),
               L"Value 256 is out of range [0, 255] in value control ");
@@ -85,7 +90,8 @@ TEST(ValueModelTest, SettersRefuseWhatTypedTextIsClampedTo)
     EXPECT_NE(state_error([&] { real.set_pending_real_value(std::nan("")); }), L"<no exception>");
     EXPECT_EQ(without_address(state_error([&] { real.set_real_range(2, 1, 1, 1); })),
               L"Reversed ranges is not supported by value control ");
-    EXPECT_EQ(without_address(state_error([&] { real.set_real_range(0, 1, 0, 1); })), L"Invalid step value 0 in value control ");
+    EXPECT_EQ(without_address(state_error([&] { real.set_real_range(0, 1, 0, 1); })),
+              L"Invalid step value 0 in value control ");
 }
 
 TEST(ValueModelTest, RealKindsMapToTrackAndText)
@@ -149,8 +155,9 @@ TEST(ValueModelTest, ListValuesSnapToTheNearestEntry)
     EXPECT_EQ(list.get_track_maximum(), 2);
     // Without a current entry the text shows the first one.
     EXPECT_EQ(list.get_text(), L"1");
-    EXPECT_NE(state_error([&] { list.get_list_value(); }).find(L"List index 4294967295 is out of values list bounds (0, 3)"),
-              std::wstring::npos);
+    EXPECT_NE(
+        state_error([&] { list.get_list_value(); }).find(L"List index 4294967295 is out of values list bounds (0, 3)"),
+        std::wstring::npos);
     ASSERT_TRUE(list.set_pending_list_value(2.4));
     list.commit();
     EXPECT_EQ(list.get_list_value(), 2.0);

@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-namespace WidgetTests {
+namespace WidgetTests
+{
 
 using ControlsTests::Canvas;
 using ControlsTests::Rgb;
@@ -75,7 +76,8 @@ inline void send_mouse(Controls::Control& control, std::int32_t id, std::uint32_
     native_view(control).send_event(record);
 }
 
-inline void press(Controls::Control& control, Zelk::NativePoint point, std::uint32_t button = 1, std::uint64_t modifiers = 0)
+inline void press(Controls::Control& control, Zelk::NativePoint point, std::uint32_t button = 1,
+                  std::uint64_t modifiers = 0)
 {
     send_mouse(control, Zelk::EC_EVENT_MOUSE_DOWN, button, point, button, modifiers);
 }
@@ -86,7 +88,8 @@ inline void release(Controls::Control& control, Zelk::NativePoint point, std::ui
     send_mouse(control, Zelk::EC_EVENT_MOUSE_UP, button, point, 0, modifiers);
 }
 
-inline void drag(Controls::Control& control, Zelk::NativePoint point, std::uint32_t pressed = 1, std::uint64_t modifiers = 0)
+inline void drag(Controls::Control& control, Zelk::NativePoint point, std::uint32_t pressed = 1,
+                 std::uint64_t modifiers = 0)
 {
     send_mouse(control, Zelk::EC_EVENT_MOUSE_DRAGGED, 0, point, pressed, modifiers);
 }
@@ -152,7 +155,8 @@ inline void press_key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers 
 // Types the characters into the widget, one key each.
 inline void type_text(QWidget* widget, const QString& text)
 {
-    for (QChar c : text) {
+    for (QChar c : text)
+    {
         int key = c.toUpper().unicode();
         if (c == u'-')
             key = Qt::Key_Minus;
@@ -183,8 +187,14 @@ struct Recorder
     void on_notify(Controls::ControlNotificationEventArgs&) { calls.push_back("notify"); }
     void on_change(Controls::ControlNotificationEventArgs&) { calls.push_back("change"); }
     void on_click(Controls::ControlNotificationEventArgs&) { calls.push_back("click"); }
-    void on_mouse(Controls::MouseEventArgs& arguments) { calls.push_back("mouse " + std::to_string(arguments.event.button)); }
-    void on_focus(Controls::FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus in" : "focus out"); }
+    void on_mouse(Controls::MouseEventArgs& arguments)
+    {
+        calls.push_back("mouse " + std::to_string(arguments.event.button));
+    }
+    void on_focus(Controls::FocusEventArgs& arguments)
+    {
+        calls.push_back(arguments.event.focused ? "focus in" : "focus out");
+    }
     std::size_t count(const std::string& name) const
     {
         std::size_t n = 0;
@@ -226,4 +236,4 @@ inline MenuRun run_menu(const std::function<void()>& open, int index)
     return run;
 }
 
-}  // namespace WidgetTests
+} // namespace WidgetTests

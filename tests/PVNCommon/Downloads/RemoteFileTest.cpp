@@ -42,7 +42,7 @@ class LoopbackServer
 public:
     struct Answer
     {
-        std::vector<std::string> responses;  // one per request to that path; the last repeats
+        std::vector<std::string> responses; // one per request to that path; the last repeats
         int pause_ms = 0;
     };
 
@@ -208,10 +208,10 @@ TEST(RemoteFile, AFailedNetworkCallIsANetworkErrorWithTheLibrarysCode)
     const struct
     {
         std::wstring url;
-        int32_t code;  // libcurl's
+        int32_t code; // libcurl's
     } cases[] = {
-        {L"http://127.0.0.1:" + std::to_wstring(refused_port) + L"/file", 7},  // could not connect
-        {server.url("/loop"), 47},                                           // too many redirections
+        {L"http://127.0.0.1:" + std::to_wstring(refused_port) + L"/file", 7}, // could not connect
+        {server.url("/loop"), 47},                                            // too many redirections
     };
     for (const auto& row : cases)
     {
@@ -249,8 +249,8 @@ TEST(RemoteFile, EscapesKeepValidOnes)
 
 TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
 {
-    LoopbackServer server({{"/stall",
-                            {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"}, 1500}}});
+    LoopbackServer server(
+        {{"/stall", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"}, 1500}}});
     RemoteFile file(server.url("/stall"), L"Parvane", L"", -1, RemoteFile::Deadlines{3000, 300});
     Zelk::ReleaseGuard guard(file);
     char buffer[16];
@@ -322,16 +322,16 @@ struct TlsIdentity
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
         X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-        for (const auto& [id, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                        std::pair{NID_basic_constraints, "critical,CA:TRUE"}})
+        for (const auto& [id, value] :
+             {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}})
         {
             X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, id, value);
             X509_add_ext(certificate, extension, -1);
             X509_EXTENSION_free(extension);
         }
         X509_sign(certificate, key, EVP_sha256());
-        certificate_file = (std::filesystem::temp_directory_path() /
-                            ("pvn-tls-" + std::to_string(::getpid()) + ".pem")).string();
+        certificate_file =
+            (std::filesystem::temp_directory_path() / ("pvn-tls-" + std::to_string(::getpid()) + ".pem")).string();
         FILE* file = std::fopen(certificate_file.c_str(), "w");
         PEM_write_X509(file, certificate);
         std::fclose(file);

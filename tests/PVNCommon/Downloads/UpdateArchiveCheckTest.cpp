@@ -18,9 +18,9 @@
 namespace
 {
 
-using PVNCommon::UpdateArchiveCheck;
 using ParvaneTests::gzip;
 using ParvaneTests::make_tar;
+using PVNCommon::UpdateArchiveCheck;
 
 // The check's message, empty when the bytes pass.
 std::wstring refusal(const std::string& bytes)
@@ -87,7 +87,8 @@ TEST(UpdateArchiveCheck, OnlyAWholeArchivePasses)
 
 TEST(UpdateArchiveCheck, AFileIsReadToItsEnd)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("update_check_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("update_check_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string archive = ParvaneTests::installer_archive();
     std::ofstream(folder / "whole.tar.gz", std::ios::binary) << archive;

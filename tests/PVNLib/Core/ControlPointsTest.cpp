@@ -145,7 +145,8 @@ TEST(ControlPoint, HandleSettersClampAndKeepTheirRules)
 TEST(ControlPoint, TypeChecks)
 {
     ControlPoint corner(Corner, 0.5, 0.5);
-    expect_error<Zelk::StateError>([&] { corner.get_left_handle(); }, L"Invalid control point type 0 for handles getting");
+    expect_error<Zelk::StateError>([&] { corner.get_left_handle(); },
+                                   L"Invalid control point type 0 for handles getting");
     expect_error<Zelk::StateError>([&] { corner.get_handle2_position(); },
                                    L"Invalid control point type 0 for handles getting");
     expect_error<Zelk::StateError>([&] { corner.set_cusp_handles({}, {}); },
@@ -184,7 +185,8 @@ TEST(ControlPointSet, SortedViewAndNeighbours)
     EXPECT_EQ(set.get_rightmost_index(), 0u);
     EXPECT_EQ(set.get_left_point(1), 2u);
     EXPECT_EQ(set.get_right_point(2), 1u);
-    expect_error<Zelk::ArgumentError>([&] { set.get_left_point(3); }, L"Unable to get left point for the leftmost point");
+    expect_error<Zelk::ArgumentError>([&] { set.get_left_point(3); },
+                                      L"Unable to get left point for the leftmost point");
     expect_error<Zelk::ArgumentError>([&] { set.get_right_point(0); },
                                       L"Unable to get right point for the rightmost point");
     expect_error<Zelk::ArgumentError>([&] { set.get_sorted_index(4); },
@@ -195,10 +197,13 @@ TEST(ControlPointSet, SortedViewAndNeighbours)
 
 TEST(ControlPointSet, InsertAndDelete)
 {
-    ControlPointSet set({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 1.0), ControlPoint(Corner, 0.5, 0.5)},
-                        false);
-    expect_error<Zelk::StateError>([&] { set.delete_points({0, 2}); },
-                                   L"Unable to delete 2 control points from the point set");
+    ControlPointSet set(
+        {ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 1.0), ControlPoint(Corner, 0.5, 0.5)}, false);
+    expect_error<Zelk::StateError>(
+        [&] {
+            set.delete_points({0, 2});
+        },
+        L"Unable to delete 2 control points from the point set");
     EXPECT_EQ(set.get_points().size(), 3u);
     EXPECT_FALSE(set.can_delete(2));
     EXPECT_TRUE(set.can_delete(1));
@@ -243,8 +248,8 @@ TEST(ControlPointSet, BoundaryPointsBecomeCuspsMirroringTheInnerHandle)
 
 TEST(ControlPointSet, PeriodicEndsShareHeightAndHandles)
 {
-    ControlPointSet set({ControlPoint(Corner, 0.0, 0.2), ControlPoint(Corner, 0.5, 0.9), ControlPoint(Corner, 1.0, 0.6)},
-                        true);
+    ControlPointSet set(
+        {ControlPoint(Corner, 0.0, 0.2), ControlPoint(Corner, 0.5, 0.9), ControlPoint(Corner, 1.0, 0.6)}, true);
     const ControlPoint& first = set.get_points()[0];
     const ControlPoint& last = set.get_points()[2];
     EXPECT_DOUBLE_EQ(first.get_position().y, 0.4);
@@ -274,15 +279,18 @@ TEST(ControlPointSet, PeriodicEndsShareHeightAndHandles)
 
 TEST(ControlPointSet, ConvertAndEditPointLists)
 {
-    ControlPointSet set({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, 0.5), ControlPoint(Corner, 1.0, 1.0)},
-                        false);
+    ControlPointSet set(
+        {ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, 0.5), ControlPoint(Corner, 1.0, 1.0)}, false);
     set.convert_points({1}, Symmetrical);
     const ControlPoint& middle = set.get_points()[1];
     EXPECT_EQ(middle.get_type(), static_cast<uint32_t>(Symmetrical));
     expect_vector(middle.get_handle2(), 1.0 / 6.0, 1.0 / 6.0);
 
-    expect_error<Zelk::ArgumentError>([&] { set.set_point_list({{0, ControlPoint(Corner, 0.0, 0.3)}, {3, middle}}); },
-                                      L"Control point index 3 is greater than the number of the control points 3");
+    expect_error<Zelk::ArgumentError>(
+        [&] {
+            set.set_point_list({{0, ControlPoint(Corner, 0.0, 0.3)}, {3, middle}});
+        },
+        L"Control point index 3 is greater than the number of the control points 3");
     EXPECT_EQ(set.get_points()[0].get_position().y, 0.0);
     set.set_point_list({{0, ControlPoint(Corner, 0.0, 0.3)}, {2, ControlPoint(Corner, 1.0, 0.7)}});
     EXPECT_EQ(set.get_points()[0].get_position().y, 0.3);

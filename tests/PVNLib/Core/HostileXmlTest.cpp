@@ -19,7 +19,8 @@
 
 using namespace PVNLib::Serialization;
 
-namespace {
+namespace
+{
 
 Schema make_schema()
 {
@@ -34,7 +35,7 @@ struct Outcome
     std::unique_ptr<DataItem> root;
     std::string error_class;
     std::string message;
-    double seconds = 0;  // the processor time the reading thread used
+    double seconds = 0; // the processor time the reading thread used
 };
 
 Outcome read_document(std::string text, bool ignore_unknown)
@@ -43,10 +44,13 @@ Outcome read_document(std::string text, bool ignore_unknown)
     Outcome outcome;
     Zelk::IO::MemoryStream stream(text.data(), static_cast<std::int64_t>(text.size()));
     const double start = ParvaneTest::thread_processor_seconds();
-    try {
+    try
+    {
         XMLSerializer serializer(schema);
         outcome.root = serializer.read(stream, ignore_unknown);
-    } catch (const Zelk::Exception& e) {
+    }
+    catch (const Zelk::Exception& e)
+    {
         outcome.error_class = Zelk::Strings::to_utf8(e.get_type_name());
         outcome.message = Zelk::Strings::to_utf8(e.get_message());
     }
@@ -96,7 +100,8 @@ TEST_P(HostileXmlTest, GivesItsError)
     const HostileXml& c = GetParam();
     const std::string text = read_hostile(c.file);
     ASSERT_FALSE(text.empty());
-    for (bool ignore_unknown : {false, true}) {
+    for (bool ignore_unknown : {false, true})
+    {
         SCOPED_TRACE(std::string(c.file) + (ignore_unknown ? " (lenient)" : " (strict)"));
         const Outcome outcome = read_document(text, ignore_unknown);
         EXPECT_EQ(outcome.error_class, c.error_class) << outcome.message;
@@ -132,7 +137,8 @@ std::string nested(const std::string& name, int depth)
 TEST(HostileXmlTest, MillionLevelsOfNestingLoadOrFailCleanly)
 {
     const int depth = 1000000;
-    for (const char* name : {"Item", "Unknown"}) {
+    for (const char* name : {"Item", "Unknown"})
+    {
         SCOPED_TRACE(name);
         const std::string text = nested(name, depth);
         const Outcome strict = read_document(text, false);
@@ -148,4 +154,4 @@ TEST(HostileXmlTest, MillionLevelsOfNestingLoadOrFailCleanly)
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 
 using PVNLib::Utils::Unzipper;
 
-namespace {
+namespace
+{
 
 std::wstring hostile_path(const std::string& name)
 {
@@ -22,9 +23,12 @@ std::wstring hostile_path(const std::string& name)
 template <class Step>
 std::string error_of(Step&& step)
 {
-    try {
+    try
+    {
         step();
-    } catch (const Zelk::Exception& e) {
+    }
+    catch (const Zelk::Exception& e)
+    {
         return Zelk::Strings::to_utf8(e.get_type_name() + L": " + e.get_message());
     }
     return "";
@@ -33,8 +37,8 @@ std::string error_of(Step&& step)
 struct UnsafeArchive
 {
     const char* file;
-    const char* entry;       // as stored
-    const char* wide_name;   // the name callers ask for, with forward slashes
+    const char* entry;     // as stored
+    const char* wide_name; // the name callers ask for, with forward slashes
 };
 
 const UnsafeArchive unsafe_archives[] = {
@@ -90,4 +94,4 @@ TEST(HostileZipTest, EntryFailingItsCrcIsReported)
     out.release();
 }
 
-}  // namespace
+} // namespace

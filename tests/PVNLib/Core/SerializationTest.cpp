@@ -63,8 +63,7 @@ TEST(SerializationNames, ParameterNames)
     Schema schema(L"S", ITEM_REQUIRED_UNIQUE);
     EXPECT_EQ(error_of<Zelk::ArgumentError>([&] { schema.add_parameter(L"a.b", TYPE_ID, 0); }),
               L"Invalid schema parameter name 'a.b' in schema 'S'.");
-    EXPECT_EQ(error_of<Zelk::ArgumentError>([&] { schema.add_parameter(L"a.b", 9, 0); }),
-              L"Invalid parameter type 9.");
+    EXPECT_EQ(error_of<Zelk::ArgumentError>([&] { schema.add_parameter(L"a.b", 9, 0); }), L"Invalid parameter type 9.");
     EXPECT_EQ(error_of<Zelk::ArgumentError>([&] { schema.add_parameter(L"a", TYPE_ID, 2); }),
               L"Invalid parameter mode 2.");
     EXPECT_TRUE(schema.get_parameters().empty());
@@ -81,7 +80,7 @@ TEST(SerializationSchema, ChildrenParametersAndOrders)
 
     EXPECT_EQ(root.get_unique_item_order(), (std::vector<std::wstring>{L"Zeta", L"Alpha"}));
     EXPECT_EQ(root.get_parameter_order(), (std::vector<std::wstring>{L"z", L"a"}));
-    EXPECT_EQ(root.get_items().begin()->first, L"Alpha");  // the map is in name order
+    EXPECT_EQ(root.get_items().begin()->first, L"Alpha"); // the map is in name order
     EXPECT_EQ(root.get_item(L"Alpha").get_item_flags(), 4);
     EXPECT_TRUE(root.get_item(L"Alpha").is_class_definition());
     EXPECT_EQ(root.get_parameter(L"z").get_type(), TYPE_REAL);
@@ -219,7 +218,7 @@ TEST(SerializationDataParameter, ValuesAndEquality)
 
     DataParameter real(TYPE_REAL, L"r");
     real.set_real(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_TRUE(real != real);  // NaN differs from itself
+    EXPECT_TRUE(real != real); // NaN differs from itself
     real.set_real(1);
     DataParameter other_name(TYPE_REAL, L"q");
     other_name.set_real(1);
@@ -273,21 +272,60 @@ TEST(SerializationDataItem, SearchByParameter)
         DataParameter parameter;
         const wchar_t* description;
     } cases[] = {
-        {[] { DataParameter p(TYPE_BOOLEAN, L"p"); p.set_boolean(true); return p; }(), L"boolean, value 1"},
-        {[] { DataParameter p(TYPE_INTEGER, L"p"); p.set_integer(-3); return p; }(), L"integer, value -3"},
-        {[] { DataParameter p(TYPE_UNSIGNED, L"p"); p.set_unsigned(3); return p; }(), L"unsigned, value 3"},
-        {[] { DataParameter p(TYPE_LONG_INTEGER, L"p"); p.set_long_integer(-4); return p; }(), L"long integer, value -4"},
-        {[] { DataParameter p(TYPE_LONG_UNSIGNED, L"p"); p.set_long_unsigned(4); return p; }(), L"long unsigned, value 4"},
-        {[] { DataParameter p(TYPE_REAL, L"p"); p.set_real(0.5); return p; }(), L"real, value 0.5"},
-        {[] { DataParameter p(TYPE_ID, L"p"); p.set_id(L"x"); return p; }(), L"id, value 'x'"},
-        {[] { DataParameter p(TYPE_STRING, L"p"); p.set_string(Zelk::LocalizedString(L"t")); return p; }(),
+        {[] {
+             DataParameter p(TYPE_BOOLEAN, L"p");
+             p.set_boolean(true);
+             return p;
+         }(),
+         L"boolean, value 1"},
+        {[] {
+             DataParameter p(TYPE_INTEGER, L"p");
+             p.set_integer(-3);
+             return p;
+         }(),
+         L"integer, value -3"},
+        {[] {
+             DataParameter p(TYPE_UNSIGNED, L"p");
+             p.set_unsigned(3);
+             return p;
+         }(),
+         L"unsigned, value 3"},
+        {[] {
+             DataParameter p(TYPE_LONG_INTEGER, L"p");
+             p.set_long_integer(-4);
+             return p;
+         }(),
+         L"long integer, value -4"},
+        {[] {
+             DataParameter p(TYPE_LONG_UNSIGNED, L"p");
+             p.set_long_unsigned(4);
+             return p;
+         }(),
+         L"long unsigned, value 4"},
+        {[] {
+             DataParameter p(TYPE_REAL, L"p");
+             p.set_real(0.5);
+             return p;
+         }(),
+         L"real, value 0.5"},
+        {[] {
+             DataParameter p(TYPE_ID, L"p");
+             p.set_id(L"x");
+             return p;
+         }(),
+         L"id, value 'x'"},
+        {[] {
+             DataParameter p(TYPE_STRING, L"p");
+             p.set_string(Zelk::LocalizedString(L"t"));
+             return p;
+         }(),
          L"string, value 't'"},
         {DataParameter(TYPE_BLOB, L"p"), L"blob"},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(error_of<DataItemNotFound>([&] { item.get_item_with_parameter(c.parameter); }),
-                  Zelk::Strings::format(L"Item containing parameter 'p' (%ls) not found in item 'Item'.",
-                                        c.description));
+        EXPECT_EQ(
+            error_of<DataItemNotFound>([&] { item.get_item_with_parameter(c.parameter); }),
+            Zelk::Strings::format(L"Item containing parameter 'p' (%ls) not found in item 'Item'.", c.description));
     }
 }

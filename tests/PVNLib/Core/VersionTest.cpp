@@ -23,16 +23,16 @@ TEST(VersionTest, ValidityAndPrinting)
         int32_t minor;
         const wchar_t* text; // null: invalid
     };
-    const Case cases[] = {{1, -5, L"1.-005"}, {0, 7, L"0.007"}, {0, 1, L"0.001"}, {5, 0, L"5.000"},
-                          {10, 8, L"10.008"}, {2, 120, L"2.120"}, {-1, 0, nullptr},  {100, 0, nullptr},
+    const Case cases[] = {{1, -5, L"1.-005"}, {0, 7, L"0.007"},   {0, 1, L"0.001"}, {5, 0, L"5.000"},
+                          {10, 8, L"10.008"}, {2, 120, L"2.120"}, {-1, 0, nullptr}, {100, 0, nullptr},
                           {1, 1000, nullptr}, {0, 0, nullptr}};
     for (const Case& c : cases)
     {
         if (c.text == nullptr)
         {
-            EXPECT_EQ(message_of([&] { Version(c.major, c.minor); }),
-                      L"Unexpected major (" + std::to_wstring(c.major) + L") or minor (" + std::to_wstring(c.minor) +
-                          L") values.");
+            EXPECT_EQ(message_of([&] { Version(c.major, c.minor); }), L"Unexpected major (" + std::to_wstring(c.major) +
+                                                                          L") or minor (" + std::to_wstring(c.minor) +
+                                                                          L") values.");
             continue;
         }
         const Version version(c.major, c.minor);

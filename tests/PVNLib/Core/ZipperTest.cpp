@@ -53,9 +53,8 @@ class ZipperTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() /
-                 ("parvane-zipper-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path() / ("parvane-zipper-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "folder");
     }
@@ -98,9 +97,8 @@ TEST_F(ZipperTest, ZipsAFolderTreeSubfoldersFirst)
     std::vector<std::pair<unsigned, unsigned>> progress;
     {
         Zipper zipper(wide(archive));
-        zipper.zip_folder(wide(m_root / "folder"), [&](unsigned done, unsigned total) {
-            progress.emplace_back(done, total);
-        });
+        zipper.zip_folder(wide(m_root / "folder"),
+                          [&](unsigned done, unsigned total) { progress.emplace_back(done, total); });
         zipper.close();
     }
 
@@ -335,8 +333,7 @@ TEST_F(ZipperTest, EntriesThatLieAboutTheirSizeAreNamed)
 
 TEST_F(ZipperTest, FailedOpenAndCloseRaise)
 {
-    EXPECT_EQ(message_of([&] { Zipper zipper(wide(m_root / "no" / "such" / "folder" / "x.zip")); }),
-              L"zipOpen failed");
+    EXPECT_EQ(message_of([&] { Zipper zipper(wide(m_root / "no" / "such" / "folder" / "x.zip")); }), L"zipOpen failed");
     EXPECT_EQ(message_of([&] { Unzipper unzipper(wide(m_root / "missing.zip")); }), L"unzOpen failed");
 
     // A device that refuses every write: the archive cannot be finished, and the failure carries the system's

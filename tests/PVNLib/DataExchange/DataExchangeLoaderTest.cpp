@@ -86,7 +86,7 @@ struct DataExchangeLoaderTest : ::testing::Test
 TEST_F(DataExchangeLoaderTest, LoadsAndReportsOnTheOwnerThread)
 {
     write_png(folder / "a.png", 6, 3);
-    loader->wait_loading();  // nothing running: returns at once
+    loader->wait_loading(); // nothing running: returns at once
     EXPECT_THROW(loader->cancel_loading(), Zelk::StateError);
     EXPECT_THROW(loader->get_current_loading(), Zelk::StateError);
     loader->start_loading(data("a.png"), true);
@@ -106,7 +106,7 @@ TEST_F(DataExchangeLoaderTest, PerSourceErrors)
     loader->wait_loading();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find("FileNotFound"), std::string::npos);
-    EXPECT_NE(events[0].find("[]"), std::string::npos);  // failed while opening: no source name
+    EXPECT_NE(events[0].find("[]"), std::string::npos); // failed while opening: no source name
 
     events.clear();
     loader->start_loading(data("missing.png"), false);

@@ -174,12 +174,12 @@ TEST_F(DataExchangeStorageTest, LoadsRequestsInOrderWithTheirEvents)
     write_png(folder / "b.png", 3, 2);
     recorder.ends_expected = 2;
     storage->add_request(request({L"b", L"missing", L"a"}, 1));
-    storage->add_request(request({L"a"}, 2));  // already present: no progress
+    storage->add_request(request({L"a"}, 2)); // already present: no progress
     EXPECT_TRUE(storage->has_request(request({L"a"}, 2)));
     run();
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"progress 1 a", "progress 1 b", "error 1 missing",
-                                                         "complete 1 failed 1", "loaded 1", "complete 2 failed 0",
-                                                         "loaded 2"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"progress 1 a", "progress 1 b", "error 1 missing", "complete 1 failed 1",
+                                        "loaded 1", "complete 2 failed 0", "loaded 2"}));
     ASSERT_EQ(recorder.completed_files.size(), 2u);
     EXPECT_EQ(recorder.completed_files[0].size(), 3u);
     EXPECT_EQ(recorder.completed_files[1], (std::map<std::wstring, std::wstring>{{L"a", converter.convert(L"a")}}));
@@ -240,7 +240,7 @@ TEST_F(DataExchangeStorageTest, CancellingAQueuedRequestKeepsThePendingCancellat
     storage->add_request(request({L"big100"}, 2));
     storage->add_request(request({L"big100"}, 2));
     storage->cancel_request(request(ids, 1));
-    storage->cancel_request(request({L"big100"}, 2));  // every queued copy goes
+    storage->cancel_request(request({L"big100"}, 2)); // every queued copy goes
     EXPECT_FALSE(storage->has_request(request({L"big100"}, 2)));
     run();
     EXPECT_EQ(recorder.events.back(), "cancelled 1");

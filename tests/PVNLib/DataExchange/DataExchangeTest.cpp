@@ -134,7 +134,9 @@ TEST_F(DataExchangeTest, SettingsAreChecked)
               L"Invalid data exchange shade offset -1x5.");
     EXPECT_EQ(exchange.get_shade().m_offset_y, 0);
     std::int32_t width, height;
-    EXPECT_NE(message_of<Zelk::StateError>([&] { exchange.get_image_size(width, height); }).find(L"No image cache for data exchange"),
+    EXPECT_NE(message_of<Zelk::StateError>([&] {
+                  exchange.get_image_size(width, height);
+              }).find(L"No image cache for data exchange"),
               std::wstring::npos);
     EXPECT_THROW(exchange.get_histogram(nullptr), Zelk::StateError);
     EXPECT_THROW(exchange.get_host_client(), Zelk::StateError);
@@ -148,9 +150,12 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
     PictureFile image = PictureFile::png(make_picture(4, 3));
     std::vector<int> rows;
     image.read([&](Zelk::IO::Stream& stream) {
-        exchange.set_image(stream, [](void* data, std::int32_t row, std::int32_t total) {
-            static_cast<std::vector<int>*>(data)->push_back(row * 10 + total);
-        }, &rows);
+        exchange.set_image(
+            stream,
+            [](void* data, std::int32_t row, std::int32_t total) {
+                static_cast<std::vector<int>*>(data)->push_back(row * 10 + total);
+            },
+            &rows);
     });
     EXPECT_EQ(rows, (std::vector<int>{3, 13, 23}));
     EXPECT_FALSE(exchange.is_image_gamma_corrected());
@@ -173,11 +178,12 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
     EXPECT_TRUE(exchange.has_selection());
     EXPECT_EQ(exchange.get_image_revision(), 2);
     // Colour rows become grey: (r + g + b) / 3 times alpha.
-    EXPECT_NEAR(exchange.get_mask_cache()->get_value(1, 1), 77 / 255.0, 1e-12);  // 76.67 rounded in 8 bits
+    EXPECT_NEAR(exchange.get_mask_cache()->get_value(1, 1), 77 / 255.0, 1e-12); // 76.67 rounded in 8 bits
     exchange.get_mask_cache()->release_current_cell();
 
     PictureFile wrong = PictureFile::png(make_picture(4, 4));
-    EXPECT_THROW(wrong.read([&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); }), Zelk::MaskBitmapSizeMismatch);
+    EXPECT_THROW(wrong.read([&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); }),
+                 Zelk::MaskBitmapSizeMismatch);
     EXPECT_EQ(exchange.get_image_revision(), 2);
 
     image.read([&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
@@ -237,8 +243,9 @@ TEST_F(DataExchangeTest, TheHistogramThreadAddsTheRowsInOrder)
     G::BitmapRGBA_U8 picture(300, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
-            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101), static_cast<std::uint8_t>(x * y % 251),
-                                      static_cast<std::uint8_t>((x ^ y) * 3), 255}};
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101),
+                                      static_cast<std::uint8_t>(x * y % 251), static_cast<std::uint8_t>((x ^ y) * 3),
+                                      255}};
     Histogram expected(0);
     for (int y = 0; y < 200; ++y)
         expected.add_rgba_pixels(picture.get_row(y), 300);
@@ -265,12 +272,13 @@ TEST_F(DataExchangeTest, StreamedPicturesGiveThePixelsAndTheHistogramOfAWholeRea
     G::BitmapRGBA_U8 picture(700, 530);
     for (int y = 0; y < 530; ++y)
         for (int x = 0; x < 700; ++x)
-            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101), static_cast<std::uint8_t>(x * y % 251),
-                                      static_cast<std::uint8_t>((x ^ y) * 3), 255}};
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 37 + y * 101),
+                                      static_cast<std::uint8_t>(x * y % 251), static_cast<std::uint8_t>((x ^ y) * 3),
+                                      255}};
     const PictureFile file = PictureFile::png(picture);
     const auto stream_of = [](const std::vector<std::uint8_t>& bytes) {
-        return Zelk::SharedObjectRef<Zelk::IO::Stream>(
-            new Zelk::IO::MemoryStream(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size())));
+        return Zelk::SharedObjectRef<Zelk::IO::Stream>(new Zelk::IO::MemoryStream(
+            const_cast<std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size())));
     };
     DataExchange whole(&storage, true, 2.2);
     PictureFile(file).read([&](Zelk::IO::Stream& stream) { whole.set_image(stream); });
@@ -387,8 +395,8 @@ TEST_F(DataExchangeTest, StreamedPicturesCutShortReleaseTheThreadsWaitingForThei
         if (kept < file.bytes.size() / 2)
             damaged[damaged.size() - 100] ^= 0x55; // and corrupt just before the cut
         DataExchange exchange(&storage, true, 2.2);
-        exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(new Zelk::IO::MemoryStream(
-            damaged.data(), static_cast<std::int64_t>(damaged.size()))));
+        exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(
+            new Zelk::IO::MemoryStream(damaged.data(), static_cast<std::int64_t>(damaged.size()))));
         std::atomic<int> wrong_top{0};
         std::vector<std::thread> readers;
         for (int t = 0; t < 6; ++t)
@@ -473,7 +481,8 @@ TEST_F(DataExchangeTest, AStreamedPictureGivesItsFirstRowsWhileItsReaderGoesOnAh
         for (int x = 0; x < 256; ++x)
         {
             // Noise that zlib cannot shrink, so that the file's bytes follow its rows.
-            const std::uint32_t h = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u + 977u);
+            const std::uint32_t h =
+                (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u + 977u);
             const std::uint32_t v = h * 2246822519u ^ (h >> 13);
             picture.get_row(y)[x] = {{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                       static_cast<std::uint8_t>(v >> 16), 255}};
@@ -608,7 +617,8 @@ TEST_F(DataExchangeTest, Proxies)
     EXPECT_EQ(ph, 1);
 
     DataExchange exchange(&storage, false, 1.0);
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { exchange.set_proxy_sampling_rate(0); }), L"Zero proxy sampling rate.");
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { exchange.set_proxy_sampling_rate(0); }),
+              L"Zero proxy sampling rate.");
     EXPECT_THROW(exchange.set_proxy_mode(true), Zelk::StateError);
     exchange.set_proxy_sampling_rate(4);
     exchange.set_proxy_mode(true);
@@ -641,7 +651,7 @@ TEST_F(DataExchangeTest, Proxies)
             values.get_row(y)[x] = {{x < 2 ? 3.0f : -1.0f, x < 2 ? 3.0f : -1.0f, x < 2 ? 3.0f : -1.0f}};
     PictureFile::pfm(values).read([&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
     auto mask = exchange.get_working_mask_cache();
-    EXPECT_EQ(mask->get_wrap_size().width, 2);  // the proxy image's size
+    EXPECT_EQ(mask->get_wrap_size().width, 2); // the proxy image's size
     EXPECT_EQ(mask->get_wrap_size().height, 1);
     EXPECT_DOUBLE_EQ(mask->get_value(0, 0), 1.0);
     EXPECT_DOUBLE_EQ(mask->get_value(1, 0), 0.0);
@@ -707,7 +717,7 @@ TEST_F(DataExchangeTest, RemoteExchangeReadsTheHost)
     EXPECT_NE(message_of<Zelk::StateError>([&] { exchange.start_remote_writing(12); }).find(L"already started"),
               std::wstring::npos);
     EXPECT_THROW(exchange.cancel_remote_processing(), Zelk::StateError);
-    EXPECT_FALSE(exchange.finish_remote_writing(nullptr));  // nothing written: cancelled
+    EXPECT_FALSE(exchange.finish_remote_writing(nullptr)); // nothing written: cancelled
     EXPECT_FALSE(exchange.get_host_client().is_processing());
     ASSERT_TRUE(exchange.start_remote_writing(1));
     exchange.release();
@@ -786,20 +796,20 @@ TEST_F(DataExchangeTest, ResultCachesGoBackToTheHost)
         fill_result(*cache, color);
         const std::vector<std::uint8_t> settings = {'o', 'k'};
         EXPECT_TRUE(exchange.write_result_cache(*cache, &settings));
-        EXPECT_EQ(storage.get_lock_count(&cache->get_cell(0, 0)), 1);  // the writer gave its cell back
+        EXPECT_EQ(storage.get_lock_count(&cache->get_cell(0, 0)), 1); // the writer gave its cell back
         cache->release_current_cell();
         cache.reset();
         exchange.release();
         host.close();
         ASSERT_EQ(host.wait(), 0);
         const std::string log = read_log(result + ".log");
-        EXPECT_EQ(log.rfind("start 9\n", 0), 0u) << log;  // cells of 37 × 128: nine columns, one row
+        EXPECT_EQ(log.rfind("start 9\n", 0), 0u) << log; // cells of 37 × 128: nine columns, one row
         EXPECT_NE(log.find("finish ok"), std::string::npos);
         std::ifstream pixels(result, std::ios::binary);
         std::vector<double> values(300 * 40 * 4);
         pixels.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * 8));
-        EXPECT_NEAR(values[0], 128 / 255.0, 1e-12);  // 0.5 in 8 bits
-        EXPECT_DOUBLE_EQ(values[1], 1.0);            // clamped
+        EXPECT_NEAR(values[0], 128 / 255.0, 1e-12); // 0.5 in 8 bits
+        EXPECT_DOUBLE_EQ(values[1], 1.0);           // clamped
         EXPECT_DOUBLE_EQ(values[2], 0.0);
         EXPECT_NEAR(values[(39 * 300 + 299) * 4], 128 / 255.0, 1e-12);
     }
@@ -896,11 +906,11 @@ TEST_F(DataExchangeTest, ResultRowsWithShadeAndPartlyRenderedBlocks)
     RowCollector collector;
     exchange.write_result(*cache, &RowCollector::write, &collector);
     ASSERT_EQ(collector.rows.size(), 20u);
-    EXPECT_EQ(collector.rows[7][7 * 4], 255);     // inside the 8 × 8 square of pixel (0, 0)
+    EXPECT_EQ(collector.rows[7][7 * 4], 255); // inside the 8 × 8 square of pixel (0, 0)
     EXPECT_EQ(collector.rows[0][0 * 4 + 1], 0);
-    EXPECT_EQ(collector.rows[14][29 * 4], 64);    // rendered grey
-    EXPECT_EQ(collector.rows[14][30 * 4 + 2], 255);  // shade from column 30
-    EXPECT_EQ(collector.rows[15][0 * 4 + 2], 255);   // shade on every column from row 15
+    EXPECT_EQ(collector.rows[14][29 * 4], 64);      // rendered grey
+    EXPECT_EQ(collector.rows[14][30 * 4 + 2], 255); // shade from column 30
+    EXPECT_EQ(collector.rows[15][0 * 4 + 2], 255);  // shade on every column from row 15
     EXPECT_EQ(storage.get_lock_count(&cache->get_cell(0, 0)), 1);
     cache->release_current_cell();
     cache.reset();

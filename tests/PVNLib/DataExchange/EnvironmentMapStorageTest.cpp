@@ -94,7 +94,7 @@ TEST_F(EnvironmentMapStorageTest, ImportChoosesIdentifiersAndReloads)
         EXPECT_EQ(import(*storage, L"Sky"), L"Sky (1)");
         EXPECT_EQ(import(*storage, L"a/b:c"), L"a_b_c");
         EXPECT_TRUE(std::filesystem::exists(user / "Sky (1).pvenv"));
-        EXPECT_EQ(storage->get_default_environment_id(), L"Sky");  // no factory "Church": the smallest identifier
+        EXPECT_EQ(storage->get_default_environment_id(), L"Sky"); // no factory "Church": the smallest identifier
     }
     auto storage = open();
     EXPECT_TRUE(storage->has_environment(L"Sky (1)"));
@@ -177,35 +177,45 @@ TEST_F(EnvironmentMapStorageTest, CorruptFilesFailToDecodeWithoutReachingTheDeco
         bool preview;
     };
     const Case cases[] = {
-        {"altered map byte", [&] {
+        {"altered map byte",
+         [&] {
              std::string bytes = original;
              bytes[4 + 4 + 8 + 12 + 5] ^= 0x40;
              return bytes;
-         }, false},
-        {"altered preview byte", [&] {
+         },
+         false},
+        {"altered preview byte",
+         [&] {
              std::string bytes = original;
              bytes[4 + map_size + 4 + 12 + 3] ^= 0x01;
              return bytes;
-         }, true},
-        {"exponent count beyond the block", [&] {
+         },
+         true},
+        {"exponent count beyond the block",
+         [&] {
              std::string bytes = original;
              set_word(bytes, 4, 0x40000000u);
              return bytes;
-         }, false},
-        {"map size beyond the file", [&] {
+         },
+         false},
+        {"map size beyond the file",
+         [&] {
              std::string bytes = original;
              set_word(bytes, 0, 0xFFFFFFF0u);
              return bytes;
-         }, false},
-        {"preview size beyond the file", [&] {
+         },
+         false},
+        {"preview size beyond the file",
+         [&] {
              std::string bytes = original;
              set_word(bytes, 4 + map_size, 0xFFFFFFF0u);
              return bytes;
-         }, true},
+         },
+         true},
     };
     for (const Case& test : cases)
     {
-        auto storage = open();  // descriptors load: the damage is found on first use
+        auto storage = open(); // descriptors load: the damage is found on first use
         write(test.make());
         const std::wstring id = test.preview ? L"Sky#P" : L"Sky#M";
         EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {

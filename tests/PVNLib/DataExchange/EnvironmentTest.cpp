@@ -67,7 +67,8 @@ public:
 
     std::wstring get_default_environment_id() override { return choose_default_environment_id(L"Church"); }
     void load_environments() override {}
-    std::unique_ptr<BitmapHandle> acquire_bitmap(const std::wstring& id, bool, Zelk::Threading::ExecutionContext*) override
+    std::unique_ptr<BitmapHandle> acquire_bitmap(const std::wstring& id, bool,
+                                                 Zelk::Threading::ExecutionContext*) override
     {
         BitmapEntry& entry = *m_bitmaps.at(id);
         {
@@ -89,14 +90,17 @@ struct EnvironmentStorageTest : ::testing::Test
 
 TEST_F(EnvironmentStorageTest, LooksUpAndChoosesEnvironments)
 {
-    EXPECT_TRUE(message_of<Zelk::StateError>([&] { storage.get_default_environment_id(); }).find(L"No environments") == 0);
+    EXPECT_TRUE(message_of<Zelk::StateError>([&] { storage.get_default_environment_id(); }).find(L"No environments") ==
+                0);
     storage.add(L"Beach", true, false);
     storage.add(L"Church", false, false);
     storage.add(L"Lamp", true, true);
     EXPECT_TRUE(storage.has_environment(L"Lamp"));
     EXPECT_EQ(storage.get_environment(L"Church").m_source, L"/env/Church.pvenv");
-    EXPECT_TRUE(message_of<Zelk::ArgumentError>([&] { storage.get_environment(L"Moon"); }).find(L"Environment 'Moon' not found") == 0);
-    EXPECT_EQ(storage.get_default_environment_id(), L"Beach");  // Church is no factory environment
+    EXPECT_TRUE(message_of<Zelk::ArgumentError>([&] {
+                    storage.get_environment(L"Moon");
+                }).find(L"Environment 'Moon' not found") == 0);
+    EXPECT_EQ(storage.get_default_environment_id(), L"Beach"); // Church is no factory environment
 
     std::uint32_t state = 7;
     for (int i = 0; i < 20; ++i)
@@ -127,7 +131,9 @@ TEST_F(EnvironmentStorageTest, HandlesShareBitmapsByReference)
     EXPECT_EQ(storage.get_reference_count(L"Beach#M"), 1u);
     second.reset();
     EXPECT_EQ(storage.get_reference_count(L"Beach#M"), 0u);
-    EXPECT_TRUE(message_of<Zelk::ArgumentError>([&] { storage.release_bitmap(L"Beach#M"); }).find(L"Bitmap 'Beach#M' not found") == 0);
+    EXPECT_TRUE(message_of<Zelk::ArgumentError>([&] {
+                    storage.release_bitmap(L"Beach#M");
+                }).find(L"Bitmap 'Beach#M' not found") == 0);
 }
 
 TEST_F(EnvironmentStorageTest, SamplesAndBlendsLevels)
@@ -143,8 +149,12 @@ TEST_F(EnvironmentStorageTest, SamplesAndBlendsLevels)
     EXPECT_NEAR(color[0], 2.0f, 1e-5);
     handle->sample(direction, rotation, std::sqrt(8.0 * 64.0), color);
     EXPECT_NEAR(color[0], 1.5f, 1e-5);
-    EXPECT_TRUE(message_of<Zelk::StateError>([&] { handle->sample(direction, rotation, 65, color); }).find(L"greater than 64") != std::wstring::npos);
-    EXPECT_TRUE(message_of<Zelk::StateError>([&] { handle->sample(direction, rotation, 2, color); }).find(L"less than 8") != std::wstring::npos);
+    EXPECT_TRUE(message_of<Zelk::StateError>([&] {
+                    handle->sample(direction, rotation, 65, color);
+                }).find(L"greater than 64") != std::wstring::npos);
+    EXPECT_TRUE(message_of<Zelk::StateError>([&] {
+                    handle->sample(direction, rotation, 2, color);
+                }).find(L"less than 8") != std::wstring::npos);
     EXPECT_THROW(handle->sample_level(direction, 9, rotation, color), Zelk::StateError);
     // A rotation by a non-unit quaternion turns the same way as its unit form.
     const double scaled[4] = {0, 0, 0, 3};
@@ -173,7 +183,8 @@ TEST(EnvironmentBitmapHandleTest, ChecksLevels)
     {
         G::BitmapRGB_F32 pixels(c.width, c.height);
         EnvironmentStorage::EnvironmentBitmap bitmap(pixels, nullptr);
-        EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { EnvironmentStorage::BitmapHandle handle(&bitmap, c.exponents, c.light); }),
+        EXPECT_EQ(message_of<Zelk::ArgumentError>(
+                      [&] { EnvironmentStorage::BitmapHandle handle(&bitmap, c.exponents, c.light); }),
                   c.message);
     }
     G::BitmapRGB_F32 light(1, 30);

@@ -75,34 +75,84 @@ TEST(OutputBytesTest, DitherAtEveryOriginAndFormatKeepsItsBytes)
     // float and double).
     const std::uint64_t expected[5][14] = {
         {
-            4341813732343276703ull, 9947129306819671364ull, 9351472688007711023ull, 11478073794341371726ull,
-            7174821317284480087ull, 6610869721690930185ull, 10378651679904190892ull, 600757569361722081ull,
-            2024898336043875629ull, 17720433243881051307ull, 2684427541519976537ull, 7750063041724761444ull,
-            17828811072647551264ull, 9819472081931129553ull,
+            4341813732343276703ull,
+            9947129306819671364ull,
+            9351472688007711023ull,
+            11478073794341371726ull,
+            7174821317284480087ull,
+            6610869721690930185ull,
+            10378651679904190892ull,
+            600757569361722081ull,
+            2024898336043875629ull,
+            17720433243881051307ull,
+            2684427541519976537ull,
+            7750063041724761444ull,
+            17828811072647551264ull,
+            9819472081931129553ull,
         },
         {
-            8957885255876765599ull, 1208003529321760572ull, 6798158668530943825ull, 11996937753976134010ull,
-            12053495247831409654ull, 13909320322120488071ull, 9612058703368625249ull, 13523296839912541352ull,
-            5469041164987784210ull, 9906472611300182189ull, 9559329932235950306ull, 10522940213568948290ull,
-            9751969780009191551ull, 10222892803875339690ull,
+            8957885255876765599ull,
+            1208003529321760572ull,
+            6798158668530943825ull,
+            11996937753976134010ull,
+            12053495247831409654ull,
+            13909320322120488071ull,
+            9612058703368625249ull,
+            13523296839912541352ull,
+            5469041164987784210ull,
+            9906472611300182189ull,
+            9559329932235950306ull,
+            10522940213568948290ull,
+            9751969780009191551ull,
+            10222892803875339690ull,
         },
         {
-            5377554540398527037ull, 13830486067780567839ull, 5238670750326163097ull, 12582461715673122770ull,
-            9195571437162610083ull, 2075479577186180793ull, 1113932829371381452ull, 6222702300725186720ull,
-            7134048276386275131ull, 8497856689551216185ull, 13783835890019597457ull, 10959367631883594616ull,
-            7681812828835944825ull, 3844023458799297173ull,
+            5377554540398527037ull,
+            13830486067780567839ull,
+            5238670750326163097ull,
+            12582461715673122770ull,
+            9195571437162610083ull,
+            2075479577186180793ull,
+            1113932829371381452ull,
+            6222702300725186720ull,
+            7134048276386275131ull,
+            8497856689551216185ull,
+            13783835890019597457ull,
+            10959367631883594616ull,
+            7681812828835944825ull,
+            3844023458799297173ull,
         },
         {
-            7395995549367626620ull, 4362829170445545392ull, 11649152772390534025ull, 4505778227253839205ull,
-            3580943737408113676ull, 9321871871101045385ull, 17265161134140551803ull, 13890065742454001205ull,
-            9858921464012231494ull, 1925123624541774495ull, 18335598070002133473ull, 10676256334055611145ull,
-            4421230278797894428ull, 9988411608093994053ull,
+            7395995549367626620ull,
+            4362829170445545392ull,
+            11649152772390534025ull,
+            4505778227253839205ull,
+            3580943737408113676ull,
+            9321871871101045385ull,
+            17265161134140551803ull,
+            13890065742454001205ull,
+            9858921464012231494ull,
+            1925123624541774495ull,
+            18335598070002133473ull,
+            10676256334055611145ull,
+            4421230278797894428ull,
+            9988411608093994053ull,
         },
         {
-            3565168502359666134ull, 1780793758357338865ull, 5344499281671847874ull, 5354884970309502608ull,
-            6367500639494961776ull, 15385570554949463770ull, 16939620431854286630ull, 13333305936210212212ull,
-            11732478375910996058ull, 273522125048730001ull, 16910451040765403295ull, 5783285462239309463ull,
-            9559883744505509297ull, 7975550186194027268ull,
+            3565168502359666134ull,
+            1780793758357338865ull,
+            5344499281671847874ull,
+            5354884970309502608ull,
+            6367500639494961776ull,
+            15385570554949463770ull,
+            16939620431854286630ull,
+            13333305936210212212ull,
+            11732478375910996058ull,
+            273522125048730001ull,
+            16910451040765403295ull,
+            5783285462239309463ull,
+            9559883744505509297ull,
+            7975550186194027268ull,
         },
     };
     for (std::size_t k = 0; k < std::size(cases); ++k)
@@ -111,10 +161,10 @@ TEST(OutputBytesTest, DitherAtEveryOriginAndFormatKeepsItsBytes)
         std::uint64_t actual[14];
         for (int format = 0; format < 6; ++format)
         {
-            actual[format] = dithered_checksum<G::BitmapRGBA_F32>(c.width, c.height, c.origin_x, c.origin_y, format,
-                                                                  true);
-            actual[6 + format] = dithered_checksum<G::BitmapRGBA_F64>(c.width, c.height, c.origin_x, c.origin_y,
-                                                                      format, true);
+            actual[format] =
+                dithered_checksum<G::BitmapRGBA_F32>(c.width, c.height, c.origin_x, c.origin_y, format, true);
+            actual[6 + format] =
+                dithered_checksum<G::BitmapRGBA_F64>(c.width, c.height, c.origin_x, c.origin_y, format, true);
         }
         actual[12] = dithered_checksum<G::BitmapRGBA_F32>(c.width, c.height, c.origin_x, c.origin_y, 0, false);
         actual[13] = dithered_checksum<G::BitmapRGBA_F64>(c.width, c.height, c.origin_x, c.origin_y, 0, false);
@@ -154,7 +204,7 @@ struct RowReader
 
 // A result cache of one precision with the pattern in every block.
 Zelk::SharedObjectRef<ResultBitmapCache> pattern_cache(CacheStorage& storage, int width, int height,
-                                                      bool high_precision)
+                                                       bool high_precision)
 {
     const BitmapCache::Size cells = BitmapCache::calculate_cell_size({width, height});
     Zelk::SharedObjectRef<ResultBitmapCache> cache(
@@ -181,9 +231,9 @@ TEST_F(ResultRowsTest, ResultRowsOfEveryFormatKeepTheirBytesOnOneThreadOrSeveral
         int width, height;
     };
     const Size sizes[] = {{37, 19}, {300, 40}, {129, 131}};
-    const int formats[] = {G::PixelFormat::BGR_U8,    G::PixelFormat::RGBA_U8,  G::PixelFormat::RGBX_U15,
-                           G::PixelFormat::RGBA_U16,  G::PixelFormat::GREY_U16, G::PixelFormat::RGBA_F16,
-                           G::PixelFormat::RGB_F32,   G::PixelFormat::RGBA_F64};
+    const int formats[] = {G::PixelFormat::BGR_U8,   G::PixelFormat::RGBA_U8,  G::PixelFormat::RGBX_U15,
+                           G::PixelFormat::RGBA_U16, G::PixelFormat::GREY_U16, G::PixelFormat::RGBA_F16,
+                           G::PixelFormat::RGB_F32,  G::PixelFormat::RGBA_F64};
     // Per size: for each format, float blocks dithered, double blocks dithered, float blocks clamped with
     // gamma and descending rows.
     const std::uint64_t expected[3][8][3] = {
@@ -239,8 +289,7 @@ TEST_F(ResultRowsTest, ResultRowsOfEveryFormatKeepTheirBytesOnOneThreadOrSeveral
                 }
                 for (int variant = 0; variant < 3; ++variant)
                     EXPECT_EQ(actual[variant], expected[s][f][variant])
-                        << "size " << s << " format " << formats[f] << " variant " << variant << " threads "
-                        << threads;
+                        << "size " << s << " format " << formats[f] << " variant " << variant << " threads " << threads;
             }
         low.reset();
         high.reset();

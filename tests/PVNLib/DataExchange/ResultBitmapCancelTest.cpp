@@ -99,9 +99,9 @@ TEST(ResultBitmapCancel, ACancelDuringABatchStopsItBeforeItsFirstRowIsHandedOver
                 << threads << " threads";
             EXPECT_EQ(stopped.rows, 2048) << threads << " threads";
             EXPECT_EQ(cancelling.last_row, 2047) << threads << " threads";
-            EXPECT_TRUE(std::all_of(stopped.row.begin(), stopped.row.end(), [](std::uint8_t byte) {
-                return byte == UNTOUCHED;
-            })) << threads << " threads: a row of the stopped batch was handed over";
+            EXPECT_TRUE(std::all_of(stopped.row.begin(), stopped.row.end(),
+                                    [](std::uint8_t byte) { return byte == UNTOUCHED; }))
+                << threads << " threads: a row of the stopped batch was handed over";
 
             // The next save of the same result goes through whole, its last report the last row.
             Writer whole;

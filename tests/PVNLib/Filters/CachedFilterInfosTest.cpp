@@ -36,9 +36,12 @@ const char* const HEADER = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 TEST(CachedFilterInfosTest, TimesWithinThreeSecondsAreTheSame)
 {
     const uint64_t base = 133000000000000000ull;
-    for (const auto& [file_time, same] : std::vector<std::pair<uint64_t, bool>>{
-             {base, true}, {base + 30000000, true}, {base - 30000000, true}, {base + 30000001, false},
-             {base - 30000001, false}, {base + 40000000, false}})
+    for (const auto& [file_time, same] : std::vector<std::pair<uint64_t, bool>>{{base, true},
+                                                                                {base + 30000000, true},
+                                                                                {base - 30000000, true},
+                                                                                {base + 30000001, false},
+                                                                                {base - 30000001, false},
+                                                                                {base + 40000000, false}})
         EXPECT_EQ(is_cached_time_current(base, file_time), same) << file_time;
 
     StorageTestFolder folder;
@@ -54,7 +57,7 @@ TEST(CachedFilterInfosTest, WrittenEntriesReadBackWithTheProgramVersion)
     StorageTestFolder folder;
     const std::wstring file = folder.file(L"CachedInfos.xml");
     CachedFilterInfos cache;
-    read_cached_infos_file(cache, file);  // no file: nothing
+    read_cached_infos_file(cache, file); // no file: nothing
     EXPECT_TRUE(cache.empty());
 
     cache[L"Custom Filters_b"] = make_entry(5, L"bob", 9, 1);
@@ -65,13 +68,13 @@ TEST(CachedFilterInfosTest, WrittenEntriesReadBackWithTheProgramVersion)
 
     CachedFilterInfos read;
     read_cached_infos_file(read, file);
-    ASSERT_EQ(read.size(), 2u);  // the entry of a filter that is gone is dropped
+    ASSERT_EQ(read.size(), 2u); // the entry of a filter that is gone is dropped
     const CachedFilterInfo& b = read.at(L"Custom Filters_b");
     EXPECT_EQ(b.m_time, 5u);
     EXPECT_EQ(b.m_author, L"bob");
     EXPECT_EQ(b.m_name, Zelk::LocalizedString(L"Name bob"));
     EXPECT_EQ(b.m_keywords, Zelk::LocalizedString(L"wood, oak"));
-    EXPECT_EQ(b.m_version, get_application_version());  // not the entry's own 9.001
+    EXPECT_EQ(b.m_version, get_application_version()); // not the entry's own 9.001
     EXPECT_EQ(read.at(L"Custom Filters_a").m_author, L"");
 }
 
@@ -79,19 +82,22 @@ TEST(CachedFilterInfosTest, UnreadableFileKeepsEarlierEntriesAndIsSetAside)
 {
     StorageTestFolder folder;
     const std::wstring file = folder.file(L"CachedInfos.xml");
-    const std::string good = "<Info id=\"first\" time=\"1\" author=\"a\" name-en=\"One\" keywords-en=\"\" description-en=\"\" "
-                             "major_version=\"10\" minor_version=\"8\"/>\n";
-    const std::string twice = "<Info id=\"first\" time=\"2\" author=\"b\" name-en=\"Two\" keywords-en=\"\" description-en=\"\" "
-                              "major_version=\"10\" minor_version=\"8\"/>\n";
+    const std::string good =
+        "<Info id=\"first\" time=\"1\" author=\"a\" name-en=\"One\" keywords-en=\"\" description-en=\"\" "
+        "major_version=\"10\" minor_version=\"8\"/>\n";
+    const std::string twice =
+        "<Info id=\"first\" time=\"2\" author=\"b\" name-en=\"Two\" keywords-en=\"\" description-en=\"\" "
+        "major_version=\"10\" minor_version=\"8\"/>\n";
     const std::string no_keywords = "<Info id=\"third\" time=\"3\" author=\"c\" name-en=\"Three\" description-en=\"\" "
                                     "major_version=\"10\" minor_version=\"8\"/>\n";
-    const std::string contents = std::string(HEADER) + "<FilterCachedInfos>\n" + good + twice + no_keywords + "</FilterCachedInfos>\n";
+    const std::string contents =
+        std::string(HEADER) + "<FilterCachedInfos>\n" + good + twice + no_keywords + "</FilterCachedInfos>\n";
     StorageTestFolder::write(file, contents);
 
     CachedFilterInfos cache;
     read_cached_infos_file(cache, file);
     ASSERT_EQ(cache.size(), 1u);
-    EXPECT_EQ(cache.at(L"first").m_author, L"a");  // the first of two entries counts
+    EXPECT_EQ(cache.at(L"first").m_author, L"a"); // the first of two entries counts
     EXPECT_EQ(folder.list(), std::vector<std::wstring>{L"CachedInfos.xml.bad"});
     EXPECT_EQ(StorageTestFolder::read(folder.file(L"CachedInfos.xml.bad")), contents);
 }
@@ -100,7 +106,8 @@ TEST(CachedFilterInfosTest, FilterFromAnEntryReadsItsFileWhenNeeded)
 {
     StorageTestFolder folder;
     const std::wstring path = folder.file(L"Minimal.pvxml");
-    std::filesystem::copy_file(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml", std::filesystem::path(path));
+    std::filesystem::copy_file(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml",
+                               std::filesystem::path(path));
 
     CachedFilterInfo entry = make_entry(Zelk::IO::get_file_time(path), L"cached author", 10, 8);
     FilterInfo brief;
@@ -115,7 +122,7 @@ TEST(CachedFilterInfosTest, FilterFromAnEntryReadsItsFileWhenNeeded)
     FilterInfo full;
     full.init_from_cached_info(path, entry, true);
     EXPECT_EQ(full.get_keywords(), Zelk::LocalizedString(L"wood, oak"));
-    full.get_data_item();  // the file is read now
+    full.get_data_item(); // the file is read now
     EXPECT_TRUE(full.is_loaded());
     EXPECT_EQ(full.get_author(), L"tester");
     EXPECT_EQ(CachedFilterInfo::from_filter(full).m_author, L"tester");

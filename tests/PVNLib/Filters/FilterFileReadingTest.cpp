@@ -138,7 +138,8 @@ TEST(FilterFileReadingTest, UnreadableFilesFallBackToTheirVersion)
     const TemporaryFile newer(replaced(unknown, VERSION_TEXT, "major_version=\"11\" minor_version=\"1\""));
     const TemporaryFile no_major(replaced(text, "major_version=\"10\" ", ""));
     const TemporaryFile garbage("<Filter><Information major_version=");
-    const TemporaryFile doctype("<?xml version=\"1.0\"?><!DOCTYPE Filter [<!ENTITY x \"y\">]>" + text.substr(text.find("<Filter>")));
+    const TemporaryFile doctype("<?xml version=\"1.0\"?><!DOCTYPE Filter [<!ENTITY x \"y\">]>" +
+                                text.substr(text.find("<Filter>")));
 
     struct Case
     {
@@ -175,7 +176,7 @@ TEST(FilterFileReadingTest, ReadingFromStreams)
     EXPECT_EQ(info->get_path(), L"");
     EXPECT_EQ(info->get_time(), 0);
     EXPECT_TRUE(info->is_not_bound());
-    info->save(L"");  // a filter read from a stream is never written by the storage
+    info->save(L""); // a filter read from a stream is never written by the storage
     EXPECT_EQ(info->get_presets_count(), 2u);
 
     const std::string newer = replaced(text, VERSION_TEXT, "major_version=\"10\" minor_version=\"9\"");
@@ -210,7 +211,8 @@ TEST(FilterFileReadingTest, QuickHeaderRead)
     EXPECT_FALSE(info.is_loaded());
 
     FilterInfo with_end_tag;
-    ASSERT_EQ(with_end_tag.read_header(wide(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")), version), FILTER_READ_OK);
+    ASSERT_EQ(with_end_tag.read_header(wide(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")), version),
+              FILTER_READ_OK);
     EXPECT_EQ(version, Version(9, 100));
     EXPECT_EQ(with_end_tag.get_keywords().get_value(), L"one two");
 
@@ -221,8 +223,9 @@ TEST(FilterFileReadingTest, QuickHeaderRead)
     EXPECT_EQ(untouched, Version());
 
     // Too new: the version is reported and the filter information stays as it was.
-    const TemporaryFile newer(replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")),
-                                       "major_version=\"9\"", "major_version=\"12\""));
+    const TemporaryFile newer(
+        replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("header_end_tag.pvxml")),
+                 "major_version=\"9\"", "major_version=\"12\""));
     FilterInfo unchanged;
     EXPECT_EQ(unchanged.read_header(newer.path(), version), FILTER_READ_NEWER_MAJOR);
     EXPECT_EQ(version, Version(12, 100));
@@ -234,14 +237,16 @@ TEST(FilterFileReadingTest, DataOfAQuickReadIsLoadedOnFirstUse)
 {
     FilterInfo info;
     Version version;
-    ASSERT_EQ(info.read_header(wide(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")), version), FILTER_READ_OK);
+    ASSERT_EQ(info.read_header(wide(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")), version),
+              FILTER_READ_OK);
     EXPECT_FALSE(info.is_loaded());
     EXPECT_TRUE(info.get_data_item().has_item(L"Components"));
     EXPECT_EQ(info.get_presets_count(), 2u);
 
     // A file the full read refuses: the status and the version it needs are reported.
-    const std::string broken = replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")), "\t<FilterEditor>",
-                                        "\t<Unknown/>\n\t<FilterEditor>");
+    const std::string broken =
+        replaced(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("minimal_filter.pvxml")),
+                 "\t<FilterEditor>", "\t<Unknown/>\n\t<FilterEditor>");
     const TemporaryFile unreadable(broken);
     FilterInfo header;
     ASSERT_EQ(header.read_header(unreadable.path(), version), FILTER_READ_OK);

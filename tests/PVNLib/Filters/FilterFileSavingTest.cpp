@@ -39,7 +39,10 @@ TEST(FilterFileSavingTest, FileNamesFromFilterNames)
     StorageTestFolder::write(folder.file(L"Red_Blue_Hot_ (1).pvxml"), "x");
     EXPECT_EQ(make_filter_file_path(L"Red/Blue:Hot?", folder.path()), folder.file(L"Red_Blue_Hot_ (2).pvxml"));
 
-    EXPECT_EQ(make_filter_file_path(L"a\tb\x7f" L"c<>|\"*\\", folder.path()), folder.file(L"a_b_c______.pvxml"));
+    EXPECT_EQ(make_filter_file_path(L"a\tb\x7f"
+                                    L"c<>|\"*\\",
+                                    folder.path()),
+              folder.file(L"a_b_c______.pvxml"));
     EXPECT_EQ(make_filter_file_path(L" Bl\u00e4tter . ", folder.path()), folder.file(L" Bl\u00e4tter . .pvxml"));
     // Leading dots would hide the file from the folder's listing.
     EXPECT_EQ(make_filter_file_path(L"..", folder.path()), folder.file(L"__.pvxml"));
@@ -53,12 +56,12 @@ TEST(FilterFileSavingTest, SavingWritesTheWholeFileAndBindsTheFilter)
     StorageTestFolder folder;
     std::unique_ptr<FilterInfo> copy = clone_filter_info(*load_fixture());
     EXPECT_TRUE(copy->is_not_bound());
-    copy->save(L"");  // not bound: nothing
+    copy->save(L""); // not bound: nothing
     EXPECT_TRUE(folder.list().empty());
 
     const std::wstring path = folder.file(L"sub/Minimal.pvxml");
     save_filter_file(*copy, path);
-    EXPECT_EQ(folder.list(L"sub"), std::vector<std::wstring>{L"Minimal.pvxml"});  // no temporary file stays
+    EXPECT_EQ(folder.list(L"sub"), std::vector<std::wstring>{L"Minimal.pvxml"}); // no temporary file stays
     EXPECT_FALSE(copy->is_not_bound());
     EXPECT_EQ(copy->get_path(), path);
     EXPECT_GT(copy->get_time(), 0);
@@ -84,7 +87,9 @@ TEST(FilterFileSavingTest, SavingWritesTheWholeFileAndBindsTheFilter)
     FilterInfo again;
     ASSERT_EQ(again.load(path, version), FILTER_READ_OK);
     EXPECT_EQ(again.get_preset(0).get_notes(), L"saved again");
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(Zelk::Strings::to_utf8(path).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }

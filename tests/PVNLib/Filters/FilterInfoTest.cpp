@@ -70,11 +70,16 @@ TEST(FilterInfoTest, ControlsOrderAndOverridesFromTrees)
     };
     // "Automatic" false without "Items" reads as automatic; an item without an id is skipped.
     FilterInfo no_items;
-    no_items.load_from_item(tree_with([](DataItem& root) { root.get_item(L"ControlsOrder").remove_unique_item(L"Items"); }));
+    no_items.load_from_item(
+        tree_with([](DataItem& root) { root.get_item(L"ControlsOrder").remove_unique_item(L"Items"); }));
     EXPECT_TRUE(no_items.is_controls_order_automatic());
     FilterInfo skipped;
     skipped.load_from_item(tree_with([](DataItem& root) {
-        root.get_item(L"ControlsOrder").get_item(L"Items").add_item(L"Item").add_parameter(TYPE_UNSIGNED, L"order").set_unsigned(0);
+        root.get_item(L"ControlsOrder")
+            .get_item(L"Items")
+            .add_item(L"Item")
+            .add_parameter(TYPE_UNSIGNED, L"order")
+            .set_unsigned(0);
     }));
     EXPECT_EQ(skipped.get_controls_order(), (std::vector<std::wstring>{L"first", L"second", L"third"}));
 
@@ -116,9 +121,11 @@ TEST(FilterInfoTest, PresetNumbersAndOfflineIds)
     EXPECT_THROW(info->reorder_presets({0, 0}), Zelk::ArgumentError);
 
     info->set_offline_id(L"somewhere");
-    EXPECT_EQ(message_of([&] { info->get_offline_id(); }).rfind(L"Unexpected offline id getting for filter 'New' (", 0), 0u);
+    EXPECT_EQ(message_of([&] { info->get_offline_id(); }).rfind(L"Unexpected offline id getting for filter 'New' (", 0),
+              0u);
     std::unique_ptr<FilterInfo> loaded = load_fixture();
-    EXPECT_EQ(message_of([&] { loaded->get_offline_id(); }).rfind(L"Uninitilized offline id for filter 'Minimal' (", 0), 0u);
+    EXPECT_EQ(message_of([&] { loaded->get_offline_id(); }).rfind(L"Uninitilized offline id for filter 'Minimal' (", 0),
+              0u);
     loaded->set_offline_id(L"User_1");
     EXPECT_EQ(loaded->get_offline_id(), L"User_1");
 
@@ -155,7 +162,8 @@ TEST(FilterInfoTest, UploadCopiesLeaveOutTheLockPreview)
         const auto written = [&](bool upload) {
             Zelk::IO::MemoryStream stream;
             info->write(stream, upload);
-            std::string text(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
+            std::string text(reinterpret_cast<const char*>(stream.get_data()),
+                             static_cast<std::size_t>(stream.get_size()));
             stream.release();
             return text;
         };

@@ -145,7 +145,8 @@ TEST_F(FilterLoadSaveTest, FixtureRoundTripsByteForByte)
 
 TEST_F(FilterLoadSaveTest, FilterWithControlsAndPresetsRoundTripsByteForByte)
 {
-    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml"));
+    const std::string original =
+        ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml"));
     ASSERT_FALSE(original.empty());
     std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(original);
     load(*root);
@@ -154,7 +155,7 @@ TEST_F(FilterLoadSaveTest, FilterWithControlsAndPresetsRoundTripsByteForByte)
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     count.get_unsigned_range(minimum, maximum);
-    EXPECT_EQ(maximum, 8u);  // a filter saved once is not clamped again
+    EXPECT_EQ(maximum, 8u); // a filter saved once is not clamped again
     EXPECT_EQ(count.get_unsigned(), 3u);
     EXPECT_EQ(count.get_localized_name().get_exact_value("de"), L"Anzahl");
     EXPECT_TRUE(dynamic_cast<CheckboxControlComponent&>(*manager->get_component(L"checkbox 01")).get_bool());
@@ -224,7 +225,8 @@ TEST_F(FilterLoadSaveTest, ClampFlagWithoutValueKeepsClamping)
 
 TEST_F(FilterLoadSaveTest, CurvePresetsOfTheManagerAreUsable)
 {
-    load(*ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"))));
+    load(*ParvaneTests::read_filter_text(
+        ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml"))));
     EXPECT_TRUE(manager->is_curve_preset(L"Soft"));
     SamplableComponent* soft = manager->get_curve_preset(L"Soft");
     ASSERT_NE(soft, nullptr);
@@ -282,7 +284,8 @@ TEST_F(FilterLoadSaveTest, FailedLoadsReleaseTheHalfBuiltGraph)
         }
         catch (const Zelk::Exception& error)
         {
-            EXPECT_EQ(error.get_message().rfind(failure.message_start, 0), 0u) << Zelk::Strings::narrow(error.get_message());
+            EXPECT_EQ(error.get_message().rfind(failure.message_start, 0), 0u)
+                << Zelk::Strings::narrow(error.get_message());
         }
         EXPECT_FALSE(manager);
         EXPECT_FALSE(dispatcher.is_serializing());
@@ -320,8 +323,8 @@ TEST_F(FilterLoadSaveTest, SavingWritesOnlyTopLevelNonServiceComponents)
 
 TEST_F(FilterLoadSaveTest, LocksComeFromAndGoToTheConnectedControls)
 {
-    std::unique_ptr<DataItem> root =
-        ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml")));
+    std::unique_ptr<DataItem> root = ParvaneTests::read_filter_text(
+        ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("presets_round_trip.pvxml")));
     load(*root);
     auto& count = dynamic_cast<IntSliderControlComponent&>(*manager->get_component(L"intslider 01"));
     count.set_locked(true);

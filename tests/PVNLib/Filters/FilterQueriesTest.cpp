@@ -128,14 +128,14 @@ TEST(FilterQueriesTest, PerkQueriesLookAtOutputsOrTheGivenComponent)
     EXPECT_EQ(manager.get_filter_type(), FilterType(FilterType::TEXTURE));
 
     inner.set_own_perks(perks_with(PERK_INPUT_IMAGE_LOADED));
-    EXPECT_TRUE(manager.has_image_source_components());  // reaches the output through its perks
+    EXPECT_TRUE(manager.has_image_source_components()); // reaches the output through its perks
     EXPECT_EQ(manager.get_filter_type(), FilterType(FilterType::EFFECT));
 
     TestMap& side = fixture.create_map(L"side");
     output.point(L"Amount").connect(&side);
     side.set_own_perks(perks_with(PERK_DISCRETE));
     EXPECT_TRUE(manager.has_discrete_components());
-    EXPECT_TRUE(manager.has_discrete_components(&side));  // feeds another component, still examined
+    EXPECT_TRUE(manager.has_discrete_components(&side)); // feeds another component, still examined
     EXPECT_FALSE(manager.has_sizable_components(&side));
     EXPECT_FALSE(manager.has_randomizable_components());
     EXPECT_EQ(manager.count_components_of_class(L"TestMap"), 3u);
@@ -219,11 +219,11 @@ TEST(FilterQueriesTest, ControlInputDescriptors)
         uint32_t type;
         uint32_t flags;
     };
-    for (const Case& c : {Case{L"SliderControl", CONNECTION_POINT_GRAYSCALE, 0},
-                          Case{L"AngleControl", CONNECTION_POINT_ANGLE, 0},
-                          Case{L"IntSliderControl", CONNECTION_POINT_UNSIGNED, 0},
-                          Case{L"ValueControl", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_HDR},
-                          Case{L"CheckboxControl", CONNECTION_POINT_BOOL, 0}})
+    for (const Case& c :
+         {Case{L"SliderControl", CONNECTION_POINT_GRAYSCALE, 0}, Case{L"AngleControl", CONNECTION_POINT_ANGLE, 0},
+          Case{L"IntSliderControl", CONNECTION_POINT_UNSIGNED, 0},
+          Case{L"ValueControl", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_HDR},
+          Case{L"CheckboxControl", CONNECTION_POINT_BOOL, 0}})
     {
         SCOPED_TRACE(Zelk::Strings::narrow(c.control_class));
         auto& control = dynamic_cast<ControlComponent&>(*manager.create_component(c.control_class));
@@ -398,16 +398,16 @@ TEST(FilterQueriesTest, AutomaticControlsOrderPredicate)
         const ControlComponent* second;
         bool before;
     } cases[] = {
-        {&slider_a, &slider_b, true},     // "A" before "b": case is ignored
+        {&slider_a, &slider_b, true}, // "A" before "b": case is ignored
         {&slider_b, &slider_a, false},
-        {&slider_a, &slider_a2, true},    // equal names aside from case: "s2" is a prefix of "s2x"
+        {&slider_a, &slider_a2, true}, // equal names aside from case: "s2" is a prefix of "s2x"
         {&slider_a2, &slider_a, false},
-        {&slider_same, &slider_a, true},  // same kind and name: "S0" < "s2" by code
-        {&slider_b, &angle, true},        // slider 3 before angle 4, whatever the names
+        {&slider_same, &slider_a, true}, // same kind and name: "S0" < "s2" by code
+        {&slider_b, &angle, true},       // slider 3 before angle 4, whatever the names
         {&angle, &slider_a, false},
-        {&angle, &checkbox, true},        // angle 4 before check box 7; an empty name does not matter
+        {&angle, &checkbox, true}, // angle 4 before check box 7; an empty name does not matter
         {&checkbox, &slider_b, false},
-        {&slider_a, &slider_a, false},    // never before itself
+        {&slider_a, &slider_a, false}, // never before itself
     };
     for (const auto& test : cases)
         EXPECT_EQ(is_before_in_automatic_controls_order(test.first, test.second, "en"), test.before)

@@ -40,10 +40,10 @@ TEST(LibraryFilterInfoTest, IdsFromFileNames)
         int32_t library_id;
         int32_t version;
     };
-    for (const Case& c : {Case{L"/lib/Library_123-4.pvxml", true, 123, 4}, Case{L"/lib/Library_010-2.pvxml", true, 8, 2},
-                          Case{L"/lib/Library_0x1f-3.pvxml", true, 31, 3}, Case{L"/lib/Library_123.pvxml", false, 0, 0},
-                          Case{L"/lib.d/Library_7--5.pvxml", true, 7, -5},
-                          Case{L"/lib/Library_99999999999-1.pvxml", true, 0, 1}})
+    for (const Case& c :
+         {Case{L"/lib/Library_123-4.pvxml", true, 123, 4}, Case{L"/lib/Library_010-2.pvxml", true, 8, 2},
+          Case{L"/lib/Library_0x1f-3.pvxml", true, 31, 3}, Case{L"/lib/Library_123.pvxml", false, 0, 0},
+          Case{L"/lib.d/Library_7--5.pvxml", true, 7, -5}, Case{L"/lib/Library_99999999999-1.pvxml", true, 0, 1}})
     {
         LibraryFilterInfo filter;
         filter.init_from_cached_info(c.path, CachedFilterInfo(), false);
@@ -81,7 +81,7 @@ TEST(LibraryFilterInfoTest, PresetsNumberedOverBothLists)
 {
     StorageTestFolder folder;
     std::unique_ptr<LibraryFilterInfo> filter = make_library_filter(folder);
-    filter->FilterInfo::add_preset();  // three factory presets
+    filter->FilterInfo::add_preset(); // three factory presets
     filter->add_preset().set_notes(L"mine 1");
     filter->add_preset().set_notes(L"mine 2");
     EXPECT_EQ(filter->get_presets_count(), 5u);
@@ -99,12 +99,12 @@ TEST(LibraryFilterInfoTest, PresetsNumberedOverBothLists)
     EXPECT_THROW(filter->reorder_presets({0, 1, 2, 4}), Zelk::ArgumentError);
     EXPECT_EQ(filter->get_preset(4).get_notes(), L"mine 1");
 
-    filter->insert_preset(5).set_notes(L"mine 3");  // appends to the user's presets
-    filter->insert_preset(2);                        // into the factory presets
+    filter->insert_preset(5).set_notes(L"mine 3"); // appends to the user's presets
+    filter->insert_preset(2);                      // into the factory presets
     EXPECT_EQ(filter->get_editable_presets_count(), 3u);
     EXPECT_EQ(filter->get_presets_count(), 7u);
-    filter->remove_preset(0);  // the default preset stays
-    filter->remove_preset(1);  // a factory preset
+    filter->remove_preset(0); // the default preset stays
+    filter->remove_preset(1); // a factory preset
     EXPECT_EQ(filter->get_presets_count(), 6u);
     filter->remove_preset(5);
     EXPECT_EQ(filter->get_editable_presets_count(), 2u);
@@ -160,7 +160,7 @@ TEST(LibraryFilterInfoTest, UserFilesAreWrittenReadAndDeleted)
     filter->save(folder.path());
     EXPECT_TRUE(folder.list(L"My Presets").empty());
     EXPECT_TRUE(folder.list(L"My Settings").empty());
-    filter->save(folder.path());  // nothing to delete
+    filter->save(folder.path()); // nothing to delete
 }
 
 TEST(LibraryFilterInfoTest, UnreadableUserFileIsKeptAside)

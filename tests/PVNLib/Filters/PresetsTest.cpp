@@ -107,7 +107,7 @@ TEST_F(PresetsTest, EntriesOfUnconnectedUnknownOrOtherComponents)
     add_unsigned_value(add_entry(stale, L"IntSliderControl", L"loose"), 12);
     const std::unique_ptr<DataItem> updated = update_controls(manager, stale);
     EXPECT_EQ(entry_ids(*updated), (std::vector<std::wstring>{L"loose"}));
-    EXPECT_EQ(entry_value(*updated, L"loose"), 5u);  // lowered to the slider's maximum
+    EXPECT_EQ(entry_value(*updated, L"loose"), 5u); // lowered to the slider's maximum
 
     DataItem without_value(L"Controls");
     add_entry(without_value, L"IntSliderControl", L"loose");
@@ -171,7 +171,7 @@ TEST_F(PresetsTest, ConnectedControlsRoundTripThroughAPreset)
     EXPECT_EQ(count.get_unsigned(), 4u);
     EXPECT_TRUE(flag.get_bool());
     EXPECT_DOUBLE_EQ(turn.get_real(), 90.0);
-    EXPECT_EQ(loose.get_unsigned(), 3u);  // not connected: passed over
+    EXPECT_EQ(loose.get_unsigned(), 3u); // not connected: passed over
 
     // A preset written before "turn" existed and after "gone" was deleted: the connected control joins
     // at the end with its current value, the unconnected one keeps its entry.

@@ -153,7 +153,8 @@ TEST(Bezier, ClippingAnOvershootingQuadratic)
 
     // The linear curve steps vertically at x = 1 from the cut up to the corner.
     Released<PointCurveLinear> curve;
-    curve.set_definition(CurveDefinition({cusp(0.0, 0.0, {}, {1.5, 0.0}), ControlPoint(Corner, 1.0, 1.0)}, 0, 0, false));
+    curve.set_definition(
+        CurveDefinition({cusp(0.0, 0.0, {}, {1.5, 0.0}), ControlPoint(Corner, 1.0, 1.0)}, 0, 0, false));
     const std::vector<CurveVector>& nodes = curve.get_nodes();
     ASSERT_GE(nodes.size(), 4u);
     expect_point(nodes[nodes.size() - 2], 1.0, 0.25, 1e-7);
@@ -194,9 +195,8 @@ TEST(Bezier, SegmentsOfACubic)
 {
     // A first control on the start makes a quadratic whose control is the second control.
     CurveSegmentList leaf;
-    approximate_cubic_segments(leaf, {CurveVector{0.0, 0.0}, CurveVector{0.0, 0.0}, CurveVector{0.6, 0.55},
-                                      CurveVector{1.0, 1.0}},
-                               7, 0.5);
+    approximate_cubic_segments(
+        leaf, {CurveVector{0.0, 0.0}, CurveVector{0.0, 0.0}, CurveVector{0.6, 0.55}, CurveVector{1.0, 1.0}}, 7, 0.5);
     ASSERT_EQ(leaf.size(), 1u);
     const auto* quadratic = dynamic_cast<const CurveSegmentQuadratic*>(leaf[0].get());
     ASSERT_NE(quadratic, nullptr);

@@ -167,8 +167,8 @@ TEST_F(ColorBitmapCacheBandTest, RunsAlongRowsAndColumnsGiveThePixelsOneByOne)
                                    wrapped ? BitmapCache::Size{20, 12} : BitmapCache::Size{0, 0}, false, 0);
             for (const Run& run : runs)
             {
-                SCOPED_TRACE(testing::Message() << run.what << (high ? ", double" : ", float")
-                                                << (wrapped ? ", wrapped" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << run.what << (high ? ", double" : ", float") << (wrapped ? ", wrapped" : ""));
                 std::vector<double> got(4 * static_cast<std::size_t>(run.count), -1.0);
                 if (run.step == 0)
                     cache.get_colors(got.data(), run.count, run.x, run.y);
@@ -215,8 +215,8 @@ TEST_F(ColorBitmapCacheBandTest, TurnedRowsReadTogetherGiveEachRowReadAlone)
                                    wrapped ? BitmapCache::Size{20, 12} : BitmapCache::Size{0, 0}, false, 0);
             for (const Read& read : reads)
             {
-                SCOPED_TRACE(testing::Message() << read.what << (high ? ", double" : ", float")
-                                                << (wrapped ? ", wrapped" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << read.what << (high ? ", double" : ", float") << (wrapped ? ", wrapped" : ""));
                 const auto rows = [&](auto pixel) {
                     using Pixel = decltype(pixel);
                     std::vector<std::vector<Pixel>> together(4, std::vector<Pixel>(static_cast<size_t>(read.n)));

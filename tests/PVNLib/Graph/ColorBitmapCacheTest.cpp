@@ -239,11 +239,11 @@ TEST_F(ColorBitmapCacheTest, ItemSizesAndScratchBlocks)
 
     // A scratch block of a cell that large cannot be addressed: refused, nothing registered.
     Source source;
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
-                  ColorBitmapCache cache(&storage, &Source::fill, &source, {}, 1, 1, true, {10000, 10000}, {0, 0},
-                                         true, 1);
-              }),
-              L"Invalid cell size (10000;10000).");
+    EXPECT_EQ(
+        message_of<Zelk::ArgumentError>([&] {
+            ColorBitmapCache cache(&storage, &Source::fill, &source, {}, 1, 1, true, {10000, 10000}, {0, 0}, true, 1);
+        }),
+        L"Invalid cell size (10000;10000).");
     EXPECT_EQ(storage.get_item_count(), 0u);
 }
 
@@ -289,15 +289,15 @@ TEST_F(ColorBitmapCacheTest, RowReadersEqualDirectSampling)
                 Source source;
                 ColorBitmapCache cache(&storage, &Source::fill, &source, {}, layout.scale_x, layout.scale_y, high,
                                        {16, 16}, {layout.wrap_width, layout.wrap_height}, false, mode);
-                const Reference reference{pattern, mode, high, layout.wrap_width, layout.wrap_height,
+                const Reference reference{pattern,        mode,          high, layout.wrap_width, layout.wrap_height,
                                           layout.scale_x, layout.scale_y};
                 for (const auto& start : starts)
                     for (const auto& caller : caller_scales)
                     {
                         SCOPED_TRACE(testing::Message()
-                                     << "mode " << mode << " high " << high << " scale " << layout.scale_x
-                                     << " wrap " << layout.wrap_width << " start " << start[0] << "," << start[1]
-                                     << " caller " << caller[0] << "," << caller[1]);
+                                     << "mode " << mode << " high " << high << " scale " << layout.scale_x << " wrap "
+                                     << layout.wrap_width << " start " << start[0] << "," << start[1] << " caller "
+                                     << caller[0] << "," << caller[1]);
                         const double sx = layout.scale_x / caller[0];
                         const double sy = layout.scale_y / caller[1];
                         const bool wrapped = layout.wrap_width != 0;
@@ -320,8 +320,8 @@ TEST_F(ColorBitmapCacheTest, RowReadersEqualDirectSampling)
 
                         cache.read_rotated_row(doubles.data(), doubles.data() + run, start[0], start[1], caller[0],
                                                caller[1]);
-                        cache.read_rotated_row_float(floats.data(), floats.data() + run, start[0], start[1],
-                                                     caller[0], caller[1]);
+                        cache.read_rotated_row_float(floats.data(), floats.data() + run, start[0], start[1], caller[0],
+                                                     caller[1]);
                         for (std::size_t k = 0; k < run; ++k)
                         {
                             int32_t x = -start[1] - 1, y = start[0] + static_cast<int32_t>(k);
@@ -334,8 +334,8 @@ TEST_F(ColorBitmapCacheTest, RowReadersEqualDirectSampling)
 
                         for (const auto& d : directions)
                         {
-                            cache.read_directed_row(doubles.data(), doubles.data() + run, start[0], start[1],
-                                                    caller[0], caller[1], d[0], d[1]);
+                            cache.read_directed_row(doubles.data(), doubles.data() + run, start[0], start[1], caller[0],
+                                                    caller[1], d[0], d[1]);
                             cache.read_directed_row_float(floats.data(), floats.data() + run, start[0], start[1],
                                                           caller[0], caller[1], d[0], d[1]);
                             for (std::size_t k = 0; k < run; ++k)
@@ -373,8 +373,7 @@ TEST_F(ColorBitmapCacheTest, FilterWeights)
         return Color{x == 5 && y == 7 ? 1.0 : 0.0, static_cast<double>(x), static_cast<double>(y), alpha};
     };
     const auto filtered = [&](int32_t mode, double scale, int32_t x, int32_t y) {
-        ColorBitmapCache cache(&storage, &Source::fill, &source, {}, scale, scale, true, {16, 16}, {0, 0}, false,
-                               mode);
+        ColorBitmapCache cache(&storage, &Source::fill, &source, {}, scale, scale, true, {16, 16}, {0, 0}, false, mode);
         Color color;
         cache.get_color(color.data(), x, y, true);
         cache.release();
@@ -456,7 +455,7 @@ TEST_F(ColorBitmapCacheTest, ReaderPaths)
             for (int k = 0; k < 5; ++k)
                 EXPECT_EQ(row[k].channels[1], expected[k]) << start << " " << k;
         }
-        cache.read_rotated_row(row, row + 5, 698, 5, 1, 1);  // cache points (994, 698), (994, 699), (994, 0) ...
+        cache.read_rotated_row(row, row + 5, 698, 5, 1, 1); // cache points (994, 698), (994, 699), (994, 0) ...
         const double rows[] = {698, 699, 0, 1, 2};
         for (int k = 0; k < 5; ++k)
         {
@@ -628,7 +627,7 @@ TEST_F(ColorBitmapCacheTest, UnfinishedCellsComeBackWithTheirProgress)
         const auto visit = [&](int32_t x) { cache.get_color(color, x, 3, false); };
         visit(3);
         visit(20);
-        visit(40);  // evicts the unfinished cell to its scratch block
+        visit(40); // evicts the unfinished cell to its scratch block
         EXPECT_EQ(progress.calls, 1);
         EXPECT_FALSE(cache.has_cell_data(3, 3));
         visit(3);
@@ -705,10 +704,10 @@ TEST_F(ColorBitmapCacheRenderTest, CellsHoldTheRenderedMap)
     for (const Case& c : {Case{true, 1, 1, 0}, Case{false, 0.5, 1, 0}, Case{true, 0.5, 2, 0}, Case{false, 1, 2, 0},
                           Case{true, 0.5, 0, 0}, Case{false, 0.5, 1, 2}})
     {
-        SCOPED_TRACE(testing::Message() << "high " << c.high << " scale " << c.scale << " mode " << c.mode
-                                        << " level " << c.level);
-        ColorBitmapCache cache(*map, nullptr, RenderDraftOptions{false, c.level, 0.0}, c.scale, c.scale, false,
-                               c.high, {16, 16}, {0, 0}, false, c.mode);
+        SCOPED_TRACE(testing::Message() << "high " << c.high << " scale " << c.scale << " mode " << c.mode << " level "
+                                        << c.level);
+        ColorBitmapCache cache(*map, nullptr, RenderDraftOptions{false, c.level, 0.0}, c.scale, c.scale, false, c.high,
+                               {16, 16}, {0, 0}, false, c.mode);
         EXPECT_EQ(cache.get_storage(), &storage);
         double color[4];
         for (int32_t j = -3; j < 20; j += 5)
@@ -805,13 +804,13 @@ TEST_F(ColorBitmapCacheRenderTest, ScratchCellsComeBackWithoutRenderingAgain)
         EXPECT_THROW(visit(3), Zelk::Threading::ExecutionContext::Aborted);
         own.get_execution_context().activate();
         visit(20);
-        visit(40);  // evicts the unfinished first cell to its scratch block
+        visit(40); // evicts the unfinished first cell to its scratch block
         EXPECT_FALSE(cache.has_cell_data(3, 9));
         const uint64_t rendered = map->samples;
         visit(3);
         const uint64_t resumed = map->samples - rendered;
         EXPECT_GT(resumed, 0u);
-        EXPECT_LT(resumed, 256u);  // the rows finished before the abort are not rendered again
+        EXPECT_LT(resumed, 256u); // the rows finished before the abort are not rendered again
         for (int32_t y = 0; y < 16; ++y)
         {
             cache.get_color(color, 0, y, false);

@@ -170,11 +170,11 @@ TEST(ColorPointTest, ListingAllPropertiesNeedsNoControlAndOmitsGroupSwitchesOnOr
     ColorFixture fixture;
     PropertiesList properties;
     fixture.add_point(L"Tint", 0).get_properties(properties, PROPERTY_INTERFACE_ALL);
-    EXPECT_EQ(names_of(properties),
-              (std::vector<std::wstring>{L"RemapperMinimum", L"RemapperMaximum", L"RemapperBaseColor",
-                                         L"RemapperHueOffset", L"RemapperChecked", L"RemapperUnchecked",
-                                         L"RemapperSourceMinimum", L"RemapperSourceMaximum", L"RemapperTargetMinimum",
-                                         L"RemapperTargetMaximum"}));
+    EXPECT_EQ(
+        names_of(properties),
+        (std::vector<std::wstring>{L"RemapperMinimum", L"RemapperMaximum", L"RemapperBaseColor", L"RemapperHueOffset",
+                                   L"RemapperChecked", L"RemapperUnchecked", L"RemapperSourceMinimum",
+                                   L"RemapperSourceMaximum", L"RemapperTargetMinimum", L"RemapperTargetMaximum"}));
 
     properties.clear();
     ColorConnectionPoint& group_point = fixture.add_point(L"Inner", CONNECTION_POINT_HDR, 1);

@@ -53,7 +53,7 @@ TEST_F(ComponentDefaultsFileTest, MissingFileIsWrittenAtExit)
     ComponentDefaults::create_instance(path);
     EXPECT_THROW(ComponentDefaults::create_instance(path), Zelk::RuntimeError);
     EXPECT_FALSE(Zelk::IO::file_exists(path));
-    ComponentDefaults::remove_instance();  // destroys the instance as the process exit does
+    ComponentDefaults::remove_instance(); // destroys the instance as the process exit does
     EXPECT_EQ(read_text(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults/>\r\n");
 }
 
@@ -100,7 +100,8 @@ TEST_F(ComponentDefaultsFileTest, AClassTheFileDidNotNameIsWrittenWhenSetLater)
 
 TEST_F(ComponentDefaultsFileTest, UnreadableFileIsKeptAside)
 {
-    const std::string broken = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults>\r\n\t<NoSuchClass/>\r\n</Defaults>\r\n";
+    const std::string broken =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults>\r\n\t<NoSuchClass/>\r\n</Defaults>\r\n";
     write_text(broken);
     ComponentDefaults& defaults = ComponentDefaults::create_instance(path);
     EXPECT_FALSE(defaults.has_defaults(L"NoSuchClass"));

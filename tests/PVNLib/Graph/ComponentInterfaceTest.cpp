@@ -59,9 +59,9 @@ public:
     static inline std::set<std::wstring> failing;
 };
 
-ConnectionPoint* create_counting_point(ComponentManager* manager, const std::wstring& name,
-                                       const std::wstring& caption, uint32_t type, uint32_t flags,
-                                       uint32_t group_interface, RenderableComponent* owner)
+ConnectionPoint* create_counting_point(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
+                                       uint32_t type, uint32_t flags, uint32_t group_interface,
+                                       RenderableComponent* owner)
 {
     return new CountingPoint(manager, name, caption, type, flags, group_interface, owner);
 }
@@ -71,7 +71,9 @@ void declare_counting_point(Serialization::Schema& item, uint32_t)
     item.add_parameter(L"value", Serialization::TYPE_REAL, Serialization::PARAMETER_OPTIONAL);
 }
 
-void declare_custom_counting_point(Serialization::Schema&) {}
+void declare_custom_counting_point(Serialization::Schema&)
+{
+}
 
 ComponentInterfaceDescription counting_description(const std::vector<std::wstring>& names)
 {
@@ -170,7 +172,9 @@ TEST_F(ComponentInterfaceTest, FailedConstructionLeavesNoPointAlive)
         {{L"A", L"B", L"A"}, {}, false, L"Connection point 'A' already exists."},
         // The clean-up's own failures are swallowed: the first failure travels on.
         {{L"A", L"B", L"B"}, {L"A"}, false, L"Connection point 'B' already exists."},
-        {{L"A", L"B"}, {}, true,
+        {{L"A", L"B"},
+         {},
+         true,
          L"Cannot create connection point of type 999 (the connection point type was not registered)."},
     };
     for (const Case& c : cases)

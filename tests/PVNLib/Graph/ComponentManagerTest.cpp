@@ -133,7 +133,7 @@ TEST(ComponentManagerTest, FailedCreationsAndLookups)
     manager.create_component(L"TestNote", L"note");
     EXPECT_THROW(manager.get_renderable_component(L"note"), Zelk::ArgumentError);
     EXPECT_THROW(manager.create_renderable_component(L"TestNote", L"note 2", false), Zelk::ArgumentError);
-    EXPECT_NE(manager.find_component(L"note 2"), nullptr);  // stays stored after the kind mismatch
+    EXPECT_NE(manager.find_component(L"note 2"), nullptr); // stays stored after the kind mismatch
     EXPECT_EQ(&manager.get_connection_point(L"taken", L"Amount")->get_component()->get_name(),
               &manager.get_component(L"taken")->get_name());
     EXPECT_THROW(manager.get_connection_point(L"taken", L"Nothing"), Zelk::StateError);
@@ -219,8 +219,9 @@ TEST(ComponentManagerTest, SourceKinds)
         uint32_t flags;
         SourceKind kind;
     };
-    for (const Case& c : {Case{3, 0, SOURCE_KIND_MAP}, Case{5, 0, SOURCE_KIND_CURVE}, Case{4, 0x10, SOURCE_KIND_MAP},
-                          Case{4, 0x8, SOURCE_KIND_VALUE}, Case{0, 0, SOURCE_KIND_VALUE}, Case{6, 0x10, SOURCE_KIND_MAP}})
+    for (const Case& c :
+         {Case{3, 0, SOURCE_KIND_MAP}, Case{5, 0, SOURCE_KIND_CURVE}, Case{4, 0x10, SOURCE_KIND_MAP},
+          Case{4, 0x8, SOURCE_KIND_VALUE}, Case{0, 0, SOURCE_KIND_VALUE}, Case{6, 0x10, SOURCE_KIND_MAP}})
         EXPECT_EQ(get_source_kind(c.type, c.flags), c.kind) << c.type << " " << c.flags;
     EXPECT_THROW(get_source_kind(7, 0), Zelk::ArgumentError);
 }

@@ -66,8 +66,7 @@ namespace
 {
 
 ConnectionPoint* create_test_point(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
-                                   uint32_t type, uint32_t flags, uint32_t group_interface,
-                                   RenderableComponent* owner)
+                                   uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner)
 {
     return new TestPoint(manager, name, caption, type, flags, group_interface, owner);
 }
@@ -301,8 +300,7 @@ const ClassInfo& TestSlave::get_class_info_static()
     return info;
 }
 
-TestNote::TestNote(ComponentManager* manager)
-    : NonRenderableComponent(manager)
+TestNote::TestNote(ComponentManager* manager) : NonRenderableComponent(manager)
 {
 }
 

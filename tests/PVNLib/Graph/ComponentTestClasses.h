@@ -25,8 +25,8 @@ constexpr uint32_t TEST_POINT_TYPE = 100;
 class TestPoint : public PVNLib::ConnectionPoint
 {
 public:
-    TestPoint(PVNLib::ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
-              uint32_t type, uint32_t flags, uint32_t group_interface, PVNLib::RenderableComponent* owner);
+    TestPoint(PVNLib::ComponentManager* manager, const std::wstring& name, const std::wstring& caption, uint32_t type,
+              uint32_t flags, uint32_t group_interface, PVNLib::RenderableComponent* owner);
     ~TestPoint() override;
 
     int32_t check_class_connection(const PVNLib::ClassInfo& info) const override;

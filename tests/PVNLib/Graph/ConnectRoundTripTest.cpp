@@ -104,7 +104,9 @@ const DataItem& empty_curve_presets()
 // The filter information every saved filter carries, taken from the model's own fixture.
 const DataItem& information()
 {
-    static const DataItem item = ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml")))->get_item(L"Information");
+    static const DataItem item =
+        ParvaneTests::read_filter_text(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("round_trip.pvxml")))
+            ->get_item(L"Information");
     return item;
 }
 
@@ -168,7 +170,8 @@ protected:
 
 TEST_F(ConnectRoundTripTest, FilterWithEveryPointTypeLoadsEditsAndSavesUnchanged)
 {
-    const std::string original = ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("connect_all_points.pvxml"));
+    const std::string original =
+        ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("connect_all_points.pvxml"));
     ASSERT_FALSE(original.empty());
     load(original);
     ConnectAllTarget& loaded = target();
@@ -202,8 +205,8 @@ TEST_F(ConnectRoundTripTest, FilterWithEveryPointTypeLoadsEditsAndSavesUnchanged
         property.set_grayscale_map_value(value);
     });
     set_control_value(L"curve", [](Property& property) {
-        property.set_curve(CurveDefinition({ControlPoint(Corner, 0.0, 1.0), ControlPoint(Corner, 1.0, 0.0)}, 2, 4,
-                                           false));
+        property.set_curve(
+            CurveDefinition({ControlPoint(Corner, 0.0, 1.0), ControlPoint(Corner, 1.0, 0.0)}, 2, 4, false));
     });
     const double level = target().point(L"Level").get_real_value();
     const RGBAColor tint = target().point(L"Tint").get_color_value();
@@ -229,8 +232,8 @@ TEST_F(ConnectRoundTripTest, EachPointTypeRoundTripsOnItsOwn)
     EXPECT_EQ(save(), original);
 
     // Every value control type on the colour and greyscale points writes and reads its own remapper items.
-    for (const wchar_t* control_class : {L"ColorControl", L"SliderControl", L"AngleControl", L"IntSliderControl",
-                                         L"ValueControl", L"CheckboxControl"})
+    for (const wchar_t* control_class :
+         {L"ColorControl", L"SliderControl", L"AngleControl", L"IntSliderControl", L"ValueControl", L"CheckboxControl"})
     {
         load(original);
         RenderableComponent& driving =
@@ -282,7 +285,7 @@ DataItem remapper_items_for(const std::wstring& point)
     }
     else if (point == L"Tint" || point == L"Glow")
     {
-        const wchar_t* colors[] = {L"Minimum", L"Maximum", L"BaseColor", L"Checked", L"Unchecked",
+        const wchar_t* colors[] = {L"Minimum",  L"Maximum",  L"BaseColor",     L"Checked",      L"Unchecked",
                                    L"ColorAt0", L"ColorAt1", L"TargetMinimum", L"TargetMaximum"};
         for (int index = 0; index < 9; ++index)
             color(colors[index], 0.1 * (index + 1));
@@ -293,8 +296,8 @@ DataItem remapper_items_for(const std::wstring& point)
     else
     {
         // Angle and greyscale points: every value lies in [0, 3.6].
-        const wchar_t* names[] = {L"Minimum", L"Maximum", L"Offset", L"Multiplier", L"Checked", L"Unchecked",
-                                  L"SourceMinimum", L"SourceMaximum"};
+        const wchar_t* names[] = {L"Minimum", L"Maximum",   L"Offset",        L"Multiplier",
+                                  L"Checked", L"Unchecked", L"SourceMinimum", L"SourceMaximum"};
         for (int index = 0; index < 8; ++index)
             real(names[index], 0.25 * (index + 1));
     }

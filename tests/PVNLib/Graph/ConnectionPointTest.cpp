@@ -89,8 +89,9 @@ struct ConnectFixture : ModelFixture
     ConnectTarget& target(const std::wstring& name = L"target")
     {
         auto* component = dynamic_cast<ConnectTarget*>(manager->find_component(name));
-        return component != nullptr ? *component
-                                    : dynamic_cast<ConnectTarget&>(*manager->create_component(L"ConnectTestTarget", name));
+        return component != nullptr
+                   ? *component
+                   : dynamic_cast<ConnectTarget&>(*manager->create_component(L"ConnectTestTarget", name));
     }
     template <class T>
     T& control(const wchar_t* class_name, const std::wstring& name)
@@ -126,7 +127,10 @@ TEST(ConnectionPointTest, WrongKindsAndConversionsAreRefusedInTheirOwnWords)
     EXPECT_EQ(message_of<InvalidConversion>([&] { target.point(L"Flag").convert_ranged_unsigned_to_angle(1, 1, 2); }),
               L"Invalid conversion from unsigned to angle for connection point " + target.point(L"Flag").describe() +
                   L".");
-    EXPECT_EQ(message_of<Zelk::StateError>([&] { double a, b; angle.get_real_range(a, b); }),
+    EXPECT_EQ(message_of<Zelk::StateError>([&] {
+                  double a, b;
+                  angle.get_real_range(a, b);
+              }),
               L"Cannot get range (real) for the connection point " + angle.describe() + L".");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { angle.set_real_value(360.5); }),
               L"Value (360.5) is out of range [0.0, 360.0) for connection point " + angle.describe() + L".");
@@ -244,8 +248,15 @@ TEST(ConnectionPointTest, SliderAndCheckboxDriveBoolAndAnglePoints)
 
 TEST(ConnectionPointTest, ListIndexRuleIsDefinedForEveryFraction)
 {
-    const std::pair<double, uint32_t> cases[] = {{0.0, 0},   {0.25, 0}, {0.4, 1},  {2.0 / 3.0, 1}, {0.7, 2},
-                                                 {1.0, 2},   {-0.5, 0}, {1e300, 2}, {-1e300, 0},
+    const std::pair<double, uint32_t> cases[] = {{0.0, 0},
+                                                 {0.25, 0},
+                                                 {0.4, 1},
+                                                 {2.0 / 3.0, 1},
+                                                 {0.7, 2},
+                                                 {1.0, 2},
+                                                 {-0.5, 0},
+                                                 {1e300, 2},
+                                                 {-1e300, 0},
                                                  {std::numeric_limits<double>::quiet_NaN(), 0},
                                                  {std::numeric_limits<double>::infinity(), 2}};
     for (const auto& [t, index] : cases)
@@ -300,7 +311,8 @@ TEST(ConnectionPointTest, ListRemapperItemsAreReadEachOnItsOwn)
         mode.reset_remapper();
         DataItem item(L"Mode");
         const bool real = c.control == &value;
-        DataParameter& parameter = item.add_unique_item(c.name).add_parameter(real ? TYPE_REAL : TYPE_UNSIGNED, L"value");
+        DataParameter& parameter =
+            item.add_unique_item(c.name).add_parameter(real ? TYPE_REAL : TYPE_UNSIGNED, L"value");
         if (real)
             parameter.set_real(7.5);
         else

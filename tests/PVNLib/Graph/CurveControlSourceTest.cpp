@@ -76,8 +76,8 @@ class CurveSourceTest : public ModelFixture, public ::testing::Test
 protected:
     CurveSourceTest()
     {
-        source = dynamic_cast<CurveControlSamplingSource*>(
-            manager->create_service_component(L"CurveControlSamplingSource"));
+        source =
+            dynamic_cast<CurveControlSamplingSource*>(manager->create_service_component(L"CurveControlSamplingSource"));
         curve = dynamic_cast<MarkedCurve*>(manager->create_component(L"SourceTestMarkedCurve", L"marked"));
     }
     ~CurveSourceTest() override

@@ -42,9 +42,9 @@ struct CurveControlFixture : ModelFixture
 
 CurveDefinition make_curve(double middle_y)
 {
-    return CurveDefinition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, middle_y),
-                            ControlPoint(Corner, 1.0, 1.0)},
-                           0, 0, false);
+    return CurveDefinition(
+        {ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, middle_y), ControlPoint(Corner, 1.0, 1.0)}, 0, 0,
+        false);
 }
 
 } // namespace

@@ -188,8 +188,7 @@ TEST(CurvePointTest, RequiredPointRefusesEveryListOperation)
     const std::vector<std::pair<std::function<void()>, std::wstring>> cases{
         {[&] { point.get_string_count(); }, count},
         {[&] { point.get_unsigned_range(minimum, maximum); }, count},
-        {[&] { point.get_string(0); },
-         L"Strings getter available for non-required connection points " + object + L"."},
+        {[&] { point.get_string(0); }, L"Strings getter available for non-required connection points " + object + L"."},
         {[&] { point.add_string(L"Linear"); },
          L"Strings adder available for non-required connection points " + object + L"."},
         {[&] { point.check_string_index(0); }, L"Range checks are available for non-required connection points only."},
@@ -199,7 +198,10 @@ TEST(CurvePointTest, RequiredPointRefusesEveryListOperation)
         {[&] { point.get_remapper(); }, remapper},
         {[&] { point.convert_bool_to_list(true); }, conversions},
         {[&] { point.convert_ranged_unsigned_to_list(1, 1, 3); }, conversions},
-        {[&] { point.convert_color_to_list(RGBAColor{1.0, 1.0, 1.0, 1.0}); }, conversions},
+        {[&] {
+             point.convert_color_to_list(RGBAColor{1.0, 1.0, 1.0, 1.0});
+         },
+         conversions},
     };
     for (const auto& [call, expected] : cases)
         EXPECT_EQ(message_of<Zelk::RuntimeError>(call), expected);

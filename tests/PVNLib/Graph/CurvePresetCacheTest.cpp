@@ -116,7 +116,10 @@ TEST_F(CurvePresetCacheTest, BrokenPresetGraphsFailCleanly)
     DataItem looped = make_presets();
     DataItem& entry = *looped.get_item(L"Index").get_items().begin();
     entry.get_parameter(L"source").set_id(L"pair_in");
-    std::next(looped.get_items().begin())->add_unique_item(L"Source").add_parameter(TYPE_ID, L"source").set_id(L"pair_in");
+    std::next(looped.get_items().begin())
+        ->add_unique_item(L"Source")
+        .add_parameter(TYPE_ID, L"source")
+        .set_id(L"pair_in");
     DataItem missing = make_presets();
     missing.get_item(L"Index").get_items().begin()->get_parameter(L"source").set_id(L"nowhere");
 

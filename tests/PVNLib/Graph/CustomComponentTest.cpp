@@ -88,13 +88,13 @@ TEST_F(CustomComponentTest, BasesAnswerFromTheDefinitionAndComputeIdentityAndWhi
     EXPECT_EQ(CustomMap::get_class_type(), static_cast<uint32_t>(CLASS_TYPE_MAP));
     EXPECT_EQ(CustomCurve::get_class_type(), static_cast<uint32_t>(CLASS_TYPE_CURVE));
 
-    for (const auto& call : std::initializer_list<std::function<void()>>{
-             [] { CustomMap::get_class_info_static(); }, [] { CustomCurve::get_class_info_static(); }})
+    for (const auto& call : std::initializer_list<std::function<void()>>{[] { CustomMap::get_class_info_static(); },
+                                                                         [] { CustomCurve::get_class_info_static(); }})
         EXPECT_EQ(message_of<Zelk::RuntimeError>(call),
                   L"Static class information for custom components is not supported");
-    for (const auto& call : std::initializer_list<std::function<void()>>{
-             [] { CustomMap::get_class_interface_description(); },
-             [] { CustomCurve::get_class_interface_description(); }})
+    for (const auto& call :
+         std::initializer_list<std::function<void()>>{[] { CustomMap::get_class_interface_description(); },
+                                                      [] { CustomCurve::get_class_interface_description(); }})
         EXPECT_EQ(message_of<Zelk::RuntimeError>(call),
                   L"Static component interface is not available for custom components.");
     EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { make<CustomMap>(L"NoSuchClass"); }),

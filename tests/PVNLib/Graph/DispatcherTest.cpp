@@ -144,7 +144,8 @@ TEST(DispatcherTest, SaveAndLoadRoundTrip)
         TestMap& inner = fixture.create_map(L"inner");
         inner.point(L"Amount").set_value(0.5);
         inner.set_group_name(L"group");
-        group.get_interface().add_connection_point(ConnectionPointDescriptor(L"Proxy", L"Proxy", TEST_POINT_TYPE, 0, 1, 0));
+        group.get_interface().add_connection_point(
+            ConnectionPointDescriptor(L"Proxy", L"Proxy", TEST_POINT_TYPE, 0, 1, 0));
 
         dispatcher.refresh_custom_class_interfaces(*fixture.manager);
         EXPECT_EQ(dispatcher.get_custom_class(L"TestGroupBase01").get_interface_description().size(), 1u);
@@ -239,14 +240,16 @@ TEST(DispatcherTest, SavingWritesTheGroupsCurrentInputsWithoutAnExplicitRefresh)
         TheComponentDispatcher& dispatcher = fixture.dispatcher;
         dispatcher.add_custom_class(dispatcher.create_custom_class(L"TestGroupBase"));
         auto& group = dynamic_cast<TestGroup&>(*fixture.manager->create_component(L"TestGroupBase01", L"group"));
-        group.get_interface().add_connection_point(ConnectionPointDescriptor(L"Proxy", L"Proxy", TEST_POINT_TYPE, 0, 1, 0));
+        group.get_interface().add_connection_point(
+            ConnectionPointDescriptor(L"Proxy", L"Proxy", TEST_POINT_TYPE, 0, 1, 0));
         dispatcher.save_custom_classes(root, *fixture.manager);
         EXPECT_EQ(dispatcher.get_custom_class(L"TestGroupBase01").get_interface_description().size(), 1u);
     }
 
     TheComponentDispatcher loaded;
     loaded.load_custom_classes(root.get_item(L"CustomClasses"), &root.get_item(L"Groups"));
-    const ComponentInterfaceDescription& inputs = loaded.get_custom_class(L"TestGroupBase01").get_interface_description();
+    const ComponentInterfaceDescription& inputs =
+        loaded.get_custom_class(L"TestGroupBase01").get_interface_description();
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs.begin()->get_name(), L"Proxy");
     EXPECT_EQ(inputs.begin()->get_group_interface(), 1u);

@@ -90,7 +90,8 @@ TEST(ExportChannelsTest, Names)
     EXPECT_EQ(KernelRenderingInfo::get_channels_names(2048), L"Normal");
     EXPECT_EQ(KernelRenderingInfo::get_channels_names(65536), L"");
     EXPECT_EQ(ExportRenderingInfo::get_channels_variants_names(0), L"Default");
-    EXPECT_EQ(ExportRenderingInfo::get_channels_variants_names(257), L"Y+ (Unity, OpenGL, Blender) | Direct (Roughness)");
+    EXPECT_EQ(ExportRenderingInfo::get_channels_variants_names(257),
+              L"Y+ (Unity, OpenGL, Blender) | Direct (Roughness)");
     EXPECT_EQ(ExportRenderingInfo::get_channels_variants_names(8192), L"");
     EXPECT_EQ(ExportRenderingInfo::get_channels_variant_name(4096), L"Ambient Occlusion + Roughness + Metal");
     EXPECT_EQ(message_of([] { ExportRenderingInfo::get_channels_variant_name(3); }),
@@ -106,7 +107,8 @@ TEST(ExportChannelsTest, TypesSetsAndCategories)
     EXPECT_EQ(ExportRenderingInfo::get_channels_categories(2), (std::vector<int32_t>{2, 3, 4}));
     EXPECT_EQ(ExportRenderingInfo::get_channels_sets(2, 3), (std::vector<int32_t>{3, 5, 6, 4}));
     EXPECT_EQ(ExportRenderingInfo::get_channels_sets(1, 9), (std::vector<int32_t>{1}));
-    EXPECT_EQ(message_of([] { ExportRenderingInfo::get_channels_sets(2, 1); }), L"Unknown export channels category '1'.");
+    EXPECT_EQ(message_of([] { ExportRenderingInfo::get_channels_sets(2, 1); }),
+              L"Unknown export channels category '1'.");
     EXPECT_EQ(message_of([] { ExportRenderingInfo::get_channels_categories(-1); }),
               L"Unknown export channels type '-1'.");
     EXPECT_EQ(ExportRenderingInfo::get_allowed_channels_sets(2), (std::vector<int32_t>{2, 3, 5, 6, 4, 7}));
@@ -223,7 +225,8 @@ TEST(ChannelsSettingsTest, ValidationReasons)
     const Case cases[] = {
         {make_settings(3, 0, 0), L"Unknown export channels type '3'."},
         {make_settings(2, 9, 0), L"Unknown export channels set '9'."},
-        {make_settings(2, 1, 0), L"'PBR surface' channels type cannot have a 'Parvane - Legacy Channels' channels set."},
+        {make_settings(2, 1, 0),
+         L"'PBR surface' channels type cannot have a 'Parvane - Legacy Channels' channels set."},
         {make_settings(2, 7, 2 | 1024 | 2048),
          L"'PBR surface' channels type with 'Unreal Engine 4' channels set has invalid channels variant mask "
          L"'Y- (Unreal, DirectX) | Roughness + Metal + Ambient Occlusion | Metal + Roughness + Ambient Occlusion': "
@@ -274,9 +277,10 @@ TEST(ChannelsSettingsTest, PerSetQueries)
     EXPECT_EQ(ExportRenderingInfo::get_channel_variants(pbr, 7, 7), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(ExportRenderingInfo::get_channel_variants(pbr, 7, 6), (std::vector<int32_t>{1024, 2048, 4096}));
     EXPECT_EQ(ExportRenderingInfo::get_channel_variants(pbr, 3, 15), (std::vector<int32_t>{0}));
-    EXPECT_EQ(message_of([&] { ExportRenderingInfo::get_channel_variants(pbr, 5, 10); }),
-              L"Export channel 'Albedo' is not allowed for channels type 'PBR surface' with channels set 'Unity 2018.3 - "
-              L"High Definition RP - Lit - Standard'.");
+    EXPECT_EQ(
+        message_of([&] { ExportRenderingInfo::get_channel_variants(pbr, 5, 10); }),
+        L"Export channel 'Albedo' is not allowed for channels type 'PBR surface' with channels set 'Unity 2018.3 - "
+        L"High Definition RP - Lit - Standard'.");
     EXPECT_EQ(message_of([&] { ExportRenderingInfo::get_channel_variants(pbr, 5, 18); }),
               L"Unknown export channel '18'.");
     EXPECT_EQ(ExportRenderingInfo::describe_channels_settings(make_settings(1, 1, 1)),

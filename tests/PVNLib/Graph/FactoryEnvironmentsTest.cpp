@@ -188,9 +188,13 @@ int run_renderer(const fs::path& folder, const std::string& task_file, std::stri
 std::string task(const std::string& filter, const std::string& result)
 {
     return "\t<Task>\n\t\t<Image value=\"\" width=\"8\" height=\"6\"/>\n\t\t<Selection value=\"\"/>\n"
-           "\t\t<Result path=\"" + result + "\" format=\"EXR\">\n"
+           "\t\t<Result path=\"" +
+           result +
+           "\" format=\"EXR\">\n"
            "\t\t\t<Options><BitDepth value=\"32\"/><ImageCompression value=\"NONE\"/></Options>\n\t\t</Result>\n"
-           "\t\t<Filter value=\"" + filter + "\"/>\n\t\t<Preset value=\"0\"/>\n"
+           "\t\t<Filter value=\"" +
+           filter +
+           "\"/>\n\t\t<Preset value=\"0\"/>\n"
            "\t\t<Gamma><GammaValue value=\"1\"/><GammaCorrection value=\"false\"/></Gamma>\n\t</Task>\n";
 }
 
@@ -229,9 +233,9 @@ TEST(FactoryEnvironmentsTest, TheRendererLightsASurfaceWithTheDefaultEnvironment
     for (std::size_t at; (at = sky_filter.find("<Source value=\"\"/>")) != std::string::npos;)
         sky_filter.replace(at, 18, "<Source value=\"Sky\"/>");
     std::ofstream(folder / "filters/LitSky.pvxml", std::ios::binary) << sky_filter;
-    std::ofstream(folder / "tasks.xml", std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" + task("filters/LitSurface.pvxml", "church.exr") +
-               task("filters/LitSky.pvxml", "sky.exr") + "</Tasks>\n";
+    std::ofstream(folder / "tasks.xml", std::ios::binary) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" +
+                                                                 task("filters/LitSurface.pvxml", "church.exr") +
+                                                                 task("filters/LitSky.pvxml", "sky.exr") + "</Tasks>\n";
 
     std::string output;
     const int status = run_renderer(folder, "tasks.xml", output);

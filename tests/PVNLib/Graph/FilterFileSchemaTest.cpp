@@ -135,9 +135,9 @@ TEST(FilterFileSchema, ComponentItemsMadeOnLookupMatchTheRegistries)
 {
     const Schema& root = PVNLib::get_filter_schema();
     const Schema& in_groups = root.get_item(L"Groups").get_item(L"Group").get_item(L"Components");
-    for (const auto& [place, excluded] : {std::pair<const Schema*, const wchar_t*>{&root.get_item(L"Components"),
-                                                                                  L"MapGroupResult"},
-                                          {&in_groups, L"Result"}})
+    for (const auto& [place, excluded] :
+         {std::pair<const Schema*, const wchar_t*>{&root.get_item(L"Components"), L"MapGroupResult"},
+          {&in_groups, L"Result"}})
     {
         Schema declared(L"Components", ITEM_REQUIRED_UNIQUE);
         for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())

@@ -81,8 +81,7 @@ TEST(GrayscalePointTest, SingularRangesAreRefusedWhenSet)
               L"Failed to set singular user interface range for connection point Level('" +
                   Zelk::describe_object(&point) + L"').");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { point.set_real_range(0.5, 0.5); }),
-              L"Failed to set singular range for connection point Level('" + Zelk::describe_object(&point) +
-                  L"').");
+              L"Failed to set singular range for connection point Level('" + Zelk::describe_object(&point) + L"').");
     // Refused ranges leave the point readable and still assignable once.
     EXPECT_DOUBLE_EQ(point.get_real_value(), 0.0);
     point.set_real_ui_range(0.0, 4.0);

@@ -330,8 +330,7 @@ protected:
 
 TEST_F(GroupFilesTest, NestedGroupsWithProxyInputsRoundTripByteForByte)
 {
-    const std::string original =
-        read_bytes(std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/groups_nested.pvxml");
+    const std::string original = read_bytes(std::string(PARVANE_TEST_DATA_DIR) + "/PVNLib/filters/groups_nested.pvxml");
     ASSERT_FALSE(original.empty());
     load(original);
 

@@ -66,7 +66,7 @@ TEST_F(ImageSizeTest, WidthAndHeightOfTheRequestedOutput)
     EXPECT_EQ(record.red, 800.0);
     EXPECT_EQ(record.alpha, 1.0);
     width.sample_cached(record, scope->get_context(), nullptr, 0);
-    EXPECT_EQ(record.red, 1.0);  // the clamped form
+    EXPECT_EQ(record.red, 1.0); // the clamped form
     height.sample_hdr_cached(record, scope->get_context(), nullptr, 0);
     EXPECT_EQ(record.blue, 600.0);
     EXPECT_EQ(dynamic_cast<RootComponent&>(manager->get_root_map()).get_image_size_slave_count(0), 1u);
@@ -116,5 +116,5 @@ TEST_F(ImageSizeTest, OnlyTheRootIsAMaster)
     EXPECT_TRUE(width.can_be_slave_for(&manager->get_root_map()));
     ParvaneTests::TestMap& other = create_map(L"other");
     EXPECT_FALSE(width.can_be_slave_for(&other));
-    EXPECT_EQ(width.get_own_perks()[PERK_RANDOMIZABLE], 0);  // a new seed does not re-initialise it
+    EXPECT_EQ(width.get_own_perks()[PERK_RANDOMIZABLE], 0); // a new seed does not re-initialise it
 }

@@ -74,7 +74,10 @@ TEST(LightingSettings, ValidationBoundsAndMessages)
         {[](LightingSettings& s) { s.m_adjustments.m_midtones = -0.25; }, L"Invalid midtone point -0.25."},
         {[](LightingSettings& s) { s.m_adjustments.m_white_point = 1.25; }, L"Invalid white point 1.25."},
         // The first field out of range decides the message.
-        {[](LightingSettings& s) { s.m_height_scale = 2.0; s.m_adjustments.m_white_point = 2.0; },
+        {[](LightingSettings& s) {
+             s.m_height_scale = 2.0;
+             s.m_adjustments.m_white_point = 2.0;
+         },
          L"Invalid height scale 2."},
     };
     for (const Case& test : cases)

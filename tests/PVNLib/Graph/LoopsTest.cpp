@@ -242,8 +242,8 @@ TEST_F(LoopsTest, NestedRestartsStopAtTheNestingLimit)
     std::wstring failure;
     uint32_t limit = 0;
     run_on_render_thread([&] {
-        Renderer::ThreadSamplingScope thread_scope(renderer, {&outer, &inner, &outer_accumulated,
-                                                              &inner_accumulated, &step});
+        Renderer::ThreadSamplingScope thread_scope(renderer,
+                                                   {&outer, &inner, &outer_accumulated, &inner_accumulated, &step});
         try
         {
             SampleRecord record;

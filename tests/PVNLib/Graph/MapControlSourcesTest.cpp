@@ -108,7 +108,10 @@ const bool sources_test_map_registered = ComponentRegistrar<SourcesTestMap>::reg
 class RecordingGraph : public GraphView
 {
 public:
-    void add_flow(SamplableComponent* source, ConnectionPoint* point) override { flows.push_back({source, point, nullptr}); }
+    void add_flow(SamplableComponent* source, ConnectionPoint* point) override
+    {
+        flows.push_back({source, point, nullptr});
+    }
     void add_flow(SamplableComponent* source, ConnectionPoint* point, SamplableComponent* target) override
     {
         flows.push_back({source, point, target});
@@ -351,7 +354,7 @@ TEST_F(ImageSourceTest, DerivativeReadsFilterWithCubicBSplinesBetweenPixelCentre
 
     // x = 0.375 lies a quarter pixel right of the first centre: the weights of columns -1 ... 2 for t = 1/4
     // are 27/384, 235/384, 121/384, 1/384 (bilinear blending would give red 0).
-    const double odd = (27.0 + 121.0) / 384.0;  // columns -1 and 1: the second pixel
+    const double odd = (27.0 + 121.0) / 384.0; // columns -1 and 1: the second pixel
     const double even = (235.0 + 1.0) / 384.0; // columns 0 and 2: the first pixel
     const SampleRecord smooth = sample(source, 0.375);
     EXPECT_DOUBLE_EQ(smooth.red, 1.5 * odd - 0.5 * even);

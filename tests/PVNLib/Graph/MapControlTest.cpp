@@ -102,8 +102,7 @@ TEST(MapControlTest, NewControlsHoldTheirDefaultsAndHandOutTheImageSource)
     GrayscaleMapControlComponent& grey = fixture.grey();
     EXPECT_EQ(grey.get_real(), 0.33);
     EXPECT_EQ(message_of<Zelk::StateError>([&] { grey.get_value(); }),
-              L"Unable to get big value for " + Zelk::describe_object(&grey) +
-                  L" beause the control is in LDR mode");
+              L"Unable to get big value for " + Zelk::describe_object(&grey) + L" beause the control is in LDR mode");
 
     // Deleting a control deletes its two service components.
     const uint64_t count = fixture.manager->get_components().size();

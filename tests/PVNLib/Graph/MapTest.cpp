@@ -56,8 +56,7 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info(L"TestCountingMap", L"Counting Map", L"Test", PLACEMENT_MAPS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"TestCountingMap", L"Counting Map", L"Test", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description() { return {}; }
@@ -147,7 +146,8 @@ TEST(SampleChecksumTest, MergesTheAdlerStepWithOneReduction)
     EXPECT_EQ(merge_sample_checksum(0x12345678u, 0u), 0x12345678u);
     // 1 into 0: a = 1, b = 1 + 1 + 1 + 1 = 4.
     EXPECT_EQ(merge_sample_checksum(0u, 1u), 0x00040001u);
-    const uint32_t cases[][2] = {{0u, 0xFFFFFFFFu}, {0xFFF0FFF0u, 0x01020304u}, {0xFFFFFFFFu, 0x80u}, {1u, 0xDEADBEEFu}};
+    const uint32_t cases[][2] = {
+        {0u, 0xFFFFFFFFu}, {0xFFF0FFF0u, 0x01020304u}, {0xFFFFFFFFu, 0x80u}, {1u, 0xDEADBEEFu}};
     for (const auto& c : cases)
         EXPECT_EQ(merge_sample_checksum(c[0], c[1]), reference(c[0], c[1])) << c[0] << " " << c[1];
 }
@@ -465,9 +465,8 @@ TEST(RendererTest, SlotsAndThreadContexts)
 
 TEST(BitmapCacheTest, CellSizes)
 {
-    const int32_t cases[][4] = {
-        {100, 100, 128, 128}, {2048, 300, 128, 37}, {1000, 200, 125, 32}, {10000, 9000, 512, 512}, {129, 263, 32, 32},
-        {1024, 1025, 128, 64}};
+    const int32_t cases[][4] = {{100, 100, 128, 128},    {2048, 300, 128, 37}, {1000, 200, 125, 32},
+                                {10000, 9000, 512, 512}, {129, 263, 32, 32},   {1024, 1025, 128, 64}};
     for (const auto& c : cases)
     {
         const BitmapCache::Size size = BitmapCache::calculate_cell_size({c[0], c[1]});
@@ -500,20 +499,32 @@ TEST(MaskBitmapCacheTest, ConstructionChecks)
         }
         return std::wstring();
     };
-    EXPECT_EQ(message_of([] { MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 6, {64, 64}, {}, true); }),
+    EXPECT_EQ(message_of([] {
+                  MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 6, {64, 64}, {}, true);
+              }),
               L"Invalid mask bitmap cache channel format 6.");
-    EXPECT_EQ(message_of([] { MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 6, {64, 64}, {}, false); }),
+    EXPECT_EQ(message_of([] {
+                  MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 6, {64, 64}, {}, false);
+              }),
               L"Invalid mask bitmap cache channel format 6.");
-    EXPECT_EQ(message_of([] { MaskBitmapCache cache(nullptr, nullptr, nullptr, 0, {64, 64}, {}, false); }),
+    EXPECT_EQ(message_of([] {
+                  MaskBitmapCache cache(nullptr, nullptr, nullptr, 0, {64, 64}, {}, false);
+              }),
               L"No callback specified for mask bitmap cache.");
-    EXPECT_EQ(message_of([] { MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 0, {0, 64}, {}, false); }),
+    EXPECT_EQ(message_of([] {
+                  MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 0, {0, 64}, {}, false);
+              }),
               L"Invalid cell size (0;64).");
-    EXPECT_EQ(message_of([] { MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 0, {8, 8}, {-5, 500}, false); }),
+    EXPECT_EQ(message_of([] {
+                  MaskBitmapCache cache(nullptr, &fill_nothing, nullptr, 0, {8, 8}, {-5, 500}, false);
+              }),
               L"Invalid wrapping region (-5;500).");
 
     // With spilling, the scratch file holds one full cell per block.
     CacheStorage storage(1u << 20, L"/tmp");
-    EXPECT_EQ(message_of([&] { MaskBitmapCache cache(&storage, nullptr, nullptr, 2, {64, 64}, {}, true); }),
+    EXPECT_EQ(message_of([&] {
+                  MaskBitmapCache cache(&storage, nullptr, nullptr, 2, {64, 64}, {}, true);
+              }),
               L"No callback specified for mask bitmap cache.");
     MaskBitmapCache spilled(&storage, &fill_nothing, nullptr, 5, {64, 32}, {1000, 700}, true);
     EXPECT_EQ(spilled.get_scratch_file().get_block_size(), 8 * 64 * 32);

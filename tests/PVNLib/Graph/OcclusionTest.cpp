@@ -117,7 +117,7 @@ TEST_F(OcclusionTest, OpenFlatFieldAndPlateauAreFullyLit)
     EXPECT_NEAR(ambient, 1.0, 1e-9);
     EXPECT_NEAR(reflective, 1.0, 1e-9);
 
-    wall->wall = -1e9;  // everything at the full height scale: nothing is traced
+    wall->wall = -1e9; // everything at the full height scale: nothing is traced
     inputs.height_scale = 1.0;
     query(settings, 0.305, 0.405, UP, ambient, reflective);
     EXPECT_EQ(ambient, 1.0);
@@ -189,7 +189,7 @@ TEST_F(OcclusionTest, WallOccludesPartOfTheSky)
         cached_engine.reset_execution_context();
         cached_engine.release_caches();
     }
-    EXPECT_NEAR(cached, ambient, 1e-4);  // the hierarchy enters cells a few epsilons apart
+    EXPECT_NEAR(cached, ambient, 1e-4); // the hierarchy enters cells a few epsilons apart
     // Any start level finds the same horizons.
     for (double x : {0.1, 0.25, 0.3105, 0.5})
     {
@@ -236,7 +236,7 @@ TEST_F(OcclusionTest, TablesFollowTheSettingsOfEachInitialize)
     const double n[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
     const OcclusionSettings cases[] = {
         OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true), OcclusionSettings(0.2, 6, true, false, 3, 0, 3, true),
-        OcclusionSettings(0.2, 6, true, true, 3, 0, 3, true),   OcclusionSettings(0.2, 6, true, true, 3, 0, 5, true),
+        OcclusionSettings(0.2, 6, true, true, 3, 0, 3, true), OcclusionSettings(0.2, 6, true, true, 3, 0, 5, true),
         OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true)};
     inputs.has_reflection_blur = true;
     std::vector<std::pair<double, double>> fresh;
@@ -281,7 +281,7 @@ TEST_F(OcclusionTest, ReflectionBelowTheConeGivesZero)
 TEST_F(OcclusionTest, ConeTableLimitsAndFovCheck)
 {
     inputs.has_reflection_blur = true;
-    inputs.reflection_blur_map = wall;  // connected: the widest cone
+    inputs.reflection_blur_map = wall; // connected: the widest cone
     const OcclusionSettings best(0.2, 4, true, false, 3, 0, 10, true);
     EXPECT_EQ(engine(best).get_cone_ray_count(), 3200u);
 

@@ -284,9 +284,9 @@ TEST(PointCurve, SmoothPointsShareTheSegmentId)
     EXPECT_EQ(curve.get_last_segment_id(), 2u);
 
     // A corner in its place starts a new id.
-    curve.set_definition(definition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, 0.5),
-                                     ControlPoint(Corner, 1.0, 0.2)},
-                                    CurveContinuationType::BorderValues, CurveContinuationType::BorderValues));
+    curve.set_definition(
+        definition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.5, 0.5), ControlPoint(Corner, 1.0, 0.2)},
+                   CurveContinuationType::BorderValues, CurveContinuationType::BorderValues));
     EXPECT_EQ(curve.get_last_segment_id(), 3u);
     EXPECT_EQ(sample(curve, 0.75).checksum, mix({2, 3}));
     EXPECT_NEAR(sample(curve, 0.75).value, 0.35, 1e-12);
@@ -301,9 +301,9 @@ TEST(PointCurve, PointsEqual)
     CurveDefinition periodic = a;
     periodic.set_periodic(true);
     EXPECT_FALSE(PointCurveBase::points_equal(a, periodic));
-    EXPECT_FALSE(PointCurveBase::points_equal(
-        a, definition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 0.9)}, CurveContinuationType::Repeat,
-                      CurveContinuationType::Repeat)));
+    EXPECT_FALSE(
+        PointCurveBase::points_equal(a, definition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 0.9)},
+                                                   CurveContinuationType::Repeat, CurveContinuationType::Repeat)));
 }
 
 } // namespace

@@ -100,14 +100,16 @@ void RenderTestMap::compute_sample(SampleRecord& record, SamplingContext&, const
         record.alpha = 1.0;
         record.checksum = 1;
         break;
-    case Pattern::EDGE: {
+    case Pattern::EDGE:
+    {
         const double value = x < edge_x ? 0.0 : 1.0;
         record.red = record.green = record.blue = value;
         record.alpha = 1.0;
         record.checksum = x < edge_x ? 1 : 2;
         break;
     }
-    case Pattern::CHECKER: {
+    case Pattern::CHECKER:
+    {
         const auto cx = static_cast<int64_t>(std::floor(x / cell_size));
         const auto cy = static_cast<int64_t>(std::floor(y / cell_size));
         const bool odd = ((cx + cy) & 1) != 0;
@@ -116,7 +118,8 @@ void RenderTestMap::compute_sample(SampleRecord& record, SamplingContext&, const
         record.checksum = odd ? 2 : 1;
         break;
     }
-    case Pattern::NOISE: {
+    case Pattern::NOISE:
+    {
         const double v = std::sin(x * 12.9898 + y * 78.233) * 43758.5453;
         record.red = v - std::floor(v);
         record.green = std::cos(x * 3.1 - y * 1.7);

@@ -379,8 +379,9 @@ TEST_F(RenderCallTest, PassStepValidity)
 
     EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 5, 1, 0, false, true), RenderResult::done);
     EXPECT_EQ(job.block.get_current_pass(), 4);
-    EXPECT_NE(message_of([&] { render_pass(renderer, job.target, *map, 4, 0, 5); })
-                  .find(L"Invalid progressive pass 5 : greater than current pass 4 of block"),
+    EXPECT_NE(message_of([&] {
+                  render_pass(renderer, job.target, *map, 4, 0, 5);
+              }).find(L"Invalid progressive pass 5 : greater than current pass 4 of block"),
               std::wstring::npos);
 
     EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 3, 1, 0, true), RenderResult::done);
@@ -572,7 +573,8 @@ TEST_F(RenderCallTest, WorkersShareOneRenderer)
     for (std::thread& worker : workers)
         worker.join();
     for (int i = 0; i < count; ++i)
-        EXPECT_TRUE(same_pixels(jobs[static_cast<std::size_t>(i)]->block, references[static_cast<std::size_t>(i)]->block))
+        EXPECT_TRUE(
+            same_pixels(jobs[static_cast<std::size_t>(i)]->block, references[static_cast<std::size_t>(i)]->block))
             << i;
 }
 

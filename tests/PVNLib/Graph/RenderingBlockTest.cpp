@@ -80,7 +80,9 @@ TEST(DirtyBitmapTest, MultibitmapOrsTheMasksAndRefusesMixedSizes)
     EXPECT_EQ(DirtyMultibitmap::build({})->get_width(), 0);
 
     DirtyBitmap wider(4, 2);
-    EXPECT_EQ(message_of([&] { DirtyMultibitmap::build({{1, &a}, {2, &wider}}); }),
+    EXPECT_EQ(message_of([&] {
+                  DirtyMultibitmap::build({{1, &a}, {2, &wider}});
+              }),
               L"Dirty multibitmap size missmatch.");
 }
 
@@ -122,8 +124,9 @@ TEST(RenderingBlockTest, BitmapsOfOnePrecisionAndFill)
     RenderingBlock high(rect(0, 0, 3, 2), true, false);
     RenderingBlock low(rect(0, 0, 3, 2), false, false);
     EXPECT_TRUE(high.is_high_precision());
-    EXPECT_NE(message_of([&] { high.get_low_precision_bitmap(); }).find(L"Cannot get low precision image bitmap for "
-                                                                         L"high precision rendering block"),
+    EXPECT_NE(message_of([&] { high.get_low_precision_bitmap(); })
+                  .find(L"Cannot get low precision image bitmap for "
+                        L"high precision rendering block"),
               std::wstring::npos);
     EXPECT_NE(message_of([&] { low.get_high_precision_bitmap(); }), L"<no exception>");
 
@@ -142,8 +145,9 @@ TEST(RenderingBlockTest, BitmapsOfOnePrecisionAndFill)
 TEST(RenderingBlockTest, ProgressiveInfosOneAtATime)
 {
     RenderingBlock disabled(rect(0, 0, 2, 2), true, false);
-    EXPECT_NE(message_of([&] { disabled.create_progressive_info(true); })
-                  .find(L"with disabled progressive info state can't have progressive info"),
+    EXPECT_NE(message_of([&] {
+                  disabled.create_progressive_info(true);
+              }).find(L"with disabled progressive info state can't have progressive info"),
               std::wstring::npos);
 
     RenderingBlock simple(rect(0, 0, 5, 3), true, true);
@@ -151,15 +155,15 @@ TEST(RenderingBlockTest, ProgressiveInfosOneAtATime)
     ASSERT_NE(simple.get_simple_progressive_info(), nullptr);
     EXPECT_NE(message_of([&] { simple.create_progressive_info(true); }).find(L"has already been created"),
               std::wstring::npos);
-    EXPECT_NE(message_of([&] { simple.create_progressive_info(false); })
-                  .find(L"Simple progressive info for rendering block"),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { simple.create_progressive_info(false); }).find(L"Simple progressive info for rendering block"),
+        std::wstring::npos);
 
     RenderingBlock surface(rect(0, 0, 5, 3), true, true);
     surface.create_progressive_info(false);
-    EXPECT_NE(message_of([&] { surface.create_progressive_info(true); })
-                  .find(L"Two progressive infos can't exist together"),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { surface.create_progressive_info(true); }).find(L"Two progressive infos can't exist together"),
+        std::wstring::npos);
 
     simple.get_simple_progressive_info()->set_done(7);
     simple.clear_progressive_infos();

@@ -61,10 +61,18 @@ TEST(RenderingSettingsTest, ChecksInOrderWithTheirMessages)
         std::wstring message;
     };
     const Case cases[] = {
-        {[](RenderingSettings& s) { s.size = 0; s.output_width = 0; }, L"Invalid size 0."},
+        {[](RenderingSettings& s) {
+             s.size = 0;
+             s.output_width = 0;
+         },
+         L"Invalid size 0."},
         {[&](RenderingSettings& s) { s.size = nan; }, L"Invalid size nan."},
         {[&](RenderingSettings& s) { s.size = inf; }, L"Invalid size inf."},
-        {[](RenderingSettings& s) { s.output_width = 0; s.output_height = 100; }, L"Invalid output size 0x100."},
+        {[](RenderingSettings& s) {
+             s.output_width = 0;
+             s.output_height = 100;
+         },
+         L"Invalid output size 0x100."},
         {[](RenderingSettings& s) { s.sampling_rate = -1; }, L"Invalid sampling rate -1."},
         {[&](RenderingSettings& s) { s.sampling_rate = nan; }, L"Invalid sampling rate nan."},
         {[](RenderingSettings& s) { s.jitter_amount = 1.5; }, L"Invalid jitter amount 1.5."},

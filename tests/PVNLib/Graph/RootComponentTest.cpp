@@ -144,8 +144,8 @@ protected:
                 for (float& c : map.get_row(y)[x].channels)
                     c = 0.5f;
         environments->add_environment(true, Zelk::LocalizedString(L"Alps"), map, {1, 8}, 4, 4, nullptr);
-        environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 8}, 4,
-                                      4, nullptr);
+        environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 8}, 4, 4,
+                                      nullptr);
         return environments;
     }
 
@@ -244,8 +244,8 @@ TEST_F(RootTest, FilterTypeChangesShowInputsAndCarryConstants)
 {
     RootComponent& r = root();
     r.set_filter_type(2);
-    EXPECT_EQ(visible_inputs(r), (std::vector<std::wstring>{L"PBRAlbedo", L"PBRHeight", L"PBRRoughness",
-                                                            L"PBRMetallic", L"PBREmission", L"PBRSurfaceHeight"}));
+    EXPECT_EQ(visible_inputs(r), (std::vector<std::wstring>{L"PBRAlbedo", L"PBRHeight", L"PBRRoughness", L"PBRMetallic",
+                                                            L"PBREmission", L"PBRSurfaceHeight"}));
     const RGBAColor albedo = color(L"PBRAlbedo").get_color_value();
     EXPECT_EQ(albedo.r, 1.0);
     EXPECT_EQ(albedo.g, 0.0);
@@ -301,7 +301,7 @@ TEST_F(RootTest, LightingSettingsAreValidatedAndComparedBeforeStoring)
 
     LightingSettings other;
     other.m_height_scale = 0.5;
-    r.set_lighting_settings(other);  // a 2D filter stores it without a change notification
+    r.set_lighting_settings(other); // a 2D filter stores it without a change notification
     EXPECT_EQ(r.get_change_counter(), counter);
     EXPECT_DOUBLE_EQ(r.get_lighting_settings().m_height_scale, 0.5);
 }
@@ -340,7 +340,7 @@ TEST(RootLightingItems, WriteThenReadGivesAnEqualRecord)
     LightingSettings read;
     ASSERT_TRUE(RootComponent::read_lighting_settings(item, read));
     EXPECT_TRUE(read == settings);
-    EXPECT_EQ(read.m_current_occlusion.m_heightmap_miplevel, 3u);  // not part of the file
+    EXPECT_EQ(read.m_current_occlusion.m_heightmap_miplevel, 3u); // not part of the file
 
     DataItem empty(L"Result");
     LightingSettings untouched;
@@ -368,8 +368,10 @@ TEST(RootLightingItems, RotationAnglesAndAxes)
     const Case cases[] = {
         {90.0, false, {0.0, h, 0.0, h}},
         {360.0, false, {0.0, 0.0, 0.0, -1.0}},
-        {-90.0, false, {0.0, std::sin(270.0 * 3.141592653589793 / 360.0), 0.0, std::cos(270.0 * 3.141592653589793 / 360.0)}},
-        {180.0, true, {1.0, 0.0, 0.0, 0.0}},  // the axis (2, 0, 0) is scaled to unit length
+        {-90.0,
+         false,
+         {0.0, std::sin(270.0 * 3.141592653589793 / 360.0), 0.0, std::cos(270.0 * 3.141592653589793 / 360.0)}},
+        {180.0, true, {1.0, 0.0, 0.0, 0.0}}, // the axis (2, 0, 0) is scaled to unit length
     };
     for (const Case& test : cases)
     {
@@ -509,16 +511,17 @@ TEST_F(RootTest, SimpleFilterSamplesItsSourceAndClipsWithTheSalt)
     EXPECT_EQ(record.red, 1.0);
     EXPECT_EQ(record.green, 0.0);
     EXPECT_EQ(record.blue, 0.75);
-    uint32_t expected = merge_sample_checksum(0, merge_sample_checksum(0, 11));  // the source entry's checksum
+    uint32_t expected = merge_sample_checksum(0, merge_sample_checksum(0, 11)); // the source entry's checksum
     const uint32_t salt = root().get_checksum_salt();
-    expected = merge_sample_checksum(expected, salt ^ 2u);  // red above 1
-    expected = merge_sample_checksum(expected, salt ^ 3u);  // green below 0
+    expected = merge_sample_checksum(expected, salt ^ 2u); // red above 1
+    expected = merge_sample_checksum(expected, salt ^ 3u); // green below 0
     EXPECT_EQ(record.checksum, expected);
 
     ExportRenderingMultidata data;
     data.mask = RootComponent::KERNEL_FINAL;
-    EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { root().sample_multichannel(data, scope->get_context(), nullptr, 0); }),
-              L"Simple filter doesn't support multi-channel data.");
+    EXPECT_EQ(
+        message_of<Zelk::RuntimeError>([&] { root().sample_multichannel(data, scope->get_context(), nullptr, 0); }),
+        L"Simple filter doesn't support multi-channel data.");
 }
 
 TEST_F(RootTest, LegacyChannelsOfConstantInputs)
@@ -546,7 +549,7 @@ TEST_F(RootTest, LegacyChannelsOfConstantInputs)
         {RootComponent::KERNEL_SPECULAR_STRENGTH, 0.6, 1.0},
         {RootComponent::KERNEL_SPECULAR_EXPONENT, 0.75, 1.0},
         {RootComponent::KERNEL_METALLIC, 0.3, 1.0},
-        {RootComponent::KERNEL_FINAL, 0.0, 0.5},  // no environment, no lights, black ambient: black
+        {RootComponent::KERNEL_FINAL, 0.0, 0.5}, // no environment, no lights, black ambient: black
     };
     for (const Case& test : cases)
     {
@@ -590,7 +593,7 @@ TEST(RootShading, PbrWithoutEnvironment)
     environment.ambient = LightingColor{0.5, 0.5, 0.5};
     std::vector<AreaLight> lights(1);
     lights[0].m_direction[0] = 0.0;
-    lights[0].m_direction[2] = -1.0;  // straight against the view: the half vector's floor keeps it finite
+    lights[0].m_direction[2] = -1.0; // straight against the view: the half vector's floor keeps it finite
     environment.lights = &lights;
     PbrSurface surface;
     surface.albedo[0] = surface.albedo[1] = surface.albedo[2] = 0.5;
@@ -606,7 +609,7 @@ TEST(RootShading, PbrWithoutEnvironment)
     for (int c = 0; c < 3; ++c)
     {
         EXPECT_TRUE(std::isfinite(result[c]));
-        EXPECT_NEAR(result[c], 0.5, 1e-12);  // metallic: no diffuse; emission alpha 0 adds nothing
+        EXPECT_NEAR(result[c], 0.5, 1e-12); // metallic: no diffuse; emission alpha 0 adds nothing
     }
     EXPECT_EQ(result[3], 1.0);
 }
@@ -765,7 +768,7 @@ TEST_F(RootTest, NormalCacheBelowTheMegapixelLimit)
     settings.output_width = 4;
     settings.output_height = 2;
     settings.use_cache_preservation = true;
-    settings.cache_preservation_megapixels = 8e-6;  // exactly the output: not in use
+    settings.cache_preservation_megapixels = 8e-6; // exactly the output: not in use
     apply_settings(settings);
     EXPECT_FALSE(r.is_normal_cache_in_use());
     settings.cache_preservation_megapixels = 9e-6;
@@ -794,7 +797,7 @@ TEST_F(RootTest, EnvironmentAndLightMapsOfLitFilters)
     connect_constant(L"Height", L"height");
     grey(L"Reflectivity").set_real_value(0.5);
     LightingSettings lighting;
-    lighting.m_environment.m_name = L"Missing";  // falls back to the default environment
+    lighting.m_environment.m_name = L"Missing"; // falls back to the default environment
     for (int i = 0; i < 2; ++i)
     {
         AreaLight light;
@@ -855,7 +858,7 @@ TEST_F(RootTest, EnvironmentIsReadOnlyForTheShadedChannel)
     RootComponent& r = root();
     r.set_filter_type(2);
     LightingSettings lighting;
-    lighting.m_environment.m_name = L"Missing";  // the default environment
+    lighting.m_environment.m_name = L"Missing"; // the default environment
     AreaLight light;
     light.m_angular_width_index = 2;
     light.m_color = LightingColor{1.0, 1.0, 1.0};
@@ -920,7 +923,8 @@ TEST_F(RootTest, OcclusionChannelsOfALegacyRoot)
     r.set_lighting_settings(lighting);
     start_pass();
     // A flat field is open everywhere: both channels are white after the adjustment.
-    for (uint64_t bit : {uint64_t(RootComponent::KERNEL_AMBIENT_OCCLUSION), uint64_t(RootComponent::KERNEL_REFLECTIVE_OCCLUSION)})
+    for (uint64_t bit :
+         {uint64_t(RootComponent::KERNEL_AMBIENT_OCCLUSION), uint64_t(RootComponent::KERNEL_REFLECTIVE_OCCLUSION)})
     {
         const SampleRecord record = sample(bit, 0.3, 0.7);
         EXPECT_NEAR(record.red, 1.0, 1e-9) << bit;
@@ -943,13 +947,13 @@ TEST_F(RootTest, OcclusionChecksumJoinsTheResultsThatUseIt)
     RootComponent& r = root();
     r.set_filter_type(1);
     RootTestConstant& height = connect_constant(L"Height", L"height");
-    height.color[0] = height.color[1] = height.color[2] = 1.0;  // a plateau at full height: nothing is traced
+    height.color[0] = height.color[1] = height.color[2] = 1.0; // a plateau at full height: nothing is traced
     LightingSettings lighting;
     lighting.m_ambient_occlusion = true;
     lighting.m_current_occlusion.m_direct_samples = 1;
     r.set_lighting_settings(lighting);
     start_pass();
-    const double x = 0.30331, y = 0.70173;  // off the pixel centres: the point's height is sampled directly
+    const double x = 0.30331, y = 0.70173; // off the pixel centres: the point's height is sampled directly
     ExportRenderingMultidata data;
     data.mask = RootComponent::KERNEL_FINAL | RootComponent::KERNEL_DIFFUSE | RootComponent::KERNEL_NORMAL |
                 RootComponent::KERNEL_SPECULAR_STRENGTH | RootComponent::KERNEL_SPECULAR_EXPONENT |

@@ -97,11 +97,11 @@ TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
     EXPECT_TRUE(map.is_changed());
     RenderingSettings settings;
     render(map, settings);
-    EXPECT_TRUE(map.is_changed());  // first pass
+    EXPECT_TRUE(map.is_changed()); // first pass
     render(map, settings);
     EXPECT_FALSE(map.is_changed());
 
-    settings.variation = 7;  // a new seed matters only to randomizable components
+    settings.variation = 7; // a new seed matters only to randomizable components
     render(map, settings);
     EXPECT_FALSE(map.is_changed());
     map.perks[PERK_RANDOMIZABLE] = 1;
@@ -112,7 +112,7 @@ TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
     settings.supersampling_kernel = 1;
     render(map, settings);
     EXPECT_TRUE(map.is_changed());
-    settings.jitter_amount = 0.5;  // jitter counts only from kernel 2 on
+    settings.jitter_amount = 0.5; // jitter counts only from kernel 2 on
     render(map, settings);
     EXPECT_FALSE(map.is_changed());
     settings.supersampling_kernel = 2;
@@ -179,7 +179,7 @@ TEST_F(SamplableTest, SeamlessRegionWrapsSamplePoints)
 {
     SamplableTestMap& map = create(L"map");
     double x = -3.0, y = 7.0;
-    map.wrap_point(x, y);  // not seamless: unchanged
+    map.wrap_point(x, y); // not seamless: unchanged
     EXPECT_EQ(x, -3.0);
     RenderingSettings settings;
     settings.seamless = true;
@@ -192,7 +192,8 @@ TEST_F(SamplableTest, SeamlessRegionWrapsSamplePoints)
     {
         double x, y, wrapped_x, wrapped_y;
     };
-    const Case cases[] = {{2.5, -0.25, 0.5, 0.75}, {-2.0, 1.0, 2.0, 0.0}, {1.0, 0.5, 1.0, 0.5}, {-4.5, 3.25, 1.5, 0.25}};
+    const Case cases[] = {
+        {2.5, -0.25, 0.5, 0.75}, {-2.0, 1.0, 2.0, 0.0}, {1.0, 0.5, 1.0, 0.5}, {-4.5, 3.25, 1.5, 0.25}};
     for (const Case& test : cases)
     {
         double px = test.x, py = test.y;

@@ -76,7 +76,7 @@ TEST(SampleFlowGraphTest, SeamlessSuppression)
     EXPECT_FALSE(manager.is_seamless_suppressed());
 
     source.set_own_perks(not_seamless());
-    EXPECT_TRUE(manager.is_seamless_suppressed());  // an output that is itself not seamless
+    EXPECT_TRUE(manager.is_seamless_suppressed()); // an output that is itself not seamless
 
     output.point(L"Source").connect(&source);
     EXPECT_TRUE(manager.is_seamless_suppressed());

@@ -41,8 +41,8 @@ public:
     // Declares a value of its own (index, size) that it publishes to what it samples.
     void provide(uint32_t index, uint64_t size)
     {
-        m_provides.push_back(MetadataDeclaration{this, index, Map::get_shared_value_key(this, index),
-                                                 METADATA_PROVIDES, size});
+        m_provides.push_back(
+            MetadataDeclaration{this, index, Map::get_shared_value_key(this, index), METADATA_PROVIDES, size});
     }
     void require(const SamplableComponent* owner, uint32_t index, uint64_t size)
     {
@@ -101,8 +101,8 @@ TEST(SampleFlowMapTest, SingleComponentHasDepthZeroNoKeysAndThePixelEntries)
         EXPECT_EQ(declaration.size, 4u);
         // The keys under which the render passes push the pixel column and row.
         EXPECT_EQ(declaration.key, index == 2 ? PIXEL_COLUMN_METADATA_KEY : PIXEL_ROW_METADATA_KEY);
-        EXPECT_EQ(declaration.key, (uint64_t(index == 2 ? 0x40000000u : 0xC0000000u) << 32) |
-                                       (reinterpret_cast<uintptr_t>(owner) >> 2));
+        EXPECT_EQ(declaration.key,
+                  (uint64_t(index == 2 ? 0x40000000u : 0xC0000000u) << 32) | (reinterpret_cast<uintptr_t>(owner) >> 2));
         ++index;
     }
     EXPECT_THROW(map.get_depth(&fixture.create(L"b")), Zelk::RuntimeError);
@@ -111,13 +111,13 @@ TEST(SampleFlowMapTest, SingleComponentHasDepthZeroNoKeysAndThePixelEntries)
 TEST(SampleFlowMapTest, ChainGivesDepthsRequiredSetsAndPassThrough)
 {
     FlowFixture fixture;
-    DeclaringMap& a = fixture.create(L"a");  // samples b
-    DeclaringMap& b = fixture.create(L"b");  // samples c
+    DeclaringMap& a = fixture.create(L"a"); // samples b
+    DeclaringMap& b = fixture.create(L"b"); // samples c
     DeclaringMap& c = fixture.create(L"c");
-    a.provide(1, 8);  // a loop-like value handed down
+    a.provide(1, 8); // a loop-like value handed down
     c.require(&a, 1, 8);
     c.require(SampleFlowMap::get_pixel_metadata_owner(), 3, 4);
-    b.require(&b, 5, 2);  // its own value: never passes through
+    b.require(&b, 5, 2); // its own value: never passes through
 
     SampleFlowMap map;
     map.add_flow(&b, &a.point(L"Source"));
@@ -198,12 +198,12 @@ TEST(SampleFlowMapTest, KeysAddUpOverPathsAndExplicitTargets)
     DeclaringMap& leaf = fixture.create(L"leaf");
     TestPoint& source = root.point(L"Source");
     TestPoint& amount = root.point(L"Amount");
-    source.set_perks(1);  // forwards keys unchanged
+    source.set_perks(1); // forwards keys unchanged
     amount.set_perks(1);
     SampleFlowMap map;
     map.add_flow(&middle, &source);
-    map.add_flow(&middle, &amount);  // a second path through another point stays apart
-    map.add_flow(&middle, &source);  // an identical flow adds nothing
+    map.add_flow(&middle, &amount); // a second path through another point stays apart
+    map.add_flow(&middle, &source); // an identical flow adds nothing
     map.add_flow(&leaf, nullptr, &middle);
     map.compute();
     EXPECT_EQ(map.get_key_counts(&middle), (std::map<uint64_t, uint64_t>{{0, 2}}));

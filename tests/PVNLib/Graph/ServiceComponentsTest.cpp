@@ -74,8 +74,8 @@ TEST(DefaultCurveTest, ClampsTheArgument)
     EXPECT_FALSE(curve->is_incomplete());
     {
         Renderer::ThreadSamplingScope scope(renderer, {curve});
-        const double cases[][2] = {{-0.5, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {7.0, 1.0},
-                                   {std::numeric_limits<double>::quiet_NaN(), 0.0}};
+        const double cases[][2] = {
+            {-0.5, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {7.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0}};
         for (const auto& c : cases)
         {
             SampleRecord record;

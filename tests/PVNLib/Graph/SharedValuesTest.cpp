@@ -67,7 +67,8 @@ TEST(SharedValues, ACopiedStackEndsAfterItsEntriesWhateverLiesBeyond)
     uint64_t stale_key = 0;
     std::memset(&stale_key, STALE_BYTE, sizeof stale_key);
     alignas(MetadataStack) unsigned char raw[sizeof(MetadataStack)];
-    for (const MetadataStack* from : {static_cast<const MetadataStack*>(&source), static_cast<const MetadataStack*>(nullptr)})
+    for (const MetadataStack* from :
+         {static_cast<const MetadataStack*>(&source), static_cast<const MetadataStack*>(nullptr)})
     {
         std::memset(raw, STALE_BYTE, sizeof raw);
         MetadataStack& copy = *new (raw) MetadataStack(from);

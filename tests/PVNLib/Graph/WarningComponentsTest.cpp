@@ -72,7 +72,7 @@ TEST_F(WarningTest, SignGeometryAndColours)
     WarningComponentBase& sign = create(L"Warning");
     const double r1 = sign.get_outer_radius();
     const double r2 = sign.get_inner_radius();
-    EXPECT_DOUBLE_EQ(r1, 32.0);  // 0.8 of the smaller half size
+    EXPECT_DOUBLE_EQ(r1, 32.0); // 0.8 of the smaller half size
     EXPECT_DOUBLE_EQ(r2, 0.95 * r1);
 
     struct Case
@@ -81,11 +81,11 @@ TEST_F(WarningTest, SignGeometryAndColours)
         double red, green, alpha;
     };
     const Case cases[] = {
-        {50.0, 40.0, 1.0, 1.0, 1.0},                                   // centre: on the bar, background
-        {50.0, 40.0 + 0.4 * r2, 1.0, 0.0, 1.0},                        // between bar and dot: red
-        {50.0, 40.0 + 0.5667 * r2, 1.0, 1.0, 1.0},                     // middle of the dot: background
-        {50.0 + r2, 40.0, 1.0, 0.0, 1.0},                              // at the inner radius: fully red
-        {0.0, 0.0, 1.0, 1.0, 1.0},                                     // corner: background
+        {50.0, 40.0, 1.0, 1.0, 1.0},               // centre: on the bar, background
+        {50.0, 40.0 + 0.4 * r2, 1.0, 0.0, 1.0},    // between bar and dot: red
+        {50.0, 40.0 + 0.5667 * r2, 1.0, 1.0, 1.0}, // middle of the dot: background
+        {50.0 + r2, 40.0, 1.0, 0.0, 1.0},          // at the inner radius: fully red
+        {0.0, 0.0, 1.0, 1.0, 1.0},                 // corner: background
     };
     for (const Case& test : cases)
     {
@@ -95,7 +95,7 @@ TEST_F(WarningTest, SignGeometryAndColours)
         EXPECT_NEAR(record.alpha, test.alpha, 1e-9) << test.x << "," << test.y;
     }
     const SampleRecord rim = sample(sign, 50.0 + r1 - 1e-6, 40.0);
-    EXPECT_GT(rim.green, 0.999);  // just inside the outer radius: nearly the background
+    EXPECT_GT(rim.green, 0.999); // just inside the outer radius: nearly the background
 
     WarningComponentBase& transparent = create(L"TransparentWarning");
     EXPECT_EQ(sample(transparent, 50.0, 40.0 + 0.5667 * r2).alpha, 0.0);
@@ -115,5 +115,5 @@ TEST(RoundedRectangle, CoverageOfEdgesAndCorners)
     EXPECT_EQ(rectangle.get_coverage(-1.0, 2.0), 0.0);
     EXPECT_EQ(rectangle.get_coverage(5.0, 2.0), 1.0);
     EXPECT_NEAR(rectangle.get_coverage(5.0, 0.2), 0.5, 1e-12);
-    EXPECT_EQ(rectangle.get_coverage(0.1, 0.1), 0.0);  // outside the corner's circle
+    EXPECT_EQ(rectangle.get_coverage(0.1, 0.1), 0.0); // outside the corner's circle
 }

@@ -320,10 +320,37 @@ TEST_F(XMLSerializerTest, RealsReadAsTheCLibraryReadsThem)
     schema.add_parameter(L"r", TYPE_REAL, PARAMETER_REQUIRED);
     const std::string digits60(60, '7');
     const std::string texts[] = {
-        "0", "-0", "0.099999999999999992", "-0.35999999999999999", "0.55000000000000004", "1", "12.5", "00012.5",
-        "1.", ".5", "-.5", "1e5", "1E-05", "1e+05", "2.2250738585072014e-308", "4.9406564584124654e-324",
-        "2.4703282292062328e-324", "1e-400", "1.7976931348623157e308", "9007199254740993", "+1.5", "1e", "1e+",
-        "1.5.5", "1-2", "--1", "-", ".", "0x1p3", "0." + digits60, "1" + digits60 + "e-60",
+        "0",
+        "-0",
+        "0.099999999999999992",
+        "-0.35999999999999999",
+        "0.55000000000000004",
+        "1",
+        "12.5",
+        "00012.5",
+        "1.",
+        ".5",
+        "-.5",
+        "1e5",
+        "1E-05",
+        "1e+05",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062328e-324",
+        "1e-400",
+        "1.7976931348623157e308",
+        "9007199254740993",
+        "+1.5",
+        "1e",
+        "1e+",
+        "1.5.5",
+        "1-2",
+        "--1",
+        "-",
+        ".",
+        "0x1p3",
+        "0." + digits60,
+        "1" + digits60 + "e-60",
     };
     for (const std::string& text : texts)
     {
@@ -372,8 +399,9 @@ TEST_F(XMLSerializerTest, IgnoresTextCommentsAndProcessingInstructions)
 {
     const Schema schema = make_schema();
     const std::unique_ptr<DataItem> root = read_text(
-        schema, "<?xml version=\"1.0\"?><!-- c --><Document version=\"1\">text<?pi x?>"
-                "<Settings flag=\"true\" count=\"1\" big=\"1\" huge=\"1\" ratio=\"1\"><!-- c --></Settings></Document>");
+        schema,
+        "<?xml version=\"1.0\"?><!-- c --><Document version=\"1\">text<?pi x?>"
+        "<Settings flag=\"true\" count=\"1\" big=\"1\" huge=\"1\" ratio=\"1\"><!-- c --></Settings></Document>");
     EXPECT_EQ(root->get_parameter(L"version").get_unsigned(), 1u);
     EXPECT_TRUE(root->has_item(L"Settings"));
 }
@@ -416,7 +444,8 @@ TEST_F(XMLSerializerTest, StructuralErrorsCarryTheirLocation)
          L"Language specified for non-localizable parameter 'version', item 'Document' ("},
         {"<Document version=\"1\" title-xx=\"t\"/>",
          L"Invalid language 'xx' specified for localizable parameter 'title', item 'Document' ("},
-        {"<Document version=\"1\" title-en=\"a\" title=\"\"/>", L"Parameter 'title' already present in item 'Document'."},
+        {"<Document version=\"1\" title-en=\"a\" title=\"\"/>",
+         L"Parameter 'title' already present in item 'Document'."},
     };
     for (const auto& c : cases)
     {
@@ -442,9 +471,9 @@ TEST_F(XMLSerializerTest, StructuralErrorsCarryTheirLocation)
 TEST_F(XMLSerializerTest, UnlocalizedThenLocalizedTextsMerge)
 {
     const Schema schema = make_schema();
-    const std::unique_ptr<DataItem> root = read_text(
-        schema, "<Document version=\"1\" title=\"ignored\" title-en=\"a\" title-de=\"b\">"
-                "<Settings flag=\"true\" count=\"1\" big=\"1\" huge=\"1\" ratio=\"1\"/></Document>");
+    const std::unique_ptr<DataItem> root =
+        read_text(schema, "<Document version=\"1\" title=\"ignored\" title-en=\"a\" title-de=\"b\">"
+                          "<Settings flag=\"true\" count=\"1\" big=\"1\" huge=\"1\" ratio=\"1\"/></Document>");
     const Zelk::LocalizedString& title = root->get_parameter(L"title").get_string();
     EXPECT_EQ(title.get_values().size(), 2u);
     EXPECT_EQ(title.get_exact_value("en"), L"a");

@@ -174,9 +174,19 @@ class HostXIExchangeTest : public ::testing::TestWithParam<FormatCase>
 TEST_P(HostXIExchangeTest, ExchangesPicturesAndResults)
 {
     const FormatCase c = GetParam();
-    std::vector<std::string> arguments = {"--size", "70", "50", "--format", std::to_string(c.image_format),
-                                          "--mask-format", std::to_string(c.mask_format), "--gamma", "2.2",
-                                          "--additional", "settings-1", "--result", ""};
+    std::vector<std::string> arguments = {"--size",
+                                          "70",
+                                          "50",
+                                          "--format",
+                                          std::to_string(c.image_format),
+                                          "--mask-format",
+                                          std::to_string(c.mask_format),
+                                          "--gamma",
+                                          "2.2",
+                                          "--additional",
+                                          "settings-1",
+                                          "--result",
+                                          ""};
     HostProcess* process_pointer = nullptr;
     std::unique_ptr<HostProcess> process;
     {
@@ -278,8 +288,8 @@ TEST(HostXIClientTest, WrittenResultsReachTheHost)
                 auto& pixel = block.get_row(y)[x].channels;
                 pixel[0] = x / 4.0;
                 pixel[1] = y / 4.0;
-                pixel[2] = 1.5;  // saturates at the host's full value
-                pixel[3] = std::nan("");  // NaN stores 0
+                pixel[2] = 1.5;          // saturates at the host's full value
+                pixel[3] = std::nan(""); // NaN stores 0
             }
         ASSERT_TRUE(client.start_processing(1));
         ASSERT_TRUE(client.write_high_precision_image(block, 12, 4));
@@ -295,7 +305,7 @@ TEST(HostXIClientTest, WrittenResultsReachTheHost)
         EXPECT_NEAR(at(13, 6, 1), 0.5, 1e-4);
         EXPECT_DOUBLE_EQ(at(13, 6, 2), 1.0);
         EXPECT_DOUBLE_EQ(at(13, 6, 3), 0.0);
-        EXPECT_DOUBLE_EQ(at(0, 0, 0), -1.0);  // never written
+        EXPECT_DOUBLE_EQ(at(0, 0, 0), -1.0); // never written
         EXPECT_EQ(read_text(fs::path(result.string() + ".log")), "start 1\nwrite 12 4 16 8\nupdate 0\nfinish -\n");
     }
 }
@@ -315,7 +325,7 @@ TEST(HostXIClientTest, DeclinedRequestsAnswerFalse)
     EXPECT_FALSE(client.read_additional_data(data));
     ASSERT_TRUE(client.start_processing(3));
     EXPECT_FALSE(client.finish_processing(nullptr));
-    EXPECT_TRUE(client.is_processing());  // a declined finish keeps the run
+    EXPECT_TRUE(client.is_processing()); // a declined finish keeps the run
     client.cancel_exchange();
     EXPECT_FALSE(client.is_processing());
     // The exchange goes on normally after declines.
@@ -356,7 +366,7 @@ TEST(HostXIClientTest, ArgumentAndStateChecksSendNothing)
 struct HostileCase
 {
     const char* kind;
-    const char* request;  // what the client asks after the handshake ("" = the handshake fails)
+    const char* request; // what the client asks after the handshake ("" = the handshake fails)
     const wchar_t* expected;
 };
 
@@ -441,9 +451,16 @@ public:
 
 protected:
     void get_host_info(HostXI::HostInfo& info) override { info = m_info; }
-    HostXI::ResponseState read_histogram(std::unique_ptr<Histogram>&, std::wstring&) override { return HostXI::Declined; }
-    HostXI::ResponseState read_additional_data(std::vector<std::uint8_t>&, std::wstring&) override { return HostXI::Success; }
-    HostXI::ResponseState read_image(const HostXI::Rect&, std::unique_ptr<G::BitmapBase>& bitmap, std::wstring&) override
+    HostXI::ResponseState read_histogram(std::unique_ptr<Histogram>&, std::wstring&) override
+    {
+        return HostXI::Declined;
+    }
+    HostXI::ResponseState read_additional_data(std::vector<std::uint8_t>&, std::wstring&) override
+    {
+        return HostXI::Success;
+    }
+    HostXI::ResponseState read_image(const HostXI::Rect&, std::unique_ptr<G::BitmapBase>& bitmap,
+                                     std::wstring&) override
     {
         bitmap = std::move(next_bitmap);
         return HostXI::Success;
@@ -452,7 +469,10 @@ protected:
     {
         return HostXI::Declined;
     }
-    HostXI::ResponseState write_image(const HostXI::Rect&, G::BitmapBase&, std::wstring&) override { return HostXI::Success; }
+    HostXI::ResponseState write_image(const HostXI::Rect&, G::BitmapBase&, std::wstring&) override
+    {
+        return HostXI::Success;
+    }
     HostXI::ResponseState start_processing(std::int32_t, std::wstring&) override { return HostXI::Success; }
     HostXI::ResponseState update_processing(std::int32_t, std::wstring&) override { return HostXI::Success; }
     HostXI::ResponseState finish_processing(const std::vector<std::uint8_t>* settings, std::wstring&) override
@@ -478,7 +498,8 @@ struct LocalPipes
     LocalPipes()
     {
         const auto location = folder.location();
-        auto opened = std::async(std::launch::async, [location] { return std::make_unique<Zelk::IO::MasterPipe>(location); });
+        auto opened =
+            std::async(std::launch::async, [location] { return std::make_unique<Zelk::IO::MasterPipe>(location); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!fs::exists(Zelk::IO::get_pipe_path(location, false)) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -693,8 +714,14 @@ TEST(HostXIDescriptionTest, ChecksAndByteOrders)
         {[](HostXI::HostInfo& i) { i.resolution = 0; }, L"Invalid image resolution 0."},
         {[](HostXI::HostInfo& i) { i.units = 6; }, L"Invalid host units 6."},
         {[](HostXI::HostInfo& i) { i.gamma = -1; }, L"Invalid image gamma -1."},
-        {[](HostXI::HostInfo& i) { i.selection = {5, 0, 4, 0}; }, L"Invalid image selection rectangle (5;0 4;0)."},
-        {[](HostXI::HostInfo& i) { i.selection = {-2147483647 - 1, 0, 2147483647, 0}; }, nullptr},
+        {[](HostXI::HostInfo& i) {
+             i.selection = {5, 0, 4, 0};
+         },
+         L"Invalid image selection rectangle (5;0 4;0)."},
+        {[](HostXI::HostInfo& i) {
+             i.selection = {-2147483647 - 1, 0, 2147483647, 0};
+         },
+         nullptr},
     };
     for (const Case& c : cases)
     {

@@ -50,7 +50,8 @@ public:
     explicit HostProcess(std::vector<std::string> arguments, bool open_pipe = true)
     {
         const auto location = m_folder.location();
-        arguments.insert(arguments.begin(), {PARVANE_HOSTXI_HOST, "--folder", location.folder, "--suffix", location.suffix});
+        arguments.insert(arguments.begin(),
+                         {PARVANE_HOSTXI_HOST, "--folder", location.folder, "--suffix", location.suffix});
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
@@ -59,7 +60,8 @@ public:
             throw std::runtime_error("cannot start the test host");
         // The master creates both FIFOs; the slave only opens them.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(Zelk::IO::get_pipe_path(location, false)) || !fs::exists(Zelk::IO::get_pipe_path(location, true)))
+        while (!fs::exists(Zelk::IO::get_pipe_path(location, false)) ||
+               !fs::exists(Zelk::IO::get_pipe_path(location, true)))
         {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the test host created no pipes");

@@ -107,7 +107,7 @@ TEST_F(BitmapCacheStoreTest, GridAndWrapping)
     EXPECT_EQ(cache.get_cell_rect(999, 699).right, 1000);
     EXPECT_EQ(cache.get_cell_rect(999, 699).top, 640);
     EXPECT_EQ(cache.get_cell_rect(999, 699).bottom, 700);
-    EXPECT_EQ(cache.get_cell_rect(-1, 0).left, 896);  // -1 wraps to 999
+    EXPECT_EQ(cache.get_cell_rect(-1, 0).left, 896); // -1 wraps to 999
 
     struct Case
     {
@@ -118,8 +118,8 @@ TEST_F(BitmapCacheStoreTest, GridAndWrapping)
     for (const Case& c : {Case{-1, 1, 999}, Case{-1000, 1, 0}, Case{-1001, 1, 999}, Case{2500, 1, 500},
                           Case{-1, 0.25, 249}, Case{500, 0.25, 500}})
     {
-        MaskBitmapCache wrapped(&storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {64, 64},
-                                {1000, 10}, false);
+        MaskBitmapCache wrapped(
+            &storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {64, 64}, {1000, 10}, false);
         BitmapCache::WrappingRegion region{1000, 10, c.scale, 1};
         (void)region;
         int32_t x = c.in, y = 0;
@@ -130,7 +130,9 @@ TEST_F(BitmapCacheStoreTest, GridAndWrapping)
             // The scaled folding of colour caches, through a sparse cache with that region.
             struct Sparse : BitmapCache
             {
-                Sparse(CacheStorage* s, double scale) : BitmapCache(s, {64, 64}, {1000, 10, scale, 1}, false, 0, true) {}
+                Sparse(CacheStorage* s, double scale) : BitmapCache(s, {64, 64}, {1000, 10, scale, 1}, false, 0, true)
+                {
+                }
                 ~Sparse() override { prepare_destruction(); }
                 void* create_cell_data(const G::IntRect&, uint64_t&) override { return nullptr; }
                 void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
@@ -147,7 +149,8 @@ TEST_F(BitmapCacheStoreTest, GridAndWrapping)
     }
     cache.release();
 
-    MaskBitmapCache unwrapped(&storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {128, 128}, {}, false);
+    MaskBitmapCache unwrapped(
+        &storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {128, 128}, {}, false);
     const auto rect = unwrapped.get_cell_rect(-1, -1);
     EXPECT_EQ(rect.left, -128);
     EXPECT_EQ(rect.bottom, 0);
@@ -166,7 +169,7 @@ TEST_F(BitmapCacheStoreTest, EvictedCellsComeBackFromTheScratchFileUnchanged)
             for (int cx = 0; cx < 320; cx += 64)
                 for (int d = 0; d < 64; d += 21)
                     expect_pattern(cache, cx + d, cy + 63 - d);
-        EXPECT_EQ(source.fills, 15);  // every cell once
+        EXPECT_EQ(source.fills, 15); // every cell once
         EXPECT_LE(storage.get_used_size(), storage.get_limit());
         EXPECT_LE(storage.get_item_count(), 4u);
         // The first cells were evicted: read again, from the scratch file or by filling again.
@@ -240,7 +243,7 @@ TEST_F(BitmapCacheStoreTest, IncompleteCellsAreFilledAgainAndNeverStored)
     ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 64}, true);
     double color[4];
     for (int x = 0; x < 320; x += 64)
-        cache.get_color(color, x, 0, false);  // evicting incomplete cells must not fail
+        cache.get_color(color, x, 0, false); // evicting incomplete cells must not fail
     EXPECT_EQ(source.fills, 5);
     cache.get_color(color, 0, 0, false);
     EXPECT_EQ(source.fills, 6);
@@ -257,10 +260,10 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
     expect_pattern(cache, 0, 0);
     EXPECT_TRUE(cache.drop_cell_data_at(70, 0));
     EXPECT_FALSE(cache.has_cell_data(70, 0));
-    EXPECT_TRUE(cache.drop_cell_data_at(1, 1));  // the current cell: released first
+    EXPECT_TRUE(cache.drop_cell_data_at(1, 1)); // the current cell: released first
     EXPECT_FALSE(cache.drop_cell_data_at(1, 1));
     expect_pattern(cache, 70, 0);
-    EXPECT_EQ(source.fills, 3);  // a dropped cell is not restored from its old scratch copy
+    EXPECT_EQ(source.fills, 3); // a dropped cell is not restored from its old scratch copy
     cache.release();
 }
 
@@ -291,7 +294,7 @@ TEST(BitmapCacheSparse, EveryThreadFindsTheOneCellOfAPointAmongThousands)
         std::atomic<int> created{0};
     };
     constexpr int threads = 8;
-    constexpr int side = 150;  // cells a side, from -75 to 74
+    constexpr int side = 150; // cells a side, from -75 to 74
     // The point asked for in cell `index` of the area: the same on every thread, not always the cell's corner.
     const auto point_of = [](int index, int32_t& x, int32_t& y) {
         x = (index % side - side / 2) * 8 + index % 8;
@@ -392,7 +395,7 @@ TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
     alternating.get();
     cache.release_current_cell();
     const int fills = source.fills;
-    EXPECT_EQ(fills, 12);  // the two held cells once, the ten swept ones once, then from the scratch file
+    EXPECT_EQ(fills, 12); // the two held cells once, the ten swept ones once, then from the scratch file
     cache.release();
 }
 
@@ -401,8 +404,8 @@ TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
 TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellsOtherThreadsStillHold)
 {
     PatternSource source;
-    auto cache = std::make_unique<ImageBitmapCache>(&storage, &PatternSource::fill, &source, 0, BitmapCache::Size{64, 64},
-                                                    BitmapCache::Size{320, 192}, true);
+    auto cache = std::make_unique<ImageBitmapCache>(&storage, &PatternSource::fill, &source, 0,
+                                                    BitmapCache::Size{64, 64}, BitmapCache::Size{320, 192}, true);
     const BitmapCache::Cell* cells[2] = {};
     std::thread worker([&] {
         expect_pattern(*cache, 10, 10);
@@ -523,9 +526,9 @@ TEST_F(BitmapCacheStoreTest, ImageCacheFoldingAndSolidColour)
         bool mirror;
         int32_t folded;
     };
-    for (const Case& c : {Case{-1, true, 0}, Case{-10, true, 9}, Case{10, true, 9}, Case{19, true, 0},
-                          Case{20, true, 0}, Case{-1, false, 9}, Case{-10, false, 0}, Case{-11, false, 9},
-                          Case{10, false, 0}, Case{25, false, 5}})
+    for (const Case& c :
+         {Case{-1, true, 0}, Case{-10, true, 9}, Case{10, true, 9}, Case{19, true, 0}, Case{20, true, 0},
+          Case{-1, false, 9}, Case{-10, false, 0}, Case{-11, false, 9}, Case{10, false, 0}, Case{25, false, 5}})
         EXPECT_EQ(ImageBitmapCache::fold(c.c, 10, c.mirror), c.folded) << c.c << (c.mirror ? " mirror" : " repeat");
 
     const uint64_t sizes[6] = {65536, 131072, 131072, 131072, 262144, 524288};
@@ -552,9 +555,9 @@ TEST_F(BitmapCacheStoreTest, ImageCacheFoldingAndSolidColour)
         PatternSource source;
         ImageBitmapCache cache(&storage, &PatternSource::fill, &source, format, {32, 32}, {40, 30}, format % 2 == 0);
         const double tolerance = format == 3 ? 1e-3 : (format == 0 || format == 5 ? 1e-12 : 2e-5);
-        cache.get_color(color, -1, 31, true);  // mirrors to (0, 28)
+        cache.get_color(color, -1, 31, true); // mirrors to (0, 28)
         EXPECT_NEAR(color[1], 28 / 255.0, tolerance);
-        cache.get_color(color, -1, 31, false);  // repeats to (39, 1)
+        cache.get_color(color, -1, 31, false); // repeats to (39, 1)
         EXPECT_NEAR(color[0], 39 / 255.0, tolerance);
         EXPECT_NEAR(color[1], 1 / 255.0, tolerance);
         cache.release();
@@ -588,7 +591,7 @@ TEST_F(BitmapCacheStoreTest, MaskRowsAndSamples)
     EXPECT_DOUBLE_EQ(cache.get_value(-1, 0), expected(99, 0));
 
     std::vector<double> row(10);
-    cache.get_row(95, 3, row.data(), row.size());  // crosses the right edge
+    cache.get_row(95, 3, row.data(), row.size()); // crosses the right edge
     for (int k = 0; k < 10; ++k)
         EXPECT_DOUBLE_EQ(row[static_cast<std::size_t>(k)], expected((95 + k) % 100, 3));
     cache.get_row(-1, 0, row.data(), 1);
@@ -605,7 +608,7 @@ TEST_F(BitmapCacheStoreTest, MaskRowsAndSamples)
         EXPECT_NEAR(along[static_cast<std::size_t>(k)], expected(10 + k, 20), 1e-12);
     std::vector<float> floats(4);
     cache.sample_row_along(10, 20, 0, 1, floats.data(), floats.size());
-    EXPECT_NEAR(floats[1], expected(-21 + 100, 11), 1e-6);  // u = -21, v = 10 + k
+    EXPECT_NEAR(floats[1], expected(-21 + 100, 11), 1e-6); // u = -21, v = 10 + k
 
     // Raw reads check that the cache holds the buffer's type.
     EXPECT_THROW(cache.get_row(0, 0, floats.data(), floats.size()), Zelk::ArgumentError);

@@ -50,7 +50,8 @@ struct Fixture : ::testing::Test
 
     ~Fixture() override
     {
-        for (const void* item : {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})
+        for (const void* item :
+             {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})
             if (storage.has_item(item))
             {
                 while (storage.get_lock_count(item) > 0)
@@ -82,7 +83,9 @@ TEST_F(CacheStorageTest, SizesAreBoundedByTheLimit)
 {
     storage.add_item(&a, &cache, 100); // equal to the limit
     EXPECT_EQ(storage.get_used_size(), 100u);
-    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { storage.add_item(&b, &cache, 101); }).find(L"of invalid size 101 (expected 1-100)"),
+    EXPECT_NE(message_of<Zelk::ArgumentError>([&] {
+                  storage.add_item(&b, &cache, 101);
+              }).find(L"of invalid size 101 (expected 1-100)"),
               std::wstring::npos);
     EXPECT_THROW(storage.add_item(&b, &cache, 0), Zelk::ArgumentError);
     EXPECT_THROW(storage.add_item(&a, &cache, 10), Zelk::StateError);
@@ -158,7 +161,8 @@ TEST_F(CacheStorageTest, LockingMakesAnItemMostRecentlyUsed)
     storage.unlock_item(&b);
     storage.lock_item(&a);
     storage.unlock_item(&a);
-    EXPECT_THROW(storage.set_item_size(&a, 40), Zelk::ArgumentError); // unlocked: refused before the equal-size shortcut
+    EXPECT_THROW(storage.set_item_size(&a, 40),
+                 Zelk::ArgumentError); // unlocked: refused before the equal-size shortcut
     storage.add_item(&c, &cache, 40);
     EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
 }
@@ -167,12 +171,14 @@ TEST_F(CacheStorageTest, LockCountRules)
 {
     storage.add_item(&a, &cache, 10);
     storage.unlock_item(&a);
-    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.unlock_item(&a); }).find(L"Lock count underflow"), std::wstring::npos);
+    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.unlock_item(&a); }).find(L"Lock count underflow"),
+              std::wstring::npos);
     EXPECT_EQ(storage.get_lock_count(&a), 0);
     EXPECT_THROW(storage.set_item_size(&a, 20), Zelk::ArgumentError);
     storage.lock_item(&a);
     storage.lock_item(&a);
-    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { storage.remove_item(&a); }).find(L"lock count 2"), std::wstring::npos);
+    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { storage.remove_item(&a); }).find(L"lock count 2"),
+              std::wstring::npos);
     storage.unlock_item(&a);
     EXPECT_THROW(storage.drop_item(&a), Zelk::ArgumentError);
     EXPECT_TRUE(storage.has_item(&a));
@@ -212,13 +218,13 @@ TEST_F(CacheStorageTest, ABudgetWidensOnceItsRefillsAddUpToAStep)
         {40, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 40},
         {40, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 50},
         {40, {6, 6}, 50},
-        {40, {6, 6, 6}, 50},            // 2 left over from the first step, 8 counted
-        {40, {6, 6, 6, 6}, 60},         // 14: a second step
-        {40, {30}, 70},                 // an item above a quarter widens by its own size at once
+        {40, {6, 6, 6}, 50},    // 2 left over from the first step, 8 counted
+        {40, {6, 6, 6, 6}, 60}, // 14: a second step
+        {40, {30}, 70},         // an item above a quarter widens by its own size at once
         {40, {30, 1}, 70},
         {8, {1}, 8},
         {8, {1, 1}, 10},
-        {2, {1}, 3},                    // a quarter of 2 is 0: the item's size is the step
+        {2, {1}, 3}, // a quarter of 2 is 0: the item's size is the step
         {UINT64_MAX - 1, {UINT64_MAX / 2}, UINT64_MAX},
     };
     for (const Case& c : cases)
@@ -250,7 +256,7 @@ TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)
     storage.set_cache_budget(&cache, 50);
     storage.add_item(&a, &cache, 30);
     storage.unlock_item(&a);
-    storage.add_item(&b, &cache, 30);  // 60 of 50: a leaves, d (older, other cache) stays
+    storage.add_item(&b, &cache, 30); // 60 of 50: a leaves, d (older, other cache) stays
     EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
     EXPECT_TRUE(other.evicted.empty());
     EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
@@ -282,7 +288,7 @@ TEST_F(CacheStorageTest, ACacheBudgetEvictsInTheOrderOfLastUse)
     storage.unlock_item(&d);
     storage.add_item(&b, &cache, 10);
     storage.unlock_item(&b);
-    storage.lock_item(&a);  // a is now used after b
+    storage.lock_item(&a); // a is now used after b
     storage.unlock_item(&a);
     storage.add_item(&c, &cache, 10);
     EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
@@ -315,8 +321,8 @@ TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
 TEST_F(CacheStorageTest, RefusedTemporaryFolderKeepsThePrevious)
 {
     // A folder of this test's own: other test programs probe the shared temporary folder meanwhile.
-    const std::filesystem::path own = std::filesystem::temp_directory_path() /
-        ("parvane-cache-probe-" + std::to_string(::getpid()));
+    const std::filesystem::path own =
+        std::filesystem::temp_directory_path() / ("parvane-cache-probe-" + std::to_string(::getpid()));
     std::filesystem::create_directories(own);
     storage.set_temporary_path(own.wstring());
     const std::wstring previous = storage.get_temporary_path();

@@ -155,8 +155,8 @@ TEST(CellMemoryPoolTest, DeferredUnmapsKeepTheBuffersMappedUntilTheyGo)
         const CellMemoryPool::DeferredUnmaps outer;
         {
             const CellMemoryPool::DeferredUnmaps inner;
-            pool.give(kept, page);   // within the limit: kept
-            pool.give(third, page);  // past it: left to the outer scope, as the next two
+            pool.give(kept, page);  // within the limit: kept
+            pool.give(third, page); // past it: left to the outer scope, as the next two
         }
         pool.give(second, page);
         pool.give(fourth, page);

@@ -57,7 +57,7 @@ TEST(HistogramTest, CountsSamplesAndGrey)
     const std::uint16_t argb[] = {32768, 40000, 0, 0};
     wide.add_argb_pixels(argb, 1);
     EXPECT_EQ(wide.get_red_count(), 0.0);
-    EXPECT_EQ(wide.get_gray_count(), 1.0);  // 0.298839 * 1.22 lies within 0..1
+    EXPECT_EQ(wide.get_gray_count(), 1.0); // 0.298839 * 1.22 lies within 0..1
 }
 
 TEST(HistogramTest, LevelsUseEachChannelsOwnCount)
@@ -129,7 +129,7 @@ TEST(OutputConversionTest, GammaAdjustmentPerFormat)
     adjust_gamma(bytes, 0, 0, 1, 1, 0.5);
     EXPECT_EQ(p[0].channels[0], 128);
     EXPECT_EQ(p[0].channels[3], 7);
-    EXPECT_EQ(p[1].channels[0], 128);  // outside the rectangle
+    EXPECT_EQ(p[1].channels[0], 128); // outside the rectangle
     adjust_gamma(bytes, 1, 0, 2, 1, 2.2);
     EXPECT_EQ(p[1].channels[0], 56);
     EXPECT_EQ(p[1].channels[3], 9);
@@ -263,8 +263,9 @@ TEST(OutputConversionTest, OnePassRowStoreKeepsTheBytesOfTheTwoSteps)
 // inside a stretch or a dither tile, and where one differing pixel breaks the run.
 TEST(OutputConversionTest, DitheredRowsOfOneColourKeepTheirBytes)
 {
-    std::vector<float> values = {-0.1f, 1.3f, std::nanf(""), std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), 0.0f, 1.0f};
+    std::vector<float> values = {
+        -0.1f, 1.3f, std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        0.0f,  1.0f};
     for (int k = 0; k < 256; ++k)
     {
         const float level = static_cast<float>(k / 255.0);
@@ -285,7 +286,7 @@ TEST(OutputConversionTest, DitheredRowsOfOneColourKeepTheirBytes)
                 for (int x = 0; x < width; ++x)
                     pixels.get_row(0)[x] = {{values[v], values[(v + 1) % values.size()], values[v], 0.5f}};
                 if (width == 157 && v % 2 == 0)
-                    pixels.get_row(0)[100].channels[1] = 0.25f;  // breaks the second stretch's run
+                    pixels.get_row(0)[100].channels[1] = 0.25f; // breaks the second stretch's run
                 const int origin_x = static_cast<int>(v % 37) - 18;
                 G::BitmapRGBA_F32 converted(pixels);
                 convert_output(converted, origin_x, 7, 0, true);
@@ -294,8 +295,8 @@ TEST(OutputConversionTest, DitheredRowsOfOneColourKeepTheirBytes)
                 actual.assign(bytes, 1);
                 converted.store_row(expected.data(), pixel_format, 0);
                 store_output_row(pixels.get_row(0), width, origin_x, 7, true, pixel_format, actual.data());
-                ASSERT_EQ(actual, expected) << "pixel format " << pixel_format << ", width " << width << ", value "
-                                            << values[v];
+                ASSERT_EQ(actual, expected)
+                    << "pixel format " << pixel_format << ", width " << width << ", value " << values[v];
             }
     }
 }

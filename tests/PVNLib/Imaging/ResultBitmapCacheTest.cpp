@@ -153,11 +153,11 @@ TEST(ResultBitmapCacheTest, InconsistentStoredStateIsRefused)
         uint8_t has_state, first, second, complete;
     } record{40, 1, 1, 1, 1, 0, 0, 0};
     std::memcpy(buffer.data(), &record, sizeof(record));
-    EXPECT_THROW(cache.restore_cell_data(rect, buffer.data(), true), Zelk::ArgumentError);  // 40 > 32 lines
+    EXPECT_THROW(cache.restore_cell_data(rect, buffer.data(), true), Zelk::ArgumentError); // 40 > 32 lines
     record.scanlines = 0;
     record.start = 0;
     std::memcpy(buffer.data(), &record, sizeof(record));
-    EXPECT_THROW(cache.restore_cell_data(rect, buffer.data(), true), Zelk::ArgumentError);  // end above start
+    EXPECT_THROW(cache.restore_cell_data(rect, buffer.data(), true), Zelk::ArgumentError); // end above start
 }
 
 TEST(ResultBitmapCacheTest, CompleteOnlyWhenEveryCellIs)

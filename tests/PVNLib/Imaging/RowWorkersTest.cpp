@@ -21,7 +21,8 @@ TEST(RowWorkersTest, EveryJobRunsOnceAndEveryThreadFinishes)
         {
             std::vector<std::atomic<int>> runs(97);
             std::atomic<int> finished{0};
-            workers.run(97, [&](std::int32_t i) { ++runs[static_cast<std::size_t>(i)]; }, [&] { ++finished; });
+            workers.run(
+                97, [&](std::int32_t i) { ++runs[static_cast<std::size_t>(i)]; }, [&] { ++finished; });
             for (auto& count : runs)
                 EXPECT_EQ(count.load(), 1);
             EXPECT_EQ(finished.load(), static_cast<int>(workers.get_threads()));
@@ -44,7 +45,8 @@ TEST(RowWorkersTest, AFailingJobIsPassedOnOnceEveryThreadHasFinished)
     EXPECT_EQ(finished.load(), 4);
     // The team goes on working after a failed batch.
     std::atomic<int> runs{0};
-    workers.run(10, [&](std::int32_t) { ++runs; }, [] {});
+    workers.run(
+        10, [&](std::int32_t) { ++runs; }, [] {});
     EXPECT_EQ(runs.load(), 10);
 }
 

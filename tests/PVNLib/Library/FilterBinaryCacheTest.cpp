@@ -77,7 +77,7 @@ TEST(FilterBinaryCacheTest, FileLayoutAndReadingBack)
     const std::wstring path = cache.get_file_path(L"Custom Filters_Metal");
     const std::string bytes = StorageTestFolder::read(path);
     ASSERT_EQ(bytes.size(), 49268u);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[11]), 0x80);  // bit 31 of the count word
+    EXPECT_EQ(static_cast<uint8_t>(bytes[11]), 0x80); // bit 31 of the count word
     EXPECT_EQ(bytes[8], 2);
     EXPECT_EQ(bytes[12 + 6912], 0);
     EXPECT_EQ(bytes[12 + 6912 + 4], 2);
@@ -116,7 +116,7 @@ TEST(FilterBinaryCacheTest, FilesThatDoNotMatchAreDeleted)
     check(filter->get_time() + 30000000, true);
     check(filter->get_time() + 40000000, false);
 
-    fixture.cache.save_thumbnails(*filter);  // written anew
+    fixture.cache.save_thumbnails(*filter); // written anew
     std::string bytes = StorageTestFolder::read(path);
     StorageTestFolder::write(path, bytes.substr(0, bytes.size() - 1));
     FilterBinaryCache reader(fixture.folder.file(L"Thumbnails"), &fixture.storage);
@@ -159,7 +159,7 @@ TEST(FilterBinaryCacheTest, EvictedEntriesAreReadBackFromTheirFiles)
                                            make_picture(84, static_cast<uint8_t>(20 + i)), false);
     }
     EXPECT_LE(fixture.storage.get_used_size(), fixture.storage.get_limit());
-    EXPECT_FALSE(fixture.cache.lock(*filters[0]));  // dropped
+    EXPECT_FALSE(fixture.cache.lock(*filters[0])); // dropped
     EXPECT_EQ(first_byte(fixture.cache.get_preset_thumbnail(*filters[0], filters[0]->get_preset(1))), 20);
     EXPECT_EQ(first_byte(fixture.cache.get_preset_thumbnail(*filters[3], filters[3]->get_preset(1))), 23);
 

@@ -148,8 +148,8 @@ TEST(FilterCategoryTest, PruningRemovesEmptyChainsAndKeepsDeepFilters)
     auto* inner = new TestFolderCategory(fixture.storage.get(), L"Inner", empty);
     new TestFolderCategory(fixture.storage.get(), L"Empty too", inner);
     auto* kept = new TestFolderCategory(fixture.storage.get(), L"Kept", &root);
-    auto* deep = new TestFolderCategory(fixture.storage.get(), L"3",
-                                        new TestFolderCategory(fixture.storage.get(), L"2", kept));
+    auto* deep =
+        new TestFolderCategory(fixture.storage.get(), L"3", new TestFolderCategory(fixture.storage.get(), L"2", kept));
     std::unique_ptr<FilterInfo> filter = make_named_filter(L"Deep");
     deep->add_filter(filter.get());
 
@@ -246,7 +246,8 @@ TEST(FilterCategoryLibTest, PopularityOrdersUseTheLibraryStructure)
         bool pick;
     };
     // Popularities 20, 10, 10 and 20: ( downloads + 1 ) x rank x id / 300.
-    for (const Case& test : {Case{150, 4, 9, false}, Case{300, 1, 9, false}, Case{600, 1, 4, true}, Case{100, 3, 19, false}})
+    for (const Case& test :
+         {Case{150, 4, 9, false}, Case{300, 1, 9, false}, Case{600, 1, 4, true}, Case{100, 3, 19, false}})
     {
         LibraryStructure::Family family;
         family.m_id = test.id;

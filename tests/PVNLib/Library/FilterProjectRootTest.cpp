@@ -75,7 +75,8 @@ TEST(FilterProjectRootTest, DefaultFolderFromDiskAndFile)
               L"Unable to proceed: a top-level path such as / cannot be used for a project folder.");
     std::wstring taken = project + L"/Alpha";
     EXPECT_FALSE(root.validate_project_folder(taken));
-    EXPECT_EQ(fixture.log.messages.back(), L"Unable to proceed: another project folder already exists at " + taken + L".");
+    EXPECT_EQ(fixture.log.messages.back(),
+              L"Unable to proceed: another project folder already exists at " + taken + L".");
 }
 
 TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
@@ -140,7 +141,7 @@ TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
     EXPECT_FALSE(fs::exists(fs::path(project + L"/Alpha/Wood")));
     EXPECT_TRUE(fs::exists(fs::path(project + L"/Wood - Copy/Deep/Fir.pvxml")));
     EXPECT_EQ(log.moves, (std::vector<std::wstring>{L"Project_Alpha_Wood_Pine -> Project_Wood - Copy_Pine",
-                                                     L"Project_Alpha_Wood_Deep_Fir -> Project_Wood - Copy_Deep_Fir"}));
+                                                    L"Project_Alpha_Wood_Deep_Fir -> Project_Wood - Copy_Deep_Fir"}));
     EXPECT_EQ(inner->get_location(), L"Wood - Copy");
     storage.get_move_filter_event().unbind();
 

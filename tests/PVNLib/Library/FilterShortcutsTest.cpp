@@ -37,7 +37,9 @@ DataItem shortcut_list(const std::vector<std::wstring>& ids)
 class TestShortcutsRoot : public FilterCategoryShortcutsRoot
 {
 public:
-    explicit TestShortcutsRoot(FilterStorageBase* storage) : FilterCategoryShortcutsRoot(L"Root", nullptr, storage, L"") {}
+    explicit TestShortcutsRoot(FilterStorageBase* storage) : FilterCategoryShortcutsRoot(L"Root", nullptr, storage, L"")
+    {
+    }
     uint32_t get_type() const override { return CATEGORY_FAVORITES_ROOT; }
 };
 
@@ -375,10 +377,18 @@ TEST(FilterShortcutsTest, HistoryGroupsByAgeAndKeepsTheLatestTime)
     storage.add(L"c");
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string file = "<FilterShortcuts>"
-                             "<Filter path=\"Custom Filters_a\" time=\"" + std::to_string(now - 100) + "\"/>"
-                             "<Filter path=\"Custom Filters_b\" time=\"" + std::to_string(now - 700000) + "\"/>"
-                             "<Filter path=\"Custom Filters_b\" time=\"" + std::to_string(now - 90000) + "\"/>"
-                             "<Filter path=\"Custom Filters_c\" time=\"" + std::to_string(now + 3600) + "\"/>"
+                             "<Filter path=\"Custom Filters_a\" time=\"" +
+                             std::to_string(now - 100) +
+                             "\"/>"
+                             "<Filter path=\"Custom Filters_b\" time=\"" +
+                             std::to_string(now - 700000) +
+                             "\"/>"
+                             "<Filter path=\"Custom Filters_b\" time=\"" +
+                             std::to_string(now - 90000) +
+                             "\"/>"
+                             "<Filter path=\"Custom Filters_c\" time=\"" +
+                             std::to_string(now + 3600) +
+                             "\"/>"
                              "</FilterShortcuts>";
     StorageTestFolder::write(storage.file(L"Recent.xml"), file);
     FilterCategoryRecentRoot root(L"History", nullptr, &storage, L"Recent.xml");
@@ -448,7 +458,9 @@ TEST(FilterShortcutsTest, HistoryPeriodsFollowTheClockAndReleaseTheLocks)
     fresh->set_last_used_time(now - 10);
     ahead->set_last_used_time(now + 3600);
     old->set_last_used_time(now - 3000000);
-    auto group = [&](uint32_t index) { return Zelk::checked_cast<FilterCategoryShortcuts>(root.get_subcategory(index)); };
+    auto group = [&](uint32_t index) {
+        return Zelk::checked_cast<FilterCategoryShortcuts>(root.get_subcategory(index));
+    };
     group(0)->add_shortcut(yesterday);
     group(0)->add_shortcut(fresh);
     group(0)->add_shortcut(ahead);
@@ -491,7 +503,8 @@ TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)
     EXPECT_EQ(filter_names(*root.get_list()), std::vector<std::wstring>{L"a"});
     root.save();
     EXPECT_TRUE(root.reload());
-    EXPECT_EQ(StorageTestFolder::read(storage.file(L"System/NewFilters.xml")).find("Custom Filters_b"), std::string::npos);
+    EXPECT_EQ(StorageTestFolder::read(storage.file(L"System/NewFilters.xml")).find("Custom Filters_b"),
+              std::string::npos);
 
     FilterCategoryTransactionFilters transactions(L"Transactions", &storage, L"Transaction.xml");
     transactions.reload();

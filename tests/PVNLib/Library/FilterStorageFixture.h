@@ -70,8 +70,8 @@ struct StorageFixture
 {
     explicit StorageFixture(const std::wstring& factory = std::wstring(), bool defer_roots = false)
         : cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring()),
-          storage(std::make_unique<PVNLib::FilterStorage>(environment, folder.path(), factory, &cache_storage,
-                                                          defer_roots))
+          storage(
+              std::make_unique<PVNLib::FilterStorage>(environment, folder.path(), factory, &cache_storage, defer_roots))
     {
         storage->get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
     }
@@ -96,7 +96,8 @@ struct LibraryFolder
 {
     LibraryFolder()
     {
-        PVNLib::LibraryStructure structure(folder.file(L"System/LibraryStructure.xml"), folder.file(L"System/Library.xml"));
+        PVNLib::LibraryStructure structure(folder.file(L"System/LibraryStructure.xml"),
+                                           folder.file(L"System/Library.xml"));
         structure.put_group({Zelk::LocalizedString(L"Texture Filters"), 2, PVNLib::FilterType(2), 1});
         structure.put_category({Zelk::LocalizedString(L"Wood"), 10, 2});
         structure.set_filter_info(5, 1, 10, Zelk::LocalizedString(L"Bark"), L"ann", 10);

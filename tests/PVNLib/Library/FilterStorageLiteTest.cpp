@@ -48,8 +48,9 @@ struct Package
             source.load(MINIMAL_FILTER_PATH, file_version);
             PVNLib::LibraryFilterInfo::save_as_library_file(source, id, version, folder.file(L"Library"));
             if (id != 6)
-                StorageTestFolder::write(folder.file(L"Thumbnails/" + PVNLib::LibraryFilterInfo::make_offline_id(id, version)),
-                                         "thumbnail " + std::to_string(id));
+                StorageTestFolder::write(
+                    folder.file(L"Thumbnails/" + PVNLib::LibraryFilterInfo::make_offline_id(id, version)),
+                    "thumbnail " + std::to_string(id));
         }
     }
 
@@ -93,7 +94,8 @@ TEST(FilterStorageLite, LoadListsTheFiltersTheStructureKnowsInItsCategories)
     // The roots: Wood, Stone, then the search result and the updates; one more is an error.
     ASSERT_EQ(lite.storage.get_roots_count(), 4u);
     EXPECT_EQ(lite.storage.get_root(0)->get_name(), L"Wood");
-    EXPECT_EQ(ids_of(lite.storage.get_root(0)->get_filters()), (std::vector<std::wstring>{L"Library_6-10", L"Library_5-1"}));
+    EXPECT_EQ(ids_of(lite.storage.get_root(0)->get_filters()),
+              (std::vector<std::wstring>{L"Library_6-10", L"Library_5-1"}));
     EXPECT_EQ(lite.storage.get_root(1)->get_name(), L"Stone");
     EXPECT_EQ(lite.storage.get_root(2), lite.storage.get_search_result());
     EXPECT_EQ(lite.storage.get_root(3), lite.storage.get_updates());
@@ -174,7 +176,8 @@ TEST(FilterStorageLite, CacheEntriesOfAnotherVersionOrDamagedEndOrSkip)
     }
     // An entry written by another version of the program ends the load.
     std::string cache = StorageTestFolder::read(package.folder.file(L"CachedInfos.xml"));
-    const std::string version = "major_version=\"" + std::to_string(PVNLib::get_application_version().get_major()) + "\"";
+    const std::string version =
+        "major_version=\"" + std::to_string(PVNLib::get_application_version().get_major()) + "\"";
     ASSERT_NE(cache.find(version), std::string::npos);
     std::string older = cache;
     older.replace(older.find(version), version.size(), "major_version=\"1\"");
@@ -197,7 +200,8 @@ TEST(FilterStorageLite, LinksInThePackageAreNotFollowed)
     StorageTestFolder elsewhere;
     // A filter file that is a link and a cache that is a link are left alone.
     fs::rename(fs::path(package.folder.file(L"Library/Library_7-1.pvxml")), fs::path(elsewhere.file(L"seven.pvxml")));
-    fs::create_symlink(fs::path(elsewhere.file(L"seven.pvxml")), fs::path(package.folder.file(L"Library/Library_7-1.pvxml")));
+    fs::create_symlink(fs::path(elsewhere.file(L"seven.pvxml")),
+                       fs::path(package.folder.file(L"Library/Library_7-1.pvxml")));
     StorageTestFolder::write(elsewhere.file(L"cache.xml"), "not a cache");
     fs::create_symlink(fs::path(elsewhere.file(L"cache.xml")), fs::path(package.folder.file(L"CachedInfos.xml")));
     Lite lite(package);
@@ -237,7 +241,8 @@ TEST(FilterStorageLite, ComparisonAndTransferIntoAFullStorage)
     StorageTestFolder elsewhere;
     StorageTestFolder::write(elsewhere.file(L"victim"), "keep");
     fs::create_directories(fs::path(library.folder.file(L"System/Thumbnails")));
-    fs::create_symlink(fs::path(elsewhere.file(L"victim")), fs::path(library.folder.file(L"System/Thumbnails/Library_7-1")));
+    fs::create_symlink(fs::path(elsewhere.file(L"victim")),
+                       fs::path(library.folder.file(L"System/Thumbnails/Library_7-1")));
     std::vector<std::pair<uint32_t, uint32_t>> steps;
     lite.storage.apply_transaction(
         target.storage,

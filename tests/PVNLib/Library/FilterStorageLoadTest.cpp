@@ -333,7 +333,8 @@ TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsIt
     // One library filter, both custom filters, one message naming the records' folder.
     EXPECT_EQ(result.substr(0, result.find('\n')), "1 2 1") << result;
     EXPECT_NE(result.find("The filter library cannot save its records in " +
-                          Zelk::Strings::to_utf8(library.folder.file(L"System")) + "; nothing was lost. The disk is full."),
+                          Zelk::Strings::to_utf8(library.folder.file(L"System")) +
+                          "; nothing was lost. The disk is full."),
               std::string::npos)
         << result;
     EXPECT_EQ(files_below(library.folder.path()), before);

@@ -114,8 +114,8 @@ TEST(FilterStorageQueriesTest, NextCategoryIsTheFollowingSiblingAndSelectionsCou
         filters.push_back(make_named_filter(name));
         b->add_filter(filters.back().get());
     }
-    for (const FilterCategoryItems& items : {FilterCategoryItems{b, a, filters[0].get(), nullptr},
-                                             FilterCategoryItems{a, nullptr, filters[0].get(), b}})
+    for (const FilterCategoryItems& items :
+         {FilterCategoryItems{b, a, filters[0].get(), nullptr}, FilterCategoryItems{a, nullptr, filters[0].get(), b}})
     {
         EXPECT_EQ(FilterStorage::count_filters(items), 1u);
         EXPECT_EQ(FilterStorage::count_categories(items), 2u);
@@ -133,8 +133,7 @@ TEST(FilterStorageQueriesTest, PresetImageUsersAreTheFilesOfFiltersWhosePresetsR
     FilterStorage& storage = *fixture.storage;
     // Each filter's presets, each preset the images its controls read (a "!" reads it through a unique item).
     const auto add = [](std::vector<std::unique_ptr<FilterInfo>>& list, const std::wstring& name,
-                        const std::vector<std::vector<std::wstring>>& presets)
-    {
+                        const std::vector<std::vector<std::wstring>>& presets) {
         list.push_back(make_named_filter(name));
         for (const auto& images : presets)
         {
@@ -142,8 +141,8 @@ TEST(FilterStorageQueriesTest, PresetImageUsersAreTheFilesOfFiltersWhosePresetsR
             controls.add_item(L"Control");
             for (const std::wstring& image : images)
             {
-                DataItem& control = image[0] == L'!' ? controls.add_unique_item(L"Picked")
-                                                     : controls.add_item(L"Control");
+                DataItem& control =
+                    image[0] == L'!' ? controls.add_unique_item(L"Picked") : controls.add_item(L"Control");
                 control.add_unique_item(L"InputImage")
                     .add_parameter(TYPE_ID, L"value")
                     .set_id(image[0] == L'!' ? image.substr(1) : image);

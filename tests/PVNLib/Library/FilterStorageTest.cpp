@@ -226,7 +226,8 @@ TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsInHitOrder)
     StorageFixture fixture;
     FilterStorage& storage = *fixture.storage;
     for (const wchar_t* path : {L"/x/Library_42-1.pvxml", L"/x/Library_7-3.pvxml"})
-        storage.add_library_filter(LibraryFilterInfo::create_from_cached_info(path, CachedFilterInfo(), false), nullptr);
+        storage.add_library_filter(LibraryFilterInfo::create_from_cached_info(path, CachedFilterInfo(), false),
+                                   nullptr);
     TestFolderCategory search(&storage, L"wood", nullptr, L"", CATEGORY_SEARCH_RESULT);
     auto stale = make_named_filter(L"Stale");
     search.add_filter(stale.get());
@@ -244,7 +245,8 @@ TEST(FilterStorageTest, AFactoryCopyRestampsTheThumbnailsOfTheCopiedLibraryFiles
     StorageTestFolder library;
     std::filesystem::create_directories(std::filesystem::path(library.file(L"System/Thumbnails")));
     StorageTestFolder::write(library.file(L"System/Version"), stamp(get_application_version().get_major() - 1, 0));
-    const std::wstring thumbnail = library.file(L"System/Thumbnails/" + FilterBinaryCache::make_file_name(L"Library_5-1"));
+    const std::wstring thumbnail =
+        library.file(L"System/Thumbnails/" + FilterBinaryCache::make_file_name(L"Library_5-1"));
     StorageTestFolder::write(thumbnail, std::string(16, '\0'));
 
     EXPECT_FALSE(FilterStorage::check_system_version(library.path(), factory.path(), nullptr));

@@ -151,8 +151,8 @@ TEST(FilterUserStoragesTest, FolderCommandsNewRenameAndDelete)
     FilterCategory* created = top->create_subcategory();
     EXPECT_EQ(created->get_name(), L"New Folder (2)");
     EXPECT_TRUE(fs::is_directory(fs::path(mine + L"/New Folder (2)")));
-    EXPECT_EQ(names_of(*top), (std::vector<std::wstring>{L"New Folder", L"New Folder (1)", L"New Folder (2)",
-                                                          L"Stone", L"Wood"}));
+    EXPECT_EQ(names_of(*top),
+              (std::vector<std::wstring>{L"New Folder", L"New Folder (1)", L"New Folder (2)", L"Stone", L"Wood"}));
 
     auto* wood = Zelk::checked_cast<FilterCategoryUser>(top->find_category(mine + L"/Wood"));
     EXPECT_FALSE(wood->rename(L"Wood", storage));
@@ -160,7 +160,7 @@ TEST(FilterUserStoragesTest, FolderCommandsNewRenameAndDelete)
     fs::create_directories(fs::path(mine + L"/OnDisk"));
     EXPECT_FALSE(wood->rename(L"OnDisk", storage));
     EXPECT_EQ(log.messages, (std::vector<std::wstring>{L"Category with name 'Stone' already exists.",
-                                                        L"Folder with name 'OnDisk' already exists."}));
+                                                       L"Folder with name 'OnDisk' already exists."}));
     EXPECT_TRUE(wood->rename(L"Timber", storage));
     FilterInfo* filter = wood->get_filter(0);
     EXPECT_EQ(filter->get_path(), mine + L"/Timber/Oak_1.pvxml");
@@ -192,11 +192,21 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     StorageTestFolder elsewhere;
     const std::wstring a = elsewhere.file(L"a");
     const std::string file = "<UserStorages>"
-                             "<UserStorage name=\"A\" path=\"" + fs::path(a).string() + "\"/>"
-                             "<UserStorage name=\"B\" default=\"true\" path=\"" + fs::path(elsewhere.file(L"b")).string() + "\"/>"
-                             "<UserStorage name=\"C\" default=\"true\" path=\"" + fs::path(elsewhere.file(L"c")).string() + "\"/>"
-                             "<UserStorage name=\"Inside\" path=\"" + fs::path(a + L"/x").string() + "\"/>"
-                             "<UserStorage name=\"Above\" path=\"" + fs::path(elsewhere.path()).string() + "\"/>"
+                             "<UserStorage name=\"A\" path=\"" +
+                             fs::path(a).string() +
+                             "\"/>"
+                             "<UserStorage name=\"B\" default=\"true\" path=\"" +
+                             fs::path(elsewhere.file(L"b")).string() +
+                             "\"/>"
+                             "<UserStorage name=\"C\" default=\"true\" path=\"" +
+                             fs::path(elsewhere.file(L"c")).string() +
+                             "\"/>"
+                             "<UserStorage name=\"Inside\" path=\"" +
+                             fs::path(a + L"/x").string() +
+                             "\"/>"
+                             "<UserStorage name=\"Above\" path=\"" +
+                             fs::path(elsewhere.path()).string() +
+                             "\"/>"
                              "</UserStorages>";
     fs::create_directories(fs::path(fixture.folder.file(L"System")));
     StorageTestFolder::write(fixture.folder.file(L"System/UserStorages.xml"), file);
@@ -215,8 +225,8 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     // lies above them.
     const wchar_t* top_level = L"Unable to proceed: a top-level path such as %ls cannot be used for a storage folder.";
     std::wstring library_parent = fs::path(fixture.folder.path()).parent_path().wstring();
-    for (std::wstring path : {std::wstring(L"/"), Zelk::IO::get_absolute_path(L"~"), fixture.folder.path(),
-                              library_parent})
+    for (std::wstring path :
+         {std::wstring(L"/"), Zelk::IO::get_absolute_path(L"~"), fixture.folder.path(), library_parent})
     {
         fixture.log.messages.clear();
         std::wstring checked = path;
@@ -359,8 +369,7 @@ TEST(FilterUserStoragesTest, FilterFilesWhoseNamesAreNotUtf8LoadRenameAndDelete)
     ASSERT_EQ(top->get_subcategory(0)->get_filters().size(), 1u);
     FilterInfo* filter = top->get_filter(0);
     EXPECT_EQ(Zelk::IO::to_native_path(filter->get_path()), latin1);
-    EXPECT_EQ(Zelk::IO::to_native_path(top->get_subcategory(0)->get_filter(0)->get_path()),
-              mine + "/\xC3/inner.pvxml");
+    EXPECT_EQ(Zelk::IO::to_native_path(top->get_subcategory(0)->get_filter(0)->get_path()), mine + "/\xC3/inner.pvxml");
     FilterInfo read;
     Version version;
     EXPECT_EQ(read.load(filter->get_path(), version), 1u);

@@ -165,11 +165,10 @@ TEST(LibraryStructureTest, WritesInKeyOrderAndReadsBack)
 TEST(LibraryStructureTest, DuplicatesAndMissingContentRevision)
 {
     Files files;
-    StorageTestFolder::write(files.structure,
-                             structure_file(family_element(100, 10, 1) + family_element(100, 10, 3),
-                                            filter_element(100, 1, false, "first") +
-                                                filter_element(100, 1, true, "last"),
-                                            "<CategoriesListRevision value=\"3\"/>"));
+    StorageTestFolder::write(
+        files.structure, structure_file(family_element(100, 10, 1) + family_element(100, 10, 3),
+                                        filter_element(100, 1, false, "first") + filter_element(100, 1, true, "last"),
+                                        "<CategoriesListRevision value=\"3\"/>"));
     ASSERT_TRUE(files.store.load(L""));
     EXPECT_EQ(files.store.get_content_revision(), 0);
     EXPECT_EQ(files.store.get_family(100).m_rank, 1u);
@@ -215,7 +214,7 @@ TEST(LibraryStructureTest, DamagedStructureLoadsAsEmpty)
         EXPECT_TRUE(files.store.get_filters().empty());
         EXPECT_TRUE(files.store.get_families().empty());
         EXPECT_EQ(files.store.get_categories_list_revision(), 0);
-        EXPECT_EQ(files.store.get_library_run_count(), 0u);  // "Library.xml" not read
+        EXPECT_EQ(files.store.get_library_run_count(), 0u); // "Library.xml" not read
         EXPECT_EQ(StorageTestFolder::read(files.structure + L".bad"), content);
 
         files.store.save_structure();
@@ -254,11 +253,11 @@ TEST(LibraryStructureTest, LibraryFileMergesOrResets)
     store.add_search_request(L"ash");
     store.set_last_vote_sync_time(77);
     ASSERT_TRUE(store.load(L""));
-    EXPECT_EQ(store.get_stat_counter(100, LibraryStructure::STAT_EYE), 6u);    // from the file
-    EXPECT_EQ(store.get_stat_counter(100, LibraryStructure::STAT_USAGE), 5u);  // from the file
-    EXPECT_EQ(store.get_stat_counter(200, LibraryStructure::STAT_EYE), 2u);    // only in memory
+    EXPECT_EQ(store.get_stat_counter(100, LibraryStructure::STAT_EYE), 6u);   // from the file
+    EXPECT_EQ(store.get_stat_counter(100, LibraryStructure::STAT_USAGE), 5u); // from the file
+    EXPECT_EQ(store.get_stat_counter(200, LibraryStructure::STAT_EYE), 2u);   // only in memory
     EXPECT_EQ(store.get_search_requests(), (std::set<std::wstring>{L"ash", L"oak"}));
-    EXPECT_EQ(store.get_last_vote_sync_time(), 77u);  // not in the file
+    EXPECT_EQ(store.get_last_vote_sync_time(), 77u); // not in the file
 
     // Without "StoredInfo" the block in memory stays.
     StorageTestFolder::write(files.library, HEADER + "<Library><StatsSearch/><StatsFamilies/></Library>");
@@ -293,17 +292,17 @@ TEST(LibraryStructureTest, StructureUpdates)
     store.update_rating_info(100, 3, 50, true, true, 2, false);
     store.set_viewed(100, 1, true);
     store.set_filter_info(100, 1, 4, Zelk::LocalizedString(L"One b"), L"a", 11);
-    EXPECT_TRUE(store.get_filter(100, 1).is_viewed());  // kept for the same version
+    EXPECT_TRUE(store.get_filter(100, 1).is_viewed()); // kept for the same version
     EXPECT_EQ(store.get_filter(100, 1).m_client_version, 4);
-    EXPECT_EQ(store.get_family(100).m_category, 11);  // only the category changes
+    EXPECT_EQ(store.get_family(100).m_category, 11); // only the category changes
     EXPECT_EQ(store.get_family(100).m_rank, 3u);
     EXPECT_EQ(store.get_family_category(100), 11);
     EXPECT_EQ(store.get_family_category(999), 0);
 
     // A family's versions: from 0 upward, whatever lies around them.
     const int32_t last = std::numeric_limits<int32_t>::max();
-    for (const auto& [family, version] : std::vector<std::pair<int32_t, int32_t>>{
-             {100, -1}, {100, 0}, {100, 2}, {101, 0}, {last, 1}, {last, last}})
+    for (const auto& [family, version] :
+         std::vector<std::pair<int32_t, int32_t>>{{100, -1}, {100, 0}, {100, 2}, {101, 0}, {last, 1}, {last, last}})
         store.set_filter_info(family, version, 3, Zelk::LocalizedString(L"v"), L"", 10);
     std::vector<int32_t> versions;
     for (const auto& [key, filter] : store.get_family_filters(100))
@@ -319,7 +318,7 @@ TEST(LibraryStructureTest, StructureUpdates)
     EXPECT_FALSE(store.has_family(101));
     EXPECT_TRUE(store.are_stats_empty());
     store.remove_filters({FilterKey(100, 1), FilterKey(100, 2)});
-    EXPECT_FALSE(store.has_family(100));  // the version -1 does not count
+    EXPECT_FALSE(store.has_family(100)); // the version -1 does not count
     EXPECT_TRUE(store.has_filter(100, -1));
 
     // Clearing the structure keeps the filters until their families come back.
@@ -335,7 +334,7 @@ TEST(LibraryStructureTest, StructureUpdates)
     family.m_category = 10;
     store.add_family(family);
     family.m_category = 12;
-    store.add_family(family);  // an existing family stays
+    store.add_family(family); // an existing family stays
     EXPECT_EQ(store.get_family(last).m_category, 10);
 
     store.mark_all_viewed();
@@ -347,13 +346,15 @@ TEST(LibraryStructureTest, ErrorsOfLookupsAndCounters)
     Files files;
     LibraryStructure& store = files.store;
     store.set_filter_info(100, 1, 3, Zelk::LocalizedString(L"F"), L"", 10);
-    EXPECT_EQ(message_of([&] { store.get_filter(100, 2); }), L"Filter family (100) and version (2) could not be found.");
+    EXPECT_EQ(message_of([&] { store.get_filter(100, 2); }),
+              L"Filter family (100) and version (2) could not be found.");
     EXPECT_EQ(message_of([&] { store.get_family(7); }), L"Filter family (7) could not be found.");
     EXPECT_EQ(message_of([&] { store.set_viewed(100, 2, true); }),
               L"Could not update rating info for unknown filter (100, 2).");
     EXPECT_EQ(message_of([&] { store.increment_usage_count(7); }),
               L"Could not increment usage counter for unknown filter (7).");
-    EXPECT_EQ(message_of([&] { store.add_eye_count(7, 1); }), L"Could not increment eye counter for unknown filter (7).");
+    EXPECT_EQ(message_of([&] { store.add_eye_count(7, 1); }),
+              L"Could not increment eye counter for unknown filter (7).");
     EXPECT_EQ(message_of([&] { store.get_stat_counter(7, 1); }), L"Could not get stat counter for unknown filter (7).");
     EXPECT_EQ(message_of([&] { store.update_rating_info(7, 0, 0, false, false, 0, false); }),
               L"Unexpected rank value (0).");
@@ -365,7 +366,7 @@ TEST(LibraryStructureTest, ErrorsOfLookupsAndCounters)
     store.update_rating_info(7, 2, 0, false, false, 0, false);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Could not update rating info for unknown filter (7).\n");
 
-    EXPECT_EQ(store.get_stat_counter(100, 7), 0u);  // no statistics yet: any kind
+    EXPECT_EQ(store.get_stat_counter(100, 7), 0u); // no statistics yet: any kind
     store.increment_usage_count(100);
     EXPECT_EQ(message_of([&] { store.get_stat_counter(100, 7); }), L"Unexpected filter stat type rank (7).");
 
@@ -375,7 +376,7 @@ TEST(LibraryStructureTest, ErrorsOfLookupsAndCounters)
     EXPECT_EQ(store.get_stat_counter(100, LibraryStructure::STAT_EYE), std::numeric_limits<uint32_t>::max());
 
     EXPECT_FALSE(store.get_view_state(100, 1, 2));
-    EXPECT_TRUE(store.get_view_state(100, 1, 1));  // installed counts as seen
+    EXPECT_TRUE(store.get_view_state(100, 1, 1)); // installed counts as seen
 }
 
 TEST(LibraryStructureTest, DayCodes)
@@ -394,13 +395,13 @@ TEST(LibraryStructureTest, DayCodes)
     EXPECT_EQ(store.get_download_filter_first_day(), today);
     EXPECT_TRUE(Zelk::IO::file_exists(files.library));
     Zelk::IO::delete_file(files.library);
-    store.note_first_download_day();  // already set: no second save
+    store.note_first_download_day(); // already set: no second save
     EXPECT_FALSE(Zelk::IO::file_exists(files.library));
 
     EXPECT_TRUE(store.has_days_passed_since_first_download(today, 0));
     EXPECT_FALSE(store.has_days_passed_since_first_download(today, 1));
     EXPECT_TRUE(store.has_days_passed_since_first_download(today + 2, 2));
-    EXPECT_TRUE(store.has_days_passed_since_first_download(today - 1, 1000));  // clock set back
+    EXPECT_TRUE(store.has_days_passed_since_first_download(today - 1, 1000)); // clock set back
 
     store.set_last_usage_permission_form_displayed_day(today);
     EXPECT_NE(StorageTestFolder::read(files.library)

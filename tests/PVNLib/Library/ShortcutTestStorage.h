@@ -49,10 +49,7 @@ public:
     uint32_t get_filters_count() const override { return static_cast<uint32_t>(m_filters.size()); }
     bool is_new_filter(const PVNLib::FilterInfo*) const override { return false; }
     PVNLib::LibraryStructure& get_library_structure() override { throw Zelk::StateError(L"no structure"); }
-    const PVNLib::LibraryStructure& get_library_structure() const override
-    {
-        throw Zelk::StateError(L"no structure");
-    }
+    const PVNLib::LibraryStructure& get_library_structure() const override { throw Zelk::StateError(L"no structure"); }
     void report_problem(int32_t level, const PVNLib::Version&, const std::wstring&) override
     {
         problems.push_back(level);

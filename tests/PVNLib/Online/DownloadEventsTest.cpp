@@ -43,8 +43,8 @@ TEST(DownloadEvents, PreSubmitResultsStatusTextsAndQueueItems)
     EXPECT_TRUE(closed.m_submission_closed);
     EXPECT_EQ(closed.m_closed_message, L"Back soon");
 
-    const std::vector<std::pair<int, std::wstring>> texts = {
-        {1, L"OK"}, {2, L"canceled"}, {3, L"error"}, {4, L"TCP error"}, {0, L""}, {5, L""}};
+    const std::vector<std::pair<int, std::wstring>> texts = {{1, L"OK"},        {2, L"canceled"}, {3, L"error"},
+                                                             {4, L"TCP error"}, {0, L""},         {5, L""}};
     for (const auto& [status, text] : texts)
         EXPECT_EQ(DownloadResult::get_status_text(status), text);
 

@@ -38,11 +38,11 @@
 #include <unistd.h>
 
 using namespace PVNLib;
-using ParvaneTests::png_bytes;
 using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::ServiceBehaviour;
 using LibraryServiceTest::TestCertificates;
 using LibraryServiceTest::TestLibraryService;
+using ParvaneTests::png_bytes;
 using Zelk::OS::Environment;
 using Zelk::OS::MethodEventHandler;
 
@@ -64,8 +64,7 @@ protected:
     static void TearDownTestSuite() { s_certificates.reset(); }
 
     DownloadStorageTls()
-        : service(*s_certificates),
-          curves(empty_curves_folder(folder)),
+        : service(*s_certificates), curves(empty_curves_folder(folder)),
           cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring()),
           library(std::make_unique<FilterStorage>(library_environment, folder.path(), L"", &cache_storage, false)),
           store(library->get_library_structure())
@@ -73,7 +72,8 @@ protected:
         storage = std::make_unique<DownloadStorage>(reply, curves, *library, 77);
         storage->set_library_url(Zelk::Strings::from_utf8(service.url()));
         storage->get_client().set_certificate_authorities(s_certificates->ca_file());
-        reply.add_handler(MethodEventHandler<HandshakeEvent, DownloadStorageTls>(&DownloadStorageTls::on_handshake, this));
+        reply.add_handler(
+            MethodEventHandler<HandshakeEvent, DownloadStorageTls>(&DownloadStorageTls::on_handshake, this));
         reply.add_handler(
             MethodEventHandler<UsageStatsSentEvent, DownloadStorageTls>(&DownloadStorageTls::on_usage_stats, this));
         reply.add_handler(
@@ -208,7 +208,8 @@ protected:
     {
         const std::wstring curves = folder.file(L"Curves");
         Zelk::IO::create_directories(curves);
-        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurvePresets>\n\t<Index/>\n</CurvePresets>\n";
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurvePresets>\n\t<Index/>\n</CurvePresets>\n";
         Zelk::IO::replace_file_contents(curves + L"/CurvePresets.xml", text.data(), text.size());
         return curves;
     }
@@ -545,7 +546,8 @@ TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedTex
     } rows[] = {
         {[&] {
              service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
-                 "GetFilterXml", [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = false; });
+                 "GetFilterXml",
+                 [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = false; });
          },
          L"The library server turned down the request for the file of filter 100 (version 1).",
          "failure: get_filter_xml(100, 1) failed.\n"},
@@ -555,7 +557,8 @@ TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedTex
          },
          L"The library server's answer to the request for the file of filter 100 (version 2) is incomplete.",
          "failure: Server report broken data. get_filter_xml(100, 2) failed.\n"},
-        {[&] { service.set_behaviour(ServiceBehaviour::Fault); }, describe_service_failure(ServiceFailure::server_error),
+        {[&] { service.set_behaviour(ServiceBehaviour::Fault); },
+         describe_service_failure(ServiceFailure::server_error),
          "failure: " + Zelk::Strings::to_utf8(describe_service_failure(ServiceFailure::server_error)) + "\n"},
     };
     int version = 1;
@@ -615,7 +618,8 @@ TEST_F(DownloadStorageTls, TheUpdateCheckOffersNewUpdatedAndUnavailableFiltersBy
     install(104, 1);
     // Family 105 is no longer offered and not installed.
     store.set_filter_info(105, 1, major, Zelk::LocalizedString(L"Gone"), L"", 6);
-    offer({{100, 1}, {100, 2}, {100, 3}, {100, 4}, {100, 5}, {101, 1}, {101, 2}, {102, 4}, {103, 1}, {104, 1}, {104, 2}});
+    offer(
+        {{100, 1}, {100, 2}, {100, 3}, {100, 4}, {100, 5}, {101, 1}, {101, 2}, {102, 4}, {103, 1}, {104, 1}, {104, 2}});
 
     storage->check_filter_updates(false);
     run_until(1);

@@ -28,7 +28,8 @@
 using namespace PVNLib;
 namespace G = Zelk::Graphics;
 
-namespace {
+namespace
+{
 
 void set_pixel(G::BitmapRGBA_F32& bitmap, int x, int y, std::array<float, 4> value)
 {
@@ -74,15 +75,15 @@ TEST(FilterSubmissionHelper, ConvertsOverTheCheckerboard)
     };
     // Cells of 8 x 8: (0, 0) is light, (8, 0) and (0, 8) dark, (8, 8) light.
     const Case cases[] = {
-        {0, 0, {0.5f, 0.25f, 1.0f, 1.0f}, {255, 64, 128}},  // opaque: its own colour, 127.5 to even 128
-        {1, 0, {0.2f, 0.3f, 0.4f, 0.0f}, {255, 255, 255}},  // transparent on a light cell
-        {8, 0, {0.2f, 0.3f, 0.4f, 0.0f}, {204, 204, 204}},  // transparent on a dark cell
+        {0, 0, {0.5f, 0.25f, 1.0f, 1.0f}, {255, 64, 128}}, // opaque: its own colour, 127.5 to even 128
+        {1, 0, {0.2f, 0.3f, 0.4f, 0.0f}, {255, 255, 255}}, // transparent on a light cell
+        {8, 0, {0.2f, 0.3f, 0.4f, 0.0f}, {204, 204, 204}}, // transparent on a dark cell
         {0, 8, {1.0f, 1.0f, 1.0f, -3.0f}, {204, 204, 204}},
-        {8, 8, {0.0f, 0.0f, 0.0f, 0.5f}, {128, 128, 128}},  // half over light
-        {9, 0, {0.0f, 0.0f, 0.0f, 0.5f}, {102, 102, 102}},  // half over dark
-        {2, 0, {2.0f, -1.0f, 0.5f, 7.0f}, {128, 0, 255}},   // clamped; alpha above 1 is opaque
-        {3, 0, {nan, inf, -inf, 1.0f}, {0, 255, 0}},        // non-finite: 0, +inf 1
-        {4, 0, {1.0f, 1.0f, 1.0f, nan}, {255, 255, 255}},   // no alpha: transparent
+        {8, 8, {0.0f, 0.0f, 0.0f, 0.5f}, {128, 128, 128}}, // half over light
+        {9, 0, {0.0f, 0.0f, 0.0f, 0.5f}, {102, 102, 102}}, // half over dark
+        {2, 0, {2.0f, -1.0f, 0.5f, 7.0f}, {128, 0, 255}},  // clamped; alpha above 1 is opaque
+        {3, 0, {nan, inf, -inf, 1.0f}, {0, 255, 0}},       // non-finite: 0, +inf 1
+        {4, 0, {1.0f, 1.0f, 1.0f, nan}, {255, 255, 255}},  // no alpha: transparent
         {10, 0, {0.0f, 0.0f, 0.0f, inf}, {0, 0, 0}},
     };
     G::BitmapRGBA_F32 source(16, 16);
@@ -130,15 +131,18 @@ TEST(FilterSubmissionHelper, RejectsMismatchedSizesAndCells)
 {
     G::BitmapRGBA_F32 source(4, 4);
     G::BitmapBGR_U8 wrong(4, 3), right(4, 4);
-    EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(wrong, source, 8.0, 8.0, false), Zelk::ArgumentError);
-    EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(right, source, 0.0, 8.0, false), Zelk::ArgumentError);
+    EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(wrong, source, 8.0, 8.0, false),
+                 Zelk::ArgumentError);
+    EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(right, source, 0.0, 8.0, false),
+                 Zelk::ArgumentError);
     EXPECT_THROW(FilterSubmissionHelper::convert_to_preview_bitmap(right, source, 8.0, std::nan(""), false),
                  Zelk::ArgumentError);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // A lit filter with presets loaded into a rendering context.
 class SubmissionContextTest : public ::testing::Test
@@ -241,8 +245,8 @@ TEST_F(SubmissionContextTest, VariationsFollowTheSeedAndKeepLockedControls)
     info.get_locks().get_control_locks()[L"angle 01"] = true;
     const auto prepare = [&](std::int32_t level, std::uint32_t seed, std::int32_t final_width,
                              std::int32_t final_height) {
-        FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 512, 512, final_width, final_height,
-                                                          level, seed, false);
+        FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 512, 512, final_width, final_height, level,
+                                                          seed, false);
         PreparedState prepared{context.get_settings(false), {}};
         prepared.state.capture(context);
         return prepared;
@@ -260,8 +264,9 @@ TEST_F(SubmissionContextTest, VariationsFollowTheSeedAndKeepLockedControls)
         EXPECT_EQ(first.settings.variation, second.settings.variation);
         EXPECT_TRUE(first.state.find_control(L"angle 01").value.equals(preset.state.find_control(L"angle 01").value))
             << "the locked control keeps the preset's value";
-        changed = changed || !first.state.find_control(L"intslider 01").value.equals(
-                                 preset.state.find_control(L"intslider 01").value);
+        changed =
+            changed ||
+            !first.state.find_control(L"intslider 01").value.equals(preset.state.find_control(L"intslider 01").value);
         EXPECT_TRUE(first.state != preset.state);
     }
     EXPECT_TRUE(changed) << "unlocked controls are drawn";
@@ -300,4 +305,4 @@ TEST_F(SubmissionContextTest, ValidChannelsAreThoseTheSettingsProvide)
     EXPECT_EQ(FilterSubmissionHelper::get_valid_export_channels_mask(context, 0, true), 0u);
 }
 
-}  // namespace
+} // namespace

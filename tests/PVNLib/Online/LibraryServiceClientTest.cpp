@@ -38,12 +38,12 @@
 #include <thread>
 
 using namespace PVNLib;
-using ParvaneTests::png_bytes;
 using LibraryServiceTest::bytes_of;
 using LibraryServiceTest::CapturedRequest;
 using LibraryServiceTest::ServiceBehaviour;
 using LibraryServiceTest::TestCertificates;
 using LibraryServiceTest::TestLibraryService;
+using ParvaneTests::png_bytes;
 
 namespace
 {
@@ -85,8 +85,7 @@ protected:
     static void SetUpTestSuite() { s_certificates = std::make_unique<TestCertificates>(); }
     static void TearDownTestSuite() { s_certificates.reset(); }
 
-    LibraryClientTls()
-        : service(*s_certificates), client(77)
+    LibraryClientTls() : service(*s_certificates), client(77)
     {
         client.set_library_url(Zelk::Strings::from_utf8(service.url()));
         client.set_certificate_authorities(s_certificates->ca_file());
@@ -209,12 +208,12 @@ TEST_F(LibraryClientTls, TheLibraryStructureIsRebuiltFromCategoriesRatingsAndSho
     EXPECT_EQ(store.get_family_category(100), 5);
 
     // The client's revision: only the content revision changes.
-    service.answer<_ns1__GetCategoriesListEx, Response>(
-        "GetCategoriesListEx", [](struct soap*, const auto&, Response& response) {
-            response.GetCategoriesListExResult = true;
-            response.serverRevision = 13;
-            response.serverContentRevision = 42;
-        });
+    service.answer<_ns1__GetCategoriesListEx, Response>("GetCategoriesListEx",
+                                                        [](struct soap*, const auto&, Response& response) {
+                                                            response.GetCategoriesListExResult = true;
+                                                            response.serverRevision = 13;
+                                                            response.serverContentRevision = 42;
+                                                        });
     EXPECT_FALSE(client.get_categories_list(store));
     EXPECT_EQ(store.get_content_revision(), 42);
     EXPECT_NE(store.find_category(5), nullptr);
@@ -323,7 +322,7 @@ TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirt
     // A picture beyond the pixel cap is refused before it is decoded.
     const std::string huge = png_bytes(4097, 4096);
     EXPECT_THROW(LibraryServiceClient::decode_preview_bitmap(reinterpret_cast<const unsigned char*>(huge.data()),
-                                                            static_cast<std::int64_t>(huge.size())),
+                                                             static_cast<std::int64_t>(huge.size())),
                  Zelk::ArgumentError);
 }
 
@@ -331,9 +330,8 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
 {
     const auto user_filters = [&](ns1__UserFiltersResult result) {
         service.answer<_ns1__GetUserFilters, _ns1__GetUserFiltersResponse>(
-            "GetUserFilters", [result](struct soap*, const auto&, auto& response) {
-                response.GetUserFiltersResult = result;
-            });
+            "GetUserFilters",
+            [result](struct soap*, const auto&, auto& response) { response.GetUserFiltersResult = result; });
     };
     std::vector<UserFilterInfo> filters;
     bool user_known = true;
@@ -415,9 +413,10 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
             response.filters->FilterShortInfo.push_back(info);
         });
     LibraryStructure store(L"", L"");
-    EXPECT_EQ(failure_of([&] { client.get_filters_short_info({{100, 3}}, store); }).message,
+    EXPECT_EQ(failure_of([&] {
+                  client.get_filters_short_info({{100, 3}}, store);
+              }).message,
               L"Server report broken data. get_filters_short_info() failed.");
-
 }
 
 // A server that answers is never taken for one that cannot be reached: a fault of the service, an HTTP error
@@ -500,13 +499,12 @@ TEST_F(LibraryClientTls, SubmissionResultsGiveTheUserAndLimitFlags)
         bool limit_reached;
         std::wstring failure;
     };
-    for (const Case& c : std::vector<Case>{
-             {ns1__Result__Ok, true, false, L""},
-             {ns1__Result__UnknownUser, false, false, L""},
-             {ns1__Result__LimitReached, true, true, L""},
-             {ns1__Result__Error, false, false, L"submit_filter() failed."},
-             {ns1__Result__LogicalProtocolFailure, false, false,
-              L"Logical protocol error occurred. submit_filter() failed."}})
+    for (const Case& c : std::vector<Case>{{ns1__Result__Ok, true, false, L""},
+                                           {ns1__Result__UnknownUser, false, false, L""},
+                                           {ns1__Result__LimitReached, true, true, L""},
+                                           {ns1__Result__Error, false, false, L"submit_filter() failed."},
+                                           {ns1__Result__LogicalProtocolFailure, false, false,
+                                            L"Logical protocol error occurred. submit_filter() failed."}})
     {
         SCOPED_TRACE(static_cast<int>(c.result));
         service.answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
@@ -538,16 +536,32 @@ TEST_F(LibraryClientTls, UnreachableServiceAbortAndSettings)
     // One call of every operation.
     const auto operations = [](LibraryServiceClient& c) {
         return std::vector<std::function<void()>>{
-            [&c] { Zelk::LocalizedString m; c.is_filter_library_online(m); },
+            [&c] {
+                Zelk::LocalizedString m;
+                c.is_filter_library_online(m);
+            },
             [&c] { c.get_service_version(); },
-            [&c] { std::wstring t, m; c.is_submission_allowed(t, m); },
+            [&c] {
+                std::wstring t, m;
+                c.is_submission_allowed(t, m);
+            },
             [&c] { c.is_categories_revision_equal(1, 1); },
-            [&c] { std::vector<UserFilterInfo> f; bool k; c.get_user_filters_list(L"a", L"b", f, k); },
-            [&c] { LibraryServiceClient::FilterVersions v; c.get_families_versions_list(v); },
+            [&c] {
+                std::vector<UserFilterInfo> f;
+                bool k;
+                c.get_user_filters_list(L"a", L"b", f, k);
+            },
+            [&c] {
+                LibraryServiceClient::FilterVersions v;
+                c.get_families_versions_list(v);
+            },
             [&c] { c.get_filter_preview(1, 1); },
             [&c] { c.get_filter_xml(1, 1); },
             [&c] { c.get_filter_small_preview(1, 1); },
-            [&c] { std::vector<std::unique_ptr<LibraryServiceClient::Bitmap>> p; c.get_filter_preset_previews(1, 1, 1, p); },
+            [&c] {
+                std::vector<std::unique_ptr<LibraryServiceClient::Bitmap>> p;
+                c.get_filter_preset_previews(1, 1, 1, p);
+            },
             [&c] { c.download_server_notify({1}); },
             [&c] { c.search_server_notify({L"a"}); },
             [&c] { c.vote({1}, 1); },

@@ -86,7 +86,7 @@ TEST(SubmissionProblemsTest, EnvironmentsImagesChannelsAndLocksInOrder)
 {
     Fixture fixture;
     auto filter = make_filter(3);
-    set_environment(filter->get_preset(0), L"Church");  // one of the program's own
+    set_environment(filter->get_preset(0), L"Church"); // one of the program's own
     // Map type 1 is the final image too, as earlier versions store it.
     filter->get_preset(1).get_settings().m_map_type = 1;
     EXPECT_TRUE(fixture.problems(*filter).empty());
@@ -102,7 +102,7 @@ TEST(SubmissionProblemsTest, EnvironmentsImagesChannelsAndLocksInOrder)
     for (int i = 0; i < 10; ++i)
         controls[std::to_wstring(i)] = i < 3;
     filter->get_locks().get_control_locks() = controls;
-    EXPECT_EQ(fixture.problems(*filter), (std::vector<uint32_t>{0, 12, 6}));  // 3 of 10 locked pass
+    EXPECT_EQ(fixture.problems(*filter), (std::vector<uint32_t>{0, 12, 6})); // 3 of 10 locked pass
 
     filter->get_locks().get_control_locks()[L"3"] = true;
     EXPECT_EQ(fixture.problems(*filter), (std::vector<uint32_t>{0, 12, 6, 20}));

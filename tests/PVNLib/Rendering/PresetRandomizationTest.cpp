@@ -55,7 +55,8 @@ protected:
         context.create_blank_filter();
         ComponentManager& manager = context.get_component_manager();
         root().set_filter_type(1);
-        auto& target = dynamic_cast<ParvaneTests::PresetTarget&>(*manager.create_component(L"PresetTestTarget", L"target"));
+        auto& target =
+            dynamic_cast<ParvaneTests::PresetTarget&>(*manager.create_component(L"PresetTestTarget", L"target"));
         for (ConnectionPoint* point : manager.get_root_map().get_interface())
         {
             if (point->is_visible() && !point->is_connected() && point->check_connection(&target) == 0)
@@ -100,8 +101,8 @@ TEST(PresetRandomizationDrawsTest, StayInsideTheirRanges)
     {
         double v, percent, a, b, low, high;
     } windows[] = {
-        {0.02, 10, 0, 1, 0.0, 0.1},    {0.98, 10, 0, 1, 0.93, 1.0},     {0.5, 100, 0, 10, 0.0, 10.0},
-        {3.0, 10, 0, 1, 1.0, 1.0},     {-2.0, 10, 0, 1, 0.0, 0.1},      {NOT_A_NUMBER, 10, 0, 1, 0.0, 0.1},
+        {0.02, 10, 0, 1, 0.0, 0.1}, {0.98, 10, 0, 1, 0.93, 1.0}, {0.5, 100, 0, 10, 0.0, 10.0},
+        {3.0, 10, 0, 1, 1.0, 1.0},  {-2.0, 10, 0, 1, 0.0, 0.1},  {NOT_A_NUMBER, 10, 0, 1, 0.0, 0.1},
     };
     for (const auto& w : windows)
     {
@@ -139,8 +140,8 @@ TEST(PresetRandomizationDrawsTest, StayInsideTheirRanges)
 
     // One seamless size keeps its entry; several are drawn by index, halves to even.
     EXPECT_EQ(R::listed_size({300.0}, 300.0, 20, 0.7), 300.0);
-    EXPECT_EQ(R::listed_size({1.0, 2.0, 3.0}, 2.0, 100, 0.25), 1.0);  // index 0.5 rounds to 0
-    EXPECT_EQ(R::listed_size({1.0, 2.0, 3.0}, 1.0, 100, 0.75), 3.0);  // index 1.5 rounds to 2
+    EXPECT_EQ(R::listed_size({1.0, 2.0, 3.0}, 2.0, 100, 0.25), 1.0); // index 0.5 rounds to 0
+    EXPECT_EQ(R::listed_size({1.0, 2.0, 3.0}, 1.0, 100, 0.75), 3.0); // index 1.5 rounds to 2
     EXPECT_EQ(R::listed_size({1.0, 2.0, 3.0}, 3.0, 20, 1.0), 3.0);
     EXPECT_THROW(R::listed_size({}, 1.0, 20, 0.5), Zelk::StateError);
     EXPECT_EQ(R::free_size(50.0, 0.0, 40, 0.5), 50.0) << "no side: the size stays";
@@ -216,7 +217,7 @@ TEST_F(PresetRandomizationTest, ControlsAreDrawnAndLocksHold)
 TEST_F(PresetRandomizationTest, LightingStaysValid)
 {
     LightingSettings lighting;
-    lighting.m_ambient_light = {0.2, -0.1, 0.3};  // mixed signs: left alone, nothing drawn
+    lighting.m_ambient_light = {0.2, -0.1, 0.3}; // mixed signs: left alone, nothing drawn
     AreaLight flat;
     flat.m_direction[0] = 1.0;
     flat.m_direction[2] = 0.0;

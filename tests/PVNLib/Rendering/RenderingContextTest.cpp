@@ -65,7 +65,8 @@ std::unique_ptr<DataItem> read_filter_file(const char* name)
 class RenderingContextTest : public ::testing::Test
 {
 protected:
-    RenderingContextTest() : context(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, true)
+    RenderingContextTest()
+        : context(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, true)
     {
         // The preset fixture holds German texts and the shared test point type; each test runs
         // in a process of its own under CTest.
@@ -121,8 +122,9 @@ TEST_F(RenderingContextTest, SettingsCorrectionWithoutAFilter)
     EXPECT_EQ(message_of([&] { context.set_output_type(3); }), L"Invalid or unexpected output type 3.");
     context.set_output_type(2);
     EXPECT_EQ(context.get_output_type(), 2u);
-    EXPECT_NE(message_of([&] { context.get_component_manager(); }).find(L"Missing component manager in rendering context"),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { context.get_component_manager(); }).find(L"Missing component manager in rendering context"),
+        std::wstring::npos);
 }
 
 TEST_F(RenderingContextTest, BlankFilterSizesItsOutput)
@@ -261,7 +263,8 @@ TEST_F(RenderingContextTest, ApplyingAndStoringPresets)
     EXPECT_TRUE(requested.seamless);
     EXPECT_EQ(requested.supersampling_kernel, 2u);
     EXPECT_TRUE(requested.full_antialiasing);
-    EXPECT_EQ(dynamic_cast<RootComponent&>(manager.get_root_map()).get_lighting_settings().m_environment.m_name, L"Sky");
+    EXPECT_EQ(dynamic_cast<RootComponent&>(manager.get_root_map()).get_lighting_settings().m_environment.m_name,
+              L"Sky");
     EXPECT_EQ(context.get_preview_image(), L"LIFESAVER_OPAQUE");
     EXPECT_FALSE(context.has_images_to_load());
 
@@ -275,8 +278,9 @@ TEST_F(RenderingContextTest, ApplyingAndStoringPresets)
     EXPECT_EQ(stored.get_lighting(), strong.get_lighting());
     DataParameter id(TYPE_ID, L"id");
     id.set_id(L"intslider 01");
-    EXPECT_EQ(stored.get_controls().get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(),
-              5u);
+    EXPECT_EQ(
+        stored.get_controls().get_item_with_parameter(id).get_item(L"Value").get_parameter(L"value").get_unsigned(),
+        5u);
     context.store_to_preset(stored, 4);
     EXPECT_EQ(stored.get_settings().m_map_type,
               static_cast<uint32_t>(ExportRenderingInfo::ExportChannelInfo::get_map_type(4)));
@@ -293,7 +297,8 @@ TEST_F(RenderingContextTest, ApplyingAndStoringPresets)
     info.get_preset(1).get_settings().m_map_type = 18;
     context.validate_presets_export_channels_settings(info, legacy);
     EXPECT_EQ(info.get_default_preset().get_settings().m_channels, legacy);
-    EXPECT_EQ(info.get_preset(1).get_settings().m_map_type, 0u) << "a channel the set does not allow falls back to Final";
+    EXPECT_EQ(info.get_preset(1).get_settings().m_map_type, 0u)
+        << "a channel the set does not allow falls back to Final";
     EXPECT_THROW(context.apply_preset(nullptr), Zelk::ArgumentError);
 }
 
@@ -313,9 +318,11 @@ TEST_F(RenderingContextTest, APresetHoldingAnotherTypesChannelsLeavesTheFiltersO
         context.unload_filter();
         context.set_settings(sized(800, 600));
         ASSERT_TRUE(context.reload_filter(&info));
-        const int32_t type = dynamic_cast<RootComponent&>(context.get_component_manager().get_root_map()).get_filter_type();
+        const int32_t type =
+            dynamic_cast<RootComponent&>(context.get_component_manager().get_root_map()).get_filter_type();
         const RenderingSettings::ChannelsSettings own(type);
-        const RenderingSettings::ChannelsSettings expected = stored == type ? info.get_default_preset().get_settings().m_channels : own;
+        const RenderingSettings::ChannelsSettings expected =
+            stored == type ? info.get_default_preset().get_settings().m_channels : own;
         EXPECT_EQ(context.get_settings(false).channels, expected);
         EXPECT_EQ(context.get_settings(true).channels, expected);
         context.apply_preset(&info.get_preset(1));
@@ -356,7 +363,9 @@ TEST_F(RenderingContextTest, ExportChannelsAndLabels)
     EXPECT_EQ(context.get_channel_label(legacy, 1, &root), L"");
     EXPECT_EQ(context.get_channel_label(legacy, 4, &root), L"Bump  (affected by Surface Height)");
     EXPECT_EQ(context.get_channel_label(legacy, 2, &root), L"Diffuse");
-    EXPECT_NE(message_of([&] { context.get_channel_label(legacy, 4, other); }).find(L"Invalid channel 4 for root component 'other'"),
+    EXPECT_NE(message_of([&] {
+                  context.get_channel_label(legacy, 4, other);
+              }).find(L"Invalid channel 4 for root component 'other'"),
               std::wstring::npos);
     EXPECT_NE(message_of([&] { context.get_channel_label(legacy, 1024, &root); }).find(L"Invalid channel 1024"),
               std::wstring::npos);

@@ -109,11 +109,11 @@ TEST(RenderingManagerTest, MissingImagesWithoutALoaderFailTheItem)
     RenderingStorage& storage = *fixture.storage;
     storage.get_next_item(RestartMode::restart, 0);
     const Item item = *storage.get_in_progress().begin();
-    fixture.manager->get_environment().post_event(MissingInputImagesEvent(
-        &fixture.manager->get_worker(0),
-        RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
-                            &fixture.manager->get_renderer(), item),
-        {L"image"}));
+    fixture.manager->get_environment().post_event(
+        MissingInputImagesEvent(&fixture.manager->get_worker(0),
+                                RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
+                                                    &fixture.manager->get_renderer(), item),
+                                {L"image"}));
     fixture.manager->get_environment().process_slave_pass(&fixture.master);
     ASSERT_EQ(fixture.exceptions.size(), 1u);
     EXPECT_EQ(fixture.exceptions[0],
@@ -168,7 +168,7 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
     auto dispatch = [&] { manager.get_environment().process_slave_pass(&fixture.master); };
     const int32_t old_generation = manager.get_generation();
     manager.unload_filter();
-    fixture.map = nullptr;  // went with the filter
+    fixture.map = nullptr; // went with the filter
     manager.create_blank_filter();
     ASSERT_NE(manager.get_generation(), old_generation);
     // Answers to older requests, and to other requesters, are dropped.
@@ -182,8 +182,8 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
 
     manager.get_environment().post_event(
         FileProcessingProcessEvent(&manager, manager.get_generation(), 0, 1, 2, L"sky", L"/sky.png"));
-    manager.get_environment().post_event(FileProcessingCompleteEvent(&manager, manager.get_generation(), 0, true, {},
-                                                                     {{L"sky", L"/sky.png"}}));
+    manager.get_environment().post_event(
+        FileProcessingCompleteEvent(&manager, manager.get_generation(), 0, true, {}, {{L"sky", L"/sky.png"}}));
     dispatch();
     EXPECT_EQ(seen,
               (std::vector<std::wstring>{L"complete 0", L"process sky /sky.png 1/2", L"complete 1 sky=/sky.png"}));
@@ -227,9 +227,9 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
         Serialization::DataItem curve_presets(L"CurvePresets");
         curve_presets.add_unique_item(L"Index");
-        auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr,
-                                                          static_cast<DataExchange*>(nullptr), loader.get(),
-                                                          &curve_presets, 1, false, true);
+        auto manager =
+            std::make_unique<RenderingManager>(&master, nullptr, nullptr, static_cast<DataExchange*>(nullptr),
+                                               loader.get(), &curve_presets, 1, false, true);
         manager->create_blank_filter();
         RenderingSettings settings = manager->get_settings(false);
         settings.output_width = settings.output_height = 32;
@@ -247,8 +247,7 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         const Item item = *storage.get_in_progress().begin();
         manager->get_environment().post_event(MissingInputImagesEvent(
             &manager->get_worker(0),
-            RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item),
-            {L"sky"}));
+            RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item), {L"sky"}));
         const auto pump = [&](bool with_owner, const std::function<bool()>& done) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!done() && std::chrono::steady_clock::now() < deadline)

@@ -51,9 +51,9 @@ public:
         EXPECT_TRUE(probe_registered);
         ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
         curve_presets.add_unique_item(L"Index");
-        manager = std::make_unique<PresetRecordingManager>(
-            &master, nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, threads, false,
-            true);
+        manager =
+            std::make_unique<PresetRecordingManager>(&master, nullptr, nullptr, static_cast<DataExchange*>(nullptr),
+                                                     nullptr, &curve_presets, threads, false, true);
         manager->create_blank_filter();
         RenderingSettings settings = manager->get_settings(false);
         settings.output_width = width;

@@ -171,11 +171,11 @@ TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
 
     // A result code outside 0 to 2 is refused before the counter changes.
     const Item running = *fixture.storage->get_in_progress().begin();
-    fixture.manager->get_environment().post_event(RenderingCompleteEvent(
-        &fixture.manager->get_worker(0),
-        RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
-                            &fixture.manager->get_renderer(), running),
-        static_cast<RenderResult>(7)));
+    fixture.manager->get_environment().post_event(
+        RenderingCompleteEvent(&fixture.manager->get_worker(0),
+                               RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
+                                                   &fixture.manager->get_renderer(), running),
+                               static_cast<RenderResult>(7)));
     expect_message<Zelk::StateError>(
         [&] { fixture.manager->get_environment().process_slave_pass(&fixture.master); },
         Zelk::Strings::format(L"Unexpected rendering result 7 for queue item with origin (%i;%i) in rendering "
@@ -234,8 +234,8 @@ TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsIt
         if (waiting_stop_follows)
             manager.stop_rendering();
         else
-            EXPECT_TRUE(fixture.pump(
-                [&] { return storage.get_completed().size() == 1 && manager.is_rendering_complete(); }));
+            EXPECT_TRUE(
+                fixture.pump([&] { return storage.get_completed().size() == 1 && manager.is_rendering_complete(); }));
         fixture.pump([] { return false; }, 0.02);
         EXPECT_FALSE(manager.is_stop_pending());
         EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
@@ -298,7 +298,8 @@ TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAga
             EXPECT_EQ(fixture.reports, 0);
             manager.update_rendering();
         }
-        ASSERT_TRUE(fixture.pump([&] { return storage.get_completed().size() == 2 && manager.is_rendering_complete(); }));
+        ASSERT_TRUE(
+            fixture.pump([&] { return storage.get_completed().size() == 2 && manager.is_rendering_complete(); }));
         fixture.pump([] { return false; }, 0.02);
         EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
         EXPECT_TRUE(storage.is_queue_empty());

@@ -40,9 +40,9 @@ TEST(RenderingManagerTest, WorkerThreadsCarryTheManagersName)
         for (uint32_t index = 0; index < threads; ++index)
         {
             const std::string expected =
-                threads == 1 ? Zelk::Strings::format("RenderingMgr %p", static_cast<void*>(fixture.manager.get()))
-                             : Zelk::Strings::format("RenderingMgr %p %u", static_cast<void*>(fixture.manager.get()),
-                                                     index);
+                threads == 1
+                    ? Zelk::Strings::format("RenderingMgr %p", static_cast<void*>(fixture.manager.get()))
+                    : Zelk::Strings::format("RenderingMgr %p %u", static_cast<void*>(fixture.manager.get()), index);
             EXPECT_EQ(Zelk::Threading::get_thread_name(fixture.manager->get_worker(index).get_owner_thread()),
                       expected);
         }
@@ -58,8 +58,8 @@ TEST(RenderingManagerTest, RendersEveryItemOnceWithAtMostOneItemPerWorker)
         uint32_t threads;
         uint32_t flags;
     };
-    for (const Case& test : {Case{1, 0x100}, Case{2, 0x100}, Case{4, 0x100}, Case{4, 0x101}, Case{3, 0x0},
-                             Case{8, 0x101}})
+    for (const Case& test :
+         {Case{1, 0x100}, Case{2, 0x100}, Case{4, 0x100}, Case{4, 0x101}, Case{3, 0x0}, Case{8, 0x101}})
     {
         SCOPED_TRACE(testing::Message() << test.threads << " threads, flags " << test.flags);
         ManagerFixture fixture(test.threads, test.flags);
@@ -170,7 +170,7 @@ TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)
 
 TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandOver)
 {
-    Preset preset;  // the final image
+    Preset preset; // the final image
     ManagerFixture fixture(2, 0x0);
     fixture.storage->preset = &preset;
     fixture.manager->start_rendering();

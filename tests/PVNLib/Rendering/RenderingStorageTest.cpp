@@ -118,8 +118,8 @@ TEST(RenderingStorageTest, ReturnQueueItemPositions)
         uint32_t position;
         std::vector<int32_t> expected;
     };
-    for (const Case& test : {Case{0, {1, 2, 3, 0}}, Case{1, {1, 0, 2, 3}}, Case{3, {1, 2, 3, 0}},
-                             Case{10, {1, 2, 3, 0}}})
+    for (const Case& test :
+         {Case{0, {1, 2, 3, 0}}, Case{1, {1, 0, 2, 3}}, Case{3, {1, 2, 3, 0}}, Case{10, {1, 2, 3, 0}}})
     {
         StorageHolder storage(0);
         storage->set_queue({block(0), block(1), block(2), block(3)});
@@ -168,7 +168,7 @@ TEST(RenderingStorageTest, ManyFiltersStorageParksTheQueueInRequests)
     StorageHolder storage(1);
     EXPECT_TRUE(storage->add_queue_item(0, 0, nullptr, nullptr, 0, nullptr, 1));
     storage->clear_queue();
-    EXPECT_FALSE(storage->is_queue_empty());  // the request still waits
+    EXPECT_FALSE(storage->is_queue_empty()); // the request still waits
     EXPECT_TRUE(storage->add_queue_item(0, 0, nullptr, nullptr, 0, nullptr, 2));
     EXPECT_TRUE(storage->add_queue_item(0, 0, nullptr, nullptr, 0, nullptr, 3));
     storage->clear_queue();
@@ -200,11 +200,11 @@ TEST(RenderingStorageTest, AddAndRemoveItems)
     StorageHolder storage(1);
     FilterInfo* filter = reinterpret_cast<FilterInfo*>(uintptr_t(0x1000));
     EXPECT_TRUE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5));
-    EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5));  // already queued
+    EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5)); // already queued
     EXPECT_EQ(storage->get_queue().size(), 1u);
 
     const Item item = *storage->get_next_item(RestartMode::none, 0);
-    EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5));  // in progress
+    EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5)); // in progress
     storage->complete_queue_item(item);
     EXPECT_TRUE(storage->is_completed(item));
     // An equal completed item renders again.
@@ -312,15 +312,20 @@ TEST(RenderingStorageTest, SetQueueChecksEveryItemFirst)
     single->set_queue({block(7)});
     Item named = block(1);
     named.filter = filter;
-    expect_message<Zelk::ArgumentError>([&] { single->set_queue({block(0), named}); },
-                                        L"Preview rendering storage must render single filter.");
+    expect_message<Zelk::ArgumentError>(
+        [&] {
+            single->set_queue({block(0), named});
+        },
+        L"Preview rendering storage must render single filter.");
     EXPECT_EQ(queue_origins(*single), (std::vector<int32_t>{7}));
 
     StorageHolder many(1);
     many->set_queue({named});
     named.source = source;
     expect_message<Zelk::ArgumentError>(
-        [&] { many->set_queue({block(0), named}); },
+        [&] {
+            many->set_queue({block(0), named});
+        },
         L"Root component must be zero because of filter will be reloaded before rendering.");
     EXPECT_EQ(queue_origins(*many), (std::vector<int32_t>{1}));
 }

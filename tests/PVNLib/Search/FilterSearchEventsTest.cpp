@@ -6,7 +6,8 @@
 
 using namespace PVNLib::FilterSearch;
 
-namespace {
+namespace
+{
 
 using BrowserStart = SearchingStartEvent<SearchTargetType::Browser>;
 using StoredStart = SearchingStartEvent<SearchTargetType::StoredSearches>;
@@ -16,11 +17,13 @@ using StoredComplete = SearchCompleteEvent<SearchTargetType::StoredSearches>;
 // Handlers pick events by class identifier: each target is a class of its own.
 TEST(FilterSearchEvents, EveryClassAndTargetHasItsOwnIdentifier)
 {
-    const Zelk::OS::EventIdentifier identifiers[] = {
-        IndexingStartEvent::get_class_identifier_static(), IndexingAbortEvent::get_class_identifier_static(),
-        IndexingExceptionEvent::get_class_identifier_static(), BrowserStart::get_class_identifier_static(),
-        StoredStart::get_class_identifier_static(),       BrowserComplete::get_class_identifier_static(),
-        StoredComplete::get_class_identifier_static()};
+    const Zelk::OS::EventIdentifier identifiers[] = {IndexingStartEvent::get_class_identifier_static(),
+                                                     IndexingAbortEvent::get_class_identifier_static(),
+                                                     IndexingExceptionEvent::get_class_identifier_static(),
+                                                     BrowserStart::get_class_identifier_static(),
+                                                     StoredStart::get_class_identifier_static(),
+                                                     BrowserComplete::get_class_identifier_static(),
+                                                     StoredComplete::get_class_identifier_static()};
     for (size_t i = 0; i < std::size(identifiers); ++i)
         for (size_t j = i + 1; j < std::size(identifiers); ++j)
             EXPECT_NE(identifiers[i], identifiers[j]) << i << " " << j;
@@ -65,4 +68,4 @@ TEST(FilterSearchEvents, IndexingRequestsShareTheirKeySets)
     EXPECT_TRUE(IndexingStartEvent(nullptr, nullptr, nullptr, nullptr).is_full_synchronization());
 }
 
-}  // namespace
+} // namespace

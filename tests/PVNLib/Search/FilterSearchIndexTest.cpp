@@ -13,7 +13,8 @@
 
 using namespace PVNLib::FilterSearch;
 
-namespace {
+namespace
+{
 
 // The text engine leaks a few small records when it fails to read a damaged index; they are not
 // reported as this program's leaks.
@@ -78,7 +79,7 @@ TEST(FilterSearchIndex, SearchesStemmedWordsAndAnswersWithKeys)
     // Words are stemmed: a tile matches tiles; a user filter is known by its offline id.
     const auto tiles = index.search(L"  tile ");
     EXPECT_EQ(tiles.size(), 2u);
-    EXPECT_EQ(tiles.front(), L"12");  // the name weighs twice the description
+    EXPECT_EQ(tiles.front(), L"12"); // the name weighs twice the description
     EXPECT_EQ(index.search(L"glowing"), std::vector<std::wstring>{L"My_Glow"});
     EXPECT_EQ(index.search(L"30"), std::vector<std::wstring>{L"30"});
     EXPECT_TRUE(index.search(L" \t ").empty());
@@ -102,7 +103,7 @@ TEST(FilterSearchIndex, QueriesAreCutAndBadSyntaxAnswersEmpty)
 TEST(FilterSearchIndex, LongAndForeignWordsAreIndexedSafely)
 {
     TextIndex index;
-    const std::wstring long_word(300, L'\u0416');  // far beyond the stemmer's buffer in UTF-8
+    const std::wstring long_word(300, L'\u0416'); // far beyond the stemmer's buffer in UTF-8
     const std::wstring sixty(60, L'\u00e9');
     add(index, {library_document(1, long_word + L" " + sixty + L" ok")});
     EXPECT_EQ(index.search(L"ok").size(), 1u);
@@ -121,7 +122,8 @@ TEST(FilterSearchIndex, BoostedDocumentRanksFirst)
 TEST(FilterSearchIndex, RemovesByKeyAndKeepsStamps)
 {
     TextIndex index;
-    add(index, {library_document(1, L"A", L"", 5), user_document(L"U", L"B"), library_document(3, L"C", L"", 18446744073709551615ull)});
+    add(index, {library_document(1, L"A", L"", 5), user_document(L"U", L"B"),
+                library_document(3, L"C", L"", 18446744073709551615ull)});
     index.remove_documents({L"1", L"U", L"missing"}, {});
     EXPECT_EQ(stamps(index), (std::map<std::wstring, std::uint64_t>{{L"3", 18446744073709551615ull}}));
     // A stopped loop visits nothing.
@@ -142,7 +144,9 @@ TEST(FilterSearchIndex, StoresAndLoadsItsFolderAndSurvivesDamage)
         index.store(folder.wstring());
     }
     // A lock left by a crash is removed; the stored documents come back.
-    const auto is_lock = [](const std::filesystem::path& path) { return path.filename().string().find("lock") != std::string::npos; };
+    const auto is_lock = [](const std::filesystem::path& path) {
+        return path.filename().string().find("lock") != std::string::npos;
+    };
     {
         TextIndex index(folder.wstring());
         EXPECT_EQ(index.search(L"clouds"), std::vector<std::wstring>{L"7"});
@@ -174,4 +178,4 @@ TEST(FilterSearchIndex, SelectsTheDocumentKey)
     EXPECT_EQ(FilterSearchIndexer::select_document_key(nullptr, nullptr), L"");
 }
 
-}  // namespace
+} // namespace

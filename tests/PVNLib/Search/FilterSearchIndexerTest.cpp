@@ -17,7 +17,8 @@ using namespace PVNLib;
 using namespace PVNLib::FilterSearch;
 using namespace ParvaneTests;
 
-namespace {
+namespace
+{
 
 using BrowserStart = SearchingStartEvent<SearchTargetType::Browser>;
 using BrowserComplete = SearchCompleteEvent<SearchTargetType::Browser>;
@@ -146,7 +147,7 @@ TEST(FilterSearchIndexer, SynchronisesUpdatesAndStoresTheIndex)
     EXPECT_EQ(f.replies.search(indexer, L"bark").keys, std::vector<std::wstring>{L"5"});
     indexer.synchronize();
     EXPECT_TRUE(f.replies.search(indexer, L"bark").keys.empty());
-    EXPECT_TRUE(f.replies.search(indexer, L"red").keys.empty());  // same stamp: left alone
+    EXPECT_TRUE(f.replies.search(indexer, L"red").keys.empty()); // same stamp: left alone
     EXPECT_EQ(indexer.get_directory().get_document_count(), 1u);
 }
 
@@ -214,9 +215,9 @@ TEST(FilterSearchIndexer, AFailedRunIsReportedToTheRequester)
     f.add_filter(1, L"Marble", L"", 1);
     CachedFilterInfo cached;
     cached.m_name = Zelk::LocalizedString(L"Orphan");
-    f.storage().add_library_filter(
-        LibraryFilterInfo::create_from_cached_info(f.fixture.folder.file(L"System/Library/Library_40-1.pvxml"), cached, true),
-        f.category);
+    f.storage().add_library_filter(LibraryFilterInfo::create_from_cached_info(
+                                       f.fixture.folder.file(L"System/Library/Library_40-1.pvxml"), cached, true),
+                                   f.category);
 
     std::mutex mutex;
     std::condition_variable arrived;
@@ -277,4 +278,4 @@ TEST(FilterSearchIndexer, FilterKeysAndTheirLookup)
     EXPECT_EQ(FilterSearchIndexer::get_filter_key(*user_filter), L"Mine");
 }
 
-}  // namespace
+} // namespace

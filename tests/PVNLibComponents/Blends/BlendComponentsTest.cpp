@@ -88,16 +88,37 @@ TEST(BlendComponents, ModesAtKnownColours)
     const Rgba normal{0.8, 0.4, 0.2, 1.0}, multiply{0.4, 0.2, 0.1, 1.0}, burn{0.375, 0.0, 0.0, 1.0},
         screen{0.9, 0.7, 0.6, 1.0}, difference{0.3, 0.1, 0.3, 1.0};
     const Row rows[] = {
-        {L"Blend6", 0, normal},     {L"Blend6", 2, multiply}, {L"Blend6", 3, burn},     {L"Blend6", 6, screen},
-        {L"Blend6", 14, difference}, {L"Blend5", 0, normal},  {L"Blend5", 2, multiply}, {L"Blend5", 3, burn},
-        {L"Blend5", 6, screen},     {L"Blend5", 14, difference}, {L"Blend4", 0, normal}, {L"Blend4", 2, multiply},
-        {L"Blend4", 3, burn},       {L"Blend4", 6, screen},   {L"Blend4", 14, difference}, {L"Blend", 0, normal},
-        {L"Blend", 2, multiply},    {L"Blend", 3, burn},      {L"Blend", 5, screen},    {L"Blend", 10, difference},
-        {L"Blend2", 6, screen},     {L"Blend3", 14, difference}, {L"BlendHDR2", 0, normal},
-        {L"BlendHDR2", 2, multiply}, {L"BlendHDR2", 5, difference}, {L"BlendHDR", 5, difference},
+        {L"Blend6", 0, normal},
+        {L"Blend6", 2, multiply},
+        {L"Blend6", 3, burn},
+        {L"Blend6", 6, screen},
+        {L"Blend6", 14, difference},
+        {L"Blend5", 0, normal},
+        {L"Blend5", 2, multiply},
+        {L"Blend5", 3, burn},
+        {L"Blend5", 6, screen},
+        {L"Blend5", 14, difference},
+        {L"Blend4", 0, normal},
+        {L"Blend4", 2, multiply},
+        {L"Blend4", 3, burn},
+        {L"Blend4", 6, screen},
+        {L"Blend4", 14, difference},
+        {L"Blend", 0, normal},
+        {L"Blend", 2, multiply},
+        {L"Blend", 3, burn},
+        {L"Blend", 5, screen},
+        {L"Blend", 10, difference},
+        {L"Blend2", 6, screen},
+        {L"Blend3", 14, difference},
+        {L"BlendHDR2", 0, normal},
+        {L"BlendHDR2", 2, multiply},
+        {L"BlendHDR2", 5, difference},
+        {L"BlendHDR", 5, difference},
         // Index 4 is Lighten in 1.002 and Linear Burn ((0.5 + f) - 1, limited) from 1.003 on.
-        {L"Blend", 4, {0.8, 0.5, 0.5, 1.0}},  {L"Blend2", 4, {0.3, 0.0, 0.0, 1.0}},
-        {L"Blend6", 8, {1.0, 0.9, 0.7, 1.0}}, {L"BlendHDR2", 4, {1.3, 0.9, 0.7, 1.0}},
+        {L"Blend", 4, {0.8, 0.5, 0.5, 1.0}},
+        {L"Blend2", 4, {0.3, 0.0, 0.0, 1.0}},
+        {L"Blend6", 8, {1.0, 0.9, 0.7, 1.0}},
+        {L"BlendHDR2", 4, {1.3, 0.9, 0.7, 1.0}},
     };
     for (const Row& row : rows)
     {
@@ -124,8 +145,8 @@ TEST(BlendComponents, ModeMapChoosesPerPoint)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
-        {L"Blend6", 0.3, 0},  {L"Blend6", 0.5, 1},     {L"Blend6", 2.4, 2},       {L"Blend6", 2.5, 3},
-        {L"Blend6", 40.0, 18}, {L"Blend6", -3.0, 0},   {L"Blend6", nan, 0},       {L"Blend6", inf, 0},
+        {L"Blend6", 0.3, 0},   {L"Blend6", 0.5, 1},          {L"Blend6", 2.4, 2},    {L"Blend6", 2.5, 3},
+        {L"Blend6", 40.0, 18}, {L"Blend6", -3.0, 0},         {L"Blend6", nan, 0},    {L"Blend6", inf, 0},
         {L"Blend6", 1e300, 0}, {L"Blend6", 4294967298.0, 2}, {L"BlendHDR2", 5.0, 5}, {L"BlendHDR2", 25.0, 9},
     };
     for (const Row& row : rows)

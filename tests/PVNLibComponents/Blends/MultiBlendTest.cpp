@@ -19,8 +19,14 @@ namespace
 
 const wchar_t* const CLASSES[] = {L"Multiblend2", L"Multiblend"};
 
-std::wstring layer(int n) { return L"Layer" + std::to_wstring(n); }
-std::wstring opacity(int n) { return L"Opacity" + std::to_wstring(n); }
+std::wstring layer(int n)
+{
+    return L"Layer" + std::to_wstring(n);
+}
+std::wstring opacity(int n)
+{
+    return L"Opacity" + std::to_wstring(n);
+}
 
 TEST(MultiBlend, ClassInformationAndDefaults)
 {

@@ -43,8 +43,10 @@ TEST(BlurCellSizes, ScoreCountsTheSourceCellsEveryResultCellNeeds)
         int32_t rx, ry;
     };
     // Square and unequal cells, radii below, at and past a cell, a picture thinner than a cell.
-    const Case cases[] = {{128, 128, {32, 32}, {128, 128}, 11, 11}, {300, 200, {40, 33}, {64, 96}, 45, 3},
-                          {1000, 37, {32, 64}, {37, 40}, 700, 0}, {1, 1, {32, 32}, {32, 32}, 0, 0},
+    const Case cases[] = {{128, 128, {32, 32}, {128, 128}, 11, 11},
+                          {300, 200, {40, 33}, {64, 96}, 45, 3},
+                          {1000, 37, {32, 64}, {37, 40}, 700, 0},
+                          {1, 1, {32, 32}, {32, 32}, 0, 0},
                           {517, 263, {48, 35}, {96, 70}, 32, 64}};
     for (const Case& c : cases)
         EXPECT_EQ(PVNLib::score_blur_cell_sizes(c.width, c.height, c.a, c.b, c.rx, c.ry),

@@ -46,12 +46,18 @@ TEST(BlurClasses, ConstantSources)
         double tolerance;
     };
     const Row rows[] = {
-        {L"MotionBlur3", CONSTANT, 1e-6},       {L"MotionBlur2", CONSTANT, 1e-6},
-        {L"MotionBlur", CONSTANT, 1e-6},        {L"Sharpen3", CONSTANT, 1e-5},
-        {L"Sharpen2", CONSTANT, 1e-5},          {L"Sharpen", CONSTANT, 1e-5},
-        {L"HighPass4", {0.5, 0.5, 0.5, 1.0}, 1e-6}, {L"HighPass3", {0.5, 0.5, 0.5, 1.0}, 1e-6},
-        {L"HighPass2", {0.5, 0.5, 0.5, 1.0}, 1e-6}, {L"HighPass", {0.5, 0.5, 0.5, 1.0}, 1e-6},
-        {L"EdgeDetector3", {0.0, 0.0, 0.0, 1.0}, 1e-12}, {L"EdgeDetector2", {0.0, 0.0, 0.0, 1.0}, 1e-12},
+        {L"MotionBlur3", CONSTANT, 1e-6},
+        {L"MotionBlur2", CONSTANT, 1e-6},
+        {L"MotionBlur", CONSTANT, 1e-6},
+        {L"Sharpen3", CONSTANT, 1e-5},
+        {L"Sharpen2", CONSTANT, 1e-5},
+        {L"Sharpen", CONSTANT, 1e-5},
+        {L"HighPass4", {0.5, 0.5, 0.5, 1.0}, 1e-6},
+        {L"HighPass3", {0.5, 0.5, 0.5, 1.0}, 1e-6},
+        {L"HighPass2", {0.5, 0.5, 0.5, 1.0}, 1e-6},
+        {L"HighPass", {0.5, 0.5, 0.5, 1.0}, 1e-6},
+        {L"EdgeDetector3", {0.0, 0.0, 0.0, 1.0}, 1e-12},
+        {L"EdgeDetector2", {0.0, 0.0, 0.0, 1.0}, 1e-12},
         {L"EdgeDetector", {0.0, 0.0, 0.0, 1.0}, 1e-12},
     };
     for (const Row& row : rows)
@@ -189,9 +195,9 @@ TEST(BlurClasses, HostileValues)
     // Hostile colours at the source and hostile maps on every samplable input; the settings at their range
     // ends. Every class computes without a fault (the sanitizer build reports any) and renders through the root.
     const double hostile[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967296.0};
-    const wchar_t* classes[] = {L"Blur2", L"Blur", L"MotionBlur3", L"MotionBlur2", L"MotionBlur", L"Sharpen3",
-                                L"Sharpen2", L"Sharpen", L"HighPass4", L"HighPass3", L"HighPass2", L"HighPass",
-                                L"EdgeDetector3", L"EdgeDetector2", L"EdgeDetector"};
+    const wchar_t* classes[] = {L"Blur2",     L"Blur",     L"MotionBlur3",   L"MotionBlur2",   L"MotionBlur",
+                                L"Sharpen3",  L"Sharpen2", L"Sharpen",       L"HighPass4",     L"HighPass3",
+                                L"HighPass2", L"HighPass", L"EdgeDetector3", L"EdgeDetector2", L"EdgeDetector"};
     for (const wchar_t* class_name : classes)
         for (double v : hostile)
             for (double setting : {0.0, 1.0})

@@ -27,7 +27,8 @@ TEST(BlurEngine, ConstantSourceStaysConstantEverywhere)
         for (bool gaussian : {true, false})
             for (double radius : {0.05, 0.2, 0.0})
             {
-                SCOPED_TRACE(testing::Message() << narrow(class_name) << " radius " << radius << " gaussian " << gaussian);
+                SCOPED_TRACE(testing::Message()
+                             << narrow(class_name) << " radius " << radius << " gaussian " << gaussian);
                 ComponentBench bench;
                 Map& blur = bench.create_map(class_name);
                 bench.connect_constant(blur, L"Source", {0.2, 0.4, 0.6, 1.0});
@@ -144,7 +145,8 @@ TEST(BlurEngine, InputCacheSettingsStorage)
     DataItem source(L"Source");
     BlurBase::write_input_cache_settings(source, BlurBase::default_input_cache_settings());
     EXPECT_FALSE(source.has_item(L"InputCacheSettings"));
-    EXPECT_TRUE(BlurBase::are_equal(BlurBase::read_input_cache_settings(source), BlurBase::default_input_cache_settings()));
+    EXPECT_TRUE(
+        BlurBase::are_equal(BlurBase::read_input_cache_settings(source), BlurBase::default_input_cache_settings()));
 
     InputCacheSettings settings{true, 1, 0.5, 0.5};
     BlurBase::write_input_cache_settings(source, settings);
@@ -156,9 +158,9 @@ TEST(BlurEngine, InputCacheSettingsStorage)
 
     // Values that would make the source cache unbounded are refused with a clear error.
     const InputCacheSettings bad[] = {
-        {false, 9, 0.0, 1.0}, {false, 0xFFFFFFFFu, 0.0, 1.0}, {false, 0, NAN, 1.0}, {false, 0, 1.5, 1.0},
-        {false, 0, -0.1, 1.0}, {false, 0, 0.0, NAN}, {false, 0, 0.0, 0.0}, {false, 0, 0.0, 1e300},
-        {false, 0, 0.0, INFINITY},
+        {false, 9, 0.0, 1.0}, {false, 0xFFFFFFFFu, 0.0, 1.0}, {false, 0, NAN, 1.0},
+        {false, 0, 1.5, 1.0}, {false, 0, -0.1, 1.0},          {false, 0, 0.0, NAN},
+        {false, 0, 0.0, 0.0}, {false, 0, 0.0, 1e300},         {false, 0, 0.0, INFINITY},
     };
     for (const InputCacheSettings& s : bad)
     {
@@ -174,8 +176,10 @@ TEST(BlurEngine, InputCacheSettingsStorage)
     // A coarse input renders its source cache without edges-only, antialiasing or jittering, at 0.25 at most.
     const InputCacheSettings coarse = BlurBase::source_cache_settings({true, 3, 0.5, 0.75}, true);
     EXPECT_TRUE(BlurBase::are_equal(coarse, {false, 0, 0.0, 0.25}));
-    EXPECT_TRUE(BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.125}, true), {false, 0, 0.0, 0.125}));
-    EXPECT_TRUE(BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.75}, false), {true, 3, 0.5, 0.75}));
+    EXPECT_TRUE(
+        BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.125}, true), {false, 0, 0.0, 0.125}));
+    EXPECT_TRUE(
+        BlurBase::are_equal(BlurBase::source_cache_settings({true, 3, 0.5, 0.75}, false), {true, 3, 0.5, 0.75}));
 }
 
 TEST(BlurEngine, SettingsPropertyAndRoundTrip)
@@ -210,7 +214,10 @@ TEST(BlurEngine, ImpulsePeakAndTheSourceAntialiasing)
         int32_t peak_x;
         int32_t peak_y;
     };
-    const Row rows[] = {{L"Blur2", 0, 5, 6}, {L"Blur2", 1, 6, 7}, {L"Blur", 1, 6, 7}, {L"MotionBlur3", 1, 5, 6},
+    const Row rows[] = {{L"Blur2", 0, 5, 6},
+                        {L"Blur2", 1, 6, 7},
+                        {L"Blur", 1, 6, 7},
+                        {L"MotionBlur3", 1, 5, 6},
                         {L"MotionBlur3", 0, 5, 6}};
     for (const Row& row : rows)
     {
@@ -227,7 +234,8 @@ TEST(BlurEngine, ImpulsePeakAndTheSourceAntialiasing)
         if (blur.get_interface().has_connection_point(L"Directional"))
             bench.point(blur, L"Directional").set_real_value(0.0);
         Property property = blur.get_property(L"SourceInputCacheSettings", PROPERTY_INTERFACE_ORDINARY);
-        property.set_object(InputCacheSettingsProrperty(L"Source", InputCacheSettings{false, row.antialiasing, 0.0, 1.0}));
+        property.set_object(
+            InputCacheSettingsProrperty(L"Source", InputCacheSettings{false, row.antialiasing, 0.0, 1.0}));
         blur.set_property(property);
         const auto pixels = bench.render(blur, 16, 16, 16.0);
         size_t best = 0;

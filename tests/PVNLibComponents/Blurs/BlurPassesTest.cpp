@@ -49,17 +49,15 @@ TEST(BlurPasses, Configuration)
         int32_t margin;
     };
     const Row rows[] = {
-        {3, 3.0, 0.0, false, 1.0, 3},      // three boxes of radius 1
-        {1, 3.0, 0.0, false, 3.0, 3},      // one box of 7 taps
-        {1, 2.5, 0.0, false, 2.5, 3},      // fractional: 2a + 3 taps
-        {1, 50.4, 40.0, false, 50.0, 50},  // rounded above the limit
-        {1, 40.5, 40.0, false, 40.0, 40},  // halves to even
-        {1, 39.5, 40.0, false, 39.5, 40},  // below the limit: kept
-        {1, 50.4, 0.0, false, 50.4, 51},   // no limit
-        {1, 0.0, 0.0, true, 0.0, 0},
-        {1, -2.0, 0.0, true, 0.0, 0},
-        {1, NAN, 0.0, true, 0.0, 0},
-        {0, 3.0, 0.0, true, 0.0, 0},
+        {3, 3.0, 0.0, false, 1.0, 3},     // three boxes of radius 1
+        {1, 3.0, 0.0, false, 3.0, 3},     // one box of 7 taps
+        {1, 2.5, 0.0, false, 2.5, 3},     // fractional: 2a + 3 taps
+        {1, 50.4, 40.0, false, 50.0, 50}, // rounded above the limit
+        {1, 40.5, 40.0, false, 40.0, 40}, // halves to even
+        {1, 39.5, 40.0, false, 39.5, 40}, // below the limit: kept
+        {1, 50.4, 0.0, false, 50.4, 51},  // no limit
+        {1, 0.0, 0.0, true, 0.0, 0},      {1, -2.0, 0.0, true, 0.0, 0},
+        {1, NAN, 0.0, true, 0.0, 0},      {0, 3.0, 0.0, true, 0.0, 0},
     };
     for (const Row& row : rows)
     {
@@ -89,10 +87,10 @@ TEST(BlurPasses, ImpulseResponses)
         std::vector<double> taps;
     };
     const Row rows[] = {
-        {3, 3.0, {1, 3, 6, 7, 6, 3, 1}},               // over 27
-        {1, 3.0, {1, 1, 1, 1, 1, 1, 1}},               // over 7
-        {1, 2.5, {0.5, 1, 1, 1, 1, 1, 0.5}},           // over 6
-        {1, 0.5, {0.5, 1, 0.5}},                       // over 2
+        {3, 3.0, {1, 3, 6, 7, 6, 3, 1}},     // over 27
+        {1, 3.0, {1, 1, 1, 1, 1, 1, 1}},     // over 7
+        {1, 2.5, {0.5, 1, 1, 1, 1, 1, 0.5}}, // over 6
+        {1, 0.5, {0.5, 1, 0.5}},             // over 2
     };
     const double sums[] = {27.0, 7.0, 6.0, 2.0};
     for (size_t r = 0; r < std::size(rows); ++r)
@@ -167,8 +165,8 @@ void expect_wide_kernels_match()
         {3, 30.0, 60}, {3, 30.0, 1}, {3, 30.0, 0}, {3, 30.0, -7}, {1, 10.0, 40}, {1, 2.5, 33},
         {3, 7.5, 20},  {3, 1.0, 3},  {1, 1.0, 1},  {1, 0.4, 9},   {3, 0.0, 5},
     };
-    const Channel values[] = {Channel(0.25), Channel(1e6), Channel(-3.5), Channel(1e-30), Channel(0.0),
-                              Channel(-0.0), Channel(7.0 / 3.0), Channel(1.0)};
+    const Channel values[] = {Channel(0.25), Channel(1e6),  Channel(-3.5),      Channel(1e-30),
+                              Channel(0.0),  Channel(-0.0), Channel(7.0 / 3.0), Channel(1.0)};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.passes << " boxes of " << c.radius << ", " << c.extra << " more");
@@ -178,8 +176,8 @@ void expect_wide_kernels_match()
         std::vector<Pixel> portable(static_cast<size_t>(n) * L);
         for (size_t k = 0; k < portable.size(); ++k)
             for (int ch = 0; ch < 4; ++ch)
-                portable[k].channels[ch] = values[(k * 5 + static_cast<size_t>(ch) * 3 + k / 7) % 8] *
-                                           static_cast<Channel>(1 + (k * 13) % 17);
+                portable[k].channels[ch] =
+                    values[(k * 5 + static_cast<size_t>(ch) * 3 + k / 7) % 8] * static_cast<Channel>(1 + (k * 13) % 17);
         // One line holds an infinity: the lines beside it keep their own values.
         portable[static_cast<size_t>(n) + 3].channels[1] = std::numeric_limits<Channel>::infinity();
         std::vector<Pixel> together = portable, alone = portable;

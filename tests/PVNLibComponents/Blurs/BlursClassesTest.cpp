@@ -34,8 +34,8 @@ const std::vector<const wchar_t*> BLUR = {L"Source", L"Radius", L"Gaussian"};
 const std::vector<const wchar_t*> MOTION = {L"Source", L"Radius", L"Directional", L"Angle", L"Gaussian"};
 const std::vector<const wchar_t*> SHARPEN = {L"Source", L"Amount", L"Radius", L"PreserveColor"};
 const std::vector<const wchar_t*> HIGH_PASS = {L"Source", L"Radius", L"Contrast", L"Monochrome"};
-const std::vector<const wchar_t*> EDGES = {L"Source", L"Radius", L"Amplitude", L"Formula", L"Mode", L"Uniformity",
-                                           L"AlphaMode"};
+const std::vector<const wchar_t*> EDGES = {L"Source", L"Radius",     L"Amplitude", L"Formula",
+                                           L"Mode",   L"Uniformity", L"AlphaMode"};
 
 const std::vector<Registration> REGISTRATIONS = {
     {L"Blur2", L"Blur", L"Processing", 1, true, true, BLUR},
@@ -53,10 +53,21 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"EdgeDetector3", L"Edge Detector", L"Processing", 1, true, false, EDGES},
     {L"EdgeDetector2", L"Edge Detector 6.003", L"Obsolete", 3, true, false, EDGES},
     {L"EdgeDetector", L"Edge Detector 5.008", L"Obsolete", 3, true, false, EDGES},
-    {L"Median", L"Median", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling", L"HighPrecisionHistogram"}},
+    {L"Median",
+     L"Median",
+     L"Processing",
+     1,
+     false,
+     true,
+     {L"Source", L"Radius", L"Supersampling", L"HighPrecisionHistogram"}},
     {L"Minimum", L"Minimum", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling"}},
     {L"Maximum", L"Maximum", L"Processing", 1, false, true, {L"Source", L"Radius", L"Supersampling"}},
-    {L"Percentile", L"Percentile", L"Processing", 1, false, true,
+    {L"Percentile",
+     L"Percentile",
+     L"Processing",
+     1,
+     false,
+     true,
      {L"Source", L"Radius", L"Percentile", L"Supersampling", L"HighPrecisionHistogram"}},
 };
 

@@ -107,7 +107,8 @@ TEST(PercentileClasses, HostileValues)
             ComponentBench bench;
             Map& map = bench.create_map(class_name);
             for (ConnectionPoint* input : map.get_interface())
-                if (input->get_type() == CONNECTION_POINT_COLOR || (input->get_flags() & CONNECTION_POINT_SAMPLABLE) != 0)
+                if (input->get_type() == CONNECTION_POINT_COLOR ||
+                    (input->get_flags() & CONNECTION_POINT_SAMPLABLE) != 0)
                     bench.connect_constant(map, input->get_name(), {v, v, v, v});
             bench.point(map, L"Radius").set_real_value(0.2);
             for (const Rgba& pixel : bench.render(map, 8, 8, 8.0))

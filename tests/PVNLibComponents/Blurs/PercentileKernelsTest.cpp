@@ -147,8 +147,8 @@ TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
     PercentileHistogram<uint32_t, true, false> skipping(256, 4);
     constexpr uint16_t ALPHA = 77;
     skipping.skip_alpha(ALPHA);
-    const double percentiles[] = {-1e300, -1.0, -0.01, 0.0, 1e-12, 0.02, 0.25, 0.5 - 1e-12, 0.5,
-                                  0.5 + 1e-12, 0.75, 0.98, 1.0, 1.01, 2.0, 1e300, NAN};
+    const double percentiles[] = {-1e300,      -1.0, -0.01, 0.0, 1e-12, 0.02, 0.25,  0.5 - 1e-12, 0.5,
+                                  0.5 + 1e-12, 0.75, 0.98,  1.0, 1.01,  2.0,  1e300, NAN};
     const auto compare = [&](const char* when) {
         for (const double p : percentiles)
             for (const bool plain : {false, true})

@@ -42,7 +42,8 @@ TEST(BomberComponents, ClassInformationAndInputs)
         SCOPED_TRACE(narrow(CLASSES[i].class_name));
         Map& map = bench.create_map(CLASSES[i].class_name);
         expect_class_info(map.get_class_info(), CLASSES[i], CLASS_TYPE_MAP);
-        EXPECT_EQ(std::distance(map.get_interface().begin(), map.get_interface().end()), static_cast<std::ptrdiff_t>(input_counts[i]));
+        EXPECT_EQ(std::distance(map.get_interface().begin(), map.get_interface().end()),
+                  static_cast<std::ptrdiff_t>(input_counts[i]));
         const Perks perks = map.get_own_perks();
         EXPECT_EQ(perks, (Perks{1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0}));
         EXPECT_EQ(bench.point(map, L"Variation").get_unsigned_value(), 1u);
@@ -443,9 +444,8 @@ TEST(BomberComponents, CroppedParticleWarning)
     particle.connect(&bench.create_map(L"Image3"));
     properties.clear();
     particle.get_properties(properties, PROPERTY_INTERFACE_ALL);
-    const auto found = std::find_if(properties.begin(), properties.end(), [](const Property& p) {
-        return p.get_name() == L"CroppedBomberParticleWarning";
-    });
+    const auto found = std::find_if(properties.begin(), properties.end(),
+                                    [](const Property& p) { return p.get_name() == L"CroppedBomberParticleWarning"; });
     ASSERT_NE(found, properties.end());
     EXPECT_EQ(found->get_type(), PROPERTY_FLAGGED_STRING);
     EXPECT_EQ(found->get_kind(), 6u);
@@ -456,8 +456,13 @@ TEST(BomberComponents, CroppedParticleWarning)
 // Hostile values on every greyscale input and far points: defined colours, no report under the sanitizers.
 TEST(BomberComponents, HostileValues)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : {L"Bomber4", L"Bomber2", L"BomberHDR"})
         for (double v : hostile)
         {

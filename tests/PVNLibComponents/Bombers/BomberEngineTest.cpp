@@ -55,9 +55,15 @@ TEST(BomberEngine, OctaveCounts)
         double fraction;
     };
     const Case cases[] = {
-        {0.0, 1, 0.0}, {3.0, 4, 0.0}, {9.5, 11, 0.5}, {10.0, 11, 0.0}, {2.5, 4, 0.5},
+        {0.0, 1, 0.0},
+        {3.0, 4, 0.0},
+        {9.5, 11, 0.5},
+        {10.0, 11, 0.0},
+        {2.5, 4, 0.5},
         // Held within 0 to 10: a stored 10.5 must not ask for a twelfth octave.
-        {10.5, 11, 0.0}, {-0.5, 1, 0.0}, {-std::numeric_limits<double>::infinity(), 1, 0.0},
+        {10.5, 11, 0.0},
+        {-0.5, 1, 0.0},
+        {-std::numeric_limits<double>::infinity(), 1, 0.0},
     };
     for (const Case& c : cases)
     {
@@ -67,8 +73,8 @@ TEST(BomberEngine, OctaveCounts)
         EXPECT_EQ(count_octaves(c.details, {"Bombers/Test", 7}, used, fraction), c.count);
         EXPECT_NEAR(fraction, c.fraction, 1e-12);
     }
-    for (double details : {11.0, 20.0, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity()})
+    for (double details :
+         {11.0, 20.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
         double used = 0.0;
         double fraction = 0.0;
@@ -159,12 +165,11 @@ TEST(BomberEngine, DepthOrdersAreTotalWithNaN)
     const LayerEntry shallow = make_layer_entry(&cells[2], nullptr, 1, 2);
     const LayerEntry unknown = make_layer_entry(&cells[1], nullptr, 2, 1);
     // -0 and +0 tie, so the layer decides.
-    EXPECT_TRUE(compare_across_layers(make_layer_entry(&cells[7], nullptr, 0, 7),
-                                      make_layer_entry(&cells[6], nullptr, 1, 6)));
+    EXPECT_TRUE(
+        compare_across_layers(make_layer_entry(&cells[7], nullptr, 0, 7), make_layer_entry(&cells[6], nullptr, 1, 6)));
     EXPECT_LT(depth_key(-1e300), depth_key(-1.0));
     EXPECT_LT(depth_key(-std::numeric_limits<double>::infinity()), depth_key(-1e300));
-    EXPECT_LT(depth_key(std::numeric_limits<double>::quiet_NaN()),
-              depth_key(-std::numeric_limits<double>::infinity()));
+    EXPECT_LT(depth_key(std::numeric_limits<double>::quiet_NaN()), depth_key(-std::numeric_limits<double>::infinity()));
     EXPECT_LT(depth_key(0.0), depth_key(1e-300));
     EXPECT_TRUE(compare_across_layers(shallow, deep));
     EXPECT_TRUE(compare_across_layers(unknown, shallow));
@@ -173,8 +178,8 @@ TEST(BomberEngine, DepthOrdersAreTotalWithNaN)
 
 TEST(BomberEngine, ModeConversions)
 {
-    const uint32_t to_hdr[][3] = {{0, 0, 0}, {9, 0, 0}, {6, 8, 8}, {3, 0, 0}, {17, 0, 8}, {5, 0, 3},
-                                  {18, 0, 9}, {14, 0, 5}, {19, 0, 8}, {400, 0, 8}};
+    const uint32_t to_hdr[][3] = {{0, 0, 0}, {9, 0, 0},  {6, 8, 8},  {3, 0, 0},  {17, 0, 8},
+                                  {5, 0, 3}, {18, 0, 9}, {14, 0, 5}, {19, 0, 8}, {400, 0, 8}};
     for (const auto& c : to_hdr)
         EXPECT_EQ(sdr_to_hdr_mode(c[0], c[1]), c[2]) << c[0];
     const uint32_t to_sdr[] = {0, 1, 2, 5, 8, 14, 15, 16, 17, 18};

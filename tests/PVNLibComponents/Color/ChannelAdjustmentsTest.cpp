@@ -27,22 +27,14 @@ TEST(Desaturate, GreyLevelsOfEachMethodAndGeneration)
     };
     // With the render's gamma 2.2.
     const Case cases[] = {
-        {L"Desaturate4", 0, {1, 0, 0, 1}, 0.578533},
-        {L"Desaturate3", 0, {1, 0, 0, 1}, 0.578533},
-        {L"Desaturate2", 0, {1, 0, 0, 1}, 0.578533},
-        {L"Desaturate", 0, {1, 0, 0, 1}, 0.577514},
-        {L"Desaturate4", 1, {1, 0, 0, 1}, 0.333333},
-        {L"Desaturate4", 2, {1, 0, 0, 1}, 0.5},
-        {L"Desaturate4", 0, {1, 0.5, 0, 1}, 0.680239},
-        {L"Desaturate2", 0, {1, 0.5, 0, 1}, 0.680239},
-        {L"Desaturate", 0, {1, 0.5, 0, 1}, 0.678899},
-        {L"Desaturate4", 0, {2, 2, 2, 1}, 2.0},
-        {L"Desaturate", 0, {2, 2, 2, 1}, 1.0},
-        {L"Desaturate4", 0, {-0.5, 0, 0, 1}, -0.289266},
-        {L"Desaturate3", 1, {-0.5, 0, 0, 1}, -0.166667},
-        {L"Desaturate4", 2, {-0.5, 0, 0, 1}, -0.25},
-        {L"Desaturate2", 0, {-0.5, 0, 0, 1}, 0.0},
-        {L"Desaturate2", 1, {-0.5, 0, 0, 1}, 0.0},
+        {L"Desaturate4", 0, {1, 0, 0, 1}, 0.578533},     {L"Desaturate3", 0, {1, 0, 0, 1}, 0.578533},
+        {L"Desaturate2", 0, {1, 0, 0, 1}, 0.578533},     {L"Desaturate", 0, {1, 0, 0, 1}, 0.577514},
+        {L"Desaturate4", 1, {1, 0, 0, 1}, 0.333333},     {L"Desaturate4", 2, {1, 0, 0, 1}, 0.5},
+        {L"Desaturate4", 0, {1, 0.5, 0, 1}, 0.680239},   {L"Desaturate2", 0, {1, 0.5, 0, 1}, 0.680239},
+        {L"Desaturate", 0, {1, 0.5, 0, 1}, 0.678899},    {L"Desaturate4", 0, {2, 2, 2, 1}, 2.0},
+        {L"Desaturate", 0, {2, 2, 2, 1}, 1.0},           {L"Desaturate4", 0, {-0.5, 0, 0, 1}, -0.289266},
+        {L"Desaturate3", 1, {-0.5, 0, 0, 1}, -0.166667}, {L"Desaturate4", 2, {-0.5, 0, 0, 1}, -0.25},
+        {L"Desaturate2", 0, {-0.5, 0, 0, 1}, 0.0},       {L"Desaturate2", 1, {-0.5, 0, 0, 1}, 0.0},
         {L"Desaturate2", 2, {-0.5, 0, 0, 1}, 0.0},
     };
     for (const Case& c : cases)
@@ -114,8 +106,8 @@ TEST(Gamma, PowersKeepTheSign)
         double expected;
     };
     const Case cases[] = {
-        {L"Gamma2", 0.5, 0.3, 0.3},         {L"Gamma2", 0.25, 0.5, 0.111702},  {L"Gamma2", 0.75, 0.5, 0.803167},
-        {L"Gamma2", 0.0, 1.0, 1.0},         {L"Gamma2", 0.25, -2.0, -8.952}, {L"Gamma", 0.25, -2.0, -0.0},
+        {L"Gamma2", 0.5, 0.3, 0.3}, {L"Gamma2", 0.25, 0.5, 0.111702}, {L"Gamma2", 0.75, 0.5, 0.803167},
+        {L"Gamma2", 0.0, 1.0, 1.0}, {L"Gamma2", 0.25, -2.0, -8.952},  {L"Gamma", 0.25, -2.0, -0.0},
         {L"Gamma", 0.25, 2.0, 1.0},
     };
     for (const Case& c : cases)
@@ -158,12 +150,21 @@ TEST(Invert, SwitchConstantOrFromAMap)
         {"on by default", L"Invert2", [](ComponentBench&, Map&) {}, inverted, 0},
         {"older generation on by default", L"Invert", [](ComponentBench&, Map&) {}, inverted, 0},
         {"off", L"Invert", [](ComponentBench& b, Map& m) { b.point(m, L"Invert").set_bool_value(false); }, source, 0},
-        {"map at 0.5 is off", L"Invert2", [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Invert", {0.5, 0.5, 0.5, 1}); },
+        {"map at 0.5 is off", L"Invert2",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Invert", {0.5, 0.5, 0.5, 1});
+         },
          source, 2},
-        {"map at 0.6 is on", L"Invert2", [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Invert", {0.6, 0.6, 0.6, 1}); },
+        {"map at 0.6 is on", L"Invert2",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Invert", {0.6, 0.6, 0.6, 1});
+         },
          inverted, 1},
         {"white at alpha 0.4 is off", L"Invert2",
-         [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Invert", {1, 1, 1, 0.4}); }, source, 2},
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Invert", {1, 1, 1, 0.4});
+         },
+         source, 2},
     };
     for (const Case& c : cases)
     {
@@ -186,22 +187,16 @@ TEST(Threshold, WindowsAndBranches)
         const wchar_t* class_name;
         double threshold, smooth;
         double mean;
-        double expected;  // the red of the result, Low black and High white
-        uint32_t choice;  // 1 Low, 2 High, 0 a blend
+        double expected; // the red of the result, Low black and High white
+        uint32_t choice; // 1 Low, 2 High, 0 a blend
     };
     const Case cases[] = {
-        {L"Threshold2", 0.5, 0.1, 0.4, 0.0, 1},
-        {L"Threshold2", 0.5, 0.1, 0.6, 1.0, 2},
-        {L"Threshold2", 0.5, 0.1, 0.55, 1.0, 2},
-        {L"Threshold2", 0.5, 0.1, 0.5, 0.5, 0},
-        {L"Threshold", 0.98, 0.1, 0.97, 0.25, 0},
-        {L"Threshold2", 0.0, 0.3, 0.0, 0.0, 1},
-        {L"Threshold2", 0.0, 0.3, 1e-10, 1.0, 2},
-        {L"Threshold1", 0.0, 0.3, 0.0, 0.0, 1},
-        {L"Threshold2", 0.5, 0.0, 0.5, 1.0, 2},
-        {L"Threshold1", 0.5, 0.0, 0.5, 0.0, 1},
-        {L"Threshold1", 0.5, 0.1, 0.55, 1.0, 0},
-        {L"Threshold2", 1.0, 0.1, 1.0, 1.0, 2},
+        {L"Threshold2", 0.5, 0.1, 0.4, 0.0, 1},   {L"Threshold2", 0.5, 0.1, 0.6, 1.0, 2},
+        {L"Threshold2", 0.5, 0.1, 0.55, 1.0, 2},  {L"Threshold2", 0.5, 0.1, 0.5, 0.5, 0},
+        {L"Threshold", 0.98, 0.1, 0.97, 0.25, 0}, {L"Threshold2", 0.0, 0.3, 0.0, 0.0, 1},
+        {L"Threshold2", 0.0, 0.3, 1e-10, 1.0, 2}, {L"Threshold1", 0.0, 0.3, 0.0, 0.0, 1},
+        {L"Threshold2", 0.5, 0.0, 0.5, 1.0, 2},   {L"Threshold1", 0.5, 0.0, 0.5, 0.0, 1},
+        {L"Threshold1", 0.5, 0.1, 0.55, 1.0, 0},  {L"Threshold2", 1.0, 0.1, 1.0, 1.0, 2},
         {L"Threshold1", 1.0, 0.1, 1.0, 0.0, 1},
     };
     for (const Case& c : cases)

@@ -112,7 +112,7 @@ TEST(Extract, MapsDriveChannelAndInvert)
         {L"ExtractRGB4", L"Channel", 1.6, 0.9, 3},  {L"ExtractRGB4", L"Channel", 7.0, 0.9, 8},
         {L"ExtractRGB4", L"Channel", -1.0, 0.2, 1}, {L"ExtractRGB4", L"Invert", 0.5, 0.2, 2},
         {L"ExtractRGB4", L"Invert", 0.51, 0.8, 1},  {L"ExtractHLS2", L"Invert", 0.6, 1 - 0.55, 1},
-        {L"GetAlpha2", L"Invert", 0.5, 0.25, 2},     {L"GetAlpha2", L"Invert", 0.51, 0.75, 1},
+        {L"GetAlpha2", L"Invert", 0.5, 0.25, 2},    {L"GetAlpha2", L"Invert", 0.51, 0.75, 1},
     };
     for (const Case& c : cases)
     {
@@ -137,10 +137,16 @@ TEST(GetAlpha, AlphaAsGrey)
         {"default", L"GetAlpha2", none, true, 1.0, 0.0},
         {"default inverted", L"GetAlpha", [](ComponentBench& b, Map& m) { b.point(m, L"Invert").set_bool_value(true); },
          true, 0.0, 0.0},
-        {"a map's alpha", L"GetAlpha2", [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Source", {1, 0, 0, 0.25}); },
+        {"a map's alpha", L"GetAlpha2",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Source", {1, 0, 0, 0.25});
+         },
          true, 0.25, 0.0},
         {"HDR alpha passes to plain readers", L"GetAlpha2",
-         [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Source", {1, 0, 0, 1.5}); }, false, 1.5, 0.0},
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Source", {1, 0, 0, 1.5});
+         },
+         false, 1.5, 0.0},
         {"HDR alpha inverted", L"GetAlpha",
          [](ComponentBench& b, Map& m) {
              b.connect_constant(m, L"Source", {1, 0, 0, 1.5});

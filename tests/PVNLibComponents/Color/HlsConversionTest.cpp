@@ -36,9 +36,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const std::vector<double>& channel_values()
 {
-    static const std::vector<double> values = {0.0,     -0.0,    1.0,        0.5,    0.25,      1.0 / 3.0, 2.0 / 3.0,
-                                               1.0 / 255, 128.0 / 255, 254.0 / 255, 0.7,    1e-300,    -0.2,      1.4,
-                                               5e15,    -1e20,   INF,        -INF,   NaN,       0.49999999999999994};
+    static const std::vector<double> values = {
+        0.0, -0.0,   1.0,  0.5, 0.25, 1.0 / 3.0, 2.0 / 3.0, 1.0 / 255, 128.0 / 255, 254.0 / 255,
+        0.7, 1e-300, -0.2, 1.4, 5e15, -1e20,     INF,       -INF,      NaN,         0.49999999999999994};
     return values;
 }
 
@@ -46,9 +46,31 @@ const std::vector<double>& channel_values()
 
 TEST(HlsConversion, WrapAndWholePartMatchZelkMath)
 {
-    const double values[] = {0.0,    -0.0,  0.25,  -0.25, 1.0,    -1.0,  359.99999999999994, 360.0, -360.0, 720.5,
-                             -180.0, 1e-300, -1e-300, 4.5e15, -4.5e15, 1e17, -1e17,             INF,   -INF,   NaN,
-                             2.5,    -2.5,  4503599627370495.5, -4503599627370495.5, 9007199254740993.0};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.25,
+                             -0.25,
+                             1.0,
+                             -1.0,
+                             359.99999999999994,
+                             360.0,
+                             -360.0,
+                             720.5,
+                             -180.0,
+                             1e-300,
+                             -1e-300,
+                             4.5e15,
+                             -4.5e15,
+                             1e17,
+                             -1e17,
+                             INF,
+                             -INF,
+                             NaN,
+                             2.5,
+                             -2.5,
+                             4503599627370495.5,
+                             -4503599627370495.5,
+                             9007199254740993.0};
     for (double v : values)
     {
         SCOPED_TRACE(testing::Message() << "value " << v);
@@ -76,8 +98,8 @@ TEST(HlsConversion, RgbToHlsMatchesUtils)
 
 TEST(HlsConversion, HlsToRgbMatchesUtils)
 {
-    std::vector<double> hues = {-0.0, 1e-300, -1e-300, 359.99999999999994, 360.0, -360.0, 720.5, 1e17, -1e17,
-                                4.5e15, INF, -INF, NaN};
+    std::vector<double> hues = {-0.0, 1e-300, -1e-300, 359.99999999999994, 360.0, -360.0, 720.5, 1e17, -1e17, 4.5e15,
+                                INF,  -INF,   NaN};
     for (int sixth = -7; sixth <= 13; ++sixth)
         for (double within : {0.0, 1e-9, 17.25, 30.0, 59.999999999, 60.0 - 1e-13})
         {
@@ -137,10 +159,16 @@ TEST(HueSaturationSpan, FourAtATimeGivesTheScalarBits)
     pixels.insert(pixels.end(), {0.3, 0.6, 0.9, 1.0, 0.2, 0.2, 0.2, 0.5, 0.9, 0.1, 0.4, 1.0}); // not a multiple of 4
     const auto count = static_cast<int32_t>(pixels.size() / 4);
 
-    const HueSaturationSpan::Settings settings[] = {
-        {0.6666666666666666, 0.5, 0.5}, {0.5, 0.5, 0.5},  {0.0, 0.0, 0.3},   {1.0, 1.0, 0.7},
-        {0.25, 0.8, 0.0},               {0.75, 0.2, 1.0}, {-1.8, 1.7, -0.4}, {1.8, -1.0, 1.6},
-        {1e9, 0.999, 0.5},              {0.123, 0.75, 0.25}};
+    const HueSaturationSpan::Settings settings[] = {{0.6666666666666666, 0.5, 0.5},
+                                                    {0.5, 0.5, 0.5},
+                                                    {0.0, 0.0, 0.3},
+                                                    {1.0, 1.0, 0.7},
+                                                    {0.25, 0.8, 0.0},
+                                                    {0.75, 0.2, 1.0},
+                                                    {-1.8, 1.7, -0.4},
+                                                    {1.8, -1.0, 1.6},
+                                                    {1e9, 0.999, 0.5},
+                                                    {0.123, 0.75, 0.25}};
     for (const auto& s : settings)
         for (const bool clamped : {false, true})
         {
@@ -152,9 +180,8 @@ TEST(HueSaturationSpan, FourAtATimeGivesTheScalarBits)
                 if (bits(wide[i]) != bits(scalar[i]) && ++differences <= 5)
                     ADD_FAILURE() << "hue " << s.hue << " saturation " << s.saturation << " lightness " << s.lightness
                                   << (clamped ? " clamped" : "") << ": pixel " << i / 4 << " channel " << i % 4 << " ("
-                                  << pixels[i - i % 4] << ", " << pixels[i - i % 4 + 1] << ", "
-                                  << pixels[i - i % 4 + 2] << ", " << pixels[i - i % 4 + 3] << "): " << wide[i]
-                                  << " against " << scalar[i];
+                                  << pixels[i - i % 4] << ", " << pixels[i - i % 4 + 1] << ", " << pixels[i - i % 4 + 2]
+                                  << ", " << pixels[i - i % 4 + 3] << "): " << wide[i] << " against " << scalar[i];
             EXPECT_EQ(differences, 0);
         }
 }

@@ -175,8 +175,8 @@ TEST(Levels, RowPathGivesThePointPathsColours)
             for (const bool preserve : {false, true})
             {
                 SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name))
-                                                << " black " << setting.black << " white " << setting.white
-                                                << " gamma " << setting.gamma << " preserve " << preserve);
+                                                << " black " << setting.black << " white " << setting.white << " gamma "
+                                                << setting.gamma << " preserve " << preserve);
                 ComponentBench bench;
                 bench.set_image(PictureFormat::PFM, 2 * count, 1, colour);
                 Map& image = bench.create_map(L"Image3");

@@ -161,9 +161,8 @@ TEST(ColorSpace, ChartOverTheOutput)
     };
     // 400 x 200 pixels at 100 pixels per unit: one hue cycle over x 0..4, one white-to-black cycle over y 0..2.
     const Case cases[] = {
-        {0, 0, {1, 1, 1, 1}},          {0, 0.5, {1, 0.5, 0.5, 1}}, {0, 1, {1, 0, 0, 1}},
-        {0, 1.5, {0.5, 0, 0, 1}},      {4.0 / 3.0, 1, {0, 1, 0, 1}}, {0, -2, {0, 0, 0, 1}},
-        {-4, 1, {1, 0, 0, 1}},
+        {0, 0, {1, 1, 1, 1}},         {0, 0.5, {1, 0.5, 0.5, 1}}, {0, 1, {1, 0, 0, 1}},  {0, 1.5, {0.5, 0, 0, 1}},
+        {4.0 / 3.0, 1, {0, 1, 0, 1}}, {0, -2, {0, 0, 0, 1}},      {-4, 1, {1, 0, 0, 1}},
     };
     ComponentBench bench;
     Map& map = bench.create_map(L"ColorSpace");
@@ -185,7 +184,9 @@ namespace
 TEST(AverageColor, MeanOfTheSourcePicture)
 {
     ComponentBench bench;
-    bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t x, int32_t) { return x == 0 ? Rgba{0, 0, 0, 1} : Rgba{1, 1, 1, 0.5}; });
+    bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t x, int32_t) {
+        return x == 0 ? Rgba{0, 0, 0, 1} : Rgba{1, 1, 1, 0.5};
+    });
     Map& map = bench.create_map(L"AverageColor");
     bench.start_pass(map, 8, 8);
     EXPECT_EQ(rgba_of(bench.sample(map, 3.5, -2.0)), (Rgba{0.5, 0.5, 0.5, 1}));

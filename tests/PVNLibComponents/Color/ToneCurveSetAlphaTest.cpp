@@ -19,7 +19,7 @@ struct Case
     ComponentBench::Settings settings;
     bool hdr;
     Rgba expected;
-    uint32_t word;  // the switch map's word, 0 when no map drives it
+    uint32_t word; // the switch map's word, 0 when no map drives it
 };
 
 void run(const Case& c)
@@ -52,40 +52,55 @@ TEST(ToneCurve, ChannelsOrLuminanceThroughTheCurve)
              preserve(b, m);
          },
          true, colour, 0},
-        {"curve at 2 everywhere", L"ToneCurve3",
+        {"curve at 2 everywhere",
+         L"ToneCurve3",
          [&](ComponentBench& b, Map& m) {
              source(b, m);
              b.connect_constant_curve(m, L"Curve", 2.0);
          },
-         false, {2, 2, 2, 0.4}, 0},
-        {"curve at 2, preserve colour", L"ToneCurve3",
+         false,
+         {2, 2, 2, 0.4},
+         0},
+        {"curve at 2, preserve colour",
+         L"ToneCurve3",
          [&](ComponentBench& b, Map& m) {
              source(b, m);
              b.connect_constant_curve(m, L"Curve", 2.0);
              preserve(b, m);
          },
-         false, {1, 1, 1, 0.4}, 0},
-        {"curve at 0.3, preserve colour of a grey (precise weights)", L"ToneCurve",
+         false,
+         {1, 1, 1, 0.4},
+         0},
+        {"curve at 0.3, preserve colour of a grey (precise weights)",
+         L"ToneCurve",
          [&](ComponentBench& b, Map& m) {
              b.connect_constant(m, L"Source", {0.6, 0.6, 0.6, 1});
              b.connect_constant_curve(m, L"Curve", 0.3);
              preserve(b, m);
          },
-         false, {0.3, 0.3, 0.3, 1}, 0},
-        {"switch map at 0.5 is off", L"ToneCurve3",
+         false,
+         {0.3, 0.3, 0.3, 1},
+         0},
+        {"switch map at 0.5 is off",
+         L"ToneCurve3",
          [&](ComponentBench& b, Map& m) {
              source(b, m);
              b.connect_constant_curve(m, L"Curve", 2.0);
              b.connect_constant(m, L"PreserveColor", {0.5, 0.5, 0.5, 1});
          },
-         false, {2, 2, 2, 0.4}, 2},
-        {"switch map above 0.5 is on", L"ToneCurve3",
+         false,
+         {2, 2, 2, 0.4},
+         2},
+        {"switch map above 0.5 is on",
+         L"ToneCurve3",
          [&](ComponentBench& b, Map& m) {
              source(b, m);
              b.connect_constant_curve(m, L"Curve", 2.0);
              b.connect_constant(m, L"PreserveColor", {0.6, 0.6, 0.6, 1});
          },
-         false, {1, 1, 1, 0.4}, 1},
+         false,
+         {1, 1, 1, 0.4},
+         1},
     };
     for (const Case& c : cases)
         run(c);
@@ -95,39 +110,72 @@ TEST(SetAlpha, AlphaFromTheInput)
 {
     const Case cases[] = {
         {"nothing connected", L"SetAlpha3", [](ComponentBench&, Map&) {}, true, {1, 0, 0, 0.5}, 0},
-        {"nothing connected, inverted", L"SetAlpha3",
-         [](ComponentBench& b, Map& m) { b.point(m, L"InvertAlpha").set_bool_value(true); }, true, {1, 0, 0, 0.5}, 0},
-        {"alpha 0 keeps the colour", L"SetAlpha2",
+        {"nothing connected, inverted",
+         L"SetAlpha3",
+         [](ComponentBench& b, Map& m) { b.point(m, L"InvertAlpha").set_bool_value(true); },
+         true,
+         {1, 0, 0, 0.5},
+         0},
+        {"alpha 0 keeps the colour",
+         L"SetAlpha2",
          [](ComponentBench& b, Map& m) {
              b.connect_constant(m, L"Source", {0.2, 0.4, 0.6, 1});
              b.point(m, L"NewAlpha").set_real_value(0.0);
          },
-         true, {0.2, 0.4, 0.6, 0}, 0},
-        {"alpha 0 inverted", L"SetAlpha",
+         true,
+         {0.2, 0.4, 0.6, 0},
+         0},
+        {"alpha 0 inverted",
+         L"SetAlpha",
          [](ComponentBench& b, Map& m) {
              b.point(m, L"NewAlpha").set_real_value(0.0);
              b.point(m, L"InvertAlpha").set_bool_value(true);
          },
-         true, {1, 0, 0, 1}, 0},
-        {"a half-transparent white map gives 0.5", L"SetAlpha3",
-         [](ComponentBench& b, Map& m) { b.connect_constant(m, L"NewAlpha", {1, 1, 1, 0.5}); }, true, {1, 0, 0, 0.5},
+         true,
+         {1, 0, 0, 1},
          0},
-        {"an HDR source stays unclamped", L"SetAlpha2",
-         [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Source", {3, 2, 1, 1}); }, true, {3, 2, 1, 0.5}, 0},
-        {"the first generation reads its source clamped", L"SetAlpha",
-         [](ComponentBench& b, Map& m) { b.connect_constant(m, L"Source", {3, 2, 1, 1}); }, true, {1, 1, 1, 0.5}, 0},
-        {"switch map at 0.5 is off", L"SetAlpha3",
+        {"a half-transparent white map gives 0.5",
+         L"SetAlpha3",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"NewAlpha", {1, 1, 1, 0.5});
+         },
+         true,
+         {1, 0, 0, 0.5},
+         0},
+        {"an HDR source stays unclamped",
+         L"SetAlpha2",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Source", {3, 2, 1, 1});
+         },
+         true,
+         {3, 2, 1, 0.5},
+         0},
+        {"the first generation reads its source clamped",
+         L"SetAlpha",
+         [](ComponentBench& b, Map& m) {
+             b.connect_constant(m, L"Source", {3, 2, 1, 1});
+         },
+         true,
+         {1, 1, 1, 0.5},
+         0},
+        {"switch map at 0.5 is off",
+         L"SetAlpha3",
          [](ComponentBench& b, Map& m) {
              b.point(m, L"NewAlpha").set_real_value(0.25);
              b.connect_constant(m, L"InvertAlpha", {0.5, 0.5, 0.5, 1});
          },
-         true, {1, 0, 0, 0.25}, 2},
-        {"switch map above 0.5 is on", L"SetAlpha3",
+         true,
+         {1, 0, 0, 0.25},
+         2},
+        {"switch map above 0.5 is on",
+         L"SetAlpha3",
          [](ComponentBench& b, Map& m) {
              b.point(m, L"NewAlpha").set_real_value(0.25);
              b.connect_constant(m, L"InvertAlpha", {0.6, 0.6, 0.6, 1});
          },
-         true, {1, 0, 0, 0.75}, 1},
+         true,
+         {1, 0, 0, 0.75},
+         1},
     };
     for (const Case& c : cases)
         run(c);

@@ -147,8 +147,8 @@ TEST(AmplitudeCurveTest, WrapDrivenByAMapAndNaNPassesThrough)
     bench.start_pass(curve, 1, 1);
     const SampleRecord record = bench.sample_curve(curve, 0.5);
     EXPECT_EQ(record.value, 0.25);
-    EXPECT_EQ(record.checksum, read_checksum({same_record_word(0), fresh_record_word(8), 1u,
-                                              curve.get_checksum_salt() ^ 2147483646u}));
+    EXPECT_EQ(record.checksum,
+              read_checksum({same_record_word(0), fresh_record_word(8), 1u, curve.get_checksum_salt() ^ 2147483646u}));
 
     ComponentBench nan_bench;
     Curve& nan_curve = nan_bench.create_curve(L"AmplitudeCurve2");

@@ -95,8 +95,7 @@ TEST(ArcCurveTest, MapDrivenSectorAndInvert)
     bench.start_pass(curve, 1, 1);
     const SampleRecord record = bench.sample_curve(curve, 0.5);
     EXPECT_NEAR(record.value, 1.0 - 0.201476, 5e-7);
-    EXPECT_EQ(record.checksum,
-              read_checksum({fresh_record_word(12), 1u, ParvaneTests::same_record_word(5)}));
+    EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(12), 1u, ParvaneTests::same_record_word(5)}));
     // The old generation's Invert is a setting.
     ComponentBench old_bench;
     Curve& old_curve = old_bench.create_curve(L"CircularArcCurve");

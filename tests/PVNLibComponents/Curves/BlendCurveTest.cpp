@@ -66,8 +66,8 @@ TEST(BlendCurveTest, MaximumAndMinimum)
         const SampleRecord record = bench.sample_curve(curve, 0.5);
         EXPECT_EQ(record.value, c.y);
         // B is sampled first.
-        EXPECT_EQ(record.checksum, read_checksum({same_record_word(4), same_record_word(3),
-                                                  curve.get_checksum_salt() ^ c.choice}));
+        EXPECT_EQ(record.checksum,
+                  read_checksum({same_record_word(4), same_record_word(3), curve.get_checksum_salt() ^ c.choice}));
     }
 }
 

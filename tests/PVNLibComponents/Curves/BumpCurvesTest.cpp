@@ -32,8 +32,8 @@ TEST_F(BumpCurves, ImpulseDefaultsRiseHoldAndFall)
     // Rising ramp 0.25 to 0.45, plateau to 0.55, falling ramp to 0.75; the shape 0.5 leaves the ramp straight
     // and the sine easing keeps 0.5 at 0.5.
     const std::vector<Point> points = {
-        {0.25, 0.0, 1}, {0.5, 1.0, 4}, {0.65, 0.5, 0}, {0.75, 0.0, 2}, {0.2, 0.0, 1}, {0.9, 0.0, 2},
-        {0.35, 0.5, 3}, {NaN, NaN, 0}, {INF, 0.0, 2}, {-INF, 0.0, 1}, {1e300, 0.0, 2}, {-1e300, 0.0, 1},
+        {0.25, 0.0, 1}, {0.5, 1.0, 4}, {0.65, 0.5, 0}, {0.75, 0.0, 2}, {0.2, 0.0, 1},   {0.9, 0.0, 2},
+        {0.35, 0.5, 3}, {NaN, NaN, 0}, {INF, 0.0, 2},  {-INF, 0.0, 1}, {1e300, 0.0, 2}, {-1e300, 0.0, 1},
     };
     for (const wchar_t* name : {L"ImpulseCurve", L"ImpulseCurve2"})
     {

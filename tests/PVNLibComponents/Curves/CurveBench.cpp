@@ -11,7 +11,9 @@ using namespace PVNLib::Serialization;
 namespace ParvaneTests
 {
 
-BenchMap::BenchMap(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params) {}
+BenchMap::BenchMap(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params)
+{
+}
 
 BenchMap::~BenchMap()
 {
@@ -88,7 +90,9 @@ DataItem make_bench_curve_presets()
     return presets;
 }
 
-CurveBench::CurveBench() : ComponentBench(&curve_presets) {}
+CurveBench::CurveBench() : ComponentBench(&curve_presets)
+{
+}
 
 Curve& CurveBench::create(const std::wstring& class_name)
 {

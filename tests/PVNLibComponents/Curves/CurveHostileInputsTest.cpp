@@ -18,15 +18,21 @@ namespace
 {
 
 const wchar_t* const CURVE_CLASSES[] = {
-    L"StepCurve",        L"StepCurve2",        L"RepeatCurve",    L"RepeatCurve2",  L"WaveCurve",
+    L"StepCurve",        L"StepCurve2",        L"RepeatCurve",    L"RepeatCurve2",    L"WaveCurve",
     L"WaveCurve2",       L"WaveCurve3",        L"AmplitudeCurve", L"AmplitudeCurve2", L"FrequencyCurve",
-    L"CircularArcCurve", L"CircularArcCurve2", L"ReverseCurve",   L"ReverseCurve2", L"MathCurve",
-    L"MathCurve2",       L"BlendCurve",        L"MaxCurve",       L"MinCurve",      L"FadeCurve",
+    L"CircularArcCurve", L"CircularArcCurve2", L"ReverseCurve",   L"ReverseCurve2",   L"MathCurve",
+    L"MathCurve2",       L"BlendCurve",        L"MaxCurve",       L"MinCurve",        L"FadeCurve",
     L"PhaseCurve",       L"NoiseCurve",
 };
 
-const double HOSTILE[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0, 4294967296.5};
+const double HOSTILE[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          1e300,
+                          -1e300,
+                          0.0,
+                          1.0,
+                          4294967296.5};
 
 } // namespace
 
@@ -47,9 +53,9 @@ TEST(CurveHostileInputsTest, EveryInputAndArgument)
         {
             for (double value : HOSTILE)
             {
-                SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name)) << " "
-                                                << std::string(hostile_input.begin(), hostile_input.end()) << " "
-                                                << value);
+                SCOPED_TRACE(testing::Message()
+                             << std::string(class_name, class_name + std::wcslen(class_name)) << " "
+                             << std::string(hostile_input.begin(), hostile_input.end()) << " " << value);
                 ComponentBench bench;
                 Curve& curve = bench.create_curve(class_name);
                 for (const std::wstring& input : inputs)

@@ -19,10 +19,10 @@ namespace
 {
 
 const wchar_t* const CURVE_CLASSES[] = {
-    L"StepCurve",      L"StepCurve2",      L"RepeatCurve",      L"RepeatCurve2",      L"WaveCurve",
-    L"WaveCurve2",     L"WaveCurve3",      L"AmplitudeCurve",   L"AmplitudeCurve2",   L"FrequencyCurve",
-    L"CircularArcCurve", L"CircularArcCurve2", L"ReverseCurve", L"ReverseCurve2",     L"MathCurve",
-    L"MathCurve2",     L"BlendCurve",      L"MaxCurve",         L"MinCurve",          L"FadeCurve",
+    L"StepCurve",        L"StepCurve2",        L"RepeatCurve",    L"RepeatCurve2",    L"WaveCurve",
+    L"WaveCurve2",       L"WaveCurve3",        L"AmplitudeCurve", L"AmplitudeCurve2", L"FrequencyCurve",
+    L"CircularArcCurve", L"CircularArcCurve2", L"ReverseCurve",   L"ReverseCurve2",   L"MathCurve",
+    L"MathCurve2",       L"BlendCurve",        L"MaxCurve",       L"MinCurve",        L"FadeCurve",
     L"PhaseCurve",       L"NoiseCurve",
 };
 

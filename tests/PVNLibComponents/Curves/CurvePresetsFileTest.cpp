@@ -35,18 +35,46 @@ namespace
 // Every preset name that the component families add to their curve inputs.
 const std::vector<const wchar_t*> NAMED_PRESETS = {
     // Noise profiles: Perlin and debug noises, Cells, Chaffs, Pyramids, Blocks, Stones, Techno.
-    L"Camouflage", L"Electricity", L"Ghost", L"Organic",               //
-    L"Flat1", L"Contours1", L"Bacteria", L"Ripples",                   //
-    L"Flat2", L"Contours2", L"Maze", L"Flowers",                       //
-    L"Flat3", L"Contours3", L"Layered2", L"City",                      //
-    L"Flat", L"Contours", L"Layered", L"Circuitry",                    //
-    L"Flat4", L"Contours4",                                            //
-    L"Flat5", L"Contours5", L"Layered3", L"Circuitry2",                //
-    L"Smooth2", L"Contours6",                                          // bevels of patterns and shapes
-    L"Round", L"Contour", L"Bands1", L"Grooves",                       // frame bevels
-    L"Smooth", L"Bands", L"Waves", L"Noise",                           // gradient transitions
-    L"Reflected Linear", L"Reflected Smooth",                          // gradient profiles
-    L"Smooth1", L"Steep",                                              // transition curve weights
+    L"Camouflage",
+    L"Electricity",
+    L"Ghost",
+    L"Organic", //
+    L"Flat1",
+    L"Contours1",
+    L"Bacteria",
+    L"Ripples", //
+    L"Flat2",
+    L"Contours2",
+    L"Maze",
+    L"Flowers", //
+    L"Flat3",
+    L"Contours3",
+    L"Layered2",
+    L"City", //
+    L"Flat",
+    L"Contours",
+    L"Layered",
+    L"Circuitry", //
+    L"Flat4",
+    L"Contours4", //
+    L"Flat5",
+    L"Contours5",
+    L"Layered3",
+    L"Circuitry2", //
+    L"Smooth2",
+    L"Contours6", // bevels of patterns and shapes
+    L"Round",
+    L"Contour",
+    L"Bands1",
+    L"Grooves", // frame bevels
+    L"Smooth",
+    L"Bands",
+    L"Waves",
+    L"Noise", // gradient transitions
+    L"Reflected Linear",
+    L"Reflected Smooth", // gradient profiles
+    L"Smooth1",
+    L"Steep", // transition curve weights
 };
 
 std::string narrow(const std::wstring& text)

@@ -32,8 +32,8 @@ struct Registration
 const std::vector<const wchar_t*> BIAS = {L"Bias", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
 const std::vector<const wchar_t*> GAIN = {L"Gain", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
 const std::vector<const wchar_t*> GAMMA = {L"Gamma", L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
-const std::vector<const wchar_t*> IMPULSE = {L"Position", L"Width", L"Plateau", L"Shape1", L"Shape2",
-                                             L"Balance", L"Minimum", L"Maximum", L"Smooth", L"Invert"};
+const std::vector<const wchar_t*> IMPULSE = {L"Position", L"Width",   L"Plateau", L"Shape1", L"Shape2",
+                                             L"Balance",  L"Minimum", L"Maximum", L"Smooth", L"Invert"};
 const std::vector<const wchar_t*> GAUSSIAN = {L"Width", L"Minimum", L"Maximum", L"Invert"};
 const std::vector<const wchar_t*> LINEAR = {L"Start", L"End", L"Minimum", L"Maximum", L"Invert"};
 const std::vector<const wchar_t*> INVERT = {L"Source", L"Invert"};
@@ -61,7 +61,10 @@ const std::vector<Registration> REGISTRATIONS = {
     {L"StairsCurve", L"Stairs 6.002", L"Obsolete", 3, STAIRS},
     {L"StairsCurve2", L"Stairs 6.003", L"Obsolete", 3, STAIRS},
     {L"StairsCurve3", L"Stairs", L"Curves", 2, STAIRS},
-    {L"NoiseCurve", L"Noise", L"Curves", 2,
+    {L"NoiseCurve",
+     L"Noise",
+     L"Curves",
+     2,
      {L"Roughness", L"Amplitude", L"Minimum", L"Maximum", L"Scale", L"Details", L"Variation", L"Periodic",
       L"Randomizable"}},
 };
@@ -163,11 +166,10 @@ TEST(CurveRegistrationTest, DefaultsItemsCanHoldEveryStoredValue)
     // The defaults file takes the full input items, so a value stored for any input of a curve class is
     // declared there: greyscale, boolean, integer, list and curve inputs alike.
     std::vector<const wchar_t*> classes = {
-        L"StepCurve",      L"StepCurve2",     L"RepeatCurve",    L"RepeatCurve2",      L"WaveCurve",
-        L"WaveCurve2",     L"WaveCurve3",     L"AmplitudeCurve", L"AmplitudeCurve2",   L"FrequencyCurve",
-        L"ReverseCurve",   L"ReverseCurve2",  L"MathCurve",      L"MathCurve2",        L"BlendCurve",
-        L"MaxCurve",       L"MinCurve",       L"FadeCurve",      L"PhaseCurve",        L"CircularArcCurve",
-        L"CircularArcCurve2"};
+        L"StepCurve",  L"StepCurve2",       L"RepeatCurve",      L"RepeatCurve2",   L"WaveCurve",    L"WaveCurve2",
+        L"WaveCurve3", L"AmplitudeCurve",   L"AmplitudeCurve2",  L"FrequencyCurve", L"ReverseCurve", L"ReverseCurve2",
+        L"MathCurve",  L"MathCurve2",       L"BlendCurve",       L"MaxCurve",       L"MinCurve",     L"FadeCurve",
+        L"PhaseCurve", L"CircularArcCurve", L"CircularArcCurve2"};
     for (const Registration& r : REGISTRATIONS)
         if (!r.inputs.empty())
             classes.push_back(r.class_name);

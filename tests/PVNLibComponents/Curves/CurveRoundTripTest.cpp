@@ -7,7 +7,6 @@
 #include "PVNLib/Core/Property.h"
 
 
-
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
 using ParvaneTests::CurveBench;
@@ -16,10 +15,10 @@ namespace
 {
 
 const wchar_t* const CLASSES[] = {
-    L"BiasCurve",     L"BiasCurve2",     L"GainCurve",       L"GainCurve2",          L"GammaCurve",
-    L"GammaCurve2",   L"BezierCurve",    L"ImpulseCurve",    L"ImpulseCurve2",       L"GaussianCurve",
-    L"GaussianCurve2", L"LinearCurve",   L"LinearCurve2",    L"InvertCurve",         L"InvertCurve2",
-    L"RemapAmplitudeCurve", L"TransitionCurve", L"StairsCurve", L"StairsCurve2", L"StairsCurve3",
+    L"BiasCurve",           L"BiasCurve2",      L"GainCurve",    L"GainCurve2",    L"GammaCurve",
+    L"GammaCurve2",         L"BezierCurve",     L"ImpulseCurve", L"ImpulseCurve2", L"GaussianCurve",
+    L"GaussianCurve2",      L"LinearCurve",     L"LinearCurve2", L"InvertCurve",   L"InvertCurve2",
+    L"RemapAmplitudeCurve", L"TransitionCurve", L"StairsCurve",  L"StairsCurve2",  L"StairsCurve3",
 };
 
 using CurveRoundTrip = CurveBench;
@@ -36,9 +35,9 @@ TEST_F(CurveRoundTrip, EveryClassLoadsAndSavesByteForByte)
         if (curve.get_interface().get_connection_points_count() == 0)
         {
             Property property = curve.get_property(L"Curve", 1);
-            property.set_curve(CurveDefinition({ControlPoint(Corner, 0.0, 1.0), ControlPoint(Corner, 0.25, 0.5),
-                                                ControlPoint(Corner, 1.0, 0.0)},
-                                               0, 0, false));
+            property.set_curve(CurveDefinition(
+                {ControlPoint(Corner, 0.0, 1.0), ControlPoint(Corner, 0.25, 0.5), ControlPoint(Corner, 1.0, 0.0)}, 0, 0,
+                false));
             curve.set_property(property);
         }
 

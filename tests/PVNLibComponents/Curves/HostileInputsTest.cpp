@@ -16,10 +16,10 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 const double HOSTILE[] = {NaN, INF, -INF, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967296.0, 2147483648.0};
 
 const wchar_t* const CLASSES[] = {
-    L"BiasCurve",     L"BiasCurve2",   L"GainCurve",     L"GainCurve2",   L"GammaCurve",
-    L"GammaCurve2",   L"BezierCurve",  L"ImpulseCurve",  L"ImpulseCurve2", L"GaussianCurve",
-    L"GaussianCurve2", L"LinearCurve", L"LinearCurve2",  L"InvertCurve",  L"InvertCurve2",
-    L"RemapAmplitudeCurve", L"TransitionCurve", L"StairsCurve", L"StairsCurve2", L"StairsCurve3",
+    L"BiasCurve",           L"BiasCurve2",      L"GainCurve",    L"GainCurve2",    L"GammaCurve",
+    L"GammaCurve2",         L"BezierCurve",     L"ImpulseCurve", L"ImpulseCurve2", L"GaussianCurve",
+    L"GaussianCurve2",      L"LinearCurve",     L"LinearCurve2", L"InvertCurve",   L"InvertCurve2",
+    L"RemapAmplitudeCurve", L"TransitionCurve", L"StairsCurve",  L"StairsCurve2",  L"StairsCurve3",
 };
 
 using HostileInputs = CurveBench;

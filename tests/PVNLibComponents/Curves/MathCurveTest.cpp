@@ -23,10 +23,7 @@ TEST(MathCurveTest, OperationsAndClamp)
         uint32_t clamp_choice;
     };
     const MathCase cases[] = {
-        {0, 0.7, 0.5, 1.0, 2},
-        {1, 0.7, 0.5, 0.19999999999999996, 0},
-        {2, 0.7, 0.5, 0.35, 0},
-        {1, 0.2, 0.5, 0.0, 1},
+        {0, 0.7, 0.5, 1.0, 2}, {1, 0.7, 0.5, 0.19999999999999996, 0}, {2, 0.7, 0.5, 0.35, 0}, {1, 0.2, 0.5, 0.0, 1},
         {0, 0.2, 0.3, 0.5, 0},
     };
     for (const wchar_t* name : {L"MathCurve", L"MathCurve2"})
@@ -43,10 +40,9 @@ TEST(MathCurveTest, OperationsAndClamp)
             EXPECT_EQ(record.value, c.y);
             // B is sampled before A.
             const uint32_t salt = curve.get_checksum_salt();
-            EXPECT_EQ(record.checksum,
-                      c.clamp_choice == 0
-                          ? read_checksum({same_record_word(4), same_record_word(3)})
-                          : read_checksum({same_record_word(4), same_record_word(3), salt ^ c.clamp_choice}));
+            EXPECT_EQ(record.checksum, c.clamp_choice == 0 ? read_checksum({same_record_word(4), same_record_word(3)})
+                                                           : read_checksum({same_record_word(4), same_record_word(3),
+                                                                            salt ^ c.clamp_choice}));
         }
     }
 }
@@ -60,8 +56,8 @@ TEST(MathCurveTest, OperationDrivenByAMap)
         uint32_t merged;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const MapCase cases[] = {{1.4, 0.19999999999999996, 2}, {5.0, 0.35, 6}, {-2.0, 1.0, 1}, {nan, 1.0, 1},
-                             {1e300, 1.0, 1}};
+    const MapCase cases[] = {
+        {1.4, 0.19999999999999996, 2}, {5.0, 0.35, 6}, {-2.0, 1.0, 1}, {nan, 1.0, 1}, {1e300, 1.0, 1}};
     for (const MapCase& c : cases)
     {
         ComponentBench bench;

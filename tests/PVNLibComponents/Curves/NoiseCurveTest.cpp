@@ -21,9 +21,15 @@ using namespace ParvaneTests;
 namespace
 {
 
-BasicNoiseCurve& engine_of(Curve& curve) { return dynamic_cast<BasicNoiseCurve&>(curve); }
+BasicNoiseCurve& engine_of(Curve& curve)
+{
+    return dynamic_cast<BasicNoiseCurve&>(curve);
+}
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
 
 // The arguments of most checks: inside the period, on its ends and beyond them.
 const double ARGUMENTS[] = {0.0, 0.1, 0.37, 0.5, 0.93, 1.0, 1.25, -0.25, -1.0, 3.7, -7.3};
@@ -149,8 +155,8 @@ TEST(NoiseCurveTest, SoftLimitSpreadsTheNoiseOverTheRange)
         double u;
         double tolerance;
     };
-    const Case cases[] = {{0.5, 0.75, 1e-12},  {-0.5, 0.25, 1e-12}, {0.9, 0.95, 1e-12}, {-0.9, 0.05, 1e-12},
-                          {2.0, 1.0, 3e-11},   {-2.0, 0.0, 3e-11},  {5.0, 1.0, 0.0},    {-5.0, 0.0, 0.0}};
+    const Case cases[] = {{0.5, 0.75, 1e-12}, {-0.5, 0.25, 1e-12}, {0.9, 0.95, 1e-12}, {-0.9, 0.05, 1e-12},
+                          {2.0, 1.0, 3e-11},  {-2.0, 0.0, 3e-11},  {5.0, 1.0, 0.0},    {-5.0, 0.0, 0.0}};
     for (const Case& c : cases)
     {
         const double x = c.a > 0.0 ? x_high : x_low;
@@ -181,7 +187,7 @@ TEST(NoiseCurveTest, PeriodicBringsEveryArgumentIntoTheUnit)
         double evaluated_at;
     };
     // A negative whole number lands on 1, not 0.
-    const Case cases[] = {{1.25, 0.25}, {-0.25, 0.75}, {-1.0, 1.0}, {-3.0, 1.0},   {2.0, 0.0},
+    const Case cases[] = {{1.25, 0.25}, {-0.25, 0.75}, {-1.0, 1.0}, {-3.0, 1.0},  {2.0, 0.0},
                           {7.5, 0.5},   {-3.75, 0.25}, {1e17, 0.0}, {-1e17, 1.0}, {4294967296.75, 0.75}};
     for (const Case& c : cases)
         EXPECT_TRUE(same_bits(bench.curve_value(curve, c.x), bench.curve_value(curve, c.evaluated_at))) << c.x;
@@ -276,8 +282,14 @@ TEST(NoiseCurveTest, MapsDriveTheRangeAndTheRoughnessPerSample)
 
 TEST(NoiseCurveTest, HostileValuesGiveDefinedResults)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0, 3.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0,
+                              3.0};
     // Map-fed inputs (read unclamped by the probe) and the curve's settings, one at a time.
     for (const wchar_t* input : {L"Amplitude", L"Roughness", L"Minimum", L"Maximum", L"Scale", L"Details"})
     {

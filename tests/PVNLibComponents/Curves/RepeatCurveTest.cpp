@@ -55,9 +55,8 @@ TEST(RepeatCurveTest, ReadsTheSourceInsideEachPeriod)
             const SampleRecord record = bench.sample_curve(curve, c.x);
             EXPECT_NEAR(record.value, c.argument, 1e-12);
             EXPECT_NEAR(source.last_argument, c.argument, 1e-12);
-            EXPECT_EQ(record.checksum,
-                      read_checksum({curve.get_checksum_salt() ^ static_cast<uint32_t>(c.period),
-                                     ParvaneTests::fresh_record_word(77)}));
+            EXPECT_EQ(record.checksum, read_checksum({curve.get_checksum_salt() ^ static_cast<uint32_t>(c.period),
+                                                      ParvaneTests::fresh_record_word(77)}));
         }
     }
 }

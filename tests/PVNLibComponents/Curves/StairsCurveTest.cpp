@@ -139,13 +139,13 @@ TEST_F(StairsCurves, TheCurrentGenerationReadsItsStepsFromAMap)
         uint32_t merged;
     };
     for (const Steps& s : std::vector<Steps>{{6.5, 8, 8},
-                                            {-3.0, 1, 1},
-                                            {0.49, 1, 1},
-                                            {98.5, 100, 100},
-                                            {1e300, 1, 1},
-                                            {NaN, 1, 1},
-                                            {INF, 1, 1},
-                                            {4294967296.0 + 2.0, 3, 3}})
+                                             {-3.0, 1, 1},
+                                             {0.49, 1, 1},
+                                             {98.5, 100, 100},
+                                             {1e300, 1, 1},
+                                             {NaN, 1, 1},
+                                             {INF, 1, 1},
+                                             {4294967296.0 + 2.0, 3, 3}})
     {
         SCOPED_TRACE(s.grey);
         Curve& curve = create(L"StairsCurve3");

@@ -181,8 +181,7 @@ TEST(WaveCurveTest, CurrentGenerationDrawsTheShapeFromAMap)
         // shape but the rectangle records the base number).
         const SampleRecord record = bench.sample_curve(curve, 0.3);
         const uint32_t choice = c.index == 1 ? BASE + 1 : BASE;
-        EXPECT_EQ(record.checksum,
-                  read_checksum({fresh_record_word(9), c.merged, curve.get_checksum_salt() ^ choice}))
+        EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(9), c.merged, curve.get_checksum_salt() ^ choice}))
             << c.grey;
     }
 }
@@ -196,8 +195,8 @@ TEST(WaveCurveTest, InvertAndRandomizableDrivenByMaps)
     bench.start_pass(curve, 1, 1);
     const SampleRecord record = bench.sample_curve(curve, 0.25);
     EXPECT_NEAR(record.value, 1.0, 1e-12);
-    EXPECT_EQ(record.checksum, read_checksum({fresh_record_word(3), 1u, fresh_record_word(4), 2u,
-                                              curve.get_checksum_salt() ^ BASE}));
+    EXPECT_EQ(record.checksum,
+              read_checksum({fresh_record_word(3), 1u, fresh_record_word(4), 2u, curve.get_checksum_salt() ^ BASE}));
 }
 
 TEST(WaveCurveTest, HostileValuesStayDefined)

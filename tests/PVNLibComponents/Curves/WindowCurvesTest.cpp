@@ -64,8 +64,8 @@ protected:
     {
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << std::string(c.class_name, c.class_name + wcslen(c.class_name))
-                                            << " x=" << c.x);
+            SCOPED_TRACE(testing::Message()
+                         << std::string(c.class_name, c.class_name + wcslen(c.class_name)) << " x=" << c.x);
             Curve& curve = create(c.class_name);
             for (const Setting& s : c.settings)
                 set_value(curve, s.input, s.value);
@@ -182,8 +182,8 @@ TEST_F(WindowCurves, LinearIsAClampedRamp)
 
 TEST_F(WindowCurves, InvertActsBeforeTheRange)
 {
-    for (const wchar_t* name : {L"BiasCurve", L"BiasCurve2", L"GainCurve", L"GainCurve2", L"GammaCurve",
-                                L"GammaCurve2", L"LinearCurve", L"LinearCurve2"})
+    for (const wchar_t* name : {L"BiasCurve", L"BiasCurve2", L"GainCurve", L"GainCurve2", L"GammaCurve", L"GammaCurve2",
+                                L"LinearCurve", L"LinearCurve2"})
     {
         Curve& curve = create(name);
         set_bool(curve, L"Invert", true);

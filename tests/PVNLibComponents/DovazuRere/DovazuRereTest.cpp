@@ -58,7 +58,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 TEST(DovazuRereMaths, NeighbourhoodHoldsTheCellsThatReachTheCentreCell)
 {
     const int32_t radius[20] = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 17, 18, 19, 21, 22, 23, 24};
-    const uint32_t particles[20] = {9,   25,  69,  109, 157,  213,  277,  393,  489,  585,
+    const uint32_t particles[20] = {9,   25,  69,  109,  157,  213,  277,  393,  489,  585,
                                     689, 801, 989, 1133, 1277, 1429, 1665, 1849, 2049, 2241};
     for (uint32_t d = 1; d <= 20; ++d)
     {
@@ -131,8 +131,8 @@ TEST(DovazuRereMaths, PointsOnTheRightAndBottomEdgesAreInside)
 
 TEST(DovazuRereMaths, RotationFoldsAndRandomizerHashes)
 {
-    const double cases[][2] = {{1.0, 1.0}, {-1.0, 0.0}, {3.0, 1.0}, {-0.25, 0.75}, {2.5, 0.5},
-                               {0.0, 0.0}, {2.0, 1.0},  {1.15, 1.15 - 1.0}};
+    const double cases[][2] = {{1.0, 1.0}, {-1.0, 0.0}, {3.0, 1.0}, {-0.25, 0.75},
+                               {2.5, 0.5}, {0.0, 0.0},  {2.0, 1.0}, {1.15, 1.15 - 1.0}};
     for (const auto& c : cases)
         EXPECT_EQ(ParticleValueInput::fold_rotation(c[0]), c[1]) << c[0];
     EXPECT_TRUE(std::isnan(ParticleValueInput::fold_rotation(NaN)));
@@ -207,11 +207,10 @@ TEST(DovazuRereClasses, EveryClassRoundTripsOffItsDefaults)
         const bool slave = !row.is_public;
         if (slave)
         {
-            const wchar_t* master = name == L"BomberPlusParticleRandomizer" || name == L"BomberPlusParticleRotation"
-                                        ? L"BomberPlus"
-                                    : name == L"BomberPlusParticleCornerX2" || name == L"BomberPlusParticleCornerY2"
-                                        ? L"BomberPlus3"
-                                        : L"BomberPlus2";
+            const wchar_t* master =
+                name == L"BomberPlusParticleRandomizer" || name == L"BomberPlusParticleRotation" ? L"BomberPlus"
+                : name == L"BomberPlusParticleCornerX2" || name == L"BomberPlusParticleCornerY2" ? L"BomberPlus3"
+                                                                                                 : L"BomberPlus2";
             link(subject, bench.create_map(master, L"master"));
         }
         set_off_defaults(bench, subject);
@@ -475,11 +474,16 @@ TEST(DovazuRereRendering, SlavesWithoutMasterShowTheirPreview)
     {
         const wchar_t* class_name;
         double grey;
-    } rows[] = {{L"BomberPlusParticleSize", 1.0},      {L"BomberPlusParticleCenterY", 0.5},
-                {L"BomberPlusParticleSquash", 0.5},    {L"BomberPlusParticleRotation2", 0.0},
-                {L"BomberPlusLayer", 0.0},             {L"BomberPlusNormalizedLayer", 0.33},
-                {L"BomberPlusParticleRandomizer2", 0}, {L"BomberPlusParticleCornerX2", 0.0},
-                {L"BomberPlusParticleCornerY", 0.0},   {L"BomberPlusParticleRotation", 0.0}};
+    } rows[] = {{L"BomberPlusParticleSize", 1.0},
+                {L"BomberPlusParticleCenterY", 0.5},
+                {L"BomberPlusParticleSquash", 0.5},
+                {L"BomberPlusParticleRotation2", 0.0},
+                {L"BomberPlusLayer", 0.0},
+                {L"BomberPlusNormalizedLayer", 0.33},
+                {L"BomberPlusParticleRandomizer2", 0},
+                {L"BomberPlusParticleCornerX2", 0.0},
+                {L"BomberPlusParticleCornerY", 0.0},
+                {L"BomberPlusParticleRotation", 0.0}};
     for (const auto& row : rows)
     {
         Map& slave = bench.create_map(row.class_name);
@@ -651,7 +655,7 @@ TEST(DovazuRereRendering, LayerAndRandomizerInputsReadTheirParticle)
     bench.point(layer, L"Offset").set_big_value(0.25);
     bench.point(rere, L"ParticleInput").connect(&layer);
     for (const Rgba& pixel : bench.render(rere, 4, 4, 10.0))
-        EXPECT_EQ(pixel[0], 0.25);  // layer 0 x 0.2 + 0.25
+        EXPECT_EQ(pixel[0], 0.25); // layer 0 x 0.2 + 0.25
 
     Map& random = bench.create_map(L"BomberPlusParticleRandomizer2");
     link(random, rere);

@@ -270,10 +270,23 @@ TEST(Geometry, UnconnectedSourceReadsTheWarningSign)
 TEST(Geometry, HostileInputValues)
 {
     const double hostile[] = {GEO_NAN, GEO_INF, -GEO_INF, 1e300, -1e300, 0.0, 1.0, -1.0, 4294967296.0};
-    const wchar_t* const classes[] = {L"Offset",  L"Offset2",  L"Offset3",      L"Offset4",      L"Rotate",
-                                      L"Rotate2", L"Scale",    L"Scale2",       L"Kaleidoscope3", L"Flip2",
-                                      L"Flip3",   L"Lookup",   L"Lookup2",      L"Refraction3",  L"NoiseDistortion2",
-                                      L"PolarCoordinates", L"PolarCoordinates2"};
+    const wchar_t* const classes[] = {L"Offset",
+                                      L"Offset2",
+                                      L"Offset3",
+                                      L"Offset4",
+                                      L"Rotate",
+                                      L"Rotate2",
+                                      L"Scale",
+                                      L"Scale2",
+                                      L"Kaleidoscope3",
+                                      L"Flip2",
+                                      L"Flip3",
+                                      L"Lookup",
+                                      L"Lookup2",
+                                      L"Refraction3",
+                                      L"NoiseDistortion2",
+                                      L"PolarCoordinates",
+                                      L"PolarCoordinates2"};
     for (const wchar_t* name : classes)
         for (double v : hostile)
         {

@@ -33,7 +33,7 @@ const std::vector<const wchar_t*> KALEIDOSCOPE3 = {L"Source",  L"RepeatH", L"Rep
                                                    L"OffsetH", L"OffsetV", L"ShapeSize"};
 const std::vector<const wchar_t*> FLIP = {L"Source", L"FlipX", L"FlipY", L"OriginX", L"OriginY", L"Mode"};
 const std::vector<const wchar_t*> REFRACTION = {L"Source", L"Height", L"Refraction"};
-const std::vector<const wchar_t*> NOISE_DISTORTION = {L"Source", L"Distortion", L"Roughness", L"Scale",
+const std::vector<const wchar_t*> NOISE_DISTORTION = {L"Source",  L"Distortion", L"Roughness", L"Scale",
                                                       L"Stretch", L"Angle",      L"Details",   L"Variation"};
 const std::vector<const wchar_t*> LOOKUP = {L"Source", L"LookupX", L"LookupY", L"Mode"};
 

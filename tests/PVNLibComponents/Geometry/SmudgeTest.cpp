@@ -27,7 +27,7 @@ using namespace ParvaneTests;
 namespace
 {
 
-const wchar_t* const INPUTS[] = {L"Source",  L"Trail",   L"Angle",         L"OrthogonalAngle", L"Density",
+const wchar_t* const INPUTS[] = {L"Source",   L"Trail",   L"Angle",         L"OrthogonalAngle", L"Density",
                                  L"MaxTrail", L"Reverse", L"Supersampling", L"CacheSource",     L"CacheRadius"};
 
 TEST(SmudgeClasses, RegisterWithTheirNamesInputsAndRoundTrips)
@@ -137,9 +137,11 @@ TEST(SmudgeEngine, SettingsDecideBypassAndOrientation)
     EXPECT_FALSE(SmudgeImplementation2().is_bypassed());
 
     SmudgeImplementation2 engine;
-    const std::pair<double, double> densities[] = {{0.5, 0.5}, {1.0, 0.9999999999999998},
-                                                    {0.0, 2.220446049250313e-16}, {-1.0, 2.220446049250313e-16},
-                                                    {std::nan(""), 2.220446049250313e-16}};
+    const std::pair<double, double> densities[] = {{0.5, 0.5},
+                                                   {1.0, 0.9999999999999998},
+                                                   {0.0, 2.220446049250313e-16},
+                                                   {-1.0, 2.220446049250313e-16},
+                                                   {std::nan(""), 2.220446049250313e-16}};
     for (const auto& [density, b] : densities)
     {
         engine.set_settings(&constant, false, false, 1.0, 10.0, 0.0, density);
@@ -162,10 +164,9 @@ TEST(SmudgeEngine, RefusesBadSettingsAndUnboundUse)
               }).find(L"Check failed (radius >= 0.0): Invalid wind radius = -1.0"),
               std::wstring::npos);
     // Trails longer than 65536 pixels (doubled when supersampled) are refused.
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] {
-                  engine.set_settings(&constant, false, false, 1.0, 65536.0, 0.0, 0.5);
-              }),
-              L"<no exception>");
+    EXPECT_EQ(
+        message_of<Zelk::ArgumentError>([&] { engine.set_settings(&constant, false, false, 1.0, 65536.0, 0.0, 0.5); }),
+        L"<no exception>");
     for (const auto& [amplitude, supersampled] : {std::pair{65537.0, false}, {32769.0, true}, {INFINITY, false}})
         EXPECT_NE(message_of<Zelk::ArgumentError>([&] {
                       engine.set_settings(&constant, false, supersampled, 1.0, amplitude, 0.0, 0.5);
@@ -179,13 +180,15 @@ TEST(SmudgeEngine, RefusesBadSettingsAndUnboundUse)
               std::wstring::npos);
     RenderingBlock block({0, 0, 4, 4}, false, false);
     block.set_complete(true);
-    EXPECT_NE(message_of<Zelk::StateError>([&] { engine.fill_output_block(block); })
-                  .find(L"Unexpected wind request for complete output block (0;0 4;4) (wind implementation "),
+    EXPECT_NE(message_of<Zelk::StateError>([&] {
+                  engine.fill_output_block(block);
+              }).find(L"Unexpected wind request for complete output block (0;0 4;4) (wind implementation "),
               std::wstring::npos);
     RenderingBlock fresh({0, 0, 4, 4}, true, false);
     engine.set_settings(&constant, false, false, 1.0, 0.5, 0.0, 0.5);
-    EXPECT_NE(message_of<Zelk::Helpers::CheckFailed>([&] { engine.fill_output_block(fresh); })
-                  .find(L"Check failed (m_double_image_wind_function != 0): Zero pointer to the double-precision wind"),
+    EXPECT_NE(message_of<Zelk::Helpers::CheckFailed>([&] {
+                  engine.fill_output_block(fresh);
+              }).find(L"Check failed (m_double_image_wind_function != 0): Zero pointer to the double-precision wind"),
               std::wstring::npos);
 }
 
@@ -328,8 +331,9 @@ TEST_F(SmudgeRender, AFailedSetUpKeepsTheComponentChangedUntilItSucceeds)
     bench.connect_constant(smudge, L"Source", {0.25, 0.5, 0.75, 1.0});
     bench.point(smudge, L"MaxTrail").set_real_value(1.0);
     // 100000 pixels per unit: a trail longer than the engine takes.
-    EXPECT_NE(message_of<Zelk::ArgumentError>([&] { bench.start_pass(smudge, 16, 16, 100000.0); })
-                  .find(L"longer than the longest trail"),
+    EXPECT_NE(message_of<Zelk::ArgumentError>([&] {
+                  bench.start_pass(smudge, 16, 16, 100000.0);
+              }).find(L"longer than the longest trail"),
               std::wstring::npos);
     bench.end_pass();
     EXPECT_TRUE(smudge.is_modified());
@@ -447,8 +451,10 @@ TEST(SmudgeCells, ScoreCountsTheCellsEveryResultCellNeeds)
         BitmapCache::Size a, b;
         int32_t margin;
     };
-    const Case cases[] = {{128, 128, {32, 32}, {128, 128}, 1}, {300, 200, {40, 33}, {64, 96}, 45},
-                          {1000, 37, {32, 64}, {37, 40}, 700}, {1, 1, {32, 32}, {32, 32}, 0}};
+    const Case cases[] = {{128, 128, {32, 32}, {128, 128}, 1},
+                          {300, 200, {40, 33}, {64, 96}, 45},
+                          {1000, 37, {32, 64}, {37, 40}, 700},
+                          {1, 1, {32, 32}, {32, 32}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(score_smudge_cell_sizes(c.width, c.height, c.a, c.b, c.margin),
                   walked_score(c.width, c.height, c.a, c.b, c.margin));

@@ -50,7 +50,10 @@ void expect_source_points(const std::vector<PointCase>& cases)
     }
 }
 
-void set_mode(Geometry& g, uint32_t mode) { g.point(L"Mode").set_unsigned_value(mode); }
+void set_mode(Geometry& g, uint32_t mode)
+{
+    g.point(L"Mode").set_unsigned_value(mode);
+}
 
 // What a bench map carrying a checksum word leaves in its reader's record through a fresh record.
 uint32_t map_checksum(uint32_t word)
@@ -66,17 +69,20 @@ TEST(Offsets, SourcePoints)
         {"defaults", L"Offset3", nullptr, 16, 16, 1, 1.0, 1.0, 0.4, 0.45},
         {"defaults", L"Offset4", nullptr, 16, 16, 1, 1.0, 1.0, 0.4, 0.45},
         {"percentage 0", L"Offset4", [](Geometry& g) { g.set(L"Percentage", 0.0); }, 16, 16, 1, 1.0, 1.0, 1.0, 1.0},
-        {"percentage 0.5", L"Offset3", [](Geometry& g) { g.set(L"Percentage", 0.5); }, 16, 16, 1, 1.0, 1.0, 0.7,
-         0.725},
-        {"grey 0.5 is no shift", L"Offset2", [](Geometry& g) { g.bench.connect_grey(*g.map, L"OffsetH", 0.5); }, 16,
-         16, 1, 0.5, 0.5, 0.5, 0.4},
+        {"percentage 0.5", L"Offset3", [](Geometry& g) { g.set(L"Percentage", 0.5); }, 16, 16, 1, 1.0, 1.0, 0.7, 0.725},
+        {"grey 0.5 is no shift", L"Offset2", [](Geometry& g) { g.bench.connect_grey(*g.map, L"OffsetH", 0.5); }, 16, 16,
+         1, 0.5, 0.5, 0.5, 0.4},
         // A (3, 3, 3, 1) map reporting HDR output reads as grey 1 through the clamped read, 3 through the other.
         {"HDR map clamped", L"Offset2",
-         [](Geometry& g) { g.bench.connect_constant(*g.map, L"OffsetH", {3, 3, 3, 1}); }, 16, 16, 1, 2.5, 0.5, 1.5,
-         0.4},
+         [](Geometry& g) {
+             g.bench.connect_constant(*g.map, L"OffsetH", {3, 3, 3, 1});
+         },
+         16, 16, 1, 2.5, 0.5, 1.5, 0.4},
         {"HDR map unclamped", L"Offset4",
-         [](Geometry& g) { g.bench.connect_constant(*g.map, L"OffsetX", {3, 3, 3, 1}); }, 16, 16, 1, 4.0, 1.0, 1.0,
-         0.45},
+         [](Geometry& g) {
+             g.bench.connect_constant(*g.map, L"OffsetX", {3, 3, 3, 1});
+         },
+         16, 16, 1, 4.0, 1.0, 1.0, 0.45},
         // 1000 x 500 pixels at 500 per unit: 2 x 1 units.
         {"image bounds", L"Offset3",
          [](Geometry& g) {
@@ -112,8 +118,12 @@ TEST(Offsets, MapDrivenAnchor)
         uint32_t word;
     };
     const Case cases[] = {
-        {1.2, 3.0 - 0.6 * 2.0, 2}, {0.49, 3.0 - 0.6, 1}, {-1.0, 3.0 - 0.6, 1}, {GEO_NAN, 3.0 - 0.6, 1},
-        {4294967296.0, 3.0 - 0.6 * 4.0, 0}, {GEO_INF, 3.0 - 0.6 * 4.0, 0},
+        {1.2, 3.0 - 0.6 * 2.0, 2},
+        {0.49, 3.0 - 0.6, 1},
+        {-1.0, 3.0 - 0.6, 1},
+        {GEO_NAN, 3.0 - 0.6, 1},
+        {4294967296.0, 3.0 - 0.6 * 4.0, 0},
+        {GEO_INF, 3.0 - 0.6 * 4.0, 0},
     };
     for (const Case& c : cases)
     {
@@ -217,8 +227,8 @@ TEST(Flips, SourcePoints)
         cases.push_back({"defaults", name, nullptr, 16, 16, 1, 0.25, 0.375, 0.25, 0.625});
         cases.push_back({"image bounds", name, both(2), 1000, 500, 250, 0.0, 0.0, 4.0, 2.0});
         cases.push_back({"max size", name, both(1), 1000, 500, 250, 0.0, 0.0, 2.0, 2.0});
-        cases.push_back({"neither", name, [](Geometry& g) { g.point(L"FlipY").set_bool_value(false); }, 16, 16, 1,
-                         0.3, 0.7, 0.3, 0.7});
+        cases.push_back({"neither", name, [](Geometry& g) { g.point(L"FlipY").set_bool_value(false); }, 16, 16, 1, 0.3,
+                         0.7, 0.3, 0.7});
     }
     cases.push_back({"HDR origin", L"Flip3",
                      [](Geometry& g) {
@@ -263,8 +273,8 @@ TEST(Lookups, SourcePoints)
         {"defaults", L"Lookup2", nullptr, 16, 16, 1, 3.0, 5.0, 0.33, 0.77},
         {"image bounds", L"Lookup", [](Geometry& g) { set_mode(g, 2); }, 1000, 500, 500, 3.0, 5.0, 0.66, 0.77},
         {"max size", L"Lookup2", [](Geometry& g) { set_mode(g, 1); }, 1000, 500, 500, 3.0, 5.0, 0.33, 0.77},
-        {"HDR lookups", L"Lookup2", [](Geometry& g) { g.bench.connect_grey(*g.map, L"LookupX", -2.0); }, 16, 16, 1,
-         3.0, 5.0, -2.0, 0.77},
+        {"HDR lookups", L"Lookup2", [](Geometry& g) { g.bench.connect_grey(*g.map, L"LookupX", -2.0); }, 16, 16, 1, 3.0,
+         5.0, -2.0, 0.77},
         {"mode map 1.5", L"Lookup2", [](Geometry& g) { g.bench.connect_grey(*g.map, L"Mode", 1.5); }, 1000, 500, 500,
          3.0, 5.0, 0.66, 0.77},
     });
@@ -281,8 +291,7 @@ TEST(PolarCoordinates, SourcePoints)
         {"from, centre", L"PolarCoordinates2", nullptr, 16, 16, 1, 0.5, 0.5, 0.0, 0.0},
         {"to", L"PolarCoordinates2", to_polar, 16, 16, 1, 0.25, 1.0, 0.5, 1.0},
         {"to", L"PolarCoordinates", to_polar, 16, 16, 1, 0.5, 1.0, -0.5, 0.0},
-        {"arc 0", L"PolarCoordinates2", [](Geometry& g) { g.set(L"Arc", 0.0); }, 16, 16, 1, 0.5, 1.0, TINY * 0.25,
-         1.0},
+        {"arc 0", L"PolarCoordinates2", [](Geometry& g) { g.set(L"Arc", 0.0); }, 16, 16, 1, 0.5, 1.0, TINY * 0.25, 1.0},
         // Image Bounds on 1000 x 500 at 500 per unit: the centre (0.5, 0.5) is (1, 0.5), the unit 1.
         {"image bounds", L"PolarCoordinates2", [](Geometry& g) { set_mode(g, 2); }, 1000, 500, 500, 1.0, 1.0, 0.25,
          1.0},

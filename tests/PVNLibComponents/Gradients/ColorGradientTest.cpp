@@ -168,8 +168,13 @@ TEST(ColorGradient, HdrColoursPerGeneration)
 
 TEST(ColorGradient, HostileCoordinates)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : CLASSES)
     {
         GradientBench bench;

@@ -48,9 +48,15 @@ TEST(ElevationGradient, PositionOfAHeight)
         double third_generation;
     };
     const Case cases[] = {
-        {0.0, 1, false, 0.0, 0.0},  {0.0, 3, true, 1.0, 1.0},     {1.0, 1, false, 1.0, 0.0},
-        {0.5, 2, false, 1.0, 0.0},  {0.75, 2, false, 0.5, 0.5},   {0.3, 1, true, 0.7, 0.7},
-        {1.0, 1, true, 0.0, 1.0},   {0.25, 100, false, 1.0, 0.0}, {0.2, 3, false, 0.6000000000000001, 0.6000000000000001},
+        {0.0, 1, false, 0.0, 0.0},
+        {0.0, 3, true, 1.0, 1.0},
+        {1.0, 1, false, 1.0, 0.0},
+        {0.5, 2, false, 1.0, 0.0},
+        {0.75, 2, false, 0.5, 0.5},
+        {0.3, 1, true, 0.7, 0.7},
+        {1.0, 1, true, 0.0, 1.0},
+        {0.25, 100, false, 1.0, 0.0},
+        {0.2, 3, false, 0.6000000000000001, 0.6000000000000001},
     };
     for (const wchar_t* name : GENERATIONS)
         for (const Case& c : cases)
@@ -99,7 +105,8 @@ TEST(ElevationGradient, BandInTheChecksum)
             Elevated s(name, c.height, c.repeat);
             const bool recorded = std::wstring(name) >= L"ElevationGradient3";
             const uint32_t salt = s.map->get_checksum_salt();
-            EXPECT_EQ(s.bench.compute(*s.map, 0.5, 0.5).checksum, recorded ? merge_sample_checksum(0, salt ^ c.band) : 0u)
+            EXPECT_EQ(s.bench.compute(*s.map, 0.5, 0.5).checksum,
+                      recorded ? merge_sample_checksum(0, salt ^ c.band) : 0u)
                 << narrow(name) << " " << c.height;
         }
 }
@@ -116,9 +123,8 @@ TEST(ElevationGradient, MappedFlipAndRepeat)
     };
     // Height 0.3: flipped gives 0.7; Repeat n gives 0.3 n within its band.
     const Case cases[] = {
-        {L"Flip", 0.5, 0.3, 2},  {L"Flip", 0.6, 0.7, 1},      {L"Repeat", 0.4, 0.3, 1},
-        {L"Repeat", 0.5, 0.6, 2}, {L"Repeat", -3.0, 0.3, 1},  {L"Repeat", 3.2, 0.2, 4},
-        {L"Repeat", 250.0, 1.0, 251},
+        {L"Flip", 0.5, 0.3, 2},    {L"Flip", 0.6, 0.7, 1},   {L"Repeat", 0.4, 0.3, 1},     {L"Repeat", 0.5, 0.6, 2},
+        {L"Repeat", -3.0, 0.3, 1}, {L"Repeat", 3.2, 0.2, 4}, {L"Repeat", 250.0, 1.0, 251},
     };
     for (const Case& c : cases)
     {
@@ -149,8 +155,13 @@ TEST(ElevationGradient, RowOfTheGradient)
 
 TEST(ElevationGradient, HostileHeights)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : GENERATIONS)
         for (double h : hostile)
         {

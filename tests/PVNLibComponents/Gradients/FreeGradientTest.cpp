@@ -71,9 +71,9 @@ TEST(FreeGradient, Continuations)
         int word; // -1 nothing, 0 the salt, 1 the salt XOR 1, 2 the value 1
     };
     const Case cases[] = {
-        {1, 1.0, 0.0, 1},   {1, -1.0, 1.0, 1}, {1, 0.25, 0.25, 0}, {1, 2.5, 0.5, 0},
-        {2, 0.25, 0.25, -1}, {2, 1.5, 0.5, 2}, {2, -0.5, 0.5, 2}, {2, 1.0, 1.0, 2},
-        {3, 2.0, 2.0, -1},  {3, 1.25, 1.25, 2}, {3, -0.5, -0.5, 2},
+        {1, 1.0, 0.0, 1},    {1, -1.0, 1.0, 1},  {1, 0.25, 0.25, 0}, {1, 2.5, 0.5, 0},
+        {2, 0.25, 0.25, -1}, {2, 1.5, 0.5, 2},   {2, -0.5, 0.5, 2},  {2, 1.0, 1.0, 2},
+        {3, 2.0, 2.0, -1},   {3, 1.25, 1.25, 2}, {3, -0.5, -0.5, 2},
     };
     for (const wchar_t* name : GENERATIONS)
         for (const Case& c : cases)
@@ -153,8 +153,13 @@ TEST(FreeGradient, MappedMode)
 
 TEST(FreeGradient, HostileCoordinates)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : GENERATIONS)
         for (uint32_t type = 0; type < 3; ++type)
             for (uint32_t continuation = 0; continuation < 4; ++continuation)

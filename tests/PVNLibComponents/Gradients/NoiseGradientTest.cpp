@@ -133,8 +133,13 @@ TEST(NoiseGradient, MappedRoughnessMatchesTheConstant)
 
 TEST(NoiseGradient, HostileInputs)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : GENERATIONS)
         for (double v : hostile)
         {

@@ -31,12 +31,12 @@ TEST(ProfileGradient, ArgumentOfTheProfile)
         double argument;
     };
     const Case cases[] = {
-        {0, 1, false, 0.0, 0.0, 0.7, 0.0},   {0, 1, false, 0.0, 0.25, 0.1, 0.25}, {0, 1, false, 0.0, 1.0, 0.0, 1.0},
+        {0, 1, false, 0.0, 0.0, 0.7, 0.0},   {0, 1, false, 0.0, 0.25, 0.1, 0.25},  {0, 1, false, 0.0, 1.0, 0.0, 1.0},
         {0, 1, false, 0.0, 1.25, 0.0, 0.25}, {0, 1, false, 0.0, -0.25, 0.0, 0.75}, {0, 1, false, 0.0, -1.0, 0.0, 1.0},
-        {0, 1, true, 0.0, 0.25, 0.0, 0.5},   {0, 1, true, 0.0, 0.75, 0.0, 0.5},   {0, 1, true, 0.0, 0.5, 0.0, 1.0},
-        {0, 1, true, 0.0, 0.0, 0.0, 0.0},    {0, 1, true, 0.0, 1.0, 0.0, 0.0},    {2, 1, false, 0.0, 0.25, 0.0, 0.75},
-        {2, 1, false, 0.0, 0.0, 0.0, 1.0},   {2, 1, false, 0.0, 1.0, 0.0, 0.0},   {1, 1, false, 0.0, 0.9, 0.25, 0.25},
-        {3, 1, false, 0.0, 0.9, 0.25, 0.75}, {0, 2, false, 0.3, 0.3, 0.0, 0.0},   {0, 2, false, 0.3, 0.55, 0.0, 0.5},
+        {0, 1, true, 0.0, 0.25, 0.0, 0.5},   {0, 1, true, 0.0, 0.75, 0.0, 0.5},    {0, 1, true, 0.0, 0.5, 0.0, 1.0},
+        {0, 1, true, 0.0, 0.0, 0.0, 0.0},    {0, 1, true, 0.0, 1.0, 0.0, 0.0},     {2, 1, false, 0.0, 0.25, 0.0, 0.75},
+        {2, 1, false, 0.0, 0.0, 0.0, 1.0},   {2, 1, false, 0.0, 1.0, 0.0, 0.0},    {1, 1, false, 0.0, 0.9, 0.25, 0.25},
+        {3, 1, false, 0.0, 0.9, 0.25, 0.75}, {0, 2, false, 0.3, 0.3, 0.0, 0.0},    {0, 2, false, 0.3, 0.55, 0.0, 0.5},
         {0, 2, false, 0.3, 0.8, 0.0, 1.0},
     };
     for (const wchar_t* name : GENERATIONS)
@@ -81,7 +81,7 @@ TEST(ProfileGradient, MappedListsAndMirror)
         uint32_t mixed;
     };
     const Case cases[] = {
-        {L"Repeat", 3.6, 0.1, 0.0, 0.5, 5},  {L"Repeat", 0.4, 0.1, 0.0, 0.1, 1}, {L"Rotate", 2.5, 0.0, 0.25, 0.75, 4},
+        {L"Repeat", 3.6, 0.1, 0.0, 0.5, 5},   {L"Repeat", 0.4, 0.1, 0.0, 0.1, 1},  {L"Rotate", 2.5, 0.0, 0.25, 0.75, 4},
         {L"Rotate", 7.0, 0.0, 0.25, 0.75, 8}, {L"Mirror", 0.6, 0.25, 0.0, 0.5, 1}, {L"Mirror", 0.5, 0.25, 0.0, 0.25, 2},
     };
     for (const Case& c : cases)
@@ -118,8 +118,13 @@ TEST(ProfileGradient, ProfileBeyondTheColours)
 
 TEST(ProfileGradient, HostileOffsetsAndPoints)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     for (const wchar_t* name : GENERATIONS)
         for (double v : hostile)
         {

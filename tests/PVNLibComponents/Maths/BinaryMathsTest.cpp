@@ -94,9 +94,13 @@ TEST(BinaryMaths, ResultsAndCodes)
         // Quotient codes: the obsolete generation mixes them unshifted, the current one shifts R by 20 and G by 10
         // bits as unsigned words (a negative or NaN quotient gives a code with its top bits set).
         {L"Modulo", {{L"Dividend", {-3, 5, 9, 1}}, {L"Divisor", {1, 1, 1, 1}}}, {0, 0, 0, 1}, {4294967293u, 5, 9}},
-        {L"Modulo2", {{L"Dividend", {-3, 5, 9, 1}}, {L"Divisor", {1, 1, 1, 1}}}, {0, 0, 0, 1},
+        {L"Modulo2",
+         {{L"Dividend", {-3, 5, 9, 1}}, {L"Divisor", {1, 1, 1, 1}}},
+         {0, 0, 0, 1},
          {4294967293u << 20, 5u << 10, 9}},
-        {L"Modulo2", {{L"Dividend", {NaN, INF, 1e300, 1}}, {L"Divisor", {1, 1, 1, 1}}}, {NaN, NaN, 0, 1},
+        {L"Modulo2",
+         {{L"Dividend", {NaN, INF, 1e300, 1}}, {L"Divisor", {1, 1, 1, 1}}},
+         {NaN, NaN, 0, 1},
          {0x80000000u << 20, 0x80000000u << 10, 0x80000000u}},
         // Powers: the obsolete generation passes 0^-1 as +inf and 0^0 as 1; the current fails that channel only.
         {L"Power", {{L"Base", {0, 0, 2, 0.5}}, {L"Exponent", {-1, 0, 3, 1}}}, {INF, 1, 8, 0.5}, {}},
@@ -104,7 +108,10 @@ TEST(BinaryMaths, ResultsAndCodes)
         {L"Power", {{L"Base", {-2, 1, 1, 0.5}}, {L"Exponent", {0.5, 1, 1, 1}}}, {1, 0, 1, 1}, {1}},
         {L"Power2", {{L"Base", {-2, 1, 1, 0.5}}, {L"Exponent", {0.5, 1, 1, 1}}}, {1, 1, 1, 0.5}, {1}},
         // Roots: a negative source with an odd degree, degree 0, a negative degree of 0, degree 0.5 squares.
-        {L"Root2", {{L"Source", {-8, 4, 0, 1}}, {L"Degree", {3, 0, -2, 1}}, {L"Error", {7, 8, 9, 1}}}, {7, 8, 9, 1}, {1}},
+        {L"Root2",
+         {{L"Source", {-8, 4, 0, 1}}, {L"Degree", {3, 0, -2, 1}}, {L"Error", {7, 8, 9, 1}}},
+         {7, 8, 9, 1},
+         {1}},
         {L"Root", {{L"Source", {3, 4, 0, 1}}, {L"Degree", {0.5, 2, 2, 1}}}, {9, 2, 0, 1}, {}},
         // Logarithms: base 1, base 0 or source 0 anywhere gives the whole error colour; NaN passes.
         {L"Log", {{L"Base", {10, 1, 10, 1}}}, {1, 0, 1, 1}, {1}},
@@ -145,8 +152,10 @@ TEST(BinaryMaths, UnitsMap)
     // Grey 0.4 selects rotations, 0.6 radians, 1.5 and beyond degrees (the index word still grows); negative,
     // NaN, infinite and huge greys select rotations, their index word being 1.
     const UnitsCase cases[] = {
-        {0.4, -0.125, 1},      {0.6, -0.7853981633974483, 2}, {1.5, -45, 3},   {7.2, -45, 8},
-        {-3, -0.125, 1},       {NaN, -0.125, 1},              {INF, -0.125, 1}, {1e300, -0.125, 1},
+        {0.4, -0.125, 1}, {0.6, -0.7853981633974483, 2},
+        {1.5, -45, 3},    {7.2, -45, 8},
+        {-3, -0.125, 1},  {NaN, -0.125, 1},
+        {INF, -0.125, 1}, {1e300, -0.125, 1},
     };
     for (const UnitsCase& c : cases)
     {
@@ -174,9 +183,9 @@ TEST(BinaryMaths, SaltedCodes)
 
 TEST(BinaryMaths, HostileOperandsAndPlainReads)
 {
-    for (const wchar_t* name : {L"Add", L"Subtract", L"Multiply", L"Min", L"Max", L"Divide", L"Modulo", L"Modulo2",
-                                L"Power", L"Power2", L"Root", L"Root2", L"Log", L"BinaryArcTangent",
-                                L"BinaryArcTangent2"})
+    for (const wchar_t* name :
+         {L"Add", L"Subtract", L"Multiply", L"Min", L"Max", L"Divide", L"Modulo", L"Modulo2", L"Power", L"Power2",
+          L"Root", L"Root2", L"Log", L"BinaryArcTangent", L"BinaryArcTangent2"})
         expect_hostile_operands_handled(name);
     // The plain read is the clamped copy: 0.8 + 0.7 reads 1.5 unclamped and 1 plain.
     GradientBench bench;

@@ -11,10 +11,10 @@ using namespace ParvaneTests;
 namespace
 {
 
-const wchar_t* const CLASSES[] = {L"Negate",  L"Abs",        L"Ceil",       L"Floor",      L"Round",    L"Ceil2",
-                                  L"Floor2",  L"Round2",     L"Sine",       L"Cosine",     L"Tangent",  L"ArcSine",
-                                  L"ArcCosine", L"ArcTangent", L"Sine2",    L"Cosine2",    L"Tangent2", L"ArcSine2",
-                                  L"ArcCosine2", L"ArcTangent2"};
+const wchar_t* const CLASSES[] = {L"Negate",  L"Abs",      L"Ceil",      L"Floor",      L"Round",
+                                  L"Ceil2",   L"Floor2",   L"Round2",    L"Sine",       L"Cosine",
+                                  L"Tangent", L"ArcSine",  L"ArcCosine", L"ArcTangent", L"Sine2",
+                                  L"Cosine2", L"Tangent2", L"ArcSine2",  L"ArcCosine2", L"ArcTangent2"};
 
 TEST(UnaryMaths, Registration)
 {
@@ -95,10 +95,14 @@ TEST(UnaryMaths, ResultsAndCodes)
         // Round halves to even; a negative granularity turns Ceil into rounding down (quotient -7 wraps);
         // a zero, negative zero or tiny granularity leaves the channel and merges nothing.
         {L"Round2", {{L"Source", {1.25, 1.75, -1.25, 1}}}, {1, 2, -1, 1}, {2, 4, 4294967294u}},
-        {L"Ceil2", {{L"Source", {3.7, 3.7, 3.7, 1}}, {L"Granularity", {-0.5, 0, 1e-20, 1}}}, {3.5, 3.7, 3.7, 1},
+        {L"Ceil2",
+         {{L"Source", {3.7, 3.7, 3.7, 1}}, {L"Granularity", {-0.5, 0, 1e-20, 1}}},
+         {3.5, 3.7, 3.7, 1},
          {4294967289u}},
-        {L"Floor2", {{L"Source", {2, 2, 2, 1}}, {L"Granularity", {-0.0, 0.5, 2.220446049250313e-16, 1}}},
-         {2, 2, 2, 1}, {4}},
+        {L"Floor2",
+         {{L"Source", {2, 2, 2, 1}}, {L"Granularity", {-0.0, 0.5, 2.220446049250313e-16, 1}}},
+         {2, 2, 2, 1},
+         {4}},
         // Quotients that are infinite, NaN or beyond 2^63 give the code 0 (still salted).
         {L"Floor2", {{L"Source", {INF, NaN, 1e300, 1}}}, {INF, NaN, 1e300, 1}, {0, 0, 0}},
         // The arc sine and cosine outside [-1, 1]: the whole error colour and code 1; NaN passes.
@@ -165,9 +169,15 @@ TEST(UnaryMaths, UnitsMap)
     };
     // ArcCosine2 of -1: half a turn in the chosen unit.
     const Case cases[] = {
-        {0.4, 1, 0.5, 1},        {0.5, 1, 3.141592653589793, 2}, {0.6, 1, 3.141592653589793, 2},
-        {1.5, 1, 180, 3},        {9, 1, 180, 10},                 {2, 0, 0.5, 1},
-        {-1, 1, 0.5, 1},         {NaN, 1, 0.5, 1},                {INF, 1, 0.5, 1},
+        {0.4, 1, 0.5, 1},
+        {0.5, 1, 3.141592653589793, 2},
+        {0.6, 1, 3.141592653589793, 2},
+        {1.5, 1, 180, 3},
+        {9, 1, 180, 10},
+        {2, 0, 0.5, 1},
+        {-1, 1, 0.5, 1},
+        {NaN, 1, 0.5, 1},
+        {INF, 1, 0.5, 1},
     };
     for (const Case& c : cases)
     {
@@ -201,8 +211,8 @@ TEST(UnaryMaths, ObsoleteRoundingReadsGranularityClamped)
         double grey;
         double expected;
     };
-    const Case cases[] = {{L"Ceil", 2, 4}, {L"Ceil2", 2, 4}, {L"Ceil", -1, 3.7}, {L"Ceil2", -1, 3},
-                          {L"Ceil", 2.0 / 3.0, 4}, {L"Ceil2", 2.0 / 3.0, 4}};
+    const Case cases[] = {{L"Ceil", 2, 4},   {L"Ceil2", 2, 4},        {L"Ceil", -1, 3.7},
+                          {L"Ceil2", -1, 3}, {L"Ceil", 2.0 / 3.0, 4}, {L"Ceil2", 2.0 / 3.0, 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(narrow(c.class_name) + " " + std::to_string(c.grey));

@@ -22,7 +22,10 @@ using namespace ParvaneTests;
 namespace
 {
 
-BasicNoiseImplementation& engine_of(Map& map) { return dynamic_cast<BasicNoiseImplementation&>(map); }
+BasicNoiseImplementation& engine_of(Map& map)
+{
+    return dynamic_cast<BasicNoiseImplementation&>(map);
+}
 
 struct ClassRow
 {
@@ -123,11 +126,11 @@ TEST(NoiseComponents, CellularNormalisation)
         double scale;
     };
     const Case cases[] = {
-        {L"Pyramids2", 0, false, 1, -0.588, -1.36},   {L"Pyramids", 3, false, 1, -1.015, -1.72},
-        {L"Blocks2", 0, false, 3, -0.32, -3.4},       {L"Stones2", 0, false, 2, -0.122, 3.6},
-        {L"Stones", 1, false, 2, -0.324, 1.8},        {L"Techno2", 0, false, 1, -0.2, 2.0},
-        {L"Techno2", 1, false, 3, -0.1085, 3.6},      {L"Techno", 3, false, 3, -0.07, 5.0},
-        {L"Cells2", 1, true, 2, -0.24, -1.57},        {L"Chaffs2", 0, false, 0, -0.531, -2.296},
+        {L"Pyramids2", 0, false, 1, -0.588, -1.36}, {L"Pyramids", 3, false, 1, -1.015, -1.72},
+        {L"Blocks2", 0, false, 3, -0.32, -3.4},     {L"Stones2", 0, false, 2, -0.122, 3.6},
+        {L"Stones", 1, false, 2, -0.324, 1.8},      {L"Techno2", 0, false, 1, -0.2, 2.0},
+        {L"Techno2", 1, false, 3, -0.1085, 3.6},    {L"Techno", 3, false, 3, -0.07, 5.0},
+        {L"Cells2", 1, true, 2, -0.24, -1.57},      {L"Chaffs2", 0, false, 0, -0.531, -2.296},
         {L"Cells2", 0, false, 0, 0.09 - 0.5, -2.1},
     };
     NoiseBench bench;
@@ -164,8 +167,10 @@ TEST(NoiseComponents, HdrNoiseColourOverBlackWithFullContrast)
         Rgba clipped;
     };
     const Case cases[] = {
-        {L"PerlinNoise2", {2, 2, 2, 1}, {1, 1, 1, 1}}, {L"Cells2", {2, 2, 2, 1}, {1, 1, 1, 1}},
-        {L"PerlinNoise", {1, 1, 1, 1}, {1, 1, 1, 1}},  {L"Cells", {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {L"PerlinNoise2", {2, 2, 2, 1}, {1, 1, 1, 1}},
+        {L"Cells2", {2, 2, 2, 1}, {1, 1, 1, 1}},
+        {L"PerlinNoise", {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {L"Cells", {1, 1, 1, 1}, {1, 1, 1, 1}},
     };
     NoiseBench bench;
     for (const Case& c : cases)
@@ -214,8 +219,10 @@ TEST(NoiseComponents, SeamlessNoisesJoinAtTheWrap)
         {
             const double t = (k + 0.5) / 40.0;
             // A thousandth of a pixel apart across the right edge and across the bottom edge.
-            largest = std::max(largest, std::abs(bench.sample(map, 1.0 - 2.5e-5, t).red - bench.sample(map, 0.0, t).red));
-            largest = std::max(largest, std::abs(bench.sample(map, t, 0.75 - 2.5e-5).red - bench.sample(map, t, 0.0).red));
+            largest =
+                std::max(largest, std::abs(bench.sample(map, 1.0 - 2.5e-5, t).red - bench.sample(map, 0.0, t).red));
+            largest =
+                std::max(largest, std::abs(bench.sample(map, t, 0.75 - 2.5e-5).red - bench.sample(map, t, 0.0).red));
         }
         EXPECT_LT(largest, 0.02);
         bench.end_pass();
@@ -244,8 +251,13 @@ TEST(NoiseComponents, MappedRoughnessWeighsPerSample)
 
 TEST(NoiseComponents, HostileValuesGiveDefinedColours)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0};
     NoiseBench bench;
     for (const ClassRow& row : CLASSES)
     {
@@ -345,8 +357,14 @@ namespace
 // octave check ("invalid octaves count"), or the colours are defined.
 TEST(NoiseComponents, HostileSettings)
 {
-    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, 1.0, 3.0};
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0,
+                              1.0,
+                              3.0};
     NoiseBench bench;
     for (const ClassRow& row : CLASSES)
     {

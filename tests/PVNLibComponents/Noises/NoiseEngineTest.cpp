@@ -27,8 +27,8 @@ TEST(NoiseEngineTest, DetailsGiveOctaveCountAndFraction)
         bool valid;
     };
     const Case cases[] = {
-        {0.0, 1, 0.0, true},    {0.05, 2, 0.5, true},   {0.95, 11, 0.5, true}, {1.0, 11, 0.0, true},
-        {1.2, 13, 0.0, false},  {-5.0, 0u - 49u, 0.0, false},
+        {0.0, 1, 0.0, true},  {0.05, 2, 0.5, true},  {0.95, 11, 0.5, true},
+        {1.0, 11, 0.0, true}, {1.2, 13, 0.0, false}, {-5.0, 0u - 49u, 0.0, false},
     };
     for (const Case& c : cases)
     {
@@ -250,7 +250,7 @@ TEST(NoiseEngineTest, CellularSeamlessSearchTiles)
     for (int type : {0, 1, 3})
     {
         Engine e;
-    cellular_engine(e, type, 2, Engine::formula_f2_f1, true);
+        cellular_engine(e, type, 2, Engine::formula_f2_f1, true);
         const auto& octave = e.m_cellular_octaves.octaves[0];
         EXPECT_EQ(octave.whole_cells_x, 3);
         EXPECT_DOUBLE_EQ(octave.fraction_x, 0.25);
@@ -274,7 +274,7 @@ TEST(NoiseEngineTest, NarrowRegions)
     for (double width : {0.4, 0.6})
     {
         Engine e;
-    cellular_engine(e, 0, 1, Engine::formula_f1, true, width, 2.0);
+        cellular_engine(e, 0, 1, Engine::formula_f1, true, width, 2.0);
         const auto& octave = e.m_cellular_octaves.octaves[0];
         EXPECT_EQ(octave.whole_cells_x, 0);
         EXPECT_EQ(octave.narrow_x, width > 0.5);
@@ -294,8 +294,8 @@ TEST(NoiseEngineTest, CellularOfHostilePointsIsDefined)
     Engine e;
     cellular_engine(e, 0, 2, Engine::formula_f2_f1, false);
     const auto& octave = e.m_cellular_octaves.octaves[0];
-    for (double x : {1e14, -1e300, 1e300, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()})
+    for (double x :
+         {1e14, -1e300, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         (void)e.evaluate_cellular(octave, false, x, 0.5);
     Engine u;
     {
@@ -367,8 +367,8 @@ TEST(NoiseEngineTest, WideOctaveSumGivesTheScalarBits)
         ASSERT_TRUE(e.set_details(1.0));
         ASSERT_EQ(e.m_octaves_count, Engine::OCTAVES_COUNT);
         // Turned by 0.4 radians, so that both coordinates feed every lattice axis.
-        e.prepare_gradient_octaves(1.3 * std::cos(0.4), -0.7 * std::sin(0.4), 1.3 * std::sin(0.4),
-                                   0.7 * std::cos(0.4), 0.6, 0.2);
+        e.prepare_gradient_octaves(1.3 * std::cos(0.4), -0.7 * std::sin(0.4), 1.3 * std::sin(0.4), 0.7 * std::cos(0.4),
+                                   0.6, 0.2);
         e.compute_octave_weights(e.m_gradient_octaves, 0.7);
         for (const Run& run : runs)
             for (int32_t count = 1; count <= 9; ++count)

@@ -52,8 +52,8 @@ TEST(PatternComponents, ClassesAndInputs)
          {L"Color", L"Mortar", L"HRange", L"LRange", L"SRange", L"MortarWidth", L"BevelWidth", L"Corners", L"Bond",
           L"FillMode", L"Repeat", L"Chaos", L"Variation", L"Bevel"}},
         {{L"Tiles2", L"Tiles", L"Patterns", PLACEMENT_MAPS},
-         {L"Color", L"Mortar", L"HRange", L"LRange", L"SRange", L"MortarWidth", L"BevelWidth", L"Corners",
-          L"FillMode", L"RowShift", L"RepeatH", L"RepeatV", L"Chaos", L"Variation", L"Bevel"}},
+         {L"Color", L"Mortar", L"HRange", L"LRange", L"SRange", L"MortarWidth", L"BevelWidth", L"Corners", L"FillMode",
+          L"RowShift", L"RepeatH", L"RepeatV", L"Chaos", L"Variation", L"Bevel"}},
         {{L"Bricks", L"Bricks 6.003", L"Obsolete", PLACEMENT_OTHERS}, {}},
         {{L"Pavements", L"Pavements 6.003", L"Obsolete", PLACEMENT_OTHERS}, {}},
         {{L"Tiles", L"Tiles 6.003", L"Obsolete", PLACEMENT_OTHERS}, {}},
@@ -223,10 +223,10 @@ TEST(PatternComponents, HostilePointsAndWidths)
     bench.sample_flow = true;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double points[][2] = {{nan, 0.3}, {0.3, nan}, {inf, -inf}, {1e300, -1e300}, {-2147483648.5, 3e9},
-                                {-1.0, -2.0}, {0.0, 0.0}};
-    for (const wchar_t* name : {L"Bricks2", L"Pavements2", L"Tiles2", L"Bricks", L"Checker5", L"Checker",
-                                L"Checker2", L"Frame2", L"Frame", L"BricksPlus2", L"TilesPlus", L"PavementsPlus2"})
+    const double points[][2] = {{nan, 0.3},           {0.3, nan},   {inf, -inf}, {1e300, -1e300},
+                                {-2147483648.5, 3e9}, {-1.0, -2.0}, {0.0, 0.0}};
+    for (const wchar_t* name : {L"Bricks2", L"Pavements2", L"Tiles2", L"Bricks", L"Checker5", L"Checker", L"Checker2",
+                                L"Frame2", L"Frame", L"BricksPlus2", L"TilesPlus", L"PavementsPlus2"})
     {
         SCOPED_TRACE(narrow(name));
         Map& map = bench.create_map(name);

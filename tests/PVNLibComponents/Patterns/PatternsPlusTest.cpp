@@ -89,8 +89,8 @@ TEST(PatternsPlus, ClassesInputsAndAddActions)
                   {L"Color", L"Mortar", L"MortarWidth", L"BevelWidth", L"Corners", L"Bond", L"BrickType", L"Repeat",
                    L"Chaos", L"Variation", L"Bevel"});
     expect_inputs(get_component_class_registry().find(L"TilesPlus")->get_class_interface_description(),
-                  {L"Color", L"Mortar", L"MortarWidth", L"BevelWidth", L"Corners", L"RowShift", L"RepeatH",
-                   L"RepeatV", L"Chaos", L"Variation", L"Bevel"});
+                  {L"Color", L"Mortar", L"MortarWidth", L"BevelWidth", L"Corners", L"RowShift", L"RepeatH", L"RepeatV",
+                   L"Chaos", L"Variation", L"Bevel"});
 
     for (const ElementInputClass& entry : ELEMENT_INPUT_CLASSES)
     {
@@ -127,12 +127,18 @@ TEST(PatternsPlus, PublishedEdgesOfBricks)
         const wchar_t* slave;
         double value;
     } rows[] = {
-        {L"PatternsPlusElementCellLeft", 0.0},       {L"PatternsPlusElementCellRight", 0.5},
-        {L"PatternsPlusElementCellTop", 0.0},        {L"PatternsPlusElementCellBottom", 1.0 / 6.0},
-        {L"PatternsPlusElementCellCenterX", 0.25},   {L"PatternsPlusElementCellCenterY", 1.0 / 12.0},
-        {L"PatternsPlusElementLeft", d},             {L"PatternsPlusElementRight", 0.5 - d},
-        {L"PatternsPlusElementTop", d},              {L"PatternsPlusElementBottom", 1.0 / 6.0 - d},
-        {L"PatternsPlusElementCenterX", 0.25},       {L"PatternsPlusElementCenterY", 1.0 / 12.0},
+        {L"PatternsPlusElementCellLeft", 0.0},
+        {L"PatternsPlusElementCellRight", 0.5},
+        {L"PatternsPlusElementCellTop", 0.0},
+        {L"PatternsPlusElementCellBottom", 1.0 / 6.0},
+        {L"PatternsPlusElementCellCenterX", 0.25},
+        {L"PatternsPlusElementCellCenterY", 1.0 / 12.0},
+        {L"PatternsPlusElementLeft", d},
+        {L"PatternsPlusElementRight", 0.5 - d},
+        {L"PatternsPlusElementTop", d},
+        {L"PatternsPlusElementBottom", 1.0 / 6.0 - d},
+        {L"PatternsPlusElementCenterX", 0.25},
+        {L"PatternsPlusElementCenterY", 1.0 / 12.0},
     };
     for (const auto& row : rows)
     {

@@ -31,14 +31,18 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"endless main chunk", "while true do end", L"auto-terminated"},
         {"endless prepare", "function prepare() while true do end end" + SAMPLE, L"auto-terminated"},
         {"endless sample", "function get_sample(x, y) while true do end end", L"auto-terminated"},
-        {"endless comparator", "function prepare() local t = {3, 2, 1} table.sort(t, function(a, b) while true do "
-                               "end end) end" + SAMPLE,
+        {"endless comparator",
+         "function prepare() local t = {3, 2, 1} table.sort(t, function(a, b) while true do "
+         "end end) end" +
+             SAMPLE,
          L"auto-terminated"},
-        {"backtracking pattern", "function prepare() string.find(string.rep('a', 24), string.rep('a*', 12) .. 'b') end" +
-                                     SAMPLE,
+        {"backtracking pattern",
+         "function prepare() string.find(string.rep('a', 24), string.rep('a*', 12) .. 'b') end" + SAMPLE,
          L"pattern too complex"},
-        {"backtracking gmatch", "function prepare() for m in string.rep('a', 26):gmatch(string.rep('a-', 12) .. 'b') "
-                                "do end end" + SAMPLE,
+        {"backtracking gmatch",
+         "function prepare() for m in string.rep('a', 26):gmatch(string.rep('a-', 12) .. 'b') "
+         "do end end" +
+             SAMPLE,
          L"pattern too complex"},
         {"huge rep", "s = string.rep('x', 2^34)", L"resulting string too large"},
         {"rep of empty pieces", "s = string.rep('', 2^40) .. string.rep('', 2^40, '')" + SAMPLE, nullptr},
@@ -52,11 +56,15 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"self-referencing table", "T = {} T.self = T T[1] = {T}" + SAMPLE, nullptr},
         {"deeply nested tables", "T = {} local c = T for i = 1, 100000 do c.n = {} c = c.n end" + SAMPLE,
          L"nested too deeply"},
-        {"nested tables below a closure", "local c = {} local top = c for i = 1, 100000 do c.n = {} c = c.n end "
-                                          "function get_sample(x, y) return top and 0 or 1, 0, 0 end",
+        {"nested tables below a closure",
+         "local c = {} local top = c for i = 1, 100000 do c.n = {} c = c.n end "
+         "function get_sample(x, y) return top and 0 or 1, 0, 0 end",
          L"object too complex"},
-        {"closures of a long script", "-- " + std::string(1 << 20, 'x') + "\nT = {} for i = 1, 2000 do T[i] = "
-                                      "function() return i end end" + SAMPLE,
+        {"closures of a long script",
+         "-- " + std::string(1 << 20, 'x') +
+             "\nT = {} for i = 1, 2000 do T[i] = "
+             "function() return i end end" +
+             SAMPLE,
          nullptr},
         {"a million closures", "T = {} for i = 1, 1000000 do T[i] = function() return i end end" + SAMPLE,
          L"not enough memory"},
@@ -118,33 +126,38 @@ TEST_F(HostileScriptTest, LongLibraryCallsEndAtTheTimeBudget)
          L"auto-terminated"},
         {"10 MB needle in 20 MB text",
          "function prepare() local text = string.rep('a', 2e7) local needle = string.rep('a', 1e7 - 1) .. 'b' "
-         "string.find(text, needle, 1, true) end" + SAMPLE,
+         "string.find(text, needle, 1, true) end" +
+             SAMPLE,
          L"auto-terminated"},
         {"two million insertions at the front",
          "function prepare() local t = {} for i = 1, 2e6 do table.insert(t, 1, i) end end" + SAMPLE,
          L"auto-terminated"},
-        {"moves of 2^24 elements", "function prepare() local t = {1} " + forever + "table.move(t, 1, 2^24, 2) end end" +
-                                       SAMPLE,
+        {"moves of 2^24 elements",
+         "function prepare() local t = {1} " + forever + "table.move(t, 1, 2^24, 2) end end" + SAMPLE,
          L"auto-terminated"},
         {"in get_sample", "function get_sample(x, y) " + forever + "local s = string.rep('y', 2^22):upper() end end",
          L"auto-terminated"},
-        {"removals at the front", "function prepare() local t = {} for i = 1, 2e6 do t[i] = i end " + forever +
-                                      "table.remove(t, 1) table.insert(t, 1, 0) end end" + SAMPLE,
+        {"removals at the front",
+         "function prepare() local t = {} for i = 1, 2e6 do t[i] = i end " + forever +
+             "table.remove(t, 1) table.insert(t, 1, 0) end end" + SAMPLE,
          L"auto-terminated"},
-        {"sorting long tables", "function prepare() local t = {} for i = 1, 1500000 do t[i] = (i * 7919) % 1500000 end " +
-                                    forever + "table.sort(t) table.sort(t, nil) end end" + SAMPLE,
+        {"sorting long tables",
+         "function prepare() local t = {} for i = 1, 1500000 do t[i] = (i * 7919) % 1500000 end " + forever +
+             "table.sort(t) table.sort(t, nil) end end" + SAMPLE,
          L"auto-terminated"},
-        {"long concatenations", "function prepare() local t = {} for i = 1, 1e4 do t[i] = string.rep('z', 1000) end " +
-                                    forever + "local s = table.concat(t, ',') end end" + SAMPLE,
+        {"long concatenations",
+         "function prepare() local t = {} for i = 1, 1e4 do t[i] = string.rep('z', 1000) end " + forever +
+             "local s = table.concat(t, ',') end end" + SAMPLE,
          L"auto-terminated"},
-        {"growing strings", "function prepare() local s = string.rep('w', 2^24) " + forever +
-                                "local t = s .. 'v' end end" + SAMPLE,
+        {"growing strings",
+         "function prepare() local s = string.rep('w', 2^24) " + forever + "local t = s .. 'v' end end" + SAMPLE,
          L"auto-terminated"},
-        {"backtracking within the step limit", "function prepare() local s = string.rep('a', 4000) " + forever +
-                                                   "s:find('a-b') end end" + SAMPLE,
+        {"backtracking within the step limit",
+         "function prepare() local s = string.rep('a', 4000) " + forever + "s:find('a-b') end end" + SAMPLE,
          L"auto-terminated"},
-        {"formatting", "function prepare() local s = string.rep('f', 2^23) " + forever +
-                           "local t = string.format('%s%s', s, s) end end" + SAMPLE,
+        {"formatting",
+         "function prepare() local s = string.rep('f', 2^23) " + forever +
+             "local t = string.format('%s%s', s, s) end end" + SAMPLE,
          L"auto-terminated"},
         {"long but within its budget",
          "function prepare() local s = string.rep('ab', 2^20) n = 0 for i = 1, 8 do n = n + #s:upper() end "

@@ -207,27 +207,27 @@ TEST_F(LuaPersistenceTest, CoroutinesSuspendedInsideProtectedCallsResumeThroughT
 
 TEST_F(LuaPersistenceTest, ErrorsNameThePathOfTheValueWhenAsked)
 {
-    const SampleRecord r = run_unsafe(
-        "local function message(...) return select(2, pcall(...)) end\n"
-        "function prepare()\n"
-        "  local thread = coroutine.running()\n"
-        "  local function holder() return thread end\n"
-        "  local value = {list = {[2] = holder}, closed = setmetatable({}, {__persist = false})}\n"
-        "  value.closed = nil\n"
-        "  plain = message(eris.persist, value)\n"
-        "  eris.settings('path', true)\n"
-        "  traced = message(eris.persist, value)\n"
-        "  forbidden = message(eris.persist, {t = {setmetatable({}, {__persist = false})}})\n"
-        "  local s = eris.persist({k = {}})\n"
-        "  broken = message(eris.unpersist, s:sub(1, #s - 4))\n"
-        "end\n"
-        "function get_sample(x, y)\n"
-        "  local function is(text, wanted) return text:sub(-#wanted) == wanted and 1 or 0 end\n"
-        "  return is(plain, '" THREAD_REFUSAL "'),\n"
-        "    is(traced, '" THREAD_REFUSAL " (root.list[2].upvalues.thread)')\n"
-        "      + is(forbidden, 'attempt to persist forbidden table (root.t[1])'),\n"
-        "    is(broken, 'could not read data (root@metatable)')\n"
-        "end");
+    const SampleRecord r =
+        run_unsafe("local function message(...) return select(2, pcall(...)) end\n"
+                   "function prepare()\n"
+                   "  local thread = coroutine.running()\n"
+                   "  local function holder() return thread end\n"
+                   "  local value = {list = {[2] = holder}, closed = setmetatable({}, {__persist = false})}\n"
+                   "  value.closed = nil\n"
+                   "  plain = message(eris.persist, value)\n"
+                   "  eris.settings('path', true)\n"
+                   "  traced = message(eris.persist, value)\n"
+                   "  forbidden = message(eris.persist, {t = {setmetatable({}, {__persist = false})}})\n"
+                   "  local s = eris.persist({k = {}})\n"
+                   "  broken = message(eris.unpersist, s:sub(1, #s - 4))\n"
+                   "end\n"
+                   "function get_sample(x, y)\n"
+                   "  local function is(text, wanted) return text:sub(-#wanted) == wanted and 1 or 0 end\n"
+                   "  return is(plain, '" THREAD_REFUSAL "'),\n"
+                   "    is(traced, '" THREAD_REFUSAL " (root.list[2].upvalues.thread)')\n"
+                   "      + is(forbidden, 'attempt to persist forbidden table (root.t[1])'),\n"
+                   "    is(broken, 'could not read data (root@metatable)')\n"
+                   "end");
     EXPECT_EQ(r.red, 1.0);
     EXPECT_EQ(r.green, 2.0);
     EXPECT_EQ(r.blue, 1.0);
@@ -285,13 +285,12 @@ TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
     lua_setglobal(L, "persist_raw");
     lua_pushcfunction(L, restore_raw);
     lua_setglobal(L, "restore_raw");
-    const char* const script =
-        "eris.settings('spio', true)\n"
-        "local t = setmetatable({}, {__persist = persist_raw})\n"
-        "local s = eris.persist({[restore_raw] = 'r'}, {t, t})\n"
-        "local copy = eris.unpersist({r = restore_raw}, s)\n"
-        "assert(copy[1] == copy[2])\n"
-        "return copy[1].raw";
+    const char* const script = "eris.settings('spio', true)\n"
+                               "local t = setmetatable({}, {__persist = persist_raw})\n"
+                               "local s = eris.persist({[restore_raw] = 'r'}, {t, t})\n"
+                               "local copy = eris.unpersist({r = restore_raw}, s)\n"
+                               "assert(copy[1] == copy[2])\n"
+                               "return copy[1].raw";
     ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
     EXPECT_EQ(lua_tointeger(L, -1), 0x2a2a);

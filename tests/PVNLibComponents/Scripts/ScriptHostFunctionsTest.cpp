@@ -15,12 +15,9 @@ namespace
 using ScriptHostFunctionsTest = ScriptFixture;
 
 const std::vector<ScriptInputSpec> INPUTS = {
-    {L" Source ", CONNECTION_POINT_COLOR},
-    {L"Noise", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP},
-    {L"My input", CONNECTION_POINT_BOOL},
-    {L"Level", CONNECTION_POINT_GRAYSCALE},
-    {L"Shape", CONNECTION_POINT_CURVE},
-    {L"Turn", CONNECTION_POINT_ANGLE},
+    {L" Source ", CONNECTION_POINT_COLOR}, {L"Noise", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP},
+    {L"My input", CONNECTION_POINT_BOOL},  {L"Level", CONNECTION_POINT_GRAYSCALE},
+    {L"Shape", CONNECTION_POINT_CURVE},    {L"Turn", CONNECTION_POINT_ANGLE},
 };
 
 TEST_F(ScriptHostFunctionsTest, InputsAreGlobalsNumberedInOrder)
@@ -31,17 +28,19 @@ TEST_F(ScriptHostFunctionsTest, InputsAreGlobalsNumberedInOrder)
     EXPECT_EQ(map.get_inputs().get_input(1).get_global_name(), "SOURCE");
 
     ScriptMap& clash = make_map("", {{L"Source", CONNECTION_POINT_COLOR}, {L"source ", CONNECTION_POINT_COLOR}});
-    EXPECT_EQ(error_of(clash), L"Script error: the input 'source ' has the script name 'SOURCE', which is already in use.");
+    EXPECT_EQ(error_of(clash),
+              L"Script error: the input 'source ' has the script name 'SOURCE', which is already in use.");
     ScriptMap& size = make_map("", {{L"Size", CONNECTION_POINT_BOOL}});
     EXPECT_NE(error_of(size).find(L"already in use"), std::wstring::npos);
 }
 
 TEST_F(ScriptHostFunctionsTest, UnconnectedGreyscaleInputsGiveTheirValue)
 {
-    ScriptMap& map = make_map("function get_sample(x, y) return get_sample_grayscale(x, y, BIG), "
-                              "get_sample_grayscale(x, y, SMALL), 0 end",
-                              {{L"Big", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP | ScriptInput::FLAG_HDR},
-                               {L"Small", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP}});
+    ScriptMap& map =
+        make_map("function get_sample(x, y) return get_sample_grayscale(x, y, BIG), "
+                 "get_sample_grayscale(x, y, SMALL), 0 end",
+                 {{L"Big", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP | ScriptInput::FLAG_HDR},
+                  {L"Small", CONNECTION_POINT_GRAYSCALE, ScriptInput::FLAG_GRAYSCALE_MAP}});
     bench.point(map, L"Big").set_big_value(3.5);
     bench.point(map, L"Small").set_real_value(0.75);
     bench.start_pass(map, 4, 4);
@@ -94,19 +93,27 @@ TEST_F(ScriptHostFunctionsTest, RefusalsBecomeScriptErrors)
     const Case cases[] = {
         {"get_sample_map(0/0, 0.5, SOURCE)",
          L"Invalid floating-point value passed to get_sample_map in the argument #1."},
-        {"get_sample_curve(0.5, 0.5, SHAPE)", L"Invalid argument count in get_sample_curve() - 4 expected, but 3 provided."},
-        {"get_sample_map(0.5, 0.5, 'abc')", L"get_sample_map() function failed to find an input with the specified name"},
+        {"get_sample_curve(0.5, 0.5, SHAPE)",
+         L"Invalid argument count in get_sample_curve() - 4 expected, but 3 provided."},
+        {"get_sample_map(0.5, 0.5, 'abc')",
+         L"get_sample_map() function failed to find an input with the specified name"},
         {"get_sample_map(0.5, 0.5, _G['MY INPUT'])", L"Failed to get color sample for Checkbox input"},
         {"get_checkbox_input(SOURCE)", L"get_checkbox_input() function can only be used within prepare()"},
         {"blend_screen(0, 0, 0, 1, 1, 1, 1, 1, 1, true)",
          L"Invalid argument count in blend_screen() - 9 expected, but 10 provided"},
-        {"blend_normal(0, 0, 0, 1, 1, 1, 1, 1, 1, 2)", L"Unexpected type for argument 10 in blend_normal() - bool expected"},
-        {"blend_normal(0, 0, 0, 1, 1, 1, 1, 1, 'x')", L"Unexpected type for argument 9 in blend_normal() - number expected"},
-        {"get_perlin_noise(1, 2, 3, 4, 5)", L"Invalid argument count in get_perlin_noise() - 1-4 expected, but 5 provided."},
+        {"blend_normal(0, 0, 0, 1, 1, 1, 1, 1, 1, 2)",
+         L"Unexpected type for argument 10 in blend_normal() - bool expected"},
+        {"blend_normal(0, 0, 0, 1, 1, 1, 1, 1, 'x')",
+         L"Unexpected type for argument 9 in blend_normal() - number expected"},
+        {"get_perlin_noise(1, 2, 3, 4, 5)",
+         L"Invalid argument count in get_perlin_noise() - 1-4 expected, but 5 provided."},
         {"get_noise()", L"Invalid argument count in get_noise() - 1-3 expected, but 0 provided."},
-        {"set_perlin_noise_seamless_region(0, 1)", L"Argument 1 in set_perlin_noise_seamless_region() must be greater than 0."},
-        {"set_perlin_noise_seamless_region(1, -2)", L"Argument 2 in set_perlin_noise_seamless_region() must be greater than 0."},
-        {"set_perlin_noise_seamless(1)", L"Unexpected type for argument 1 in set_perlin_noise_seamless() - bool expected."},
+        {"set_perlin_noise_seamless_region(0, 1)",
+         L"Argument 1 in set_perlin_noise_seamless_region() must be greater than 0."},
+        {"set_perlin_noise_seamless_region(1, -2)",
+         L"Argument 2 in set_perlin_noise_seamless_region() must be greater than 0."},
+        {"set_perlin_noise_seamless(1)",
+         L"Unexpected type for argument 1 in set_perlin_noise_seamless() - bool expected."},
         {"combine_aa_zones(1)", L"Invalid argument count in combine_aa_zones() - 2 expected, but 1 provided."},
     };
     for (const Case& c : cases)
@@ -122,7 +129,8 @@ TEST_F(ScriptHostFunctionsTest, RefusalsBecomeScriptErrors)
     ScriptMap& random = make_map("function prepare() math.random(5, 4) end", INPUTS);
     EXPECT_EQ(error_of(random), L"Script error (line 1): bad argument #2 to 'random' (interval is empty).");
     // An input that refuses outside the script's checks ends the sample with the engine's own error.
-    ScriptMap& slider = make_map("function get_sample(x, y) return get_sample_grayscale(x, y, LEVEL), 0, 0 end", INPUTS);
+    ScriptMap& slider =
+        make_map("function get_sample(x, y) return get_sample_grayscale(x, y, LEVEL), 0, 0 end", INPUTS);
     bench.start_pass(slider, 4, 4);
     EXPECT_THROW(bench.compute(slider, 0.5, 0.5), Zelk::StateError);
     bench.end_pass();
@@ -136,15 +144,16 @@ TEST_F(ScriptHostFunctionsTest, BlendsNoiseAndZones)
 {
     ScriptMap& map = make_map("");
     const uint32_t salt = map.get_checksum_salt();
-    map.set_script(
-        "function prepare() set_noise_seed(5) set_perlin_noise_seed(3) end\n"
-        "function get_sample(x, y)\n"
-        "  local r, g, b, a = blend_normal(0.2, 0.3, 0.4, 1, 0.6, 0.7, 0.8, 1, 1)\n"
-        "  local r0 = blend_normal(0.2, 0.3, 0.4, 1, 0.6, 0.7, 0.8, 1, 0)\n"
-        "  local n = get_noise(x, y)\n"
-        "  local p = get_perlin_noise(x, y)\n"
-        "  return r + r0, combine_aa_zones(12345, " + std::to_string(salt) + "), (n >= 0 and n <= 1 and p > -0.1 and p < 1.1) and 1 or 0\n"
-        "end");
+    map.set_script("function prepare() set_noise_seed(5) set_perlin_noise_seed(3) end\n"
+                   "function get_sample(x, y)\n"
+                   "  local r, g, b, a = blend_normal(0.2, 0.3, 0.4, 1, 0.6, 0.7, 0.8, 1, 1)\n"
+                   "  local r0 = blend_normal(0.2, 0.3, 0.4, 1, 0.6, 0.7, 0.8, 1, 0)\n"
+                   "  local n = get_noise(x, y)\n"
+                   "  local p = get_perlin_noise(x, y)\n"
+                   "  return r + r0, combine_aa_zones(12345, " +
+                   std::to_string(salt) +
+                   "), (n >= 0 and n <= 1 and p > -0.1 and p < 1.1) and 1 or 0\n"
+                   "end");
     bench.start_pass(map, 4, 4);
     const Rgba result = rgba_of(bench.compute(map, 0.3, 0.7));
     EXPECT_DOUBLE_EQ(result[0], 0.6 + 0.2);

@@ -171,23 +171,22 @@ TEST_F(ScriptMapTest, TheWatchdogEndsAnEndlessSample)
 
 TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)
 {
-    ScriptCurve& curve = make_curve(
-        "local counter = 0\n"
-        "local function bump() counter = counter + 1 return counter end\n"
-        "function peek() return counter end\n"
-        "function prepare()\n"
-        "  big = {}\n  for i = 1, 1000000 do big[i] = i * 0.5 end\n"
-        "  first = math.random(); bump(); bump()\n"
-        "  keep = {sin = math.sin}\n"
-        "  iterate = ipairs({})\n"
-        "  words = string.gmatch('one three', '%a+') words()\n"
-        "end\n"
-        "function get_sample(x, y, t)\n"
-        "  if t < 0.5 then return big[1000000] / 1e6 end\n"
-        "  if t < 0.7 then return first end\n"
-        "  if t < 0.8 then bump() return peek() / 10 end\n"
-        "  if t > 0.95 then return select(2, iterate({5}, 0)) / 10 + #words() / 100 end\n"
-        "  return keep.sin(t) end\n");
+    ScriptCurve& curve = make_curve("local counter = 0\n"
+                                    "local function bump() counter = counter + 1 return counter end\n"
+                                    "function peek() return counter end\n"
+                                    "function prepare()\n"
+                                    "  big = {}\n  for i = 1, 1000000 do big[i] = i * 0.5 end\n"
+                                    "  first = math.random(); bump(); bump()\n"
+                                    "  keep = {sin = math.sin}\n"
+                                    "  iterate = ipairs({})\n"
+                                    "  words = string.gmatch('one three', '%a+') words()\n"
+                                    "end\n"
+                                    "function get_sample(x, y, t)\n"
+                                    "  if t < 0.5 then return big[1000000] / 1e6 end\n"
+                                    "  if t < 0.7 then return first end\n"
+                                    "  if t < 0.8 then bump() return peek() / 10 end\n"
+                                    "  if t > 0.95 then return select(2, iterate({5}, 0)) / 10 + #words() / 100 end\n"
+                                    "  return keep.sin(t) end\n");
     bench.start_pass(curve, 4, 4);
     const std::vector<double> ts = {0.25, 0.6, 0.75, 0.76, 0.9, 0.97};
     const std::vector<double> expected = {0.5, 38.0 / 32767, 0.3, 0.4, std::sin(0.9), 0.55};
@@ -207,26 +206,26 @@ TEST_F(ScriptMapTest, EveryThreadResumesASuspendedCoroutineFromThePreparedState)
 #if !PARVANE_LUA_INTERNALS
     GTEST_SKIP() << "built without Lua's internal headers: threads are not kept";
 #endif
-    ScriptCurve& curve = make_curve(
-        "function prepare()\n"
-        "  counter = coroutine.create(function(n)\n"
-        "    local function get() return n end\n"
-        "    while true do n = n + coroutine.yield(get) end\n"
-        "  end)\n"
-        "  local _, get = coroutine.resume(counter, 10)\n"
-        "  coroutine.resume(counter, 5)\n"
-        "  peek = get\n"
-        "  fresh = coroutine.create(function(a, b) return a * b end)\n"
-        "end\n"
-        "function get_sample(x, y, t)\n"
-        "  if t < 0.5 then\n"
-        "    local ok, get = coroutine.resume(counter, t < 0.25 and 1 or 2)\n"
-        "    return ok and (peek() * 100 + get()) / 10000 or -1\n"
-        "  end\n"
-        "  if t < 0.75 then return coroutine.status(counter) == 'suspended' and 1 or 0 end\n"
-        "  local ok, product = coroutine.resume(fresh, 6, 7)\n"
-        "  return ok and product / 100 or -1\n"
-        "end\n");
+    ScriptCurve& curve =
+        make_curve("function prepare()\n"
+                   "  counter = coroutine.create(function(n)\n"
+                   "    local function get() return n end\n"
+                   "    while true do n = n + coroutine.yield(get) end\n"
+                   "  end)\n"
+                   "  local _, get = coroutine.resume(counter, 10)\n"
+                   "  coroutine.resume(counter, 5)\n"
+                   "  peek = get\n"
+                   "  fresh = coroutine.create(function(a, b) return a * b end)\n"
+                   "end\n"
+                   "function get_sample(x, y, t)\n"
+                   "  if t < 0.5 then\n"
+                   "    local ok, get = coroutine.resume(counter, t < 0.25 and 1 or 2)\n"
+                   "    return ok and (peek() * 100 + get()) / 10000 or -1\n"
+                   "  end\n"
+                   "  if t < 0.75 then return coroutine.status(counter) == 'suspended' and 1 or 0 end\n"
+                   "  local ok, product = coroutine.resume(fresh, 6, 7)\n"
+                   "  return ok and product / 100 or -1\n"
+                   "end\n");
     // The coroutine library belongs to unsafe scripts.
     bench.unsafe_scripts_enabled = true;
     ScriptSettings settings(ScriptSettings::KIND_CURVE);

@@ -24,9 +24,8 @@ TEST(ShapeColouring, BevelPosition)
         double t;
         bool flat;
     };
-    const Case cases[] = {{0.05, 0.2, 0.25, false}, {0.2, 0.2, 1.0, true},  {0.3, 0.2, 1.0, true},
-                          {0.1, 0.0, 1.0, true},    {0.1, -1.0, 1.0, true}, {NaN, 0.2, 1.0, true},
-                          {0.1, NaN, 1.0, true}};
+    const Case cases[] = {{0.05, 0.2, 0.25, false}, {0.2, 0.2, 1.0, true}, {0.3, 0.2, 1.0, true}, {0.1, 0.0, 1.0, true},
+                          {0.1, -1.0, 1.0, true},   {NaN, 0.2, 1.0, true}, {0.1, NaN, 1.0, true}};
     const uint32_t salt = 0x1234;
     for (const Case& c : cases)
     {

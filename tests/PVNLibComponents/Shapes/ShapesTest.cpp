@@ -85,10 +85,11 @@ TEST(Shapes, ClassInformationInputsAndPerks)
                                                L"Rotation",   L"Squash",     L"OuterRadius", L"InnerRadius",
                                                L"BevelWidth", L"Sides",      L"FitRadius",   L"BevelCurve"};
     const std::vector<std::wstring> free_polygon = {
-        L"Color",       L"Background",  L"Radius",     L"OriginX", L"OriginY",   L"StarFactor", L"Rotation", L"Squash",
+        L"Color",       L"Background",  L"Radius",     L"OriginX", L"OriginY",   L"StarFactor", L"Rotation",  L"Squash",
         L"OuterRadius", L"InnerRadius", L"BevelWidth", L"Sides",   L"FitRadius", L"Mode",       L"BevelCurve"};
-    const std::vector<std::wstring> free_ellipse = {L"Color",    L"Background", L"Radius",     L"OriginX", L"OriginY",
-                                                    L"Rotation", L"Squash",     L"BevelWidth", L"Mode",    L"BevelCurve"};
+    const std::vector<std::wstring> free_ellipse = {L"Color",   L"Background", L"Radius", L"OriginX",
+                                                    L"OriginY", L"Rotation",   L"Squash", L"BevelWidth",
+                                                    L"Mode",    L"BevelCurve"};
     const std::vector<std::wstring> ellipse = {L"Color",  L"Background", L"Radius",    L"Rotation",
                                                L"Squash", L"BevelWidth", L"BevelCurve"};
     const std::vector<std::wstring> rectangle = {L"Color", L"Background", L"StartX",     L"StartY", L"EndX",
@@ -101,10 +102,10 @@ TEST(Shapes, ClassInformationInputsAndPerks)
         expect_class_info(map.get_class_info(), row, CLASS_TYPE_MAP);
         EXPECT_TRUE(map.clamps_output());
         std::vector<std::wstring> expected = name.find(L"Rectangle") != std::wstring::npos ? rectangle
-                                             : name == L"Ellipse"                           ? ellipse
-                                             : name.find(L"Ellipse") != std::wstring::npos  ? free_ellipse
-                                             : name.find(L"Free") == 0                      ? free_polygon
-                                                                                            : polygon;
+                                             : name == L"Ellipse"                          ? ellipse
+                                             : name.find(L"Ellipse") != std::wstring::npos ? free_ellipse
+                                             : name.find(L"Free") == 0                     ? free_polygon
+                                                                                           : polygon;
         for (std::wstring& input : expected)
             if (input == L"FitRadius")
                 input = fit_name(name);
@@ -178,18 +179,12 @@ TEST(Shapes, DefaultsAtDocumentedPixels)
         Rgba expected;
     };
     const Case cases[] = {
-        {L"Polygon4", 50, 50, {0.0, ORANGE_GREEN, 1.0, 1.0}},
-        {L"Polygon4", 50, 95, {1.0, 1.0, 1.0, 0.0}},
-        {L"Polygon4", 150, 150, {0.0, ORANGE_GREEN, 1.0, 1.0}},
-        {L"Polygon4", 3, 50, {1.0, 1.0, 1.0, 0.0}},
-        {L"FreeRectangle3", 43, 54, {0.2, 0.8, 0.0, 1.0}},
-        {L"FreeRectangle3", 11, 22, {1.0, 1.0, 1.0, 0.0}},
-        {L"FreeEllipse3", 33, 44, {1.0, ORANGE_GREEN, 0.0, 1.0}},
-        {L"FreeEllipse3", 33, 80, {1.0, 1.0, 1.0, 0.0}},
-        {L"FreePolygon3", 33, 44, {0.0, ORANGE_GREEN, 1.0, 1.0}},
-        {L"FreePolygon3", 33, 90, {1.0, 1.0, 1.0, 0.0}},
-        {L"Ellipse", 50, 50, {1.0, ORANGE_GREEN, 0.0, 1.0}},
-        {L"Ellipse", 50, 90, {1.0, 1.0, 1.0, 0.0}},
+        {L"Polygon4", 50, 50, {0.0, ORANGE_GREEN, 1.0, 1.0}},     {L"Polygon4", 50, 95, {1.0, 1.0, 1.0, 0.0}},
+        {L"Polygon4", 150, 150, {0.0, ORANGE_GREEN, 1.0, 1.0}},   {L"Polygon4", 3, 50, {1.0, 1.0, 1.0, 0.0}},
+        {L"FreeRectangle3", 43, 54, {0.2, 0.8, 0.0, 1.0}},        {L"FreeRectangle3", 11, 22, {1.0, 1.0, 1.0, 0.0}},
+        {L"FreeEllipse3", 33, 44, {1.0, ORANGE_GREEN, 0.0, 1.0}}, {L"FreeEllipse3", 33, 80, {1.0, 1.0, 1.0, 0.0}},
+        {L"FreePolygon3", 33, 44, {0.0, ORANGE_GREEN, 1.0, 1.0}}, {L"FreePolygon3", 33, 90, {1.0, 1.0, 1.0, 0.0}},
+        {L"Ellipse", 50, 50, {1.0, ORANGE_GREEN, 0.0, 1.0}},      {L"Ellipse", 50, 90, {1.0, 1.0, 1.0, 0.0}},
         {L"Ellipse", 250, 150, {1.0, ORANGE_GREEN, 0.0, 1.0}},
     };
     for (const Case& c : cases)
@@ -226,7 +221,8 @@ TEST(Shapes, BevelBandFlatPartAndChecksums)
     const SampleRecord flat = bench.compute(map, 0.5, 0.5);
     EXPECT_EQ(flat.alpha, 1.0);
     EXPECT_EQ(flat.checksum,
-              merge_sample_checksum(merge_sample_checksum(merge_sample_checksum(0, salt ^ 2u), curve_word(1.0, 0.5, 0.5)), salt));
+              merge_sample_checksum(
+                  merge_sample_checksum(merge_sample_checksum(0, salt ^ 2u), curve_word(1.0, 0.5, 0.5)), salt));
     EXPECT_EQ(bench.compute(map, 0.5, 0.95).checksum, merge_sample_checksum(0, salt ^ 1u));
 
     // The rectangle mixes the salt XOR 1 inside too.
@@ -328,14 +324,15 @@ TEST(Shapes, MappedFitHalfIsOff)
             EXPECT_EQ(rgba_of(a), rgba_of(b));
         }
         const SampleRecord outside = bench.compute(mapped, 0.0, 0.99);
-        EXPECT_EQ(outside.checksum,
-                  merge_sample_checksum(
-                      merge_sample_checksum(
-                          merge_sample_checksum(0, bench.sample(fit, 0.0, 0.99, false,
-                                                                input_sample_key(bench.point(mapped, L"FitRadius"), 0))
-                                                       .checksum),
-                          2),
-                      mapped.get_checksum_salt() ^ 1u));
+        EXPECT_EQ(
+            outside.checksum,
+            merge_sample_checksum(
+                merge_sample_checksum(
+                    merge_sample_checksum(
+                        0, bench.sample(fit, 0.0, 0.99, false, input_sample_key(bench.point(mapped, L"FitRadius"), 0))
+                               .checksum),
+                    2),
+                mapped.get_checksum_salt() ^ 1u));
     }
 }
 
@@ -348,7 +345,7 @@ TEST(Shapes, DegenerateShapesReadNothingBeyondTheTest)
         double radius;
         double squash;
     };
-    const Case cases[] = {{L"Polygon4", 0.0, 0.5}, {L"Polygon", 1.0, 1.0}, {L"FreePolygon3", 0.0, 0.5},
+    const Case cases[] = {{L"Polygon4", 0.0, 0.5},     {L"Polygon", 1.0, 1.0},      {L"FreePolygon3", 0.0, 0.5},
                           {L"FreePolygon2", 1.0, 0.0}, {L"FreeEllipse3", 0.0, 0.5}, {L"FreeEllipse", 1.0, 1.0},
                           {L"Ellipse", 1.0, 0.0}};
     for (const Case& c : cases)
@@ -418,8 +415,7 @@ TEST(Shapes, GenerationDifferences)
     b.start_pass(mapped, 200, 100, 100.0);
     EXPECT_EQ(b.compute(mapped, 1.9, 0.5).alpha, 1.0);
     const SampleRecord out = b.compute(mapped, 2.5, 0.5);
-    const uint32_t fresh =
-        b.sample(mode, 2.5, 0.5, true, input_sample_key(b.point(mapped, L"Mode"), 0)).checksum;
+    const uint32_t fresh = b.sample(mode, 2.5, 0.5, true, input_sample_key(b.point(mapped, L"Mode"), 0)).checksum;
     EXPECT_EQ(out.checksum, merge_sample_checksum(merge_sample_checksum(merge_sample_checksum(0, fresh), 3),
                                                   mapped.get_checksum_salt() ^ 1u));
 }

@@ -17,7 +17,10 @@ using namespace ParvaneTests;
 namespace
 {
 
-std::wstring source(uint32_t n) { return L"Source" + std::to_wstring(n); }
+std::wstring source(uint32_t n)
+{
+    return L"Source" + std::to_wstring(n);
+}
 
 // Source n has red n / 10 and green 1 - n / 10.
 void number_sources(ComponentBench& bench, Map& map)
@@ -57,9 +60,16 @@ TEST(MapSwitch, PositionsByMode)
         uint32_t merged;
     };
     const Row rows[] = {
-        {1, 0.7, 1, 0.1, 0},   {10, 0.5, 1, 0.5, 4},  {10, 0.5, 2, 0.5, 4},         {10, 0.5, 3, 0.6, 5},
-        {10, 0.5, 0, 0.55, 5 * 65536 + 4},            {10, 1.0, 0, 1.0, 9},         {10, 1.0, 2, 1.0, 9},
-        {10, 0.0, 3, 0.1, 0},  {4, 0.5, 1, 0.3, 2},   {3, 0.5, 0, 0.2, 1},
+        {1, 0.7, 1, 0.1, 0},
+        {10, 0.5, 1, 0.5, 4},
+        {10, 0.5, 2, 0.5, 4},
+        {10, 0.5, 3, 0.6, 5},
+        {10, 0.5, 0, 0.55, 5 * 65536 + 4},
+        {10, 1.0, 0, 1.0, 9},
+        {10, 1.0, 2, 1.0, 9},
+        {10, 0.0, 3, 0.1, 0},
+        {4, 0.5, 1, 0.3, 2},
+        {3, 0.5, 0, 0.2, 1},
     };
     for (const wchar_t* class_name : {L"MapSwitch2", L"MapSwitch"})
         for (const Row& row : rows)
@@ -88,8 +98,8 @@ TEST(MapSwitch, SelectorsOutsideTheUnitStayWithinTheSources)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, double> rows[] = {{1.5, 0.6}, {-0.5, 0.1}, {nan, 0.1}, {inf, 0.6}, {-inf, 0.1},
-                                              {1e300, 0.6}};
+    const std::pair<double, double> rows[] = {{1.5, 0.6}, {-0.5, 0.1}, {nan, 0.1},
+                                              {inf, 0.6}, {-inf, 0.1}, {1e300, 0.6}};
     for (const wchar_t* class_name : {L"MapSwitch2", L"MapSwitch"})
         for (uint32_t mode = 0; mode < 4; ++mode)
             for (const auto& [grey, red] : rows)

@@ -65,8 +65,8 @@ Certificate make_certificate(EVP_PKEY* key, const char* common_name, X509* issue
     X509_gmtime_adj(X509_getm_notAfter(c), not_after_days * 86400);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509_set_issuer_name(c, issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : c;
     if (alt_names)
@@ -131,9 +131,9 @@ TestCertificates::TestCertificates()
     for (int i = 0; i < 5; ++i)
     {
         Key key = make_key();
-        Certificate certificate = make_certificate(key.get(), "localhost", kinds[i].issuer, kinds[i].issuer_key,
-                                                   kinds[i].alt_names, kinds[i].not_before_days,
-                                                   kinds[i].not_after_days);
+        Certificate certificate =
+            make_certificate(key.get(), "localhost", kinds[i].issuer, kinds[i].issuer_key, kinds[i].alt_names,
+                             kinds[i].not_before_days, kinds[i].not_after_days);
         m_server_files[i] = m_folder + "/" + kinds[i].file;
         write_pem(m_server_files[i], key.get(), certificate.get());
     }

@@ -10,9 +10,9 @@ namespace LibraryServiceTest
 
 enum class ServerCertificate
 {
-    Good,         // signed by the test CA for localhost and 127.0.0.1, valid now
-    Expired,      // as Good, but expired yesterday
-    OtherHost,    // signed by the test CA for "other.invalid" only
+    Good,           // signed by the test CA for localhost and 127.0.0.1, valid now
+    Expired,        // as Good, but expired yesterday
+    OtherHost,      // signed by the test CA for "other.invalid" only
     UnknownIssuer,  // for localhost and 127.0.0.1, signed by a CA the client does not trust
     PartialWildcard // signed by the test CA for "l*host" only, a name that a strict check never matches
 };

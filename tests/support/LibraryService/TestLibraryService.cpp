@@ -33,9 +33,8 @@ std::string read_request(SSL* ssl)
         if (end_of_head != std::string::npos)
         {
             const auto length = text.find("Content-Length: ");
-            const std::size_t body = length != std::string::npos && length < end_of_head
-                                         ? std::stoul(text.substr(length + 16))
-                                         : 0;
+            const std::size_t body =
+                length != std::string::npos && length < end_of_head ? std::stoul(text.substr(length + 16)) : 0;
             if (text.size() - end_of_head - 4 >= body)
                 return text;
         }
@@ -303,8 +302,8 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
         write_all(soap->ssl, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         break;
     case ServiceBehaviour::Redirect:
-        write_all(soap->ssl, "HTTP/1.1 302 Found\r\nLocation: " + url() +
-                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        write_all(soap->ssl,
+                  "HTTP/1.1 302 Found\r\nLocation: " + url() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         break;
     case ServiceBehaviour::CloseMidResponse:
         write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 4000\r\n"
@@ -324,7 +323,8 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
     case ServiceBehaviour::TooDeep:
     case ServiceBehaviour::TooDeepKeptAlive:
     {
-        std::string body = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
+        std::string body =
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
         for (int level = 0; level < 20000; ++level)
             body += "<a>";
         const char* connection = behaviour == ServiceBehaviour::TooDeep ? "close" : "keep-alive";
@@ -333,9 +333,10 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
         break;
     }
     case ServiceBehaviour::TooLarge:
-        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 999999999999\r\n"
-                             "Connection: close\r\n\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="
-                             "\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>");
+        write_all(soap->ssl,
+                  "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 999999999999\r\n"
+                  "Connection: close\r\n\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="
+                  "\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>");
         break;
     case ServiceBehaviour::Trickle:
     {
@@ -404,11 +405,11 @@ int categories(struct soap* soap, Response* response, bool& result)
 
 // The operations of the test service, called by the generated dispatcher. Each records its request, then
 // answers with the library's fault, with the answer set for the operation, or from the in-memory library.
-#define SERVE(Op)                                                                                      \
-    if (ServiceAccess::faulting(soap))                                                                 \
-        return library_fault(soap);                                                                    \
-    if (ServiceAccess::answered(soap, #Op, request, response))                                         \
-        return SOAP_OK
+#define SERVE(Op)                                              \
+    if (ServiceAccess::faulting(soap))                         \
+        return library_fault(soap);                            \
+    if (ServiceAccess::answered(soap, #Op, request, response)) \
+    return SOAP_OK
 
 int __ns1__GetServiceVersionEx(struct soap* soap, _ns1__GetServiceVersionEx* request,
                                _ns1__GetServiceVersionExResponse* response)
@@ -420,7 +421,8 @@ int __ns1__GetServiceVersionEx(struct soap* soap, _ns1__GetServiceVersionEx* req
     return SOAP_OK;
 }
 
-int __ns1__GetServiceVersion(struct soap* soap, _ns1__GetServiceVersion* request, _ns1__GetServiceVersionResponse* response)
+int __ns1__GetServiceVersion(struct soap* soap, _ns1__GetServiceVersion* request,
+                             _ns1__GetServiceVersionResponse* response)
 {
     SERVE(GetServiceVersion);
     response->GetServiceVersionResult = true;
@@ -446,7 +448,8 @@ int __ns1__IsSubmissionAllowed(struct soap* soap, _ns1__IsSubmissionAllowed* req
     return SOAP_OK;
 }
 
-int __ns1__GetCategoriesList(struct soap* soap, _ns1__GetCategoriesList* request, _ns1__GetCategoriesListResponse* response)
+int __ns1__GetCategoriesList(struct soap* soap, _ns1__GetCategoriesList* request,
+                             _ns1__GetCategoriesListResponse* response)
 {
     SERVE(GetCategoriesList);
     return categories(soap, response, response->GetCategoriesListResult);
@@ -526,7 +529,8 @@ int __ns1__GetFiltersShortInfo(struct soap* soap, _ns1__GetFiltersShortInfo* req
     return SOAP_OK;
 }
 
-int __ns1__GetFilterPreview(struct soap* soap, _ns1__GetFilterPreview* request, _ns1__GetFilterPreviewResponse* response)
+int __ns1__GetFilterPreview(struct soap* soap, _ns1__GetFilterPreview* request,
+                            _ns1__GetFilterPreviewResponse* response)
 {
     SERVE(GetFilterPreview);
     response->GetFilterPreviewResult = find_family(soap, request->family, request->version) != nullptr;

@@ -144,7 +144,7 @@ DocumentSpec parse_document_arguments(const std::vector<std::string>& arguments,
         {
             const std::string mode = next();
             static const std::map<std::string, std::int16_t> modes = {
-                {"gray8", mode_grayscale}, {"rgb8", mode_rgb},    {"cmyk8", mode_cmyk},   {"lab8", mode_lab},
+                {"gray8", mode_grayscale}, {"rgb8", mode_rgb},    {"cmyk8", mode_cmyk},    {"lab8", mode_lab},
                 {"rgb16", mode_rgb48},     {"lab16", mode_lab48}, {"cmyk16", mode_cmyk64}, {"rgb32", mode_rgb96}};
             const auto found = modes.find(mode);
             if (found == modes.end())
@@ -311,7 +311,7 @@ TestHostDocument::~TestHostDocument()
 TestHostDocument& TestHostDocument::current()
 {
     if (s_current == nullptr)
-        std::abort();  // a procedure called with no document: the plug-in kept a record past its run
+        std::abort(); // a procedure called with no document: the plug-in kept a record past its run
     return *s_current;
 }
 
@@ -329,8 +329,8 @@ void TestHostDocument::begin_run(bool interactive)
     m_record.imageSize.v = static_cast<std::int16_t>(m_spec.height);
     m_record.filterRect = m_spec.selection;
     if (m_spec.selection.right == 0)
-        m_record.filterRect = Rect{0, 0, static_cast<std::int16_t>(m_spec.height),
-                                   static_cast<std::int16_t>(m_spec.width)};
+        m_record.filterRect =
+            Rect{0, 0, static_cast<std::int16_t>(m_spec.height), static_cast<std::int16_t>(m_spec.width)};
     const bool whole = m_record.filterRect.left <= 0 && m_record.filterRect.top <= 0 &&
                        m_record.filterRect.right >= m_spec.width && m_record.filterRect.bottom >= m_spec.height;
     m_record.imageMode = m_spec.mode;
@@ -508,7 +508,7 @@ bool TestHostDocument::check_rect(const Rect& rect, const char* what) const
     if (rect.left < 0 || rect.top < 0 || rect.right > m_spec.width || rect.bottom > m_spec.height)
     {
         const_cast<TestHostDocument*>(this)->violation(std::string(what) + " rectangle " + describe(rect) +
-                                                        " outside the document");
+                                                       " outside the document");
         return false;
     }
     return true;
@@ -537,8 +537,8 @@ void TestHostDocument::fill(std::vector<std::uint8_t>& buffer, const Rect& rect,
         for (int x = rect.left; x < rect.right; ++x)
             for (int plane = first; plane <= last; ++plane)
             {
-                const std::size_t source = ((static_cast<std::size_t>(y) * m_spec.width + x) * m_planes + plane) *
-                                           m_sample_size;
+                const std::size_t source =
+                    ((static_cast<std::size_t>(y) * m_spec.width + x) * m_planes + plane) * m_sample_size;
                 std::uint8_t* target = &buffer[(y - rect.top) * stride + (x - rect.left) * pixel +
                                                static_cast<std::size_t>(plane - first) * m_sample_size];
                 std::memcpy(target, &m_samples[source], m_sample_size);
@@ -551,14 +551,14 @@ void TestHostDocument::commit()
         return;
     m_pending.active = false;
     const Rect& rect = m_pending.rect;
-    const std::size_t pixel = static_cast<std::size_t>(m_pending.last_plane - m_pending.first_plane + 1) *
-                              m_sample_size;
+    const std::size_t pixel =
+        static_cast<std::size_t>(m_pending.last_plane - m_pending.first_plane + 1) * m_sample_size;
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x)
             for (int plane = m_pending.first_plane; plane <= m_pending.last_plane; ++plane)
             {
-                const std::size_t target = ((static_cast<std::size_t>(y) * m_spec.width + x) * m_planes + plane) *
-                                           m_sample_size;
+                const std::size_t target =
+                    ((static_cast<std::size_t>(y) * m_spec.width + x) * m_planes + plane) * m_sample_size;
                 const std::uint8_t* source =
                     &m_out[(y - rect.top) * m_pending.stride + (x - rect.left) * pixel +
                            static_cast<std::size_t>(plane - m_pending.first_plane) * m_sample_size];
@@ -591,8 +591,7 @@ OSErr TestHostDocument::advance_state()
     }
     if (!is_empty(record.outRect))
     {
-        if (!self.check_rect(record.outRect, "out") ||
-            !self.check_planes(record.outLoPlane, record.outHiPlane, "out"))
+        if (!self.check_rect(record.outRect, "out") || !self.check_planes(record.outLoPlane, record.outHiPlane, "out"))
             return PARAMETER_ERROR;
         std::ptrdiff_t stride = 0;
         self.fill(self.m_out, record.outRect, record.outLoPlane, record.outHiPlane, stride);

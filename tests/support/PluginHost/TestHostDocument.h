@@ -22,14 +22,14 @@ namespace PluginTest
 struct DocumentSpec
 {
     std::int16_t mode = FilterHost::mode_rgb;
-    std::int16_t depth_field = 0;  // the record's depth; 0 leaves it to the mode
+    std::int16_t depth_field = 0; // the record's depth; 0 leaves it to the mode
     int width = 40;
     int height = 30;
     // The selection's bounds; the whole image when right is 0.
     FilterHost::Rect selection;
-    bool layer = false;     // a layer with a transparency plane
-    bool mask = false;      // a selection mask
-    bool absolute = false;  // the host offers the absolute plane layout
+    bool layer = false;    // a layer with a transparency plane
+    bool mask = false;     // a selection mask
+    bool absolute = false; // the host offers the absolute plane layout
     bool basic_suite = true;
     bool color_suite = true;
     bool color_services = true;
@@ -39,10 +39,10 @@ struct DocumentSpec
     int ruler_units = 1;
     int tile_width = 128;
     int tile_height = 128;
-    bool zero_row_bytes = false;  // buffers as wide as the image, announced with row length 0
-    int abort_at = 0;             // abortProc answers true from its N-th call on (0: never)
-    int abort_after_ms = 0;       // abortProc answers true from this long after its first call on (0: never)
-    int advance_error_at = 0;     // advanceState answers `advance_error` at its N-th call (0: never)
+    bool zero_row_bytes = false; // buffers as wide as the image, announced with row length 0
+    int abort_at = 0;            // abortProc answers true from its N-th call on (0: never)
+    int abort_after_ms = 0;      // abortProc answers true from this long after its first call on (0: never)
+    int advance_error_at = 0;    // advanceState answers `advance_error` at its N-th call (0: never)
     std::int16_t advance_error = 0;
     // A file whose bytes the host keeps as the settings of an earlier run (none when empty).
     std::string parameters_file;
@@ -193,8 +193,8 @@ private:
     static std::int32_t release_suite(const char* name, std::int32_t version);
     static std::int32_t convert8(FilterHost::ColorSpace from, FilterHost::ColorSpace to, FilterHost::Color8* colors,
                                  std::int16_t count);
-    static std::int32_t convert16(FilterHost::ColorSpace from, FilterHost::ColorSpace to,
-                                  FilterHost::Color16* colors, std::int16_t count);
+    static std::int32_t convert16(FilterHost::ColorSpace from, FilterHost::ColorSpace to, FilterHost::Color16* colors,
+                                  std::int16_t count);
     template <class Color>
     static std::int32_t convert(FilterHost::ColorSpace from, FilterHost::ColorSpace to, Color* colors,
                                 std::int16_t count, std::int32_t full);

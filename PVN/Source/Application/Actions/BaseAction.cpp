@@ -14,8 +14,9 @@ BaseAction::BaseAction(bool chained, bool revertible, bool chain_barrier)
 bool BaseAction::redo()
 {
     if (m_state != NotApplied)
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot perform a redo action in action %p(%ls).", static_cast<const void*>(this),
-                                            Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot perform a redo action in action %p(%ls).",
+                                                     static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
     m_error.clear();
     m_state = Applied;
     return !is_empty();
@@ -24,8 +25,9 @@ bool BaseAction::redo()
 bool BaseAction::undo()
 {
     if (m_state != Applied)
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot perform an undo action in action %p(%ls).", static_cast<const void*>(this),
-                                            Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot perform an undo action in action %p(%ls).",
+                                                     static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
     m_error.clear();
     m_state = NotApplied;
     return !is_empty();
@@ -60,19 +62,22 @@ BaseAction::State BaseAction::revert()
 const std::wstring& BaseAction::get_error() const
 {
     if (m_error.empty())
-        throw Zelk::StateError(Zelk::Strings::format(L"Unable to get error message for action %p(%ls).", static_cast<const void*>(this),
-                                            Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Unable to get error message for action %p(%ls).",
+                                                     static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
     return m_error;
 }
 
 void BaseAction::set_error(const std::wstring& message)
 {
     if (!m_error.empty())
-        throw Zelk::StateError(Zelk::Strings::format(L"Error state was already assigned for action %p(%ls).", static_cast<const void*>(this),
-                                            Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Error state was already assigned for action %p(%ls).",
+                                                     static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
     if (message.empty())
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot set empty error message for action %p(%ls).", static_cast<const void*>(this),
-                                            Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Cannot set empty error message for action %p(%ls).",
+                                                     static_cast<const void*>(this),
+                                                     Zelk::describe_object(this).c_str()));
     m_error = message;
 }
 

@@ -8,17 +8,15 @@
 namespace PVN
 {
 
-BatchAction::BatchAction(FilterEditorOperations* form, State state, bool suspend_rendering,
-                         const UndoOrder& undo_order)
+BatchAction::BatchAction(FilterEditorOperations* form, State state, bool suspend_rendering, const UndoOrder& undo_order)
     : m_form(form), m_suspend_rendering(suspend_rendering), m_undo_order(undo_order)
 {
     set_state(state);
 }
 
 BatchAction::BatchAction(const BatchAction& other)
-    : Zelk::Mixins::Clonable<BaseAction>(), Zelk::Features::NonAssignable(), BaseAction(other),
-      m_form(other.m_form), m_suspend_rendering(other.m_suspend_rendering), m_executed(other.m_executed),
-      m_undo_order(other.m_undo_order)
+    : Zelk::Mixins::Clonable<BaseAction>(), Zelk::Features::NonAssignable(), BaseAction(other), m_form(other.m_form),
+      m_suspend_rendering(other.m_suspend_rendering), m_executed(other.m_executed), m_undo_order(other.m_undo_order)
 {
     m_actions.reserve(other.m_actions.size());
     for (const auto& action : other.m_actions)

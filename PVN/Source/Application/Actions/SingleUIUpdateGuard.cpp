@@ -24,15 +24,15 @@ void SingleUIUpdateGuard::set_action(const BaseAction& action)
 {
     if (m_action)
         throw Zelk::StateError(Zelk::Strings::format(L"Action is already assigned for single ui update guard %p.",
-                                            static_cast<const void*>(this)));
+                                                     static_cast<const void*>(this)));
     m_action.reset(action.clone());
 }
 
 BaseAction& SingleUIUpdateGuard::get_action() const
 {
     if (!m_action)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing action in the single ui update guard %p.",
-                                            static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Missing action in the single ui update guard %p.", static_cast<const void*>(this)));
     return *m_action;
 }
 

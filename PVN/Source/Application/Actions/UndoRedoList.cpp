@@ -45,7 +45,7 @@ void UndoRedoList::add(const BaseAction& action)
 {
     if (is_locked())
         throw Zelk::StateError(Zelk::Strings::format(L"Unable to add action to locked undo redo list %p.",
-                                            static_cast<const void*>(this)));
+                                                     static_cast<const void*>(this)));
     if (action.is_empty())
         return;
     const auto count = static_cast<int64_t>(m_actions.size());

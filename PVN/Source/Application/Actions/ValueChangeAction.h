@@ -17,16 +17,16 @@ namespace PVN
 
 enum class ValueChain
 {
-    Alone,    // a step of its own
-    Chained,  // undone and redone with its neighbours
-    Barrier,  // an undo chain stops in front of it
+    Alone,   // a step of its own
+    Chained, // undone and redone with its neighbours
+    Barrier, // an undo chain stops in front of it
 };
 
 enum class ValueEmptiness
 {
-    Equal,            // empty when the old and the new value are equal
-    FirstFieldEqual,  // empty when the first field does not change, whatever the others
-    Never,            // always a change
+    Equal,           // empty when the old and the new value are equal
+    FirstFieldEqual, // empty when the first field does not change, whatever the others
+    Never,           // always a change
 };
 
 struct ValueActionRules
@@ -91,28 +91,31 @@ public:
     template <std::size_t I>
     using Field = typename ValueActions::FieldOf<Value, I>::type;
 
-    ValueChangeAction(Host* host, const Value& old_value, const Value& new_value)
-        requires(FIELDS == 0)
+    ValueChangeAction(Host* host, const Value& old_value, const Value& new_value) requires(FIELDS == 0)
         : BaseAction(Rules.chain == ValueChain::Chained, false, Rules.chain == ValueChain::Barrier), m_host(host),
           m_old(old_value), m_new(new_value)
     {
     }
     // The fields of a tuple value, old and new side by side.
     ValueChangeAction(Host* host, const Field<0>& old_0, const Field<0>& new_0, const Field<1>& old_1,
-                      const Field<1>& new_1)
-        requires(FIELDS == 2)
+                      const Field<1>& new_1) requires(FIELDS == 2)
         : ValueChangeAction(host, Value(old_0, old_1), Value(new_0, new_1), 0)
     {
     }
     ValueChangeAction(Host* host, const Field<0>& old_0, const Field<0>& new_0, const Field<1>& old_1,
-                      const Field<1>& new_1, const Field<2>& old_2, const Field<2>& new_2)
-        requires(FIELDS == 3)
+                      const Field<1>& new_1, const Field<2>& old_2, const Field<2>& new_2) requires(FIELDS == 3)
         : ValueChangeAction(host, Value(old_0, old_1, old_2), Value(new_0, new_1, new_2), 0)
     {
     }
 
-    bool redo() override { return run_step(true, [&] { return apply(m_new); }); }
-    bool undo() override { return run_step(false, [&] { return apply(m_old); }); }
+    bool redo() override
+    {
+        return run_step(true, [&] { return apply(m_new); });
+    }
+    bool undo() override
+    {
+        return run_step(false, [&] { return apply(m_old); });
+    }
     bool is_empty() const override
     {
         if constexpr (Rules.empty == ValueEmptiness::Never)

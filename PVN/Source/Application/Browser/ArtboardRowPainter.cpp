@@ -86,7 +86,8 @@ void ArtboardRowPainter::on_draw_item(Controls::DrawItemEventArgs& arguments)
     }
     const double scale = m_form.get_scale_factor();
     const double middle = rect.top + rect.height() / 2;
-    Controls::Utils::draw_text(context, artboard->get_name(), {rect.left + TEXT_LEFT, rect.top + 6, rect.right - 4, middle + 2},
+    Controls::Utils::draw_text(context, artboard->get_name(),
+                               {rect.left + TEXT_LEFT, rect.top + 6, rect.right - 4, middle + 2},
                                m_visual.get_font(false, scale), text, ROW_TEXT_FLAGS);
     const std::wstring size = Zelk::Strings::format(L"%u x %u", static_cast<unsigned>(artboard->get_width()),
                                                     static_cast<unsigned>(artboard->get_height()));

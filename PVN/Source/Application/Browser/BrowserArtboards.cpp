@@ -97,7 +97,7 @@ void BrowserArtboardsArea::build_artboards_controls()
     // the column's least width.
     const Controls::ControlRect area = m_frame.artboards_list->get_client_rect();
     empty_label = make_label(m_frame.artboards_list, L"This project has no artboards yet.",
-                                         {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
+                             {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
     empty_label->set_alignment(1);
     empty_label->show(Controls::SHOW_HIDE);
     // As wide as the text above it, its text centred the same way (a link sized to its text would stand left).
@@ -116,7 +116,8 @@ void BrowserArtboardsArea::build_artboards_controls()
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_selection_changed));
     list.m_item_double_click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_double_click));
-    list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_key));
+    list.m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_key));
     m_documents.get_view()->on_documents_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_tabs_changed));
     m_projects.refresh_artboards_list();
@@ -166,8 +167,7 @@ void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotification
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
         const Controls::ControlRect bounds = menu_button->get_bounds();
-        const Zelk::NativePoint at =
-            menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
+        const Zelk::NativePoint at = menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
         run_artboards_menu(true, at);
     });
 }
@@ -194,10 +194,18 @@ void FilterBrowserForm::run_artboards_command(std::int32_t id)
 {
     switch (Menu::command_of(id))
     {
-    case Menu::NEW_ARTBOARD: new_artboard(); break;
-    case Menu::DUPLICATE: duplicate_artboard(); break;
-    case Menu::DELETE: delete_selected_artboards(); break;
-    case Menu::PROPERTIES: edit_artboard_properties(); break;
+    case Menu::NEW_ARTBOARD:
+        new_artboard();
+        break;
+    case Menu::DUPLICATE:
+        duplicate_artboard();
+        break;
+    case Menu::DELETE:
+        delete_selected_artboards();
+        break;
+    case Menu::PROPERTIES:
+        edit_artboard_properties();
+        break;
     }
 }
 

@@ -50,8 +50,8 @@ public:
     BrowserArtboardsArea(BrowserWindow& window, WindowCommands& commands, PreviewTabs& tabs,
                          ImageCommands& image_commands, ProjectOperations& projects, DocumentsArea& documents,
                          BrowserFrame& frame)
-        : m_window(window), m_commands(commands), m_tabs(tabs), m_image_commands(image_commands),
-          m_projects(projects), m_documents(documents), m_frame(frame)
+        : m_window(window), m_commands(commands), m_tabs(tabs), m_image_commands(image_commands), m_projects(projects),
+          m_documents(documents), m_frame(frame)
     {
     }
 

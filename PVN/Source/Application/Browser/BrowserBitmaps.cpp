@@ -47,8 +47,8 @@ void release_all(std::unique_ptr<Controls::BitmapWrapper>* bitmaps, int count, Z
 
 void read_triangles(const std::wstring& folder, unsigned scale, std::unique_ptr<Controls::BitmapWrapper>* bitmaps)
 {
-    static const wchar_t* const triangles[4] = {L"TriangleDown.png", L"TriangleRight.png",
-                                                L"TriangleDownSelected.png", L"TriangleRightSelected.png"};
+    static const wchar_t* const triangles[4] = {L"TriangleDown.png", L"TriangleRight.png", L"TriangleDownSelected.png",
+                                                L"TriangleRightSelected.png"};
     for (int index = 0; index < 4; ++index)
         bitmaps[index] =
             read_bitmap(folder, triangles[index], scale, 16, L"Invalid dimensions for treeview triangle bitmap.");
@@ -81,8 +81,9 @@ void BrowserBitmaps::load(const std::wstring& resources_folder, double backing_s
     try
     {
         for (int index = 0; index < CLOCKS; ++index)
-            clocks[index] = read_bitmap(resources_folder, Zelk::Strings::format(L"%d.tga", minutes[index]), scale, 13,
-                                        Zelk::Strings::format(L"Invalid dimensions for clock %d bitmap.", minutes[index]));
+            clocks[index] =
+                read_bitmap(resources_folder, Zelk::Strings::format(L"%d.tga", minutes[index]), scale, 13,
+                            Zelk::Strings::format(L"Invalid dimensions for clock %d bitmap.", minutes[index]));
         read_triangles(resources_folder, scale, triangle_bitmaps);
     }
     catch (...)

@@ -170,8 +170,8 @@ void FilterBrowserForm::copy_image()
                 m_images.finish_copy(job->encoded);
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
                 m_images.show_copy_notice(L"CopyingNotFullyRenderedImage",
-                                 L"Could not copy the image to the clipboard. The following error occurred:",
-                                 ClipboardImageRules::cut_notice_text(error->get_message()));
+                                          L"Could not copy the image to the clipboard. The following error occurred:",
+                                          ClipboardImageRules::cut_notice_text(error->get_message()));
         });
 }
 

@@ -119,7 +119,8 @@ struct FilterBrowserForm::CommandRows
         return !w.m_documents.no_documents && w.m_documents.view != nullptr && w.m_documents.view->has_documents();
     };
     static constexpr auto has_filter = [](const Form& w) {
-        return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
+        return !w.m_documents.no_documents && w.m_documents.active != nullptr &&
+               w.m_documents.active->get_filter() != nullptr;
     };
     // Export offers every tab whose document can render, the active one or not.
     static constexpr auto some_tab_ready = [](const Form& w) {
@@ -194,8 +195,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .flags = SUBMENU,
             .enabled =
                 [](const Form& w) {
-                    return w.m_standalone &&
-                           !w.m_services.get_preferences().get_recent_projects().empty();
+                    return w.m_standalone && !w.m_services.get_preferences().get_recent_projects().empty();
                 },
             .fill = [](Form& w, Item& submenu) { w.fill_recent_projects_menu(submenu); }},
         Row{.id = Ids::SAVE_PROJECT,
@@ -254,10 +254,11 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .accelerator = L"Ctrl+V",
             // The clipboard changes behind the menu's back: the item's key runs it whatever the item showed at the
             // menu's last opening, and it does nothing while the clipboard holds no image.
-            .handler = [](Form& w, Item&) {
-                if (w.can_paste_image())
-                    w.paste_image();
-            },
+            .handler =
+                [](Form& w, Item&) {
+                    if (w.can_paste_image())
+                        w.paste_image();
+                },
             // Asking the clipboard is left to the Edit menu's opening: the rule runs at every refresh of the menus.
             .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
     };
@@ -271,7 +272,8 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
             .handler = [](Form& w, Item&) { w.create_blank_image(); },
-            .enabled = [](const Form& w) { return w.m_standalone && w.can_paste_into_document() && images_settled(w); }},
+            .enabled =
+                [](const Form& w) { return w.m_standalone && w.can_paste_into_document() && images_settled(w); }},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
@@ -335,8 +337,11 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .accelerator = L"Ctrl+D",
             .handler = [](Form& w, Item&) { w.duplicate_tab(); },
             // An artboard has one tab.
-            .enabled = [](const Form& w) { return has_tabs(w) && w.m_documents.active != nullptr &&
-                                                  w.m_documents.active->get_artboard() == nullptr; }},
+            .enabled =
+                [](const Form& w) {
+                    return has_tabs(w) && w.m_documents.active != nullptr &&
+                           w.m_documents.active->get_artboard() == nullptr;
+                }},
         Row{.id = Ids::RENAME_TABS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Rename Tabs...",
@@ -372,10 +377,11 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
                     if (Controls::FilterPreview* preview = w.active_preview())
                         preview->reset_zoom();
                 },
-            .enabled = [](const Form& w) {
-                const Controls::FilterPreview* preview = w.active_preview();
-                return preview != nullptr && preview->get_zoom_factor() != 1;
-            }},
+            .enabled =
+                [](const Form& w) {
+                    const Controls::FilterPreview* preview = w.active_preview();
+                    return preview != nullptr && preview->get_zoom_factor() != 1;
+                }},
         Row{.id = Ids::ZOOM_TO_FIT,
             .menu = Ids::VIEW_MENU,
             .caption = L"Zoom to Fit",
@@ -417,9 +423,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Hide Notice",
             .flags = SEPARATOR,
             .handler = preview_size,
-            .checked = [](const Form& w) {
-                return w.m_services.get_preferences().get_hide_preview_size_notice();
-            }},
+            .checked = [](const Form& w) { return w.m_services.get_preferences().get_hide_preview_size_notice(); }},
         Row{.id = Ids::FIND_FILTERS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Find Filters...",
@@ -476,50 +480,85 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::FILTER_MENU,
             .caption = L"Submit To Library...",
             .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
-            .enabled = [](const Form& w) {
-                const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
-                // One selected filter of the user's own, wherever the list shows it (a search, Favorites).
-                return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter() &&
-                       w.selection_state().edit;
-            }},
+            .enabled =
+                [](const Form& w) {
+                    const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
+                    // One selected filter of the user's own, wherever the list shows it (a search, Favorites).
+                    return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter() &&
+                           w.selection_state().edit;
+                }},
         Row{.id = Ids::IMPORT_INTO_PROJECT,
             .menu = Ids::FILTER_MENU,
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
             // The filter an artboard's tab renders goes into the project, unless the tree shows one of the
             // project's own folders already.
-            .enabled = [](const Form& w) {
-                const PVNLib::FilterCategory* category = w.get_current_category();
-                const bool project_folder = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
-                                                                    category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
-                return w.m_documents.is_render_ready() && w.m_documents.active->get_artboard() != nullptr &&
-                       !project_folder;
-            }},
+            .enabled =
+                [](const Form& w) {
+                    const PVNLib::FilterCategory* category = w.get_current_category();
+                    const bool project_folder =
+                        category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                                category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+                    return w.m_documents.is_render_ready() && w.m_documents.active->get_artboard() != nullptr &&
+                           !project_folder;
+                }},
         Row{.id = Ids::ANTIALIASING,
             .menu = Ids::FILTER_MENU,
             .caption = L"Anti-Aliasing",
             .flags = SUBMENU | SEPARATOR,
             .enabled = [](const Form& w) { return w.selection_state().render_channels; }},
-        Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::ANTIALIASING_OFF,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"Off",
+            .radio_group = 1,
+            .handler = antialiasing},
         Row{.id = Ids::SAMPLES_5,
             .menu = Ids::ANTIALIASING,
             .caption = L"5 Samples",
             .radio_group = 1,
             .flags = CHECKED,
             .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_5 + 1, .menu = Ids::ANTIALIASING, .caption = L"9 Samples", .radio_group = 1, .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_5 + 2, .menu = Ids::ANTIALIASING, .caption = L"17 Samples", .radio_group = 1, .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_5 + 3, .menu = Ids::ANTIALIASING, .caption = L"25 Samples", .radio_group = 1, .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_5 + 4, .menu = Ids::ANTIALIASING, .caption = L"37 Samples", .radio_group = 1, .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_5 + 5, .menu = Ids::ANTIALIASING, .caption = L"49 Samples", .radio_group = 1, .handler = antialiasing},
-        Row{.id = Ids::SAMPLES_65, .menu = Ids::ANTIALIASING, .caption = L"65 Samples", .radio_group = 1, .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 1,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"9 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 2,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"17 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 3,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"25 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 4,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"37 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_5 + 5,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"49 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
+        Row{.id = Ids::SAMPLES_65,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"65 Samples",
+            .radio_group = 1,
+            .handler = antialiasing},
         Row{.id = Ids::EDGES_ONLY,
             .menu = Ids::ANTIALIASING,
             .caption = L"Edges Only",
             .radio_group = 2,
             .flags = SEPARATOR | CHECKED,
             .handler = antialiasing},
-        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING, .caption = L"All Pixels", .radio_group = 2, .handler = antialiasing},
+        Row{.id = Ids::ALL_PIXELS,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"All Pixels",
+            .radio_group = 2,
+            .handler = antialiasing},
         Row{.id = Ids::JITTERED_SAMPLING,
             .menu = Ids::ANTIALIASING,
             .caption = L"Jittered Sampling",
@@ -530,25 +569,56 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .radio_group = 3,
             .flags = CHECKED,
             .handler = jitter},
-        Row{.id = Ids::JITTER_OFF + 1, .menu = Ids::JITTERED_SAMPLING, .caption = L"20%", .radio_group = 3, .handler = jitter},
-        Row{.id = Ids::JITTER_OFF + 2, .menu = Ids::JITTERED_SAMPLING, .caption = L"40%", .radio_group = 3, .handler = jitter},
-        Row{.id = Ids::JITTER_OFF + 3, .menu = Ids::JITTERED_SAMPLING, .caption = L"60%", .radio_group = 3, .handler = jitter},
-        Row{.id = Ids::JITTER_OFF + 4, .menu = Ids::JITTERED_SAMPLING, .caption = L"80%", .radio_group = 3, .handler = jitter},
-        Row{.id = Ids::JITTER_100, .menu = Ids::JITTERED_SAMPLING, .caption = L"100%", .radio_group = 3, .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 1,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"20%",
+            .radio_group = 3,
+            .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 2,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"40%",
+            .radio_group = 3,
+            .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 3,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"60%",
+            .radio_group = 3,
+            .handler = jitter},
+        Row{.id = Ids::JITTER_OFF + 4,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"80%",
+            .radio_group = 3,
+            .handler = jitter},
+        Row{.id = Ids::JITTER_100,
+            .menu = Ids::JITTERED_SAMPLING,
+            .caption = L"100%",
+            .radio_group = 3,
+            .handler = jitter},
         Row{.id = Ids::CLIP_HDR,
             .menu = Ids::ANTIALIASING,
             .caption = L"Clip HDR Before Averaging",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.on_clip_hdr_item(); }},
-        Row{.id = Ids::SHOW_DIAGNOSTICS, .menu = Ids::ANTIALIASING, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::SHOW_DIAGNOSTICS,
+            .menu = Ids::ANTIALIASING,
+            .caption = L"Show Diagnostics",
+            .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::DIAGNOSTICS_OFF,
             .menu = Ids::SHOW_DIAGNOSTICS,
             .caption = L"Off",
             .radio_group = 1,
             .flags = CHECKED,
             .handler = diagnostics},
-        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Zones", .radio_group = 1, .handler = diagnostics},
-        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Edges", .radio_group = 1, .handler = diagnostics},
+        Row{.id = Ids::DIAGNOSTICS_ZONES,
+            .menu = Ids::SHOW_DIAGNOSTICS,
+            .caption = L"AA Zones",
+            .radio_group = 1,
+            .handler = diagnostics},
+        Row{.id = Ids::DIAGNOSTICS_EDGES,
+            .menu = Ids::SHOW_DIAGNOSTICS,
+            .caption = L"AA Edges",
+            .radio_group = 1,
+            .handler = diagnostics},
         // Filled with the active document's channels when the Filter menu opens.
         Row{.id = Ids::RENDER_CHANNELS,
             .menu = Ids::FILTER_MENU,
@@ -602,10 +672,11 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"HDRI Import...",
             .handler = [](Form& w, Item&) { w.on_hdri_import_menu(); },
             // An artboard's lighting is the project's: the import is for the library's filters.
-            .enabled = [](const Form& w) {
-                return !w.m_documents.no_documents &&
-                       (w.m_documents.active == nullptr || w.m_documents.active->get_artboard() == nullptr);
-            }},
+            .enabled =
+                [](const Form& w) {
+                    return !w.m_documents.no_documents &&
+                           (w.m_documents.active == nullptr || w.m_documents.active->get_artboard() == nullptr);
+                }},
         Row{.id = Ids::OPTIONS,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Options...",
@@ -677,8 +748,9 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     using Rows = CommandRows;
     static const Controls::CommandTable<Form> table([] {
         std::vector<Rows::Row> rows;
-        for (std::vector<Rows::Row> (*part)() : {Rows::file_rows, Rows::edit_rows, Rows::image_rows, Rows::view_rows,
-                                                   Rows::filter_rows, Rows::tools_rows, Rows::help_rows, Rows::added_rows})
+        for (std::vector<Rows::Row> (*part)() :
+             {Rows::file_rows, Rows::edit_rows, Rows::image_rows, Rows::view_rows, Rows::filter_rows, Rows::tools_rows,
+              Rows::help_rows, Rows::added_rows})
         {
             std::vector<Rows::Row> part_rows = part();
             rows.insert(rows.end(), part_rows.begin(), part_rows.end());

@@ -65,9 +65,10 @@ std::vector<CategoryMenus::Item> with_offered_commands(std::vector<CategoryMenus
     {
         if (item.text == L"Submit To Library...")
             item.enabled = item.enabled && online_library;
-        const std::uint32_t id = item.text == L"Submit To Library..."     ? static_cast<std::uint32_t>(Ids::SUBMIT_TO_LIBRARY)
-                                 : item.text == L"Import into Project..." ? static_cast<std::uint32_t>(Ids::IMPORT_INTO_PROJECT)
-                                                                          : 0;
+        const std::uint32_t id =
+            item.text == L"Submit To Library..."     ? static_cast<std::uint32_t>(Ids::SUBMIT_TO_LIBRARY)
+            : item.text == L"Import into Project..." ? static_cast<std::uint32_t>(Ids::IMPORT_INTO_PROJECT)
+                                                     : 0;
         if (id != 0)
         {
             const auto* row = FilterBrowserForm::commands().find(id);
@@ -212,11 +213,22 @@ void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point
     };
     static constexpr std::uint32_t SEPARATOR_ENTRY = 0;
     static constexpr Entry entries[] = {
-        {Ids::COPY_IMAGE, 0},    {Ids::PASTE_IMAGE, 0},     {SEPARATOR_ENTRY, 0},     {Ids::ZOOM_IN, 0},
-        {Ids::ZOOM_OUT, 0},      {Ids::ACTUAL_PIXELS, 0},   {Ids::ZOOM_TO_FIT, 0},    {SEPARATOR_ENTRY, 0},
-        {Ids::SHOW_BORDER, 0},   {Ids::SHOW_ORIGINAL, 0},   {SEPARATOR_ENTRY, 0},     {Ids::PREVIEW_SIZE, 0},
-        {Ids::PREVIEW_ACTUAL, Ids::PREVIEW_SIZE}, {Ids::PREVIEW_REDUCED, Ids::PREVIEW_SIZE},
-        {SEPARATOR_ENTRY, Ids::PREVIEW_SIZE},     {Ids::HIDE_SIZE_NOTICE, Ids::PREVIEW_SIZE},
+        {Ids::COPY_IMAGE, 0},
+        {Ids::PASTE_IMAGE, 0},
+        {SEPARATOR_ENTRY, 0},
+        {Ids::ZOOM_IN, 0},
+        {Ids::ZOOM_OUT, 0},
+        {Ids::ACTUAL_PIXELS, 0},
+        {Ids::ZOOM_TO_FIT, 0},
+        {SEPARATOR_ENTRY, 0},
+        {Ids::SHOW_BORDER, 0},
+        {Ids::SHOW_ORIGINAL, 0},
+        {SEPARATOR_ENTRY, 0},
+        {Ids::PREVIEW_SIZE, 0},
+        {Ids::PREVIEW_ACTUAL, Ids::PREVIEW_SIZE},
+        {Ids::PREVIEW_REDUCED, Ids::PREVIEW_SIZE},
+        {SEPARATOR_ENTRY, Ids::PREVIEW_SIZE},
+        {Ids::HIDE_SIZE_NOTICE, Ids::PREVIEW_SIZE},
     };
     std::uint32_t chosen = 0;
     {
@@ -226,7 +238,7 @@ void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point
         for (const Entry& entry : entries)
         {
             Controls::Menu& into = entry.submenu != 0 && size != nullptr ? static_cast<Controls::Menu&>(*size)
-                                                                          : static_cast<Controls::Menu&>(menu);
+                                                                         : static_cast<Controls::Menu&>(menu);
             if (entry.id == SEPARATOR_ENTRY)
             {
                 into.add_separator();
@@ -294,10 +306,17 @@ void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
     }
     switch (chosen)
     {
-    case Ids::RENAME_TABS: tabs.start_rename(&item); break;
-    case Ids::DUPLICATE_TAB: tabs.request_duplicate(item.view); break;
-    case Ids::CLOSE_TAB: tabs.close_document(document); break;
-    default: return;
+    case Ids::RENAME_TABS:
+        tabs.start_rename(&item);
+        break;
+    case Ids::DUPLICATE_TAB:
+        tabs.request_duplicate(item.view);
+        break;
+    case Ids::CLOSE_TAB:
+        tabs.close_document(document);
+        break;
+    default:
+        return;
     }
     // Close Tab of the main menu follows the count of tabs left.
     update_commands();
@@ -333,7 +352,8 @@ void BrowserTreeArea::show_context_menu(const std::vector<CategoryMenus::Item>& 
             list.set_focus();
         return;
     }
-    run_reporting_failure(m_window.get_form(), [&] { m_commands.run_context_item(chosen->text, from_list, chosen->for_selection); });
+    run_reporting_failure(m_window.get_form(),
+                          [&] { m_commands.run_context_item(chosen->text, from_list, chosen->for_selection); });
     // The in-place edits keep the focus; every other item gives it back to the list (the tree while the current
     // category is empty).
     if (from_list && chosen->text != L"New Folder..." && chosen->text != L"Rename...")
@@ -358,8 +378,8 @@ void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
         Controls::TreeView::Item* selected = model.get_selected_item();
         if (selected == nullptr)
             return;
-        at = keyboard_menu_point(model.get_item_top(selected), scroll,
-                                 m_library.get_tree()->get_client_rect().height());
+        at =
+            keyboard_menu_point(model.get_item_top(selected), scroll, m_library.get_tree()->get_client_rect().height());
     }
     else
     {

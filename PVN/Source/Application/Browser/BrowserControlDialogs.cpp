@@ -83,9 +83,12 @@ void BrowserControlsArea::bind_control_dialogs()
     controls.on_image_settings_changed.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_map_placement_changed));
     controls.on_image_pasted.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_image_pasted));
-    controls.on_map_color_clicked.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_map_swatch_click));
-    controls.on_map_color_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_map_color_changed));
-    controls.on_map_value_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_grayscale_map_changed));
+    controls.on_map_color_clicked.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_color_map_swatch_click));
+    controls.on_map_color_changed.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_color_map_color_changed));
+    controls.on_map_value_changed.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_grayscale_map_changed));
     controls.on_color_clicked.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_swatch_click));
     controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_curve_edit));
     controls.on_curve_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_curve_changed));
@@ -100,14 +103,15 @@ void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, co
 }
 
 bool BrowserControlsArea::run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
-                                           const std::function<bool()>& run)
+                                             const std::function<bool()>& run)
 {
     const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
     // The first time the dialog's bottom is 30 units above the active view's bottom.
     DocumentView* view = m_tabs.active_view();
-    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_window.get_form().get_bounds());
-    const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_window.get_form().get_bounds()),
-                                                             anchor, area, displays());
+    const DialogRect area =
+        view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_window.get_form().get_bounds());
+    const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()),
+                                           to_rect(m_window.get_form().get_bounds()), anchor, area, displays());
     dialog.set_bounds({place.left, place.top, place.right, place.bottom});
     const bool accepted = dialog_runner ? dialog_runner(dialog, run) : run();
     dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_window.get_form().get_bounds()));
@@ -151,9 +155,11 @@ void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& 
         CurveEditorForm editor(&m_window.get_form(), m_window.services());
         Zelk::ReleaseGuard guard(editor);
         editor.set_invert_mouse_wheel_zoom(m_window.services().get_options().get_invert_mouse_wheel_zoom());
-        const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
+        const std::unique_ptr<Controls::CurveValue> kept =
+            curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
         if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
-                                screen_rect(curve, curve.get_bounds().width()), [&] { return editor.execute(curve); }) &&
+                                screen_rect(curve, curve.get_bounds().width()),
+                                [&] { return editor.execute(curve); }) &&
             kept != nullptr)
             curve.set_curve(*kept);
     });
@@ -198,7 +204,8 @@ void BrowserControlsArea::apply_map_control(Controls::MappableControl& control)
         break;
     }
     default:
-        throw Zelk::RuntimeError(Zelk::Strings::format(L"Invalid property type = %d", static_cast<int>(value.get_type())));
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Invalid property type = %d", static_cast<int>(value.get_type())));
     }
     apply_control_property(row.m_component->get_name(), value);
 }
@@ -211,9 +218,18 @@ void BrowserControlsArea::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void BrowserControlsArea::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
-void BrowserControlsArea::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
-void BrowserControlsArea::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void BrowserControlsArea::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments)
+{
+    on_map_changed(arguments);
+}
+void BrowserControlsArea::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments)
+{
+    on_map_changed(arguments);
+}
+void BrowserControlsArea::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments)
+{
+    on_map_changed(arguments);
+}
 
 void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
 {
@@ -223,7 +239,10 @@ void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& argument
     });
 }
 
-void BrowserControlsArea::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments) { on_curve_changed(arguments); }
+void BrowserControlsArea::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments)
+{
+    on_curve_changed(arguments);
+}
 
 void BrowserControlsArea::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
 {
@@ -253,10 +272,9 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     own.apply_preset(&state);
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
     // Beside the map control's image preview, measured from the map control's left edge.
-    const bool accepted =
-        run_control_dialog(window.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT,
-                           screen_rect(map, map.get_preview().get_bounds().width()),
-                           [&] { return window.execute(name, map, settings); });
+    const bool accepted = run_control_dialog(window.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT,
+                                             screen_rect(map, map.get_preview().get_bounds().width()),
+                                             [&] { return window.execute(name, map, settings); });
     guard.release();
     if (!accepted)
     {

@@ -65,8 +65,10 @@ void BrowserControlsArea::bind_control_settings()
     controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_size_lock_changed));
     controls.on_variation_lock_changed.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_variation_lock_changed));
-    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_lock_changed));
-    controls.on_apply_randomize_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_randomize_preset));
+    controls.on_control_lock_changed.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_control_lock_changed));
+    controls.on_apply_randomize_preset.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_randomize_preset));
     controls.on_unlock_all.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_unlock_all));
     controls.on_reset_locks.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_reset_locks));
 }
@@ -92,9 +94,10 @@ void BrowserControlsArea::update_settings_controls()
     FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
     // A seamless filter with discrete components offers its discrete sizes, any other the size range.
     FilterControlsParts::muted(size.change_event, [&] {
-        const std::vector<double> discrete = settings.seamless && manager.get_component_manager().has_discrete_components()
-                                                 ? manager.get_discrete_sizes()
-                                                 : std::vector<double>();
+        const std::vector<double> discrete =
+            settings.seamless && manager.get_component_manager().has_discrete_components()
+                ? manager.get_discrete_sizes()
+                : std::vector<double>();
         if (!discrete.empty())
         {
             size.set_type(Controls::VALUE_LIST);
@@ -147,10 +150,11 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
         m_tabs.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
-        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager(); thumbnails != nullptr && effective.size > 0)
+        if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager();
+            thumbnails != nullptr && effective.size > 0)
         {
-            const double relative = std::min(effective.output_width, effective.output_height) / effective.size *
-                                    effective.sampling_rate;
+            const double relative =
+                std::min(effective.output_width, effective.output_height) / effective.size * effective.sampling_rate;
             PVNLib::RenderingSettings own = thumbnails->get_settings(false);
             if (relative > 0)
                 own.size = std::min(own.output_width, own.output_height) * own.sampling_rate / relative;
@@ -340,14 +344,16 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     update_settings_controls();
     controls.refresh_values(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_side.lighting->m_on_change,
-                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_side.lighting->m_on_change, [&] {
+            m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
+        });
     manager.set_enabled(allow_render_preview(m_window.services()));
     m_tabs.restart_after_change();
     m_documents.note_filter_use();
 }
 
-void BrowserControlsArea::apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset)
+void BrowserControlsArea::apply_randomize_preset_to(PVNLib::RenderingContext& context,
+                                                    const PVNLib::PresetState& preset)
 {
     const PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
     PVNLib::RootComponent& root = root_of(context);

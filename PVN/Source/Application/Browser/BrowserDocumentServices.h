@@ -48,8 +48,7 @@ public:
     {
         return m_base.get_image_display_name(image_id);
     }
-    bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y,
-                         double color[4]) override
+    bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y, double color[4]) override
     {
         return m_base.get_block_color(block, x, y, color);
     }

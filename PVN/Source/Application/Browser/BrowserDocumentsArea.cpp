@@ -68,12 +68,10 @@ constexpr double UNSCALED = 1;
 
 BrowserDocumentsArea::BrowserDocumentsArea(BrowserWindow& window, WindowCommands& commands,
                                            LibraryNavigation& navigation, PreviewTabs& tabs,
-                                           ImageCommands& image_commands, SidePages& pages,
-                                           ProjectOperations& projects, LibraryColumn& library, BrowserFrame& frame,
-                                           BrowserSideTabs& side)
-    : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs),
-      m_image_commands(image_commands), m_pages(pages), m_projects(projects), m_library(library), m_frame(frame),
-      m_side(side)
+                                           ImageCommands& image_commands, SidePages& pages, ProjectOperations& projects,
+                                           LibraryColumn& library, BrowserFrame& frame, BrowserSideTabs& side)
+    : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs), m_image_commands(image_commands),
+      m_pages(pages), m_projects(projects), m_library(library), m_frame(frame), m_side(side)
 {
 }
 
@@ -99,8 +97,9 @@ void FilterBrowserForm::build_documents_view()
     // A window of its own that floats over the main window, which owns it (a window without an owner is never
     // shown beside another); it goes after the views that show into it.
     m_documents.color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
-    m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
-                             {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    m_documents.view =
+        place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
+              {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     // The library's fonts outlive the window.
     m_documents.view->set_artboard_font(&m_visual->get_artboard_font(UNSCALED));
@@ -126,7 +125,8 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closing));
     m_documents.view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closed));
-    m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
+    m_documents.view->on_notice_link.subscribe(
+        Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
     m_documents.view->on_context_menu.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_context_menu));
     m_documents.view->m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
@@ -136,20 +136,25 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view->on_current_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
-    m_documents.tool_buttons = place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
-    const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
+    m_documents.tool_buttons =
+        place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
+    const wchar_t* const tools[3][2] = {
+        {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
     const std::wstring resources = m_services.get_resource_path(L"");
     for (std::uint32_t segment = 0; segment < 3; ++segment)
     {
         m_documents.tool_buttons->set_segment_text(segment, L"", tools[segment][1]);
-        m_documents.tool_buttons->set_segment_image(segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L".bmp")));
+        m_documents.tool_buttons->set_segment_image(
+            segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L".bmp")));
         m_documents.tool_buttons->set_segment_disabled_image(
             segment, Zelk::IO::combine_path(resources, tools[segment][0] + std::wstring(L"Disabled.png")));
     }
     m_documents.tool_buttons->set_selected_segment(0);
     m_documents.tool_buttons->set_focus_order(7000001);
-    m_documents.tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_selected));
-    m_documents.actual_pixels_button = make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
+    m_documents.tool_buttons->change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_selected));
+    m_documents.actual_pixels_button =
+        make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
     m_documents.actual_pixels_button->set_enabled(false);
     m_documents.actual_pixels_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_actual_pixels_click));
@@ -165,7 +170,8 @@ void FilterBrowserForm::build_documents_view()
     m_documents.show_original_check->set_focus_order(7000006);
     m_documents.show_original_check->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_show_original_click));
-    m_documents.download_filters_link = make_link(m_documents.view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
+    m_documents.download_filters_link =
+        make_link(m_documents.view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
     m_documents.filter_library_link = make_link(m_documents.view, L"Filter Library", {446, 43, 447, 57}, T | R);
     // Auto-sized links grow to the right: each ends where the room before Filter Editor ends.
     for (Controls::LinkLabel* link : {m_documents.download_filters_link, m_documents.filter_library_link})
@@ -174,28 +180,33 @@ void FilterBrowserForm::build_documents_view()
         link->set_bounds({453 - bounds.width(), bounds.top, 453, bounds.bottom});
         // Offered once the online library is given to the window.
         link->set_enabled(m_notices.online_library != nullptr);
-        link->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_library_link));
+        link->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_library_link));
     }
     // Enabled while the window has documents (the no-documents state turns it off).
-    m_documents.filter_editor_button = make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
+    m_documents.filter_editor_button =
+        make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
     m_documents.filter_editor_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_editor_button));
 
-    m_documents.close_button = make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
-    m_documents.close_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_close_clicked));
-    m_documents.apply_button = make_button(m_documents.view, m_standalone ? L"Save Image As..." : L"Apply",
-                                 m_standalone ? Controls::ControlRect{356, 697, 471, 722}
-                                              : Controls::ControlRect{398, 697, 471, 722},
-                                 R | B, 1);
-    m_documents.apply_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_apply_clicked));
+    m_documents.close_button =
+        make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
+    m_documents.close_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_close_clicked));
+    m_documents.apply_button = make_button(
+        m_documents.view, m_standalone ? L"Save Image As..." : L"Apply",
+        m_standalone ? Controls::ControlRect{356, 697, 471, 722} : Controls::ControlRect{398, 697, 471, 722}, R | B, 1);
+    m_documents.apply_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_apply_clicked));
     // Save Image As... saves the rendered picture; Apply hands it to the host editor.
     m_form->set_default_button(m_documents.apply_button);
-    m_documents.render_strip = std::make_unique<BrowserRenderStrip>(m_documents.view,
-                                                          Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+    m_documents.render_strip = std::make_unique<BrowserRenderStrip>(
+        m_documents.view, Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
     m_documents.render_strip->get_channels_button().click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
     m_documents.render_strip->get_channels_button().set_enabled(true);
-    m_documents.render_strip->set_channel_handler([this](std::size_t position) { m_documents.on_channel_chosen(position); });
+    m_documents.render_strip->set_channel_handler(
+        [this](std::size_t position) { m_documents.on_channel_chosen(position); });
     m_bitmaps->load(m_services.get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
@@ -364,8 +375,8 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         m_commands.update_zoom_commands();
         m_commands.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
         tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
-                                             : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
-                                                                                                                  : 0);
+                                           : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
+                                                                                                                : 0);
         const bool ready = document->is_render_ready() && filter != nullptr;
         preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
         render_strip->set_progress(
@@ -486,8 +497,8 @@ void BrowserDocumentsArea::enter_no_documents()
 
 std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
 {
-    return {m_documents.tool_buttons,          m_documents.actual_pixels_button, m_documents.show_border_check,
-            m_documents.show_original_check,   m_documents.download_filters_link, m_documents.filter_library_link,
+    return {m_documents.tool_buttons,        m_documents.actual_pixels_button,  m_documents.show_border_check,
+            m_documents.show_original_check, m_documents.download_filters_link, m_documents.filter_library_link,
             m_documents.filter_editor_button};
 }
 
@@ -610,7 +621,7 @@ void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventAr
         return;
     view->get_preview()->set_mouse_mode(tool_buttons->is_segment_selected(1)   ? Controls::FilterPreview::MOUSE_ZOOM
                                         : tool_buttons->is_segment_selected(2) ? Controls::FilterPreview::MOUSE_INSPECT
-                                                                                 : Controls::FilterPreview::MOUSE_HAND);
+                                                                               : Controls::FilterPreview::MOUSE_HAND);
 }
 
 void BrowserDocumentsArea::on_close_clicked(Controls::ControlNotificationEventArgs&)

@@ -114,7 +114,8 @@ void BrowserControlsArea::restore_export_documents()
     {
         const auto& listed = m_window.services().get_documents();
         // A document closed during the run is gone.
-        if (std::none_of(listed.begin(), listed.end(), [&](const auto& document) { return document.get() == entry.document; }) ||
+        if (std::none_of(listed.begin(), listed.end(),
+                         [&](const auto& document) { return document.get() == entry.document; }) ||
             (!entry.reduced && !entry.draft) || !entry.document->is_render_ready())
             continue;
         switch_export_document(*entry.document, entry.reduced, true, entry.draft);
@@ -147,8 +148,9 @@ void BrowserControlsArea::on_export_render_progress()
         return;
     const BrowserApplication& application = m_window.application();
     const double count = std::max(application.get_batch_document_count(), 1.0);
-    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
-                                             static_cast<std::uint32_t>(count * 100));
+    m_operations.progress_form->set_progress(
+        static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
+        static_cast<std::uint32_t>(count * 100));
     if (application.is_batch_complete())
         m_operations.progress_form->complete();
 }

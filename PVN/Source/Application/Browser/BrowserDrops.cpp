@@ -108,15 +108,14 @@ DragRules::ListDrag list_drag_of(const LibraryTreeCommands& folders, const Brows
 // A drop's questions and refusals carry the caution icon.
 bool ask_drop(Controls::Form& form, const std::wstring& question)
 {
-    return show_message_box(form.get_handle(), question,
-                            MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_CAUTION,
+    return show_message_box(form.get_handle(), question, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_CAUTION,
                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) == PVNCommon::MESSAGE_RESULT_OK;
 }
 
 void refuse_drop(Controls::Form& form, const std::wstring& message)
 {
-    show_message_box(form.get_handle(), message,
-                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    show_message_box(form.get_handle(), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
 }
 
 PVNLib::FilterCategory* tree_entry_at(Controls::TreeView& tree, const Zelk::NativePoint& point)
@@ -161,7 +160,8 @@ std::int32_t FilterBrowserForm::tree_drop_effect(const PVNLib::FilterCategory* t
         drag.target_kind = kind_of(target);
         drag.target_is_dragged = target == dragged;
         drag.target_inside_dragged = lies_inside(*target, *dragged);
-        drag.dragged_is_default_favorites = is_default_folder(dragged) && drag.dragged_kind == PVNLib::CATEGORY_SHORTCUTS;
+        drag.dragged_is_default_favorites =
+            is_default_folder(dragged) && drag.dragged_kind == PVNLib::CATEGORY_SHORTCUTS;
         return DragRules::tree_drag_effect(drag, option);
     }
     if (m_tree.drag_control == m_library.list)
@@ -175,7 +175,8 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     const int target_kind = kind_of(target);
-    const bool favorites_target = target_kind == PVNLib::CATEGORY_SHORTCUTS || target_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
+    const bool favorites_target =
+        target_kind == PVNLib::CATEGORY_SHORTCUTS || target_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
     if (m_tree.drag_control == m_library.tree)
     {
         auto* dragged = Zelk::checked_cast<PVNLib::FilterCategory>(m_tree.drag_items.front());
@@ -226,10 +227,12 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
     const int target_kind = drag.target_kind;
     const int source_kind = drag.source_kind;
     const bool user_target = target_kind == PVNLib::CATEGORY_USER || target_kind == PVNLib::CATEGORY_USER_STORAGE;
-    const bool favorites_target = target_kind == PVNLib::CATEGORY_SHORTCUTS || target_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
-    const bool favorites_source = source_kind == PVNLib::CATEGORY_SHORTCUTS || source_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
-    const bool found_source = source_kind == PVNLib::CATEGORY_SHORTCUTS || source_kind == PVNLib::CATEGORY_SEARCH_RESULT ||
-                              source_kind == PVNLib::CATEGORY_RECENT;
+    const bool favorites_target =
+        target_kind == PVNLib::CATEGORY_SHORTCUTS || target_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
+    const bool favorites_source =
+        source_kind == PVNLib::CATEGORY_SHORTCUTS || source_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
+    const bool found_source = source_kind == PVNLib::CATEGORY_SHORTCUTS ||
+                              source_kind == PVNLib::CATEGORY_SEARCH_RESULT || source_kind == PVNLib::CATEGORY_RECENT;
 
     // Library filters become editable copies in a user folder, after a question.
     if (user_target && (source_kind == PVNLib::CATEGORY_LIBRARY || (found_source && !favorites_target)))
@@ -262,8 +265,9 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         {
             if (NotifyManager* notices = m_notices.active_notices())
                 notices->remove_message(L"FavoritesMessageID");
-            m_notices.add_notice({added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
-                        L"FavoritesMessageID", 30000});
+            m_notices.add_notice(
+                {added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
+                 L"FavoritesMessageID", 30000});
         }
         return;
     }
@@ -276,11 +280,13 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         const bool user_source = source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE;
         if (filter == nullptr || (!user_source && source_kind != PVNLib::CATEGORY_LIBRARY && !found_source))
             return;
-        if (!user_source && (filter->is_user_filter() ||
-                             !ask_drop(m_window.get_form(), L"An editable copy of this library filter will be created. Continue?")))
+        if (!user_source &&
+            (filter->is_user_filter() ||
+             !ask_drop(m_window.get_form(), L"An editable copy of this library filter will be created. Continue?")))
             return;
         m_import.set_apply_to_artboard(true);
-        run_reporting_failure(m_window.get_form(), [&] { m_projects.import_filter_into_project(&target, filter, false); });
+        run_reporting_failure(m_window.get_form(),
+                              [&] { m_projects.import_filter_into_project(&target, filter, false); });
         return;
     }
     // A filter of the project dropped on a user folder is copied there without the project's pictures.
@@ -308,10 +314,11 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
             m_side.lighting->fill_environments(false);
         return;
     }
-    const bool same_family = (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||
-                             (favorites_target && favorites_source) ||
-                             ((target_kind == PVNLib::CATEGORY_PROJECT || target_kind == PVNLib::CATEGORY_PROJECT_ROOT) &&
-                              (source_kind == PVNLib::CATEGORY_PROJECT || source_kind == PVNLib::CATEGORY_PROJECT_ROOT));
+    const bool same_family =
+        (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||
+        (favorites_target && favorites_source) ||
+        ((target_kind == PVNLib::CATEGORY_PROJECT || target_kind == PVNLib::CATEGORY_PROJECT_ROOT) &&
+         (source_kind == PVNLib::CATEGORY_PROJECT || source_kind == PVNLib::CATEGORY_PROJECT_ROOT));
     if (!same_family)
         return;
     for (PVNLib::FilterCategoryItem* item : items)
@@ -355,7 +362,8 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
         return;
     const int kind = kind_of(current);
     if (kind != PVNLib::CATEGORY_USER && kind != PVNLib::CATEGORY_USER_STORAGE && kind != PVNLib::CATEGORY_SHORTCUTS &&
-        kind != PVNLib::CATEGORY_FAVORITES_ROOT && kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT)
+        kind != PVNLib::CATEGORY_FAVORITES_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
+        kind != PVNLib::CATEGORY_PROJECT_ROOT)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     const std::vector<PVNLib::FilterCategoryItem*> items = m_tree.drag_items;
@@ -365,7 +373,8 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
         return refuse_drop(*m_form, IDENTICAL);
     if (folder != nullptr)
         for (PVNLib::FilterCategoryItem* item : items)
-            if (auto* dragged = dynamic_cast<PVNLib::FilterCategory*>(item); dragged != nullptr && lies_inside(*folder, *dragged))
+            if (auto* dragged = dynamic_cast<PVNLib::FilterCategory*>(item);
+                dragged != nullptr && lies_inside(*folder, *dragged))
                 return refuse_drop(*m_form, INTO_ITSELF);
     PVNLib::FilterCategory* target = folder != nullptr ? folder : current;
     if (!copy && target == source)
@@ -407,8 +416,8 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
         {
         case DragRules::DroppedFile::Filter:
             run_reporting_failure(*m_form, [&] {
-                environment.post_event(
-                    PVNCommon::ExternalFilterLoadEvent(path, PVNCommon::ExternalRequestsManager::read_whole_file(path)));
+                environment.post_event(PVNCommon::ExternalFilterLoadEvent(
+                    path, PVNCommon::ExternalRequestsManager::read_whole_file(path)));
             });
             break;
         case DragRules::DroppedFile::Project:
@@ -427,7 +436,8 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
                 image_loaded = true;
             }
             break;
-        case DragRules::DroppedFile::Unknown: break;
+        case DragRules::DroppedFile::Unknown:
+            break;
         }
     }
 }
@@ -438,7 +448,9 @@ void BrowserTreeArea::bind_drags()
 {
     Controls::TreeView& tree = *m_library.get_tree();
     Controls::ListBox& list = *m_library.get_list();
-    const auto ours = [this](const Zelk::Object* source) { return source == m_library.get_tree() || source == m_library.get_list(); };
+    const auto ours = [this](const Zelk::Object* source) {
+        return source == m_library.get_tree() || source == m_library.get_list();
+    };
     tree.set_allow_drag(true);
     list.set_allow_drag(true);
     tree.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
@@ -456,22 +468,23 @@ void BrowserTreeArea::bind_drags()
         arguments.data = this;
     }));
     tree.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = ours(arguments.source) ? m_commands.tree_drop_effect(tree_entry_at(*m_library.get_tree(), arguments.point),
-                                                                     option_of(arguments.modifiers))
-                                                  : 0;
+        arguments.effect = ours(arguments.source)
+                               ? m_commands.tree_drop_effect(tree_entry_at(*m_library.get_tree(), arguments.point),
+                                                             option_of(arguments.modifiers))
+                               : 0;
     }));
     tree.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
         m_window.count_handled_event();
         if (ours(arguments.source))
         {
             PVNLib::FilterCategory* target = tree_entry_at(*m_library.get_tree(), arguments.point);
-            run_reporting_failure(m_window.get_form(), [&] { m_commands.drop_on_tree(target, option_of(arguments.modifiers)); });
+            run_reporting_failure(m_window.get_form(),
+                                  [&] { m_commands.drop_on_tree(target, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));
-    list.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>([this](auto& arguments) {
-        arguments.allowed = !m_library.get_list()->model().get_marked_indices().empty();
-    }));
+    list.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>(
+        [this](auto& arguments) { arguments.allowed = !m_library.get_list()->model().get_marked_indices().empty(); }));
     list.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
         m_commands.begin_list_drag();
         arguments.data = this;
@@ -485,9 +498,12 @@ void BrowserTreeArea::bind_drags()
         if (ours(arguments.source))
         {
             const int index = m_library.get_list()->model().get_item_at(arguments.point.y);
-            auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_library.get_list()->model().get_item_data(index))
-                                   : nullptr;
-            run_reporting_failure(m_window.get_form(), [&] { m_commands.drop_on_list(row, option_of(arguments.modifiers)); });
+            auto* row =
+                index >= 0
+                    ? static_cast<PVNLib::FilterCategoryItem*>(m_library.get_list()->model().get_item_data(index))
+                    : nullptr;
+            run_reporting_failure(m_window.get_form(),
+                                  [&] { m_commands.drop_on_list(row, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));

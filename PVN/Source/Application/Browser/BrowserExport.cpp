@@ -75,9 +75,10 @@ void FilterBrowserForm::export_images()
             return;
         }
         PVNCommon::FileFormatOptions& options = item->get_file_format_options();
-        hdr = hdr || SaveImageRules::is_hdr_format(
-                         static_cast<std::uint32_t>(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format())),
-                         options.get_tiff_options().pixel_type);
+        hdr = hdr ||
+              SaveImageRules::is_hdr_format(static_cast<std::uint32_t>(PVNCommon::FileFormatOptions::get_format_index(
+                                                options.get_default_format())),
+                                            options.get_tiff_options().pixel_type);
     }
     if (manager.get_queue().empty())
     {
@@ -111,9 +112,10 @@ void FilterBrowserForm::export_images()
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             const std::size_t count = exported->get_queue().size();
             // The file being written when the export stopped.
-            const std::wstring failed_path = exported->get_current() < count
-                                                 ? exported->get_file_path(*exported->get_queue()[exported->get_current()])
-                                                 : std::wstring();
+            const std::wstring failed_path =
+                exported->get_current() < count
+                    ? exported->get_file_path(*exported->get_queue()[exported->get_current()])
+                    : std::wstring();
             exported->end_run();
             m_control_dialogs.restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
@@ -124,7 +126,8 @@ void FilterBrowserForm::export_images()
             }
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
                 show_message_box(m_form->get_handle(),
-                                 failed_path.empty() ? error->get_message() : describe_save_failure(failed_path, *error),
+                                 failed_path.empty() ? error->get_message()
+                                                     : describe_save_failure(failed_path, *error),
                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         });
 }

@@ -49,12 +49,18 @@ std::wstring number_text(const PVNLib::Property& property)
 {
     switch (property.get_type())
     {
-    case PVNLib::PROPERTY_BOOL: return property.get_bool() ? L" 1" : L" 0";
-    case PVNLib::PROPERTY_UNSIGNED: return Zelk::Strings::format(L" %u", property.get_unsigned());
-    case PVNLib::PROPERTY_REAL: return Zelk::Strings::format(L" %.17g", property.get_real());
-    case PVNLib::PROPERTY_VALUE: return Zelk::Strings::format(L" %.17g", property.get_value());
-    case PVNLib::PROPERTY_ANGLE: return Zelk::Strings::format(L" %.17g", property.get_angle());
-    default: return {};
+    case PVNLib::PROPERTY_BOOL:
+        return property.get_bool() ? L" 1" : L" 0";
+    case PVNLib::PROPERTY_UNSIGNED:
+        return Zelk::Strings::format(L" %u", property.get_unsigned());
+    case PVNLib::PROPERTY_REAL:
+        return Zelk::Strings::format(L" %.17g", property.get_real());
+    case PVNLib::PROPERTY_VALUE:
+        return Zelk::Strings::format(L" %.17g", property.get_value());
+    case PVNLib::PROPERTY_ANGLE:
+        return Zelk::Strings::format(L" %.17g", property.get_angle());
+    default:
+        return {};
     }
 }
 
@@ -64,7 +70,8 @@ void BrowserControlsArea::bind_filter_controls()
 {
     using Zelk::Events::make_invoke_adapter;
     FilterControls& controls = *m_side.filter_controls;
-    controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_check_changed));
+    controls.on_check_box_changed.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_control_check_changed));
     controls.on_value_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_value_changed));
     controls.on_numeric_edit_changed.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_control_number_changed));
@@ -134,10 +141,17 @@ void BrowserControlsArea::on_control_value_changed(Controls::ControlNotification
         const auto& control = sender_as<Controls::ValueControl>(arguments);
         switch (control.get_type())
         {
-        case Controls::VALUE_INTEGER: value.set_unsigned(control.get_value()); break;
-        case Controls::VALUE_REAL: value.set_real(control.get_real_value()); break;
-        case Controls::VALUE_ANGLE: value.set_angle(control.get_angle_value()); break;
-        default: break; // the copy stays as it is, so nothing changes
+        case Controls::VALUE_INTEGER:
+            value.set_unsigned(control.get_value());
+            break;
+        case Controls::VALUE_REAL:
+            value.set_real(control.get_real_value());
+            break;
+        case Controls::VALUE_ANGLE:
+            value.set_angle(control.get_angle_value());
+            break;
+        default:
+            break; // the copy stays as it is, so nothing changes
         }
     });
 }

@@ -27,7 +27,8 @@
 namespace PVN::BrowserFormParts
 {
 
-using BrowserSearchComplete = PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>;
+using BrowserSearchComplete =
+    PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>;
 using BrowserSearchStart = PVNLib::FilterSearch::SearchingStartEvent<PVNLib::FilterSearch::SearchTargetType::Browser>;
 
 
@@ -78,9 +79,9 @@ using PVN::say;
 
 // An image button with the picture of the name (".bmp") and its disabled form ("Disabled.png").
 inline Controls::PushButton* make_image_button(Controls::Control* parent, const std::wstring& resources,
-                                        const std::wstring& name, const std::wstring& tooltip,
-                                        const Controls::ControlRect& bounds, std::uint32_t anchors,
-                                        std::uint32_t focus_order)
+                                               const std::wstring& name, const std::wstring& tooltip,
+                                               const Controls::ControlRect& bounds, std::uint32_t anchors,
+                                               std::uint32_t focus_order)
 {
     auto* button = new Controls::PushButton(parent, true);
     place(button, bounds, anchors);
@@ -91,8 +92,8 @@ inline Controls::PushButton* make_image_button(Controls::Control* parent, const 
     return button;
 }
 
-inline Controls::Label* make_label(Controls::Control* parent, const std::wstring& text, const Controls::ControlRect& bounds,
-                            std::uint32_t anchors, bool wrap = false)
+inline Controls::Label* make_label(Controls::Control* parent, const std::wstring& text,
+                                   const Controls::ControlRect& bounds, std::uint32_t anchors, bool wrap = false)
 {
     auto* label = new Controls::Label(parent);
     label->set_word_wrap(wrap);

@@ -121,18 +121,19 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
     const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
     const std::vector<std::wstring> list = recent_images(m_window.services().get_preferences());
     if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
-        m_image_commands.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
-                          false);
+        m_image_commands.load_source_image(
+            list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image, false);
 }
 
 void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 {
-    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), id);
+    Controls::MenuItem* item =
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), id);
     if (item != nullptr && item->is_checked() && m_documents.get_active_document() != nullptr &&
         !m_documents.get_active_document()->get_standard_image_id().empty())
         return;
-    Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
+    Controls::MenuItem* transparency = Controls::CommandTable<FilterBrowserForm>::find_item(
+        m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
     const std::vector<StandardImageListEntry>& list = transparency != nullptr && transparency->is_checked()
                                                           ? get_transparent_standard_image_list()
                                                           : get_opaque_standard_image_list();
@@ -144,8 +145,8 @@ void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 
 void BrowserImagesArea::on_use_transparency()
 {
-    Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
+    Controls::MenuItem* transparency = Controls::CommandTable<FilterBrowserForm>::find_item(
+        m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
     if (transparency == nullptr)
         return;
     transparency->set_checked(!transparency->is_checked());
@@ -167,7 +168,8 @@ void BrowserImagesArea::update_built_in_preview_marks()
          {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
         for (std::size_t index = 0; index < list->size(); ++index)
             if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
-                    m_window.get_form().get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
+                    m_window.get_form().get_main_menu(),
+                    Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
             {
                 if ((*list)[index].id == id)
                     item->set_checked(true);
@@ -209,8 +211,7 @@ bool FilterBrowserForm::can_paste_image() const
     if (!can_paste_into_document())
         return false;
     Zelk::IO::NativeClipboardWrapper clipboard;
-    const bool offered =
-        ClipboardImageRules::first_offered([&](int type) { return clipboard.has_data(type); }) != 0;
+    const bool offered = ClipboardImageRules::first_offered([&](int type) { return clipboard.has_data(type); }) != 0;
     clipboard.release();
     return offered;
 }
@@ -226,8 +227,8 @@ void FilterBrowserForm::paste_image()
     if (type == 0)
     {
         show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
-                                m_form->get_text(),
-                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                                m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
         return;
     }
     std::unique_ptr<Zelk::IO::Stream> data;
@@ -239,12 +240,11 @@ void FilterBrowserForm::paste_image()
     if (data == nullptr || data->get_size() == 0)
     {
         show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
-                                m_form->get_text(),
-                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                                m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
         return;
     }
-    const std::wstring file =
-        SafeFileReplace::create_temporary_file(m_application.get_temporary_folder(), L"paste-");
+    const std::wstring file = SafeFileReplace::create_temporary_file(m_application.get_temporary_folder(), L"paste-");
     try
     {
         Zelk::IO::File output(file, Zelk::IO::File::mode_create);
@@ -304,8 +304,8 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     if (path.empty())
     {
         show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", id.c_str()),
-                                m_form->get_text(),
-                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                                m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
         change_recent_images(m_services.get_preferences(),
                              [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
         return;
@@ -318,7 +318,9 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     if (!m_images.loader)
     {
         m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
-        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(true, nullptr); };
+        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+            m_images.on_image_loaded(true, nullptr);
+        };
         // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
         // errors and any other failure as an exception.
         const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
@@ -326,7 +328,9 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         };
         m_images.loader->on_error = failed;
         m_images.loader->on_exception = failed;
-        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(false, nullptr); };
+        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+            m_images.on_image_loaded(false, nullptr);
+        };
         m_images.loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
             BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
         };
@@ -439,11 +443,11 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
         const bool tab_open = m_documents.get_active_document() != nullptr;
-        const std::wstring message = size_mismatch && tab_open ? selection_size_message()
-                                     : id == CLIPBOARD_IMAGE_ID
-                                         ? PVNCommon::in_users_words_logged(error->get_message(),
-                                                                 {.pasted_file = pasted_file, .pasted = true})
-                                                                                      : describe_open_failure(id, *error);
+        const std::wstring message =
+            size_mismatch && tab_open ? selection_size_message()
+            : id == CLIPBOARD_IMAGE_ID
+                ? PVNCommon::in_users_words_logged(error->get_message(), {.pasted_file = pasted_file, .pasted = true})
+                : describe_open_failure(id, *error);
         show_message_box_titled(m_window.get_form().get_handle(), message, m_window.get_form().get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }

@@ -48,8 +48,8 @@ struct BrowserLongOperations;
 class BrowserImagesArea : public SourceImages, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImagesArea(BrowserWindow& window, WindowCommands& commands, PreviewTabs& tabs,
-                      ImageCommands& image_commands, DocumentsArea& documents, BrowserLongOperations& operations)
+    BrowserImagesArea(BrowserWindow& window, WindowCommands& commands, PreviewTabs& tabs, ImageCommands& image_commands,
+                      DocumentsArea& documents, BrowserLongOperations& operations)
         : m_window(window), m_commands(commands), m_tabs(tabs), m_image_commands(image_commands),
           m_documents(documents), m_operations(operations)
     {

@@ -54,8 +54,8 @@ class BrowserImportArea : public ProjectImport, public virtual Zelk::Features::N
 {
 public:
     // The form's interfaces, then the other areas', then the side tabs' record.
-    BrowserImportArea(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
-                      PreviewTabs& tabs, ProjectOperations& projects, LibraryColumn& library, DocumentsArea& documents,
+    BrowserImportArea(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation, PreviewTabs& tabs,
+                      ProjectOperations& projects, LibraryColumn& library, DocumentsArea& documents,
                       NoticesArea& notices, BrowserSideTabs& side)
         : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs), m_projects(projects),
           m_library(library), m_documents(documents), m_notices(notices), m_side(side)

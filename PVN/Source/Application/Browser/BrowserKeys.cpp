@@ -47,7 +47,8 @@ constexpr std::uint32_t ACTIVATION_DELAY_MS = 20;
 // their control bit; the record's other bit (the Meta key here) is taken as well.
 Keys::Key key_of(const Controls::KeyboardEvent& event)
 {
-    return {.code = event.key, .command = event.is_control_down() || event.is_command_down(),
+    return {.code = event.key,
+            .command = event.is_control_down() || event.is_command_down(),
             .option = event.is_alt_down(),
             .shift = event.is_shift_down()};
 }
@@ -149,7 +150,8 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     };
     switch (action)
     {
-    case Action::None: return false;
+    case Action::None:
+        return false;
     case Action::ActualPixels:
         if (preview != nullptr)
             preview->reset_zoom();
@@ -173,19 +175,37 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         if (m_documents.get_show_border_check()->is_enabled())
             m_tabs.set_show_border(!m_documents.get_show_border_check()->is_checked());
         return true;
-    case Action::CopyImage: m_commands.run_command(Ids::COPY_IMAGE); return true;
-    case Action::DuplicateTab: m_commands.run_command(Ids::DUPLICATE_TAB); return true;
-    case Action::EditFilter: m_commands.run_command(Ids::EDIT_FILTER); return true;
-    case Action::FocusSearch: m_library.focus_search(); return true;
-    case Action::LocateFile: m_commands.run_command(Ids::LOCATE_FILE); return true;
-    case Action::NewFilter: m_commands.on_new_filter(); return true;
-    case Action::OpenProject: m_commands.run_command(Ids::OPEN_PROJECT); return true;
+    case Action::CopyImage:
+        m_commands.run_command(Ids::COPY_IMAGE);
+        return true;
+    case Action::DuplicateTab:
+        m_commands.run_command(Ids::DUPLICATE_TAB);
+        return true;
+    case Action::EditFilter:
+        m_commands.run_command(Ids::EDIT_FILTER);
+        return true;
+    case Action::FocusSearch:
+        m_library.focus_search();
+        return true;
+    case Action::LocateFile:
+        m_commands.run_command(Ids::LOCATE_FILE);
+        return true;
+    case Action::NewFilter:
+        m_commands.on_new_filter();
+        return true;
+    case Action::OpenProject:
+        m_commands.run_command(Ids::OPEN_PROJECT);
+        return true;
     case Action::ToggleOriginal:
         if (!m_window.get_visual().get_filter_storage().is_empty())
             m_tabs.set_show_original(!m_documents.get_show_original_check()->is_checked());
         return true;
-    case Action::SaveProject: m_commands.run_command(Ids::SAVE_PROJECT); return true;
-    case Action::NewTab: m_tabs.new_tab(); return true;
+    case Action::SaveProject:
+        m_commands.run_command(Ids::SAVE_PROJECT);
+        return true;
+    case Action::NewTab:
+        m_tabs.new_tab();
+        return true;
     case Action::PasteImage:
         // The Edit menu's last opening may have left its item disabled before an image reached the clipboard.
         if (m_tabs.can_paste_image())
@@ -194,16 +214,25 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
             m_commands.run_command(Ids::PASTE_IMAGE);
         }
         return true;
-    case Action::CloseTab: m_commands.run_command(Ids::CLOSE_TAB); return true;
-    case Action::Back: m_navigation.navigate_back(); return true;
-    case Action::Forward: m_navigation.navigate_forward(); return true;
+    case Action::CloseTab:
+        m_commands.run_command(Ids::CLOSE_TAB);
+        return true;
+    case Action::Back:
+        m_navigation.navigate_back();
+        return true;
+    case Action::Forward:
+        m_navigation.navigate_forward();
+        return true;
     case Action::SelectParentCategory:
         if (PVNLib::FilterCategory* category = m_navigation.get_current_category())
             if (category->get_parent() != nullptr)
                 m_navigation.select_category(category->get_parent(), true);
         return true;
-    case Action::OpenCurrentItem: m_navigation.open_current_item(); return true;
-    case Action::SaveImage: return m_commands.run_command(Ids::SAVE_IMAGE_AS);
+    case Action::OpenCurrentItem:
+        m_navigation.open_current_item();
+        return true;
+    case Action::SaveImage:
+        return m_commands.run_command(Ids::SAVE_IMAGE_AS);
     case Action::CloseNotice:
         if (DocumentView* view = m_tabs.active_view())
             if (auto* notices = dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()))

@@ -88,13 +88,16 @@ void FilterBrowserForm::build_library_column()
 {
     m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     const std::wstring resources = m_services.get_resource_path(L"");
-    m_library.back_button = make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
+    m_library.back_button =
+        make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
     m_library.back_button->set_enabled(false);
-    m_library.back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_back));
+    m_library.back_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_back));
     m_library.forward_button =
         make_image_button(m_library.panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
     m_library.forward_button->set_enabled(false);
-    m_library.forward_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_forward));
+    m_library.forward_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_forward));
     m_library.search_panel = make_panel(m_library.panel, {68, 9, 363, 30}, L | T | R);
     Controls::EditOptions options;
     m_library.search_edit = place(new Controls::Edit(m_library.search_panel, options), {0, 0, 295, 21}, L | T | R | B);
@@ -105,21 +108,23 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_text_changed));
     m_library.search_edit->key_down_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_key_down));
-    m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
+    m_library.search_edit->focus_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
     // A taller window gives its height to the filter list, a shorter one takes it from the side tabs first (down to
     // their least height): the window's layout shares the column's height (on_layout_changed), so that the filters
     // area's least height counts for the window's least size without the side tabs' height below it.
-    m_library.filters_area = make_panel(m_library.panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom},
-                                        L | T | R);
+    m_library.filters_area =
+        make_panel(m_library.panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom}, L | T | R);
     m_library.filters_area->set_size_limits(200, LibrarySplit::FILTERS_LEAST, 0, 0);
     const double area_height = filters_bottom - 39;
     m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
-    m_library.tree_frame = make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
+    m_library.tree_frame =
+        make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
-    m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1), {0, 0, tree_client.width(), tree_client.height()},
-                            L | T | R | B);
+    m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1),
+                           {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
     m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
     m_library.tree->set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
     m_library.tree->m_selection_changed_event.set_handler(
@@ -133,15 +138,16 @@ void FilterBrowserForm::build_library_column()
     m_library.tree_rename_edit = m_library.make_rename_edit(m_library.tree);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
-                            {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
-    m_library.list_panel = make_panel(m_library.filters_area, {list_left, 0, COLUMN_WIDTH - 9, area_height}, L | T | R | B);
+                                    {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
+    m_library.list_panel =
+        make_panel(m_library.filters_area, {list_left, 0, COLUMN_WIDTH - 9, area_height}, L | T | R | B);
     m_library.tree_splitter->bind_control(m_library.tree_panel);
     m_library.tree_splitter->bind_control(m_library.list_panel);
     m_library.list_frame = make_panel(m_library.list_panel, {0, 0, COLUMN_WIDTH - 9 - list_left, area_height},
-                                     L | T | R | B, Controls::PANEL_SOFT_FRAME);
+                                      L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect list_client = m_library.list_frame->get_client_rect();
     m_library.list = place(new Controls::ListBox(m_library.list_frame, 1, false),
-                          {0, 0, list_client.width(), list_client.height()}, L | T | R | B);
+                           {0, 0, list_client.width(), list_client.height()}, L | T | R | B);
     m_library.list->set_focus_order(10);
     m_library.list->model().set_line_height(LIST_ROW_HEIGHT);
     m_library.list->m_selection_changed_event.set_handler(
@@ -160,16 +166,16 @@ void FilterBrowserForm::build_library_column()
     m_library.empty_list_label->set_visible(false);
 
     m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
-                                 {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
-    m_side.panel = make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT},
-                                   L | R | B);
+                            {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
+    m_side.panel =
+        make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | R | B);
     m_side.panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
     m_side.wanted_height = m_side.given_height = SIDE_TABS_HEIGHT;
     m_side.splitter->bind_control(m_library.filters_area);
     m_side.splitter->bind_control(m_side.panel);
-    m_side.label = make_label(m_side.panel,
-                                   L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
-                                   {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
+    m_side.label =
+        make_label(m_side.panel, L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
+                   {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
     m_side.label->set_alignment(1);
     build_side_tabs();
 }
@@ -589,8 +595,8 @@ void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& argume
     std::uint32_t new_filters = 0;
     if (category != nullptr && !root && category->get_type() != PVNLib::CATEGORY_LIBRARY_GROUP)
         new_filters = m_window.get_visual().get_filter_storage().count_new_filters(category);
-    Zelk::NativeFont& font =
-        root || new_filters > 0 ? m_window.get_visual().get_tree_bold_font(scale) : m_window.get_visual().get_tree_font(scale);
+    Zelk::NativeFont& font = root || new_filters > 0 ? m_window.get_visual().get_tree_bold_font(scale)
+                                                     : m_window.get_visual().get_tree_font(scale);
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
@@ -636,7 +642,9 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         const std::int32_t type = CategoryImages::row_type(*folder);
         const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
         if (type != 0)
-            m_window.get_visual().get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+            m_window.get_visual()
+                .get_thumbnail(type, scale)
+                .draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
                                    m_window.get_visual().get_font(false, scale), text, 0x154);
         return;
@@ -653,8 +661,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
     }
     catch (const Zelk::Exception& error)
     {
-        Zelk::Kernel::log_message(format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(),
-                                         error.get_message().c_str()));
+        Zelk::Kernel::log_message(
+            format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(), error.get_message().c_str()));
     }
     if (thumbnail == nullptr && thumbnails_storage)
     {
@@ -667,8 +675,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         catch (const Zelk::Exception& error)
         {
             // A filter that cannot be read keeps its placeholder; the row is painted all the same.
-            Zelk::Kernel::log_message(format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(),
-                                             error.get_message().c_str()));
+            Zelk::Kernel::log_message(
+                format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(), error.get_message().c_str()));
         }
     }
     std::int32_t badge = 0;
@@ -678,7 +686,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
     const double middle = rect.top + (rect.bottom - rect.top) / 2;
     Controls::Utils::draw_text(context, filter->get_name(), {text_left, rect.top + 6, rect.right - 4, middle + 2},
                                m_window.get_visual().get_font(is_new, scale), text, 0x154);
-    Controls::Utils::draw_text(context, L"by " + filter->get_author(), {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
+    Controls::Utils::draw_text(context, L"by " + filter->get_author(),
+                               {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
                                m_window.get_visual().get_small_font(scale), secondary, 0x154);
 }
 
@@ -702,7 +711,8 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
             storage.set_new_filter(filter, false);
         PVNLib::FilterCategory* category = m_navigation.get_current_category();
         const std::uint32_t kind = category->get_type();
-        if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
+        if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
+            kind != PVNLib::CATEGORY_SEARCH_ROOT)
             storage.set_position(category, filter);
         tree->invalidate();
     });

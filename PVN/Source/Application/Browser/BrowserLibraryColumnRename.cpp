@@ -50,8 +50,8 @@ bool FilterBrowserForm::start_tree_rename()
         return false;
     m_library.end_rename(false);
     m_library.tree->model().ensure_visible(item);
-    const double top = m_library.tree->model().get_item_top(item) -
-                       m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    const double top =
+        m_library.tree->model().get_item_top(item) - m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
     // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
     // and name once more.
     const double left = TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_library.tree->model().get_depth(item);
@@ -83,11 +83,11 @@ bool FilterBrowserForm::start_list_rename()
     // Over the row's name: the folder's name in the middle, the filter's on its upper line.
     const bool folder = dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
     const double edit_top = folder ? top + std::floor((LIST_ROW_HEIGHT - RENAME_HEIGHT) / 2) : top + 6;
-    m_library.list_rename_edit->set_bounds({LIST_TEXT_LEFT - 3, edit_top, LIST_TEXT_LEFT - 3 + RENAME_WIDTH,
-                                      edit_top + RENAME_HEIGHT});
+    m_library.list_rename_edit->set_bounds(
+        {LIST_TEXT_LEFT - 3, edit_top, LIST_TEXT_LEFT - 3 + RENAME_WIDTH, edit_top + RENAME_HEIGHT});
     const auto* category = dynamic_cast<PVNLib::FilterCategory*>(item);
     m_library.list_rename_edit->set_text(category != nullptr ? category->get_name()
-                                                       : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
+                                                             : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
     m_library.rename_target = item;
     m_library.list_rename_edit->set_visible(true);
     m_library.list_rename_edit->set_focus();
@@ -242,8 +242,8 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
     {
         if (!leaving)
         {
-            show_message_box(m_form->get_handle(), L"Please specify the filter name.",
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            show_message_box(m_form->get_handle(), L"Please specify the filter name.", MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             m_form->set_focus();
         }
         return;
@@ -256,12 +256,15 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
                                                            category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
     // A name the file system refuses (too long for it, say) keeps the filter's name and file: the reason is
     // shown and the edit stays for another try.
-    const bool renamed = run_reporting_failure(*m_form, [&] {
-        if (is_project_folder)
-            storage.rename_project_filter(*filter, localized);
-        else
-            storage.rename_user_filter(*filter, localized);
-    }, Zelk::Strings::format(L"The filter cannot be renamed to '%ls'", name.c_str()));
+    const bool renamed = run_reporting_failure(
+        *m_form,
+        [&] {
+            if (is_project_folder)
+                storage.rename_project_filter(*filter, localized);
+            else
+                storage.rename_user_filter(*filter, localized);
+        },
+        Zelk::Strings::format(L"The filter cannot be renamed to '%ls'", name.c_str()));
     if (!renamed)
     {
         if (!leaving)
@@ -269,7 +272,8 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
         return;
     }
     if (m_library.search && !is_project_folder)
-        m_library.search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
+        m_library.search->update_filters({former_key},
+                                         {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
     m_library.end_rename(!leaving);
     fill_filter_list(filter);
     m_library.tree->invalidate();

@@ -64,10 +64,12 @@ void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationE
         leave_search_results();
         return;
     }
-    search_timer = std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
-    search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_timer));
-    search_commit_timer =
-        std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
+    search_timer =
+        std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
+    search_timer->timer_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_timer));
+    search_commit_timer = std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(),
+                                                                   SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
     search_commit_timer->timer_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_commit_timer));
 }
@@ -92,7 +94,8 @@ void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
 
 void BrowserLibraryColumn::consolidate_searches()
 {
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
+    auto* searches =
+        dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
     if (searches == nullptr || !searches->finish_search())
         return;
     // An older search of the same text went: the tree loses its entry.
@@ -148,7 +151,8 @@ void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
     // still open is kept as it stands.
     const bool typed = search_timer != nullptr;
     release_search_timers();
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
+    auto* searches =
+        dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
     PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (typed && !text.empty())
         m_navigation.start_filter_search(search_edit->get_text(), 1);
@@ -200,10 +204,10 @@ void FilterBrowserForm::create_thumbnail_renderer()
         m_library.thumbnail_images.get(), images, &application.get_curve_presets().get_presets(), workers, true, true);
     const double sampling_rate =
         m_documents.active != nullptr ? m_documents.active->get_data_exchange()->get_proxy_scale() : 1.0;
-    m_library.thumbnails_renderer->set_settings(make_filter_thumbnail_settings(
-        m_library.thumbnails_renderer->get_settings(false), sampling_rate,
-        services.get_options().get_enable_unsafe_script_execution(),
-        services.get_options().get_lua_instructions_limit()));
+    m_library.thumbnails_renderer->set_settings(
+        make_filter_thumbnail_settings(m_library.thumbnails_renderer->get_settings(false), sampling_rate,
+                                       services.get_options().get_enable_unsafe_script_execution(),
+                                       services.get_options().get_lua_instructions_limit()));
     m_library.visible_filters = std::make_unique<ListBoxVisibleItems>(m_library.list);
     m_library.thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_library.visible_filters.get());
     m_library.thumbnails_renderer->set_rendering_storage(m_library.thumbnails_storage.get());
@@ -235,8 +239,8 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
     const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)
         return;
-    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
-                                                        false);
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*arguments.item.filter,
+                                                                    PVN::compose_filter_thumbnail(*block), false);
     repaint_filter_row(arguments.item.filter);
     // The artboard's filter box draws the same thumbnail.
     m_import->repaint_filter_preview();
@@ -256,7 +260,8 @@ void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs&
         throw Zelk::StateError(L"Could not get active category index.");
     if (filter == nullptr || !category->contains(filter, false))
         return;
-    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1));
+    auto picture =
+        std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1));
     m_window.get_visual().get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
     repaint_filter_row(filter);
 }

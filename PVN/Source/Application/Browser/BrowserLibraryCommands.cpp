@@ -97,17 +97,17 @@ void FilterBrowserForm::add_to_favorites()
         auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
         if (filter == nullptr)
         {
-            show_message_box(m_form->get_handle(), L"Only filters can be added to favotites.",
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            show_message_box(m_form->get_handle(), L"Only filters can be added to favotites.", MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return;
         }
         filters.push_back(filter);
     }
-    if (filters.size() >= 6 &&
-        show_message_box(m_form->get_handle(),
-                         format(L"Are you sure you want to add %d filters to Favorites?", static_cast<int>(filters.size())),
-                         MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
-                         MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
+    if (filters.size() >= 6 && show_message_box(m_form->get_handle(),
+                                                format(L"Are you sure you want to add %d filters to Favorites?",
+                                                       static_cast<int>(filters.size())),
+                                                MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                                MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     auto* favorites = Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage.get_favorites_root());
@@ -116,9 +116,8 @@ void FilterBrowserForm::add_to_favorites()
     PVNLib::FilterInfo* last = nullptr;
     for (PVNLib::FilterInfo* filter : filters)
     {
-        const std::uint32_t holder = storage.find_filter_category(filter) != nullptr
-                                         ? storage.find_filter_category(filter)->get_type()
-                                         : 0;
+        const std::uint32_t holder =
+            storage.find_filter_category(filter) != nullptr ? storage.find_filter_category(filter)->get_type() : 0;
         if (target == nullptr || holder == PVNLib::CATEGORY_PROJECT || holder == PVNLib::CATEGORY_PROJECT_ROOT)
             continue;
         if (target->add_shortcut(filter))
@@ -177,7 +176,8 @@ void FilterBrowserForm::locate_file()
     if (item == nullptr)
         return;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-    const std::wstring path = filter != nullptr ? filter->get_path() : Zelk::checked_cast<PVNLib::FilterCategory>(item)->get_path();
+    const std::wstring path =
+        filter != nullptr ? filter->get_path() : Zelk::checked_cast<PVNLib::FilterCategory>(item)->get_path();
     if (!Controls::Utils::reveal_in_finder(path))
         show_message_box(m_form->get_handle(),
                          format(L"Cannot locate %ls %ls.", filter != nullptr ? L"filter" : L"Category Folder",
@@ -191,7 +191,8 @@ void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
         (category->get_type() != PVNLib::CATEGORY_USER && category->get_type() != PVNLib::CATEGORY_USER_STORAGE))
         return;
     if (!Controls::Utils::reveal_in_finder(category->get_path()))
-        show_message_box(m_form->get_handle(), format(L"Cannot locate Category Folder %ls.", category->get_name().c_str()),
+        show_message_box(m_form->get_handle(),
+                         format(L"Cannot locate Category Folder %ls.", category->get_name().c_str()),
                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
@@ -247,8 +248,8 @@ void FilterBrowserForm::delete_selected_items()
     const DeleteQuestions::Question question = DeleteQuestions::for_selection(kind, selection);
     if (!question.text.empty() &&
         show_message_box(m_form->get_handle(), question.text, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
-                         MESSAGE_NO_FLAGS, question.ok_default ? MESSAGE_DEFAULT_FIRST : MESSAGE_DEFAULT_SECOND) !=
-            MESSAGE_RESULT_OK)
+                         MESSAGE_NO_FLAGS,
+                         question.ok_default ? MESSAGE_DEFAULT_FIRST : MESSAGE_DEFAULT_SECOND) != MESSAGE_RESULT_OK)
     {
         process_pending_requests();
         return;
@@ -283,9 +284,10 @@ void FilterBrowserForm::delete_selected_items()
         {
             if (!(*item)->is_removable())
             {
-                show_message_box(m_form->get_handle(),
-                                 format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
-                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                show_message_box(
+                    m_form->get_handle(),
+                    format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
+                    MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 after = *item;
                 continue;
             }
@@ -325,7 +327,7 @@ void FilterBrowserForm::delete_selected_items()
     if (m_documents.view != nullptr)
         m_documents.view->invalidate();
     (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)
-                                         : static_cast<Controls::Control*>(m_library.list))
+                                          : static_cast<Controls::Control*>(m_library.list))
         ->set_focus();
     process_pending_requests();
 }

@@ -108,8 +108,8 @@ void FilterBrowserForm::run_download_window()
         catch (const InvalidPreviewException&)
         {
             // The window could not be built; the library and the tabs go on as after a normal end.
-            show_message_box(m_form->get_handle(), L"Invalid default preview image.",
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            show_message_box(m_form->get_handle(), L"Invalid default preview image.", MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         }
     });
     if (view != nullptr)
@@ -200,8 +200,8 @@ void FilterBrowserForm::on_submit_to_library()
     {
         const PVNLib::ComponentManager& manager = m_documents.active->get_rendering_manager()->get_component_manager();
         filter_type = static_cast<std::int32_t>(manager.get_filter_type().get_id());
-        for (const std::uint32_t problem : filter->get_submission_problems(
-                 m_application.get_environment_storage(), get_standard_image_ids()))
+        for (const std::uint32_t problem :
+             filter->get_submission_problems(m_application.get_environment_storage(), get_standard_image_ids()))
             problems.push_back(static_cast<std::int32_t>(problem));
         for (const std::int32_t warning : manager.get_submission_warnings())
             problems.push_back(warning);

@@ -57,10 +57,11 @@ void mark_project_changed(const BrowserApplication& application)
 EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Controls::MappableControl& map) const
 {
     // A project's filter takes the project's images only.
-    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_navigation.get_current_category()) != nullptr;
+    const bool project =
+        dynamic_cast<const PVNLib::FilterCategoryProject*>(m_navigation.get_current_category()) != nullptr;
     return Menu::state_of(map, project, map_image_transparent,
-                         m_window.services().get_preferences().get_recent_images(),
-                         m_window.application().get_project());
+                          m_window.services().get_preferences().get_recent_images(),
+                          m_window.application().get_project());
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const
@@ -107,7 +108,9 @@ void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& ma
         else
             process_pending_requests();
     };
-    steps.load = [&](const std::wstring& image, bool reload, bool) { m_control_dialogs.load_map_image(map, image, reload, false); };
+    steps.load = [&](const std::wstring& image, bool reload, bool) {
+        m_control_dialogs.load_map_image(map, image, reload, false);
+    };
     steps.unloaded = [&] {
         if (state.project)
             mark_project_changed(m_application);
@@ -126,7 +129,7 @@ bool FilterBrowserForm::is_loading_map_image() const
 }
 
 void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
-                                       bool add_to_recent)
+                                         bool add_to_recent)
 {
     check_filter_loaded();
     if (m_image_commands.is_loading_map_image() || m_image_commands.is_loading_image())
@@ -135,10 +138,10 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     const std::wstring path = m_images.source_image_path(image_id);
     if (path.empty())
     {
-        show_message_box_titled(
-            m_window.get_form().get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
-            m_window.get_form().get_text(),
-                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box_titled(m_window.get_form().get_handle(),
+                                Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
+                                m_window.get_form().get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                                MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         change_preferences(m_window.services().get_preferences(),
                            [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
         m_commands.process_pending_requests();
@@ -171,22 +174,19 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     };
     try
     {
-        map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent,
-                                                                       resume](bool loaded) {
+        map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent, resume](bool loaded) {
             BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
                 // The control takes the name first: its change renders the filter with the new picture.
                 if (loaded && map.get_image_name() != image_id)
                     map.set_image_name(image_id);
                 resume(loaded && reload);
                 if (!loaded)
-                    show_message_box_titled(
-                        m_window.get_form().get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
-                        m_window.get_form().get_text(),
-                                            MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                    show_message_box_titled(m_window.get_form().get_handle(),
+                                            Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
+                                            m_window.get_form().get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
                                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 else if (add_to_recent)
-                    change_preferences(m_window.services().get_preferences(),
-                                       [&](PVNCommon::Preferences& preferences) {
+                    change_preferences(m_window.services().get_preferences(), [&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);
                     });
                 m_image_commands.update_gamma_notice(0);

@@ -37,7 +37,8 @@ void FilterBrowserForm::build_menu()
     commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
     m_images.bind_image_menus();
     menu.get_item(Ids::RECENT_PROJECTS)
-        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
+        ->popup_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
     menu.get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)
@@ -113,7 +114,9 @@ void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
 
 DocumentView* FilterBrowserForm::active_view() const
 {
-    return m_documents.active != nullptr && m_documents.view != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    return m_documents.active != nullptr && m_documents.view != nullptr
+               ? m_documents.view->find_view(m_documents.active)
+               : nullptr;
 }
 
 Controls::FilterPreview* FilterBrowserForm::active_preview() const
@@ -155,7 +158,8 @@ void FilterBrowserForm::fill_render_channels_menu()
     PVNLib::ExportRenderingInfo::ChannelList channels;
     m_documents.active->get_rendering_manager()->get_export_channels(channels);
     const PVNLib::RenderingSettings::ChannelsSettings& settings = m_documents.active->get_channels_settings();
-    const Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const Document::ChannelSet& entry =
+        m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
     const auto bind = [this](Controls::MenuItem& item) { bind_command(item); };
     for (std::size_t index = 0; index < channels.size(); ++index)
     {
@@ -178,7 +182,8 @@ void FilterBrowserForm::fill_render_channels_menu()
 void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
 {
     const std::uint32_t number = id - Ids::RENDER_CHANNEL_FIRST;
-    if (id < Ids::RENDER_CHANNEL_FIRST || number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
+    if (id < Ids::RENDER_CHANNEL_FIRST ||
+        number >= static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::EXPORT_CHANNEL_COUNT))
         throw Zelk::ArgumentError(
             format(L"Unexpected item id %i for render channels menu item.", static_cast<int>(id)));
     check_menu_item(id, true);
@@ -189,7 +194,8 @@ void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
     if (m_documents.is_render_ready())
-        check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)), true);
+        check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)),
+                        true);
 }
 
 void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)

@@ -76,11 +76,11 @@ void BrowserImportArea::invalidate_filter_preview()
 void BrowserImportArea::build_project_panes()
 {
     filter_panel = place(new Controls::Panel(m_library.get_panel(), Controls::PANEL_SOFT_FRAME),
-                                  {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
+                         {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
     const Controls::ControlRect box = filter_panel->get_client_rect();
     filter_source = std::make_unique<ArtboardFilterSource>(m_window.get_visual());
-    filter_preview = place(new Controls::ProjectFilterPreviewControl(filter_panel),
-                                    {0, 0, box.width(), box.height()}, L | T | R | B);
+    filter_preview = place(new Controls::ProjectFilterPreviewControl(filter_panel), {0, 0, box.width(), box.height()},
+                           L | T | R | B);
     filter_preview->set_source(filter_source.get());
     filter_preview->set_focus_order(5);
     filter_preview->m_clicked.set_handler(
@@ -90,19 +90,19 @@ void BrowserImportArea::build_project_panes()
 
     const double bottom = m_library.get_filters_area()->get_bounds().height() - BUTTON_MARGIN;
     close_button = make_button(m_library.get_tree_panel(), L"Close",
-                                        {0, bottom - BUTTON_HEIGHT, m_library.get_tree_panel()->get_bounds().width(), bottom},
-                                        L | R | B, 6);
+                               {0, bottom - BUTTON_HEIGHT, m_library.get_tree_panel()->get_bounds().width(), bottom},
+                               L | R | B, 6);
     close_button->set_visible(false);
     close_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_close_click));
     import_button = make_button(m_library.get_list_panel(), L"Import",
-                                         {0, bottom - BUTTON_HEIGHT, m_library.get_list_panel()->get_bounds().width(), bottom},
-                                         L | R | B, 7);
+                                {0, bottom - BUTTON_HEIGHT, m_library.get_list_panel()->get_bounds().width(), bottom},
+                                L | R | B, 7);
     import_button->set_visible(false);
     import_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_click));
     not_imported_label = make_label(m_side.panel, L"This filter is not yet imported into the project.",
-                                             {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
+                                    {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
     not_imported_label->set_visible(false);
 }
 
@@ -114,8 +114,9 @@ void FilterBrowserForm::set_browser_mode(std::int32_t mode)
     if (m_visual->get_filter_storage().get_root_mode() != mode)
         rebuild_category_tree();
     const bool library = mode != 2;
-    const std::initializer_list<Controls::ChildControl*> library_panes = {
-        m_library.filters_area, m_side.splitter, m_library.search_panel, m_library.back_button, m_library.forward_button};
+    const std::initializer_list<Controls::ChildControl*> library_panes = {m_library.filters_area, m_side.splitter,
+                                                                          m_library.search_panel, m_library.back_button,
+                                                                          m_library.forward_button};
     for (Controls::ChildControl* pane : library_panes)
         pane->set_visible(library);
     m_import.filter_panel->set_visible(mode == 2);
@@ -191,7 +192,8 @@ void FilterBrowserForm::choose_artboard_filter()
     set_browser_mode(3);
     say(L"choosing a filter for " + artboard->get_name());
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    PVNLib::FilterInfo* filter = artboard->get_filter_id().empty() ? nullptr : storage.find_filter(artboard->get_filter_id());
+    PVNLib::FilterInfo* filter =
+        artboard->get_filter_id().empty() ? nullptr : storage.find_filter(artboard->get_filter_id());
     if (artboard->get_filter_id().empty())
     {
         select_category(m_import.default_project_folder());

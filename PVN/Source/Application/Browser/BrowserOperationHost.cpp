@@ -47,11 +47,12 @@ BrowserOperationHost::Result BrowserOperationHost::run_and_wait(Zelk::OS::Enviro
             window != nullptr ? std::make_unique<BrowserOperationHost>(environment, *window, form, nullptr)
                               : std::make_unique<BrowserOperationHost>(environment, form);
         FileProcessingOperation operation(kind, &form, *host);
-        operation.start(std::move(work), [&result](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
-            result.outcome = outcome;
-            if (error != nullptr)
-                result.error.reset(error->clone());
-        });
+        operation.start(std::move(work),
+                        [&result](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+                            result.outcome = outcome;
+                            if (error != nullptr)
+                                result.error.reset(error->clone());
+                        });
         host->wait(operation);
     }
     form_guard.release();
@@ -216,7 +217,8 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     m_form.set_cancel_request(nullptr);
     // A run that ended other than by the operation's end (the form closed another way) is the user's Cancel too: the
     // worker stops at its next report.
-    if (result != Controls::MODAL_RESULT_OK && m_operation == operation && operation->get_state() == FileProcessingOperation::State::running)
+    if (result != Controls::MODAL_RESULT_OK && m_operation == operation &&
+        operation->get_state() == FileProcessingOperation::State::running)
         operation->cancel();
     return true;
 }

@@ -36,8 +36,8 @@ namespace
 
 bool is_project_kind(const PVNLib::FilterCategory* category)
 {
-    return category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
-                                   category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    return category != nullptr &&
+           (category->get_type() == PVNLib::CATEGORY_PROJECT || category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
 }
 
 } // namespace
@@ -53,7 +53,8 @@ std::optional<std::wstring> BrowserImportArea::take_queued_import()
 
 PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 {
-    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_window.get_visual().get_filter_storage().get_project_root());
+    auto* root =
+        dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_window.get_visual().get_filter_storage().get_project_root());
     return root != nullptr && m_projects.has_project() ? root->get_default_category() : nullptr;
 }
 
@@ -63,8 +64,7 @@ void BrowserImportArea::create_import_manager()
     if (XProject* project = m_window.application().get_project())
     {
         manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
-        manager->set_subscriber(
-            Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_images_complete));
+        manager->set_subscriber(Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_images_complete));
     }
 }
 
@@ -218,7 +218,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         const Document* active = m_documents.get_active_document();
         Artboard* artboard = active != nullptr ? active->get_artboard() : nullptr;
         m_navigation.fill_filter_list(m_documents.has_no_documents() || artboard == nullptr ? nullptr
-                                                                                         : artboard->get_filter());
+                                                                                            : artboard->get_filter());
     }
     project->mark_modified();
     m_commands.update_caption();

@@ -192,7 +192,8 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
                                                    : format(L"Save changes to %ls?", name.c_str());
         // Save, Don't Save or Cancel; Escape and closing the box cancel.
         const std::int32_t answer = ask_save_changes(question);
-        if (answer != MessageBoxKinds::RESULT_DONT_SAVE && (answer != MessageBoxKinds::RESULT_OK || !save_project(false)))
+        if (answer != MessageBoxKinds::RESULT_DONT_SAVE &&
+            (answer != MessageBoxKinds::RESULT_OK || !save_project(false)))
             return false;
     }
     release_project(hide_panel);
@@ -319,8 +320,9 @@ void FilterBrowserForm::on_recent_project(std::uint32_t id)
         open_project_file(path);
         return;
     }
-    show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()), m_form->get_text(),
-                            MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()),
+                            m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                            MESSAGE_DEFAULT_FIRST);
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     preferences.remove_recent_project(path);

@@ -43,8 +43,9 @@ constexpr std::uint32_t LT = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP;
 BrowserRenderStrip::BrowserRenderStrip(Controls::Control* parent, const Controls::ControlRect& band)
 {
     const RenderStripLayout::Initial places = RenderStripLayout::initial(band.height());
-    m_strip = place(new Controls::Panel(parent, Controls::PANEL_PLAIN), {band.left, band.top, band.left + 300, band.bottom},
-                    Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM);
+    m_strip =
+        place(new Controls::Panel(parent, Controls::PANEL_PLAIN), {band.left, band.top, band.left + 300, band.bottom},
+              Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM);
     m_strip->set_visible(false);
     m_draft_mode_button = place(new Controls::PushButton(m_strip, false), to_control(places.draft_button), LT);
     m_draft_mode_button->set_text(L"Draft Mode");

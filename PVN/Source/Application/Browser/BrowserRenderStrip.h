@@ -46,7 +46,10 @@ public:
     // Chooses the position in the combo box and the segments; neither reports the change.
     void select_channel(std::size_t position);
     // Called with the position the user chose in the combo box or the segments.
-    void set_channel_handler(std::function<void(std::size_t position)> handler) { m_channel_handler = std::move(handler); }
+    void set_channel_handler(std::function<void(std::size_t position)> handler)
+    {
+        m_channel_handler = std::move(handler);
+    }
     void hide();
     void set_progress(std::int32_t percent);
     std::int32_t get_progress() const;

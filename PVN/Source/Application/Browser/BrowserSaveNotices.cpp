@@ -43,15 +43,14 @@ void FilterBrowserForm::warn_discrete_filter()
     const Zelk::Graphics::IntRect image = m_documents.active->get_data_exchange()->get_full_image_rect();
     const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&components.get_root_map());
     const bool effect = root != nullptr && root->get_filter_type() == 1;
-    const SaveImageRules::DiscreteNotice notice = SaveImageRules::discrete_notice(
-        manager.get_settings(true).seamless, components.has_discrete_components(), image.get_width(),
-        image.get_height(), effect);
-    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(),
-                                          [&](const std::wstring& text) {
-                                              NotifyForm form(m_form.get());
-                                              Zelk::ReleaseGuard guard(form);
-                                              return form.run(text);
-                                          });
+    const SaveImageRules::DiscreteNotice notice =
+        SaveImageRules::discrete_notice(manager.get_settings(true).seamless, components.has_discrete_components(),
+                                        image.get_width(), image.get_height(), effect);
+    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(), [&](const std::wstring& text) {
+        NotifyForm form(m_form.get());
+        Zelk::ReleaseGuard guard(form);
+        return form.run(text);
+    });
 }
 
 } // namespace PVN

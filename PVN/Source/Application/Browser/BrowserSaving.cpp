@@ -67,8 +67,8 @@ void FilterBrowserForm::ensure_operation_host()
         if (!m_operations.restore_unpacked)
             process_pending_requests();
     };
-    m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(),
-                                                               *m_form, *m_operations.progress_form, pending);
+    m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(), *m_form,
+                                                               *m_operations.progress_form, pending);
 }
 
 void FilterBrowserForm::save_image()
@@ -174,8 +174,8 @@ void FilterBrowserForm::save_image()
             OutputGamma::is_corrected(m_documents.active, services.get_options().get_gamma_correction()) &&
             m_images.hdr_colour_output;
         ensure_operation_host();
-        m_operations.operation =
-            std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::save_image, this, *m_operations.host);
+        m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::save_image,
+                                                                           this, *m_operations.host);
         m_operations.operation->start(
             [job](const FileProcessingOperation::Progress& progress) { job->write(progress); },
             [this, path, restore_preview](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
@@ -187,8 +187,8 @@ void FilterBrowserForm::save_image()
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error),
-                                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error), MESSAGE_BUTTONS_OK,
+                                     MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             });
     }
     catch (...)

@@ -74,7 +74,8 @@ void BrowserControlsArea::bind_side_panels()
     presets.on_notes_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_presets_dialog_closed));
     presets.on_render_exception.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_preset_thumbnail_exception));
-    m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
+    m_side.lighting->m_on_locks_change.set_handler(
+        make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
     m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
 }
 
@@ -149,8 +150,9 @@ void BrowserControlsArea::on_preset_images_loaded()
     controls.refresh_values(false);
     update_settings_controls();
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_side.lighting->m_on_change,
-                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_side.lighting->m_on_change, [&] {
+            m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
+        });
     controls.get_randomize_control().validate_randomize_preset(false);
     m_library.render_waiting_thumbnails();
     manager.set_enabled(allow_render_preview(m_window.services()));
@@ -274,8 +276,8 @@ void BrowserControlsArea::set_no_documents(bool on)
     no_documents_shown = on;
     m_library.get_panel()->set_visible(!on);
     for (Controls::Control* control : std::initializer_list<Controls::Control*>{
-             m_documents.get_filter_editor_button(), m_documents.get_tool_buttons(), m_documents.get_download_filters_link(),
-             m_documents.get_filter_library_link()})
+             m_documents.get_filter_editor_button(), m_documents.get_tool_buttons(),
+             m_documents.get_download_filters_link(), m_documents.get_filter_library_link()})
         control->set_enabled(!on);
     if (on)
     {
@@ -286,7 +288,7 @@ void BrowserControlsArea::set_no_documents(bool on)
         m_documents.get_actual_pixels_button()->set_enabled(false);
     }
     m_documents.get_apply_button()->set_enabled(!on && m_navigation.find_current_item() != nullptr &&
-                                          !m_window.get_visual().get_filter_storage().is_empty());
+                                                !m_window.get_visual().get_filter_storage().is_empty());
     m_commands.update_commands();
     m_window.get_form().invalidate();
 }

@@ -181,7 +181,8 @@ bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     });
     return true;

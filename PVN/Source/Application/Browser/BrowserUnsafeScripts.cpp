@@ -36,8 +36,7 @@ bool has_unsafe_scripts(PVNLib::FilterInfo& filter, PVNLib::CurvePresetsCache& c
     if (item.has_item(L"CustomClasses"))
         dispatcher.load_custom_classes(item.get_item(L"CustomClasses"),
                                        item.has_item(L"Groups") ? &item.get_item(L"Groups") : nullptr);
-    PVNLib::ComponentManager manager(dispatcher, &curve_presets.get_presets(),
-                                     item);
+    PVNLib::ComponentManager manager(dispatcher, &curve_presets.get_presets(), item);
     Zelk::ReleaseGuard manager_guard(manager);
     const bool unsafe = manager.has_unsafe_scripts();
     manager_guard.release();

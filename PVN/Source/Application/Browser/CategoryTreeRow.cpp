@@ -46,15 +46,15 @@ double draw_category_tree_row(Controls::DrawItemEventArgs& arguments, const Cont
         const BrowserBitmaps::Triangle kind =
             item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
                            : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
-        bitmaps.get_triangle(kind).draw(*arguments.context,
-                                        {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
+        bitmaps.get_triangle(kind).draw(
+            *arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
     }
     double text_left = rect.left + indent;
     if (category != nullptr)
         if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
         {
-            visual.get_thumbnail(type, scale).draw(*arguments.context,
-                                                   {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
+            visual.get_thumbnail(type, scale)
+                .draw(*arguments.context, {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
             text_left += 21;
         }
     Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom}, font,

@@ -42,8 +42,9 @@ namespace
 {
 
 // The missing library filters from the online library, with the list's thumbnails held meanwhile.
-BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& library, PVNLib::RenderingManager* thumbnails,
-                                                       Controls::Control* parent, const std::vector<std::int32_t>& missing)
+BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& library,
+                                                       PVNLib::RenderingManager* thumbnails, Controls::Control* parent,
+                                                       const std::vector<std::int32_t>& missing)
 {
     const HeldThumbnails held(thumbnails);
     return library.download_families(parent, missing);
@@ -56,10 +57,9 @@ void BrowserExternalRequests::remove_external_request_handlers()
     Zelk::OS::Environment& environment = m_window.services().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, this));
-    remove(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(&BrowserExternalRequests::on_external_filter_load,
-                                                              this));
-    remove(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(&BrowserExternalRequests::on_external_project_load,
-                                                               this));
+    remove(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(&BrowserExternalRequests::on_external_filter_load, this));
+    remove(
+        RequestHandler<PVNCommon::ExternalProjectLoadEvent>(&BrowserExternalRequests::on_external_project_load, this));
     handlers_registered = false;
 }
 
@@ -182,13 +182,14 @@ void BrowserExternalRequests::open_requested_library_filters()
                 std::wstring text;
                 for (const std::int32_t number : missing)
                     text += (text.empty() ? L"" : L", ") + std::to_wstring(number);
-                Zelk::Kernel::log_message(format(
-                    L"The library filters %ls are not opened: the library connection is not available.\n", text.c_str()));
+                Zelk::Kernel::log_message(
+                    format(L"The library filters %ls are not opened: the library connection is not available.\n",
+                           text.c_str()));
                 say(L"library filters not opened: " + text);
                 return;
             }
-            const BrowserOnlineLibrary::FamilyDownload download =
-                download_families(*m_notices.get_online_library(), m_library.get_thumbnails_renderer(), &m_window.get_form(), missing);
+            const BrowserOnlineLibrary::FamilyDownload download = download_families(
+                *m_notices.get_online_library(), m_library.get_thumbnails_renderer(), &m_window.get_form(), missing);
             if (download.failed)
                 return;
             PVNLib::FilterSearch::KeySet downloaded;
@@ -327,9 +328,12 @@ bool BrowserExternalRequests::start_queued_import()
         if (filter == nullptr)
             continue;
         // An artboard that has no filter yet takes the first imported one.
-        const Artboard* artboard = shows_artboard() && !m_documents.has_no_documents() ? m_documents.get_active_document()->get_artboard() : nullptr;
+        const Artboard* artboard = shows_artboard() && !m_documents.has_no_documents()
+                                       ? m_documents.get_active_document()->get_artboard()
+                                       : nullptr;
         m_import.set_apply_to_artboard(artboard != nullptr && artboard->get_filter_id().empty());
-        m_projects.import_filter_into_project(m_import.default_project_folder(), filter, !m_documents.has_no_documents());
+        m_projects.import_filter_into_project(m_import.default_project_folder(), filter,
+                                              !m_documents.has_no_documents());
         m_documents.get_view()->refresh_filters(&storage);
         return true;
     }

@@ -177,8 +177,8 @@ void FileProcessingOperation::show_report(const Report& report)
             fraction = (static_cast<double>(step) + static_cast<double>(std::min(report.stage, report.stage_count)) /
                                                         static_cast<double>(report.stage_count)) /
                        count;
-            m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS),
-                                                                      0, static_cast<std::int32_t>(BAR_UNITS))),
+            m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
+                                                                      static_cast<std::int32_t>(BAR_UNITS))),
                                 BAR_UNITS);
         }
         else
@@ -194,9 +194,8 @@ void FileProcessingOperation::show_report(const Report& report)
     {
         const double stages = report.stage_count == 0 ? 1.0 : static_cast<double>(report.stage_count);
         fraction = (static_cast<double>(report.stage) + fraction) / stages;
-        m_host.set_progress(static_cast<std::uint32_t>(
-                                std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
-                                           static_cast<std::int32_t>(BAR_UNITS))),
+        m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
+                                                                  static_cast<std::int32_t>(BAR_UNITS))),
                             BAR_UNITS);
         break;
     }

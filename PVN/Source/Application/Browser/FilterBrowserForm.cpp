@@ -76,9 +76,9 @@ public:
     explicit LoadProblemHost(FilterBrowserForm& window) : m_window(window) {}
     bool alert(const std::wstring& message, bool yes_no) override
     {
-        const std::uint32_t answer =
-            show_message_box(m_window.m_form->get_handle(), message, yes_no ? MESSAGE_BUTTONS_YES_NO : MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        const std::uint32_t answer = show_message_box(
+            m_window.m_form->get_handle(), message, yes_no ? MESSAGE_BUTTONS_YES_NO : MESSAGE_BUTTONS_OK,
+            MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return answer == PVNCommon::MESSAGE_RESULT_YES;
     }
     void open_download_page() override
@@ -91,10 +91,7 @@ public:
         if (BrowserOnlineLibrary* library = m_window.m_notices.online_library)
             library->check_for_update(m_window.m_form.get(), required, path);
     }
-    bool is_restore_start() override
-    {
-        return has_start_word(L"/restore");
-    }
+    bool is_restore_start() override { return has_start_word(L"/restore"); }
 
 private:
     FilterBrowserForm& m_window;
@@ -106,10 +103,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
     m_library.use_areas(m_documents, m_import, m_keys);
     m_images.use_areas(m_notices, m_artboards, m_control_dialogs);
     m_documents.use_areas(m_images, m_import, m_artboards, m_control_dialogs);
-    m_form = std::make_unique<Controls::Form>(&services.get_environment(),
-                                              Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE |
-                                                  Controls::FORM_CLOSABLE,
-                                              parent);
+    m_form = std::make_unique<Controls::Form>(
+        &services.get_environment(), Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE | Controls::FORM_CLOSABLE,
+        parent);
     try
     {
         m_standalone = application.get_data_exchange().is_local();
@@ -135,8 +131,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
-            &services.get_environment(), services.get_user_data_path(L"Search Index"),
-            &m_visual->get_filter_storage());
+            &services.get_environment(), services.get_user_data_path(L"Search Index"), &m_visual->get_filter_storage());
         // The index is brought in step on its own thread; a search typed meanwhile waits behind it.
         m_library.search->synchronize();
         services.get_environment().add_handler(
@@ -202,22 +197,26 @@ void FilterBrowserForm::build_controls()
     m_frame.artboards_panel = make_panel(m_form.get(), {0, 2, ARTBOARDS_WIDTH, CLIENT_HEIGHT}, L | T | B);
     m_frame.artboards_panel->set_size_limits(ARTBOARDS_MIN_WIDTH, 0, 0, 0);
     m_frame.artboards_wanted = m_frame.artboards_given = ARTBOARDS_WIDTH;
-    m_frame.main_panel = make_panel(m_form.get(), {ARTBOARDS_WIDTH + SPACING, 2, CLIENT_WIDTH, CLIENT_HEIGHT}, T | R | B);
+    m_frame.main_panel =
+        make_panel(m_form.get(), {ARTBOARDS_WIDTH + SPACING, 2, CLIENT_WIDTH, CLIENT_HEIGHT}, T | R | B);
     m_frame.main_panel->set_size_limits(COLUMN_WIDTH + SPACING + VIEW_WIDTH, 0, 0, 0);
     m_frame.artboards_splitter = place(new Controls::Splitter(m_form.get(), Controls::SPLITTER_VERTICAL, 0),
-                                 {ARTBOARDS_WIDTH, 2, ARTBOARDS_WIDTH + SPACING, CLIENT_HEIGHT}, L | T | B);
+                                       {ARTBOARDS_WIDTH, 2, ARTBOARDS_WIDTH + SPACING, CLIENT_HEIGHT}, L | T | B);
     m_frame.artboards_splitter->bind_control(m_frame.artboards_panel);
     m_frame.artboards_splitter->bind_control(m_frame.main_panel);
     m_frame.artboards_label = make_label(m_frame.artboards_panel, L"Project artboards:", {10, 12, 240, 26}, L | T);
-    m_frame.artboards_frame = make_panel(m_frame.artboards_panel, {10, 39, 240, 687}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
+    m_frame.artboards_frame =
+        make_panel(m_frame.artboards_panel, {10, 39, 240, 687}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect frame = m_frame.artboards_frame->get_client_rect();
     m_frame.artboards_list = place(new Controls::ListBox(m_frame.artboards_frame, 1, true),
-                             {0, 0, frame.width(), frame.height()}, L | T | R | B);
+                                   {0, 0, frame.width(), frame.height()}, L | T | R | B);
     m_frame.artboards_list->set_enabled(false);
-    m_frame.imported_images_button = make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
+    m_frame.imported_images_button =
+        make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
     m_frame.imported_images_button->set_enabled(false);
     m_frame.projects_help_link = make_link(m_frame.artboards_panel, L"Help: Projects", {10, 702, 113, 716}, L | B);
-    m_frame.projects_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
+    m_frame.projects_help_link->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
 
     m_library.column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
     build_library_column();
@@ -235,7 +234,8 @@ void FilterBrowserForm::create_image_storages()
     ServicesHost& services = m_services;
     BrowserApplication& application = m_application;
     m_documents.image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), [this] {
-        return m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && m_documents.active->get_filter()->is_user_filter();
+        return m_documents.active != nullptr && m_documents.active->get_filter() != nullptr &&
+               m_documents.active->get_filter()->is_user_filter();
     });
     m_library.thumbnail_image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), nullptr);
     const auto make = [&](FilterImageIds& ids) {
@@ -244,8 +244,8 @@ void FilterBrowserForm::create_image_storages()
             services.get_options().get_gamma_correction(), services.get_options().get_gamma());
         storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
             if (arguments.exception != nullptr)
-                Zelk::Kernel::log_message(L"An image of a filter was not loaded: " + arguments.exception->get_message() +
-                                          L"\n");
+                Zelk::Kernel::log_message(L"An image of a filter was not loaded: " +
+                                          arguments.exception->get_message() + L"\n");
         };
         return storage;
     };
@@ -367,7 +367,8 @@ void FilterBrowserForm::release()
     // The documents are the application's: they go after the window.
     m_documents.active = nullptr;
     m_library.search.reset();
-    for (std::unique_ptr<PVNLib::DataExchangeStorage>* storage : {&m_documents.images, &m_library.thumbnail_images_storage})
+    for (std::unique_ptr<PVNLib::DataExchangeStorage>* storage :
+         {&m_documents.images, &m_library.thumbnail_images_storage})
     {
         deferred.run([&] {
             if (*storage)
@@ -502,8 +503,10 @@ void FilterBrowserForm::layout_columns()
     if (m_frame.artboards_shown && current.width() != m_frame.artboards_given)
         m_frame.artboards_wanted = current.width();
     // The main panel needs its least width, more when the library column was made wider.
-    const double main_needs = std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.view->get_bounds().left + VIEW_WIDTH);
-    const double width = std::max(ARTBOARDS_MIN_WIDTH, std::min(m_frame.artboards_wanted, client.width() - SPACING - main_needs));
+    const double main_needs =
+        std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.view->get_bounds().left + VIEW_WIDTH);
+    const double width =
+        std::max(ARTBOARDS_MIN_WIDTH, std::min(m_frame.artboards_wanted, client.width() - SPACING - main_needs));
     m_frame.artboards_given = width;
     // The window's least width: the artboards column at its least beside what the main panel needs.
     const double least = std::max(MIN_CLIENT_WIDTH, ARTBOARDS_MIN_WIDTH + SPACING + main_needs);
@@ -590,19 +593,19 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     // The start's own arguments, now that the window is on screen: a file that cannot be read is told over it as a
     // dropped one is, and the others open.
     run_reporting_failure(*m_form, [&] {
-        application.get_external_requests_manager().process_start_arguments(
-            [this](const std::wstring& path, const std::wstring& reason) {
-                show_message_box(m_form->get_handle(), PVNCommon::ExternalRequestsManager::refusal_message(path, reason),
-                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-            });
+        application.get_external_requests_manager().process_start_arguments([this](const std::wstring& path,
+                                                                                   const std::wstring& reason) {
+            show_message_box(m_form->get_handle(), PVNCommon::ExternalRequestsManager::refusal_message(path, reason),
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        });
     });
     // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     // The arrow keys browse the filters from the start.
     if (m_library.list != nullptr)
         m_library.list->set_focus();
-    say(L"library loaded: " +
-        std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");
+    say(L"library loaded: " + std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) +
+        L" library filters");
 }
 
 void FilterBrowserForm::report_load_problem()
@@ -628,8 +631,7 @@ bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, Preferenc
     ++m_handled_events;
     if (!m_documents.no_documents)
         m_documents.view->update_preview_size_notices();
-    check_menu_item(Ids::HIDE_SIZE_NOTICE,
-                    m_services.get_preferences().get_hide_preview_size_notice());
+    check_menu_item(Ids::HIDE_SIZE_NOTICE, m_services.get_preferences().get_hide_preview_size_notice());
     return true;
 }
 
@@ -643,7 +645,8 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
     if (!m_documents.is_render_ready())
         return true;
     // The controls' thumbnails run scripts under the same rules as the preview.
-    if (PVNLib::RenderingManager* thumbnails = m_side.filter_controls ? m_side.filter_controls->get_rendering_manager() : nullptr)
+    if (PVNLib::RenderingManager* thumbnails =
+            m_side.filter_controls ? m_side.filter_controls->get_rendering_manager() : nullptr)
     {
         PVNLib::RenderingSettings controls = thumbnails->get_settings(false);
         options.copy_script_options(controls);

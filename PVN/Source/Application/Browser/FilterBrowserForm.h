@@ -234,7 +234,10 @@ public:
     // the category's items.
     PVNLib::FilterCategoryItem* get_current_item() const;
     // The current item when there is one, else null.
-    PVNLib::FilterCategoryItem* find_current_item() const override { return has_current_item() ? get_current_item() : nullptr; }
+    PVNLib::FilterCategoryItem* find_current_item() const override
+    {
+        return has_current_item() ? get_current_item() : nullptr;
+    }
     // The text of an empty list of the category (what the list shows instead of rows).
     static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
@@ -352,7 +355,8 @@ public:
     void select_filter_into_artboard(PVNLib::FilterInfo* filter) override;
     // ---- Import into the project and the library column's modes (BrowserProjectImport.cpp, BrowserModes.cpp) ----
     // The project folder takes a copy of the filter and then the pictures it uses (the window waits meanwhile).
-    void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter, bool select_link) override;
+    void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter,
+                                    bool select_link) override;
     // Filter > Import into Project...: the active document's filter into the default folder, for the artboard.
     void on_import_into_project();
     // 1 library browsing, 2 an artboard's filter, 3 choosing a filter for the artboard.
@@ -463,7 +467,10 @@ public:
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
     // Use Transparency of the map controls' image menus, which the filter editor shares.
     bool is_map_image_transparent() const { return m_control_dialogs.map_image_transparent; }
-    bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
+    bool has_search_timers() const
+    {
+        return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr;
+    }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }
     // The window takes requests from outside once it was first shown.
@@ -500,7 +507,8 @@ private:
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
-    void drop_thumbnail_work() override; // stops the thumbnails without waiting, their queue emptied, late results dropped
+    void drop_thumbnail_work()
+        override; // stops the thumbnails without waiting, their queue emptied, late results dropped
     void create_image_storages();
     void create_first_document();
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
@@ -649,10 +657,10 @@ private:
     // After the areas it is given: the notices and the import area are handed over as their interfaces.
     BrowserExternalRequests m_external{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_import};
     BrowserKeyState m_keys{*this, *this, *this, *this, m_library, m_documents};
-    BrowserTreeArea m_tree{*this, *this, *this, *this, *this, m_library, m_notices, m_images, m_import, m_frame, m_side};
-    BrowserControlsArea m_control_dialogs{*this,     *this,       *this,    *this,     *this,   *this,
-                                          m_library, m_documents, m_images, m_notices, m_frame, m_side,
-                                          m_operations};
+    BrowserTreeArea m_tree{*this,     *this,    *this,    *this,   *this, m_library,
+                           m_notices, m_images, m_import, m_frame, m_side};
+    BrowserControlsArea m_control_dialogs{*this,       *this,    *this,     *this,   *this,  *this,       m_library,
+                                          m_documents, m_images, m_notices, m_frame, m_side, m_operations};
 };
 
 } // namespace PVN

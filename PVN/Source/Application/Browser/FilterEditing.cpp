@@ -66,7 +66,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     PVNLib::FilterCategory* category = get_current_category();
     if (is_user_category(category))
     {
-        if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(find_current_item()); sub != nullptr && is_user_category(sub))
+        if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(find_current_item());
+            sub != nullptr && is_user_category(sub))
             category = sub;
     }
     else if (category != nullptr && mode == Editor::MODE_CREATE_FILTER && !m_documents.no_documents &&
@@ -85,11 +86,11 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     std::int32_t height_before = 0;
     if (exchange != nullptr)
         exchange->get_working_image_size(width_before, height_before);
-    const std::wstring image_before = m_documents.active != nullptr ? m_documents.active->get_standard_image_id()
-                                                                    : std::wstring();
+    const std::wstring image_before =
+        m_documents.active != nullptr ? m_documents.active->get_standard_image_id() : std::wstring();
 
-    const bool saved =
-        FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category, m_control_dialogs.map_image_transparent);
+    const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category,
+                                                         m_control_dialogs.map_image_transparent);
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing
     {
@@ -109,7 +110,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         std::int32_t width = 0;
         std::int32_t height = 0;
         exchange->get_working_image_size(width, height);
-        if (width != width_before || height != height_before || m_documents.active->get_standard_image_id() != image_before)
+        if (width != width_before || height != height_before ||
+            m_documents.active->get_standard_image_id() != image_before)
         {
             update_preview_size();
             m_documents.view->refresh_current_preview();
@@ -187,7 +189,8 @@ void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEve
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item());
     if (filter != nullptr && !m_documents.is_render_ready())
         filter = nullptr;
-    std::int32_t mode = filter == nullptr ? FilterEditorLauncher::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
+    std::int32_t mode =
+        filter == nullptr ? FilterEditorLauncher::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
     bool confirmed = false;
     BrowserFormParts::run_reporting_failure(*m_form, [&] {
         FilterEditRequestForm request(m_form.get());

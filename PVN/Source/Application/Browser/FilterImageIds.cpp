@@ -25,7 +25,7 @@ bool has_image_extension(const std::filesystem::path& file)
     std::wstring extension = Zelk::IO::from_native_path(file.extension().string());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](wchar_t character) { return static_cast<wchar_t>(std::towlower(character)); });
-    static const wchar_t* const extensions[] = {L".bmp", L".dib",  L".jpg", L".jpeg", L".jpe", L".tif",
+    static const wchar_t* const extensions[] = {L".bmp",  L".dib", L".jpg", L".jpeg", L".jpe", L".tif",
                                                 L".tiff", L".tga", L".png", L".exr",  L".pfm"};
     return std::any_of(std::begin(extensions), std::end(extensions),
                        [&](const wchar_t* known) { return extension == known; });

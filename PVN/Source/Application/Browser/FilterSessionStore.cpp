@@ -31,8 +31,9 @@ void FilterSessionStore::check_lighting_selection(std::int32_t item, std::int32_
         return;
     if (item == LIGHT_ITEM && light_index < -1)
         throw Zelk::ArgumentError(format(L"Invalid selected light index = %d", static_cast<int>(light_index)));
-    throw Zelk::ArgumentError(format(L"Invalid combination of selected light index = %d and selected lighting item = %d",
-                                     static_cast<int>(light_index), static_cast<int>(item)));
+    throw Zelk::ArgumentError(
+        format(L"Invalid combination of selected light index = %d and selected lighting item = %d",
+               static_cast<int>(light_index), static_cast<int>(item)));
 }
 
 ArtboardFilterState FilterSessionStore::result_filter_record(const PVNLib::Preset& preset)
@@ -105,7 +106,8 @@ bool store_filter_session(Document& document, const PVNLib::FilterStorage& stora
         window_store.store(id, record);
         return false;
     }
-    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(),
+                                                 record.get_selected_light_index());
     own->insert_or_assign(id, record);
     return true;
 }

@@ -37,9 +37,9 @@ bool InPlaceRename::is_renamable_row(const PVNLib::FilterCategoryItem& item, con
 std::wstring InPlaceRename::clean_name(const std::wstring& text)
 {
     std::wstring name = text;
-    name.erase(std::remove_if(name.begin(), name.end(),
-                              [](wchar_t character) { return character < 32 || character == 127; }),
-               name.end());
+    name.erase(
+        std::remove_if(name.begin(), name.end(), [](wchar_t character) { return character < 32 || character == 127; }),
+        name.end());
     return Zelk::Strings::trim(name);
 }
 

@@ -72,7 +72,8 @@ void FilterBrowserForm::restore_filters_and_settings()
     dialog.set_folder_kind(L"backup");
     dialog.set_filter(L"PVBAK|.pvbak");
     dialog.set_default_extension(L"pvbak");
-    m_operations.backup_path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
+    m_operations.backup_path =
+        dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
     guard.release();
     if (m_operations.backup_path.empty())
         return;
@@ -88,7 +89,8 @@ void FilterBrowserForm::restore_filters_and_settings()
     }
     if (check == SettingsBackupManager::BACKUP_UNREADABLE)
     {
-        show_message_box(window, format(L"Unable to open file: %ls", Zelk::IO::get_file_name(m_operations.backup_path).c_str()),
+        show_message_box(window,
+                         format(L"Unable to open file: %ls", Zelk::IO::get_file_name(m_operations.backup_path).c_str()),
                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
@@ -129,9 +131,9 @@ void FilterBrowserForm::start_settings_operation(bool restore)
     const std::wstring path = m_operations.backup_path;
     // What the restore left out; the worker fills it, the finish reads it once the worker has ended.
     auto skipped = std::make_shared<std::vector<std::wstring>>();
-    m_operations.operation = std::make_unique<FileProcessingOperation>(
-        restore ? FileProcessingOperation::Kind::restore : FileProcessingOperation::Kind::backup, this,
-        *m_operations.host);
+    m_operations.operation = std::make_unique<FileProcessingOperation>(restore ? FileProcessingOperation::Kind::restore
+                                                                               : FileProcessingOperation::Kind::backup,
+                                                                       this, *m_operations.host);
     // The worker gets the file and the kind only: nothing of the window.
     m_operations.operation->start(
         [path, restore, skipped](const FileProcessingOperation::Progress& progress) {
@@ -152,7 +154,8 @@ void FilterBrowserForm::start_settings_operation(bool restore)
 
 void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstring& path,
                                                   const std::vector<std::wstring>& skipped,
-                                                  FileProcessingOperation::Outcome outcome, const Zelk::Exception* error)
+                                                  FileProcessingOperation::Outcome outcome,
+                                                  const Zelk::Exception* error)
 {
     using Outcome = FileProcessingOperation::Outcome;
     if (error != nullptr)
@@ -178,8 +181,8 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         say(L"restore unpacked: " + path);
         // The user learns which entries of the backup were left out before the window closes.
         if (!skipped.empty())
-            show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         m_operations.restore_unpacked = true;
         // Requests from outside that waited are opened before the window's run ends for the restart.
         process_pending_requests();

@@ -197,8 +197,9 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_documents.active->get_preview_storage()->set_export_channels(channels);
         view->get_preview()->set_channels(channels, entry.current, channel_name(manager, entry.current));
         view->get_preview()->set_fetch_mode(0);
-        view->get_preview()->set_view_mode(m_documents.show_original_check->is_checked() ? Controls::FilterPreview::VIEW_SOURCE
-                                                                                : Controls::FilterPreview::VIEW_RESULT);
+        view->get_preview()->set_view_mode(m_documents.show_original_check->is_checked()
+                                               ? Controls::FilterPreview::VIEW_SOURCE
+                                               : Controls::FilterPreview::VIEW_RESULT);
         m_documents.view->refresh_current_preview();
         m_documents.view->find_view(m_documents.active)->get_preview()->zoom_to_fit();
     }
@@ -233,7 +234,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     // A filter opened from a history group stays in that group while the group is shown, whatever its use moves.
     if (const PVNLib::FilterCategory* category = get_current_category();
         category != nullptr && category->get_type() == PVNLib::CATEGORY_RECENT)
-        if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
+        if (auto* history =
+                dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
             history->lock(filter);
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
 }
@@ -248,14 +250,16 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
     // A filter refused is not one the user used.
     m_tabs.leave_filter(false, false);
     m_window.get_visual().get_filter_storage().set_filter_thumbnail(
-        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)), false);
+        filter,
+        std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)),
+        false);
     m_library.repaint_filter_row(&filter);
     rebuild_channel_controls();
     m_commands.update_caption();
     m_commands.update_commands();
     say(L"filter refused: " + filter.get_name() + L": " + reason);
-    show_message_box(m_window.get_form().get_handle(), reason,
-                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    show_message_box(m_window.get_form().get_handle(), reason, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 // With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
@@ -473,8 +477,8 @@ void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arg
     {
         preview_complete = true;
         m_library.render_waiting_thumbnails();
-        say(L"preview rendered: " + (active->get_filter() != nullptr ? active->get_filter()->get_name()
-                                                                          : std::wstring()));
+        say(L"preview rendered: " +
+            (active->get_filter() != nullptr ? active->get_filter()->get_name() : std::wstring()));
     }
 }
 
@@ -576,8 +580,10 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
         view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
     if (offered)
     {
-        const auto position = std::find(m_documents.offered_channels.begin(), m_documents.offered_channels.end(), channel);
-        m_documents.render_strip->select_channel(static_cast<std::size_t>(position - m_documents.offered_channels.begin()));
+        const auto position =
+            std::find(m_documents.offered_channels.begin(), m_documents.offered_channels.end(), channel);
+        m_documents.render_strip->select_channel(
+            static_cast<std::size_t>(position - m_documents.offered_channels.begin()));
     }
     else
     {
@@ -591,7 +597,8 @@ void FilterBrowserForm::configure_channels()
     if (!m_documents.is_render_ready())
         return;
     PVNLib::RenderingSettings::ChannelsSettings settings = m_documents.active->get_channels_settings();
-    const Document::ChannelSet& current = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    const Document::ChannelSet& current =
+        m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
     std::uint64_t mask = current.mask;
     std::uint64_t active = current.current;
     ConfigureChannelsForm dialog(m_form.get());
@@ -652,9 +659,9 @@ void FilterBrowserForm::update_preview_size()
     std::int32_t width = 0;
     std::int32_t height = 0;
     exchange.get_image_size(width, height);
-    const PreviewSize::Decision decision =
-        PreviewSize::decide(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0)),
-                            m_services.get_options().get_reduce_preview_size());
+    const PreviewSize::Decision decision = PreviewSize::decide(static_cast<std::uint32_t>(std::max(width, 0)),
+                                                               static_cast<std::uint32_t>(std::max(height, 0)),
+                                                               m_services.get_options().get_reduce_preview_size());
     exchange.set_proxy_sampling_rate(static_cast<std::uint32_t>(decision.factor));
     exchange.set_proxy_mode(decision.reduced);
     m_documents.active->set_reduced_preview(decision.reduced);

@@ -45,8 +45,7 @@ using namespace BrowserFormParts;
 
 void FilterBrowserForm::build_side_tabs()
 {
-    m_side.tabs = place(new Controls::TabHeader(m_side.panel), {0, 21, COLUMN_WIDTH, SIDE_TABS_HEIGHT},
-                        L | T | R | B);
+    m_side.tabs = place(new Controls::TabHeader(m_side.panel), {0, 21, COLUMN_WIDTH, SIDE_TABS_HEIGHT}, L | T | R | B);
     m_side.tabs->set_focus_order(999999);
     const Controls::ControlRect page_bounds{0, 33, COLUMN_WIDTH, 415};
     const Controls::ControlRect help_bounds{10, 352, 74, 366};
@@ -54,7 +53,8 @@ void FilterBrowserForm::build_side_tabs()
     const Controls::ControlRect content{0, 0, COLUMN_WIDTH, help_bounds.top - 6};
     const auto add_help = [&](Controls::Control* page, const wchar_t* text) {
         Controls::LinkLabel* help = make_link(page, text, help_bounds, L | B);
-        help->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
+        help->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
     };
 
     m_side.presets_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
@@ -232,8 +232,8 @@ SelectionState::Input FilterBrowserForm::selection_input() const
     for (const int index : marked)
         if (category != nullptr && index >= 0 && static_cast<std::uint32_t>(index) < category->get_items_count(false))
         {
-            const bool is_filter =
-                dynamic_cast<const PVNLib::FilterInfo*>(category->get_item(static_cast<std::uint32_t>(index))) != nullptr;
+            const bool is_filter = dynamic_cast<const PVNLib::FilterInfo*>(
+                                       category->get_item(static_cast<std::uint32_t>(index))) != nullptr;
             marked_filter = marked_filter || is_filter;
             marked_category = marked_category || !is_filter;
         }

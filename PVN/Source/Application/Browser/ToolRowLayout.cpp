@@ -20,7 +20,8 @@ ToolRowLayout::Result ToolRowLayout::layout(const Input& input)
         return shown;
     };
     const double all_right = right_of(SHOW_ORIGINAL);
-    for (const auto& [link, width] : {std::pair{Link::LONG, input.long_link_width}, std::pair{Link::SHORT, input.short_link_width}})
+    for (const auto& [link, width] :
+         {std::pair{Link::LONG, input.long_link_width}, std::pair{Link::SHORT, input.short_link_width}})
         if (all_right + GAP <= link_right - width)
         {
             result.link = link;

@@ -93,7 +93,8 @@ UserFolderPreferencesForm::UserFolderPreferencesForm(Controls::Control* parent, 
         m_folder->set_max_length(3000);
         m_folder->set_visible(true);
         m_browse = DialogLayout::create_button(panel, L"Browse...", {308, 42, 308 + 77, 42 + 23}, 3);
-        m_browse->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_browse));
+        m_browse->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_browse));
         m_default = new Controls::CheckBox(panel);
         m_default->set_text(L"Set as default location for custom filters");
         m_default->set_bounds({87, 71, 87 + 245, 71 + 17});
@@ -101,11 +102,13 @@ UserFolderPreferencesForm::UserFolderPreferencesForm(Controls::Control* parent, 
         m_default->set_visible(true);
         DialogLayout::create_separator(panel, WIDTH, 104);
         m_cancel = DialogLayout::create_button(panel, L"Cancel", {311, 116, 311 + 75, 116 + 24}, 6);
-        m_cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_cancel));
+        m_cancel->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_cancel));
         m_ok = DialogLayout::create_button(panel, L"Ok", {229, 116, 229 + 75, 116 + 24}, 5);
         m_ok->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_ok));
         m_form->set_default_button(m_ok);
-        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_key));
+        m_form->m_key_down_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_key));
         m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_show));
         DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
     }
@@ -157,8 +160,8 @@ bool UserFolderPreferencesForm::run_edit(PVNLib::FilterCategoryUserStorage& stor
 
 void UserFolderPreferencesForm::tell(const std::wstring& message, std::int32_t icon)
 {
-    show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), MESSAGE_BUTTONS_OK, icon, MESSAGE_NO_FLAGS,
-                            MESSAGE_DEFAULT_FIRST);
+    show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), MESSAGE_BUTTONS_OK, icon,
+                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
@@ -183,15 +186,15 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     try
     {
         folder = Zelk::IO::get_absolute_path(Zelk::Strings::trim(m_folder->get_text()));
-        if ((m_storage == nullptr || folder != m_storage->get_path()) && !get_user_root().validate_storage_folder(folder))
+        if ((m_storage == nullptr || folder != m_storage->get_path()) &&
+            !get_user_root().validate_storage_folder(folder))
             return;
         // Files that are no filters are left alone by the library: the user is asked whether that is meant.
         if (Zelk::IO::count_files(folder, L"*.pvxml") != Zelk::IO::count_files(folder, L"*") &&
             show_message_box_titled(m_form->get_handle(),
                                     L"The folder you selected contains files other than Parvane filters. Do you want "
                                     L"Parvane to ignore these files and add the storage folder anyway?",
-                                    m_form->get_text(),
-                                    MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION,
+                                    m_form->get_text(), MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION,
                                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) != PVNCommon::MESSAGE_RESULT_YES)
             return;
     }
@@ -246,7 +249,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     bool moved = false;
     m_form->set_enabled(false);
     const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        *m_form->get_environment(), m_form.get(), ProgressKind::change_location, [&](const FileProcessingOperation::Progress& progress) {
+        *m_form->get_environment(), m_form.get(), ProgressKind::change_location,
+        [&](const FileProcessingOperation::Progress& progress) {
             moved = storage.change_location(folder, filter_storage, &report,
                                             const_cast<FileProcessingOperation::Progress*>(&progress));
         });
@@ -256,8 +260,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
         if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(outcome.error.get()) != nullptr)
         {
             // The migration has completed: told as its completion is, under the product's name.
-            show_message_box(m_form->get_handle(), outcome.error->get_message(),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            show_message_box(m_form->get_handle(), outcome.error->get_message(), MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return true;
         }
         Zelk::Kernel::report_exception(*outcome.error);
@@ -265,8 +269,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     }
     if (outcome.outcome == FileProcessingOperation::Outcome::completed && moved)
     {
-        show_message_box(m_form->get_handle(), L"Migration Complete",
-                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(m_form->get_handle(), L"Migration Complete", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return true;
     }
     return false;
@@ -278,7 +282,8 @@ bool UserFolderPreferencesForm::add(const std::wstring& name, const std::wstring
     PVNLib::FilterCategory* added = nullptr;
     m_form->set_enabled(false);
     const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        *m_form->get_environment(), m_form.get(), ProgressKind::add_location, [&](const FileProcessingOperation::Progress& progress) {
+        *m_form->get_environment(), m_form.get(), ProgressKind::add_location,
+        [&](const FileProcessingOperation::Progress& progress) {
             added = filter_storage.add_custom_storage(name, folder, make_default, &report,
                                                       const_cast<FileProcessingOperation::Progress*>(&progress));
         });

@@ -17,8 +17,7 @@ constexpr std::int64_t UNIX_EPOCH_TICKS = 116444736000000000;
 std::int64_t ViewingTime::now()
 {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count() * TICKS_PER_SECOND +
-           UNIX_EPOCH_TICKS;
+    return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count() * TICKS_PER_SECOND + UNIX_EPOCH_TICKS;
 }
 
 void ViewingTime::account(const Known& known, const Add& add)
@@ -26,8 +25,8 @@ void ViewingTime::account(const Known& known, const Add& add)
     const std::int64_t now = m_clock();
     if (m_viewed_since != 0 && m_viewed_filter_id != 0 && known(m_viewed_filter_id))
     {
-        const std::int64_t seconds = std::clamp<std::int64_t>((now - m_viewed_since) / TICKS_PER_SECOND, 0,
-                                                              MAXIMUM_SECONDS);
+        const std::int64_t seconds =
+            std::clamp<std::int64_t>((now - m_viewed_since) / TICKS_PER_SECOND, 0, MAXIMUM_SECONDS);
         add(m_viewed_filter_id, seconds);
     }
     m_viewed_since = now;

@@ -46,8 +46,8 @@ AboutForm::AboutForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGH
         m_legal_text = add_page(L"Legal Notices", m_legal_page);
         m_tabs->select_tab(m_about_page);
         m_about_text->set_script(make_about_script());
-        m_legal_text->set_script(make_legal_notices_script(
-            read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
+        m_legal_text->set_script(
+            make_legal_notices_script(read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
         get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, RESULT_OK));
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AboutForm::on_show));
     });
@@ -78,15 +78,17 @@ std::wstring AboutForm::make_about_script()
 {
     const BuildInfo::VersionInfo& version = BuildInfo::get_version_info();
     UrlManager& urls = ServicesHost::get().get_url_manager();
-    std::wstring script = Zelk::Strings::format(L"[\rsize=Medium]\r%ls %hs", get_product_name().c_str(),
-                                                version.version_text.c_str());
+    std::wstring script =
+        Zelk::Strings::format(L"[\rsize=Medium]\r%ls %hs", get_product_name().c_str(), version.version_text.c_str());
     script += L"[\rbr]\r[\rsize=Small]\r";
-    script += Zelk::Strings::format(format(5).c_str(), to_script_text(urls.get_tracked_url(UrlManager::HOME_PAGE)).c_str(),
-                                    to_script_text(urls.get_url(UrlManager::HOME_PAGE, true)).c_str());
-    script += format(0) + L"Build: " + to_script_text(Zelk::Strings::widen(version.build_description)) + L"." +
-              format(0);
-    script += format(8) + L"Copyright \u00A9 2026 the Parvane Team. Free software under the GNU General Public "
-                          L"License, version 3 or later: see Legal Notices." +
+    script +=
+        Zelk::Strings::format(format(5).c_str(), to_script_text(urls.get_tracked_url(UrlManager::HOME_PAGE)).c_str(),
+                              to_script_text(urls.get_url(UrlManager::HOME_PAGE, true)).c_str());
+    script +=
+        format(0) + L"Build: " + to_script_text(Zelk::Strings::widen(version.build_description)) + L"." + format(0);
+    script += format(8) +
+              L"Copyright \u00A9 2026 the Parvane Team. Free software under the GNU General Public "
+              L"License, version 3 or later: see Legal Notices." +
               format(8);
     script += Zelk::Strings::format(format(2).c_str(), L"Parvane Team");
     script += format(6) + format(0) + L"Everyone who wrote, tested and drew for Parvane.";

@@ -103,8 +103,8 @@ void AboutPanel::set_filter_info(const PVNLib::FilterInfo* info, bool update_mod
             return;
         }
         const UrlManager& urls = ServicesHost::get().get_url_manager();
-        set_script(make_newer_program_text(update->name, update->author,
-                                           urls.get_tracked_url(UrlManager::PROGRAM_DOWNLOAD)));
+        set_script(
+            make_newer_program_text(update->name, update->author, urls.get_tracked_url(UrlManager::PROGRAM_DOWNLOAD)));
         return;
     }
     AboutTextInput input;
@@ -122,7 +122,8 @@ void AboutPanel::set_filter_info(const PVNLib::FilterInfo* info, bool update_mod
         input.library = library_record(*info);
         const UrlManager& urls = ServicesHost::get().get_url_manager();
         input.rewards_link = urls.get_tracked_url(REWARDS_PAGE);
-        input.permalink_address = library_page(urls.get_url(UrlManager::LIBRARY_FILTER, true), input.library->library_id);
+        input.permalink_address =
+            library_page(urls.get_url(UrlManager::LIBRARY_FILTER, true), input.library->library_id);
         input.permalink_link = urls.get_redirect_url(input.permalink_address);
     }
     set_script(make_about_text(input));

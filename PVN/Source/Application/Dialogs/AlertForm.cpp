@@ -176,8 +176,7 @@ void AlertForm::on_paint_mark(Controls::PaintEventArgs& arguments)
     {
         Controls::Utils::draw_text(*arguments.context, caution ? L"!" : L"i", {0, 0, MARK_SIZE, MARK_SIZE}, *mark_font,
                                    {255, 255, 255},
-                                   Controls::TF_CENTER | Controls::TF_VCENTER |
-                                       Controls::TF_SINGLE_LINE);
+                                   Controls::TF_CENTER | Controls::TF_VCENTER | Controls::TF_SINGLE_LINE);
     }
     catch (...)
     {

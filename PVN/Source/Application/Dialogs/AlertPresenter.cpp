@@ -37,7 +37,7 @@ std::size_t AlertPresenter::present(const PVNCommon::MessageBoxRequest& request)
         for (const PVNCommon::MessageBoxButton& button : request.buttons)
             titles.push_back(button.title);
         const std::size_t fallback = request.default_button >= 0 ? static_cast<std::size_t>(request.default_button)
-                                                                  : AlertForm::get_escape_button(request);
+                                                                 : AlertForm::get_escape_button(request);
         const std::size_t answer = responder->answer_message(request.message, titles, fallback);
         return answer < request.buttons.size() ? answer : fallback;
     }

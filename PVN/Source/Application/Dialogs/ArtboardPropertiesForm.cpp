@@ -96,8 +96,8 @@ Controls::Label* add_label(Controls::Panel& page, const wchar_t* text, const Con
 
 Controls::NumericEdit* add_side_field(Controls::Panel& page, double left, double top, std::uint32_t focus_order)
 {
-    auto* field = placed(new Controls::NumericEdit(&page, Controls::NUMERIC_INTEGER),
-                         {left, top, left + 62, top + 21}, focus_order);
+    auto* field = placed(new Controls::NumericEdit(&page, Controls::NUMERIC_INTEGER), {left, top, left + 62, top + 21},
+                         focus_order);
     field->set_integer_range(0, INT32_MAX);
     return field;
 }
@@ -224,8 +224,8 @@ void ArtboardPropertiesForm::build_settings_page()
     // The field follows the caption as the font measures it.
     m_gamma_box->set_auto_size(true);
     const double gamma_left = m_gamma_box->get_bounds().right + 6;
-    m_gamma = placed(new Controls::NumericEdit(&page, Controls::NUMERIC_REAL), {gamma_left, 49, gamma_left + 50, 70},
-                     19);
+    m_gamma =
+        placed(new Controls::NumericEdit(&page, Controls::NUMERIC_REAL), {gamma_left, 49, gamma_left + 50, 70}, 19);
     m_gamma->set_real_range(0.1, 10.0);
     m_gamma->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ArtboardPropertiesForm::on_field_key));
 }
@@ -240,7 +240,8 @@ bool ArtboardPropertiesForm::execute(Artboard* artboard, bool create)
     PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     const PVNCommon::Preferences::Color& defaults = preferences.get_new_image_color();
     const double default_color[4] = {defaults.red, defaults.green, defaults.blue, defaults.alpha};
-    const auto default_width = static_cast<std::int32_t>(std::min<std::uint32_t>(preferences.get_new_image_width(), INT32_MAX));
+    const auto default_width =
+        static_cast<std::int32_t>(std::min<std::uint32_t>(preferences.get_new_image_width(), INT32_MAX));
     const auto default_height =
         static_cast<std::int32_t>(std::min<std::uint32_t>(preferences.get_new_image_height(), INT32_MAX));
     if (create)
@@ -319,8 +320,8 @@ void ArtboardPropertiesForm::on_ok()
     if (!refusal && m_blank->is_checked())
         refusal = ArtboardRules::check_size(m_width->get_text(), m_height->get_text(), m_room_query());
     if (!refusal && m_imported->is_checked() && m_project->get_images().empty())
-        refusal = ArtboardRules::Refusal{
-            L"There are no images in the project. Use the Import button to import them.", false};
+        refusal =
+            ArtboardRules::Refusal{L"There are no images in the project. Use the Import button to import them.", false};
     if (refusal)
     {
         show_message_box_titled(get_form().get_handle(), refusal->message, get_form().get_text(), MESSAGE_BUTTONS_OK,
@@ -397,8 +398,8 @@ void ArtboardPropertiesForm::on_import_complete(ProjectImportManager::ImportImag
     get_form().set_enabled(true);
     std::vector<ArtboardRules::ImportResult> results;
     for (const ProjectImportManager::ImportRecord& record : arguments.results)
-        results.push_back({record.m_path, record.m_standard_image_name, record.m_status, record.m_is_duplicate,
-                           record.m_error});
+        results.push_back(
+            {record.m_path, record.m_standard_image_name, record.m_status, record.m_is_duplicate, record.m_error});
     const std::wstring report = ArtboardRules::make_import_report(results);
     if (!report.empty())
         show_message_box_titled(get_form().get_handle(), report, L"Import Results", MESSAGE_BUTTONS_OK,

@@ -32,8 +32,8 @@ std::wstring short_name(const ArtboardRules::ImportResult& result)
 } // namespace
 
 std::optional<ArtboardRules::Refusal> ArtboardRules::check_name(const std::wstring& name,
-                                                               const std::wstring& current_name,
-                                                               const std::vector<std::wstring>& project_names)
+                                                                const std::wstring& current_name,
+                                                                const std::vector<std::wstring>& project_names)
 {
     const std::wstring trimmed = Zelk::Strings::trim(name);
     if (trimmed.empty() || name == PLACEHOLDER)
@@ -73,8 +73,8 @@ std::optional<std::uint64_t> ArtboardRules::parse_side(const std::wstring& text)
 }
 
 std::optional<ArtboardRules::Refusal> ArtboardRules::check_size(const std::wstring& width_text,
-                                                               const std::wstring& height_text,
-                                                               std::uint64_t available_bytes)
+                                                                const std::wstring& height_text,
+                                                                std::uint64_t available_bytes)
 {
     if (Zelk::Strings::trim(width_text).empty())
         return information(L"Please specify the image width.");
@@ -92,12 +92,13 @@ std::optional<ArtboardRules::Refusal> ArtboardRules::check_size(const std::wstri
     // Both sides are at most 2^16, so the product and its bytes fit 64 bits.
     const std::uint64_t bytes = w * h * BYTES_PER_PIXEL;
     if (bytes > available_bytes)
-        return Refusal{format(L"An image of %llux%llu pixels needs more memory than the image caches can hold (%llu MiB "
-                              L"of %llu MiB).",
-                              static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
-                              static_cast<unsigned long long>(bytes >> 20),
-                              static_cast<unsigned long long>(available_bytes >> 20)),
-                       true};
+        return Refusal{
+            format(L"An image of %llux%llu pixels needs more memory than the image caches can hold (%llu MiB "
+                   L"of %llu MiB).",
+                   static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+                   static_cast<unsigned long long>(bytes >> 20),
+                   static_cast<unsigned long long>(available_bytes >> 20)),
+            true};
     return std::nullopt;
 }
 

@@ -58,8 +58,7 @@ std::wstring scientific(double value, const wchar_t* replacement)
 
 ColorInspectorForm::ColorInspectorForm(Controls::Control* parent)
 {
-    m_form = std::make_unique<Controls::Form>(&ServicesHost::get().get_environment(), INSPECTOR_STYLE,
-                                              parent);
+    m_form = std::make_unique<Controls::Form>(&ServicesHost::get().get_environment(), INSPECTOR_STYLE, parent);
     try
     {
         Controls::FontInfo font;

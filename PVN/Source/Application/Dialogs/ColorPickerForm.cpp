@@ -134,8 +134,8 @@ void ColorPickerForm::release()
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
 }
 
-Controls::ValueControl* ColorPickerForm::add_value_row(int row, double top, const wchar_t* caption,
-                                                       std::int32_t type, std::uint32_t focus_order)
+Controls::ValueControl* ColorPickerForm::add_value_row(int row, double top, const wchar_t* caption, std::int32_t type,
+                                                       std::uint32_t focus_order)
 {
     auto* label = new Controls::Label(m_background);
     label->set_text(caption);
@@ -167,7 +167,8 @@ Controls::SpinNumericEdit* ColorPickerForm::add_spin(int row, double top, std::u
     spin->set_magnitude_steps(true);
     spin->set_shift_acceleration(10);
     spin->set_focus_order(focus_order);
-    spin->get_edit()->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_key));
+    spin->get_edit()->key_down_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_key));
     spin->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_spin_changed));
     spin->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_focus));
     spin->set_visible(false);
@@ -426,8 +427,9 @@ void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& a
     const double value = control == m_values[ROW_HUE] ? control->get_angle_value() : control->get_real_value();
     if (control == m_values[ROW_RED] || control == m_values[ROW_GREEN] || control == m_values[ROW_BLUE])
     {
-        (control == m_values[ROW_RED] ? m_color.red : control == m_values[ROW_GREEN] ? m_color.green : m_color.blue) =
-            value;
+        (control == m_values[ROW_RED]     ? m_color.red
+         : control == m_values[ROW_GREEN] ? m_color.green
+                                          : m_color.blue) = value;
         PVNLib::Utils::rgb_to_hsb(m_color.red, m_color.green, m_color.blue, m_hue, m_saturation, m_brightness);
     }
     else if (control == m_values[ROW_HUE])
@@ -588,33 +590,30 @@ void ColorPickerForm::on_paint(Controls::PaintEventArgs& arguments)
     Controls::Utils::draw_framed_rect(context, rows, fill, Controls::Utils::blend_system_colors(FACE, TEXT, 0.0));
     if (font != nullptr)
         Controls::Utils::draw_text(context, L"Not available.", rows, *font, text,
-                                   Controls::TF_CENTER | Controls::TF_VCENTER |
-                                       Controls::TF_SINGLE_LINE);
+                                   Controls::TF_CENTER | Controls::TF_VCENTER | Controls::TF_SINGLE_LINE);
 
     const Controls::ControlRect plane = m_plane->get_bounds();
     const Zelk::Graphics::Rect plane_rect{plane.left, plane.top, plane.right, plane.bottom};
     Controls::Utils::draw_framed_rect(context, plane_rect, fill, frame);
     if (font != nullptr)
     {
-        const std::uint32_t flags =
-            Controls::TF_CENTER | Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX;
+        const std::uint32_t flags = Controls::TF_CENTER | Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX;
         const Zelk::Graphics::Rect measured =
             Controls::Utils::measure_text(&context, PLANE_UNAVAILABLE, plane_rect, *font, flags);
         const double height = static_cast<double>(measured.bottom - measured.top);
         const double top = static_cast<double>(plane_rect.top) +
                            (static_cast<double>(plane_rect.bottom - plane_rect.top) - height) / 2;
-        Controls::Utils::draw_text(context, PLANE_UNAVAILABLE,
-                                   {static_cast<double>(plane_rect.left), top, static_cast<double>(plane_rect.right),
-                                    top + height},
-                                   *font, text, flags);
+        Controls::Utils::draw_text(
+            context, PLANE_UNAVAILABLE,
+            {static_cast<double>(plane_rect.left), top, static_cast<double>(plane_rect.right), top + height}, *font,
+            text, flags);
     }
 
     const Controls::ControlRect strip = m_hue_strip->get_bounds();
     const Zelk::Graphics::BaseRect<double> bar = m_hue_strip->get_strip_rect();
-    Controls::Utils::draw_framed_rect(context,
-                                      {strip.left + bar.left, strip.top + bar.top, strip.left + bar.right,
-                                       strip.top + bar.bottom},
-                                      fill, frame);
+    Controls::Utils::draw_framed_rect(
+        context, {strip.left + bar.left, strip.top + bar.top, strip.left + bar.right, strip.top + bar.bottom}, fill,
+        frame);
 }
 
 } // namespace PVN

@@ -58,8 +58,8 @@ ConfigureChannelControl::ConfigureChannelControl(Controls::Control* parent, std:
         m_label->set_text_color(ticked ? Controls::Utils::get_system_color(TEXT_COLOR)
                                        : Controls::Utils::blend_system_colors(TEXT_COLOR, BACKGROUND_COLOR, 50));
         const auto& names = m_channel->second.SubChannelInfo;
-        m_tooltip = Zelk::Strings::format(L"R: %ls\nG: %ls\nB: %ls\nA: %ls", names.RName.c_str(),
-                                          names.GName.c_str(), names.BName.c_str(), names.AName.c_str());
+        m_tooltip = Zelk::Strings::format(L"R: %ls\nG: %ls\nB: %ls\nA: %ls", names.RName.c_str(), names.GName.c_str(),
+                                          names.BName.c_str(), names.AName.c_str());
         m_label->set_tooltip_provider([text = m_tooltip](const Zelk::NativePoint&) { return text; });
         m_label->mouse_down_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ConfigureChannelControl::on_label_mouse_down));

@@ -31,8 +31,7 @@ constexpr double BUTTON_WIDTH = 75;
 constexpr double BUTTON_HEIGHT = 24;
 constexpr double CANCEL_FROM_RIGHT = 10;
 constexpr double BUTTON_GAP = 7;
-constexpr std::uint32_t LEFT_TOP_RIGHT =
-    Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT;
+constexpr std::uint32_t LEFT_TOP_RIGHT = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT;
 constexpr std::uint32_t ALL_SIDES =
     Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr std::uint32_t LEFT_BOTTOM = Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM;
@@ -77,9 +76,8 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
         const double button_top = HEIGHT - MARGIN - BUTTON_HEIGHT;
         const double cancel_left = WIDTH - CANCEL_FROM_RIGHT - BUTTON_WIDTH;
         const double ok_left = cancel_left - BUTTON_GAP - BUTTON_WIDTH;
-        m_ok = DialogLayout::create_button(client, L"OK", {ok_left, button_top, ok_left + BUTTON_WIDTH,
-                                                           button_top + BUTTON_HEIGHT},
-                                           1);
+        m_ok = DialogLayout::create_button(
+            client, L"OK", {ok_left, button_top, ok_left + BUTTON_WIDTH, button_top + BUTTON_HEIGHT}, 1);
         m_ok->set_anchors(RIGHT_BOTTOM);
         m_ok->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConfigureChannelsForm::on_ok));
         m_form->set_default_button(m_ok);
@@ -242,8 +240,8 @@ void ConfigureChannelsForm::rebuild_rows()
         {
             const std::int32_t number = Info::ExportChannelInfo::get_channel_index(channel.first);
             const std::vector<std::int32_t> variants = Info::get_channel_variants(m_settings, m_settings.set, number);
-            auto* row = new ConfigureChannelControl(m_rows_panel, 4 + 2 * index, &channel, state.mask,
-                                                    &state.settings, variants);
+            auto* row = new ConfigureChannelControl(m_rows_panel, 4 + 2 * index, &channel, state.mask, &state.settings,
+                                                    variants);
             m_rows.push_back(row);
             const double top = ConfigureChannelControl::ROW_HEIGHT * index;
             row->set_row_bounds({0, top, width, top + ConfigureChannelControl::ROW_HEIGHT});

@@ -71,7 +71,8 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
 
         auto* moves = place(new Controls::GroupBox(&panel), {163, 58, 322, 261});
         m_move_up = DialogLayout::create_button(moves, L"Move Up", {12, 19, 97, 43}, 6);
-        m_move_up->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_move_up_click));
+        m_move_up->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_move_up_click));
         m_move_down = DialogLayout::create_button(moves, L"Move Down", {12, 49, 97, 73}, 7);
         m_move_down->click_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_move_down_click));
@@ -147,8 +148,8 @@ std::wstring ControlsOrderForm::get_control_name(std::int32_t index) const
 }
 
 ControlsOrderChangeAction ControlsOrderForm::make_change_action(FilterEditorOperations* host,
-                                                                const std::vector<std::wstring>& names,
-                                                                bool automatic, bool completed) const
+                                                                const std::vector<std::wstring>& names, bool automatic,
+                                                                bool completed) const
 {
     if (!completed)
         return ControlsOrderChangeAction(host, names, names, automatic, automatic);

@@ -94,8 +94,8 @@ void CurvePresetsViewControl::add_preset(const std::wstring& caption, const std:
 void CurvePresetsViewControl::set_selected_index(std::int32_t index)
 {
     if (index < -1 || index >= get_count())
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid index %i for control %ls.", index,
-                                                        Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
     if (index == m_selected_index)
         return;
     m_selected_index = index;
@@ -147,7 +147,8 @@ void CurvePresetsViewControl::on_draw_item(Controls::DrawItemEventArgs& argument
         background = Controls::Utils::get_system_color(SELECTION_COLOR);
     }
     else if (arguments.selected)
-        background = Controls::Utils::blend_system_colors(BACKGROUND_COLOR, SELECTION_COLOR, UNFOCUSED_SELECTION_PERCENT);
+        background =
+            Controls::Utils::blend_system_colors(BACKGROUND_COLOR, SELECTION_COLOR, UNFOCUSED_SELECTION_PERCENT);
     const Controls::ControlRect& item = arguments.item_rect;
     Controls::Utils::fill_rect(context, rect_of(item), background);
 

@@ -24,8 +24,9 @@ class DialogRows
 {
 public:
     // A label in the columns' label column beside the field, which takes the field column from top down.
-    static Controls::Label* add_row(Controls::Control* parent, const std::wstring& caption, Controls::ChildControl& field,
-                                    const Controls::RowColumns& columns, double top, double height);
+    static Controls::Label* add_row(Controls::Control* parent, const std::wstring& caption,
+                                    Controls::ChildControl& field, const Controls::RowColumns& columns, double top,
+                                    double height);
     // The same for a value control, whose text is drawn by the edit inside it.
     static Controls::Label* add_value_row(Controls::Control* parent, const std::wstring& caption,
                                           Controls::ValueControl& field, const Controls::RowColumns& columns,

@@ -85,8 +85,9 @@ PVNLib::ExportRenderingInfo::ChannelList exportable_channels(Document& document)
 } // namespace
 
 ExportForm::ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view)
-    : m_export_manager(manager), m_documents_view(documents_view),
-      m_folder_chooser([](std::wstring& folder) { return Controls::select_folder(folder, L"Choose the Export Folder"); })
+    : m_export_manager(manager), m_documents_view(documents_view), m_folder_chooser([](std::wstring& folder) {
+          return Controls::select_folder(folder, L"Choose the Export Folder");
+      })
 {
     m_form = DialogLayout::create_form(parent, 643, 376, Controls::FORM_CLOSABLE | Controls::FORM_RESIZABLE);
     try
@@ -124,8 +125,7 @@ void ExportForm::build()
     m_tab_combo = placed(new Controls::ComboBox(panel, 1, 0), 10, 10, 200, 20, 1);
     m_tab_combo->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ExportForm::on_tab_selected));
     const auto top_button = [&](const wchar_t* text, double left, std::uint32_t focus,
-                                void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&))
-    {
+                                void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
         auto* button = placed(new Controls::PushButton(panel, false), left, 10, 46, 20, focus);
         button->set_text(text);
         button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
@@ -155,8 +155,7 @@ void ExportForm::build()
     m_file_name_label->set_text(L"Filename =");
     m_file_name_label->set_anchors(LEFT_BOTTOM);
     const auto edit = [&](double left, std::uint32_t focus, std::uint32_t anchors,
-                          void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&))
-    {
+                          void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
         auto* field = placed(new Controls::Edit(panel), left, 294, 55, 20, focus);
         field->set_max_length(30);
         field->set_anchors(anchors);
@@ -164,8 +163,7 @@ void ExportForm::build()
         return field;
     };
     const auto name_button = [&](const wchar_t* text, double left, std::uint32_t focus,
-                                 void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&))
-    {
+                                 void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
         auto* button = placed(new Controls::PushButton(panel, false), left, 293, 89, 22, focus);
         button->set_text(text);
         button->set_anchors(RIGHT_BOTTOM);

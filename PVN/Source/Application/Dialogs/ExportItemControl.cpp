@@ -80,59 +80,55 @@ void load_icon(Controls::BitmapWrapper& icon, const wchar_t* name, unsigned scal
 ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t tab_index, ExportItem* item)
     : Controls::CustomDrawControl(parent, 0), m_item(item)
 {
-    construct_or_release(
-        [&]
-        {
-            create_view(false, false);
-            set_capture_buttons(Controls::CAPTURE_LEFT | Controls::CAPTURE_RIGHT | Controls::CAPTURE_OTHER);
-            m_alpha_warning = m_item->loses_alpha();
-            m_hdr_warning = m_item->loses_hdr();
+    construct_or_release([&] {
+        create_view(false, false);
+        set_capture_buttons(Controls::CAPTURE_LEFT | Controls::CAPTURE_RIGHT | Controls::CAPTURE_OTHER);
+        m_alpha_warning = m_item->loses_alpha();
+        m_hdr_warning = m_item->loses_hdr();
 
-            m_check = new Controls::CheckBox(this);
-            m_check->set_focus_order(tab_index);
-            m_check->set_checked(m_item->is_checked());
-            m_check->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_check_clicked));
-            m_check->set_visible(true);
+        m_check = new Controls::CheckBox(this);
+        m_check->set_focus_order(tab_index);
+        m_check->set_checked(m_item->is_checked());
+        m_check->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_check_clicked));
+        m_check->set_visible(true);
 
-            m_info_button = new Controls::PushButton(this, false);
-            m_info_button->set_text(L"Info...");
-            m_info_button->set_focus_order(tab_index + 1);
-            m_info_button->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_info_clicked));
-            m_info_button->set_anchors(TOP_RIGHT);
-            m_info_button->set_visible(false);
+        m_info_button = new Controls::PushButton(this, false);
+        m_info_button->set_text(L"Info...");
+        m_info_button->set_focus_order(tab_index + 1);
+        m_info_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_info_clicked));
+        m_info_button->set_anchors(TOP_RIGHT);
+        m_info_button->set_visible(false);
 
-            m_combo = new Controls::ComboBox(this, 1, 0);
-            m_combo->set_focus_order(tab_index + 2);
-            m_combo->set_anchors(TOP_RIGHT);
-            for (const wchar_t* entry : FORMAT_ENTRIES)
-                m_combo->add_item(entry);
-            const std::int32_t entry =
-                PVNCommon::FileFormatOptions::get_format_index(m_item->get_file_format_options().get_default_format()) -
-                1;
-            m_combo->set_selected_index(entry);
-            m_combo->change_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_format_changed));
-            m_combo->set_visible(true);
+        m_combo = new Controls::ComboBox(this, 1, 0);
+        m_combo->set_focus_order(tab_index + 2);
+        m_combo->set_anchors(TOP_RIGHT);
+        for (const wchar_t* entry : FORMAT_ENTRIES)
+            m_combo->add_item(entry);
+        const std::int32_t entry =
+            PVNCommon::FileFormatOptions::get_format_index(m_item->get_file_format_options().get_default_format()) - 1;
+        m_combo->set_selected_index(entry);
+        m_combo->change_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_format_changed));
+        m_combo->set_visible(true);
 
-            m_options_button = new Controls::PushButton(this, false);
-            m_options_button->set_text(L"...");
-            m_options_button->set_focus_order(tab_index + 3);
-            m_options_button->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_options_clicked));
-            m_options_button->set_anchors(TOP_RIGHT);
-            m_options_button->set_enabled(entry != PFM_ENTRY);
-            m_options_button->set_visible(true);
+        m_options_button = new Controls::PushButton(this, false);
+        m_options_button->set_text(L"...");
+        m_options_button->set_focus_order(tab_index + 3);
+        m_options_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_options_clicked));
+        m_options_button->set_anchors(TOP_RIGHT);
+        m_options_button->set_enabled(entry != PFM_ENTRY);
+        m_options_button->set_visible(true);
 
-            // The item's own options answer their requests with the format's form over this row's window (a
-            // dialog's parent is a window, never the panel that holds the rows).
-            Controls::Control* owner = get_form() != nullptr ? static_cast<Controls::Control*>(get_form()) : get_parent();
-            bind_format_options_forms(m_item->get_file_format_options(), [owner] { return owner; });
-            m_item->on_changed.subscribe(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_item_changed));
-            load_warning_icons();
-            layout(get_bounds());
-        });
+        // The item's own options answer their requests with the format's form over this row's window (a
+        // dialog's parent is a window, never the panel that holds the rows).
+        Controls::Control* owner = get_form() != nullptr ? static_cast<Controls::Control*>(get_form()) : get_parent();
+        bind_format_options_forms(m_item->get_file_format_options(), [owner] { return owner; });
+        m_item->on_changed.subscribe(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_item_changed));
+        load_warning_icons();
+        layout(get_bounds());
+    });
 }
 
 ExportItemControl::~ExportItemControl()

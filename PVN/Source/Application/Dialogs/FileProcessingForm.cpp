@@ -102,7 +102,8 @@ bool FileProcessingForm::execute_hdri_import()
 {
     m_cancel->set_visible(true);
     m_progress->set_position(0);
-    return run_modal(L"HDRI Import", ProgressOperationTexts::of(ProgressKind::hdri_import).status) == ModalForm::RESULT_OK;
+    return run_modal(L"HDRI Import", ProgressOperationTexts::of(ProgressKind::hdri_import).status) ==
+           ModalForm::RESULT_OK;
 }
 
 void FileProcessingForm::complete()

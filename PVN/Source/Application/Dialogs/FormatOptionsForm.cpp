@@ -32,42 +32,35 @@ FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, do
                                      const std::vector<Group>& groups, const std::vector<Place>& checks)
     : ModalForm(parent, width, height, title)
 {
-    build(
-        [&](Controls::Panel& panel)
+    build([&](Controls::Panel& panel) {
+        for (const Group& group : groups)
         {
-            for (const Group& group : groups)
-            {
-                auto* box = place(new Controls::GroupBox(&panel), group.box);
-                std::vector<Controls::RadioButton*> buttons;
-                for (const Place& button : group.buttons)
-                    buttons.push_back(place(new Controls::RadioButton(box), button));
-                m_radios.push_back(std::move(buttons));
-            }
-            for (const Place& check : checks)
-                m_checks.push_back(place(new Controls::CheckBox(&panel), check));
-            const double top = height - 34;
-            const double cancel_left = width - 85;
-            const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
-            m_cancel = add_button(
-                L"Cancel",
-                {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 2,
-                RESULT_CANCEL);
-            m_ok = add_button(L"OK",
-                              {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
-                              1, RESULT_OK,
-                              [this]
-                              {
-                                  if (m_store)
-                                      m_store(read_choice());
-                              });
-            get_form().set_default_button(m_ok);
-        });
-    set_escape(
-        [this]
-        {
-            if (m_cancel->is_enabled())
-                close(RESULT_CANCEL);
-        });
+            auto* box = place(new Controls::GroupBox(&panel), group.box);
+            std::vector<Controls::RadioButton*> buttons;
+            for (const Place& button : group.buttons)
+                buttons.push_back(place(new Controls::RadioButton(box), button));
+            m_radios.push_back(std::move(buttons));
+        }
+        for (const Place& check : checks)
+            m_checks.push_back(place(new Controls::CheckBox(&panel), check));
+        const double top = height - 34;
+        const double cancel_left = width - 85;
+        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+        m_cancel = add_button(
+            L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
+            2, RESULT_CANCEL);
+        m_ok =
+            add_button(L"OK", {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
+                       1, RESULT_OK, [this] {
+                           if (m_store)
+                               m_store(read_choice());
+                       });
+        get_form().set_default_button(m_ok);
+    });
+    set_escape([this] {
+        if (m_cancel->is_enabled())
+            close(RESULT_CANCEL);
+    });
 }
 
 Controls::RadioButton& FormatOptionsForm::get_radio(std::size_t group, std::size_t button) const

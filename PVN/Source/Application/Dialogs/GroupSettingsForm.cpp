@@ -26,9 +26,8 @@ GroupSettingsForm::GroupSettingsForm(Controls::Control* parent, std::int32_t gro
         };
         m_map = radio(L"Map", {8, 17, 121, 37}, 3);
         m_curve = radio(L"Curve", {8, 35, 121, 55}, 4);
-        get_form().set_default_button(add_button(L"Create Group", {11, 80, 128, 104}, 1, RESULT_OK, [this] {
-            m_group_type = m_map->is_checked() ? 0 : 1;
-        }));
+        get_form().set_default_button(add_button(L"Create Group", {11, 80, 128, 104}, 1, RESULT_OK,
+                                                 [this] { m_group_type = m_map->is_checked() ? 0 : 1; }));
         add_button(L"Cancel", {135, 80, 210, 104}, 2, RESULT_CANCEL);
     });
 }

@@ -136,8 +136,7 @@ bool HDRIImportForm::wait_for_import()
 std::wstring HDRIImportForm::check_size(std::int64_t width, std::int64_t height)
 {
     if (width > MAXIMUM_SIZE || height > MAXIMUM_SIZE)
-        return Zelk::Strings::format(L"The HDRI image cannot be larger than %ux%u pixels.", MAXIMUM_SIZE,
-                                     MAXIMUM_SIZE);
+        return Zelk::Strings::format(L"The HDRI image cannot be larger than %ux%u pixels.", MAXIMUM_SIZE, MAXIMUM_SIZE);
     if (width < MINIMUM_SIZE || height < MINIMUM_SIZE)
         return Zelk::Strings::format(L"The HDRI image cannot be smaller than %ux%u pixels.", MINIMUM_SIZE,
                                      MINIMUM_SIZE);

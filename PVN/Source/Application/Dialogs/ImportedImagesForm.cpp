@@ -141,12 +141,10 @@ void ImportedImagesForm::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { m_import_manager->release(); });
-    DialogLayout::release_form(m_form.get(),
-                               [&]
-                               {
-                                   Zelk::Object::release();
-                                   deferred.raise_if_any();
-                               });
+    DialogLayout::release_form(m_form.get(), [&] {
+        Zelk::Object::release();
+        deferred.raise_if_any();
+    });
 }
 
 void ImportedImagesForm::build()
@@ -163,9 +161,8 @@ void ImportedImagesForm::build()
     m_base_panel = DialogLayout::create_client_panel(form, 599, 348);
     m_status_label = placed(new Controls::Label(m_base_panel), {10, 13, 110, 27}, 0);
     m_status_label->set_auto_size(true);
-    const auto button =
-        [&](const wchar_t* text, const Controls::ControlRect& rect, std::uint32_t anchors, std::uint32_t focus)
-    {
+    const auto button = [&](const wchar_t* text, const Controls::ControlRect& rect, std::uint32_t anchors,
+                            std::uint32_t focus) {
         auto* made = placed(new Controls::PushButton(m_base_panel, false), rect, anchors, focus);
         made->set_text(text);
         made->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_button));
@@ -189,7 +186,8 @@ void ImportedImagesForm::build()
     m_list_box->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_selection));
     // Return in the list closes the window as Close does (F2 renames).
-    m_list_box->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_list_key));
+    m_list_box->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_list_key));
     m_list_box->m_context_menu_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_context_menu));
     m_list_box->m_drag_start_query_event.set_handler(

@@ -29,8 +29,9 @@ std::wstring result_name(const Record& record)
 
 std::wstring format_byte_size(std::uint64_t bytes)
 {
-    const auto unsigned_text = [](const wchar_t* format, std::uint64_t value)
-    { return Zelk::Strings::format(format, static_cast<unsigned long long>(value)); };
+    const auto unsigned_text = [](const wchar_t* format, std::uint64_t value) {
+        return Zelk::Strings::format(format, static_cast<unsigned long long>(value));
+    };
     if (bytes < 1000)
         return unsigned_text(L"%llu B", bytes);
     if (bytes < 1000000)
@@ -78,8 +79,7 @@ std::wstring image_usage_tooltip(const std::vector<std::wstring>& background_use
     if (total == 0 || (total == 1 && background_users.size() == 1))
         return L"";
     std::wstring text;
-    const auto add = [&](const std::vector<std::wstring>& names, const wchar_t* what)
-    {
+    const auto add = [&](const std::vector<std::wstring>& names, const wchar_t* what) {
         for (const std::wstring& name : names)
         {
             if (!text.empty())

@@ -66,8 +66,9 @@ InputCacheSettingsChoices InputCacheSettingsChoices::show(const PVNLib::InputCac
     if (settings.antialiasing == 1)
         throw Zelk::StateError(L"Unexpected SUPERSAMPLING_KERNEL_1 in input cache settings");
     choices.antialiasing =
-        settings.antialiasing == 0 ? 0 : std::min<std::int32_t>(static_cast<std::int32_t>(settings.antialiasing) - 1,
-                                                               KERNEL_ITEMS - 1);
+        settings.antialiasing == 0
+            ? 0
+            : std::min<std::int32_t>(static_cast<std::int32_t>(settings.antialiasing) - 1, KERNEL_ITEMS - 1);
     choices.coverage = settings.edges_only ? 0 : 1;
     // Halves away from zero: a jitter of 0.5 is "60%".
     choices.jitter = clamp_index(std::round(settings.jittering * 5.0), JITTER_ITEMS);

@@ -31,10 +31,10 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
             DialogRows::add_row(&panel, caption, *box, columns, top, 21);
             return box;
         };
-        m_antialiasing = combo(L"Anti-Aliasing", InputCacheSettingsChoices::get_antialiasing_items(),
-                               shown.antialiasing, 11, 3);
-        m_coverage = combo(L"Anti-Aliasing Coverage", InputCacheSettingsChoices::get_coverage_items(), shown.coverage,
-                           35, 4);
+        m_antialiasing =
+            combo(L"Anti-Aliasing", InputCacheSettingsChoices::get_antialiasing_items(), shown.antialiasing, 11, 3);
+        m_coverage =
+            combo(L"Anti-Aliasing Coverage", InputCacheSettingsChoices::get_coverage_items(), shown.coverage, 35, 4);
         m_jitter = combo(L"Jittered Sampling", InputCacheSettingsChoices::get_jitter_items(), shown.jitter, 59, 5);
         m_resolution = combo(L"Bitmap Cache Resolution", InputCacheSettingsChoices::get_resolution_items(),
                              shown.resolution, 83, 6);

@@ -18,28 +18,25 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
                         {{L"Full-precision color encoding", 18, 43, 250, 14, 4}}),
       m_options(options)
 {
-    build(
-        [this](Controls::Panel& panel)
-        {
-            auto* caption = new Controls::Label(&panel);
-            caption->set_text(L"Quality");
-            caption->set_auto_size(true);
-            caption->set_bounds({18, 18, 19, 32});
-            caption->set_visible(true);
-            m_quality = new Controls::ValueControl(&panel, Controls::VALUE_INTEGER);
-            m_quality->set_integer_range(0, 100);
-            const double left = caption->get_bounds().right + 3;
-            m_quality->set_bounds({left, 13, 265, 34});
-            // The track takes the width the edit (40 wide, 8 from it) leaves.
-            m_quality->set_layout_metrics(265 - left - 48, 8);
-            m_quality->set_focus_order(3);
-            // Return commits the typed number and answers the dialog.
-            m_quality->set_return_passes_on(true);
-            m_quality->set_visible(true);
-        });
+    build([this](Controls::Panel& panel) {
+        auto* caption = new Controls::Label(&panel);
+        caption->set_text(L"Quality");
+        caption->set_auto_size(true);
+        caption->set_bounds({18, 18, 19, 32});
+        caption->set_visible(true);
+        m_quality = new Controls::ValueControl(&panel, Controls::VALUE_INTEGER);
+        m_quality->set_integer_range(0, 100);
+        const double left = caption->get_bounds().right + 3;
+        m_quality->set_bounds({left, 13, 265, 34});
+        // The track takes the width the edit (40 wide, 8 from it) leaves.
+        m_quality->set_layout_metrics(265 - left - 48, 8);
+        m_quality->set_focus_order(3);
+        // Return commits the typed number and answers the dialog.
+        m_quality->set_return_passes_on(true);
+        m_quality->set_visible(true);
+    });
     m_show_extra = [this](const FormatOptionsChoice& choice) { m_quality->set_value(choice.value); };
-    m_read_extra = [this](FormatOptionsChoice& choice)
-    {
+    m_read_extra = [this](FormatOptionsChoice& choice) {
         m_quality->commit_input();
         choice.value = m_quality->get_value();
         // A number still in the edit (typed, not yet committed by Return or a focus

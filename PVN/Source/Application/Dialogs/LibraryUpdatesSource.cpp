@@ -89,8 +89,7 @@ void LibraryUpdatesSource::install_connection_window(ConnectionWindow window)
     installed_window() = std::move(window);
 }
 
-std::int32_t LibraryUpdatesSource::run_window(Controls::Control* parent, ConnectionStep step,
-                                              const std::wstring& label)
+std::int32_t LibraryUpdatesSource::run_window(Controls::Control* parent, ConnectionStep step, const std::wstring& label)
 {
     const ConnectionWindow& window = installed_window();
     if (!window)
@@ -250,9 +249,8 @@ void LibraryUpdatesSource::on_filter_data(PVNLib::FilterDataReadyEventArgs& argu
         if (found != nullptr)
             refresh(*found);
         event.kind = EVENT_DATA_READY;
-        event.data_kind = arguments.m_data_kind == PVNLib::FilterDataReadyEventArgs::DATA_XML
-                              ? DATA_INFO
-                              : arguments.m_data_kind;
+        event.data_kind =
+            arguments.m_data_kind == PVNLib::FilterDataReadyEventArgs::DATA_XML ? DATA_INFO : arguments.m_data_kind;
         break;
     case DownloadResult::STATUS_TCP_ERROR:
         event.kind = EVENT_CONNECTION_FAILURE;

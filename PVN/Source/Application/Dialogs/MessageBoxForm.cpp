@@ -60,8 +60,8 @@ MessageBoxForm::MessageBoxForm(Controls::Control* parent, std::int32_t kind) : m
             }
             if (MessageBoxKinds::has_dont_save(kind))
             {
-                m_dont_save_button = DialogLayout::create_button(
-                    m_panel, L"Don't Save", button_at(16, DialogLayout::BUTTON_WIDTH * 1.5), 3);
+                m_dont_save_button = DialogLayout::create_button(m_panel, L"Don't Save",
+                                                                 button_at(16, DialogLayout::BUTTON_WIDTH * 1.5), 3);
                 m_dont_save_button->click_event.set_handler(
                     Zelk::Events::make_invoke_adapter(this, &MessageBoxForm::on_dont_save));
             }

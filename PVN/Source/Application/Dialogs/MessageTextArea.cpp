@@ -31,9 +31,9 @@ double MessageTextArea::measure(const Controls::Control& control, const std::wst
     if (font == nullptr)
         return 0;
     const Controls::Utils::WindowDrawContext context(control.get_handle());
-    const Zelk::Graphics::Rect measured = Controls::Utils::measure_text(
-        context.get_context(), text.empty() ? std::wstring(L" ") : text, {0.0, 0.0, width, 0.0}, *font,
-        Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX);
+    const Zelk::Graphics::Rect measured =
+        Controls::Utils::measure_text(context.get_context(), text.empty() ? std::wstring(L" ") : text,
+                                      {0.0, 0.0, width, 0.0}, *font, Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX);
     return (measured.bottom - measured.top).get_value();
 }
 

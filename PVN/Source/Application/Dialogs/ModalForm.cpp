@@ -78,9 +78,8 @@ void ModalForm::add_ok_cancel(double width, double top, const std::wstring& ok_c
     const double cancel_left = width - 10 - DialogLayout::BUTTON_WIDTH;
     const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
     const double bottom = top + DialogLayout::BUTTON_HEIGHT;
-    m_form->set_default_button(
-        add_button(ok_caption, {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, bottom}, 1, ok_result,
-                   std::move(on_ok)));
+    m_form->set_default_button(add_button(ok_caption, {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, bottom}, 1,
+                                          ok_result, std::move(on_ok)));
     add_button(L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, bottom}, 2, RESULT_CANCEL);
 }
 

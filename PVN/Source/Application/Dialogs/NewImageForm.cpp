@@ -114,9 +114,9 @@ NewImageSizeCheck NewImageForm::check_size(const std::wstring& width_text, const
     if (width == 0 || height == 0)
         return {L"The image must have the dimensions of 1x1 pixels or larger.", MESSAGE_ICON_CAUTION};
     if (width > MAXIMUM_SIZE || height > MAXIMUM_SIZE)
-        return {Zelk::Strings::format(L"The image dimensions must not exceed %ux%u pixels.", MAXIMUM_SIZE,
-                                      MAXIMUM_SIZE),
-                MESSAGE_ICON_CAUTION};
+        return {
+            Zelk::Strings::format(L"The image dimensions must not exceed %ux%u pixels.", MAXIMUM_SIZE, MAXIMUM_SIZE),
+            MESSAGE_ICON_CAUTION};
     return {};
 }
 

@@ -22,8 +22,7 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
 {
     build([this](Controls::Panel& panel) {
         add_text({16, 16, 16 + 342, 16 + 64}, [this](const std::wstring&) {
-            ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"",
-                                                                          L"");
+            ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"", L"");
         });
         add_separator(88);
         get_form().set_default_button(add_button(L"OK", {286, 100, 286 + 75, 100 + 24}, 1, RESULT_OK));

@@ -43,15 +43,17 @@ OcclusionSettingsForm::OcclusionSettingsForm(Controls::Control* parent)
     : ModalForm(parent, WIDTH, HEIGHT, L"Occlusion Settings")
 {
     build([this](Controls::Panel& panel) {
-        const auto on_edit = [this] { return Zelk::Events::make_invoke_adapter(this, &OcclusionSettingsForm::on_edit); };
+        const auto on_edit = [this] {
+            return Zelk::Events::make_invoke_adapter(this, &OcclusionSettingsForm::on_edit);
+        };
         m_preset = new Controls::ComboBox(&panel, 1, 0);
         for (std::int32_t entry = 0; entry <= OcclusionPresets::CUSTOM; ++entry)
             m_preset->add_item(OcclusionPresets::get_name(entry));
         m_preset->set_focus_order(3);
         m_preset->set_visible(true);
-        DialogRows::add_row(&panel, L"Quality Preset", *m_preset, {COLUMNS.label_left, COLUMNS.label_right,
-                                                                    COLUMNS.field_left, COLUMNS.field_left + 120},
-                            12, 21);
+        DialogRows::add_row(&panel, L"Quality Preset", *m_preset,
+                            {COLUMNS.label_left, COLUMNS.label_right, COLUMNS.field_left, COLUMNS.field_left + 120}, 12,
+                            21);
         m_preset->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &OcclusionSettingsForm::on_preset));
         add_separator(44);
 

@@ -17,19 +17,18 @@ ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent) : ModalForm(pare
 {
     build([this](Controls::Panel&) {
         add_text({16, 16, 320, 61},
-                          [this](const std::wstring& target) { open_url(target, get_form().get_handle(), true); });
+                 [this](const std::wstring& target) { open_url(target, get_form().get_handle(), true); });
         add_separator(70);
         add_button(L"Cancel", {245, 82, 245 + 75, 82 + 24}, 2, RESULT_CANCEL);
-        get_form().set_default_button(
-            add_button(L"Download and Install", {93, 82, 93 + 145, 82 + 24}, 1, RESULT_OK));
+        get_form().set_default_button(add_button(L"Download and Install", {93, 82, 93 + 145, 82 + 24}, 1, RESULT_OK));
     });
 }
 
 std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
 {
     UrlManager& urls = ServicesHost::get().get_url_manager();
-    const std::wstring page = Zelk::Strings::format(urls.get_url(UrlManager::UPDATE_NOTES, true).c_str(),
-                                                    version.to_dashed_string().c_str());
+    const std::wstring page =
+        Zelk::Strings::format(urls.get_url(UrlManager::UPDATE_NOTES, true).c_str(), version.to_dashed_string().c_str());
     const std::wstring link = Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5),
                                                     urls.get_redirect_url(page).c_str(), page.c_str());
     return Zelk::Strings::format(L"Parvane update %ls is available for download:[\rbr]\r%ls",

@@ -34,8 +34,7 @@ const ProgressOperationTexts::Row& ProgressOperationTexts::of(ProgressKind kind)
     for (const Row& row : rows())
         if (row.kind == kind)
             return row;
-    throw Zelk::ArgumentError(
-        Zelk::Strings::format(L"Unexpected progress operation kind %i.", static_cast<int>(kind)));
+    throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected progress operation kind %i.", static_cast<int>(kind)));
 }
 
 } // namespace PVN

@@ -33,10 +33,10 @@ struct TabName
 enum class TabNamesCheck
 {
     Accepted,
-    ArtboardEmpty,      // "All artboard tabs must have non-empty names."
-    ArtboardDuplicate,  // "All artboard tabs must have unique names."
-    Empty,              // "Empty tab names found."
-    Duplicate,          // the warning that asks whether to go on
+    ArtboardEmpty,     // "All artboard tabs must have non-empty names."
+    ArtboardDuplicate, // "All artboard tabs must have unique names."
+    Empty,             // "Empty tab names found."
+    Duplicate,         // the warning that asks whether to go on
 };
 
 // The first rule the names break, in the dialog's order; reserved are the project's artboards that no tab

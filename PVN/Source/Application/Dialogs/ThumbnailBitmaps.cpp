@@ -20,8 +20,9 @@ bool inside(std::int64_t first, std::int64_t end, std::int64_t limit)
 } // namespace
 
 void blend_on_checkerboard(ByteBitmap& destination, const FloatBitmap& source, const Controls::BlendRect& rectangle,
-                           const Zelk::Graphics::IntPoint& source_origin, const Zelk::Graphics::IntPoint& pattern_origin,
-                           double cell_width, double cell_height, bool dither)
+                           const Zelk::Graphics::IntPoint& source_origin,
+                           const Zelk::Graphics::IntPoint& pattern_origin, double cell_width, double cell_height,
+                           bool dither)
 {
     if (destination.get_display_scale() != source.get_display_scale())
         throw Zelk::ArgumentError(L"Bitmap resolution mismatch in blending operation.");
@@ -33,8 +34,8 @@ void blend_on_checkerboard(ByteBitmap& destination, const FloatBitmap& source, c
         !inside(source_origin.y, source_origin.y + height, source.get_height()))
         throw Zelk::ArgumentError(L"Blending rectangle lies outside the bitmaps.");
     // The template places the pattern at the block's origin plus the source position.
-    Controls::blend_rendering_block(destination, source, rectangle, source_origin.x, source_origin.y,
-                                    pattern_origin.x, pattern_origin.y, cell_width, cell_height, dither, 0,
+    Controls::blend_rendering_block(destination, source, rectangle, source_origin.x, source_origin.y, pattern_origin.x,
+                                    pattern_origin.y, cell_width, cell_height, dither, 0,
                                     Controls::ThumbnailBlend::NoiseUnit::RECIPROCAL);
 }
 

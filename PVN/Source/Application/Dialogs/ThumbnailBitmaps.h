@@ -28,8 +28,9 @@ using ByteBitmap = Controls::BitmapWrapper::PixelBitmap;
 // ArgumentError "Blending rectangle lies outside the bitmaps." for a rectangle that is not inside the
 // destination or whose source pixels are not inside the source; nothing is written then.
 void blend_on_checkerboard(ByteBitmap& destination, const FloatBitmap& source, const Controls::BlendRect& rectangle,
-                           const Zelk::Graphics::IntPoint& source_origin, const Zelk::Graphics::IntPoint& pattern_origin,
-                           double cell_width, double cell_height, bool dither);
+                           const Zelk::Graphics::IntPoint& source_origin,
+                           const Zelk::Graphics::IntPoint& pattern_origin, double cell_width, double cell_height,
+                           bool dither);
 
 // The colours as bytes, clamped to 0..1 (not a number as 0), the fourth byte 0; the source's size and scale.
 ByteBitmap to_8bit_bitmap(const FloatBitmap& bitmap);

@@ -121,7 +121,8 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_list->model().set_item_height(ROW_HEIGHT);
         m_list->model().set_item_width(m_list->get_client_rect().width());
         m_list->set_focus_order(1);
-        m_list->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_draw_item));
+        m_list->m_draw_item_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_draw_item));
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_selection_changed));
         // Return in the list downloads the selected updates, as "Download Selected" does.
@@ -155,7 +156,8 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         apply_label_colors();
         // A new look of the window (its palette or style) brings the labels' colours with it.
         for (Controls::Label* label : {m_hint, m_warning})
-            label->refresh_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_label_refresh));
+            label->refresh_event.set_handler(
+                Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_label_refresh));
 
         Controls::FontInfo font;
         m_name_font.reset(font.create_font());
@@ -166,8 +168,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_author_font.reset(font.create_font());
 
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
-        const PVNCommon::Preferences::Point origin =
-            ServicesHost::get().get_preferences().get_updates_window_origin();
+        const PVNCommon::Preferences::Point origin = ServicesHost::get().get_preferences().get_updates_window_origin();
         if (origin.is_set())
         {
             const Controls::ControlRect frame = m_form->get_bounds();
@@ -303,8 +304,7 @@ void UpdateFiltersForm::load_list()
     else if (connection == UpdatesSource::NEEDS_NEWER_PROGRAM)
     {
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
-        const Controls::NativeHandle parent =
-            m_parent != nullptr ? m_parent->get_handle() : Controls::NativeHandle();
+        const Controls::NativeHandle parent = m_parent != nullptr ? m_parent->get_handle() : Controls::NativeHandle();
         if (show_message_box_titled(
                 parent, L"To download filter updates, you must have a newer version\nof Parvane. Update now?",
                 L"Filter Library", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
@@ -390,7 +390,8 @@ void UpdateFiltersForm::update_details()
         return;
     }
     // Ctrl stands for the Command key on this system.
-    const std::wstring hint = L"\nUse Shift- or Ctrl-click to select multiple updates.\nPress Ctrl+A to select all updates.";
+    const std::wstring hint =
+        L"\nUse Shift- or Ctrl-click to select multiple updates.\nPress Ctrl+A to select all updates.";
     if (selected.empty())
         m_hint->set_text(L"Select an update to view its details." + hint);
     else
@@ -440,18 +441,18 @@ void UpdateFiltersForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     // The leading space keeps the bold and plain names apart from the thumbnail; the shift takes its indent back.
     const double left = row.left + 58 - std::floor(font_size / 4);
     Zelk::NativeFont& name_font = viewed ? *m_name_font : *m_name_bold_font;
-    const double name_height =
-        Controls::Utils::draw_text(context, L" " + update.name, {left, top, row.right, top + font_size + 4},
-                                   name_font, name_color, 0x140);
+    const double name_height = Controls::Utils::draw_text(
+        context, L" " + update.name, {left, top, row.right, top + font_size + 4}, name_font, name_color, 0x140);
     Controls::Utils::draw_text(context, L"by " + update.author,
-                               {row.left + 58, top + name_height, row.right, row.bottom}, *m_author_font,
-                               author_color, 0x140);
+                               {row.left + 58, top + name_height, row.right, row.bottom}, *m_author_font, author_color,
+                               0x140);
 
     if (update.small_preview != nullptr)
         draw_small_preview(context, *update.small_preview, row.left + 2, row.top + 2);
     else
     {
-        Controls::Utils::fill_rect(context, {row.left + 2, row.top + 2, row.left + 2 + THUMBNAIL, row.top + 2 + THUMBNAIL},
+        Controls::Utils::fill_rect(context,
+                                   {row.left + 2, row.top + 2, row.left + 2 + THUMBNAIL, row.top + 2 + THUMBNAIL},
                                    blend_colors(control, m_source.get_placeholder_color(), 30));
         m_source.request_small_preview(update, 2);
     }

@@ -44,8 +44,9 @@ UsageStatsPermissionForm::UsageStatsPermissionForm(Controls::Control* parent)
     : ModalForm(parent, 424, 160, get_product_name())
 {
     build([this](Controls::Panel& panel) {
-        Controls::ScriptBasedControl* text = add_text(
-            {14, 13, 409, 108}, [this](const std::wstring& target) { open_url(target, get_form().get_handle(), true); });
+        Controls::ScriptBasedControl* text = add_text({14, 13, 409, 108}, [this](const std::wstring& target) {
+            open_url(target, get_form().get_handle(), true);
+        });
         text->set_margins(2, 0, 2, 0);
         text->set_script(question_text());
         add_separator(114);

@@ -12,7 +12,7 @@ namespace PVN
 WindowFormatHandlers::WindowFormatHandlers(PVNCommon::FileFormatOptions& options, Controls::Control& window,
                                            std::function<void()> accepted)
     : m_formats{&options.get_bmp_options(), &options.get_jpeg_options(), &options.get_tiff_options(),
-                &options.get_tga_options(),  &options.get_png_options(),  &options.get_exr_options()}
+                &options.get_tga_options(), &options.get_png_options(),  &options.get_exr_options()}
 {
     Controls::Control* owner = &window;
     for (std::size_t index = 0; index < FORMAT_COUNT; ++index)

@@ -24,8 +24,7 @@ public:
     {
     }
     ComponentSettingsRebuildEvent(const ComponentSettingsRebuildEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), editor(other.editor), item(other.item),
-          full(other.full)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), editor(other.editor), item(other.item), full(other.full)
     {
     }
     // The editor that posted it and the item its panel showed then; compared only, never followed.

@@ -76,8 +76,8 @@ constexpr double INPUT_LIFT = 16.0;
 
 [[noreturn]] void unexpected_target(const Controls::Control* target)
 {
-    throw Zelk::StateError(Zelk::Strings::format(L"Unexpected edit control type %ls.",
-                                                 Zelk::describe_object(target).c_str()));
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"Unexpected edit control type %ls.", Zelk::describe_object(target).c_str()));
 }
 
 void require(std::uint32_t commands, std::uint32_t bit, const wchar_t* name)
@@ -298,15 +298,15 @@ void EditorEditing::paste_components()
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
         m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_images.state().show_notice(*m_controls.workspace_holder, text, L"ComponentsCouldntBePastedMessageID",
-                                     -1);
+        m_images.state().show_notice(*m_controls.workspace_holder, text, L"ComponentsCouldntBePastedMessageID", -1);
     };
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     m_operations.set_update_lock(true);
     try
     {
         const double size_before = size_factor_of(m_session.get_preview_manager());
-        const bool seamless_before = m_session.get_preview_manager() && m_session.get_preview_manager()->can_be_seamless();
+        const bool seamless_before =
+            m_session.get_preview_manager() && m_session.get_preview_manager()->can_be_seamless();
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         const std::int32_t old_count = m_paste.offset;
@@ -408,7 +408,8 @@ void EditorEditing::update_zoom_items(bool enabled)
     namespace Ids = FilterEditorMenuIds;
     Controls::FilterPreview& preview = *m_controls.preview;
     const int zoom = preview.get_zoom_factor();
-    const bool seamless = m_session.get_preview_manager() && m_session.get_preview_manager()->get_settings(true).seamless;
+    const bool seamless =
+        m_session.get_preview_manager() && m_session.get_preview_manager()->get_settings(true).seamless;
     const auto enable = [&](std::uint32_t id, bool on) {
         if (Controls::MenuItem* item = m_session.menu_item(id))
             item->set_enabled(on);
@@ -466,8 +467,8 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                 throw Zelk::LogicError(L"Non-renderable component cannot allow connections on create because it "
                                        L"cannot have any in/out connections.");
             else
-                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected filter item type %ls.",
-                                                             Zelk::describe_object(item).c_str()));
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"Unexpected filter item type %ls.", Zelk::describe_object(item).c_str()));
         }
         const Controls::FilterEditor::Point origin = workspace.get_origin();
         const double scale = double(1u << std::min<std::uint32_t>(workspace.get_zoom_level(), 4));
@@ -500,8 +501,9 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
         rectangle.bottom = rectangle.top;
 
         const std::wstring group = workspace.get_current_group();
-        const std::vector<std::wstring> order_before =
-            m_session.get_filter_info() ? m_session.get_filter_info()->get_controls_order() : std::vector<std::wstring>();
+        const std::vector<std::wstring> order_before = m_session.get_filter_info()
+                                                           ? m_session.get_filter_info()->get_controls_order()
+                                                           : std::vector<std::wstring>();
         bool input_connected = false;
         CommandSteps steps(&m_operations, true);
         steps.run([&] {
@@ -529,8 +531,8 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                 text.set_value(target.get_display_name());
                 PVNLib::Property new_value(old_value);
                 new_value.set_localized_string(text);
-                PropertyChangeAction rename(&m_operations, m_queries.get_group_instances(control.get_group_name(), 1), control,
-                                            old_value, new_value, false, BaseAction::NotApplied);
+                PropertyChangeAction rename(&m_operations, m_queries.get_group_instances(control.get_group_name(), 1),
+                                            control, old_value, new_value, false, BaseAction::NotApplied);
                 steps.execute(rename);
             };
             auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&created);
@@ -538,7 +540,8 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
             {
                 name_after(created, *input);
                 ComponentConnectDisconnectAction connect(&m_operations, instances, *input, renderable, nullptr,
-                                                         input->is_connected() ? input->get_connected_component() : nullptr);
+                                                         input->is_connected() ? input->get_connected_component()
+                                                                               : nullptr);
                 steps.execute(connect);
                 input_connected = true;
             }
@@ -556,7 +559,8 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                         Zelk::describe_object(source).c_str()));
                 name_after(*source, *target);
                 ComponentConnectDisconnectAction connect(&m_operations, instances, *target, source, nullptr,
-                                                         target->is_connected() ? target->get_connected_component() : nullptr);
+                                                         target->is_connected() ? target->get_connected_component()
+                                                                                : nullptr);
                 steps.execute(connect);
             }
             FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);
@@ -651,7 +655,8 @@ void EditorEditing::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem
     const FilterEditorSelectionRecord before = m_queries.describe_selection();
     workspace.deselect_all();
     workspace.select(item);
-    SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), m_queries.describe_selection());
+    SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),
+                                    m_queries.describe_selection());
     steps.execute(selection);
 }
 

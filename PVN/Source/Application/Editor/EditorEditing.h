@@ -157,8 +157,7 @@ public:
     // The class of the item (a group or a script) and of every other instance of it replaced as one step;
     // affects_controls_order: the controls order follows the new controls (the class's own editor).
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
-                             const PVNLib::CustomClassDefinition& new_definition,
-                             bool affects_controls_order) override;
+                             const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order) override;
     // The inputs order dialog for the group's class (nothing for an empty name).
     void edit_inputs_order(const std::wstring& component_name);
     bool can_order_inputs() const;

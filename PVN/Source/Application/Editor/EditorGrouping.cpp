@@ -174,7 +174,8 @@ EditorGrouping::Selection EditorGrouping::groupable_selection(const std::wstring
     for (const auto& entry : m_operations.get_workspace().get_selection_state())
         if (entry.selected && is_groupable_item(entry.item))
         {
-            auto* component = const_cast<PVNLib::FilterComponent*>(dynamic_cast<const PVNLib::FilterComponent*>(entry.item));
+            auto* component =
+                const_cast<PVNLib::FilterComponent*>(dynamic_cast<const PVNLib::FilterComponent*>(entry.item));
             if (component->get_group_name() == shown)
                 selection.emplace(component->get_name(), component);
         }
@@ -194,17 +195,17 @@ bool EditorGrouping::masters_go_with_slaves(const Selection& selection)
             complete = complete && in_selection(selection, slave);
         if (!complete)
         {
-            m_notices.show_notice(m_notice_parent,
-                                 L"Cannot create group: slave components must be<br>grouped together with their masters.",
-                                 L"MissingMasterSlavesForGroupingMessageID", -1);
+            m_notices.show_notice(
+                m_notice_parent,
+                L"Cannot create group: slave components must be<br>grouped together with their masters.",
+                L"MissingMasterSlavesForGroupingMessageID", -1);
             return false;
         }
     }
     return true;
 }
 
-void EditorGrouping::collect_edge_connections(const Selection& selection, Connections& incoming,
-                                              Connections& outgoing)
+void EditorGrouping::collect_edge_connections(const Selection& selection, Connections& incoming, Connections& outgoing)
 {
     for (const auto& [name, component] : selection)
     {
@@ -212,7 +213,8 @@ void EditorGrouping::collect_edge_connections(const Selection& selection, Connec
         if (renderable == nullptr)
             continue;
         for (PVNLib::ConnectionPoint* point : renderable->get_interface())
-            if (point->is_visible() && point->is_connected() && !in_selection(selection, point->get_connected_component()))
+            if (point->is_visible() && point->is_connected() &&
+                !in_selection(selection, point->get_connected_component()))
             {
                 auto& entry = incoming[point->get_connected_component()->get_name()];
                 entry.first = point->get_connected_component();
@@ -247,9 +249,9 @@ void EditorGrouping::run()
     if (outgoing.size() > 1)
     {
         m_notices.show_notice(m_notice_parent,
-                             L"<b>Cannot create group: too many outgoing connections.</b><br>Make sure that your "
-                             L"selection does not have more than one outgoing connection.",
-                             L"GroupMultiplyConnectionsID", -1);
+                              L"<b>Cannot create group: too many outgoing connections.</b><br>Make sure that your "
+                              L"selection does not have more than one outgoing connection.",
+                              L"GroupMultiplyConnectionsID", -1);
         return;
     }
 
@@ -395,8 +397,8 @@ void EditorGrouping::feed_group_result(CommandSteps& steps, PVNLib::RenderableCo
 }
 
 bool EditorGrouping::choose_group_base_class(const std::map<std::wstring, PVNLib::FilterComponent*>& selection,
-                                               const PVNLib::RenderableComponent* outgoing_source,
-                                               std::wstring& base_class)
+                                             const PVNLib::RenderableComponent* outgoing_source,
+                                             std::wstring& base_class)
 {
     if (selection.empty())
         throw Zelk::ArgumentError(L"Component list cannot be empty");
@@ -433,8 +435,7 @@ bool EditorGrouping::choose_group_base_class(const std::map<std::wstring, PVNLib
     return true;
 }
 
-void EditorGrouping::move_selection_into_group(const Connections& incoming,
-                                                 const Connections& outgoing)
+void EditorGrouping::move_selection_into_group(const Connections& incoming, const Connections& outgoing)
 {
     if (m_parents.empty())
         throw Zelk::ArgumentError(L"Parent groups cannot be empty");
@@ -479,7 +480,8 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming,
             pairs.emplace(parent, master.get_component(parent)->get_group_info().get_component_name(id));
     }
     m_operations.change_components_group(current_ids, new_ids, pairs, true);
-    ChangeComponentsGroupAction moved(&m_operations, pairs, current_ids, new_ids, before, snapshot(), BaseAction::Applied);
+    ChangeComponentsGroupAction moved(&m_operations, pairs, current_ids, new_ids, before, snapshot(),
+                                      BaseAction::Applied);
     (*m_steps_held).add_applied(moved);
     refresh_group_class();
 }
@@ -496,8 +498,8 @@ void EditorGrouping::refresh_group_class()
     (*m_steps_held).execute(change);
 }
 
-void EditorGrouping::replace_incoming_connections(const Connections& incoming,
-                                                    std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs)
+void EditorGrouping::replace_incoming_connections(
+    const Connections& incoming, std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs)
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
@@ -586,8 +588,8 @@ PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(PVNLib::Con
         if (present.count(name) == 0 && component->get_group_name() == m_group)
             if (auto* created = dynamic_cast<PVNLib::RenderableComponent*>(component))
                 return created;
-    throw Zelk::StateError(Zelk::Strings::format(L"The control '%ls' could not be copied into the group.",
-                                                 control.get_name().c_str()));
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"The control '%ls' could not be copied into the group.", control.get_name().c_str()));
 }
 
 PVNLib::RenderableComponent* EditorGrouping::create_group_control(const std::wstring& class_name,
@@ -603,13 +605,14 @@ PVNLib::RenderableComponent* EditorGrouping::create_group_control(const std::wst
     const PVNLib::Property old_value = control.get_property(L"Name", 1);
     PVNLib::Property new_value(old_value);
     new_value.set_localized_string(display_name);
-    PropertyChangeAction rename(&m_operations, m_instances, control, old_value, new_value, false, BaseAction::NotApplied);
+    PropertyChangeAction rename(&m_operations, m_instances, control, old_value, new_value, false,
+                                BaseAction::NotApplied);
     (*m_steps_held).execute(rename);
     return &control;
 }
 
 void EditorGrouping::reconnect_points_to(PVNLib::RenderableComponent& source,
-                                           const std::set<PVNLib::ConnectionPoint*>& points)
+                                         const std::set<PVNLib::ConnectionPoint*>& points)
 {
     for (PVNLib::ConnectionPoint* point : points)
     {
@@ -619,8 +622,9 @@ void EditorGrouping::reconnect_points_to(PVNLib::RenderableComponent& source,
     }
 }
 
-void EditorGrouping::connect_group_boundary(const std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs,
-                                            const std::set<PVNLib::ConnectionPoint*>& outside)
+void EditorGrouping::connect_group_boundary(
+    const std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs,
+    const std::set<PVNLib::ConnectionPoint*>& outside)
 {
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     for (const auto& [input, source] : inputs)
@@ -632,9 +636,9 @@ void EditorGrouping::connect_group_boundary(const std::map<PVNLib::ConnectionPoi
     for (PVNLib::ConnectionPoint* point : outside)
     {
         if (point->is_connected())
-            throw Zelk::LogicError(Zelk::Strings::format(L"Connection point %ls of the component %ls is connected. It is invalid.",
-                                                         point->get_name().c_str(),
-                                                         point->get_component()->get_name().c_str()));
+            throw Zelk::LogicError(
+                Zelk::Strings::format(L"Connection point %ls of the component %ls is connected. It is invalid.",
+                                      point->get_name().c_str(), point->get_component()->get_name().c_str()));
         ComponentConnectDisconnectAction feed(&m_operations, m_parents, *point, group, nullptr, nullptr);
         (*m_steps_held).execute(feed);
     }

@@ -74,9 +74,12 @@ const std::vector<EditorImageRules::ClipboardFormat>& EditorImageRules::clipboar
 {
     using namespace Zelk::Graphics;
     static const std::vector<ClipboardFormat> formats = {
-        {L"OpenEXR", storage_openexr, "com.ilm.openexr-image"}, {L"PNG", storage_png, "public.png"},
-        {L"TIFF", storage_tiff, "public.tiff"},                  {L"TGA", storage_tga, "com.truevision.tga-image"},
-        {L"PFM", storage_pfm, "public.pfm"},                     {L"JPEG", storage_jpeg, "public.jpeg"},
+        {L"OpenEXR", storage_openexr, "com.ilm.openexr-image"},
+        {L"PNG", storage_png, "public.png"},
+        {L"TIFF", storage_tiff, "public.tiff"},
+        {L"TGA", storage_tga, "com.truevision.tga-image"},
+        {L"PFM", storage_pfm, "public.pfm"},
+        {L"JPEG", storage_jpeg, "public.jpeg"},
         {L"BMP", storage_bmp, "com.microsoft.bmp"},
     };
     return formats;
@@ -163,8 +166,8 @@ SaveImageRules::DiscreteNotice EditorImageRules::seamless_region_notice(const PV
                                                                         bool seamless, std::int32_t width,
                                                                         std::int32_t height)
 {
-    const bool effect = components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT &&
-                        components.has_pixel_size_components();
+    const bool effect =
+        components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT && components.has_pixel_size_components();
     return SaveImageRules::discrete_notice(seamless, components.has_discrete_components(), width, height, effect);
 }
 

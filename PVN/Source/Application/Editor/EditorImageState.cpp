@@ -10,7 +10,9 @@
 namespace PVN
 {
 
-EditorImageState::EditorImageState(Zelk::OS::Environment& environment) : m_environment(environment) {}
+EditorImageState::EditorImageState(Zelk::OS::Environment& environment) : m_environment(environment)
+{
+}
 
 EditorImageState::~EditorImageState()
 {

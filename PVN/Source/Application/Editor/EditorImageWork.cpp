@@ -83,10 +83,10 @@ void EditorImageWork::save_result(PVNLib::DataExchange& exchange, PVNLib::Result
 }
 
 std::vector<EditorImageWork::ClipboardImage> EditorImageWork::encode_for_clipboard(PVNLib::DataExchange& exchange,
-                                                                                    PVNLib::ResultBitmapCache& cache,
-                                                                                    bool linear_channel,
-                                                                                    bool gamma_setting,
-                                                                                    const Progress& progress)
+                                                                                   PVNLib::ResultBitmapCache& cache,
+                                                                                   bool linear_channel,
+                                                                                   bool gamma_setting,
+                                                                                   const Progress& progress)
 {
     PVNCommon::EXROptionsType exr;
     Zelk::ReleaseGuard exr_guard(exr);
@@ -137,8 +137,7 @@ void EditorImageWork::read_image(PVNLib::DataExchange& exchange, Zelk::IO::Strea
     exchange.set_image(stream, &RowReport::report, &report);
 }
 
-void EditorImageWork::read_selection(PVNLib::DataExchange& exchange, Zelk::IO::Stream& stream,
-                                     const Progress& progress)
+void EditorImageWork::read_selection(PVNLib::DataExchange& exchange, Zelk::IO::Stream& stream, const Progress& progress)
 {
     check_picture(stream, Zelk::Graphics::storage_any);
     RowReport report{&progress};

@@ -110,8 +110,8 @@ bool is_regular_file(const std::wstring& path)
 
 EditorImages::EditorImages(EditorImagesSession& session, FilterEditorOperations& operations,
                            const EditorControls& controls, ServicesHost& services, ApplicationResources& resources)
-    : m_session(session), m_operations(operations), m_controls(controls), m_services(services),
-      m_resources(resources), m_state(services.get_environment())
+    : m_session(session), m_operations(operations), m_controls(controls), m_services(services), m_resources(resources),
+      m_state(services.get_environment())
 {
 }
 
@@ -146,7 +146,8 @@ std::wstring EditorImages::shorten_recent_path(const std::wstring& path) const
     Zelk::NativeFont* font = m_session.get_form().get_font();
     if (font == nullptr)
         return path;
-    return Controls::Utils::shorten_path(path, nullptr, *font, Zelk::Graphics::UserInt(EditorLayout::RECENT_PATH_WIDTH));
+    return Controls::Utils::shorten_path(path, nullptr, *font,
+                                         Zelk::Graphics::UserInt(EditorLayout::RECENT_PATH_WIDTH));
 }
 
 void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
@@ -213,7 +214,8 @@ void EditorImages::load_built_in_preview(std::uint32_t index)
     if (index >= list.size())
         throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
     // The picture's own item was checked already: it stays as it is.
-    if (const std::optional<std::size_t> current = built_in_position(shown_standard_image()); current && *current == index)
+    if (const std::optional<std::size_t> current = built_in_position(shown_standard_image());
+        current && *current == index)
         return;
     m_session.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + index);
     load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
@@ -285,13 +287,11 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     {
         if (!pasting)
         {
-            picture.path = source == IMAGE_FROM_BUILT_IN
-                               ? m_resources.image_id_to_path(name)
-                               : name;
+            picture.path = source == IMAGE_FROM_BUILT_IN ? m_resources.image_id_to_path(name) : name;
             if (!is_regular_file(picture.path))
             {
                 m_operations.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()),
-                                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+                                              MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 PVNCommon::Preferences& preferences = m_services.get_preferences();
                 preferences.begin_update();
                 preferences.remove_recent_image(picture.path);
@@ -315,7 +315,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
             if (data_object == nullptr || data_object->empty())
             {
                 m_operations.show_message_box(L"Clipboard does not have the image with suitable format.",
-                                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+                                              MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 return;
             }
             picture.bytes = std::make_shared<std::vector<std::uint8_t>>(*data_object);
@@ -344,11 +344,12 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            m_state.show_notice(*m_controls.workspace_holder,
-                                EditorImageRules::notice_text(L"Could not paste the image due to an error:",
-                                                              EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
-                                                                   error.get_message(), {.pasted_file = L"", .pasted = true}))),
-                                PASTING_NOTICE, PASTING_NOTICE_TIME);
+            m_state.show_notice(
+                *m_controls.workspace_holder,
+                EditorImageRules::notice_text(L"Could not paste the image due to an error:",
+                                              EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
+                                                  error.get_message(), {.pasted_file = L"", .pasted = true}))),
+                PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
             m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
@@ -406,8 +407,8 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
         m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
-                                  dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
-                                                                                    : MESSAGE_ICON_CAUTION);
+                                      dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
+                                                                                        : MESSAGE_ICON_CAUTION);
         return;
     }
     if (outcome != Outcome::completed)
@@ -482,10 +483,9 @@ void EditorImages::on_source_image_changed()
         document->update_result_caches();
     PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(false);
     m_session.set_preview_storage(std::make_unique<EditorPreviewRenderingStorage>(
-        &m_session.visible_rect(),
-        editor_progressive_passes(m_services.get_options().get_progressive_passes(),
-                                  static_cast<std::int32_t>(settings.supersampling_kernel),
-                                  m_session.get_preview_manager()->get_output_type())));
+        &m_session.visible_rect(), editor_progressive_passes(m_services.get_options().get_progressive_passes(),
+                                                             static_cast<std::int32_t>(settings.supersampling_kernel),
+                                                             m_session.get_preview_manager()->get_output_type())));
     m_session.get_preview_storage()->set_root_component(old_storage->get_root_component());
     if (locked != nullptr)
         m_session.get_preview_storage()->lock_preview(locked);
@@ -572,18 +572,18 @@ void EditorImages::update_gamma_notice(std::int32_t kind)
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
     if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
-        m_state.show_notice(*m_controls.workspace_holder,
-                            EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
-                                                                options.get_gamma()),
-                            L"GammaCorrectionMessageID", -1);
+        m_state.show_notice(
+            *m_controls.workspace_holder,
+            EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind, options.get_gamma()),
+            L"GammaCorrectionMessageID", -1);
     else
         m_state.remove_notice(L"GammaCorrectionMessageID");
 }
 
 bool EditorImages::clipboard_has_image() const
 {
-    if (Document* document = DocumentServices::get().get_active_document(); document != nullptr &&
-                                                                            document->get_artboard() != nullptr)
+    if (Document* document = DocumentServices::get().get_active_document();
+        document != nullptr && document->get_artboard() != nullptr)
         return false;
     Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
     for (const EditorImageRules::ClipboardFormat& format : EditorImageRules::clipboard_formats())

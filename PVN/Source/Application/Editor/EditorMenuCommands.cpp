@@ -79,7 +79,8 @@ auto run_dialog(Dialog& dialog, Work&& work)
 void EditorMenuCommands::choose_antialiasing(std::uint32_t item)
 {
     const PVNLib::RenderingSettings settings = m_session.rendering_preview().get_settings(true);
-    const AntialiasingChoice before{static_cast<std::int32_t>(settings.supersampling_kernel), settings.full_antialiasing};
+    const AntialiasingChoice before{static_cast<std::int32_t>(settings.supersampling_kernel),
+                                    settings.full_antialiasing};
     const AntialiasingChoice after = antialiasing_choice(item, before);
     m_session.check_menu_item(item);
     // The item already chosen records nothing.
@@ -98,8 +99,8 @@ void EditorMenuCommands::toggle_clip_hdr()
     const bool clip = settings.clip_hdr_for_result;
     if (Controls::MenuItem* entry = m_session.menu_item(Ids::CLIP_HDR))
         entry->set_checked(!clip);
-    SupersamplingChangeAction action(&m_operations, level, level, settings.full_antialiasing, settings.full_antialiasing,
-                                     clip, !clip);
+    SupersamplingChangeAction action(&m_operations, level, level, settings.full_antialiasing,
+                                     settings.full_antialiasing, clip, !clip);
     if (action.redo())
         m_undo.add(action);
 }
@@ -188,8 +189,9 @@ void EditorMenuCommands::fill_render_channels_menu()
         if (id == RENDER_CHANNEL_SEPARATOR_FIRST || id == RENDER_CHANNEL_SEPARATOR_LAST)
             submenu->add_separator();
         else if (id == CONFIGURE_CHANNELS)
-            submenu->add_item(L"Configure Channels...", id)->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
+            submenu->add_item(L"Configure Channels...", id)
+                ->click_event.set_handler(
+                    Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
         else
         {
             const auto& [mask, info] = entries[next++];
@@ -280,8 +282,7 @@ void EditorMenuCommands::show_help_topic(std::int32_t topic, const std::wstring&
 
 void EditorMenuCommands::open_tracked_url(std::int32_t type)
 {
-    open_url(m_services.get_url_manager().get_tracked_url(type), m_session.get_form().get_handle(),
-             false);
+    open_url(m_services.get_url_manager().get_tracked_url(type), m_session.get_form().get_handle(), false);
 }
 
 void EditorMenuCommands::show_about()

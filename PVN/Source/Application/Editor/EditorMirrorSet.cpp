@@ -35,8 +35,8 @@ void EditorMirrorSet::apply(const Change& change)
         {
             if (index == EDITOR)
                 throw;
-            const std::wstring message = L"A change reached only some copies of the filter (" +
-                                         error.get_message() + L"); they were made equal to the editor's again.";
+            const std::wstring message = L"A change reached only some copies of the filter (" + error.get_message() +
+                                         L"); they were made equal to the editor's again.";
             resynchronise();
             if (m_log)
                 m_log(message);

@@ -124,10 +124,10 @@ void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar
     m_session.reporting([&] {
         if (m_notices.has_notice(id))
             return;
-        m_notices.show_notice(*m_controls.workspace_holder,
-                                              EditorImageRules::notice_text(
-                                          request, L"It will be opened after you close the Filter Editor."),
-                                              id, REQUEST_NOTICE_LIFETIME);
+        m_notices.show_notice(
+            *m_controls.workspace_holder,
+            EditorImageRules::notice_text(request, L"It will be opened after you close the Filter Editor."), id,
+            REQUEST_NOTICE_LIFETIME);
     });
 }
 

@@ -155,8 +155,10 @@ void EditorPanelEvents::bind_component_settings_requests()
     settings.m_link_label_refresh.set_handler(new StatusLabelColours(status, std::nullopt));
     settings.m_warning_label_refresh.set_handler(
         new StatusLabelColours(status, blend_colors(get_system_color(TEXT), RED, 75)));
-    settings.m_note_label_refresh.set_handler(new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 40)));
-    settings.m_text_label_refresh.set_handler(new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 35)));
+    settings.m_note_label_refresh.set_handler(
+        new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 40)));
+    settings.m_text_label_refresh.set_handler(
+        new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 35)));
     settings.m_note_caption_refresh.set_handler(
         new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 40)));
 }
@@ -210,7 +212,7 @@ void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& a
             throw Zelk::StateError(format(L"The filter has no component '%ls'.", owner_name.c_str()));
         const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*owner);
         m_session.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
-                                     owner->get_name());
+                                      owner->get_name());
     });
 }
 
@@ -243,11 +245,21 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
                 unexpected_zone(zone);
             switch (type)
             {
-            case 0: unknown_warning(item);
-            case 1: case 4: case 9: case 10: invalid_area_type(type);
-            case 2: m_help.show_help_topic(GROUP_WARNING_TOPIC, {}, {}); return;
-            case 3: m_help.show_help_topic(INSTANCES_TOPIC, {}, {}); return;
-            default: return;
+            case 0:
+                unknown_warning(item);
+            case 1:
+            case 4:
+            case 9:
+            case 10:
+                invalid_area_type(type);
+            case 2:
+                m_help.show_help_topic(GROUP_WARNING_TOPIC, {}, {});
+                return;
+            case 3:
+                m_help.show_help_topic(INSTANCES_TOPIC, {}, {});
+                return;
+            default:
+                return;
             }
         }
         if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item))

@@ -143,7 +143,8 @@ PVNLib::Property EditorPanelEvents::current_value(const ValueTarget& target) con
 
 void EditorPanelEvents::take_dependents(const ValueTarget& target)
 {
-    if (has_attribute(target.descriptor.get_attributes(), AFFECT_OTHER_PROPERTIES) && !m_session.has_initial_properties())
+    if (has_attribute(target.descriptor.get_attributes(), AFFECT_OTHER_PROPERTIES) &&
+        !m_session.has_initial_properties())
         m_session.collect_initial_properties(*target.item, target.descriptor);
 }
 
@@ -261,10 +262,18 @@ void EditorPanelEvents::on_value_control(Zelk::Events::BaseEventArgs& arguments)
     continuous(arguments, control.is_changing(), true, [&](PVNLib::Property& value) {
         switch (control.get_type())
         {
-        case Controls::VALUE_INTEGER: value.set_unsigned(control.get_value()); break;
-        case Controls::VALUE_ANGLE: value.set_angle(control.get_angle_value()); break;
-        case Controls::VALUE_LIST: value.set_real(control.get_list_value()); break;
-        default: value.set_real(control.get_real_value()); break;
+        case Controls::VALUE_INTEGER:
+            value.set_unsigned(control.get_value());
+            break;
+        case Controls::VALUE_ANGLE:
+            value.set_angle(control.get_angle_value());
+            break;
+        case Controls::VALUE_LIST:
+            value.set_real(control.get_list_value());
+            break;
+        default:
+            value.set_real(control.get_real_value());
+            break;
         }
     });
 }
@@ -288,35 +297,37 @@ void EditorPanelEvents::on_color_click(Zelk::Events::BaseEventArgs& arguments)
     // A colour row's swatch, or a colour map's swatch: the picker edits the swatch itself.
     Controls::Control* sender = sender_control(arguments);
     auto* map = dynamic_cast<Controls::ColorMapControl*>(sender);
-    Controls::ColorControl* swatch = map != nullptr ? &map->get_color_control()
-                                                    : dynamic_cast<Controls::ColorControl*>(sender);
+    Controls::ColorControl* swatch =
+        map != nullptr ? &map->get_color_control() : dynamic_cast<Controls::ColorControl*>(sender);
     if (swatch == nullptr)
         throw Zelk::TypeCastError(L"The changed control is not a Controls::ColorControl.");
     const ValueTarget target = value_target(sender);
     const std::uint32_t type = target.descriptor.get_type();
     std::uint32_t options = 0;
-    if (map != nullptr ? target.descriptor.get_color_map_value().is_alpha_enabled()
-                       : swatch->is_alpha_allowed())
+    if (map != nullptr ? target.descriptor.get_color_map_value().is_alpha_enabled() : swatch->is_alpha_allowed())
         options |= EditorPanelSession::COLOR_PICKER_ALPHA;
     if (type == PVNLib::PROPERTY_HDR_COLOR || swatch->is_hdr_allowed())
         options |= EditorPanelSession::COLOR_PICKER_HDR;
     const Controls::RealColor shown = swatch->get_color();
-    dialog_step(*sender, [&] {
-        // The picker colours the swatch as the user picks; a cancelled pick shows the colour before it again.
-        bool accepted = false;
-        try
-        {
-            accepted = m_session.run_color_picker(*swatch, options);
-        }
-        catch (...)
-        {
-            swatch->set_color(shown);
-            throw;
-        }
-        if (!accepted)
-            swatch->set_color(shown);
-        return accepted;
-    }, [&](PVNLib::Property& value) { write_color(value, swatch->get_color()); });
+    dialog_step(
+        *sender,
+        [&] {
+            // The picker colours the swatch as the user picks; a cancelled pick shows the colour before it again.
+            bool accepted = false;
+            try
+            {
+                accepted = m_session.run_color_picker(*swatch, options);
+            }
+            catch (...)
+            {
+                swatch->set_color(shown);
+                throw;
+            }
+            if (!accepted)
+                swatch->set_color(shown);
+            return accepted;
+        },
+        [&](PVNLib::Property& value) { write_color(value, swatch->get_color()); });
 }
 
 void EditorPanelEvents::write_color(PVNLib::Property& value, const Controls::RealColor& color)
@@ -393,25 +404,28 @@ void EditorPanelEvents::on_curve_edit(Zelk::Events::BaseEventArgs& arguments)
 {
     auto& control = sender_as<Controls::CurveControl>(arguments, L"Controls::CurveControl");
     const std::unique_ptr<Controls::CurveValue> shown = control.get_curve() ? control.get_curve()->clone() : nullptr;
-    dialog_step(control, [&] {
-        bool accepted = false;
-        try
-        {
-            accepted = m_session.run_curve_editor(control);
-        }
-        catch (...)
-        {
-            if (shown)
+    dialog_step(
+        control,
+        [&] {
+            bool accepted = false;
+            try
+            {
+                accepted = m_session.run_curve_editor(control);
+            }
+            catch (...)
+            {
+                if (shown)
+                    control.set_curve(*shown);
+                throw;
+            }
+            if (!accepted && shown)
                 control.set_curve(*shown);
-            throw;
-        }
-        if (!accepted && shown)
-            control.set_curve(*shown);
-        return accepted;
-    }, [&](PVNLib::Property& value) {
-        if (control.get_curve() != nullptr)
-            value.set_curve(curve_of(control.get_curve()));
-    });
+            return accepted;
+        },
+        [&](PVNLib::Property& value) {
+            if (control.get_curve() != nullptr)
+                value.set_curve(curve_of(control.get_curve()));
+        });
 }
 
 void EditorPanelEvents::on_list_change(Zelk::Events::BaseEventArgs& arguments)
@@ -444,8 +458,7 @@ void EditorPanelEvents::on_localized_text(Zelk::Events::BaseEventArgs& arguments
 {
     auto& edit = sender_as<Controls::LocalizedEdit>(arguments, L"Controls::LocalizedEdit");
     const Zelk::LocalizedString text = edit.get_localized_text();
-    continuous(arguments, edit.is_changing(), false,
-               [&](PVNLib::Property& value) { value.set_localized_text(text); });
+    continuous(arguments, edit.is_changing(), false, [&](PVNLib::Property& value) { value.set_localized_text(text); });
 }
 
 void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments)

@@ -138,15 +138,15 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
     {
         m_images.report_window_progress(percent, true);
         // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
-        const std::wstring elapsed =
-            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
         const bool export_waits = m_images.is_waiting_for_rendering();
         m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on(m_services))
             m_images.state().show_notice(*m_controls.workspace_holder,
-                                                  L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
+                                         L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID",
+                                         -1);
         m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
-                              MessageLog::NOTICE, std::wstring(), -1);
+                     MessageLog::NOTICE, std::wstring(), -1);
         refresh = true;
         BrowserFormParts::say(L"editor preview rendered");
     }
@@ -156,8 +156,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
         // The passes count down to 0: each finished one shows the picture as far as it got.
         if (m_progressive_pass >= 0 && m_session.get_preview_storage()->is_pass_complete(m_progressive_pass))
         {
-            m_progressive_pass =
-                m_progressive_pass > 0 ? PVNLib::get_next_pass(m_progressive_pass) : -1;
+            m_progressive_pass = m_progressive_pass > 0 ? PVNLib::get_next_pass(m_progressive_pass) : -1;
             refresh = true;
         }
     }
@@ -182,10 +181,9 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
         }
     if (m_session.get_preview_storage()->is_queue_empty())
     {
-        const std::wstring elapsed =
-            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
         m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
-                              MessageLog::NOTICE, std::wstring(), -1);
+                     MessageLog::NOTICE, std::wstring(), -1);
         BrowserFormParts::say(L"editor preview rendered");
     }
 }
@@ -208,7 +206,8 @@ void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEvent
     for (const auto& [block_channel, block] : target)
     {
         const PVNLib::RenderingBlock::Rectangle& rect = block->get_rectangle();
-        if (block_channel != channel || pixel.x < rect.x0 || pixel.x >= rect.x1 || pixel.y < rect.y0 || pixel.y >= rect.y1)
+        if (block_channel != channel || pixel.x < rect.x0 || pixel.x >= rect.x1 || pixel.y < rect.y0 ||
+            pixel.y >= rect.y1)
             continue;
         double colour[4];
         if (DocumentServices::get().get_block_color(*block, pixel.x, pixel.y, colour))
@@ -218,7 +217,8 @@ void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEvent
 
 void EditorPreviewArea::update_preview_tiling()
 {
-    if (!m_session.get_preview_manager() || !m_session.get_preview_manager()->has_filter() || m_controls.preview == nullptr)
+    if (!m_session.get_preview_manager() || !m_session.get_preview_manager()->has_filter() ||
+        m_controls.preview == nullptr)
         return;
     // A seamless filter with discrete components repeats whole seamless regions; any other fills its image.
     const PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(true);
@@ -233,7 +233,8 @@ static std::wstring workflow_error_text(const Zelk::Exception& error, std::int32
 {
     line = -1;
     if (const auto* overflow = dynamic_cast<const PVNLib::MetadataStackOverflow*>(&error))
-        return Zelk::Strings::format(L"The number of nested loops has exceeded the limit of %d.", overflow->get_capacity());
+        return Zelk::Strings::format(L"The number of nested loops has exceeded the limit of %d.",
+                                     overflow->get_capacity());
     if (const auto* loop = dynamic_cast<const PVNLib::LoopRuntimeError*>(&error))
         return Zelk::Strings::format(L"A nested loop iteration count has exceeded the limit of %d iterations.",
                                      static_cast<int>(loop->get_limit()));
@@ -298,8 +299,7 @@ void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentTh
 void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result == PVNLib::RenderResult::aborted || arguments.item.source == nullptr ||
-        m_controls.workspace == nullptr ||
-        !m_controls.workspace->has_item_info(arguments.item.source->get_name()))
+        m_controls.workspace == nullptr || !m_controls.workspace->has_item_info(arguments.item.source->get_name()))
         return;
     m_controls.workspace->update_thumbnail(*arguments.item.source);
 }
@@ -313,19 +313,44 @@ void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uin
 {
     switch (refresh)
     {
-    case EditorUpdateLock::REFRESH_ALL: m_operations.refresh_all(); break;
-    case EditorUpdateLock::RELAYOUT: m_operations.relayout_workspace(false); break;
-    case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
-    case EditorUpdateLock::COMPONENT_SETTINGS: m_session.refresh_component_settings((mode & 1) != 0); break;
-    case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
-    case EditorUpdateLock::RENDERING: m_operations.resume_rendering(); break;
-    case EditorUpdateLock::RANDOMIZE: m_session.refresh_randomize((mode & 1) != 0); break;
-    case EditorUpdateLock::FILTER_CONTROLS: m_session.rebuild_filter_controls(); break;
-    case EditorUpdateLock::CONTROL_LOCKS: m_session.refresh_control_locks(); break;
-    case EditorUpdateLock::CONTROLS_ORDER: m_session.apply_controls_order(mode); break;
-    case EditorUpdateLock::PRESETS: m_session.refresh_presets_panel(); break;
-    case EditorUpdateLock::SETTINGS_CONTROLS: m_session.refresh_settings_controls(); break;
-    default: break;
+    case EditorUpdateLock::REFRESH_ALL:
+        m_operations.refresh_all();
+        break;
+    case EditorUpdateLock::RELAYOUT:
+        m_operations.relayout_workspace(false);
+        break;
+    case EditorUpdateLock::PROPERTIES:
+        update_properties_panel();
+        break;
+    case EditorUpdateLock::COMPONENT_SETTINGS:
+        m_session.refresh_component_settings((mode & 1) != 0);
+        break;
+    case EditorUpdateLock::THUMBNAILS:
+        refresh_thumbnails(mode);
+        break;
+    case EditorUpdateLock::RENDERING:
+        m_operations.resume_rendering();
+        break;
+    case EditorUpdateLock::RANDOMIZE:
+        m_session.refresh_randomize((mode & 1) != 0);
+        break;
+    case EditorUpdateLock::FILTER_CONTROLS:
+        m_session.rebuild_filter_controls();
+        break;
+    case EditorUpdateLock::CONTROL_LOCKS:
+        m_session.refresh_control_locks();
+        break;
+    case EditorUpdateLock::CONTROLS_ORDER:
+        m_session.apply_controls_order(mode);
+        break;
+    case EditorUpdateLock::PRESETS:
+        m_session.refresh_presets_panel();
+        break;
+    case EditorUpdateLock::SETTINGS_CONTROLS:
+        m_session.refresh_settings_controls();
+        break;
+    default:
+        break;
     }
 }
 

@@ -47,7 +47,8 @@ void EditorWindowEvents::bind()
     using Zelk::Events::make_invoke_adapter;
     EditorWindowParts& parts = m_parts;
     parts.preview_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool));
-    parts.preview_tools->data_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool_segment));
+    parts.preview_tools->data_event.set_handler(
+        make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool_segment));
     parts.actual_pixels->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_actual_pixels));
     parts.workspace_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_workspace_tool));
     parts.workspace_tools->data_event.set_handler(
@@ -77,7 +78,8 @@ void EditorWindowEvents::bind()
     form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
     Controls::FilterPreview& preview = *m_controls.preview;
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
-    preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
+    preview.m_inspect_finished_event.set_handler(
+        make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
     preview.m_zoom_changed.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_zoomed));
     preview.m_scroll_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
@@ -198,9 +200,9 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     if (m_services.get_preferences().get_editor_pan_zoom_tip())
     {
         m_notices.show_notice(*m_controls.workspace_holder,
-                                              std::wstring(L"To pan, hold the right mouse button and drag.") +
-                                          Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
-                                              PAN_ZOOM_NOTICE, -1);
+                              std::wstring(L"To pan, hold the right mouse button and drag.") +
+                                  Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
+                              PAN_ZOOM_NOTICE, -1);
         workspace.start_tutorial_tracking();
     }
     workspace.refresh();
@@ -216,8 +218,7 @@ void EditorWindowEvents::fit_default_view()
 
 void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
 {
-    if (m_session.color_inspector() &&
-        m_session.get_form().get_focused_control(false) != m_controls.preview)
+    if (m_session.color_inspector() && m_session.get_form().get_focused_control(false) != m_controls.preview)
         m_session.color_inspector()->hide();
     // Keys pressed or released while another window was active leave no temporary tool behind.
     m_session.sync_temporary_tools();

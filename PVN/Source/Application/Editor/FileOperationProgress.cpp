@@ -5,8 +5,8 @@
 namespace PVN
 {
 
-FileOperationProgress::Outcome FileOperationProgress::report(std::int32_t step, std::int32_t count,
-                                                               std::uint64_t part, std::uint64_t parts, double now)
+FileOperationProgress::Outcome FileOperationProgress::report(std::int32_t step, std::int32_t count, std::uint64_t part,
+                                                             std::uint64_t parts, double now)
 {
     Outcome outcome;
     if (count <= 0)
@@ -23,7 +23,8 @@ FileOperationProgress::Outcome FileOperationProgress::report(std::int32_t step, 
     if (multi_part)
     {
         outcome.total = MULTI_PART_RANGE;
-        outcome.done = static_cast<std::int32_t>(std::floor((double(part) + part_done) * MULTI_PART_RANGE / double(parts)));
+        outcome.done =
+            static_cast<std::int32_t>(std::floor((double(part) + part_done) * MULTI_PART_RANGE / double(parts)));
     }
     else
     {

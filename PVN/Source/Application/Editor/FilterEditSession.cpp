@@ -203,8 +203,7 @@ void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory
                              : &storage.get_library_thumbnails();
 }
 
-void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mode,
-                                         PVNCommon::Preferences& preferences)
+void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences)
 {
     if (preferences.get_last_used_author().empty())
         preferences.set_last_used_author(login_name());
@@ -227,7 +226,8 @@ void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mo
         }
         catch (const Zelk::Exception& error)
         {
-            Zelk::Kernel::log_message(L"The thumbnails of the edited filter were not copied: " + error.get_message() + L"\n");
+            Zelk::Kernel::log_message(L"The thumbnails of the edited filter were not copied: " + error.get_message() +
+                                      L"\n");
         }
     }
     if (mode != MODE_EDIT_USER_FILTER)
@@ -304,9 +304,10 @@ void FilterEditorForm::set_up_workspace(EditMode mode, const PVNCommon::Preferen
     fill_categories_list();
     m_preview_area.update_properties_panel();
     // Progressive passes as the filter's settings ask: one pass is none without anti-aliasing.
-    m_preview_storage->set_pass_count(editor_progressive_passes(
-        options.get_progressive_passes(), static_cast<std::int32_t>(m_preview_manager->get_settings(true).supersampling_kernel),
-        m_preview_manager->get_output_type()));
+    m_preview_storage->set_pass_count(
+        editor_progressive_passes(options.get_progressive_passes(),
+                                  static_cast<std::int32_t>(m_preview_manager->get_settings(true).supersampling_kernel),
+                                  m_preview_manager->get_output_type()));
 }
 
 void FilterEditorForm::load_filter_controls()
@@ -363,13 +364,14 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
         m_log.append(message, MessageLog::ERROR, std::wstring(), -1);
         Zelk::Kernel::log_message(message + L"\n");
     });
-    const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1> copies = {{
-        {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
-        {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
-        {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
-        {EditorMirrorSet::COMPONENT_SETTINGS, settings_copy()},
-        {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
-    }};
+    const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1>
+        copies = {{
+            {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
+            {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
+            {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
+            {EditorMirrorSet::COMPONENT_SETTINGS, settings_copy()},
+            {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
+        }};
     // The preview first, as the copies are loaded; the master's order is the mirror set's. The filter controls
     // make their copy from the working copy once it holds the filter.
     for (const auto& [copy, manager] : copies)
@@ -403,7 +405,8 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     if (item != nullptr && !item->has_item(L"FilterEditor"))
         EditorAutoPlacement::place_workspace(workspace);
     if (Controls::MenuItem* size = Controls::CommandTable<FilterEditorForm>::find_item(
-            m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
+            m_form->get_main_menu(),
+            FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
         size->set_checked(true);
     workspace.restore_top_level_view(false);
     Controls::FilterPreview& preview = *m_controls.preview;

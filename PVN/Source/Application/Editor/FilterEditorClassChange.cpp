@@ -53,8 +53,9 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
 {
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(&item);
     if (component == nullptr || !component->is_custom_component())
-        throw Zelk::RuntimeError(Zelk::Strings::format(L"Cannot change custom class descriptor for filter item '%ls' (%ls).",
-                                                       item.get_name().c_str(), Zelk::describe_object(&item).c_str()));
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Cannot change custom class descriptor for filter item '%ls' (%ls).",
+                                  item.get_name().c_str(), Zelk::describe_object(&item).c_str()));
     const std::wstring class_name = component->get_class_info().get_class_name();
     if (old_definition.get_class_name() != class_name || new_definition.get_class_name() != class_name)
         throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
@@ -83,10 +84,12 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         const FilterEditorSelectionRecord before = m_queries.describe_selection();
         workspace.deselect_all();
         workspace.select_group_root();
-        SelectionChangeAction to_root(&m_operations, before, m_queries.preview_root_name(), m_queries.describe_selection());
+        SelectionChangeAction to_root(&m_operations, before, m_queries.preview_root_name(),
+                                      m_queries.describe_selection());
         steps.execute(to_root);
         std::wstring locked;
-        if (m_session.get_preview_storage()->is_locked() && m_session.get_preview_storage()->get_active_root() != nullptr)
+        if (m_session.get_preview_storage()->is_locked() &&
+            m_session.get_preview_storage()->get_active_root() != nullptr)
         {
             locked = m_session.get_preview_storage()->get_active_root()->get_name();
             LockPreviewAction unlock(&m_operations, locked, std::wstring());
@@ -105,8 +108,8 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             ComponentSnapshotsList::OverrideInfo info;
             info.component_manager = &master;
             info.parent_groups = {group};
-            removals.push_back(
-                std::make_unique<CreateDeleteSnapshotAction>(&m_operations, *snapshot, CreateDeleteSnapshotAction::Delete, info));
+            removals.push_back(std::make_unique<CreateDeleteSnapshotAction>(&m_operations, *snapshot,
+                                                                            CreateDeleteSnapshotAction::Delete, info));
             steps.execute(*removals.back());
         }
         ChangeCustomClassAction change(&m_operations, registered, new_definition, true);
@@ -128,7 +131,8 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         const FilterEditorSelectionRecord restored = m_queries.describe_selection();
         if (workspace.has_item_info(name))
             workspace.select_components({name});
-        SelectionChangeAction to_item(&m_operations, restored, m_queries.preview_root_name(), m_queries.describe_selection());
+        SelectionChangeAction to_item(&m_operations, restored, m_queries.preview_root_name(),
+                                      m_queries.describe_selection());
         steps.execute(to_item);
         if (!locked.empty())
         {

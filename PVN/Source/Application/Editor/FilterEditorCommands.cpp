@@ -148,15 +148,20 @@ std::vector<Row> edit_menu()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().copy_image(); },
             // A map's picture only: a curve's plot or an information screen is no image to copy.
-            .enabled = [](const Form& w) {
-                const Controls::FilterPreview& preview = const_cast<Form&>(w).get_preview();
-                return preview.get_content_state() == Controls::FilterPreview::CONTENT_IMAGE &&
-                       preview.get_preview_mode() == Controls::FilterPreview::PREVIEW_IMAGE;
-            }},
+            .enabled =
+                [](const Form& w) {
+                    const Controls::FilterPreview& preview = const_cast<Form&>(w).get_preview();
+                    return preview.get_content_state() == Controls::FilterPreview::CONTENT_IMAGE &&
+                           preview.get_preview_mode() == Controls::FilterPreview::PREVIEW_IMAGE;
+                }},
         Row{.id = Ids::PASTE_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste Image",
-            .handler = [](Form& w, Item&) { w.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN); },
+            .handler =
+                [](Form& w, Item&) {
+                    w.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
+                                          EditorImages::IMAGE_MAIN);
+                },
             .enabled = [](const Form& w) { return w.images().clipboard_has_image(); }},
         Row{.id = Ids::GROUP,
             .menu = Ids::EDIT_MENU,
@@ -164,42 +169,52 @@ std::vector<Row> edit_menu()
             .accelerator = L"Ctrl+G",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.editing().group_selection(); },
-            .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.preview_area().has_groupable_selection(); }},
+            .enabled =
+                [](const Form& w) {
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                           w.preview_area().has_groupable_selection();
+                }},
         Row{.id = Ids::UNGROUP,
             .menu = Ids::EDIT_MENU,
             .caption = L"Ungroup",
             .accelerator = L"Shift+Ctrl+G",
             .handler = [](Form& w, Item&) { w.editing().ungroup_selection(); },
-            .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.preview_area().can_ungroup(); }},
+            .enabled =
+                [](const Form& w) {
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.preview_area().can_ungroup();
+                }},
         Row{.id = Ids::DETACH_INSTANCING,
             .menu = Ids::EDIT_MENU,
             .caption = L"Detach from Instancing",
             .handler = [](Form& w, Item&) { w.editing().make_group_unique(); },
-            .enabled = [](const Form& w) {
-                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.editing().is_instanced_group_selected();
-            }},
+            .enabled =
+                [](const Form& w) {
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.editing().is_instanced_group_selected();
+                }},
         Row{.id = Ids::SELECT_FILTER_CONTROLS,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Filter Controls",
             .accelerator = L"F",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.editing().select_filter_controls(); },
-            .enabled = [](const Form& w) {
-                // At the top level, and not while the root's box shows the side tabs.
-                const Controls::Panel* tabs = w.get_window_parts().tab_area;
-                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
-                       const_cast<Form&>(w).get_workspace().get_current_group().empty() &&
-                       (tabs == nullptr || !tabs->is_visible());
-            }},
+            .enabled =
+                [](const Form& w) {
+                    // At the top level, and not while the root's box shows the side tabs.
+                    const Controls::Panel* tabs = w.get_window_parts().tab_area;
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                           const_cast<Form&>(w).get_workspace().get_current_group().empty() &&
+                           (tabs == nullptr || !tabs->is_visible());
+                }},
         Row{.id = Ids::SELECT_SUBTREE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Subtree",
             .accelerator = L"Ctrl+T",
             .handler = [](Form& w, Item&) { w.editing().select_subtree(); },
-            .enabled = [](const Form& w) {
-                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
-                       const_cast<Form&>(w).get_workspace().can_select_subtree();
-            }},
+            .enabled =
+                [](const Form& w) {
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
+                           const_cast<Form&>(w).get_workspace().can_select_subtree();
+                }},
         Row{.id = Ids::SELECT_ALL,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select All",
@@ -230,12 +245,15 @@ std::vector<Row> image_menu()
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .fill = [](Form& w, Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_FIRST + 10); }},
+            .fill = [](Form& w,
+                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_FIRST + 10); }},
         Row{.id = Ids::RECENT_IMAGES_FIRST + 1,
             .flags = DYNAMIC,
-            .handler = [](Form& w, Item& item) {
-                w.images().load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_FIRST - 1, EditorImages::IMAGE_MAIN);
-            },
+            .handler =
+                [](Form& w, Item& item) {
+                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_FIRST - 1,
+                                                 EditorImages::IMAGE_MAIN);
+                },
             .last_id = Ids::RECENT_IMAGES_FIRST + 9},
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
@@ -244,9 +262,10 @@ std::vector<Row> image_menu()
             .fill = [](Form& w, Item& submenu) { w.images().fill_built_in_previews(submenu); }},
         Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
             .flags = DYNAMIC,
-            .handler = [](Form& w, Item& item) {
-                w.images().load_built_in_preview(item.get_identifier() - Ids::BUILT_IN_PREVIEWS_FIRST);
-            },
+            .handler =
+                [](Form& w, Item& item) {
+                    w.images().load_built_in_preview(item.get_identifier() - Ids::BUILT_IN_PREVIEWS_FIRST);
+                },
             .last_id = Ids::BUILT_IN_PREVIEWS_LAST},
         Row{.id = Ids::USE_TRANSPARENCY,
             .flags = DYNAMIC,
@@ -261,12 +280,17 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .fill = [](Form& w, Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_FIRST + 10); }},
+            .fill =
+                [](Form& w, Item& submenu) {
+                    w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_FIRST + 10);
+                }},
         Row{.id = Ids::RECENT_SELECTIONS_FIRST + 1,
             .flags = DYNAMIC,
-            .handler = [](Form& w, Item& item) {
-                w.images().load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_FIRST - 1, EditorImages::IMAGE_SELECTION);
-            },
+            .handler =
+                [](Form& w, Item& item) {
+                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_FIRST - 1,
+                                                 EditorImages::IMAGE_SELECTION);
+                },
             .last_id = Ids::RECENT_SELECTIONS_FIRST + 9},
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION_MENU,
@@ -283,32 +307,132 @@ std::vector<Row> filter_menu()
     return {
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
         Row{.id = Ids::ANTIALIASING_MENU, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU},
-        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
-        Row{.id = Ids::JITTER_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Jittered Sampling", .flags = SUBMENU | SEPARATOR},
-        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
-        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().toggle_clip_hdr(); }},
-        Row{.id = Ids::DIAGNOSTICS_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
-        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
-        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
-        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
+        Row{.id = 56,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"Off",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 57,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"5 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 58,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"9 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 59,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"17 Samples",
+            .radio_group = 1,
+            .flags = CHECKED,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 60,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"25 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 61,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"37 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 62,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"49 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 63,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"65 Samples",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::EDGES_ONLY,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"Edges Only",
+            .radio_group = 2,
+            .flags = SEPARATOR | CHECKED,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::ALL_PIXELS,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"All Pixels",
+            .radio_group = 2,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::JITTER_MENU,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"Jittered Sampling",
+            .flags = SUBMENU | SEPARATOR},
+        Row{.id = 67,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"Off",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 68,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"20%",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 69,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"40%",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 70,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"60%",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 71,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"80%",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 72,
+            .menu = Ids::JITTER_MENU,
+            .caption = L"100%",
+            .radio_group = 3,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = Ids::CLIP_HDR,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"Clip HDR Before Averaging",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.menu_commands().toggle_clip_hdr(); }},
+        Row{.id = Ids::DIAGNOSTICS_MENU,
+            .menu = Ids::ANTIALIASING_MENU,
+            .caption = L"Show Diagnostics",
+            .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::DIAGNOSTICS_OFF,
+            .menu = Ids::DIAGNOSTICS_MENU,
+            .caption = L"Off",
+            .radio_group = 1,
+            .flags = CHECKED,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_ZONES,
+            .menu = Ids::DIAGNOSTICS_MENU,
+            .caption = L"AA Zones",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_EDGES,
+            .menu = Ids::DIAGNOSTICS_MENU,
+            .caption = L"AA Edges",
+            .radio_group = 1,
+            .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
         Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU},
-        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().edit_filter_info(); }},
-        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .handler = [](Form& w, Item&) { w.menu_commands().edit_controls_order(); }},
-        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .handler = [](Form& w, Item&) { w.menu_commands().edit_overrides(); }},
+        Row{.id = Ids::EDIT_FILTER_INFO,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Edit Filter Info...",
+            .accelerator = L"Ctrl+I",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.menu_commands().edit_filter_info(); }},
+        Row{.id = Ids::CONTROLS_ORDER,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Order of Controls...",
+            .handler = [](Form& w, Item&) { w.menu_commands().edit_controls_order(); }},
+        Row{.id = Ids::OVERRIDES,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Overrides...",
+            .handler = [](Form& w, Item&) { w.menu_commands().edit_overrides(); }},
     };
 }
 
@@ -321,18 +445,20 @@ std::vector<Row> view_menu()
             .menu = Ids::VIEW_MENU,
             .caption = L"Zoom In",
             .accelerator = L"Shift+Ctrl+Plus",
-            .handler = [](Form& w, Item&) {
-                const Zelk::NativeSize size = w.get_preview().get_view_size();
-                w.get_preview().zoom_in({size.width / 2, size.height / 2});
-            }},
+            .handler =
+                [](Form& w, Item&) {
+                    const Zelk::NativeSize size = w.get_preview().get_view_size();
+                    w.get_preview().zoom_in({size.width / 2, size.height / 2});
+                }},
         Row{.id = Ids::ZOOM_OUT,
             .menu = Ids::VIEW_MENU,
             .caption = L"Zoom Out",
             .accelerator = L"Shift+Ctrl+Minus",
-            .handler = [](Form& w, Item&) {
-                const Zelk::NativeSize size = w.get_preview().get_view_size();
-                w.get_preview().zoom_out({size.width / 2, size.height / 2});
-            }},
+            .handler =
+                [](Form& w, Item&) {
+                    const Zelk::NativeSize size = w.get_preview().get_view_size();
+                    w.get_preview().zoom_out({size.width / 2, size.height / 2});
+                }},
         Row{.id = Ids::ACTUAL_PIXELS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Actual Pixels",
@@ -344,19 +470,26 @@ std::vector<Row> view_menu()
             .caption = L"Zoom to Fit",
             .accelerator = L"Shift+Ctrl+0",
             .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
-        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .handler = [](Form& w, Item&) { w.menu_commands().toggle_border(); }},
+        Row{.id = Ids::SHOW_BORDER,
+            .menu = Ids::VIEW_MENU,
+            .caption = L"Show Border",
+            .accelerator = L"Ctrl+B",
+            .flags = SEPARATOR | CHECKED | DISABLED,
+            .handler = [](Form& w, Item&) { w.menu_commands().toggle_border(); }},
         Row{.id = Ids::LOCK_PREVIEW,
             .menu = Ids::VIEW_MENU,
             .caption = L"Lock Preview",
             .handler = [](Form& w, Item&) { w.editing().toggle_preview_lock(); },
-            .enabled = [](const Form& w) {
-                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
-                return lock != nullptr && lock->is_enabled();
-            },
-            .checked = [](const Form& w) {
-                const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
-                return lock != nullptr && lock->is_checked();
-            }},
+            .enabled =
+                [](const Form& w) {
+                    const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                    return lock != nullptr && lock->is_enabled();
+                },
+            .checked =
+                [](const Form& w) {
+                    const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
+                    return lock != nullptr && lock->is_checked();
+                }},
         Row{.id = Ids::WORKSPACE_ZOOM_IN,
             .menu = Ids::VIEW_MENU,
             .caption = L"Workspace Zoom In",
@@ -431,11 +564,29 @@ std::vector<Row> help_menu()
 {
     return {
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
-        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .accelerator = L"F1", .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
-        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(0); }},
-        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(14); }},
-        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(15); }},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().show_about(); }},
+        Row{.id = Ids::HELP,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Help",
+            .accelerator = L"F1",
+            .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
+        Row{.id = Ids::WEBSITE,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Website",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(0); }},
+        Row{.id = Ids::FORUMS,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Parvane Forums",
+            .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(14); }},
+        Row{.id = Ids::CONTACT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"Contact Us",
+            .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(15); }},
+        Row{.id = Ids::ABOUT,
+            .menu = Ids::HELP_MENU,
+            .caption = L"About...",
+            .flags = SEPARATOR,
+            .handler = [](Form& w, Item&) { w.menu_commands().show_about(); }},
     };
 }
 
@@ -530,8 +681,8 @@ void FilterEditorForm::bind_command(Controls::MenuItem& item)
 
 void FilterEditorForm::run_command(Controls::MenuItem& item)
 {
-    static constexpr std::uint32_t inside_text[] = {Ids::UNDO,  Ids::REDO,             Ids::CUT,       Ids::COPY,
-                                                    Ids::PASTE, Ids::DELETE_SELECTION, Ids::SELECT_ALL};
+    static constexpr std::uint32_t inside_text[] = {
+        Ids::UNDO, Ids::REDO, Ids::CUT, Ids::COPY, Ids::PASTE, Ids::DELETE_SELECTION, Ids::SELECT_ALL};
     if (m_undo.is_locked() &&
         std::find(std::begin(inside_text), std::end(inside_text), item.get_identifier()) == std::end(inside_text))
         m_undo.finish_editing_session();

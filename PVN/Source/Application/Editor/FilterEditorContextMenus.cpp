@@ -73,26 +73,34 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
         const auto selected = m_selection_view->get_selected_items();
         const bool filter_panel =
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
-        entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
-                           !filter_panel && offered(Ids::SELECT_FILTER_CONTROLS), true});
-        entries.push_back({Ids::SELECT_ALL, L"Select All", shortcut(Ids::SELECT_ALL),
-                           (commands & Controls::EDIT_SELECT_ALL) != 0});
+        entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls",
+                           shortcut(Ids::SELECT_FILTER_CONTROLS), !filter_panel && offered(Ids::SELECT_FILTER_CONTROLS),
+                           true});
+        entries.push_back(
+            {Ids::SELECT_ALL, L"Select All", shortcut(Ids::SELECT_ALL), (commands & Controls::EDIT_SELECT_ALL) != 0});
         const std::uint32_t size = workspace.get_thumbnail_size();
-        entries.push_back({Ids::THUMBNAILS_MENU, L"Thumbnails", shortcut(Ids::THUMBNAILS_MENU), true, true, false, 0, true});
-        entries.push_back({Ids::THUMBNAILS_SMALL, L"Small", shortcut(Ids::THUMBNAILS_SMALL), true, false, size == 0, 1});
-        entries.push_back({Ids::THUMBNAILS_MEDIUM, L"Medium", shortcut(Ids::THUMBNAILS_MEDIUM), true, false, size == 1, 1});
-        entries.push_back({Ids::THUMBNAILS_LARGE, L"Large", shortcut(Ids::THUMBNAILS_LARGE), true, false, size == 2, 1});
+        entries.push_back(
+            {Ids::THUMBNAILS_MENU, L"Thumbnails", shortcut(Ids::THUMBNAILS_MENU), true, true, false, 0, true});
+        entries.push_back(
+            {Ids::THUMBNAILS_SMALL, L"Small", shortcut(Ids::THUMBNAILS_SMALL), true, false, size == 0, 1});
+        entries.push_back(
+            {Ids::THUMBNAILS_MEDIUM, L"Medium", shortcut(Ids::THUMBNAILS_MEDIUM), true, false, size == 1, 1});
+        entries.push_back(
+            {Ids::THUMBNAILS_LARGE, L"Large", shortcut(Ids::THUMBNAILS_LARGE), true, false, size == 2, 1});
         entries.push_back({CREATE_NOTE, L"Create Note", L"", true, true});
         return entries;
     }
-    entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
+    entries.push_back(
+        {Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
     entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", shortcut(Ids::LOCK_PREVIEW),
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
     entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
-    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_selection_view->has_groupable_selection(), true});
-    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_selection_view->can_ungroup()});
+    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP),
+                       offered(Ids::GROUP) && m_selection_view->has_groupable_selection(), true});
+    entries.push_back(
+        {Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_selection_view->can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
@@ -189,10 +197,15 @@ void EditorEditing::run_context_entry(std::uint32_t id)
         void (*run)(EditorEditing& editing);
     };
     static const Local locals[] = {
-        {SAVE_DEFAULT_VALUES, [](EditorEditing& editing) { editing.m_operations.get_workspace().save_default_values(); }},
-        {RESET_DEFAULT_VALUES, [](EditorEditing& editing) { editing.m_operations.get_workspace().reset_default_values(); }},
+        {SAVE_DEFAULT_VALUES,
+         [](EditorEditing& editing) { editing.m_operations.get_workspace().save_default_values(); }},
+        {RESET_DEFAULT_VALUES,
+         [](EditorEditing& editing) { editing.m_operations.get_workspace().reset_default_values(); }},
         {CREATE_NOTE, [](EditorEditing& editing) { editing.create_component(L"Note", editing.m_context_menu_point); }},
-        {ORDER_OF_INPUTS, [](EditorEditing& editing) { editing.edit_inputs_order(editing.m_operations.get_workspace().get_selected_group_name()); }},
+        {ORDER_OF_INPUTS,
+         [](EditorEditing& editing) {
+             editing.edit_inputs_order(editing.m_operations.get_workspace().get_selected_group_name());
+         }},
     };
     for (const Local& local : locals)
         if (local.id == id)

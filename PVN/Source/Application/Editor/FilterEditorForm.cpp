@@ -52,8 +52,7 @@ constexpr double TOOL_STRIP = 39;
 
 } // namespace
 
-FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services,
-                                   ApplicationResources& resources)
+FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
     : m_services(services), m_resources(resources),
       m_update_lock(
           [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
@@ -87,12 +86,12 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
         {
             // An application without interface (tests) makes no drag cursors unless asked to.
         }
-        m_form->m_close_query_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_close_query));
+        m_form->m_close_query_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_close_query));
         build_menu();
         build_controls();
-        m_component_settings =
-            std::make_unique<ComponentSettings>(m_form.get(), &m_resources.get_curve_presets_renderer(),
-                                                &m_services, &m_resources);
+        m_component_settings = std::make_unique<ComponentSettings>(
+            m_form.get(), &m_resources.get_curve_presets_renderer(), &m_services, &m_resources);
         m_component_settings->set_parent_control(m_controls.properties_page);
         m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this, m_services, m_resources);
         m_filter_controls->attach(m_controls.settings_page);
@@ -101,7 +100,8 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
         m_save_form = std::make_unique<FilterSaveForm>(m_form.get(), services, resources.get_filter_storage_visual());
         m_form->set_size_limits(980, 578, 0, 0);
         place_window();
-        m_undo.on_change().set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_undo_list_changed));
+        m_undo.on_change().set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_undo_list_changed));
     }
     catch (...)
     {
@@ -158,8 +158,8 @@ void FilterEditorForm::build_controls()
     holder->set_anchors(15);
     holder->set_size_limits(120, 120, 0, 0);
     m_controls.preview_holder = holder;
-    m_controls.preview = new Controls::FilterPreview(&m_resources.get_cache_storage(), holder,
-                                                     m_services.get_resource_path(L""));
+    m_controls.preview =
+        new Controls::FilterPreview(&m_resources.get_cache_storage(), holder, m_services.get_resource_path(L""));
     const Controls::ControlRect inner = holder->get_client_rect();
     m_controls.preview->set_bounds({1, 1, inner.width() - 1, inner.height() - 1});
     m_controls.preview->set_anchors(15);
@@ -291,10 +291,9 @@ void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     m_undo.finish_editing_session();
     if (!is_modified())
         return;
-    const std::uint32_t answer =
-        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?",
-                              MESSAGE_BUTTONS_YES_NO_CANCEL, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
-                              MESSAGE_DEFAULT_FIRST);
+    const std::uint32_t answer = PVN::show_message_box(
+        m_form->get_handle(), L"The filter has been modified. Save changes?", MESSAGE_BUTTONS_YES_NO_CANCEL,
+        MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     if (answer == PVNCommon::MESSAGE_RESULT_NO)
         return;
     // Yes saves here and lets this close go on once the filter is stored (a save-as step the user cancels keeps
@@ -312,7 +311,7 @@ void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 void FilterEditorForm::show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon)
 {
     PVN::show_message_box(m_form->get_handle(), message, static_cast<std::uint32_t>(buttons), icon, MESSAGE_NO_FLAGS,
-                         MESSAGE_DEFAULT_FIRST);
+                          MESSAGE_DEFAULT_FIRST);
 }
 
 Zelk::Graphics::IntRect FilterEditorForm::VisibleRect::get_visible_rect()

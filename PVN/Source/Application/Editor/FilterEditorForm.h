@@ -210,8 +210,7 @@ public:
     // ---- Graph and panel operations ----
     // The live change of a value control: applied to the item over the instances of its group's class in every
     // copy, without an undo step.
-    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value,
-                              bool affects_presets) override;
+    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets) override;
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
                                   const PVNLib::Property& new_value, bool forward_flag) override;
@@ -308,8 +307,14 @@ public:
     void fill_categories_list();
     // The palette search: the entries whose folded name holds the folded, trimmed text.
     void search_palette(const std::wstring& text) override;
-    const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_panel_events.state().palette_categories; }
-    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_panel_events.state().palette_found; }
+    const std::vector<ComponentPaletteCategory>& get_palette_categories() const
+    {
+        return m_panel_events.state().palette_categories;
+    }
+    const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const
+    {
+        return m_panel_events.state().palette_found;
+    }
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
     bool handle_key_down(std::int32_t code, std::uint32_t modifiers) override;
     void handle_key_up(std::int32_t code, std::uint32_t modifiers) override;
@@ -323,8 +328,7 @@ public:
     GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const override;
     GroupSet get_component_group_instances(const std::wstring& component, std::uint32_t kind) const;
     // The components of one group with everything inside the groups among them, ready to copy or cut.
-    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components,
-                                                          bool flag) override;
+    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components, bool flag) override;
     // The selected components of the shown group but its root.
     std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag) override;
     std::int32_t get_paste_offset() const { return m_paste.offset; }
@@ -729,14 +733,15 @@ private:
     EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
     EditorEditing m_editing{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
-    EditorPreviewArea m_preview_area{*this, *this, m_update_lock, m_mirror, m_log, m_controls, m_parts, m_services,
-                                     m_images, m_editing};
-    EditorPanelEvents m_panel_events{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images.state(),
-                                     m_services, m_resources, m_menu_commands, m_editing, m_images, m_preview_area};
-    EditorWindowEvents m_window_events{*this, *this, m_controls, m_parts, m_log, m_images.state(),
+    EditorPreviewArea m_preview_area{*this,      *this,   m_update_lock, m_mirror, m_log,
+                                     m_controls, m_parts, m_services,    m_images, m_editing};
+    EditorPanelEvents m_panel_events{
+        *this,      *this,       *this,           m_undo,    m_paste,  m_controls,    m_parts, m_images.state(),
+        m_services, m_resources, m_menu_commands, m_editing, m_images, m_preview_area};
+    EditorWindowEvents m_window_events{*this,      *this,     m_controls,     m_parts, m_log, m_images.state(),
                                        m_services, m_editing, m_menu_commands};
-    EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,
-                                             m_preview_area, m_editing};
+    EditorWorkspaceEvents m_workspace_events{*this,      *this,          m_undo,   m_paste, m_images.state(),
+                                             m_services, m_preview_area, m_editing};
     EditorStartState m_start;
     // The loading of an applied preset's images: its timer, its window.
     EditorStartState m_preset_loading;

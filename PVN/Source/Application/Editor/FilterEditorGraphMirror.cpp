@@ -31,9 +31,8 @@ namespace
 void create_in_copy(PVNLib::ComponentManager& manager, const std::wstring& class_name, const std::wstring& name,
                     const std::wstring& group, const std::wstring& master, const std::wstring& group_id)
 {
-    PVNLib::FilterComponent* component = master.empty()
-                                             ? manager.create_component(class_name, name)
-                                             : manager.create_slave_component(class_name, name, master);
+    PVNLib::FilterComponent* component = master.empty() ? manager.create_component(class_name, name)
+                                                        : manager.create_slave_component(class_name, name, master);
     if (group.empty())
         return;
     try
@@ -101,7 +100,8 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
 {
     PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
     if (!master_copy.has_component(name))
-        throw Zelk::StateError(Zelk::Strings::format(L"Unable to delete component '%ls': there is none.", name.c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unable to delete component '%ls': there is none.", name.c_str()));
     allow_rendering(false);
     try
     {
@@ -206,8 +206,9 @@ void FilterEditorForm::create_components_in_instances(const std::wstring& class_
             {
                 const auto found = masters.find(instance);
                 if (found == masters.end())
-                    throw Zelk::RuntimeError(Zelk::Strings::format(
-                        L"Cannot find master component for component %ls in group %ls.", name.c_str(), instance.c_str()));
+                    throw Zelk::RuntimeError(
+                        Zelk::Strings::format(L"Cannot find master component for component %ls in group %ls.",
+                                              name.c_str(), instance.c_str()));
                 master = found->second;
             }
             create_mirrored_component(class_name, name, instance, master, group_id, rectangle);
@@ -270,8 +271,9 @@ void FilterEditorForm::change_components_group(const NameTable& first_names, con
     // A component is known in a group by its group id and at the top level by its name; forward moves from the
     // first group of each pair to the second, backward the other way.
     const auto find = [](PVNLib::ComponentManager& manager, const std::wstring& group, const std::wstring& id) {
-        return group.empty() ? manager.get_component(id)
-                             : manager.get_component(manager.get_component(group)->get_group_info().get_component_name(id));
+        return group.empty()
+                   ? manager.get_component(id)
+                   : manager.get_component(manager.get_component(group)->get_group_info().get_component_name(id));
     };
     std::vector<std::wstring> moved;
     for (const auto& [first, second] : parent_groups)

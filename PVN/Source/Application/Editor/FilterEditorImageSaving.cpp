@@ -133,14 +133,14 @@ void EditorImages::warn_seamless_region()
         return;
     const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
     const Zelk::Graphics::IntRect image = exchange(m_resources).get_full_image_rect();
-    const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
-        components, m_session.get_preview_manager()->get_settings(true).seamless, image.get_width(), image.get_height());
-    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(),
-                                          [&](const std::wstring& text) {
-                                              NotifyForm form(&m_session.get_form());
-                                              Zelk::ReleaseGuard guard(form);
-                                              return form.run(text);
-                                          });
+    const SaveImageRules::DiscreteNotice notice =
+        Rules::seamless_region_notice(components, m_session.get_preview_manager()->get_settings(true).seamless,
+                                      image.get_width(), image.get_height());
+    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(), [&](const std::wstring& text) {
+        NotifyForm form(&m_session.get_form());
+        Zelk::ReleaseGuard guard(form);
+        return form.run(text);
+    });
 }
 
 void EditorImages::save_image_as()
@@ -150,8 +150,8 @@ void EditorImages::save_image_as()
     if (m_controls.preview->get_preview_mode() != 0)
     {
         m_operations.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
-                                  L"that a single map component is selected.",
-                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE);
+                                      L"that a single map component is selected.",
+                                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE);
         return;
     }
     // Without any filter in the library there is nothing the picture could come from.
@@ -206,8 +206,8 @@ void EditorImages::save_image_as()
     formats.set_default_format(Rules::format_name(format));
     if (!formats.get_default_format_options().request_changes())
         return;
-    const bool hdr_choice =
-        Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 && formats.get_tiff_options().pixel_type <= 6);
+    const bool hdr_choice = Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 &&
+                                                             formats.get_tiff_options().pixel_type <= 6);
     if (hdr_choice && m_session.get_preview_manager()->get_settings(true).clip_hdr_for_result &&
         LinkedQuestions::ask(&m_session.get_form(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
@@ -236,9 +236,8 @@ void EditorImages::save_image_as()
     }
     const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
     // A project's artboard keeps its own gamma setting; any other document follows the option.
-    const bool gamma =
-        hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
-                                                m_services.get_options().get_gamma_correction());
+    const bool gamma = hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
+                                                               m_services.get_options().get_gamma_correction());
     std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
                                                             [](PVNCommon::BitmapFormatOptions* owned) {
                                                                 owned->release();
@@ -258,7 +257,7 @@ void EditorImages::save_image_as()
                 m_operations.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
                     m_operations.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
-                                              MESSAGE_ICON_CAUTION);
+                                                  MESSAGE_ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
                 m_state.hdr_output = hdr_output;
@@ -267,8 +266,7 @@ void EditorImages::save_image_as()
                 // A picture saved from a library filter counts as one use of it.
                 if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_session.get_filter_info()))
                     m_session.reporting([&] {
-                        m_resources
-                            .get_filter_storage_visual()
+                        m_resources.get_filter_storage_visual()
                             .get_filter_storage()
                             .get_library_structure()
                             .increment_usage_count(library->get_library_id());
@@ -333,10 +331,11 @@ void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::Clipboard
     m_session.update_menu_enabling();
     m_state.hdr_output = linear;
     if (partial)
-        m_state.show_notice(*m_controls.workspace_holder,
-                            Rules::notice_text(L"Copied a partially rendered image.",
-                                               L"To copy a fully-rendered image, wait until the rendering is completed."),
-                            PARTIAL_COPY_NOTICE, -1);
+        m_state.show_notice(
+            *m_controls.workspace_holder,
+            Rules::notice_text(L"Copied a partially rendered image.",
+                               L"To copy a fully-rendered image, wait until the rendering is completed."),
+            PARTIAL_COPY_NOTICE, -1);
     if (reduced)
         m_state.show_notice(*m_controls.workspace_holder,
                             Rules::notice_text(L"Copied a reduced preview image.",

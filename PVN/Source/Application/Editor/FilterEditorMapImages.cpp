@@ -63,9 +63,8 @@ bool is_regular_file(const std::wstring& path)
 void EditorImages::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    Menu::State state =
-        Menu::state_of(map, m_session.is_project_category(), m_session.use_transparency(),
-                       m_services.get_preferences().get_recent_images(), m_resources.get_project());
+    Menu::State state = Menu::state_of(map, m_session.is_project_category(), m_session.use_transparency(),
+                                       m_services.get_preferences().get_recent_images(), m_resources.get_project());
     state.shorten_path = [this](const std::wstring& path) { return shorten_recent_path(path); };
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
@@ -109,7 +108,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     if (!is_regular_file(path))
     {
         m_operations.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
-                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+                                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.remove_recent_image(path);
@@ -147,7 +146,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                     if (!loaded)
                     {
                         m_operations.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()),
-                                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+                                                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                         return;
                     }
                     if (remember)

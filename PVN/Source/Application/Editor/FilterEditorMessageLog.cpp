@@ -131,7 +131,7 @@ void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments
     const bool focused = m_parts.log_list->is_focused();
     Controls::RGBColor background = control;
     Controls::RGBColor text = log.get_kind(arguments.index) == MessageLog::ERROR ? Controls::RGBColor{135, 0, 0}
-                                                                                  : Controls::RGBColor{151, 151, 163};
+                                                                                 : Controls::RGBColor{151, 151, 163};
     if (arguments.selected && focused)
     {
         background = selection;
@@ -162,8 +162,7 @@ void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arg
         Controls::ListBox& list = *m_parts.log_list;
         const std::int32_t selected = list.get_selected_index();
         const bool locatable = selected >= 0 && selected < log.get_count() &&
-                               !log.get_component_name(selected).empty() &&
-                               log.get_kind(selected) == MessageLog::ERROR;
+                               !log.get_component_name(selected).empty() && log.get_kind(selected) == MessageLog::ERROR;
         Zelk::NativePoint at = arguments.point;
         if (at.x == -1 && at.y == -1)
             at = list.client_to_screen({4, 4});

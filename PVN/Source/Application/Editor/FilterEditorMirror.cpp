@@ -113,7 +113,8 @@ PVNLib::Property FilterEditorForm::get_connection_point_property(const std::wstr
                                                                  const std::wstring& property,
                                                                  std::uint32_t interface_id)
 {
-    return point_of(m_thumbnails_manager->get_component_manager(), component, point).get_property(property, interface_id);
+    return point_of(m_thumbnails_manager->get_component_manager(), component, point)
+        .get_property(property, interface_id);
 }
 
 void FilterEditorForm::get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list)
@@ -265,7 +266,8 @@ void FilterEditorForm::unlock_preview()
         m_preview_area.update_preview_panel(false, selected.front().item, selected.front().area);
     else
         m_preview_area.update_preview_panel(selected.size() > 1, nullptr, 0);
-    const auto* candidate = selected.size() == 1 ? dynamic_cast<PVNLib::RenderableComponent*>(selected.front().item) : nullptr;
+    const auto* candidate =
+        selected.size() == 1 ? dynamic_cast<PVNLib::RenderableComponent*>(selected.front().item) : nullptr;
     if (candidate != nullptr && candidate->has_samplable_source())
     {
         if (candidate->get_name() == locked_name)
@@ -316,8 +318,8 @@ void FilterEditorForm::show_map_description()
 {
     // The root's channel captions (the map descriptions) show as the options ask; no other component has any.
     if (m_controls.preview != nullptr)
-        m_controls.preview->set_channel_label_visible(
-            is_preview_showing_root() && m_services.get_options().get_show_map_description());
+        m_controls.preview->set_channel_label_visible(is_preview_showing_root() &&
+                                                      m_services.get_options().get_show_map_description());
 }
 
 // ---- Operations of the editor's graph commands, panels and settings ----
@@ -340,8 +342,8 @@ void FilterEditorForm::unload_custom_class(const std::wstring& class_name)
         manager.get_component_dispatcher().unload_custom_class(class_name);
     });
 }
-void FilterEditorForm::replace_custom_class(const std::wstring& class_name, const PVNLib::CustomClassDefinition& definition,
-                                            bool refresh_items)
+void FilterEditorForm::replace_custom_class(const std::wstring& class_name,
+                                            const PVNLib::CustomClassDefinition& definition, bool refresh_items)
 {
     if (class_name != definition.get_class_name())
         throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
@@ -408,10 +410,11 @@ void FilterEditorForm::show_group_classes_replacement_notice()
 void FilterEditorForm::show_group_hierarchy_loops_notice()
 {
     m_images.state().remove_notice(L"GroupHierarchyLoopsMessageID");
-    m_images.state().show_notice(*m_controls.workspace_holder,
-                                 L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
-                                 L"not be instanced.",
-                                 L"GroupHierarchyLoopsMessageID", -1);
+    m_images.state().show_notice(
+        *m_controls.workspace_holder,
+        L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
+        L"not be instanced.",
+        L"GroupHierarchyLoopsMessageID", -1);
 }
 
 std::wstring FilterEditorForm::shown_script_component() const

@@ -59,8 +59,8 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint32_t ALL = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
-                              Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t ALL =
+    Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr double PALETTE_WIDTH = 207;
 constexpr const wchar_t* CUE = L"Search...";
 constexpr int ALL_ROW = 0;
@@ -116,7 +116,8 @@ void EditorPanelEvents::build_palette()
     categories->set_anchors(ALL);
     categories->set_focus_order(7000009);
     categories->set_scroll_step({14, 14});
-    categories->m_selection_changed_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_category_changed));
+    categories->m_selection_changed_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_category_changed));
     m_parts.categories = categories;
 
     auto* hint = new Controls::Label(palette);
@@ -138,13 +139,17 @@ void EditorPanelEvents::build_palette()
     components->m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_draw_item));
     // A row dragged out hands over its entry; the workspace's drop makes the component.
     components->set_allow_drag(true);
-    components->m_drag_start_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_start));
+    components->m_drag_start_query_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_start));
     components->m_drag_data_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_data));
-    components->m_drag_over_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_over));
+    components->m_drag_over_query_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_palette_drag_over));
     components->m_item_double_click_event.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_palette_double_click));
-    components->m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_context_menu));
-    workspace.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drag_over));
+    components->m_context_menu_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_palette_context_menu));
+    workspace.m_drag_over_query_event.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drag_over));
     workspace.m_drop_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drop));
     m_parts.palette_list = components;
 }
@@ -196,7 +201,8 @@ void FilterEditorForm::add_palette_classes()
         {
             try
             {
-                m_panel_events.state().palette_previews.push_back(ComponentPreviewLoader::load(resources, entry.class_name));
+                m_panel_events.state().palette_previews.push_back(
+                    ComponentPreviewLoader::load(resources, entry.class_name));
                 entry.preview = m_panel_events.state().palette_previews.back().get();
             }
             catch (const Zelk::Exception& error)
@@ -233,8 +239,9 @@ void FilterEditorForm::add_palette_classes()
     std::uint32_t last_group = 0;
     for (auto& [key, category] : categories)
     {
-        std::sort(category.entries.begin(), category.entries.end(),
-                  [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
+        std::sort(
+            category.entries.begin(), category.entries.end(),
+            [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
         category.last_in_group = false;
         if (!m_panel_events.state().palette_categories.empty() && std::get<0>(key) != last_group)
             m_panel_events.state().palette_categories.back().last_in_group = true;
@@ -303,15 +310,15 @@ void FilterEditorForm::add_palette_custom_classes()
                     entry.preview = base.preview;
             advanced->entries.push_back(std::move(entry));
         }
-    std::sort(advanced->entries.begin(), advanced->entries.end(),
-              [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
+    std::sort(
+        advanced->entries.begin(), advanced->entries.end(),
+        [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
 }
 
 void FilterEditorForm::fill_categories_list()
 {
     if (!m_preview_manager)
-        throw Zelk::StateError(
-            L"Failed to update categories list because filter was not loaded in the Filter Editor.");
+        throw Zelk::StateError(L"Failed to update categories list because filter was not loaded in the Filter Editor.");
     Controls::ListBox& list = *m_parts.categories;
     list.begin_update();
     try
@@ -471,8 +478,7 @@ void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& argume
         {
             const Controls::ControlRect client = list.get_client_rect();
             Controls::Utils::draw_text(context, L"No results.", {0, 8, client.width(), 30}, *font,
-                                       Controls::Utils::get_system_color(1003),
-                                       TEXT_FLAGS | Controls::TF_CENTER);
+                                       Controls::Utils::get_system_color(1003), TEXT_FLAGS | Controls::TF_CENTER);
         }
         return;
     }
@@ -500,8 +506,8 @@ void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& argume
         Controls::Utils::fill_rect(context, picture,
                                    Controls::Utils::blend_colors(control, Controls::Utils::get_system_color(1000), 30));
     if (font != nullptr)
-        Controls::Utils::draw_text(context, L" " + entry.display_name, {picture.right + 4, row.top, row.right, row.bottom},
-                                   *font, text, TEXT_FLAGS);
+        Controls::Utils::draw_text(context, L" " + entry.display_name,
+                                   {picture.right + 4, row.top, row.right, row.bottom}, *font, text, TEXT_FLAGS);
 }
 
 } // namespace PVN

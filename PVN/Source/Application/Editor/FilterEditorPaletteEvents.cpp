@@ -105,13 +105,12 @@ void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterCompon
 void FilterEditorForm::show_non_seamless_warning()
 {
     using Controls::ScriptMarkup;
-    m_images.state().show_notice(
-        *m_controls.workspace_holder,
-        std::wstring(L"You have added a non-seamless component to the filter.") + ScriptMarkup::get_format(0) +
-            L"The Seamless Tiling checkbox will be disabled. " +
-            Zelk::Strings::format(ScriptMarkup::get_format(5), L"NonSeamlessComponentsLink",
-                                  L"Help: Non-Seamless Components"),
-        NON_SEAMLESS_ID, -1);
+    m_images.state().show_notice(*m_controls.workspace_holder,
+                                 std::wstring(L"You have added a non-seamless component to the filter.") +
+                                     ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
+                                     Zelk::Strings::format(ScriptMarkup::get_format(5), L"NonSeamlessComponentsLink",
+                                                           L"Help: Non-Seamless Components"),
+                                 NON_SEAMLESS_ID, -1);
 }
 
 void FilterEditorForm::show_non_seamless_script_warning()
@@ -231,7 +230,8 @@ void EditorPanelEvents::on_palette_context_menu(Controls::ContextMenuEventArgs& 
 
 void FilterEditorForm::show_component_help(const std::wstring& class_name)
 {
-    const PVNLib::TheComponentDispatcher& dispatcher = get_workspace().get_component_manager()->get_component_dispatcher();
+    const PVNLib::TheComponentDispatcher& dispatcher =
+        get_workspace().get_component_manager()->get_component_dispatcher();
     // A script class and the classes made from one share the page of the advanced components.
     const bool script = PVNLib::TheComponentDispatcher::is_custom_base_class(class_name) ||
                         (dispatcher.has_custom_class(class_name) &&

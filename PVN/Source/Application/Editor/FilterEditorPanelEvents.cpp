@@ -70,9 +70,10 @@ void EditorPanelEvents::show_settings_values()
     const PVNLib::RenderingSettings settings = preview.get_settings(true);
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&preview.get_component_manager().get_root_map());
     if (root == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
-                                                     Zelk::describe_object(&preview.get_component_manager().get_root_map()).c_str(),
-                                                     static_cast<const void*>(&preview)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                  Zelk::describe_object(&preview.get_component_manager().get_root_map()).c_str(),
+                                  static_cast<const void*>(&preview)));
     FilterControls& controls = *m_session.filter_controls();
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();
@@ -84,8 +85,9 @@ void EditorPanelEvents::show_settings_values()
     controls.get_size_lock_control().set_enabled(preview.has_size());
     seamless.set_enabled(preview.can_be_seamless());
     controls.get_seamless_label().set_enabled(preview.can_be_seamless());
-    FilterControlsParts::muted(variation.change_event,
-          [&] { variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000))); });
+    FilterControlsParts::muted(variation.change_event, [&] {
+        variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000)));
+    });
     FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
     // The border shows while seamless tiling is on and the user left it checked.
     Controls::MenuItem* border = m_session.menu_item(FilterEditorMenuIds::SHOW_BORDER);
@@ -94,9 +96,10 @@ void EditorPanelEvents::show_settings_values()
     m_controls.preview->set_border_visible(settings.seamless && border != nullptr && border->is_checked());
     // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
     FilterControlsParts::muted(size.change_event, [&] {
-        const std::vector<double> discrete = settings.seamless && preview.get_component_manager().has_discrete_components()
-                                                 ? preview.get_discrete_sizes()
-                                                 : std::vector<double>();
+        const std::vector<double> discrete =
+            settings.seamless && preview.get_component_manager().has_discrete_components()
+                ? preview.get_discrete_sizes()
+                : std::vector<double>();
         if (!discrete.empty())
         {
             size.set_type(Controls::VALUE_LIST);
@@ -113,10 +116,12 @@ void EditorPanelEvents::show_settings_values()
         }
     });
     if (m_state.lighting != nullptr && !root->is_simple_filter())
-        FilterControlsParts::muted(m_state.lighting->m_on_change,
-              [&] { m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category()); });
+        FilterControlsParts::muted(m_state.lighting->m_on_change, [&] {
+            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category());
+        });
     m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    m_session.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
+    m_session.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS
+                                                         : FilterEditorMenuIds::EDGES_ONLY);
     if (Controls::MenuItem* clip = m_session.menu_item(FilterEditorMenuIds::CLIP_HDR))
         clip->set_checked(settings.clip_hdr_for_result);
 }
@@ -212,7 +217,8 @@ void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
         const bool seamless = m_session.filter_controls()->get_seamless_control().is_checked();
         const PVNLib::RenderingSettings before = preview.get_settings(true);
         m_operations.set_seamless(seamless, before.size);
-        SeamlessChangeAction action(&m_operations, before.seamless, seamless, before.size, preview.get_settings(true).size);
+        SeamlessChangeAction action(&m_operations, before.seamless, seamless, before.size,
+                                    preview.get_settings(true).size);
         if (action.redo())
             m_undo.add(action);
     });

@@ -113,9 +113,8 @@ void FilterEditorForm::begin_preset_images_loading()
         m_preset_loading.timer->release();
     m_preset_loading.timer =
         std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), PRESET_LOADING_TIMER_ID, PRESET_LOADING_DELAY);
-    m_preset_loading.timer->timer_event.set_handler(new TimerAdapter([this] {
-        reporting([this] { show_preset_loading_window(); });
-    }));
+    m_preset_loading.timer->timer_event.set_handler(
+        new TimerAdapter([this] { reporting([this] { show_preset_loading_window(); }); }));
     // The presets' thumbnails wait for the images.
     if (m_presets)
         m_presets->set_rendering_active(false);
@@ -160,9 +159,9 @@ void FilterEditorForm::show_preset_loading_window()
 void FilterEditorForm::on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
     if (m_preset_loading.progress && m_preset_loading.loading)
-        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(arguments.done + 1),
-                                                        static_cast<std::uint32_t>(arguments.total),
-                                                        DocumentServices::get().get_image_display_name(arguments.image_id));
+        m_preset_loading.progress->set_loading_progress(
+            static_cast<std::uint32_t>(arguments.done + 1), static_cast<std::uint32_t>(arguments.total),
+            DocumentServices::get().get_image_display_name(arguments.image_id));
 }
 
 void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)

@@ -79,11 +79,16 @@ int panel_kind(bool several, PVNLib::FilterItem* item, std::int32_t area)
     const std::uint32_t type = item->get_class_info().get_class_type();
     switch (type)
     {
-    case PVNLib::CLASS_TYPE_MAP: return KIND_MAP;
-    case PVNLib::CLASS_TYPE_CURVE: return KIND_CURVE;
-    case PVNLib::CLASS_TYPE_VALUE: return KIND_VALUE;
-    case PVNLib::CLASS_TYPE_NON_RENDERABLE: return KIND_NOTE;
-    default: throw Zelk::LogicError(format(L"Unexpected component type = %d", static_cast<int>(type)));
+    case PVNLib::CLASS_TYPE_MAP:
+        return KIND_MAP;
+    case PVNLib::CLASS_TYPE_CURVE:
+        return KIND_CURVE;
+    case PVNLib::CLASS_TYPE_VALUE:
+        return KIND_VALUE;
+    case PVNLib::CLASS_TYPE_NON_RENDERABLE:
+        return KIND_NOTE;
+    default:
+        throw Zelk::LogicError(format(L"Unexpected component type = %d", static_cast<int>(type)));
     }
 }
 
@@ -103,9 +108,7 @@ std::wstring uncontrolled(const PVNLib::ConnectionPoint& point)
 // The text of a connection warning of the type.
 std::wstring warning_text(const PVNLib::ConnectionPoint& point, std::uint32_t type)
 {
-    const auto property_text = [&](const wchar_t* name) {
-        return point.get_property(name, 1).get_string();
-    };
+    const auto property_text = [&](const wchar_t* name) { return point.get_property(name, 1).get_string(); };
     switch (type)
     {
     case 0:
@@ -121,13 +124,20 @@ std::wstring warning_text(const PVNLib::ConnectionPoint& point, std::uint32_t ty
         if (!point.is_controlled())
             throw Zelk::StateError(uncontrolled(point));
         return L"Incoming value range is too high, clipping may occur.";
-    case 6: return property_text(L"DirectSlaveConnectWarning");
-    case 7: return property_text(L"MissingRequiredSlaveWarning");
-    case 8: return property_text(L"MetadataSuppressorsWarning");
-    case 9: return L"Particle Adapter is useless here. Remove it.";
-    case 10: return L"Particle cropping may occur! Use Particle Adapter.";
-    case 11: return property_text(L"SlaveInAccumulatedWarning");
-    default: throw Zelk::ArgumentError(format(L"Invalid info area type value = %d", static_cast<int>(type)));
+    case 6:
+        return property_text(L"DirectSlaveConnectWarning");
+    case 7:
+        return property_text(L"MissingRequiredSlaveWarning");
+    case 8:
+        return property_text(L"MetadataSuppressorsWarning");
+    case 9:
+        return L"Particle Adapter is useless here. Remove it.";
+    case 10:
+        return L"Particle cropping may occur! Use Particle Adapter.";
+    case 11:
+        return property_text(L"SlaveInAccumulatedWarning");
+    default:
+        throw Zelk::ArgumentError(format(L"Invalid info area type value = %d", static_cast<int>(type)));
     }
 }
 
@@ -165,8 +175,9 @@ void EditorPreviewArea::update_properties_panel()
         m_parts.tab_area->set_visible(false);
         update_group_commands();
         m_session.component_settings()->show_filter_item(nullptr, false, 0);
-        caption.set_text(selected.empty() ? L"No items are selected. Select an item to view its properties."
-                                          : L"Multiple items are selected. Select a single item to view its properties.");
+        caption.set_text(selected.empty()
+                             ? L"No items are selected. Select an item to view its properties."
+                             : L"Multiple items are selected. Select a single item to view its properties.");
         caption.set_visible(true);
         m_session.component_settings()->set_help_text(L"");
         m_controls.properties_page->invalidate();
@@ -257,13 +268,14 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();
-            lock_enabled = selected.empty() || !(dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr &&
-                                                 selected.front().area == 1);
+            lock_enabled =
+                selected.empty() ||
+                !(dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr && selected.front().area == 1);
         }
         else
             lock_enabled = kind == KIND_CURVE;
-        m_parts.lock_preview->set_enabled(
-            lock_enabled && m_session.is_command_offered(FilterEditorMenuIds::LOCK_PREVIEW));
+        m_parts.lock_preview->set_enabled(lock_enabled &&
+                                          m_session.is_command_offered(FilterEditorMenuIds::LOCK_PREVIEW));
         struct Setup
         {
             int content;
@@ -285,8 +297,9 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
             auto& point = dynamic_cast<PVNLib::ConnectionPoint&>(*item);
             if (!point.is_controlled())
                 throw Zelk::StateError(uncontrolled(point));
-            preview.set_title_and_body(L"Remapper", format(L"Specifies how the control component\naffects the %ls input.",
-                                                          point.get_display_name().c_str()));
+            preview.set_title_and_body(L"Remapper",
+                                       format(L"Specifies how the control component\naffects the %ls input.",
+                                              point.get_display_name().c_str()));
         }
         if (kind == KIND_WARNING)
         {
@@ -374,8 +387,7 @@ void EditorPreviewArea::update_group_commands()
     // The buttons run the graph commands, so they wait for them.
     const bool grouping = m_session.is_command_offered(FilterEditorMenuIds::GROUP);
     m_parts.group->set_enabled(grouping && has_groupable_selection());
-    m_parts.ungroup->set_enabled(m_session.is_command_offered(FilterEditorMenuIds::UNGROUP) &&
-                                          can_ungroup());
+    m_parts.ungroup->set_enabled(m_session.is_command_offered(FilterEditorMenuIds::UNGROUP) && can_ungroup());
     // "Select Filter Controls" follows the group shown and the side tabs, so that its shortcut works at once.
     m_session.update_command_enabling(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
 }

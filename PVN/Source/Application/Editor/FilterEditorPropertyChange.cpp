@@ -86,13 +86,15 @@ std::vector<PVNLib::FilterItem*> FilterEditorForm::property_items(const std::wst
     return items;
 }
 
-PVNLib::FilterItem& FilterEditorForm::find_counterpart(PVNLib::ComponentManager& manager, const PVNLib::FilterItem& item)
+PVNLib::FilterItem& FilterEditorForm::find_counterpart(PVNLib::ComponentManager& manager,
+                                                       const PVNLib::FilterItem& item)
 {
     if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(&item))
         return *manager.get_component(component->get_name());
     if (const auto* point = dynamic_cast<const PVNLib::ConnectionPoint*>(&item))
     {
-        PVNLib::ConnectionPoint* found = manager.get_connection_point(point->get_component()->get_name(), point->get_name());
+        PVNLib::ConnectionPoint* found =
+            manager.get_connection_point(point->get_component()->get_name(), point->get_name());
         if (found == nullptr)
             throw Zelk::StateError(format(L"Could not find connection point %ls in component %ls.",
                                           point->get_name().c_str(), point->get_component()->get_name().c_str()));
@@ -101,7 +103,8 @@ PVNLib::FilterItem& FilterEditorForm::find_counterpart(PVNLib::ComponentManager&
     throw Zelk::ArgumentError(format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
 }
 
-void FilterEditorForm::set_property_on_counterparts(PVNLib::FilterItem& first, const std::vector<PVNLib::FilterItem*>& items,
+void FilterEditorForm::set_property_on_counterparts(PVNLib::FilterItem& first,
+                                                    const std::vector<PVNLib::FilterItem*>& items,
                                                     const PVNLib::Property& property, PVNLib::ComponentManager& manager)
 {
     first.set_property(property);
@@ -118,7 +121,8 @@ void FilterEditorForm::refresh_group_control(PVNLib::FilterComponent& component,
         return;
     const std::wstring control = group.get_control_component_name(name);
     if (m_controls.workspace != nullptr && m_controls.workspace->has_item_info(control))
-        m_controls.workspace->update_item_of_component(*m_thumbnails_manager->get_component_manager().get_component(control));
+        m_controls.workspace->update_item_of_component(
+            *m_thumbnails_manager->get_component_manager().get_component(control));
 }
 
 void FilterEditorForm::refresh_connection_points(const std::set<PVNLib::ConnectionPoint*>& points)
@@ -151,8 +155,8 @@ void FilterEditorForm::set_component_property(const std::wstring& component, con
 }
 
 void FilterEditorForm::set_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                     const PVNLib::Property& property, bool affects_presets,
-                                                     bool check, const GroupSet* groups)
+                                                     const PVNLib::Property& property, bool affects_presets, bool check,
+                                                     const GroupSet* groups)
 {
     apply_property_change(property_items(component, &point, property, groups), property, affects_presets, check);
 }
@@ -185,8 +189,8 @@ void FilterEditorForm::apply_property_change(const std::vector<PVNLib::FilterIte
     m_preview_area.refresh_thumbnails(0);
     mirror_property(items, property, affects_presets);
     // The Lighting tab and the panel's mode follow the root's filter type, which the preview's copy now has.
-    const bool filter_type = property.get_name() == L"FilterType" &&
-                             dynamic_cast<const PVNLib::RootComponent*>(&first) != nullptr;
+    const bool filter_type =
+        property.get_name() == L"FilterType" && dynamic_cast<const PVNLib::RootComponent*>(&first) != nullptr;
     if (has_attribute(property.get_attributes(), AFFECT_LIGHTING) || filter_type)
         m_panel_events.show_lighting_tab();
     refresh_randomize(affects_presets);
@@ -210,17 +214,18 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
     {
         control = dynamic_cast<PVNLib::ControlComponent*>(component);
         if (has_bits(property, PROXY_BITS) && control == nullptr)
-            throw Zelk::RuntimeError(format(L"Affect proxy name attribute is only valid for properties of Filter Controls "
-                                            L"(property '%ls', component '%ls'(%ls)).",
-                                            property.get_name().c_str(), component->get_name().c_str(),
-                                            Zelk::describe_object(component).c_str()));
+            throw Zelk::RuntimeError(format(
+                L"Affect proxy name attribute is only valid for properties of Filter Controls "
+                L"(property '%ls', component '%ls'(%ls)).",
+                property.get_name().c_str(), component->get_name().c_str(), Zelk::describe_object(component).c_str()));
         // A note relays out its box; a control shows its value, and with its proxy the box of what it drives.
         if (shown(*component) &&
             (dynamic_cast<PVNLib::NonRenderableComponent*>(component) != nullptr || control != nullptr ||
              has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE)))
             workspace->update_item_of_component(*component);
         if (control != nullptr && has_bits(property, PROXY_BITS))
-            if (PVNLib::ConnectionPoint* point = driven_point(*control); point != nullptr && shown(*point->get_component()))
+            if (PVNLib::ConnectionPoint* point = driven_point(*control);
+                point != nullptr && shown(*point->get_component()))
                 workspace->update_item_of_component(*point->get_component());
         if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
         {
@@ -239,8 +244,8 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
             if (has_bits(property, PROXY_BITS))
                 workspace->update_item_of_component(owner);
             else
-                workspace->update_connection_point_info(*point,
-                                                        has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
+                workspace->update_connection_point_info(
+                    *point, has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
         }
         refresh_group_control(owner, point->get_name());
         if (point->is_controlled())
@@ -254,13 +259,15 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
     {
         if (control != nullptr)
         {
-            if (PVNLib::ConnectionPoint* point = driven_point(*control); point != nullptr && shown(*point->get_component()))
+            if (PVNLib::ConnectionPoint* point = driven_point(*control);
+                point != nullptr && shown(*point->get_component()))
                 workspace->update_connection_point_info(*point, true);
             PVNLib::ComponentManager::PointSet fed;
             master.collect_downstream_points(control, fed, true);
             refreshed.insert(fed.begin(), fed.end());
         }
-        else if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item); point != nullptr && shown(*point->get_component()))
+        else if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
+                 point != nullptr && shown(*point->get_component()))
             workspace->update_connection_point_info(*point, true);
     }
     // A box that shows no thumbnail needs none rendered.

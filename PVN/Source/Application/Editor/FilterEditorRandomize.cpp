@@ -56,9 +56,9 @@ void FilterEditorForm::apply_randomize_preset(const PVNLib::PresetState& preset)
     {
         // The preview first, then the other copies in their fixed order, each copy once.
         std::vector<PVNLib::RenderingManager*> contexts{m_preview_manager.get()};
-        for (const EditorMirrorSet::Copy copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PRESETS,
-                                                 EditorMirrorSet::FILTER_CONTROLS, EditorMirrorSet::COMPONENT_SETTINGS,
-                                                 EditorMirrorSet::CONTROL_PREVIEW})
+        for (const EditorMirrorSet::Copy copy :
+             {EditorMirrorSet::EDITOR, EditorMirrorSet::PRESETS, EditorMirrorSet::FILTER_CONTROLS,
+              EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW})
         {
             PVNLib::RenderingManager* context = m_mirror.get_copy(copy);
             if (context != nullptr && context->has_filter() &&

@@ -46,8 +46,8 @@ bool store_changed(PVNLib::RenderingManager& manager, const Change& change, cons
 
 } // namespace
 
-bool FilterEditorForm::preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
-                                             const std::function<void()>& after_store)
+bool FilterEditorForm::preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change,
+                                             bool restart, const std::function<void()>& after_store)
 {
     if (!m_preview_manager || !m_preview_manager->has_filter())
         return false;
@@ -73,8 +73,7 @@ bool FilterEditorForm::preview_settings_step(const std::function<bool(PVNLib::Re
 void FilterEditorForm::other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change,
                                             bool with_panels)
 {
-    if (m_thumbnails_manager && m_thumbnails_manager->has_filter() &&
-        store_changed(*m_thumbnails_manager, change, [&] {
+    if (m_thumbnails_manager && m_thumbnails_manager->has_filter() && store_changed(*m_thumbnails_manager, change, [&] {
             if (m_thumbnails_manager->has_rendering_storage())
                 m_thumbnails_manager->stop_rendering();
         }))
@@ -83,10 +82,10 @@ void FilterEditorForm::other_settings_steps(const std::function<bool(PVNLib::Ren
         return;
     if (m_filter_controls && m_filter_controls->has_rendering_manager() &&
         m_filter_controls->get_rendering_manager()->has_filter() &&
-        store_changed(*m_filter_controls->get_rendering_manager(), change, [&] { m_filter_controls->stop_thumbnails(); }))
+        store_changed(*m_filter_controls->get_rendering_manager(), change,
+                      [&] { m_filter_controls->stop_thumbnails(); }))
         m_filter_controls->request_thumbnails(true);
-    if (settings_copy() && settings_copy()->has_filter() &&
-        store_changed(*settings_copy(), change, [&] {
+    if (settings_copy() && settings_copy()->has_filter() && store_changed(*settings_copy(), change, [&] {
             if (settings_copy()->has_rendering_storage())
                 settings_copy()->stop_rendering();
         }))
@@ -131,7 +130,8 @@ void FilterEditorForm::set_global_size(double size)
         return;
     other_settings_steps(
         [relative](PVNLib::RenderingSettings& settings) {
-            const double own = std::min(settings.output_width, settings.output_height) * settings.sampling_rate / relative;
+            const double own =
+                std::min(settings.output_width, settings.output_height) * settings.sampling_rate / relative;
             if (!std::isfinite(own) || own <= 0 || settings.size == own)
                 return false;
             settings.size = own;
@@ -159,9 +159,8 @@ void FilterEditorForm::set_seamless(bool seamless, double size)
 {
     if (!std::isfinite(size) || size <= 0)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size value %g.", size));
-    const double size_before = m_preview_manager && m_preview_manager->has_filter()
-                                   ? m_preview_manager->get_settings(true).size
-                                   : size;
+    const double size_before =
+        m_preview_manager && m_preview_manager->has_filter() ? m_preview_manager->get_settings(true).size : size;
     if (preview_settings_step(
             [&](PVNLib::RenderingSettings& settings) {
                 if (settings.seamless == seamless)
@@ -190,10 +189,11 @@ void FilterEditorForm::set_supersampling(std::int32_t level, bool all_pixels, bo
 {
     // Level 1 has no menu item but stored filters hold it: undoing back to it must work.
     if (level < 0 || static_cast<std::uint32_t>(level) > PVNLib::RenderingSettings::MAX_SUPERSAMPLING_KERNEL)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected supersampling kernel %i.", static_cast<int>(level)));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unexpected supersampling kernel %i.", static_cast<int>(level)));
     const auto change = [&](PVNLib::RenderingSettings& settings) {
-        if (settings.supersampling_kernel == static_cast<std::uint32_t>(level) && settings.full_antialiasing == all_pixels &&
-            settings.clip_hdr_for_result == clip_hdr)
+        if (settings.supersampling_kernel == static_cast<std::uint32_t>(level) &&
+            settings.full_antialiasing == all_pixels && settings.clip_hdr_for_result == clip_hdr)
             return false;
         settings.supersampling_kernel = static_cast<std::uint32_t>(level);
         settings.full_antialiasing = all_pixels;
@@ -203,8 +203,7 @@ void FilterEditorForm::set_supersampling(std::int32_t level, bool all_pixels, bo
     if (preview_settings_step(change, false, [&] {
             if (m_preview_storage)
                 m_preview_storage->set_pass_count(editor_progressive_passes(
-                    m_services.get_options().get_progressive_passes(), level,
-                    m_preview_manager->get_output_type()));
+                    m_services.get_options().get_progressive_passes(), level, m_preview_manager->get_output_type()));
         }))
         refresh_settings_controls();
     other_settings_steps(change, false);

@@ -76,9 +76,9 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
     if (m_preview_storage && m_preview_storage->is_locked())
         if (PVNLib::RenderableComponent* component = m_preview_storage->get_active_root())
             locked = component->get_name();
-    write_editor_view_state(editor,
-                            {preview.get_zoom_factor(), static_cast<std::int32_t>(scroll.x), static_cast<std::int32_t>(scroll.y)},
-                            locked);
+    write_editor_view_state(
+        editor, {preview.get_zoom_factor(), static_cast<std::int32_t>(scroll.x), static_cast<std::int32_t>(scroll.y)},
+        locked);
 
     // The presets follow the filter's controls as they now are, and its export channels: a preset of another
     // channels type would have the filter render channels its type has not.

@@ -62,8 +62,8 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint32_t ALL = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
-                              Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t ALL =
+    Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 // The band at the bottom of each tab page that holds its help link.
 constexpr double HELP_BAND = 45;
 
@@ -94,20 +94,24 @@ void EditorPanelEvents::mount_side_panels()
     m_session.presets_panel()->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
     m_session.presets_panel()->set_anchors(ALL);
     m_session.presets_panel()->set_visible(true);
-    m_session.presets_panel()->on_apply_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_apply_preset_request));
-    m_session.presets_panel()->on_add_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_add_preset_request));
-    m_session.presets_panel()->on_update_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_update_preset_request));
+    m_session.presets_panel()->on_apply_preset.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_apply_preset_request));
+    m_session.presets_panel()->on_add_preset.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_add_preset_request));
+    m_session.presets_panel()->on_update_preset.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_update_preset_request));
     m_session.presets_panel()->on_change_presets_order.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_presets_order_request));
-    m_session.presets_panel()->on_delete_presets.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
+    m_session.presets_panel()->on_delete_presets.set_handler(
+        make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
 
     // The lighting panel over its page above the help band.
     Controls::Panel& lighting_page = *m_parts.lighting_page;
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
     m_state.randomize_source = m_session.filter_controls();
     const Controls::ControlRect lighting_bounds{0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND};
-    m_state.lighting = new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source,
-                                                 m_services, m_resources);
+    m_state.lighting =
+        new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source, m_services, m_resources);
     // The panel lays out its frame, scroll box and rows only when it is arranged.
     m_state.lighting->arrange(lighting_bounds);
     m_state.lighting->set_anchors(ALL);
@@ -144,7 +148,8 @@ void EditorPanelEvents::load_side_panels()
 
 void EditorPanelEvents::unload_side_panels()
 {
-    if (PVNLib::RenderingManager* pictures = m_session.component_settings() ? m_session.component_settings()->get_thumbnails_manager() : nullptr)
+    if (PVNLib::RenderingManager* pictures =
+            m_session.component_settings() ? m_session.component_settings()->get_thumbnails_manager() : nullptr)
     {
         m_session.component_settings()->stop_thumbnails();
         if (pictures->has_filter())
@@ -211,8 +216,8 @@ void FilterEditorForm::set_lighting_mode(std::int32_t mode)
 
 void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& settings)
 {
-    if (PVNLib::RootComponent* root = root_of(m_preview_manager.get()); root != nullptr &&
-                                                                       !(root->get_lighting_settings() == settings))
+    if (PVNLib::RootComponent* root = root_of(m_preview_manager.get());
+        root != nullptr && !(root->get_lighting_settings() == settings))
     {
         root->set_lighting_settings(settings);
         if (m_preview_manager->has_rendering_storage() && m_rendering_suspended == 0)
@@ -364,9 +369,11 @@ void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
         {
             const RandomizeHistory& history = m_session.filter_controls()->get_randomize_control().get_history();
             if (!history.empty())
-                randomize = to_randomize_preset(history.get_current(), m_session.get_preview_manager()->get_component_manager());
+                randomize = to_randomize_preset(history.get_current(),
+                                                m_session.get_preview_manager()->get_component_manager());
         }
-        ApplyPresetAction action(&m_operations, capture_current_preset(), randomize, m_session.presets_panel()->get_selected_preset());
+        ApplyPresetAction action(&m_operations, capture_current_preset(), randomize,
+                                 m_session.presets_panel()->get_selected_preset());
         // The step recorded once the images are loaded: the form's apply_preset takes it over, applied.
         m_session.pending_preset_action().reset(action.clone());
         m_session.pending_preset_action()->set_state(BaseAction::Applied);
@@ -383,7 +390,8 @@ void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& argum
 {
     m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
+        AddPresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index),
+                               capture_current_preset());
         if (!action.redo())
             return;
         m_undo.add(action);
@@ -406,8 +414,8 @@ void EditorPanelEvents::on_update_preset_request(Zelk::Events::BaseEventArgs& ar
         const PVNLib::Preset& old_preset = m_session.get_filter_info()->get_preset(request.m_index);
         PVNLib::Preset new_preset = capture_current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
-                                  m_session.get_preview_manager()->has_images_to_load());
+        UpdatePresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index), old_preset,
+                                  new_preset, m_session.get_preview_manager()->has_images_to_load());
         if (action.redo())
             m_undo.add(action);
     });

@@ -15,8 +15,8 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint32_t ALL = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
-                              Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t ALL =
+    Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr double PAGE_TOP = 33;
 constexpr double BAND = 45;
 constexpr double LINK_HEIGHT = 14;

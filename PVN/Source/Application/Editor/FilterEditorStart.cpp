@@ -55,7 +55,10 @@ constexpr std::uint32_t SMALL_PICTURES_SUPERSAMPLING = 2;
 class FunctionAdapter : public Zelk::Events::EventInvokeAdapter
 {
 public:
-    explicit FunctionAdapter(std::function<void(Zelk::Events::BaseEventArgs&)> function) : m_function(std::move(function)) {}
+    explicit FunctionAdapter(std::function<void(Zelk::Events::BaseEventArgs&)> function)
+        : m_function(std::move(function))
+    {
+    }
     void invoke(Zelk::Events::BaseEventArgs& arguments) const override { m_function(arguments); }
     FunctionAdapter* clone() const override { return new FunctionAdapter(*this); }
 
@@ -73,21 +76,23 @@ void FilterEditorForm::begin_start_images()
     m_form->set_enabled(false);
     using Zelk::Events::make_invoke_adapter;
     PVNLib::RenderingManager& preview = *m_preview_manager;
-    preview.m_preset_images_loading_error_event.subscribe(new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
-        const auto& error = dynamic_cast<const PVNLib::PresetImagesLoadingErrorEventArgs&>(event);
-        m_start.failed.push_back(error.image_file.empty() ? error.image_id : error.image_file);
-        m_start.failed_ids.push_back(error.image_id);
-    }));
-    preview.m_preset_images_loading_process_event.subscribe(new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
-        const auto& step = dynamic_cast<const PVNLib::PresetImagesLoadingProcessEventArgs&>(event);
-        on_initial_images_progress(step.done, step.total, step.image_id);
-    }));
+    preview.m_preset_images_loading_error_event.subscribe(
+        new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+            const auto& error = dynamic_cast<const PVNLib::PresetImagesLoadingErrorEventArgs&>(event);
+            m_start.failed.push_back(error.image_file.empty() ? error.image_id : error.image_file);
+            m_start.failed_ids.push_back(error.image_id);
+        }));
+    preview.m_preset_images_loading_process_event.subscribe(
+        new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+            const auto& step = dynamic_cast<const PVNLib::PresetImagesLoadingProcessEventArgs&>(event);
+            on_initial_images_progress(step.done, step.total, step.image_id);
+        }));
     preview.m_preset_images_loading_complete_event.subscribe(
         make_invoke_adapter(this, &FilterEditorForm::on_initial_images_loaded));
-    m_start.timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), LOADING_TIMER_ID, LOADING_TIMER_DELAY);
-    m_start.timer->timer_event.set_handler(new FunctionAdapter([this](Zelk::Events::BaseEventArgs&) {
-        reporting([this] { on_preset_images_timer(); });
-    }));
+    m_start.timer =
+        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), LOADING_TIMER_ID, LOADING_TIMER_DELAY);
+    m_start.timer->timer_event.set_handler(
+        new FunctionAdapter([this](Zelk::Events::BaseEventArgs&) { reporting([this] { on_preset_images_timer(); }); }));
     // A filter without such images completes at once.
     try
     {
@@ -194,10 +199,9 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         settings.clip_hdr_for_result = false;
         m_preview_manager->set_settings(settings);
         if (m_preview_storage)
-            m_preview_storage->set_pass_count(
-                editor_progressive_passes(m_services.get_options().get_progressive_passes(),
-                                          static_cast<std::int32_t>(settings.supersampling_kernel),
-                                          m_preview_manager->get_output_type()));
+            m_preview_storage->set_pass_count(editor_progressive_passes(
+                m_services.get_options().get_progressive_passes(),
+                static_cast<std::int32_t>(settings.supersampling_kernel), m_preview_manager->get_output_type()));
     }
     set_auxiliary_rendering_quality();
     // The filter's locks reach the workspace's and the preview's components: a structural change takes the
@@ -260,7 +264,8 @@ void FilterEditorForm::restore_start_channels()
     Document* document = DocumentServices::get().get_active_document();
     const std::size_t set = static_cast<std::size_t>(settings.set);
     Document::ChannelSet* kept = nullptr;
-    if (document != nullptr && document->get_channels_settings() == settings && set < document->get_channel_sets().size())
+    if (document != nullptr && document->get_channels_settings() == settings &&
+        set < document->get_channel_sets().size())
         kept = &document->get_channel_sets()[set];
     EditorChannelMemory& entry = m_channel_memory[settings.set];
     if (kept != nullptr)
@@ -275,8 +280,8 @@ void FilterEditorForm::restore_start_channels()
     std::uint64_t shown = 1;
     if (m_filter_info)
     {
-        const std::uint64_t preset =
-            ChannelInfo::get_channel_mask(static_cast<std::int32_t>(m_filter_info->get_default_preset().get_settings().m_map_type));
+        const std::uint64_t preset = ChannelInfo::get_channel_mask(
+            static_cast<std::int32_t>(m_filter_info->get_default_preset().get_settings().m_map_type));
         if (preset != 0 && m_preview_manager->are_channels_allowed(preset, settings))
             shown = preset;
     }
@@ -290,8 +295,8 @@ void FilterEditorForm::restore_start_channels()
 
 void FilterEditorForm::set_auxiliary_rendering_quality()
 {
-    std::vector<PVNLib::RenderingManager*> contexts{m_thumbnails_manager.get(),
-                                                    m_presets ? &m_presets->get_rendering_manager() : nullptr, settings_copy()};
+    std::vector<PVNLib::RenderingManager*> contexts{
+        m_thumbnails_manager.get(), m_presets ? &m_presets->get_rendering_manager() : nullptr, settings_copy()};
     if (m_filter_controls && m_filter_controls->has_rendering_manager())
         contexts.insert(contexts.begin() + 2, m_filter_controls->get_rendering_manager());
     for (PVNLib::RenderingManager* context : contexts)
@@ -323,7 +328,8 @@ void FilterEditorForm::store_standard_image_in_presets()
     // A preset of a context's own present state changes nothing of it but the preview image it carries.
     m_preview_manager->set_preview_image(image);
     std::vector<PVNLib::RenderingManager*> contexts{m_thumbnails_manager.get(), settings_copy(),
-                                                    m_control_preview ? &m_control_preview->get_rendering_manager() : nullptr};
+                                                    m_control_preview ? &m_control_preview->get_rendering_manager()
+                                                                      : nullptr};
     if (m_filter_controls && m_filter_controls->has_rendering_manager())
         contexts.insert(contexts.begin() + 1, m_filter_controls->get_rendering_manager());
     for (PVNLib::RenderingManager* context : contexts)

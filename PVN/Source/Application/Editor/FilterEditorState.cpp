@@ -101,9 +101,10 @@ void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selectio
         if (Controls::MenuItem* channels = Controls::CommandTable<FilterEditorForm>::find_item(
                 m_form->get_main_menu(), FilterEditorMenuIds::RENDER_CHANNELS))
         {
-            const bool root_shown = m_preview_storage && m_preview_storage->get_active_root() != nullptr &&
-                                    static_cast<const void*>(m_preview_storage->get_active_root()) ==
-                                        static_cast<const void*>(&m_preview_manager->get_component_manager().get_root_map());
+            const bool root_shown =
+                m_preview_storage && m_preview_storage->get_active_root() != nullptr &&
+                static_cast<const void*>(m_preview_storage->get_active_root()) ==
+                    static_cast<const void*>(&m_preview_manager->get_component_manager().get_root_map());
             const bool single = count_selected(state) == 1 || (m_preview_storage && m_preview_storage->is_locked());
             channels->set_enabled(single && root_shown);
         }
@@ -138,7 +139,8 @@ const std::wstring& FilterEditorForm::get_current_group_name() const
     return m_controls.workspace->get_current_group();
 }
 
-FilterEditorOperations::GroupSet FilterEditorForm::get_group_instances(const std::wstring& group, std::uint32_t kind) const
+FilterEditorOperations::GroupSet FilterEditorForm::get_group_instances(const std::wstring& group,
+                                                                       std::uint32_t kind) const
 {
     if (group.empty())
         return GroupSet{std::wstring()};

@@ -79,9 +79,11 @@ void EditorEditing::generate_instance_component_names(const std::wstring& class_
         names[instance] = *name++;
 }
 
-std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_action(
-    const std::wstring& class_name, const std::wstring& group, const std::wstring& master_name,
-    const WorkspaceRect& rectangle, std::wstring& name) const
+std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_action(const std::wstring& class_name,
+                                                                                   const std::wstring& group,
+                                                                                   const std::wstring& master_name,
+                                                                                   const WorkspaceRect& rectangle,
+                                                                                   std::wstring& name) const
 {
     const PVNLib::ComponentManager& master = m_session.get_thumbnails_manager()->get_component_manager();
     NameMap names;
@@ -105,8 +107,8 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
         throw Zelk::StateError(
             Zelk::Strings::format(L"Unable to find created component name for the group '%ls'", group.c_str()));
     const std::wstring group_id = group.empty() ? std::wstring() : master.generate_group_id(class_name, group);
-    auto action = std::make_unique<CreateComponentAction>(&m_operations, class_name, names,
-                                                          masters, group_id, rectangle);
+    auto action =
+        std::make_unique<CreateComponentAction>(&m_operations, class_name, names, masters, group_id, rectangle);
     name = found->second;
     return action;
 }
@@ -198,8 +200,9 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
     for (const PVNLib::ConnectionPoint* point : connections)
     {
         const PVNLib::FilterComponent* owner = point->get_component();
-        ComponentConnectDisconnectAction disconnect(&m_operations, m_queries.get_group_instances(owner->get_group_name(), 1),
-                                                    *point, nullptr, nullptr, point->get_connected_component());
+        ComponentConnectDisconnectAction disconnect(&m_operations,
+                                                    m_queries.get_group_instances(owner->get_group_name(), 1), *point,
+                                                    nullptr, nullptr, point->get_connected_component());
         steps.execute(disconnect);
     }
     // Inside a group, a deleted control takes the outside connection of the group input it stood for.
@@ -214,8 +217,9 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
             if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
                 components.count(control->get_name()) == 0)
                 continue;
-            ComponentConnectDisconnectAction cut(&m_operations, m_queries.get_group_instances(owner->get_group_name(), 1),
-                                                 *input, nullptr, nullptr, input->get_connected_component());
+            ComponentConnectDisconnectAction cut(&m_operations,
+                                                 m_queries.get_group_instances(owner->get_group_name(), 1), *input,
+                                                 nullptr, nullptr, input->get_connected_component());
             steps.execute(cut);
         }
 }
@@ -363,8 +367,8 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
         if (!parent.empty())
         {
             PVNLib::ComponentManager::NameSet names;
-            master.get_counterpart_names(group, std::vector<std::wstring>(parent_instances.begin(), parent_instances.end()),
-                                         names);
+            master.get_counterpart_names(
+                group, std::vector<std::wstring>(parent_instances.begin(), parent_instances.end()), names);
             group_instances.insert(names.begin(), names.end());
         }
         auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(group_component);
@@ -436,8 +440,8 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                 if (outlet != nullptr)
                     for (PVNLib::ConnectionPoint* consumer : consumers)
                     {
-                        ComponentConnectDisconnectAction feed(&m_operations, parent_instances, *consumer, outlet, nullptr,
-                                                              &renderable);
+                        ComponentConnectDisconnectAction feed(&m_operations, parent_instances, *consumer, outlet,
+                                                              nullptr, &renderable);
                         steps.execute(feed);
                     }
             }

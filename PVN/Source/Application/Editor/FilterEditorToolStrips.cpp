@@ -111,14 +111,17 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.options_separator = place(new Controls::Bevel(right, 0), {350, 0, 352, 39}, L | T);
     // The boxes are as wide as their labels need in the window's font.
     const PVNCommon::Preferences& preferences = m_services.get_preferences();
-    m_parts.move_subtree = make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
-    m_parts.snap_to_grid = make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
+    m_parts.move_subtree =
+        make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
+    m_parts.snap_to_grid =
+        make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
 
     // The palette's own end of the strip stays at the right edge.
     const double palette_left = width - 216;
     m_parts.palette_separator = place(new Controls::Bevel(right, 0), {palette_left, 0, palette_left + 2, 39}, T | R);
-    m_parts.components = place(new Controls::DisclosureTriangle(right), {palette_left + 11, 7, palette_left + 97, 32}, T | R);
+    m_parts.components =
+        place(new Controls::DisclosureTriangle(right), {palette_left + 11, 7, palette_left + 97, 32}, T | R);
     m_parts.components->set_text(L"Components");
     m_parts.components->set_focus_order(7000007);
     auto* help = new Controls::LinkLabel(right, 0);

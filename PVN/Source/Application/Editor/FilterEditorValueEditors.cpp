@@ -58,9 +58,9 @@ template <class Run>
 bool FilterEditorForm::run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run)
 {
     const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
-    const DialogRect place = m_placement.dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()),
-                                                       screen_rect(anchor), screen_rect(*m_controls.workspace),
-                                                       displays());
+    const DialogRect place =
+        m_placement.dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()),
+                                  screen_rect(anchor), screen_rect(*m_controls.workspace), displays());
     dialog.set_bounds({place.left, place.top, place.right, place.bottom});
     const bool accepted = run();
     m_placement.dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()));

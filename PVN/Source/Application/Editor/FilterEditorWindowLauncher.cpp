@@ -15,8 +15,7 @@ void install_filter_editor_window(std::function<ApplicationResources*()> resourc
 {
     FilterEditorLauncher::install(
         [resources = std::move(resources)](Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
-                                           PVNLib::FilterCategory* category, bool& use_transparency)
-        {
+                                           PVNLib::FilterCategory* category, bool& use_transparency) {
             ServicesHost& services = ServicesHost::get();
             ApplicationResources* found = resources ? resources() : nullptr;
             if (found == nullptr)

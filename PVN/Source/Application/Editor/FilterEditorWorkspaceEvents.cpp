@@ -85,7 +85,8 @@ void EditorWorkspaceEvents::bind_workspace_events()
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
 {
-    return make_editor_selection(m_controls.workspace->get_selection_state(), m_controls.workspace->get_current_group());
+    return make_editor_selection(m_controls.workspace->get_selection_state(),
+                                 m_controls.workspace->get_current_group());
 }
 
 const std::wstring& FilterEditorForm::preview_root_name() const
@@ -211,9 +212,10 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
 
 void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
 {
-    const std::wstring before = m_preview_storage && m_preview_storage->is_locked() && m_preview_storage->get_active_root()
-                                    ? m_preview_storage->get_active_root()->get_name()
-                                    : std::wstring();
+    const std::wstring before =
+        m_preview_storage && m_preview_storage->is_locked() && m_preview_storage->get_active_root()
+            ? m_preview_storage->get_active_root()->get_name()
+            : std::wstring();
     if (before == name)
         return;
     // Undone, the view shows the component locked before; redone, the one locked now. The lock itself leaves the

@@ -40,7 +40,8 @@ constexpr std::int32_t PROJECT_ROOTS = 2;
 class RootModeGuard
 {
 public:
-    RootModeGuard(PVNLib::FilterStorage& storage, std::int32_t mode) : m_storage(storage), m_saved(storage.get_root_mode())
+    RootModeGuard(PVNLib::FilterStorage& storage, std::int32_t mode)
+        : m_storage(storage), m_saved(storage.get_root_mode())
     {
         storage.set_root_mode(mode);
     }
@@ -105,11 +106,10 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, ServicesHost& services
         // A root remembers whether it was open in this dialog; the main window's tree keeps its own states.
         m_tree->m_expand_state_change_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_expand_state_change));
-        Controls::PushButton* save =
-            add_button(L"Save", {233, 227, 308, 251}, 1, 0, [this] {
-                if (confirm())
-                    close(RESULT_OK);
-            });
+        Controls::PushButton* save = add_button(L"Save", {233, 227, 308, 251}, 1, 0, [this] {
+            if (confirm())
+                close(RESULT_OK);
+        });
         save->set_anchors(ANCHOR_BUTTON);
         get_form().set_default_button(save);
         add_button(L"Cancel", {315, 227, 390, 251}, 2, RESULT_CANCEL)->set_anchors(ANCHOR_BUTTON);

@@ -47,10 +47,22 @@ const MessageLog::Message& MessageLog::at(std::int32_t index) const
     return m_messages[static_cast<std::size_t>(index)];
 }
 
-const std::wstring& MessageLog::get_text(std::int32_t index) const { return at(index).text; }
-std::int32_t MessageLog::get_kind(std::int32_t index) const { return at(index).kind; }
-const std::wstring& MessageLog::get_component_name(std::int32_t index) const { return at(index).component; }
-std::int32_t MessageLog::get_line(std::int32_t index) const { return at(index).line; }
+const std::wstring& MessageLog::get_text(std::int32_t index) const
+{
+    return at(index).text;
+}
+std::int32_t MessageLog::get_kind(std::int32_t index) const
+{
+    return at(index).kind;
+}
+const std::wstring& MessageLog::get_component_name(std::int32_t index) const
+{
+    return at(index).component;
+}
+std::int32_t MessageLog::get_line(std::int32_t index) const
+{
+    return at(index).line;
+}
 
 void MessageLog::clear()
 {

@@ -211,18 +211,17 @@ void PropertyChangeCommand::change_item(PVNLib::FilterItem& item, const PVNLib::
             proxy_pass(*component, old_value, new_value, forward, steps, main);
         else
         {
-            PropertyChangeAction change(m_context.form,
-                                        change_instances(*m_context.manager, component->get_group_name(), flags),
-                                        *component, old_value, new_value, forward && is_renderable(*component),
-                                        BaseAction::NotApplied);
+            PropertyChangeAction change(
+                m_context.form, change_instances(*m_context.manager, component->get_group_name(), flags), *component,
+                old_value, new_value, forward && is_renderable(*component), BaseAction::NotApplied);
             steps.run(change, main);
         }
         if (proxy != nullptr && (has_attribute(flags, AFFECT_PROXY_NAME) || has_attribute(flags, PROXY_PROPERTY)))
         {
             PVNLib::RenderableComponent* group = proxy->get_component();
             if (group == nullptr || !group->is_a_group())
-                throw Zelk::RuntimeError(Zelk::Strings::format(
-                    L"Component %ls is not a group", group != nullptr ? group->get_name().c_str() : L""));
+                throw Zelk::RuntimeError(Zelk::Strings::format(L"Component %ls is not a group",
+                                                               group != nullptr ? group->get_name().c_str() : L""));
             update_group_class_from_interface(group->get_name(), steps, main);
         }
         return;
@@ -241,8 +240,7 @@ void PropertyChangeCommand::change_item(PVNLib::FilterItem& item, const PVNLib::
 }
 
 void PropertyChangeCommand::proxy_pass(PVNLib::FilterComponent& control, const PVNLib::Property& old_value,
-                                       const PVNLib::Property& new_value, bool forward, Steps& steps,
-                                       BatchAction& main)
+                                       const PVNLib::Property& new_value, bool forward, Steps& steps, BatchAction& main)
 {
     if (m_context.initial == nullptr)
         throw Zelk::StateError(L"Missing initial properties list.");
@@ -262,7 +260,8 @@ void PropertyChangeCommand::proxy_pass(PVNLib::FilterComponent& control, const P
         const FilterEditorOperations::GroupSet parent{group->get_group_name()};
         if (required_changed && point->has_connected_component() && !point->has_samplable_source())
         {
-            ComponentConnectDisconnectAction cut(m_context.form, parent, *point, nullptr, nullptr, point->get_connected_component());
+            ComponentConnectDisconnectAction cut(m_context.form, parent, *point, nullptr, nullptr,
+                                                 point->get_connected_component());
             steps.run(cut, main);
         }
         const auto snapshot = m_context.initial->find(point);
@@ -283,7 +282,8 @@ void PropertyChangeCommand::proxy_pass(PVNLib::FilterComponent& control, const P
                         form->set_connection_point_property(owner, name, property, forward, false, &parent);
             });
         }
-        PVNLib::PropertiesList after{new_value, point->get_property(point->get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY)};
+        PVNLib::PropertiesList after{new_value,
+                                     point->get_property(point->get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY)};
         point->get_properties(after, PVNLib::PROPERTY_INTERFACE_ALL);
         PropertyChangeAction change(m_context.form, parent, *group, name, snapshot->second, after, forward,
                                     BaseAction::Applied);
@@ -310,8 +310,9 @@ void PropertyChangeCommand::other_properties_pass(PVNLib::FilterItem& item, cons
     const FilterEditorOperations::GroupSet groups = change_instances(*m_context.manager, owner->get_group_name(), 0);
     for (const PVNLib::Property& before : snapshot->second)
     {
-        auto found = std::find_if(current.begin(), current.end(),
-                                  [&](const PVNLib::Property& property) { return property.get_name() == before.get_name(); });
+        auto found = std::find_if(current.begin(), current.end(), [&](const PVNLib::Property& property) {
+            return property.get_name() == before.get_name();
+        });
         if (found == current.end())
         {
             if (has_attribute(flags, PROXY_PROPERTY))
@@ -333,13 +334,12 @@ void PropertyChangeCommand::other_properties_pass(PVNLib::FilterItem& item, cons
         current.erase(found);
     }
     if (!current.empty() && !has_attribute(flags, PROXY_PROPERTY))
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Not all the properties from the properties list were handled, filter item %p('%ls').",
-                                  static_cast<const void*>(&item), Zelk::describe_object(&item).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Not all the properties from the properties list were handled, filter item %p('%ls').",
+            static_cast<const void*>(&item), Zelk::describe_object(&item).c_str()));
 }
 
-void PropertyChangeCommand::update_presets(const std::vector<PVNLib::Preset>& copies, Steps& steps,
-                                           BatchAction& outer)
+void PropertyChangeCommand::update_presets(const std::vector<PVNLib::Preset>& copies, Steps& steps, BatchAction& outer)
 {
     PVNLib::FilterInfo& filter = *m_context.filter;
     for (std::uint32_t number = 0; number < filter.get_presets_count(); ++number)
@@ -433,7 +433,8 @@ void PropertyChangeCommand::disconnect_component_inputs(PVNLib::FilterComponent&
         if (point->is_visible() && point->has_connected_component() &&
             !point->get_connected_component()->is_service_component())
         {
-            ComponentConnectDisconnectAction cut(m_context.form, groups, *point, nullptr, nullptr, point->get_connected_component());
+            ComponentConnectDisconnectAction cut(m_context.form, groups, *point, nullptr, nullptr,
+                                                 point->get_connected_component());
             steps.run(cut, batch);
         }
 }
@@ -482,8 +483,9 @@ void PropertyChangeCommand::wrap_and_add(BatchAction& main, const std::vector<PV
         ControlsOrderChangeAction order_change(m_context.form, *order, current, automatic, automatic);
         steps.run(order_change, *last);
     }
-    const BaseAction& step = last ? static_cast<const BaseAction&>(*last)
-                                  : outer ? static_cast<const BaseAction&>(*outer) : static_cast<const BaseAction&>(main);
+    const BaseAction& step = last    ? static_cast<const BaseAction&>(*last)
+                             : outer ? static_cast<const BaseAction&>(*outer)
+                                     : static_cast<const BaseAction&>(main);
     m_context.undo->add(step);
 }
 

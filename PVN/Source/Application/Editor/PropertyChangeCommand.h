@@ -99,8 +99,8 @@ private:
                      bool forward, Steps& steps, BatchAction& main, std::wstring& shown);
     void proxy_pass(PVNLib::FilterComponent& control, const PVNLib::Property& old_value,
                     const PVNLib::Property& new_value, bool forward, Steps& steps, BatchAction& main);
-    void other_properties_pass(PVNLib::FilterItem& item, const PVNLib::Property& old_value, bool forward,
-                               Steps& steps, BatchAction& outer);
+    void other_properties_pass(PVNLib::FilterItem& item, const PVNLib::Property& old_value, bool forward, Steps& steps,
+                               BatchAction& outer);
     void update_presets(const std::vector<PVNLib::Preset>& copies, Steps& steps, BatchAction& outer);
     void disconnect_component_inputs(PVNLib::FilterComponent& component, Steps& steps, BatchAction& batch);
     void update_group_class_from_interface(const std::wstring& group, Steps& steps, BatchAction& batch);

@@ -142,7 +142,8 @@ void AddInputForm::on_measure(Controls::MeasureItemEventArgs& arguments)
 void AddInputForm::on_draw(Controls::DrawItemEventArgs& arguments)
 {
     const bool row = arguments.index >= 0 && static_cast<std::size_t>(arguments.index) < ROW_COUNT;
-    m_painter.paint(*m_types, arguments, row ? category_of(static_cast<std::size_t>(arguments.index)) : InputGroups::MAP,
+    m_painter.paint(*m_types, arguments,
+                    row ? category_of(static_cast<std::size_t>(arguments.index)) : InputGroups::MAP,
                     row ? TYPE_ROWS[arguments.index].text : L"");
 }
 

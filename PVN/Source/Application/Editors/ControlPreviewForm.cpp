@@ -69,9 +69,9 @@ const wchar_t* const LIST_ITEMS[4][3] = {{L"Left", L"Center", L"Right"},
                                          {L"Top", L"Center", L"Bottom"},
                                          {L"Fit", L"Stretch", L"Fill"},
                                          {L"None", L"Repeat", L"Mirror"}};
-const wchar_t* const LIST_ERRORS[4] = {L"Invalid horizontal anchor list index = %d",
-                                       L"Invalid vertical anchor list index = %d",
-                                       L"Invalid placement mode list index = %d", L"Invalid tiling mode list index = %d"};
+const wchar_t* const LIST_ERRORS[4] = {
+    L"Invalid horizontal anchor list index = %d", L"Invalid vertical anchor list index = %d",
+    L"Invalid placement mode list index = %d", L"Invalid tiling mode list index = %d"};
 
 Controls::ControlRect box(double x, double y, double w, double h)
 {
@@ -82,10 +82,14 @@ std::int32_t* placement_field(Controls::MapImagePlacement& placement, std::int32
 {
     switch (index)
     {
-    case 0: return &placement.horizontal_anchor;
-    case 1: return &placement.vertical_anchor;
-    case 2: return &placement.placement_mode;
-    default: return &placement.tiling_mode;
+    case 0:
+        return &placement.horizontal_anchor;
+    case 1:
+        return &placement.vertical_anchor;
+    case 2:
+        return &placement.placement_mode;
+    default:
+        return &placement.tiling_mode;
     }
 }
 
@@ -212,12 +216,14 @@ void ControlPreviewForm::build(Controls::Control*)
 
     DialogLayout::create_separator(m_panel, WIDTH, HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
     const double buttons_top = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM + 12;
-    m_cancel = DialogLayout::create_button(
-        m_panel, L"Cancel", box(WIDTH - 10 - DialogLayout::BUTTON_WIDTH, buttons_top, DialogLayout::BUTTON_WIDTH,
-                                DialogLayout::BUTTON_HEIGHT), 2);
-    m_ok = DialogLayout::create_button(
-        m_panel, L"OK", box(WIDTH - 10 - DialogLayout::BUTTON_WIDTH - DialogLayout::BUTTON_STEP, buttons_top,
-                            DialogLayout::BUTTON_WIDTH, DialogLayout::BUTTON_HEIGHT), 1);
+    m_cancel = DialogLayout::create_button(m_panel, L"Cancel",
+                                           box(WIDTH - 10 - DialogLayout::BUTTON_WIDTH, buttons_top,
+                                               DialogLayout::BUTTON_WIDTH, DialogLayout::BUTTON_HEIGHT),
+                                           2);
+    m_ok = DialogLayout::create_button(m_panel, L"OK",
+                                       box(WIDTH - 10 - DialogLayout::BUTTON_WIDTH - DialogLayout::BUTTON_STEP,
+                                           buttons_top, DialogLayout::BUTTON_WIDTH, DialogLayout::BUTTON_HEIGHT),
+                                       1);
     m_ok->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_ok));
     m_cancel->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_cancel));
     m_form->set_default_button(m_ok);
@@ -225,8 +231,7 @@ void ControlPreviewForm::build(Controls::Control*)
     m_form->m_key_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_key_up));
     m_form->m_alt_key_down_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_alt_key_down));
-    m_form->m_alt_key_up_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_alt_key_up));
+    m_form->m_alt_key_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_alt_key_up));
     DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
 }
 
@@ -604,12 +609,23 @@ void ControlPreviewForm::on_context_menu(Controls::ContextMenuEventArgs& argumen
                                    static_cast<double>(static_cast<std::int32_t>(view.height) / 2)};
     switch (chosen->get_identifier())
     {
-    case 1: m_preview->zoom_in(centre); break;
-    case 2: m_preview->zoom_out(centre); break;
-    case 3: m_preview->reset_zoom(); break;
-    case 4: m_preview->zoom_to_fit(); break;
-    case 5: set_show_original(!m_show_original); break;
-    default: break;
+    case 1:
+        m_preview->zoom_in(centre);
+        break;
+    case 2:
+        m_preview->zoom_out(centre);
+        break;
+    case 3:
+        m_preview->reset_zoom();
+        break;
+    case 4:
+        m_preview->zoom_to_fit();
+        break;
+    case 5:
+        set_show_original(!m_show_original);
+        break;
+    default:
+        break;
     }
 }
 
@@ -706,7 +722,8 @@ void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
     if (!m_storage || arguments.item.tag != m_storage->get_generation() || m_show_original)
         return;
     if (arguments.result == PVNLib::RenderResult::done)
-        m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
+        m_preview->fetch_rendered_blocks(
+            Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
     if (m_rendering_manager->is_rendering_complete())
         m_preview->invalidate();
 }

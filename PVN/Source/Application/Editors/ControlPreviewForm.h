@@ -74,7 +74,8 @@ public:
 
     // Runs the dialog for the map control that edits the control component `name`; true for OK. The list
     // changes are in the control already when it returns. StateError when the control has no image.
-    bool execute(const std::wstring& name, Controls::MappableControl& control, const PVNLib::RenderingSettings& settings);
+    bool execute(const std::wstring& name, Controls::MappableControl& control,
+                 const PVNLib::RenderingSettings& settings);
     // While executing and showing the render: stops it before the owner changes the filter, and restarts it
     // afterwards.
     void stop_preview_rendering();

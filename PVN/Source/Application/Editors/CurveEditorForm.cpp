@@ -44,7 +44,7 @@ namespace
 constexpr double WIDTH = 536;
 constexpr double HEIGHT = 563;
 constexpr std::int32_t HELP_TOPIC = 42;
-const wchar_t* const CONTINUATION_NAMES[6] = {L"Border Values", L"Extrapolation", L"Mirror",
+const wchar_t* const CONTINUATION_NAMES[6] = {L"Border Values", L"Extrapolation",   L"Mirror",
                                               L"Repeat",        L"Relative Repeat", L"Zero"};
 // The forward-delete key and Insert as the key records carry them.
 constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
@@ -75,9 +75,12 @@ CurveEditorForm::CurveEditorForm(Controls::Control* parent, ServicesHost& servic
     if (m_images_folder.empty())
         m_images_folder = m_services.get_resource_path(L"");
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
-    try {
+    try
+    {
         build();
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_form->release();
         m_undo_list->release();
         throw;
@@ -132,8 +135,7 @@ void CurveEditorForm::build()
     {
         m_tool_selector->set_segment_text(segment, L"", tools[segment][1]);
         m_tool_selector->set_segment_image(segment, picture(tools[segment][0], L".bmp"));
-        m_tool_selector->set_segment_disabled_image(segment,
-                                                    picture(tools[segment][0], L"Disabled.png"));
+        m_tool_selector->set_segment_disabled_image(segment, picture(tools[segment][0], L"Disabled.png"));
     }
     m_tool_selector->set_focus_order(3);
     m_tool_selector->set_visible(true);
@@ -142,7 +144,8 @@ void CurveEditorForm::build()
     m_add_button = DialogLayout::create_button(m_panel, L"Add Point", box(324, 11, 91, 25), 7);
     m_add_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_add_button));
     m_delete_button = DialogLayout::create_button(m_panel, L"Delete Point", box(422, 11, 103, 25), 8);
-    m_delete_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_delete_button));
+    m_delete_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_delete_button));
 
     m_curve_area = new Controls::CustomPanel(m_panel);
     m_curve_area->set_bounds(box(11, 47, 514, 338));
@@ -156,20 +159,23 @@ void CurveEditorForm::build()
     m_curve_editor->set_continuation_margin(0.3125);
     m_curve_editor->set_focus_order(4);
     m_curve_editor->set_visible(true);
-    m_curve_editor->on_curve_change.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_curve_change));
+    m_curve_editor->on_curve_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_curve_change));
     m_curve_editor->on_selection_changing.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_changing));
     m_curve_editor->on_selection_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_change));
     m_curve_editor->on_point_change_start.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change_start));
-    m_curve_editor->on_point_change.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change));
+    m_curve_editor->on_point_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change));
     m_curve_editor->on_add_point.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_add_point));
     m_curve_editor->on_delete_points.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_delete_points));
     m_curve_editor->on_inspection_point_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_inspection_change));
-    m_curve_editor->on_zoom_change.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_zoom_change));
+    m_curve_editor->on_zoom_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_zoom_change));
     m_curve_editor->on_finish_owner_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_finish_owner_change));
     m_curve_editor->m_context_menu_event.set_handler(
@@ -178,7 +184,9 @@ void CurveEditorForm::build()
     {
         const Controls::SuppressedEvent muted(m_tool_selector->change_event);
         const int32_t tool = m_curve_editor->get_tool_mode();
-        m_tool_selector->set_selected_segment(tool == Controls::CURVE_TOOL_PAN ? 1 : tool == Controls::CURVE_TOOL_ZOOM ? 2 : 0);
+        m_tool_selector->set_selected_segment(tool == Controls::CURVE_TOOL_PAN    ? 1
+                                              : tool == Controls::CURVE_TOOL_ZOOM ? 2
+                                                                                  : 0);
     }
     m_tool_selector->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_tool));
 
@@ -263,15 +271,17 @@ bool CurveEditorForm::execute(Controls::CurveControl& control)
     const auto* value = dynamic_cast<const CurveDefinitionValue*>(control.get_curve());
     const PVNLib::CurveDefinition copy = value != nullptr ? value->get_definition() : PVNLib::CurveDefinition();
     m_curve_control = &control;
-    try {
+    try
+    {
         m_curve_editor->set_curve(copy);
         const PVNLib::CurveDefinition& curve = m_curve_editor->get_curve();
         if (curve.is_periodic() && curve.get_left_continuation_type() != 3)
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid left continuation type %d for the seamless curve",
                                                             static_cast<int>(curve.get_left_continuation_type())));
         if (curve.is_periodic() && curve.get_right_continuation_type() != 3)
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid right continuation type %d for the seamless curve",
-                                                            static_cast<int>(curve.get_right_continuation_type())));
+            throw Zelk::ArgumentError(
+                Zelk::Strings::format(L"Invalid right continuation type %d for the seamless curve",
+                                      static_cast<int>(curve.get_right_continuation_type())));
         m_continuation_locked = curve.get_left_continuation_type() == curve.get_right_continuation_type();
         show_lock_state();
         update_continuation_controls();
@@ -280,7 +290,9 @@ bool CurveEditorForm::execute(Controls::CurveControl& control)
         const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
         m_curve_control = nullptr;
         return result == ModalForm::RESULT_OK;
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_curve_control = nullptr;
         throw;
     }
@@ -353,8 +365,11 @@ void CurveEditorForm::add_point_with(const AddPointInfo& info)
     const Controls::CurveSelection& selection = m_curve_editor->get_selection();
     CurveEditorBatchAction batch(this, BaseAction::NotApplied);
     batch.add(AddControlPointAction(this, info));
-    batch.add(CurveSelectionChangeAction(this, {selection.get_code(), selection.get_indices(), Controls::CURVE_HIT_POINT,
-                                                {info.index}, m_curve_editor->get_offset()}));
+    batch.add(CurveSelectionChangeAction(this, {selection.get_code(),
+                                                selection.get_indices(),
+                                                Controls::CURVE_HIT_POINT,
+                                                {info.index},
+                                                m_curve_editor->get_offset()}));
     perform(batch);
 }
 
@@ -371,8 +386,9 @@ void CurveEditorForm::delete_points_with(const DeletePointInfo& info)
 {
     const Controls::CurveSelection& selection = m_curve_editor->get_selection();
     CurveEditorBatchAction batch(this, BaseAction::NotApplied);
-    batch.add(CurveSelectionChangeAction(this, {selection.get_code(), selection.get_indices(), Controls::CURVE_HIT_EMPTY,
-                                                {}, m_curve_editor->get_offset()}));
+    batch.add(CurveSelectionChangeAction(
+        this,
+        {selection.get_code(), selection.get_indices(), Controls::CURVE_HIT_EMPTY, {}, m_curve_editor->get_offset()}));
     batch.add(DeleteControlPointAction(this, info));
     perform(batch);
 }
@@ -420,8 +436,8 @@ void CurveEditorForm::redo()
 {
     m_point_panel->finish_field_session();
     if (Controls::Edit* field = focused_text_field())
-        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected edit control type %ls.",
-                                                     Zelk::describe_object(field).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unexpected edit control type %ls.", Zelk::describe_object(field).c_str()));
     if (m_undo_list->can_redo())
         m_undo_list->redo();
 }
@@ -487,14 +503,18 @@ void CurveEditorForm::on_continuation(Controls::ControlNotificationEventArgs& ar
     const int32_t left = curve.get_left_continuation_type();
     const int32_t right = curve.get_right_continuation_type();
     CurveContinuationChange change{left, left, right, right};
-    if (combo == m_left_continuation) {
+    if (combo == m_left_continuation)
+    {
         change.new_left = index;
-        if (m_continuation_locked) {
+        if (m_continuation_locked)
+        {
             const Controls::SuppressedEvent muted(m_right_continuation->change_event);
             m_right_continuation->set_selected_index(index);
             change.new_right = index;
         }
-    } else {
+    }
+    else
+    {
         change.new_right = index;
     }
     CurveContinuationChangeAction action(this, change);
@@ -504,7 +524,8 @@ void CurveEditorForm::on_continuation(Controls::ControlNotificationEventArgs& ar
 void CurveEditorForm::on_lock(Controls::ControlNotificationEventArgs&)
 {
     m_continuation_locked = !m_continuation_locked;
-    if (m_continuation_locked && m_left_continuation->get_selected_index() != m_right_continuation->get_selected_index())
+    if (m_continuation_locked &&
+        m_left_continuation->get_selected_index() != m_right_continuation->get_selected_index())
         m_right_continuation->set_selected_index(m_left_continuation->get_selected_index());
     show_lock_state();
     (m_continuation_locked ? m_lock_button : m_unlock_button)->set_focus();
@@ -531,7 +552,8 @@ void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
 void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
     m_point_panel->finish_field_session();
-    if (m_undo_list->is_locked() || m_curve_editor->is_point_change_open()) {
+    if (m_undo_list->is_locked() || m_curve_editor->is_point_change_open())
+    {
         arguments.can_close = false;
         return;
     }
@@ -540,7 +562,8 @@ void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     const std::uint32_t answer = PVN::show_message_box(
         get_window_handle(m_form.get()), L"Are you sure you want to cancel changes?", MESSAGE_BUTTONS_YES_NO,
         MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    if (answer != PVNCommon::MESSAGE_RESULT_YES) {
+    if (answer != PVNCommon::MESSAGE_RESULT_YES)
+    {
         arguments.can_close = false;
         m_accepted = false;
     }
@@ -551,37 +574,62 @@ void CurveEditorForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     Controls::KeyboardEvent& event = arguments.event;
     const std::int32_t key = event.key;
     bool handled = true;
-    if (key == 27 && no_modifier(event)) {
+    if (key == 27 && no_modifier(event))
+    {
         m_accepted = false;
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
-    } else if (key == 32) {
+    }
+    else if (key == 32)
+    {
         m_curve_editor->set_pan_key_down(true);
-    } else if (command(event) && (key == '+' || key == '=')) {
+    }
+    else if (command(event) && (key == '+' || key == '='))
+    {
         m_curve_editor->zoom_in(curve_area_centre());
-    } else if (command(event) && key == '-') {
+    }
+    else if (command(event) && key == '-')
+    {
         m_curve_editor->zoom_out(curve_area_centre());
-    } else if (command(event) && key == '0') {
+    }
+    else if (command(event) && key == '0')
+    {
         m_curve_editor->reset_zoom();
-    } else if (command(event) && (key == 'Y' || (key == 'Z' && event.is_shift_down()))) {
+    }
+    else if (command(event) && (key == 'Y' || (key == 'Z' && event.is_shift_down())))
+    {
         // Ctrl+Shift+Z redoes as Ctrl+Y does. Handled only when a step was redone; a text field keeps the key.
         handled = can_redo();
         if (handled)
             redo();
-    } else if (command(event) && key == 'Z') {
+    }
+    else if (command(event) && key == 'Z')
+    {
         handled = can_undo();
         if (handled)
             undo();
-    } else if (no_modifier(event) && key == 'H') {
+    }
+    else if (no_modifier(event) && key == 'H')
+    {
         m_tool_selector->set_selected_segment(1);
-    } else if (no_modifier(event) && key == 'S') {
+    }
+    else if (no_modifier(event) && key == 'S')
+    {
         m_tool_selector->set_selected_segment(0);
-    } else if (no_modifier(event) && key == 'Z') {
+    }
+    else if (no_modifier(event) && key == 'Z')
+    {
         m_tool_selector->set_selected_segment(2);
-    } else if (no_modifier(event) && key == KEY_INSERT) {
+    }
+    else if (no_modifier(event) && key == KEY_INSERT)
+    {
         add_point();
-    } else if (no_modifier(event) && key == KEY_FORWARD_DELETE) {
+    }
+    else if (no_modifier(event) && key == KEY_FORWARD_DELETE)
+    {
         delete_points();
-    } else {
+    }
+    else
+    {
         handled = false;
     }
     if (event.is_shift_down())
@@ -645,12 +693,16 @@ void CurveEditorForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
     Zelk::ReleaseGuard guard(menu);
     const Controls::CurveSelection& selection = m_curve_editor->get_selection();
     const int32_t kind = selection.get_code();
-    if (kind == Controls::CURVE_HIT_POINT || kind == Controls::CURVE_HIT_MULTIPLE) {
+    if (kind == Controls::CURVE_HIT_POINT || kind == Controls::CURVE_HIT_MULTIPLE)
+    {
         Controls::MenuItem* items[4] = {menu.add_item(L"Corner", 1, true, 1), menu.add_item(L"Cusp", 2, true, 1),
-                                        menu.add_item(L"Smooth", 3, true, 1), menu.add_item(L"Symmetrical", 4, true, 1)};
-        if (kind == Controls::CURVE_HIT_POINT) {
+                                        menu.add_item(L"Smooth", 3, true, 1),
+                                        menu.add_item(L"Symmetrical", 4, true, 1)};
+        if (kind == Controls::CURVE_HIT_POINT)
+        {
             const uint32_t type = m_curve_editor->get_selected_point().get_type();
-            if (m_curve_editor->is_selected_point_at_boundary()) {
+            if (m_curve_editor->is_selected_point_at_boundary())
+            {
                 if (type == 1)
                     throw Zelk::LogicError(L"Boundary point cannot be smooth");
                 if (type == 3)
@@ -665,7 +717,9 @@ void CurveEditorForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
         menu.add_item(L"Add Point", L"Ins", 5)->set_enabled(m_curve_editor->has_inspection_point());
         menu.add_item(kind == Controls::CURVE_HIT_MULTIPLE ? L"Delete Points" : L"Delete Point", L"Del", 6)
             ->set_enabled(m_curve_editor->can_delete_selected());
-    } else {
+    }
+    else
+    {
         menu.add_item(L"Add Point", L"Ins", 5)->set_enabled(m_curve_editor->has_inspection_point());
         menu.add_item(L"Delete Point", L"Del", 6)->set_enabled(false);
     }
@@ -674,13 +728,26 @@ void CurveEditorForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
     const Controls::MenuItem* chosen = menu.popup(at.x, at.y);
     if (chosen == nullptr)
         return;
-    switch (chosen->get_identifier()) {
-    case 1: convert_selected_points(0); break;
-    case 2: convert_selected_points(2); break;
-    case 3: convert_selected_points(1); break;
-    case 4: convert_selected_points(3); break;
-    case 5: add_point(); break;
-    case 6: delete_points(); break;
+    switch (chosen->get_identifier())
+    {
+    case 1:
+        convert_selected_points(0);
+        break;
+    case 2:
+        convert_selected_points(2);
+        break;
+    case 3:
+        convert_selected_points(1);
+        break;
+    case 4:
+        convert_selected_points(3);
+        break;
+    case 5:
+        add_point();
+        break;
+    case 6:
+        delete_points();
+        break;
     default:
         throw Zelk::StateError(Zelk::Strings::format(L"Invalid presets popup menu item (%i).",
                                                      static_cast<int>(chosen->get_identifier())));

@@ -45,7 +45,8 @@ class CurveEditorForm : public Zelk::Object, public Zelk::Features::NonCopyable,
 public:
     // The cursors of the curve area come from the images folder (the application's resources when empty); the
     // tool pictures and help come from the services.
-    CurveEditorForm(Controls::Control* parent, ServicesHost& services, const std::wstring& images_folder = std::wstring());
+    CurveEditorForm(Controls::Control* parent, ServicesHost& services,
+                    const std::wstring& images_folder = std::wstring());
     ~CurveEditorForm() override;
     void release() override;
     void dispose() override;

@@ -153,13 +153,16 @@ void CurvePointPanel::update(Controls::ChildControl* except)
     m_empty_group->set_visible(kind == Controls::CURVE_HIT_EMPTY);
     m_point_group->set_visible(selection.is_points());
     m_handle_group->set_visible(selection.is_handle());
-    if (selection.is_points()) {
+    if (selection.is_points())
+    {
         const bool multiple = kind == Controls::CURVE_HIT_MULTIPLE;
-        if (multiple != m_multiple_shown) {
+        if (multiple != m_multiple_shown)
+        {
             m_point_group->set_text(multiple ? L"Selected: Multiple Points" : L"Selected: Control Point");
             m_multiple_shown = multiple;
         }
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
+        {
             m_position_labels[i]->set_visible(!multiple);
             m_offset_labels[i]->set_visible(multiple);
         }
@@ -167,7 +170,8 @@ void CurvePointPanel::update(Controls::ChildControl* except)
         m_position_y->set_visible(!multiple);
         m_offset_x->set_visible(multiple);
         m_offset_y->set_visible(multiple);
-        if (m_point_type != except) {
+        if (m_point_type != except)
+        {
             const bool boundary = is_boundary_selection();
             const Controls::SuppressedEvent muted(m_point_type->change_event);
             m_point_type->clear();
@@ -175,7 +179,8 @@ void CurvePointPanel::update(Controls::ChildControl* except)
                 m_point_type->add_item(ITEM_NAMES[i]);
             int32_t shared = -1;
             bool same = true;
-            for (uint64_t index : selection.get_indices()) {
+            for (uint64_t index : selection.get_indices())
+            {
                 const int32_t type = static_cast<int32_t>(m_editor->get_point(index).get_type());
                 if (boundary && type == 1)
                     throw Zelk::LogicError(L"Boundary point cannot be smooth");
@@ -193,20 +198,25 @@ void CurvePointPanel::update(Controls::ChildControl* except)
                         item = i;
             m_point_type->set_selected_index(item);
         }
-        if (multiple) {
+        if (multiple)
+        {
             const Controls::CurveOffset& offset = m_editor->get_offset();
             quietly(m_offset_x, except, [&](auto& f) { f.set_real_value(std::clamp(offset.x, -1.0, 1.0)); });
             quietly(m_offset_y, except, [&](auto& f) { f.set_real_value(std::clamp(offset.y, -1.0, 1.0)); });
-        } else {
+        }
+        else
+        {
             const PVNLib::CurveVector& position = m_editor->get_selected_point().get_position();
             quietly(m_position_x, except, [&](auto& f) { f.set_real_value(position.x); });
             quietly(m_position_y, except, [&](auto& f) { f.set_real_value(position.y); });
         }
-    } else if (selection.is_handle()) {
+    }
+    else if (selection.is_handle())
+    {
         const PVNLib::ControlPoint& point = m_editor->get_selected_point();
         const PVNLib::CurveVector& position = point.get_position();
-        const bool left = kind == Controls::CURVE_HIT_FIRST_HANDLE ? !point.is_left_handle_second()
-                                                                    : point.is_left_handle_second();
+        const bool left =
+            kind == Controls::CURVE_HIT_FIRST_HANDLE ? !point.is_left_handle_second() : point.is_left_handle_second();
         const PVNLib::CurveVector handle =
             kind == Controls::CURVE_HIT_FIRST_HANDLE ? point.get_handle1() : point.get_handle2();
         double theta = std::atan2(handle.y, handle.x) * 180 / std::numbers::pi;
@@ -214,7 +224,8 @@ void CurvePointPanel::update(Controls::ChildControl* except)
             theta += 360;
         const double length = std::hypot(handle.x, handle.y);
         double shown = theta;
-        switch (point.get_type()) {
+        switch (point.get_type())
+        {
         case PVNLib::Smooth:
         case PVNLib::Symmetrical:
             quietly(m_polar_angle, except, [&](auto& f) { f.set_real_range(0, 360); });
@@ -224,11 +235,14 @@ void CurvePointPanel::update(Controls::ChildControl* except)
             quietly(m_polar_angle, except, [&](auto& f) { f.set_real_range(-90, 90); });
             if (theta >= 270)
                 theta -= 360;
-            if (left) {
+            if (left)
+            {
                 quietly(m_handle_x, except, [&](auto& f) { f.set_real_range(position.x - 10, position.x); });
                 const double t = theta == -90 ? 270 : theta;
                 shown = t == 0 ? 0 : 180 - t;
-            } else {
+            }
+            else
+            {
                 quietly(m_handle_x, except, [&](auto& f) { f.set_real_range(position.x, position.x + 10); });
                 shown = theta;
             }
@@ -257,10 +271,12 @@ double CurvePointPanel::get_handle_direction() const
             Zelk::Strings::format(L"Invalid hit test code = %d", static_cast<int>(selection.get_code())));
     const PVNLib::ControlPoint& point = m_editor->get_selected_point();
     const double angle = m_polar_angle->get_real_value();
-    switch (point.get_type()) {
-    case PVNLib::Cusp: {
+    switch (point.get_type())
+    {
+    case PVNLib::Cusp:
+    {
         const bool left = selection.get_code() == Controls::CURVE_HIT_FIRST_HANDLE ? !point.is_left_handle_second()
-                                                                                    : point.is_left_handle_second();
+                                                                                   : point.is_left_handle_second();
         return (left ? 180 - angle : angle) * std::numbers::pi / 180;
     }
     case PVNLib::Smooth:
@@ -280,7 +296,8 @@ void CurvePointPanel::on_point_type(Controls::ControlNotificationEventArgs&)
     if (index < 0)
         return;
     if (index >= 4)
-        throw Zelk::StateError(Zelk::Strings::format(L"Invalid selection index = %d in control point type list", index));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Invalid selection index = %d in control point type list", index));
     m_host.convert_selected_points(ITEM_TYPES[index]);
 }
 
@@ -295,15 +312,22 @@ bool CurvePointPanel::is_field_changing(Controls::ChildControl* field) const
 
 void CurvePointPanel::apply_field(Controls::ChildControl* field)
 {
-    if (field == m_position_x || field == m_position_y) {
+    if (field == m_position_x || field == m_position_y)
+    {
         m_editor->set_selected_point_position({m_position_x->get_real_value(), m_position_y->get_real_value()});
-    } else if (field == m_offset_x || field == m_offset_y) {
+    }
+    else if (field == m_offset_x || field == m_offset_y)
+    {
         m_editor->move_selected_points({m_offset_x->get_real_value(), m_offset_y->get_real_value()});
-    } else if (field == m_handle_x || field == m_handle_y) {
+    }
+    else if (field == m_handle_x || field == m_handle_y)
+    {
         const PVNLib::CurveVector& position = m_editor->get_selected_point().get_position();
         m_editor->set_selected_handle(
             {m_handle_x->get_real_value() - position.x, m_handle_y->get_real_value() - position.y});
-    } else if (field == m_polar_angle || field == m_length) {
+    }
+    else if (field == m_polar_angle || field == m_length)
+    {
         const double phi = get_handle_direction();
         const double length = m_length->get_real_value();
         m_editor->set_selected_handle({length * std::cos(phi), length * std::sin(phi)});
@@ -313,9 +337,12 @@ void CurvePointPanel::apply_field(Controls::ChildControl* field)
 template <class Step>
 void CurvePointPanel::in_field_session(Controls::ChildControl* field, Step&& step)
 {
-    try {
+    try
+    {
         step();
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (m_editing_field == field)
             abandon_field_session();
         throw;
@@ -325,21 +352,30 @@ void CurvePointPanel::in_field_session(Controls::ChildControl* field, Step&& ste
 void CurvePointPanel::abandon_field_session() noexcept
 {
     // Each step is tried on its own, so that one that fails leaves the others done.
-    try {
+    try
+    {
         if (m_editing_field != nullptr && m_undo_list->get_locking_control() == m_editing_field)
             m_undo_list->end_editing_session(m_editing_field);
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         Zelk::Kernel::report_exception(error);
     }
-    try {
+    try
+    {
         m_editor->cancel_point_change();
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         Zelk::Kernel::report_exception(error);
     }
     m_editing_field = nullptr;
-    try {
+    try
+    {
         m_host.refresh_after_change(nullptr);
-    } catch (const Zelk::Exception& error) {
+    }
+    catch (const Zelk::Exception& error)
+    {
         Zelk::Kernel::report_exception(error);
     }
 }
@@ -355,7 +391,8 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
     // commit, which ends that field's session here).
     if (m_editing_field != nullptr && m_editing_field != field)
         m_undo_list->finish_editing_session();
-    if (is_field_changing(field)) {
+    if (is_field_changing(field))
+    {
         begin_field_session(field);
         in_field_session(field, [&] {
             apply_field(field);
@@ -372,7 +409,8 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
         before.push_back({i, points[i]});
     const Controls::CurveOffset offset_before = m_editor->get_offset();
     in_field_session(field, [&] { apply_field(field); });
-    if (m_editing_field != field) {
+    if (m_editing_field != field)
+    {
         // Another field holds the session: this value cannot be recorded, so it is taken back and
         // the curve stays as the undo list describes it.
         Controls::ModifyPointInfo revert;
@@ -409,7 +447,8 @@ void CurvePointPanel::finish_field_session()
 
 void CurvePointPanel::end_field_session(Controls::ChildControl* field)
 {
-    if (m_editing_field != field) {
+    if (m_editing_field != field)
+    {
         const auto describe = [](const Controls::ChildControl* control) {
             return control != nullptr ? Zelk::describe_object(control) : std::wstring(L"<null pointer>");
         };

@@ -151,17 +151,16 @@ InputEditorForm::InputEditorForm(Controls::Control* parent, ServicesHost& servic
                 m_fields[index]->char_event.set_handler(
                     Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_bound_char));
             m_signs[index] = new InputErrorSign(m_properties, *m_error_icon);
-            m_signs[index]->set_bounds({SIGN_LEFT, tops[index] + 3, SIGN_LEFT + InputErrorSign::SIZE,
-                                        tops[index] + 3 + InputErrorSign::SIZE});
+            m_signs[index]->set_bounds(
+                {SIGN_LEFT, tops[index] + 3, SIGN_LEFT + InputErrorSign::SIZE, tops[index] + 3 + InputErrorSign::SIZE});
             m_signs[index]->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_sign));
         }
         const auto check = [this](const wchar_t* caption, double top, std::uint32_t focus, Controls::Label*& label) {
             auto* box = new Controls::CheckBox(m_properties);
             box->set_focus_order(focus);
-            label = DialogRows::add_row(m_properties, caption, *box,
-                                        {COLUMNS.label_left, COLUMNS.label_right, COLUMNS.field_left,
-                                         COLUMNS.field_left + 18},
-                                        top, 17);
+            label = DialogRows::add_row(
+                m_properties, caption, *box,
+                {COLUMNS.label_left, COLUMNS.label_right, COLUMNS.field_left, COLUMNS.field_left + 18}, top, 17);
             box->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_flag));
             return box;
         };
@@ -225,11 +224,9 @@ std::unique_ptr<PVNLib::CustomClassDefinition> InputEditorForm::execute(const PV
     update_controls();
     if (show_modal() != RESULT_OK)
         return nullptr;
-    return std::make_unique<PVNLib::CustomClassDefinition>(definition.get_class_name(),
-                                                           definition.get_base_class_name(),
-                                                           definition.get_class_info(),
-                                                           m_items.make_interface_description(),
-                                                           definition.get_display_name());
+    return std::make_unique<PVNLib::CustomClassDefinition>(
+        definition.get_class_name(), definition.get_base_class_name(), definition.get_class_info(),
+        m_items.make_interface_description(), definition.get_display_name());
 }
 
 // ---- Rules ----
@@ -383,8 +380,8 @@ void InputEditorForm::update_signs()
     const std::int32_t position = selected();
     for (std::size_t field = 0; field < m_signs.size(); ++field)
     {
-        const bool shown = position >= 0 && m_fields[field]->is_visible() &&
-                           !errors_of(static_cast<Field>(field), position).empty();
+        const bool shown =
+            position >= 0 && m_fields[field]->is_visible() && !errors_of(static_cast<Field>(field), position).empty();
         m_signs[field]->set_visible(shown);
     }
 }
@@ -436,10 +433,9 @@ void InputEditorForm::add_input()
     guard.release();
     if (!added)
         return;
-    InputItem item(PVNLib::ConnectionPointDescriptor(InputRules::make_new_identifier(m_items.get_items(),
-                                                                                    descriptor.get_name()),
-                                                     descriptor.get_caption(), descriptor.get_type(),
-                                                     descriptor.get_flags(), 0, 0));
+    InputItem item(PVNLib::ConnectionPointDescriptor(
+        InputRules::make_new_identifier(m_items.get_items(), descriptor.get_name()), descriptor.get_caption(),
+        descriptor.get_type(), descriptor.get_flags(), 0, 0));
     if (item.is_integer_slider())
     {
         item.minimum = 1;

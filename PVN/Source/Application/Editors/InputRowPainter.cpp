@@ -48,9 +48,9 @@ Controls::ControlRect InputRowPainter::paint(Controls::ListBox& list, const Cont
     {
         const Controls::ControlRect band{row.left, row.top, row.right, row.top + model.get_separator_height(true)};
         Controls::Utils::fill_rect_syscolor(context, rect_of(band), 0);
-        Controls::Utils::draw_framed_rect(context, rect_of({band.left + 3, band.top + 4, band.left + 10, band.top + 11}),
-                                          colour_of(InputGroups::get_fill_colour(category)),
-                                          colour_of(InputGroups::get_frame_colour(category)));
+        Controls::Utils::draw_framed_rect(
+            context, rect_of({band.left + 3, band.top + 4, band.left + 10, band.top + 11}),
+            colour_of(InputGroups::get_fill_colour(category)), colour_of(InputGroups::get_frame_colour(category)));
         if (!m_bold)
         {
             Controls::FontInfo info = Controls::FontInfo::from_font(&font);

@@ -150,8 +150,7 @@ bool InputRules::is_display_name_unique(const Items& items, const std::wstring& 
     return true;
 }
 
-bool InputRules::is_script_identifier_unique(const Items& items, const std::wstring& identifier,
-                                             std::int32_t position)
+bool InputRules::is_script_identifier_unique(const Items& items, const std::wstring& identifier, std::int32_t position)
 {
     for (std::size_t index = 0; index < items.size(); ++index)
         if (static_cast<std::int64_t>(index) != position && items[index].name == identifier)
@@ -281,8 +280,8 @@ std::wstring InputRules::make_snippet(const InputItem* item)
         statement = L"local c = get_sample_curve(x, y, t, %ls)";
         break;
     default:
-        throw Zelk::LogicError(format(L"Connection point type '%d' is not supported by the input editor",
-                                      static_cast<int>(item->type)));
+        throw Zelk::LogicError(
+            format(L"Connection point type '%d' is not supported by the input editor", static_cast<int>(item->type)));
     }
     const std::wstring line = format(statement, Zelk::Strings::to_upper(item->name).c_str());
     return format(L"-- Use the following function call to query this input. \r\n"

@@ -127,7 +127,8 @@ void InputsOrderForm::fill_list(std::int32_t index)
                              InputGroups::starts_group(categories, position));
         }
         if (!categories.empty())
-            m_list->set_selected_index(std::clamp<std::int32_t>(index, 0, static_cast<std::int32_t>(categories.size()) - 1));
+            m_list->set_selected_index(
+                std::clamp<std::int32_t>(index, 0, static_cast<std::int32_t>(categories.size()) - 1));
     }
     catch (...)
     {

@@ -81,7 +81,8 @@ std::int32_t InputsOrderModel::set_automatic(bool automatic, std::int32_t select
     const PVNLib::ConnectionPointDescriptor input = m_inputs[remembered];
     // Which of equal inputs was chosen: the stable sort keeps equal inputs in their order, so the n-th equal one
     // stays the n-th.
-    const auto equal_before = std::count(m_inputs.begin(), m_inputs.begin() + static_cast<std::ptrdiff_t>(remembered), input);
+    const auto equal_before =
+        std::count(m_inputs.begin(), m_inputs.begin() + static_cast<std::ptrdiff_t>(remembered), input);
     std::stable_sort(m_inputs.begin(), m_inputs.end(), compare_automatic_order);
     auto found = std::find(m_inputs.begin(), m_inputs.end(), input);
     for (auto skip = equal_before; skip > 0 && found != m_inputs.end(); --skip)
@@ -104,8 +105,8 @@ std::int32_t InputsOrderModel::move(std::int32_t position, InputGroups::Move mov
     return target;
 }
 
-std::unique_ptr<PVNLib::CustomClassDefinition>
-InputsOrderModel::make_definition(const PVNLib::CustomClassDefinition& definition) const
+std::unique_ptr<PVNLib::CustomClassDefinition> InputsOrderModel::make_definition(
+    const PVNLib::CustomClassDefinition& definition) const
 {
     const PVNLib::ComponentInterfaceDescription& old_description = definition.get_interface_description();
     PVNLib::ComponentInterfaceDescription description;

@@ -46,7 +46,8 @@ public:
 
     // A new definition of the class with the inputs in this order, each a copy of the definition's input of
     // that name (ArgumentError when one is missing); the group content is kept.
-    std::unique_ptr<PVNLib::CustomClassDefinition> make_definition(const PVNLib::CustomClassDefinition& definition) const;
+    std::unique_ptr<PVNLib::CustomClassDefinition> make_definition(
+        const PVNLib::CustomClassDefinition& definition) const;
 
 private:
     Inputs m_inputs;

@@ -21,7 +21,8 @@ std::int32_t InputsStorage::insert_item(const PVNLib::ConnectionPointDescriptor&
 std::int32_t InputsStorage::insert_item(const InputItem& item)
 {
     InputGroups::check_supported(item.type);
-    const std::size_t position = InputGroups::get_insert_position(get_categories(), item.get_category(), item.type, item.flags);
+    const std::size_t position =
+        InputGroups::get_insert_position(get_categories(), item.get_category(), item.type, item.flags);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), item);
     return static_cast<std::int32_t>(position);
 }

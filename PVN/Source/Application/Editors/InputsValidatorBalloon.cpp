@@ -53,8 +53,8 @@ void InputsValidatorBalloon::show(const Zelk::NativePoint& anchor, const std::ws
     const Zelk::NativeSize size = m_control->set_balloon_text(text);
     m_width = size.width;
     m_height = size.height;
-    const Controls::Region shape(
-        Zelk::CGPath_Wrapper(InputsValidatorBalloonControl::make_outline(m_width, m_height)), true);
+    const Controls::Region shape(Zelk::CGPath_Wrapper(InputsValidatorBalloonControl::make_outline(m_width, m_height)),
+                                 true);
     move_to(anchor);
     m_form->set_clip_region(shape);
     m_control->set_clip_region(shape);

@@ -1,6 +1,7 @@
 #include "Application/Editors/MapControlValueConversion.h"
 
-namespace PVN {
+namespace PVN
+{
 
 Controls::MapImagePlacement to_control_placement(const PVNLib::ImagePlacement& placement)
 {
@@ -52,4 +53,4 @@ PVNLib::GrayscaleMapControlValue to_model_value(const Controls::GrayscaleMapCont
     return model;
 }
 
-}  // namespace PVN
+} // namespace PVN

@@ -5,7 +5,8 @@
 #include "Controls/Widgets/MapControlValues.h"
 #include "PVNLib/Core/ControlValues.h"
 
-namespace PVN {
+namespace PVN
+{
 
 Controls::MapImagePlacement to_control_placement(const PVNLib::ImagePlacement& placement);
 PVNLib::ImagePlacement to_model_placement(const Controls::MapImagePlacement& placement);
@@ -16,4 +17,4 @@ PVNLib::ColorMapControlValue to_model_value(const Controls::ColorMapControlValue
 Controls::GrayscaleMapControlValue to_control_value(const PVNLib::GrayscaleMapControlValue& value);
 PVNLib::GrayscaleMapControlValue to_model_value(const Controls::GrayscaleMapControlValue& value);
 
-}  // namespace PVN
+} // namespace PVN

@@ -103,8 +103,8 @@ std::int32_t choose_environment_first_column(const Zelk::Graphics::BitmapRGB_F32
         const auto* row = target.get_row(y);
         for (std::int32_t x = 0; x < target.get_width(); ++x)
         {
-            const double luminance = 0.222021 * row[x].channels[0] + 0.706645 * row[x].channels[1] +
-                                     0.0713342 * row[x].channels[2];
+            const double luminance =
+                0.222021 * row[x].channels[0] + 0.706645 * row[x].channels[1] + 0.0713342 * row[x].channels[2];
             if (luminance > best)
             {
                 column = x;

@@ -13,8 +13,8 @@
 namespace PVN
 {
 
-inline constexpr std::array<std::uint32_t, 11> ENVIRONMENT_EXPONENTS = {1,   3,   6,    16,   40,  100,
-                                                                       251, 630, 1585, 3981, 10000};
+inline constexpr std::array<std::uint32_t, 11> ENVIRONMENT_EXPONENTS = {1,   3,   6,    16,   40,   100,
+                                                                        251, 630, 1585, 3981, 10000};
 
 // Called from the worker threads as rows finish: the rows done so far and the rows of all levels.
 using LevelsProgress = std::function<void(std::uint32_t done, std::uint32_t total)>;

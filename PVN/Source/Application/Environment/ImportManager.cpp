@@ -27,8 +27,7 @@ constexpr std::int32_t PREVIEW_HEIGHT = 100;
 } // namespace
 
 ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVNLib::MainEnvironmentStorage& storage)
-    : m_application_environment(application_environment),
-      m_storage(&storage)
+    : m_application_environment(application_environment), m_storage(&storage)
 {
     try
     {
@@ -38,7 +37,8 @@ ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVN
         m_worker_environment.add_handler(Handler<ImportStartEvent>(&ImportManager::on_start_event, this));
         m_worker_environment.add_handler(Handler<ImportTerminateEvent>(&ImportManager::on_terminate_event, this));
         // The system cuts a thread's name at 15 bytes; the log keeps the whole one.
-        const std::string name = Zelk::Strings::narrow(Zelk::Strings::format(L"ImportMgr %p", static_cast<void*>(this)));
+        const std::string name =
+            Zelk::Strings::narrow(Zelk::Strings::format(L"ImportMgr %p", static_cast<void*>(this)));
         Zelk::Kernel::log_message(Zelk::Strings::widen("Starting the environment import thread " + name + "\n"));
         m_worker_environment.start(2, name);
     }
@@ -171,8 +171,8 @@ void ImportManager::finish_import()
     const std::int32_t level_height = target.get_height() / static_cast<std::int32_t>(ENVIRONMENT_EXPONENTS.size());
     rotate_environment_rows(target, choose_environment_first_column(target, level_height));
     const std::vector<std::uint32_t> exponents(ENVIRONMENT_EXPONENTS.begin(), ENVIRONMENT_EXPONENTS.end());
-    m_environment_id =
-        m_storage->add_environment(false, m_names, target, exponents, PREVIEW_WIDTH, PREVIEW_HEIGHT, &m_execution_context);
+    m_environment_id = m_storage->add_environment(false, m_names, target, exponents, PREVIEW_WIDTH, PREVIEW_HEIGHT,
+                                                  &m_execution_context);
 }
 
 bool ImportManager::on_progress_event(Zelk::OS::Environment&, ImportProgressEvent& event)

@@ -53,7 +53,8 @@ class NotifyMessageActionEvent : public Zelk::OS::Event, public Zelk::Features::
 {
     ZELK_DECLARE_EVENT(NotifyMessageActionEvent)
 public:
-    NotifyMessageActionEvent(NotifyMessageControl* control, std::wstring link) : message(control), action(std::move(link))
+    NotifyMessageActionEvent(NotifyMessageControl* control, std::wstring link)
+        : message(control), action(std::move(link))
     {
     }
     NotifyMessageActionEvent(const NotifyMessageActionEvent& other)

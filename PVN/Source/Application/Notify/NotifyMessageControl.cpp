@@ -45,8 +45,8 @@ NotifyMessageControl::NotifyMessageControl(Zelk::OS::Environment* environment, C
         set_bounds({position.x, position.y, position.x + message_width, position.y + NotifyLayout::MESSAGE_HEIGHT});
         clip(message_width, NotifyLayout::MESSAGE_HEIGHT);
         m_cross = new Controls::ActiveImage(this, false);
-        m_cross->set_bounds({message_width - 21, 1, message_width - 21 + NotifyLayout::CROSS_SIZE,
-                             1 + NotifyLayout::CROSS_SIZE});
+        m_cross->set_bounds(
+            {message_width - 21, 1, message_width - 21 + NotifyLayout::CROSS_SIZE, 1 + NotifyLayout::CROSS_SIZE});
         m_cross->set_clip_region(Controls::Region(0, 0, NotifyLayout::CROSS_SIZE, NotifyLayout::CROSS_SIZE,
                                                   NotifyLayout::CORNER_RADIUS, NotifyLayout::CORNER_RADIUS));
         m_cross->set_anchors(4 | 2);
@@ -111,8 +111,8 @@ void NotifyMessageControl::show()
     if (m_timeout == -1)
         return;
     release_timer(m_timeout_timer);
-    m_timeout_timer = std::make_unique<Controls::TimerWrapper>(get_handle(), TIMEOUT_TIMER,
-                                                               static_cast<std::uint32_t>(m_timeout));
+    m_timeout_timer =
+        std::make_unique<Controls::TimerWrapper>(get_handle(), TIMEOUT_TIMER, static_cast<std::uint32_t>(m_timeout));
     m_timeout_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NotifyMessageControl::on_timer));
 }
 
@@ -127,8 +127,8 @@ void NotifyMessageControl::close()
     m_closing = true;
     release_timer(m_animation_timer);
     m_animation_step = 0;
-    m_animation_timer = std::make_unique<Controls::TimerWrapper>(get_handle(), ANIMATION_TIMER,
-                                                                 NotifyLayout::ANIMATION_TICK_MS);
+    m_animation_timer =
+        std::make_unique<Controls::TimerWrapper>(get_handle(), ANIMATION_TIMER, NotifyLayout::ANIMATION_TICK_MS);
     m_animation_timer->timer_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &NotifyMessageControl::on_timer));
     NotifyMessageCloseEvent event(this);
@@ -256,7 +256,8 @@ bool NotifyMessageControl::on_render(Zelk::GraphicsContext& context, const Contr
 {
     if (m_colors_dirty)
     {
-        const Controls::RGBColor background = Controls::Utils::get_system_color(static_cast<std::uint32_t>(m_color_index));
+        const Controls::RGBColor background =
+            Controls::Utils::get_system_color(static_cast<std::uint32_t>(m_color_index));
         set_background_color(background);
         set_frame_color(Controls::Utils::blend_colors(background, Controls::Utils::get_system_color(1000), 60));
         m_text->set_background_color(m_color_index);

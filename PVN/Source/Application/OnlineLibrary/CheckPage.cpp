@@ -40,11 +40,11 @@ void CheckPage::create()
     m_problem_list->set_visible(true);
     m_notice = WizardPages::create_text(m_panel, 68, 188, 442, 238, 100);
     m_notice->set_anchors(13);
-    m_notice->set_script(std::wstring(L"Unfortunately, we cannot accept this filter because of the above problems. "
-                                      L"Click Finish to close the Wizard, fix these problems and resubmit the "
-                                      L"filter. ") +
-                         Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5), L"",
-                                               L"Help: Fixing Filter Problems."));
+    m_notice->set_script(
+        std::wstring(L"Unfortunately, we cannot accept this filter because of the above problems. "
+                     L"Click Finish to close the Wizard, fix these problems and resubmit the "
+                     L"filter. ") +
+        Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5), L"", L"Help: Fixing Filter Problems."));
     m_notice->message_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CheckPage::on_help_link_click));
 }
 
@@ -76,8 +76,7 @@ void CheckPage::next()
 
 void CheckPage::on_help_link_click(Controls::MessageEventArgs&)
 {
-    m_form.services().get_help_manager().show_help(&m_form.get_form(), HELP_TOPIC_FIXING_PROBLEMS, L"",
-                                                                  L"");
+    m_form.services().get_help_manager().show_help(&m_form.get_form(), HELP_TOPIC_FIXING_PROBLEMS, L"", L"");
 }
 
 } // namespace PVN

@@ -46,8 +46,7 @@ std::int32_t modal_result_of(std::int32_t status)
 
 } // namespace
 
-ConnectServerForm::ConnectServerForm(Controls::Control* parent, ServicesHost& services,
-                                     ApplicationResources& resources)
+ConnectServerForm::ConnectServerForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
     : ConnectServerForm(parent, services.get_environment(),
                         resources.get_filter_storage_visual().get_download_storage(), &resources)
 {
@@ -65,7 +64,8 @@ ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Enviro
         m_form->m_close_query_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::on_close_query));
         m_panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
-        m_cancel_button = DialogLayout::create_button(m_panel, L"Cancel", {WIDTH - 10 - 75 + 1, 15, WIDTH - 10 + 1, 39}, 1);
+        m_cancel_button =
+            DialogLayout::create_button(m_panel, L"Cancel", {WIDTH - 10 - 75 + 1, 15, WIDTH - 10 + 1, 39}, 1);
         m_cancel_button->set_anchors(6);
         m_cancel_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::cancel));
         m_form->set_default_button(m_cancel_button);
@@ -115,8 +115,10 @@ void ConnectServerForm::remove_handlers()
     };
     remove(Handler<PVNLib::HandshakeEvent>(&ConnectServerForm::on_handshake, this));
     remove(Handler<PVNLib::UsageStatsSentEvent>(&ConnectServerForm::on_usage_stats_sent, this));
-    remove(Handler<PVNLib::InitialDownloadPrologReadyEvent>(&ConnectServerForm::on_initial_download_prolog_ready, this));
-    remove(Handler<PVNLib::InitialDownloadEpilogReadyEvent>(&ConnectServerForm::on_initial_download_epilog_ready, this));
+    remove(
+        Handler<PVNLib::InitialDownloadPrologReadyEvent>(&ConnectServerForm::on_initial_download_prolog_ready, this));
+    remove(
+        Handler<PVNLib::InitialDownloadEpilogReadyEvent>(&ConnectServerForm::on_initial_download_epilog_ready, this));
     remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&ConnectServerForm::on_check_updates_ready, this));
     remove(Handler<PVNLib::SelectedToDownloadPrologReadyEvent>(&ConnectServerForm::on_selected_to_download_prolog_ready,
                                                                this));
@@ -223,14 +225,38 @@ void ConnectServerForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     cancel(none);
 }
 
-void ConnectServerForm::post_handshake() { m_storage.handshake(false); }
-void ConnectServerForm::post_usage_stats() { m_storage.send_usage_stats(); }
-void ConnectServerForm::post_update() { m_storage.initiate_update_prolog(); }
-void ConnectServerForm::post_check() { m_storage.check_filter_updates(false); }
-void ConnectServerForm::post_download() { m_storage.download_selected_filters_prolog(); }
-void ConnectServerForm::post_search() { m_storage.initiate_search_filters(m_search_text); }
-void ConnectServerForm::post_pre_submit() { m_storage.get_pre_submit_info(m_login, m_password); }
-void ConnectServerForm::post_submit() { m_submit(); }
+void ConnectServerForm::post_handshake()
+{
+    m_storage.handshake(false);
+}
+void ConnectServerForm::post_usage_stats()
+{
+    m_storage.send_usage_stats();
+}
+void ConnectServerForm::post_update()
+{
+    m_storage.initiate_update_prolog();
+}
+void ConnectServerForm::post_check()
+{
+    m_storage.check_filter_updates(false);
+}
+void ConnectServerForm::post_download()
+{
+    m_storage.download_selected_filters_prolog();
+}
+void ConnectServerForm::post_search()
+{
+    m_storage.initiate_search_filters(m_search_text);
+}
+void ConnectServerForm::post_pre_submit()
+{
+    m_storage.get_pre_submit_info(m_login, m_password);
+}
+void ConnectServerForm::post_submit()
+{
+    m_submit();
+}
 
 std::int32_t ConnectServerForm::connect()
 {
@@ -295,7 +321,8 @@ std::int32_t ConnectServerForm::authorize(const std::wstring& login, const std::
 }
 
 std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, std::int32_t category_id,
-                                              std::int32_t family_id, const PVNLib::SubmitParams::RenderedImages& images,
+                                              std::int32_t family_id,
+                                              const PVNLib::SubmitParams::RenderedImages& images,
                                               std::uint32_t main_image_checksum, std::uint32_t main_image_size,
                                               std::uint32_t mask_image_checksum, std::uint32_t mask_image_size,
                                               const std::set<std::wstring>& standard_images)
@@ -311,9 +338,8 @@ std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, 
     return result == Controls::MODAL_RESULT_OK ? m_submit_result : ConnectServerResults::FAILED;
 }
 
-void ConnectServerForm::offer_update(Controls::Control* parent, ServicesHost& services,
-                                     ApplicationResources& resources, const std::wstring& title,
-                                     const std::wstring& message)
+void ConnectServerForm::offer_update(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources,
+                                     const std::wstring& title, const std::wstring& message)
 {
     if (show_message_box_titled(get_window_handle(parent), message, title, MESSAGE_BUTTONS_YES_NO,
                                 MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
@@ -398,7 +424,8 @@ bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
         return true;
     }
     end(2);
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message,
+                 event.m_result.m_failure);
     return true;
 }
 
@@ -409,7 +436,8 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
         return true;
     raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message,
+                 event.m_result.m_failure);
     if (event.m_categories_changed)
         show(L"The category structure has been updated. Some categories may have been renamed, merged or deleted, "
              L"and some filters moved to other categories.",
@@ -450,7 +478,8 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
     // The library was read again: the browser lists what is in it now.
     raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message,
+                 event.m_result.m_failure);
     return true;
 }
 
@@ -470,7 +499,8 @@ bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib:
     m_authorize_result = ConnectServerResults::of_authorization(event.m_result.m_status, event.m_submission_closed);
     end(1);
     if (!event.m_submission_closed)
-        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message,
+                     event.m_result.m_failure);
     return true;
 }
 
@@ -481,7 +511,8 @@ bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitRe
     m_submit_result = ConnectServerResults::of_submission(event.m_result.m_status, event.m_limit_reached != 0);
     end(1);
     if (event.m_limit_reached == 0)
-        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message,
+                     event.m_result.m_failure);
     return true;
 }
 
@@ -491,17 +522,38 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     std::int32_t expected = 0;
     switch (m_waiting)
     {
-    case Waiting::handshake: expected = RequestType::HANDSHAKE; break;
-    case Waiting::usage_stats: expected = RequestType::SEND_USAGE_STATS; break;
-    case Waiting::update_prolog: expected = RequestType::UPDATE_PROLOG; break;
-    case Waiting::update_epilog: expected = RequestType::UPDATE_EPILOG; break;
-    case Waiting::check: expected = RequestType::CHECK_UPDATES; break;
-    case Waiting::download_prolog: expected = RequestType::INSTALL_PROLOG; break;
-    case Waiting::download_epilog: expected = RequestType::INSTALL_EPILOG; break;
-    case Waiting::search: expected = RequestType::SEARCH; break;
-    case Waiting::pre_submit: expected = RequestType::PRE_SUBMIT; break;
-    case Waiting::submit: expected = RequestType::SUBMIT; break;
-    case Waiting::nothing: return true;
+    case Waiting::handshake:
+        expected = RequestType::HANDSHAKE;
+        break;
+    case Waiting::usage_stats:
+        expected = RequestType::SEND_USAGE_STATS;
+        break;
+    case Waiting::update_prolog:
+        expected = RequestType::UPDATE_PROLOG;
+        break;
+    case Waiting::update_epilog:
+        expected = RequestType::UPDATE_EPILOG;
+        break;
+    case Waiting::check:
+        expected = RequestType::CHECK_UPDATES;
+        break;
+    case Waiting::download_prolog:
+        expected = RequestType::INSTALL_PROLOG;
+        break;
+    case Waiting::download_epilog:
+        expected = RequestType::INSTALL_EPILOG;
+        break;
+    case Waiting::search:
+        expected = RequestType::SEARCH;
+        break;
+    case Waiting::pre_submit:
+        expected = RequestType::PRE_SUBMIT;
+        break;
+    case Waiting::submit:
+        expected = RequestType::SUBMIT;
+        break;
+    case Waiting::nothing:
+        return true;
     }
     if (event.m_type != expected)
         return true;
@@ -521,14 +573,27 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     Operation operation = Operation::search;
     switch (m_waiting)
     {
-    case Waiting::usage_stats: operation = Operation::usage_stats; break;
+    case Waiting::usage_stats:
+        operation = Operation::usage_stats;
+        break;
     case Waiting::update_prolog:
-    case Waiting::update_epilog: operation = Operation::library_update; break;
-    case Waiting::check: operation = Operation::filter_check; break;
-    case Waiting::download_epilog: operation = Operation::filter_download; break;
-    case Waiting::pre_submit: operation = Operation::authorization; break;
-    case Waiting::submit: operation = Operation::submission; break;
-    default: break;
+    case Waiting::update_epilog:
+        operation = Operation::library_update;
+        break;
+    case Waiting::check:
+        operation = Operation::filter_check;
+        break;
+    case Waiting::download_epilog:
+        operation = Operation::filter_download;
+        break;
+    case Waiting::pre_submit:
+        operation = Operation::authorization;
+        break;
+    case Waiting::submit:
+        operation = Operation::submission;
+        break;
+    default:
+        break;
     }
     // Authorization and submission answer their own failed code; the run itself ends as handled.
     end(m_waiting == Waiting::pre_submit || m_waiting == Waiting::submit ? 1 : 2);
@@ -542,8 +607,7 @@ void ConnectServerForm::install_updates_connection_window(std::function<Applicat
     LibraryUpdatesSource::install_connection_window(
         [resources = std::move(resources)](Controls::Control* parent, Zelk::OS::Environment& environment,
                                            PVNLib::DownloadStorage& storage, Step step,
-                                           const std::wstring& label) -> std::int32_t
-        {
+                                           const std::wstring& label) -> std::int32_t {
             ConnectServerForm window(parent, environment, storage, resources ? resources() : nullptr);
             Zelk::ReleaseGuard guard(window);
             std::int32_t result = 0;

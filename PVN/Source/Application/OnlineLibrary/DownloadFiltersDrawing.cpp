@@ -136,8 +136,9 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
     const double left = rect.left + TILE_MARGIN;
     const double top = rect.top + TILE_MARGIN;
     draw_filter_thumbnail(kind, position, context, left, top, !viewed);
-    Controls::Utils::frame_region(context, Controls::Region(Zelk::Graphics::Rect{rect.left - 1, rect.top - 1, rect.right, rect.bottom}),
-                                  blend_system_colors(0, 1000, 30), 2);
+    Controls::Utils::frame_region(
+        context, Controls::Region(Zelk::Graphics::Rect{rect.left - 1, rect.top - 1, rect.right, rect.bottom}),
+        blend_system_colors(0, 1000, 30), 2);
 
     const double scale = m_form->get_scale_factor();
     Zelk::NativeFont& title_font = m_visual.get_font(!viewed, scale);
@@ -149,17 +150,18 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
     Controls::Utils::draw_text(context, LibraryListModel::get_title(entry),
                                {rect.left + 6, pair_top, rect.right - 6, pair_top + title_height}, title_font, text,
                                TILE_TEXT);
-    Controls::Utils::draw_text(context, LibraryListModel::get_author_line(entry),
-                               {rect.left + 6, pair_top + title_height, rect.right - 6,
-                                pair_top + title_height + author_height},
-                               small_font, secondary, TILE_TEXT);
+    Controls::Utils::draw_text(
+        context, LibraryListModel::get_author_line(entry),
+        {rect.left + 6, pair_top + title_height, rect.right - 6, pair_top + title_height + author_height}, small_font,
+        secondary, TILE_TEXT);
 
     const std::int32_t state = entry.get_state();
-    if (state == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT || state == PVNLib::FilterUpdateInfo::STATE_UPDATE)
-        Controls::Utils::draw_text_badge(context, small_font, {left, top, left + THUMBNAIL, top + THUMBNAIL},
-                                         state == PVNLib::FilterUpdateInfo::STATE_UPDATE ? L"Update" : L"Upgrade Needed",
-                                         {6, 2}, top + 6, left + THUMBNAIL - 6, 0, 0, 9,
-                                         get_system_color(4), get_system_color(1001), {0, 0}, 15, false, true);
+    if (state == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT ||
+        state == PVNLib::FilterUpdateInfo::STATE_UPDATE)
+        Controls::Utils::draw_text_badge(
+            context, small_font, {left, top, left + THUMBNAIL, top + THUMBNAIL},
+            state == PVNLib::FilterUpdateInfo::STATE_UPDATE ? L"Update" : L"Upgrade Needed", {6, 2}, top + 6,
+            left + THUMBNAIL - 6, 0, 0, 9, get_system_color(4), get_system_color(1001), {0, 0}, 15, false, true);
     const bool in_downloads = m_storage.is_in_downloads(entry);
     if (in_downloads || state == PVNLib::FilterUpdateInfo::STATE_INSTALLED)
     {
@@ -173,11 +175,11 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
         // The check mark: a short stroke down to the right, then a long one up, two units thick.
         const RGBColor tick = in_downloads ? get_system_color(1001) : blend_system_colors(1000, 0, 50);
         for (int step = 0; step < 3; ++step)
-            Controls::Utils::fill_rect(context, {box_left + 4 + step, box_top + 8 + step, box_left + 6 + step,
-                                                 box_top + 10 + step}, tick);
+            Controls::Utils::fill_rect(
+                context, {box_left + 4 + step, box_top + 8 + step, box_left + 6 + step, box_top + 10 + step}, tick);
         for (int step = 0; step < 7; ++step)
-            Controls::Utils::fill_rect(context, {box_left + 7 + step, box_top + 10 - step, box_left + 9 + step,
-                                                 box_top + 12 - step}, tick);
+            Controls::Utils::fill_rect(
+                context, {box_left + 7 + step, box_top + 10 - step, box_left + 9 + step, box_top + 12 - step}, tick);
     }
 }
 
@@ -194,8 +196,9 @@ void DownloadFiltersForm::draw_filter_thumbnail(std::int32_t kind, PVNLib::Downl
         const Zelk::Graphics::BitmapBGR_U8& preview = entry.get_preview();
         Controls::BitmapWrapper wrapper(faded_border_pixels(preview, unviewed ? 3 : 1));
         Zelk::ReleaseGuard guard(wrapper);
-        wrapper.stretch_draw(context, thumbnail,
-                             {0, 0, static_cast<double>(preview.get_width()), static_cast<double>(preview.get_height())});
+        wrapper.stretch_draw(
+            context, thumbnail,
+            {0, 0, static_cast<double>(preview.get_width()), static_cast<double>(preview.get_height())});
         guard.release();
         if (kind == 2)
             Controls::Utils::frame_rect_syscolor(context, thumbnail, 0);
@@ -203,7 +206,8 @@ void DownloadFiltersForm::draw_filter_thumbnail(std::int32_t kind, PVNLib::Downl
     else
     {
         m_storage.add_preview_to_download_queue(position, 2);
-        const Controls::Region frame(Zelk::Graphics::Rect{left - 1, top - 1, left + THUMBNAIL + 1, top + THUMBNAIL + 1});
+        const Controls::Region frame(
+            Zelk::Graphics::Rect{left - 1, top - 1, left + THUMBNAIL + 1, top + THUMBNAIL + 1});
         if (kind == 2)
             Controls::Utils::frame_region_syscolor(context, frame, 0, 2);
         else

@@ -107,7 +107,8 @@ const Controls::CommandTable<DownloadFiltersForm>& DownloadFiltersForm::commands
         Row{SHOW_ORIGINAL, VIEW_MENU, L"Show Original", L"Ctrl+R", 0, COMMAND_STARTS_DISABLED,
             [](Form& form, MenuItem&) { form.set_show_original(!form.get_show_original_box().is_checked()); }},
         Row{HELP_MENU, 0, L"Help", L"", 0, COMMAND_SUBMENU},
-        Row{PROGRAM_HELP, HELP_MENU, L"Parvane Help", L"F1", 0, 0, [](Form& form, MenuItem&) { form.show_help_topic(0); }},
+        Row{PROGRAM_HELP, HELP_MENU, L"Parvane Help", L"F1", 0, 0,
+            [](Form& form, MenuItem&) { form.show_help_topic(0); }},
         Row{WEBSITE, HELP_MENU, L"Parvane Website", L"", 0, COMMAND_SEPARATOR_BEFORE,
             [](Form& form, MenuItem&) { form.open_web_page(UrlManager::HOME_PAGE); }},
         Row{FORUMS, HELP_MENU, L"Parvane Forums", L"", 0, 0,
@@ -122,10 +123,9 @@ const Controls::CommandTable<DownloadFiltersForm>& DownloadFiltersForm::commands
 
 DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, ServicesHost& services,
                                          ApplicationResources& resources)
-    : m_parent(parent), m_services(services), m_resources(resources),
-      m_visual(resources.get_filter_storage_visual()), m_storage(m_visual.get_download_storage()),
-      m_environment(services.get_environment()), m_requests(resources.get_external_requests_manager()),
-      m_lists(m_storage), m_search_message(SEARCH_HINT)
+    : m_parent(parent), m_services(services), m_resources(resources), m_visual(resources.get_filter_storage_visual()),
+      m_storage(m_visual.get_download_storage()), m_environment(services.get_environment()),
+      m_requests(resources.get_external_requests_manager()), m_lists(m_storage), m_search_message(SEARCH_HINT)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT, Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE);
     try
@@ -134,7 +134,8 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, ServicesHost
         m_form->set_size_limits(MIN_WIDTH, MIN_HEIGHT, 0, 0);
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::remember_window_rectangle));
-        m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_shown_or_hidden));
+        m_form->m_show_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_shown_or_hidden));
         // The connection runs once the window's own modal loop runs: its window is modal over this one.
         m_form->m_after_show_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_after_show));
@@ -145,8 +146,7 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, ServicesHost
             item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_menu_item));
         });
         place_window();
-        m_environment.add_handler(
-            Handler<PreferencesChangedEvent>(&DownloadFiltersForm::on_preferences_changed, this));
+        m_environment.add_handler(Handler<PreferencesChangedEvent>(&DownloadFiltersForm::on_preferences_changed, this));
     }
     catch (...)
     {
@@ -189,7 +189,8 @@ void DownloadFiltersForm::build_controls()
     // Categories on the left, the filters' tiles in the middle, the preview and its text on the right.
     const double lists_top = 46;
     const double lists_bottom = HEIGHT - 84;
-    c.category_panel = make_panel(c.panel, {12, lists_top, 12 + 180, lists_bottom}, L | T | B, Controls::PANEL_SOFT_FRAME);
+    c.category_panel =
+        make_panel(c.panel, {12, lists_top, 12 + 180, lists_bottom}, L | T | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect category_client = c.category_panel->get_client_rect();
     c.categories = place(new Controls::ListBox(c.category_panel, 2, false),
                          {0, 0, category_client.width(), category_client.height()}, L | T | R | B);
@@ -216,25 +217,27 @@ void DownloadFiltersForm::build_controls()
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_double_click));
     c.filters->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_draw_item));
-    c.filters->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
+    c.filters->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
     c.filters->m_context_menu_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_context_menu));
     c.empty_label = place(new Controls::Label(c.filters), {10, 35, filter_client.width() - 10, 95}, L | T | R, false);
     c.empty_label->set_word_wrap(true);
     c.empty_label->set_alignment(1);
 
-    c.preview_panel = make_panel(c.panel, {preview_left, lists_top, WIDTH - 12, lists_top + 333}, T | R,
-                                 Controls::PANEL_SOFT_FRAME);
-    c.show_original = place(new Controls::CheckBox(c.panel), {preview_left, lists_top + 341, preview_left + 130, lists_top + 359},
-                            T | R);
+    c.preview_panel =
+        make_panel(c.panel, {preview_left, lists_top, WIDTH - 12, lists_top + 333}, T | R, Controls::PANEL_SOFT_FRAME);
+    c.show_original = place(new Controls::CheckBox(c.panel),
+                            {preview_left, lists_top + 341, preview_left + 130, lists_top + 359}, T | R);
     c.show_original->set_text(L"Show Original");
     c.show_original->set_enabled(false);
     c.show_original->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_show_original_click));
-    c.pager = place(new Controls::PaginatorControl(c.panel), {preview_left + 140, lists_top + 340, WIDTH - 12, lists_top + 360},
-                    T | R);
+    c.pager = place(new Controls::PaginatorControl(c.panel),
+                    {preview_left + 140, lists_top + 340, WIDTH - 12, lists_top + 360}, T | R);
     c.pager->set_caption(L"Presets:");
-    c.pager->page_changed_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_pager_change));
+    c.pager->page_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_pager_change));
     c.information = new AboutPanel(c.panel);
     place(c.information, {preview_left, lists_top + 368, WIDTH - 12, lists_bottom}, T | R | B);
 
@@ -248,15 +251,17 @@ void DownloadFiltersForm::build_controls()
     c.remove_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
 
     const double bottom_row = HEIGHT - 36;
-    c.help_link = make_link(c.panel, L"Help: Filter Library Browser", {12, bottom_row + 4, 220, bottom_row + 20}, L | B, true);
+    c.help_link =
+        make_link(c.panel, L"Help: Filter Library Browser", {12, bottom_row + 4, 220, bottom_row + 20}, L | B, true);
     c.help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
-    c.cancel_button = make_button(c.panel, L"Cancel", {WIDTH - 10 - 75 - 82, bottom_row, WIDTH - 10 - 82, bottom_row + 24},
-                                  R | B, 8);
+    c.cancel_button =
+        make_button(c.panel, L"Cancel", {WIDTH - 10 - 75 - 82, bottom_row, WIDTH - 10 - 82, bottom_row + 24}, R | B, 8);
     c.cancel_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
     c.download_button =
         make_button(c.panel, L"Download", {WIDTH - 10 - 75, bottom_row, WIDTH - 10, bottom_row + 24}, R | B, 9);
     c.download_button->set_enabled(false);
-    c.download_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
+    c.download_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
     m_form->set_default_button(c.download_button);
 }
 
@@ -381,7 +386,7 @@ bool DownloadFiltersForm::run()
     try
     {
         result = m_form->show_modal(preferences.get_download_window_maximized() ? Controls::SHOW_MAXIMIZED
-                                                                                 : Controls::SHOW_NORMAL);
+                                                                                : Controls::SHOW_NORMAL);
         m_storage.clear_download_queue();
         m_storage.m_filter_data_ready.subscribe(nullptr);
     }
@@ -553,9 +558,9 @@ void DownloadFiltersForm::on_search_key(Controls::KeyboardEventArgs& arguments)
 {
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
     if (edit == nullptr)
-        Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected sender control type %ls.",
-                                                 arguments.sender != nullptr ? arguments.sender->get_type_name().c_str()
-                                                                             : L"null"))
+        Zelk::RuntimeError(
+            Zelk::Strings::format(L"Unexpected sender control type %ls.",
+                                  arguments.sender != nullptr ? arguments.sender->get_type_name().c_str() : L"null"))
             .raise();
     if (arguments.event.key != ENTER_KEY)
         return;
@@ -566,7 +571,8 @@ void DownloadFiltersForm::on_search_key(Controls::KeyboardEventArgs& arguments)
 
 void DownloadFiltersForm::on_menu_item(Controls::ControlNotificationEventArgs& arguments)
 {
-    if (auto* click = dynamic_cast<Controls::MenuClickEventArgs*>(&arguments); click != nullptr && click->item != nullptr)
+    if (auto* click = dynamic_cast<Controls::MenuClickEventArgs*>(&arguments);
+        click != nullptr && click->item != nullptr)
         commands().dispatch(*this, *click->item);
 }
 

@@ -340,8 +340,9 @@ void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs&
     if (status == PVNLib::DownloadResult::STATUS_TCP_ERROR || status == PVNLib::DownloadResult::STATUS_ERROR)
     {
         m_storage.clear_download_queue();
-        show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR ? PVNLib::DownloadStorage::get_connection_error_text()
-                                                                         : arguments.m_result.m_message,
+        show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR
+                         ? PVNLib::DownloadStorage::get_connection_error_text()
+                         : arguments.m_result.m_message,
                      MESSAGE_ICON_CAUTION);
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
         return;

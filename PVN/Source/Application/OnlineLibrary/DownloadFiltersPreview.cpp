@@ -90,7 +90,8 @@ void DownloadFiltersForm::set_up_preview()
                                                 m_services.get_resource_path(L""));
     m_preview.preview = preview;
     preview->set_bounds({0, 0, frame.width(), frame.height()});
-    preview->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
+    preview->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
+                         Controls::ANCHOR_BOTTOM);
     preview->set_margin(0);
     preview->set_border_visible(false);
     preview->set_border_mix(options.get_border_transparency());
@@ -135,7 +136,8 @@ void DownloadFiltersForm::load_library_previews()
     load_standard_image_set<InvalidPreviewException>(
         *m_preview.images, get_download_form_preview_images(),
         [&](const std::wstring& file) { return m_resources.get_application_path(file); },
-        &m_resources.get_cache_storage(), gamma, PREVIEW_SIDE, [](const std::wstring& file) {
+        &m_resources.get_cache_storage(), gamma, PREVIEW_SIDE,
+        [](const std::wstring& file) {
             return Zelk::Strings::format(L"Library preview %ls has invalid dimensions.", file.c_str());
         });
 }
@@ -382,9 +384,9 @@ void DownloadFiltersForm::set_preset_count(std::uint32_t count)
         m_controls.pager->set_page_count(static_cast<std::int32_t>(count));
     }
     const std::int32_t filter_type =
-        has_open_filter() ? static_cast<std::int32_t>(
-                                m_preview.manager->get_component_manager().get_filter_type().get_id())
-                          : PVNLib::FilterType::EFFECT;
+        has_open_filter()
+            ? static_cast<std::int32_t>(m_preview.manager->get_component_manager().get_filter_type().get_id())
+            : PVNLib::FilterType::EFFECT;
     const PresetCommands commands = get_preset_commands(count, has_open_filter(), filter_type);
     set_enabled(NEXT_PRESET, commands.step);
     set_enabled(PREVIOUS_PRESET, commands.step);
@@ -525,8 +527,8 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
     const std::vector<int> rows = get_selected_rows();
     if (rows.size() == 1 && get_row_entry(rows.front()).has_info())
         say(L"library preview rendered: " + LibraryListModel::get_title(get_row_entry(rows.front())) + L", preset " +
-             std::to_wstring(m_controls.pager->get_current_page() + 1) + L" of " +
-             std::to_wstring(m_controls.pager->get_page_count()));
+            std::to_wstring(m_controls.pager->get_current_page() + 1) + L" of " +
+            std::to_wstring(m_controls.pager->get_page_count()));
 }
 
 void DownloadFiltersForm::on_render_exception(PVNLib::RenderExceptionEventArgs&)

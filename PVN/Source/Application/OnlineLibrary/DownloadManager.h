@@ -67,8 +67,8 @@ public:
     Controls::Control* get_parent() const { return m_parent; }
     FileProcessingForm& get_progress_form() { return *m_progress_form; }
 
-    PVNLib::UIEvent on_complete;   // DownloadCompleteEventArgs
-    PVNLib::UIEvent on_exception;  // DownloadExceptionEventArgs
+    PVNLib::UIEvent on_complete;  // DownloadCompleteEventArgs
+    PVNLib::UIEvent on_exception; // DownloadExceptionEventArgs
 
     // Manager thread: the transfer of the task (public for the task only).
     void transfer(const DownloadStartEvent& start);

@@ -32,8 +32,8 @@ std::vector<bool> library_category_separators(const std::vector<std::int32_t>& g
 
 // The category index of each family: the first category that lists it, except that "Updates" (the last
 // category) wins over every other. `families` holds per category in list order the family ids it lists.
-std::map<std::int32_t, std::uint32_t>
-map_families_to_categories(const std::vector<std::vector<std::int32_t>>& families);
+std::map<std::int32_t, std::uint32_t> map_families_to_categories(
+    const std::vector<std::vector<std::int32_t>>& families);
 
 // "Your search - %ls - did not match any filters." with the text as an argument.
 std::wstring library_search_message(const std::wstring& text);

@@ -41,9 +41,9 @@ constexpr std::int32_t HELP_TOPIC_SUBMIT_WIZARD = 12;
 
 } // namespace
 
-FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, ServicesHost& services,
-                                   ApplicationResources& resources, const PVNLib::FilterInfo& filter,
-                                   std::int32_t filter_type, const std::vector<std::int32_t>* problems)
+FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources,
+                                   const PVNLib::FilterInfo& filter, std::int32_t filter_type,
+                                   const std::vector<std::int32_t>* problems)
     : m_services(services), m_resources(resources), m_filter_type(filter_type), m_problems(problems)
 {
     m_form = DialogLayout::create_form(parent, CLIENT_WIDTH, CLIENT_HEIGHT);
@@ -71,8 +71,10 @@ FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, ServicesHost& serv
         set_finish_mode(false);
         m_cancel_button->click_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterSubmitForm::on_cancel_click));
-        m_next_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterSubmitForm::on_next_click));
-        m_back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterSubmitForm::on_back_click));
+        m_next_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterSubmitForm::on_next_click));
+        m_back_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterSubmitForm::on_back_click));
         // The pages' controls took the lower indexes: the buttons come last.
         m_back_button->set_focus_order(next_tab_index());
         m_next_button->set_focus_order(next_tab_index());
@@ -160,8 +162,7 @@ bool FilterSubmitForm::execute()
 {
     if (m_protected_storage && m_protected_storage->get_release_count() == 0)
         m_protected_storage->release();
-    m_protected_storage =
-        std::make_unique<ProtectedStorage>(m_services.get_user_data_path(std::wstring()));
+    m_protected_storage = std::make_unique<ProtectedStorage>(m_services.get_user_data_path(std::wstring()));
     return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK;
 }
 

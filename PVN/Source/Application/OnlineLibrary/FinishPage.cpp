@@ -49,8 +49,8 @@ void FinishPage::show_result(std::int32_t kind)
     {
         std::wstring title;
         std::wstring message;
-        m_form.resources().get_filter_storage_visual().get_download_storage().get_submission_closed_message(
-            title, message);
+        m_form.resources().get_filter_storage_visual().get_download_storage().get_submission_closed_message(title,
+                                                                                                            message);
         set_title(title);
         m_text->set_script(WizardPages::literal(message) + paragraph + close);
         break;

@@ -72,29 +72,26 @@ std::wstring describe_installer_network_error(const PVNCommon::RemoteFile::Carbo
 
 void install_installer_download_window()
 {
-    InstallerDownload::install(
-        [](LocalApplication& application, Controls::Control* parent, const std::wstring& url,
-           const std::wstring& folder)
+    InstallerDownload::install([](LocalApplication& application, Controls::Control* parent, const std::wstring& url,
+                                  const std::wstring& folder) {
+        DownloadManager::Connection connection;
+        // Only a whole installer archive is kept.
+        connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
+        if (application.get_options().get_internet_connection_type() == 2)
         {
-            DownloadManager::Connection connection;
-            // Only a whole installer archive is kept.
-            connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
-            if (application.get_options().get_internet_connection_type() == 2)
-            {
-                connection.proxy_host = application.get_options().get_proxy_host();
-                connection.proxy_port = static_cast<std::int32_t>(application.get_options().get_proxy_port());
-            }
-            InstallerDownloadOwner owner(url);
-            DownloadManager manager(application.get_environment(), parent, connection);
-            Zelk::ReleaseGuard guard(manager);
-            manager.on_complete.subscribe(
-                Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
-            manager.on_exception.subscribe(
-                Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
-            manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
-            guard.release();
-            return owner.get_path();
-        });
+            connection.proxy_host = application.get_options().get_proxy_host();
+            connection.proxy_port = static_cast<std::int32_t>(application.get_options().get_proxy_port());
+        }
+        InstallerDownloadOwner owner(url);
+        DownloadManager manager(application.get_environment(), parent, connection);
+        Zelk::ReleaseGuard guard(manager);
+        manager.on_complete.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
+        manager.on_exception.subscribe(
+            Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
+        manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
+        guard.release();
+        return owner.get_path();
+    });
 }
 
 } // namespace PVN

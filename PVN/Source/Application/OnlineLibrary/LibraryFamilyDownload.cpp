@@ -81,7 +81,8 @@ BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Con
                     open_url(m_services.get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
                              get_window_handle(parent), false);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

@@ -16,9 +16,9 @@ void sort_library_list(std::vector<LibraryListItem>& items, LibraryListKind kind
     case LibraryListKind::search:
         for (const LibraryListItem& item : items)
             if (!item.has_relevance)
-                throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected filter (%u, %u), could not get it's relevancy.",
-                                                                static_cast<unsigned>(item.family_id),
-                                                                static_cast<unsigned>(item.version_id)));
+                throw Zelk::ArgumentError(Zelk::Strings::format(
+                    L"Unexpected filter (%u, %u), could not get it's relevancy.", static_cast<unsigned>(item.family_id),
+                    static_cast<unsigned>(item.version_id)));
         std::stable_sort(items.begin(), items.end(),
                          [](const LibraryListItem& a, const LibraryListItem& b) { return a.relevance > b.relevance; });
         return;
@@ -30,11 +30,12 @@ void sort_library_list(std::vector<LibraryListItem>& items, LibraryListKind kind
         });
         return;
     case LibraryListKind::library_category:
-        std::stable_sort(items.begin(), items.end(), [popular_first](const LibraryListItem& a, const LibraryListItem& b) {
-            if (popular_first && (a.rank == 1) != (b.rank == 1))
-                return b.rank == 1;
-            return a.family_id > b.family_id;
-        });
+        std::stable_sort(items.begin(), items.end(),
+                         [popular_first](const LibraryListItem& a, const LibraryListItem& b) {
+                             if (popular_first && (a.rank == 1) != (b.rank == 1))
+                                 return b.rank == 1;
+                             return a.family_id > b.family_id;
+                         });
         return;
     }
 }

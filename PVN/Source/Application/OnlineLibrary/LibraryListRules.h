@@ -40,7 +40,6 @@ enum class LibraryListKind
 void sort_library_list(std::vector<LibraryListItem>& items, LibraryListKind kind, bool popular_first);
 // The count after a category's name: the downloads all, search results all or, hiding installed filters, those
 // not installed; any other category the items not viewed.
-std::uint32_t count_library_list(const std::vector<LibraryListItem>& items, LibraryListKind kind,
-                                 bool hide_downloaded);
+std::uint32_t count_library_list(const std::vector<LibraryListItem>& items, LibraryListKind kind, bool hide_downloaded);
 
 } // namespace PVN

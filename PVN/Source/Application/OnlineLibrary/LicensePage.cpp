@@ -50,7 +50,8 @@ void LicensePage::on_first_show()
     links.privacy_text = urls.get_url(UrlManager::PRIVACY_POLICY, true);
     try
     {
-        m_text->set_script(compose_upload_agreement(read_upload_agreement(get_upload_agreement_path(m_form.services())), links));
+        m_text->set_script(
+            compose_upload_agreement(read_upload_agreement(get_upload_agreement_path(m_form.services())), links));
         m_agreement_shown = true;
     }
     catch (const Zelk::Exception& error)

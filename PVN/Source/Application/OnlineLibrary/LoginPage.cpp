@@ -183,20 +183,17 @@ void LoginPage::next()
 
 void LoginPage::on_create_account_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
-                                       UrlManager::ACCOUNT_SIGN_UP));
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::ACCOUNT_SIGN_UP));
 }
 
 void LoginPage::on_manage_account_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
-                                       UrlManager::ACCOUNT_MANAGEMENT));
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::ACCOUNT_MANAGEMENT));
 }
 
 void LoginPage::on_forgot_password_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
-                                       UrlManager::FORGOTTEN_PASSWORD));
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::FORGOTTEN_PASSWORD));
 }
 
 } // namespace PVN

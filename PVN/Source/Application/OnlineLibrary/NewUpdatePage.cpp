@@ -53,7 +53,7 @@ void NewUpdatePage::create()
 std::wstring NewUpdatePage::fitted_name(const Controls::Control& control, double width) const
 {
     return Controls::Utils::shorten_text_for_control(control, WizardPages::filter_name(m_form),
-                                              static_cast<Zelk::Graphics::UserInt>(width));
+                                                     static_cast<Zelk::Graphics::UserInt>(width));
 }
 
 void NewUpdatePage::on_first_show()

@@ -87,7 +87,7 @@ std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent
 }
 
 std::int32_t OnlineLibraryWindows::update_library_structure(Controls::Control* parent,
-                                                           const std::wstring& progress_text)
+                                                            const std::wstring& progress_text)
 {
     static_assert(CONNECTED == ConnectServerResults::CONNECTED &&
                   NEEDS_NEWER_PROGRAM == ConnectServerResults::NEEDS_NEWER_PROGRAM);
@@ -166,8 +166,9 @@ void OnlineLibraryWindows::check_for_update(Controls::Control* parent, const PVN
     if (LoadProblemMessages::is_update_available(required, latest))
         m_services.download_update_installer(parent, latest);
     else
-        show_message_box(get_window_handle(parent), LoadProblemMessages::missing_version_message(required, path, latest),
-                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(get_window_handle(parent),
+                         LoadProblemMessages::missing_version_message(required, path, latest), MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

@@ -63,7 +63,7 @@ bool derive(const std::vector<std::uint8_t>& key, const std::string& password, c
     material.bytes = key;
     material.bytes.insert(material.bytes.end(), password.begin(), password.end());
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                         &EVP_PKEY_CTX_free);
+                                                                        &EVP_PKEY_CTX_free);
     std::size_t length = KEY_SIZE;
     return context && EVP_PKEY_derive_init(context.get()) > 0 &&
            EVP_PKEY_CTX_set_hkdf_md(context.get(), EVP_sha256()) > 0 &&
@@ -143,7 +143,9 @@ bool ProtectedStorage::load_key(std::vector<std::uint8_t>& key, bool create) con
         file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file.fd < 0)
             return errno == EEXIST && load_key(key, false);
-        struct stat status {};
+        struct stat status
+        {
+        };
         bool written = ::fstat(file.fd, &status) == 0 && is_safe(status) && RAND_bytes(key.data(), KEY_SIZE) == 1 &&
                        write_exactly(file.fd, key.data(), KEY_SIZE) && ::fsync(file.fd) == 0;
         if (!written)
@@ -154,7 +156,9 @@ bool ProtectedStorage::load_key(std::vector<std::uint8_t>& key, bool create) con
         }
         return written;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(file.fd, &status) != 0 || !is_safe(status) || status.st_size != static_cast<off_t>(KEY_SIZE))
         return false;
     return read_exactly(file.fd, key.data(), KEY_SIZE);
@@ -163,7 +167,9 @@ bool ProtectedStorage::load_key(std::vector<std::uint8_t>& key, bool create) con
 bool ProtectedStorage::is_available() const
 {
     const std::string path = Zelk::IO::to_native_path(m_key_path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(path.c_str(), &status) == 0)
     {
         // A key that is there must also be readable: one that is not would fail every later use.

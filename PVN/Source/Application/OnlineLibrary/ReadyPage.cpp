@@ -54,9 +54,8 @@ SubmissionIds ReadyPage::get_submission_ids() const
                                        m_form.get_filter_type());
     const PVNLib::UserFilterRecord& original = m_form.m_update_filter_page->get_selected_user_filter();
     // The category page is visited only when the filter type changed.
-    const std::int32_t category = original.m_filter_type != m_form.get_filter_type()
-                                      ? m_form.m_new_filter_page->get_selected_category_id()
-                                      : 0;
+    const std::int32_t category =
+        original.m_filter_type != m_form.get_filter_type() ? m_form.m_new_filter_page->get_selected_category_id() : 0;
     return PVN::get_submission_ids(false, category, original.m_family_id, original.m_filter_type,
                                    m_form.get_filter_type());
 }
@@ -67,8 +66,7 @@ void ReadyPage::next()
     PVNLib::SubmitParams::RenderedImages images;
     for (const std::vector<std::uint8_t>& bytes : m_form.m_render_page->get_images())
         images.emplace_back(bytes.data(), bytes.data() + bytes.size());
-    const StandardImageSignedFiles& source =
-        get_library_preview_images().at(get_default_standard_image_id());
+    const StandardImageSignedFiles& source = get_library_preview_images().at(get_default_standard_image_id());
     std::set<std::wstring> standard_images;
     for (const auto& [id, info] : get_standard_images())
         standard_images.insert(id);
@@ -77,11 +75,11 @@ void ReadyPage::next()
     {
         ConnectServerForm connection(&m_form.get_form(), m_form.services(), m_form.resources());
         Zelk::ReleaseGuard guard(connection);
-        result = connection.submit_filter(
-            m_form.get_filter_info(), ids.category_id, ids.family_id, images,
-            static_cast<std::uint32_t>(source.image_signature), static_cast<std::uint32_t>(source.image_signature >> 32),
-            static_cast<std::uint32_t>(source.mask_signature), static_cast<std::uint32_t>(source.mask_signature >> 32),
-            standard_images);
+        result = connection.submit_filter(m_form.get_filter_info(), ids.category_id, ids.family_id, images,
+                                          static_cast<std::uint32_t>(source.image_signature),
+                                          static_cast<std::uint32_t>(source.image_signature >> 32),
+                                          static_cast<std::uint32_t>(source.mask_signature),
+                                          static_cast<std::uint32_t>(source.mask_signature >> 32), standard_images);
         guard.release();
     }
     if (result == ConnectServerResults::ACCEPTED)

@@ -57,9 +57,9 @@ namespace
 
 using Handler = Zelk::OS::MethodEventHandler<RenderNextImageEvent, RenderPage>;
 
-const wchar_t* const IMAGE_NAMES[SUBMISSION_IMAGE_COUNT] = {
-    L"Default Preset", L"Variation #1", L"Variation #2", L"Variation #3", L"Variation #4",
-    L"Variation #5",   L"Variation #6", L"Variation #7", L"Variation #8"};
+const wchar_t* const IMAGE_NAMES[SUBMISSION_IMAGE_COUNT] = {L"Default Preset", L"Variation #1", L"Variation #2",
+                                                            L"Variation #3",   L"Variation #4", L"Variation #5",
+                                                            L"Variation #6",   L"Variation #7", L"Variation #8"};
 
 constexpr std::int32_t LAST_IMAGE = static_cast<std::int32_t>(SUBMISSION_IMAGE_COUNT) - 1;
 constexpr double CHECKER_CELL = 8;
@@ -91,8 +91,7 @@ void RenderPage::release()
     if (m_handler_registered)
         deferred.run([&] {
             m_handler_registered = false;
-            m_form.services().get_environment().remove_handler(
-                Handler(&RenderPage::on_render_next_image, this));
+            m_form.services().get_environment().remove_handler(Handler(&RenderPage::on_render_next_image, this));
         });
     PVN::release_rendering(deferred, m_manager, m_storage);
     deferred.run([&] { m_channel_caches.clear(); });
@@ -112,8 +111,9 @@ void RenderPage::load_standard_images()
     const std::wstring folder = m_form.resources().get_application_path(L"");
     load_standard_image_set(
         *m_images_map, get_library_preview_images(),
-        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &m_form.resources().get_cache_storage(),
-        m_form.services().get_options().get_gamma(), IMAGE_SIZE, [](const std::wstring& file) {
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); },
+        &m_form.resources().get_cache_storage(), m_form.services().get_options().get_gamma(), IMAGE_SIZE,
+        [](const std::wstring& file) {
             return Zelk::Strings::format(L"Invalid dimensions for the preview bitmap %ls.", file.c_str());
         });
 }
@@ -172,8 +172,8 @@ bool RenderPage::prepare_rendering()
     m_manager->reload_filter(m_filter.get());
 
     const PVNLib::Preset& preset = m_filter->get_default_preset();
-    const std::int32_t type =
-        preset.get_settings().has_all_channels() ? preset.get_settings().m_channels.type : m_manager->get_settings(true).channels.type;
+    const std::int32_t type = preset.get_settings().has_all_channels() ? preset.get_settings().m_channels.type
+                                                                       : m_manager->get_settings(true).channels.type;
     m_channels_settings = PVNLib::RenderingSettings::ChannelsSettings(type);
     PVNLib::RenderingSettings settings = m_manager->get_settings(false);
     settings.output_width = IMAGE_SIZE;
@@ -192,7 +192,8 @@ bool RenderPage::prepare_rendering()
     m_manager->stop_rendering();
     m_manager->m_preset_images_loading_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &RenderPage::on_preset_images_loaded));
-    m_manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &RenderPage::on_render_complete));
+    m_manager->m_render_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &RenderPage::on_render_complete));
     m_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &RenderPage::on_render_exception));
 
@@ -223,10 +224,9 @@ void RenderPage::advance()
 void RenderPage::prepare_image(std::int32_t index)
 {
     const SubmissionImage& image = m_schedule.at(static_cast<std::size_t>(index));
-    PVNLib::FilterSubmissionHelper::prepare_rendering_context(*m_manager, *m_filter, image.preset, IMAGE_SIZE,
-                                                              IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE,
-                                                              image.randomization_level, image.seed, false,
-                                                              m_channels_settings);
+    PVNLib::FilterSubmissionHelper::prepare_rendering_context(
+        *m_manager, *m_filter, image.preset, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE, image.randomization_level,
+        image.seed, false, m_channels_settings);
 }
 
 void RenderPage::update_title()
@@ -312,11 +312,11 @@ bool RenderPage::on_render_next_image(Zelk::OS::Environment&, RenderNextImageEve
 
 void RenderPage::store_and_go_on()
 {
-    PVNLib::ExportRenderingInfo::ExportChannelInfo::for_each_channel(
-        m_storage->get_export_channels(), [this](std::uint64_t channel) {
-            store_channel_image(channel);
-            return true;
-        });
+    PVNLib::ExportRenderingInfo::ExportChannelInfo::for_each_channel(m_storage->get_export_channels(),
+                                                                     [this](std::uint64_t channel) {
+                                                                         store_channel_image(channel);
+                                                                         return true;
+                                                                     });
     advance();
     ++m_rendered_count;
     m_progress_bar->set_position(static_cast<std::uint32_t>(m_rendered_count));
@@ -364,8 +364,8 @@ void RenderPage::store_channel_image(std::uint64_t channel)
     Zelk::Graphics::BitmapBGR_U8 flat(result.get_width(), result.get_height());
     PVNLib::FilterSubmissionHelper::convert_to_preview_bitmap(flat, result, CHECKER_CELL, CHECKER_CELL, true);
 
-    const std::size_t slot = static_cast<std::size_t>(m_current_image) +
-                             get_submission_slot_offset(m_channels_settings.type, channel);
+    const std::size_t slot =
+        static_cast<std::size_t>(m_current_image) + get_submission_slot_offset(m_channels_settings.type, channel);
     try
     {
         PVNCommon::JPEGOptionsType jpeg;

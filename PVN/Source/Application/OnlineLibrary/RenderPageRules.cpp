@@ -13,7 +13,8 @@ namespace
 
 using SlotTable = std::array<std::pair<std::uint64_t, std::uint32_t>, 8>;
 
-constexpr SlotTable LIT_SLOTS = {{{8192, 10}, {4, 11}, {2, 12}, {4096, 13}, {128, 14}, {16384, 15}, {512, 16}, {256, 17}}};
+constexpr SlotTable LIT_SLOTS = {
+    {{8192, 10}, {4, 11}, {2, 12}, {4096, 13}, {128, 14}, {16384, 15}, {512, 16}, {256, 17}}};
 constexpr SlotTable PHYSICAL_SLOTS = {
     {{1024, 10}, {2048, 11}, {4096, 12}, {128, 13}, {32768, 14}, {65536, 15}, {131072, 16}, {0, 0}}};
 

@@ -71,9 +71,9 @@ const PVNLib::UserFilterRecord& UpdateFilterPage::get_selected_user_filter() con
     if (index < 0)
         throw Zelk::LogicError(L"Could not get family id because user filters list is empty.");
     if (static_cast<std::size_t>(index) >= m_records.size())
-        throw Zelk::LogicError(Zelk::Strings::format(
-            L"Could not get family id because user selected index (%i) out of range (%u).", index,
-            static_cast<unsigned>(m_records.size())));
+        throw Zelk::LogicError(
+            Zelk::Strings::format(L"Could not get family id because user selected index (%i) out of range (%u).", index,
+                                  static_cast<unsigned>(m_records.size())));
     return m_records[static_cast<std::size_t>(index)];
 }
 

@@ -87,8 +87,7 @@ Controls::GroupBox* group_box(Controls::Control* parent, const wchar_t* caption,
 }
 
 // A word-wrapped explanation in the muted colour of notes.
-Controls::Label* note(Controls::Control* parent, const wchar_t* text, double x, double y, double width,
-                      double height)
+Controls::Label* note(Controls::Control* parent, const wchar_t* text, double x, double y, double width, double height)
 {
     auto* caption = new Controls::Label(parent);
     caption->set_word_wrap(true);
@@ -221,9 +220,11 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
 {
     Controls::GroupBox* border = group_box(page, L"Preview border", 16, 13, 261, 74);
     Controls::Label* color_label = label(border, L"Color", 16, 25);
-    m_border_color = place(new Controls::ColorControl(border, false, false), right_of(color_label) + 8, 21, 38, 19, 10000);
+    m_border_color =
+        place(new Controls::ColorControl(border, false, false), right_of(color_label) + 8, 21, 38, 19, 10000);
     m_border_color->set_highlight_level(0.5);
-    m_border_color->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_border_color_click));
+    m_border_color->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_border_color_click));
     Controls::Label* opacity_label = label(border, L"Opacity", 16, 48);
     m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 261 - 14, 10001);
 
@@ -241,7 +242,8 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
     m_cache_preservation->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_cache_preservation_click));
     const double edit_left = m_cache_preservation->get_bounds().right;
-    m_megapixels = place(new Controls::NumericEdit(page, Controls::NUMERIC_REAL), edit_left, 256, 40, ROW_HEIGHT, 10008);
+    m_megapixels =
+        place(new Controls::NumericEdit(page, Controls::NUMERIC_REAL), edit_left, 256, 40, ROW_HEIGHT, 10008);
     m_megapixels->set_real_range(0.1, 50);
     label(page, L"megapixels and smaller", edit_left + 40 + 3, 261);
 
@@ -257,8 +259,7 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
 
 void OptionsForm::build_editor_page(Controls::Panel* page)
 {
-    m_obsolete_category =
-        check_box(page, L"Show the Obsolete category on the Components bar", 16, 17, 300, 20000);
+    m_obsolete_category = check_box(page, L"Show the Obsolete category on the Components bar", 16, 17, 300, 20000);
     m_selection_in_pan = check_box(page, L"Enable selection when in Pan mode", 16, 40, 300, 20001);
     Controls::GroupBox* direction = group_box(page, L"Direction of connections", 16, 67, 261, 74);
     m_left_to_right = radio_button(direction, L"Left to right (default)", 16, 21, 190, 20002);
@@ -301,12 +302,12 @@ void OptionsForm::build_scripts_page(Controls::Panel* page)
          16, 45, 499, 50);
     Controls::GroupBox* opening = group_box(page, L"Opening filters with unsafe scripts", 16, 124, 328, 90);
     m_unsafe_opening = place(new Controls::ComboBox(opening, 1, 0), 16, 22, 296, ROW_HEIGHT, 50001);
-    for (const wchar_t* item :
-         {L"Ask for confirmation (recommended)", L"Don't open filters with unsafe scripts", L"Open without confirmation"})
+    for (const wchar_t* item : {L"Ask for confirmation (recommended)", L"Don't open filters with unsafe scripts",
+                                L"Open without confirmation"})
         m_unsafe_opening->add_item(item);
     m_unsafe_opening->set_selected_index(0);
-    note(opening, L"Note: Copying filter files directly to the My Filters folder bypasses these confirmations.", 16,
-         50, 296, 35);
+    note(opening, L"Note: Copying filter files directly to the My Filters folder bypasses these confirmations.", 16, 50,
+         296, 35);
     Controls::GroupBox* loops = group_box(page, L"Infinite loop prevention", 16, 223, 328, 49);
     Controls::Label* terminate = label(loops, L"Terminate scripts after", 16, 23);
     m_lua_limit = place(new Controls::NumericEdit(loops, Controls::NUMERIC_INTEGER), right_of(terminate) + 4, 18, 40,
@@ -356,7 +357,8 @@ void OptionsForm::build_online_page(Controls::Panel* page)
                     radio_button(connection, L"Direct connection", 16, 38, 170, 60009),
                     radio_button(connection, L"Use proxy", 16, 56, 170, 60010)};
     for (Controls::RadioButton* button : m_connection)
-        button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_connection_type_click));
+        button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_connection_type_click));
     label(connection, L"Host name", 32, 81);
     Controls::Label* port_label = label(connection, L"Port number", 32, 104);
     const double edit_left = right_of(port_label) + 5;
@@ -377,8 +379,8 @@ void OptionsForm::fill_temporary_locations()
     }
     // A folder chosen before stays on offer while it can still be used.
     const std::wstring& current = m_services.get_options().get_temporary_files_location();
-    if (!current.empty() && std::find(m_temporary_folders.begin(), m_temporary_folders.end(), current) ==
-                                m_temporary_folders.end())
+    if (!current.empty() &&
+        std::find(m_temporary_folders.begin(), m_temporary_folders.end(), current) == m_temporary_folders.end())
     {
         const std::wstring caption = TemporaryLocations::describe(current, current);
         if (!caption.empty())
@@ -460,8 +462,8 @@ std::int32_t OptionsForm::get_selected_tab() const
     for (std::size_t index = 0; index < m_pages.size(); ++index)
         if (m_pages[index] == selected)
             return static_cast<std::int32_t>(index);
-    throw Zelk::StateError(Zelk::Strings::format(L"Unknown selected panel %ls in tab control",
-                                                 Zelk::describe_object(selected).c_str()));
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"Unknown selected panel %ls in tab control", Zelk::describe_object(selected).c_str()));
 }
 
 bool OptionsForm::execute(std::uint32_t page)
@@ -599,8 +601,9 @@ void OptionsForm::on_temporary_location_change(Controls::ControlNotificationEven
     // The last item chooses a folder: a usable one joins the list, otherwise the selection goes back.
     m_temporary->change_event.set_suppressed(true);
     m_temporary->set_selected_index(m_temporary_selection);
-    std::wstring folder = m_temporary_selection > 0 ? m_temporary_folders[static_cast<std::size_t>(m_temporary_selection)]
-                                                    : std::wstring();
+    std::wstring folder = m_temporary_selection > 0
+                              ? m_temporary_folders[static_cast<std::size_t>(m_temporary_selection)]
+                              : std::wstring();
     if (Controls::select_folder(folder, L"Choose a Folder for Temporary Files"))
     {
         const std::wstring caption = TemporaryLocations::describe(folder, folder);

@@ -17,7 +17,7 @@ namespace
 {
 
 // File systems kept on local disks.
-const std::set<std::string> LOCAL_TYPES = {"ext2", "ext3", "ext4", "xfs",  "btrfs", "f2fs",  "jfs", "reiserfs",
+const std::set<std::string> LOCAL_TYPES = {"ext2", "ext3", "ext4",  "xfs",  "btrfs", "f2fs",    "jfs",     "reiserfs",
                                            "zfs",  "vfat", "exfat", "ntfs", "ntfs3", "hfsplus", "bcachefs"};
 
 // Mountinfo escapes blanks and a few characters as \ooo.

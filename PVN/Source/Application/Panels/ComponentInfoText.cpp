@@ -85,7 +85,8 @@ std::wstring range_warning(std::uint32_t incoming_low, std::uint32_t incoming_hi
         L"lower the Max Value of the IntSlider connected to this input, and if it uses remapping, check the remapper "
         L"settings as well. To see the incoming values, turn Use Remapping on.",
         static_cast<unsigned long long>(incoming_low + shift), static_cast<unsigned long long>(incoming_high + shift),
-        static_cast<unsigned long long>(std::uint64_t(low) + 1), static_cast<unsigned long long>(std::uint64_t(high) + 1));
+        static_cast<unsigned long long>(std::uint64_t(low) + 1),
+        static_cast<unsigned long long>(std::uint64_t(high) + 1));
 }
 
 } // namespace PVN

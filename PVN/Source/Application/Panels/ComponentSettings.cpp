@@ -96,15 +96,43 @@ ComponentSettings::~ComponentSettings() = default;
 
 void ComponentSettings::drop_event_handlers()
 {
-    for (Controls::ControlEvent* event :
-         {&m_check_box_change, &m_value_control_change, &m_spin_edit_change, &m_color_click, &m_color_change,
-          &m_color_paste, &m_map_image_menu, &m_map_change, &m_map_live_change, &m_map_placement, &m_map_image_paste,
-          &m_color_map_change, &m_color_map_color_paste, &m_color_map_color_change, &m_grayscale_map_change,
-          &m_list_change, &m_localized_text_change, &m_localized_edit_change, &m_script_text_change,
-          &m_real_spin_change, &m_curve_change, &m_curve_paste, &m_curve_commit, &m_marker_paint,
-          &m_connection_link_click, &m_link_label_refresh, &m_warning_label_refresh, &m_note_label_refresh,
-          &m_text_label_refresh, &m_note_caption_refresh, &m_custom_class_change, &m_script_settings_change,
-          &m_input_cache_settings_click, &m_help_click, &m_locate_click, &m_detach_click, &m_add_component_click})
+    for (Controls::ControlEvent* event : {&m_check_box_change,
+                                          &m_value_control_change,
+                                          &m_spin_edit_change,
+                                          &m_color_click,
+                                          &m_color_change,
+                                          &m_color_paste,
+                                          &m_map_image_menu,
+                                          &m_map_change,
+                                          &m_map_live_change,
+                                          &m_map_placement,
+                                          &m_map_image_paste,
+                                          &m_color_map_change,
+                                          &m_color_map_color_paste,
+                                          &m_color_map_color_change,
+                                          &m_grayscale_map_change,
+                                          &m_list_change,
+                                          &m_localized_text_change,
+                                          &m_localized_edit_change,
+                                          &m_script_text_change,
+                                          &m_real_spin_change,
+                                          &m_curve_change,
+                                          &m_curve_paste,
+                                          &m_curve_commit,
+                                          &m_marker_paint,
+                                          &m_connection_link_click,
+                                          &m_link_label_refresh,
+                                          &m_warning_label_refresh,
+                                          &m_note_label_refresh,
+                                          &m_text_label_refresh,
+                                          &m_note_caption_refresh,
+                                          &m_custom_class_change,
+                                          &m_script_settings_change,
+                                          &m_input_cache_settings_click,
+                                          &m_help_click,
+                                          &m_locate_click,
+                                          &m_detach_click,
+                                          &m_add_component_click})
         event->delete_handler();
 }
 
@@ -366,10 +394,14 @@ void ComponentSettings::build_rows(std::vector<PVNLib::Property> properties)
     bool first_group = true;
     bool note_shown = false;
     std::uint32_t previous_kind = ~0u;
-    Controls::Bevel* separators[] = {nullptr, m_settings_separator, m_map_inputs_separator, m_numeric_inputs_separator,
-                                     m_curve_inputs_separator, m_extra_separator};
-    Controls::OwnerDrawControl* markers[] = {nullptr, nullptr, m_map_inputs_marker, m_numeric_inputs_marker,
-                                             m_curve_inputs_marker, nullptr};
+    Controls::Bevel* separators[] = {nullptr,
+                                     m_settings_separator,
+                                     m_map_inputs_separator,
+                                     m_numeric_inputs_separator,
+                                     m_curve_inputs_separator,
+                                     m_extra_separator};
+    Controls::OwnerDrawControl* markers[] = {
+        nullptr, nullptr, m_map_inputs_marker, m_numeric_inputs_marker, m_curve_inputs_marker, nullptr};
     for (const PVNLib::Property& property : properties)
     {
         const std::uint32_t kind = property.get_kind();

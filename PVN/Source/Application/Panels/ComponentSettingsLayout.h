@@ -66,10 +66,12 @@ inline void move_to(Controls::Control* control, double top)
 inline void paint_group_marker(Controls::PaintEventArgs& args, Controls::RGBColor frame)
 {
     const Controls::ControlRect bounds = args.sender->get_bounds();
-    const auto interior = [](std::uint8_t channel) { return static_cast<std::uint8_t>(std::nearbyint(channel * 0.75)); };
+    const auto interior = [](std::uint8_t channel) {
+        return static_cast<std::uint8_t>(std::nearbyint(channel * 0.75));
+    };
     Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()}, frame);
     Controls::Utils::fill_rect(*args.context, {1, 1, bounds.width() - 1, bounds.height() - 1},
-                        {interior(frame.red), interior(frame.green), interior(frame.blue)});
+                               {interior(frame.red), interior(frame.green), interior(frame.blue)});
 }
 
 } // namespace ComponentSettingsLayout

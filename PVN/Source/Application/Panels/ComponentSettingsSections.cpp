@@ -80,7 +80,8 @@ void ComponentSettings::create_pages()
     m_input_editor_button->set_bounds({144, 2, 273, 28});
     m_input_editor_button->set_focus_order(1900001);
     m_input_editor_button->set_text(L"Input Editor...");
-    m_input_editor_button->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_input_editor_click));
+    m_input_editor_button->click_event.set_handler(
+        make_invoke_adapter(this, &ComponentSettings::on_input_editor_click));
     m_input_editor_button->set_visible(true);
     create_scroll_area(m_inputs_page, 28 + 16);
     m_tabs->add_tab(L"Inputs", m_inputs_page, true);
@@ -170,7 +171,8 @@ void ComponentSettings::create_section_controls()
         m_caret_label->set_text_color(muted_text());
         m_caret_label->set_text(L"Line n/a, Col n/a");
         m_caret_label->set_visible(true);
-        m_caret_timer = std::make_unique<Controls::TimerWrapper>(m_parent->get_handle(), CARET_TIMER, CARET_INTERVAL_MS);
+        m_caret_timer =
+            std::make_unique<Controls::TimerWrapper>(m_parent->get_handle(), CARET_TIMER, CARET_INTERVAL_MS);
         m_caret_timer->timer_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_caret_timer));
         m_script_help_link = make_help(m_script_page, 30);
     }
@@ -260,9 +262,9 @@ void ComponentSettings::hide_sections()
     hide(m_title);
     hide(m_info_text);
     hide(m_info_button);
-    for (Controls::Bevel* bevel : {m_settings_separator, m_info_separator, m_map_inputs_separator,
-                                   m_numeric_inputs_separator, m_curve_inputs_separator, m_notes_separator,
-                                   m_extra_separator})
+    for (Controls::Bevel* bevel :
+         {m_settings_separator, m_info_separator, m_map_inputs_separator, m_numeric_inputs_separator,
+          m_curve_inputs_separator, m_notes_separator, m_extra_separator})
         hide(bevel);
     hide(m_map_inputs_marker);
     hide(m_numeric_inputs_marker);

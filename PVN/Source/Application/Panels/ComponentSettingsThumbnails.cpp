@@ -109,7 +109,8 @@ void ComponentSettings::request_row_thumbnail(PropertyEditorRow& row)
 
 void ComponentSettings::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args)
 {
-    if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0 || args.item.source == nullptr)
+    if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0 ||
+        args.item.source == nullptr)
         return;
     for (const auto& row : m_rows)
     {

@@ -32,8 +32,7 @@ std::wstring connected_component_text(const PVNLib::Property& property)
 {
     const PVNLib::FilterItem* item = property.get_item_reference();
     if (item == nullptr)
-        throw Zelk::StateError(
-            format(L"Empty connected component in property '%ls'.", property.get_name().c_str()));
+        throw Zelk::StateError(format(L"Empty connected component in property '%ls'.", property.get_name().c_str()));
     if (dynamic_cast<const PVNLib::ControlComponent*>(item) != nullptr)
     {
         std::wstring name = PVNLib::ControlComponent::get_name_property(*item).get_localized_string().get_value();

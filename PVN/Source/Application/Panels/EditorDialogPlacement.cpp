@@ -32,7 +32,8 @@ DialogRect EditorDialogPlacement::place(Kind kind, const DialogRect& dialog, con
     if (memory.first_show)
     {
         memory.first_show = false;
-        return moved_to(dialog, anchor.right + EditorLayout::DIALOG_GAP, workspace.bottom - EditorLayout::DIALOG_BOTTOM_GAP);
+        return moved_to(dialog, anchor.right + EditorLayout::DIALOG_GAP,
+                        workspace.bottom - EditorLayout::DIALOG_BOTTOM_GAP);
     }
     if (dialog.left - form.left == memory.offset_x && dialog.bottom - form.bottom == memory.offset_y)
         return dialog;

@@ -16,7 +16,9 @@ using ProgressHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingProce
 
 } // namespace
 
-EditorMapImageLoad::EditorMapImageLoad(Zelk::OS::Environment& environment) : m_environment(environment) {}
+EditorMapImageLoad::EditorMapImageLoad(Zelk::OS::Environment& environment) : m_environment(environment)
+{
+}
 
 EditorMapImageLoad::~EditorMapImageLoad()
 {

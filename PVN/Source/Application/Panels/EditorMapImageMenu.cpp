@@ -36,8 +36,8 @@ std::size_t built_in_position(const std::wstring& id, const std::vector<Standard
 
 } // namespace
 
-std::vector<std::wstring> EditorMapImageMenu::recent_labels(const std::vector<std::wstring>& recent,
-                                                            const std::function<std::wstring(const std::wstring&)>& shorten)
+std::vector<std::wstring> EditorMapImageMenu::recent_labels(
+    const std::vector<std::wstring>& recent, const std::function<std::wstring(const std::wstring&)>& shorten)
 {
     std::map<std::wstring, std::uint32_t> counts;
     for (const std::wstring& path : recent)
@@ -62,8 +62,8 @@ bool EditorMapImageMenu::transparent(const State& state)
 }
 
 EditorMapImageMenu::State EditorMapImageMenu::state_of(const Controls::MappableControl& map, bool project,
-                                                      bool use_transparency, const std::list<std::wstring>& recent,
-                                                      const XProject* open_project)
+                                                       bool use_transparency, const std::list<std::wstring>& recent,
+                                                       const XProject* open_project)
 {
     State state;
     state.project = project;
@@ -86,7 +86,8 @@ std::vector<EditorMapImageMenu::Row> EditorMapImageMenu::rows(const State& state
     std::vector<Row> rows;
     rows.push_back({LOAD_IMAGE, L"Load Image", 0, true, false, false, false, true});
     rows.push_back({OPEN, L"Open...", LOAD_IMAGE, own});
-    rows.push_back({RECENT_IMAGES, L"Recent Images", LOAD_IMAGE, own && !state.recent.empty(), false, false, false, true});
+    rows.push_back(
+        {RECENT_IMAGES, L"Recent Images", LOAD_IMAGE, own && !state.recent.empty(), false, false, false, true});
     if (state.recent.empty())
         rows.push_back({RECENT_BASE + 10, L"Empty", RECENT_IMAGES, false});
     else
@@ -101,7 +102,8 @@ std::vector<EditorMapImageMenu::Row> EditorMapImageMenu::rows(const State& state
         {
             const ProjectImage& image = state.project_images[index];
             rows.push_back({PROJECT_FIRST + static_cast<std::uint32_t>(index),
-                            format(L"%ls - %u x %u px", image.name.c_str(), image.width, image.height), PROJECT_IMAGES});
+                            format(L"%ls - %u x %u px", image.name.c_str(), image.width, image.height),
+                            PROJECT_IMAGES});
         }
     rows.push_back({BUILT_IN_PREVIEWS, L"Built-In Previews", LOAD_IMAGE, own, false, false, false, true});
     // The control's built-in image is checked in the list of its own variant.

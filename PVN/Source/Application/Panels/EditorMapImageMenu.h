@@ -137,8 +137,7 @@ public:
     // The labels of the recent entries, most recent first, at most nine: "%u %ls" with the file name, or with the
     // full path (through shorten when given) for a name that several entries share, letter case aside.
     static std::vector<std::wstring> recent_labels(
-        const std::vector<std::wstring>& recent,
-        const std::function<std::wstring(const std::wstring&)>& shorten = {});
+        const std::vector<std::wstring>& recent, const std::function<std::wstring(const std::wstring&)>& shorten = {});
 };
 
 } // namespace PVN

@@ -61,13 +61,13 @@ FilterControls::~FilterControls() = default;
 void FilterControls::drop_event_handlers()
 {
     for (Controls::ControlEvent* event :
-         {&on_check_box_changed, &on_value_changed, &on_numeric_edit_changed, &on_image_menu_requested,
-          &on_input_image_changed, &on_image_settings_changed, &on_preview_clicked, &on_image_pasted,
-          &on_map_color_clicked, &on_map_color_pasted, &on_map_color_changed, &on_map_value_changed,
-          &on_color_clicked, &on_color_changed, &on_color_pasted, &on_curve_changed, &on_curve_pasted,
-          &on_curve_edit_requested, &on_label_notification, &on_size_changed, &on_variation_changed,
-          &on_apply_randomize_preset, &on_unlock_all, &on_reset_locks, &on_seamless_changed,
-          &on_control_lock_changed, &on_size_lock_changed, &on_variation_lock_changed})
+         {&on_check_box_changed,   &on_value_changed,          &on_numeric_edit_changed, &on_image_menu_requested,
+          &on_input_image_changed, &on_image_settings_changed, &on_preview_clicked,      &on_image_pasted,
+          &on_map_color_clicked,   &on_map_color_pasted,       &on_map_color_changed,    &on_map_value_changed,
+          &on_color_clicked,       &on_color_changed,          &on_color_pasted,         &on_curve_changed,
+          &on_curve_pasted,        &on_curve_edit_requested,   &on_label_notification,   &on_size_changed,
+          &on_variation_changed,   &on_apply_randomize_preset, &on_unlock_all,           &on_reset_locks,
+          &on_seamless_changed,    &on_control_lock_changed,   &on_size_lock_changed,    &on_variation_lock_changed})
         event->delete_handler();
 }
 
@@ -230,7 +230,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_size_lock = make_lock(m_content);
         m_size_lock->set_text(L"Size, pixels");
         copy_slot(on_size_lock_changed, m_size_lock->change_event);
-        m_size_lock->command_click_event.set_handler(make_invoke_adapter(this, &FilterControls::on_size_lock_randomize));
+        m_size_lock->command_click_event.set_handler(
+            make_invoke_adapter(this, &FilterControls::on_size_lock_randomize));
         m_size_lock->m_context_menu_event.set_handler(
             make_invoke_adapter(this, &FilterControls::on_size_lock_context_menu));
         m_size_control = make_value_control(m_content, Controls::VALUE_QUADRATIC);

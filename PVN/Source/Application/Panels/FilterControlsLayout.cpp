@@ -35,8 +35,7 @@ std::vector<std::size_t> arrange_order(const std::vector<std::uint32_t>& indices
 {
     std::vector<std::size_t> order(indices.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
     return order;
 }
 

@@ -59,7 +59,8 @@ FilterControls::Row::Row(FilterControls& panel, PVNLib::ControlComponent& compon
         m_lock = panel.make_lock(m_row_panel);
         m_lock->set_locked(component.is_locked());
         copy_slot(panel.on_control_lock_changed, m_lock->change_event);
-        m_lock->m_context_menu_event.set_handler(make_invoke_adapter(&panel, &FilterControls::on_row_lock_context_menu));
+        m_lock->m_context_menu_event.set_handler(
+            make_invoke_adapter(&panel, &FilterControls::on_row_lock_context_menu));
         m_lock->command_click_event.set_handler(make_invoke_adapter(&panel, &FilterControls::on_row_lock_randomize));
         panel.set_row_name(*this);
         build_control(panel);

@@ -61,7 +61,8 @@ Controls::LocalizedEdit* add_text_field(Controls::Control* parent, bool multi_li
     return edit;
 }
 
-Controls::Edit* add_plain_field(Controls::Control* parent, std::uint32_t focus_order, const Controls::ControlRect& bounds)
+Controls::Edit* add_plain_field(Controls::Control* parent, std::uint32_t focus_order,
+                                const Controls::ControlRect& bounds)
 {
     Controls::EditOptions options;
     options.single_line = true;
@@ -82,11 +83,12 @@ Zelk::LocalizedString without_empty(Zelk::LocalizedString text)
 
 } // namespace
 
-FilterInfoForm::FilterInfoForm(Controls::Control* parent) : FilterInfoForm(parent, ServicesHost::get()) {}
+FilterInfoForm::FilterInfoForm(Controls::Control* parent) : FilterInfoForm(parent, ServicesHost::get())
+{
+}
 
 FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services),
-      m_preferences(services.get_preferences())
+    : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services), m_preferences(services.get_preferences())
 {
     build([this](Controls::Panel& panel) {
         m_tabs = new Controls::TabHeader(&panel);
@@ -219,8 +221,8 @@ bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
 
 void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control& field)
 {
-    show_message_box_titled(get_form().get_handle(), message, L"Filter Info", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
-                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    show_message_box_titled(get_form().get_handle(), message, L"Filter Info", MESSAGE_BUTTONS_OK,
+                            MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     m_tabs->select_tab(m_pages[0]);
     field.set_focus();
 }
@@ -279,10 +281,9 @@ void FilterInfoForm::test_address()
     const std::wstring link = make_author_link(m_url->get_text());
     if (link.empty())
     {
-        show_message_box_titled(get_form().get_handle(),
-                                L"Only web addresses (http, https) and e-mail addresses (mailto) can be opened.",
-                                L"Filter Info", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
-                                MESSAGE_DEFAULT_FIRST);
+        show_message_box_titled(
+            get_form().get_handle(), L"Only web addresses (http, https) and e-mail addresses (mailto) can be opened.",
+            L"Filter Info", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     open_url(link, get_form().get_handle(), true);

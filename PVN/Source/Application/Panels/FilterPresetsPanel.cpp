@@ -49,8 +49,8 @@ namespace
 using Zelk::Events::make_invoke_adapter;
 using Picture = PVNLib::FilterBinaryCache::Picture;
 
-constexpr std::uint32_t ALL_ANCHORS = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
-                                      Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t ALL_ANCHORS =
+    Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr std::int32_t SIZE = PVNLib::FilterBinaryCache::PRESET_THUMBNAIL_SIZE;
 // Modifier bits of the control core: Option, Control (Command) and Shift.
 constexpr std::uint32_t MODIFIERS = 1 | 2 | 4;
@@ -130,8 +130,8 @@ void FilterPresetsPanel::load_preview_images()
     const std::wstring folder = m_resources.get_application_path(L"");
     load_standard_image_set(
         *m_preview_images, get_preset_thumbnail_images(),
-        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &m_resources.get_cache_storage(),
-        m_services.get_options().get_gamma(), SIZE,
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); },
+        &m_resources.get_cache_storage(), m_services.get_options().get_gamma(), SIZE,
         [](const std::wstring&) { return std::wstring(L"Invalid preset preview bitmap dimensions."); });
 }
 
@@ -334,8 +334,8 @@ PVNLib::Preset& FilterPresetsPanel::get_default_preset()
 void FilterPresetsPanel::set_rendering_active(bool active)
 {
     if (!m_rendering_manager)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in presets panel %p.",
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Missing rendering manager in presets panel %p.", static_cast<const void*>(this)));
     if (m_rendering_manager->is_enabled() == active)
         return;
     if (active)
@@ -364,8 +364,9 @@ void FilterPresetsPanel::add_preset(std::int32_t index, const PVNLib::Preset& pr
     if (m_filter_info == nullptr)
         throw Zelk::StateError(L"Unable to add a preset without a filter in the presets panel.");
     if (index < 0 || std::uint32_t(index) > m_filter_info->get_presets_count())
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Preset number (%i) out of range for presets for filter '%ls'.",
-                                                        index, m_filter_info->get_name().c_str()));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Preset number (%i) out of range for presets for filter '%ls'.", index,
+                                  m_filter_info->get_name().c_str()));
     drop_queue();
     PVNLib::Preset& added = m_filter_info->insert_preset(static_cast<std::uint32_t>(index));
     added = preset;
@@ -539,7 +540,8 @@ void FilterPresetsPanel::request_delete()
     Controls::Control* owner = get_parent() != nullptr ? get_parent() : this;
     const std::wstring question = selected.size() == 1 ? L"Delete this preset?" : L"Delete these presets?";
     if (show_message_box_titled(get_window_handle(owner), question, L"Presets", MESSAGE_BUTTONS_YES_NO,
-                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
         return;
     DeletePresetsEventArgs arguments;
     for (const int number : selected)
@@ -709,9 +711,9 @@ void FilterPresetsPanel::on_drag_over_query(Controls::DragOverQueryEventArgs& ar
     const Controls::ControlRect client = m_list->get_client_rect();
     const bool inside = arguments.point.x >= client.left && arguments.point.y >= client.top &&
                         arguments.point.x < client.right && arguments.point.y < client.bottom;
-    const bool accepted = arguments.source == m_list && inside && m_filter_info != nullptr &&
-                          accepts_presets_drop(facts(), get_selection(), model.get_drop_index(),
-                                               model.get_drop_position());
+    const bool accepted =
+        arguments.source == m_list && inside && m_filter_info != nullptr &&
+        accepts_presets_drop(facts(), get_selection(), model.get_drop_index(), model.get_drop_position());
     arguments.effect = accepted ? 1 : 0;
     model.set_drop_highlight(accepted && model.drop_changes_order());
 }

@@ -129,7 +129,8 @@ std::wstring FilterPresetsPanel::get_tooltip_text(const Zelk::NativePoint& point
     const Zelk::NativePoint corner = model.get_item_position(index);
     const double x = point.x + scroll.x - corner.x;
     const double y = point.y + scroll.y - corner.y;
-    if (m_filter_info->is_preset_editable(static_cast<std::uint32_t>(index)) && x >= CELL - EDITABLE_MARK && y < EDITABLE_MARK)
+    if (m_filter_info->is_preset_editable(static_cast<std::uint32_t>(index)) && x >= CELL - EDITABLE_MARK &&
+        y < EDITABLE_MARK)
         return L"This preset is editable";
     const std::wstring& notes = m_filter_info->get_preset(static_cast<std::uint32_t>(index)).get_notes();
     const std::wstring cleaned = clean_preset_notes(notes);
@@ -143,8 +144,8 @@ void FilterPresetsPanel::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
 {
     const PVNLib::RenderingStorage::QueueItem& item = arguments.item;
     // A result of an older queue names presets that may have changed or gone since.
-    if (PresetThumbnailsRenderingStorage::generation_of_tag(item.tag) != m_generation || arguments.result != PVNLib::RenderResult::done ||
-        item.filter == nullptr || item.preset == nullptr)
+    if (PresetThumbnailsRenderingStorage::generation_of_tag(item.tag) != m_generation ||
+        arguments.result != PVNLib::RenderResult::done || item.filter == nullptr || item.preset == nullptr)
         return;
     const PVNLib::RenderingBlock* block = m_thumbnails_storage->get_block();
     if (block == nullptr)

@@ -336,7 +336,8 @@ void LightingSettingsPanel::occlusion_adjustments_button_click(Controls::Control
     before.custom_height = m_custom_height;
     OcclusionAdjustmentsForm dialog(get_form(), before);
     Zelk::ReleaseGuard guard(dialog);
-    dialog.m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::adjustments_dialog_change));
+    dialog.m_on_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::adjustments_dialog_change));
     place_dialog(dialog.get_form(), m_adjustments_placement, *m_adjustments_button, 32, 131);
     if (!dialog.run())
         apply_adjustments(before);

@@ -127,7 +127,8 @@ void LightingSettingsPanel::lighting_menu_button_click(Controls::ControlNotifica
     show_lighting_menu(arguments.sender, false, m_preview->client_to_screen({button.left, button.bottom}));
 }
 
-void LightingSettingsPanel::preview_selection_change(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
+void LightingSettingsPanel::preview_selection_change(
+    Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
 {
     update_lighting_elements();
     m_on_selection_change.raise(arguments);
@@ -158,7 +159,8 @@ void LightingSettingsPanel::build_lighting_menu(Controls::PopupMenu& menu, bool 
         ->set_enabled(!at_pointer || selection.hittest_code == Controls::LIGHTING_HIT_ENVIRONMENT);
 }
 
-void LightingSettingsPanel::show_lighting_menu(Controls::Control*, bool at_pointer, const Zelk::NativePoint& screen_point)
+void LightingSettingsPanel::show_lighting_menu(Controls::Control*, bool at_pointer,
+                                               const Zelk::NativePoint& screen_point)
 {
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);

@@ -38,8 +38,8 @@ Controls::RealColor real(const PVNLib::LightingColor& color)
 PVNLib::LightingLocks LightingSettingsPanel::get_locks() const
 {
     PVNLib::LightingLocks locks;
-    bool* fields[LOCK_COUNT] = {&locks.m_elements, &locks.m_environment, &locks.m_brightness,
-                                &locks.m_saturation, &locks.m_height, &locks.m_ambient_color};
+    bool* fields[LOCK_COUNT] = {&locks.m_elements,   &locks.m_environment, &locks.m_brightness,
+                                &locks.m_saturation, &locks.m_height,      &locks.m_ambient_color};
     for (int i = 0; i < LOCK_COUNT; ++i)
         *fields[i] = m_locks[std::size_t(i)]->is_locked();
     locks.m_pbr_custom_height = false;
@@ -48,8 +48,8 @@ PVNLib::LightingLocks LightingSettingsPanel::get_locks() const
 
 void LightingSettingsPanel::set_locks(const PVNLib::LightingLocks& locks)
 {
-    const bool fields[LOCK_COUNT] = {locks.m_elements, locks.m_environment, locks.m_brightness,
-                                     locks.m_saturation, locks.m_height, locks.m_ambient_color};
+    const bool fields[LOCK_COUNT] = {locks.m_elements,   locks.m_environment, locks.m_brightness,
+                                     locks.m_saturation, locks.m_height,      locks.m_ambient_color};
     for (int i = 0; i < LOCK_COUNT; ++i)
     {
         Controls::SuppressedEvent quiet(m_locks[std::size_t(i)]->change_event);

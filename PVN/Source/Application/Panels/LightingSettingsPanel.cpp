@@ -175,8 +175,10 @@ void LightingSettingsPanel::build()
     m_outer->set_visible(true);
     m_scroll_box = new Controls::ScrollBox(m_outer, true, false);
     m_scroll_box->set_visible(true);
-    m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_mouse_wheel));
-    m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_notification));
+    m_scroll_box->m_mouse_wheel_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_mouse_wheel));
+    m_scroll_box->m_layout_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_notification));
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_PLAIN);
     m_content->set_visible(true);
     m_scroll_box->set_panel(m_content);
@@ -200,8 +202,8 @@ void LightingSettingsPanel::build()
     m_frame = new Controls::CustomPanel(c);
     m_frame->set_background_color({128, 128, 128});
     m_frame->set_visible(true);
-    m_preview = new Controls::EnvironmentPreviewControl(m_frame, m_services.get_resource_path(L""), marker_images(m_services),
-                                                        m_storage);
+    m_preview = new Controls::EnvironmentPreviewControl(m_frame, m_services.get_resource_path(L""),
+                                                        marker_images(m_services), m_storage);
     m_preview->set_bounds({1, 1, 182, 182});
     m_preview->set_geometry(181, 109, 15);
     m_preview->set_gamma(m_resources.get_data_exchange().get_gamma());
@@ -210,7 +212,8 @@ void LightingSettingsPanel::build()
     m_preview->m_mouse_down_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_down));
     m_preview->m_mouse_move_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_move));
     m_preview->m_mouse_up_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_up));
-    m_preview->m_context_menu_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_context_menu));
+    m_preview->m_context_menu_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::preview_context_menu));
     m_preview->m_menu_button_event.set_handler(
         make_invoke_adapter(this, &LightingSettingsPanel::lighting_menu_button_click));
     m_preview->m_selection_change_event.set_handler(
@@ -223,7 +226,8 @@ void LightingSettingsPanel::build()
     m_unavailable->set_visible(false);
 
     m_environment_list = make_combo(c, {}, 5000001);
-    m_environment_list->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::environment_list_selection_change));
+    m_environment_list->change_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::environment_list_selection_change));
     m_brightness = make_value(c, 10.0, 5000002);
     m_saturation = make_value(c, 1.0, 5000003);
     m_height = make_value(c, 1.0, 5000004);
@@ -241,18 +245,21 @@ void LightingSettingsPanel::build()
     m_bevel->set_visible(true);
     m_quality_label = caption(c, L"Occlusion Quality");
     m_quality = make_combo(c, {L"Draft", L"Low", L"Medium", L"High", L"Best", L"Custom"}, 5000008);
-    m_quality->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::occlusion_quality_list_selection_change));
+    m_quality->change_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::occlusion_quality_list_selection_change));
     m_customize = new Controls::PushButton(c, false);
     m_customize->set_text(L"Customize...");
     m_customize->set_focus_order(5000009);
     m_customize->set_visible(true);
-    m_customize->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::customize_occlusion_button_click));
+    m_customize->click_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::customize_occlusion_button_click));
     m_adjustments_label = caption(c, L"Occlusion Adjustments");
     m_adjustments_button = new Controls::PushButton(c, false);
     m_adjustments_button->set_text(L"Occlusion Adjustments...");
     m_adjustments_button->set_focus_order(5000010);
     m_adjustments_button->set_visible(true);
-    m_adjustments_button->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::occlusion_adjustments_button_click));
+    m_adjustments_button->click_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::occlusion_adjustments_button_click));
     m_closing = new Controls::Panel(c, Controls::PANEL_PLAIN);
     m_closing->set_visible(true);
 
@@ -268,25 +275,42 @@ void LightingSettingsPanel::build()
     m_backlight->click_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::backlight_checkbox_click));
     m_angular_width_label = caption(c, L"Angular Width");
     m_angular_width = make_combo(c, {L"10°", L"30°", L"60°", L"90°", L"180°"}, 5000013);
-    m_angular_width->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::light_type_list_selection_change));
+    m_angular_width->change_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::light_type_list_selection_change));
     m_influence_label = caption(c, L"Influence");
     m_influence = make_combo(c, {L"Diffuse & Specular", L"Diffuse Only", L"Specular Only"}, 5000014);
-    m_influence->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::affect_diffuse_specular_list_selection_change));
+    m_influence->change_event.set_handler(
+        make_invoke_adapter(this, &LightingSettingsPanel::affect_diffuse_specular_list_selection_change));
 
-    m_environment_group = {m_locks[1],        m_environment_list, m_locks[2],         m_brightness,
-                           m_locks[3],        m_saturation,       m_locks[4],         m_height,
-                           m_locks[5],        m_ambient,          m_ambient_occlusion_label,
-                           m_ambient_occlusion, m_reflective_label, m_reflective_occlusion,
-                           m_bevel,           m_quality_label,    m_quality,          m_customize,
-                           m_adjustments_label, m_adjustments_button};
-    m_light_group = {m_light_color_label, m_light_color,         m_backlight_label, m_backlight,
-                     m_angular_width_label, m_angular_width,     m_influence_label, m_influence};
+    m_environment_group = {m_locks[1],
+                           m_environment_list,
+                           m_locks[2],
+                           m_brightness,
+                           m_locks[3],
+                           m_saturation,
+                           m_locks[4],
+                           m_height,
+                           m_locks[5],
+                           m_ambient,
+                           m_ambient_occlusion_label,
+                           m_ambient_occlusion,
+                           m_reflective_label,
+                           m_reflective_occlusion,
+                           m_bevel,
+                           m_quality_label,
+                           m_quality,
+                           m_customize,
+                           m_adjustments_label,
+                           m_adjustments_button};
+    m_light_group = {m_light_color_label,   m_light_color,   m_backlight_label, m_backlight,
+                     m_angular_width_label, m_angular_width, m_influence_label, m_influence};
     update_occlusion_enabling();
 }
 
 void LightingSettingsPanel::delete_handlers()
 {
-    for (Controls::ControlEvent* event : {&m_on_change, &m_on_locks_change, &m_on_selection_change, &m_on_add_delete_light})
+    for (Controls::ControlEvent* event :
+         {&m_on_change, &m_on_locks_change, &m_on_selection_change, &m_on_add_delete_light})
         event->delete_handler();
 }
 
@@ -461,8 +485,9 @@ void LightingSettingsPanel::set_selection(const SelectionInfo& selection)
 {
     Controls::validate_selection(selection);
     const SelectionInfo fitted = Controls::fit_selection(selection, m_preview->get_lights().size());
-    const PVNLib::AreaLight* light =
-        fitted.hittest_code == Controls::LIGHTING_HIT_LIGHT ? &m_preview->get_lights()[std::size_t(fitted.selected_light_index)] : nullptr;
+    const PVNLib::AreaLight* light = fitted.hittest_code == Controls::LIGHTING_HIT_LIGHT
+                                         ? &m_preview->get_lights()[std::size_t(fitted.selected_light_index)]
+                                         : nullptr;
     if (light != nullptr && !light->m_affects_diffuse && !light->m_affects_specular)
         throw Zelk::StateError(L"Seleted light doesn't affect diffuse and specular channels");
     m_preview->set_selection_info(fitted);
@@ -538,8 +563,8 @@ void LightingSettingsPanel::update_lighting_elements()
     for (Controls::ChildControl* control : m_environment_group)
         control->set_visible(show_environment);
     if (pbr)
-        for (Controls::ChildControl* control :
-             std::initializer_list<Controls::ChildControl*>{m_locks[4], m_height, m_reflective_label, m_reflective_occlusion})
+        for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
+                 m_locks[4], m_height, m_reflective_label, m_reflective_occlusion})
             control->set_visible(false);
     else if (show_environment)
     {
@@ -552,8 +577,8 @@ void LightingSettingsPanel::update_lighting_elements()
     for (Controls::ChildControl* control : m_light_group)
         control->set_visible(show_light);
     if (pbr)
-        for (Controls::ChildControl* control :
-             std::initializer_list<Controls::ChildControl*>{m_angular_width_label, m_angular_width, m_influence_label, m_influence})
+        for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
+                 m_angular_width_label, m_angular_width, m_influence_label, m_influence})
             control->set_visible(false);
     m_locks[0]->set_visible(m_elements_visible);
     m_selection_caption->set_visible(m_elements_visible);

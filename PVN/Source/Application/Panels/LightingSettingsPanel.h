@@ -204,8 +204,8 @@ private:
     void apply_settings(const PVNLib::LightingSettings& settings, const std::wstring& environment, bool replaced);
     void select_environment(const std::wstring& identifier);
     void apply_adjustments(const OcclusionAdjustments& adjustments);
-    void place_dialog(Controls::Form& dialog, DialogPlacement& placement, const Controls::Control& clicked,
-                      double gap, double above);
+    void place_dialog(Controls::Form& dialog, DialogPlacement& placement, const Controls::Control& clicked, double gap,
+                      double above);
     void remember_dialog(Controls::Form& dialog, DialogPlacement& placement);
     PVNLib::AreaLight* selected_light();
 

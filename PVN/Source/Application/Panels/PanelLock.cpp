@@ -15,10 +15,10 @@ Controls::LockedControl* make_panel_lock(Controls::Control* parent, ApplicationR
     if (resources.has_filter_storage_visual())
     {
         const FilterStorageVisual& visual = resources.get_filter_storage_visual();
-        const Controls::BitmapWrapper* wrappers[8] = {
-            &visual.get_lock_icon(1),        &visual.get_lock_icon(2),        &visual.get_lock_over_icon(1),
-            &visual.get_lock_over_icon(2),   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
-            &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
+        const Controls::BitmapWrapper* wrappers[8] = {&visual.get_lock_icon(1),        &visual.get_lock_icon(2),
+                                                      &visual.get_lock_over_icon(1),   &visual.get_lock_over_icon(2),
+                                                      &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
+                                                      &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
         for (int i = 0; i < 8; ++i)
             pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
     }

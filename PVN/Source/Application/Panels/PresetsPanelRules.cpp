@@ -55,8 +55,7 @@ bool can_delete_presets(const PresetListFacts& facts, const std::vector<int>& se
            std::find(selected.begin(), selected.end(), 0) == selected.end();
 }
 
-bool accepts_presets_drop(const PresetListFacts& facts, const std::vector<int>& selected, int drop_index,
-                          int drop_side)
+bool accepts_presets_drop(const PresetListFacts& facts, const std::vector<int>& selected, int drop_index, int drop_side)
 {
     if (selected.empty() || !facts.all_selected_editable(selected))
         return false;
@@ -83,7 +82,8 @@ std::vector<std::uint32_t> invert_presets_order(const std::vector<std::uint32_t>
     return inverse;
 }
 
-std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts, const std::vector<std::int32_t>& indexes)
+std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts,
+                                                  const std::vector<std::int32_t>& indexes)
 {
     if (indexes.empty())
         throw Zelk::ArgumentError(L"Empty presets indexes are not allowed in delele presets method.");
@@ -91,7 +91,8 @@ std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts, 
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted.front() < 0 || std::uint32_t(sorted.back()) >= facts.count)
-        throw Zelk::StateError(L"Unable to delete presets because of invalid indexes in the presets list is out of bounds.");
+        throw Zelk::StateError(
+            L"Unable to delete presets because of invalid indexes in the presets list is out of bounds.");
     if (sorted.front() == 0)
         throw Zelk::StateError(L"Unable to delete default factory preset.");
     for (const std::int32_t number : sorted)

@@ -58,7 +58,8 @@ std::vector<std::uint32_t> invert_presets_order(const std::vector<std::uint32_t>
 // indexes are not allowed in delele presets method." for none, StateError "Unable to delete presets because of
 // invalid indexes in the presets list is out of bounds." for one outside the list, "Unable to delete default
 // factory preset." for 0 and "Unable to delete not editable preset." for a factory preset.
-std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts, const std::vector<std::int32_t>& indexes);
+std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts,
+                                                  const std::vector<std::int32_t>& indexes);
 
 // The notes as one line: line feeds as blanks, carriage returns removed.
 std::wstring clean_preset_notes(const std::wstring& notes);

@@ -384,7 +384,8 @@ void PropertyEditorRow::build_localized_string_editor(ComponentSettings& panel, 
     finish_editor(edit);
 }
 
-void PropertyEditorRow::build_localized_text_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t focus_order)
+void PropertyEditorRow::build_localized_text_editor(ComponentSettings& panel, Controls::Control* parent,
+                                                    std::uint32_t focus_order)
 {
     // A multi-line editor filling the panel's content, which fills its own parent.
     auto* content = Zelk::checked_cast<Controls::ChildControl>(parent);
@@ -651,7 +652,8 @@ void PropertyEditorRow::load_value(bool focused)
         }
         auto* box = static_cast<Controls::ComboBox*>(m_editor);
         muted(box->change_event, [&] {
-            box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
+            box->set_selected_index(
+                shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
         });
         break;
     }

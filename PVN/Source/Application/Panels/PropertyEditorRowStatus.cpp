@@ -57,7 +57,8 @@ void bind_status_paint(ComponentSettings& panel, Controls::OwnerDrawControl& con
     if (panel.m_marker_paint.get_handler() != nullptr)
         copy_slot(panel.m_marker_paint, control.paint_event);
     else
-        control.paint_event.set_handler(Zelk::Events::make_invoke_adapter(&panel, &ComponentSettings::paint_status_frame));
+        control.paint_event.set_handler(
+            Zelk::Events::make_invoke_adapter(&panel, &ComponentSettings::paint_status_frame));
 }
 
 } // namespace

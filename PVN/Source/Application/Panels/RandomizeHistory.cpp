@@ -86,8 +86,7 @@ const PVNLib::PresetState& RandomizeHistory::back()
     return m_entries[m_current];
 }
 
-const PVNLib::PresetState& RandomizeHistory::add_variant(const PVNLib::PresetState& base,
-                                                         const Randomizer& randomize)
+const PVNLib::PresetState& RandomizeHistory::add_variant(const PVNLib::PresetState& base, const Randomizer& randomize)
 {
     check_not_empty();
     // The variant is made before anything is dropped, so that a failing randomizer leaves the history as it was.

@@ -56,7 +56,8 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
                                ServicesHost& services, PVNCommon::Preferences& preferences,
                                const void* /*owner_context*/)
     : Controls::Panel(parent, Controls::PANEL_PLAIN), m_rendering_manager(rendering_manager),
-      m_filter_info(filter_info), m_services(services), m_preferences(preferences), m_random_state(static_cast<std::uint32_t>(__rdtsc()))
+      m_filter_info(filter_info), m_services(services), m_preferences(preferences),
+      m_random_state(static_cast<std::uint32_t>(__rdtsc()))
 {
     try
     {
@@ -283,7 +284,8 @@ bool RandomizePanel::can_reset_locks() const
 {
     if (m_filter_info == nullptr || m_filter_info->get_editable_presets_count() == m_filter_info->get_presets_count())
         return false;
-    const auto* library = Zelk::checked_cast<PVNLib::LibraryFilterInfo>(static_cast<const PVNLib::FilterInfo*>(m_filter_info));
+    const auto* library =
+        Zelk::checked_cast<PVNLib::LibraryFilterInfo>(static_cast<const PVNLib::FilterInfo*>(m_filter_info));
     return library->are_my_settings_modified();
 }
 

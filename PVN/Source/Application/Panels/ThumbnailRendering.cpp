@@ -43,7 +43,8 @@ PVNLib::DataExchangeStorage* thumbnail_image_storage(ApplicationResources& appli
     return application.get_data_exchange_storage();
 }
 
-std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services,
+                                                                 ApplicationResources& resources,
                                                                  PVNLib::DataExchangeStorageBase& storage)
 {
     auto manager = std::make_unique<PVNLib::RenderingManager>(

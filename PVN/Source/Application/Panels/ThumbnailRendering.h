@@ -34,7 +34,8 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // with the rendering settings of the thumbnails (38 × 38, blurs optimised, explicit inputs not supersampled, the
 // result not blended, the options' script permission and instruction limit, no cache preservation) and the
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
-std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services,
+                                                                 ApplicationResources& resources,
                                                                  PVNLib::DataExchangeStorageBase& storage);
 // Those rendering settings again, on a manager kept for another filter.
 void apply_thumbnail_settings(PVNLib::RenderingManager& manager, const PVNCommon::Options& options);

@@ -90,7 +90,7 @@ void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCach
 std::wstring FilterStorageVisual::get_factory_folder(const std::wstring& resources_folder)
 {
     return Zelk::IO::directory_exists(Zelk::IO::combine_path(resources_folder, L"System")) ? resources_folder
-                                                                                              : std::wstring();
+                                                                                           : std::wstring();
 }
 
 FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, const std::wstring& library_folder,
@@ -122,19 +122,30 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
         load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
         load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
         load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
-        static const wchar_t* const thumbnails[THUMBNAIL_TYPES] = {
-            L"FolderThumbnail.png",          L"ProjectFolderThumbnail.png",
-            L"LibraryFolderThumbnail.png",   L"FavoritesFolderThumbnail.png",
-            L"SearchFolderThumbnail.png",    L"RecentFolderThumbnail.png",
-            L"DefaultFolderThumbnail.png",   L"ProjectDefaultFolderThumbnail.png",
-            L"FavoritesDefaultFolderThumbnail.png", L"FolderThumbnailSmall.png",
-            L"ProjectFolderThumbnailSmall.png",     L"LibraryFolderThumbnailSmall.png",
-            L"FavoritesFolderThumbnailSmall.png",   L"SearchFolderThumbnailSmall.png",
-            L"RecentFolderThumbnailSmall.png",      L"DefaultFolderThumbnailSmall.png",
-            L"ProjectDefaultFolderThumbnailSmall.png", L"FavoritesDefaultFolderThumbnailSmall.png",
-            L"CustomThumbnailRoot.png",      L"ProjectFolderThumbnailRoot.png",
-            L"LibraryThumbnailRoot.png",     L"FavoritesFolderThumbnailRoot.png",
-            L"SearchFolderThumbnailRoot.png", L"RecentFolderThumbnailRoot.png"};
+        static const wchar_t* const thumbnails[THUMBNAIL_TYPES] = {L"FolderThumbnail.png",
+                                                                   L"ProjectFolderThumbnail.png",
+                                                                   L"LibraryFolderThumbnail.png",
+                                                                   L"FavoritesFolderThumbnail.png",
+                                                                   L"SearchFolderThumbnail.png",
+                                                                   L"RecentFolderThumbnail.png",
+                                                                   L"DefaultFolderThumbnail.png",
+                                                                   L"ProjectDefaultFolderThumbnail.png",
+                                                                   L"FavoritesDefaultFolderThumbnail.png",
+                                                                   L"FolderThumbnailSmall.png",
+                                                                   L"ProjectFolderThumbnailSmall.png",
+                                                                   L"LibraryFolderThumbnailSmall.png",
+                                                                   L"FavoritesFolderThumbnailSmall.png",
+                                                                   L"SearchFolderThumbnailSmall.png",
+                                                                   L"RecentFolderThumbnailSmall.png",
+                                                                   L"DefaultFolderThumbnailSmall.png",
+                                                                   L"ProjectDefaultFolderThumbnailSmall.png",
+                                                                   L"FavoritesDefaultFolderThumbnailSmall.png",
+                                                                   L"CustomThumbnailRoot.png",
+                                                                   L"ProjectFolderThumbnailRoot.png",
+                                                                   L"LibraryThumbnailRoot.png",
+                                                                   L"FavoritesFolderThumbnailRoot.png",
+                                                                   L"SearchFolderThumbnailRoot.png",
+                                                                   L"RecentFolderThumbnailRoot.png"};
         for (std::int32_t type = 0; type < THUMBNAIL_TYPES; ++type)
         {
             const double size = type < 9 ? THUMBNAIL : SMALL_THUMBNAIL;
@@ -210,8 +221,7 @@ void FilterStorageVisual::load_image(const std::wstring& name, double width, dou
     const std::wstring message = PictureSize::thumbnail_message(name);
     for (unsigned scale : {1u, 2u})
     {
-        const std::wstring path =
-            Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
+        const std::wstring path = Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
         if (scale == 2 && !Zelk::IO::file_exists(path))
             return;
         Zelk::IO::File file(path, Zelk::IO::File::mode_read);
@@ -301,7 +311,8 @@ void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Pictur
     if (picture != nullptr)
         draw_picture(context, *picture, rect, true);
     else
-        Controls::Utils::frame_rect(context, rect, Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
+        Controls::Utils::frame_rect(context, rect,
+                                    Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
     const int index = badge == BADGE_FAVORITES ? 0 : badge == BADGE_SEARCH ? 1 : badge == BADGE_RECENT ? 2 : -1;
     if (index >= 0 && m_badges[index][0])
         draw_picture(context, *m_badges[index][0], {left, top + THUMBNAIL - BADGE, left + BADGE, top + THUMBNAIL},
@@ -314,7 +325,8 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
 {
     if (selection != SELECTION_NONE && selection != SELECTION_FOCUSED && selection != SELECTION_UNFOCUSED)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i) for virtual storage %ls.",
-                                                        static_cast<int>(selection), Zelk::describe_object(this).c_str()));
+                                                        static_cast<int>(selection),
+                                                        Zelk::describe_object(this).c_str()));
     const Zelk::Graphics::Rect rect{left, top, left + PRESET_THUMBNAIL, top + PRESET_THUMBNAIL};
     const Controls::RGBColor placeholder = Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30);
     if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
@@ -326,8 +338,8 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
     else
         Controls::Utils::frame_rect(context, rect, selection == SELECTION_NONE ? placeholder : m_frame_color);
     if (editable)
-        Controls::Utils::draw_corner_mark(context, {rect.right - EDITABLE_MARK, rect.top, rect.right,
-                                                    rect.top + EDITABLE_MARK});
+        Controls::Utils::draw_corner_mark(context,
+                                          {rect.right - EDITABLE_MARK, rect.top, rect.right, rect.top + EDITABLE_MARK});
 }
 
 PVNLib::FilterInfo* FilterStorageVisual::save_filter(std::unique_ptr<PVNLib::FilterInfo> source,

@@ -15,9 +15,9 @@ bool LoadProblemMessages::report(const Problem& problem, Host& host)
     switch (problem.code)
     {
     case PVNLib::LOAD_PROBLEM_NEWER_MINOR:
-        if (host.alert(format(L"Cannot load '%ls' \u2013 you need to update Parvane\nto open this filter. Update now?",
-                              path),
-                       true))
+        if (host.alert(
+                format(L"Cannot load '%ls' \u2013 you need to update Parvane\nto open this filter. Update now?", path),
+                true))
             host.check_for_update(problem.required, problem.path);
         return false;
     case PVNLib::LOAD_PROBLEM_NEWER_MAJOR:
@@ -46,9 +46,9 @@ bool LoadProblemMessages::report(const Problem& problem, Host& host)
             host.alert(L"Cannot load one or more shortcuts \u2013 the filter file could not be found.", false);
         return false;
     case PVNLib::LOAD_PROBLEM_INVALID_PRESETS:
-        host.alert(format(L"Cannot load presets for filter '%ls' \u2013 the filter presets file format is invalid.",
-                          path),
-                   false);
+        host.alert(
+            format(L"Cannot load presets for filter '%ls' \u2013 the filter presets file format is invalid.", path),
+            false);
         return false;
     default:
         return false;

@@ -86,8 +86,8 @@ std::vector<PVNLib::Utils::ZipEntry> read_entries(PVNLib::Utils::Unzipper& archi
     archive.read_directory();
     const std::vector<PVNLib::Utils::ZipEntry>& entries = archive.get_entries();
     if (entries.size() > SettingsBackupManager::MAX_ENTRIES)
-        throw PVNLib::Utils::ZipOperationError(
-            format(L"The backup holds %zu entries, more than %zu.", entries.size(), SettingsBackupManager::MAX_ENTRIES));
+        throw PVNLib::Utils::ZipOperationError(format(L"The backup holds %zu entries, more than %zu.", entries.size(),
+                                                      SettingsBackupManager::MAX_ENTRIES));
     return entries;
 }
 
@@ -112,8 +112,7 @@ void make_private_folder(const std::wstring& path)
 
 } // namespace
 
-SettingsBackupManager::SettingsBackupManager()
-    : SettingsBackupManager(ServicesHost::get().get_user_data_path(L""))
+SettingsBackupManager::SettingsBackupManager() : SettingsBackupManager(ServicesHost::get().get_user_data_path(L""))
 {
 }
 
@@ -141,8 +140,7 @@ std::wstring SettingsBackupManager::describe_skipped(const std::vector<std::wstr
     if (skipped.size() > MAX_NAMED_SKIPPED)
         names += format(L" and %zu more", skipped.size() - MAX_NAMED_SKIPPED);
     return format(L"%zu %ls of the backup %ls not restored: %ls.", skipped.size(),
-                  skipped.size() == 1 ? L"entry" : L"entries", skipped.size() == 1 ? L"was" : L"were",
-                  names.c_str());
+                  skipped.size() == 1 ? L"entry" : L"entries", skipped.size() == 1 ? L"was" : L"were", names.c_str());
 }
 
 bool SettingsBackupManager::is_restorable_name(const std::string& utf8_name)
@@ -170,12 +168,13 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
     Zelk::IO::ReplacementFile replacement(backup_path);
     Zelk::IO::StreamCloser closer(replacement);
     PVNLib::Utils::Zipper zipper(replacement.get_temporary_path());
-    zipper.zip_folder(m_data_folder, &SettingsBackupManager::is_backed_up,
-                      [&](unsigned current, unsigned total) {
-                          if (progress)
-                              progress(current, total);
-                      },
-                      block);
+    zipper.zip_folder(
+        m_data_folder, &SettingsBackupManager::is_backed_up,
+        [&](unsigned current, unsigned total) {
+            if (progress)
+                progress(current, total);
+        },
+        block);
     zipper.close();
     replacement.commit_unflushed();
     closer.close();
@@ -217,8 +216,9 @@ std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& bac
             const std::size_t slash = name.rfind(L'/');
             const bool folder_entry = !name.empty() && name.back() == L'/';
             const bool written_by_backups =
-                folder_entry || (slash == std::wstring::npos ? is_backed_up(L"", name)
-                                                             : is_backed_up(name.substr(0, slash), name.substr(slash + 1)));
+                folder_entry ||
+                (slash == std::wstring::npos ? is_backed_up(L"", name)
+                                             : is_backed_up(name.substr(0, slash), name.substr(slash + 1)));
             if (!is_restorable_name(entry.name) || !is_restorable_name(normalised) || entry.is_symbolic_link() ||
                 !written_by_backups)
             {

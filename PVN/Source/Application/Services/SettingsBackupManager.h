@@ -46,8 +46,7 @@ public:
     // Called within the current file or entry after each block of at most 8192 bytes, with (its 1-based index,
     // total, bytes copied, its size), so that a large file can be cancelled before it is done: it may throw to
     // cancel like the progress callback.
-    using BlockCallback =
-        std::function<void(unsigned current, unsigned total, std::uint64_t done, std::uint64_t size)>;
+    using BlockCallback = std::function<void(unsigned current, unsigned total, std::uint64_t done, std::uint64_t size)>;
 
     // How far into a file the bytes done are, 0 to 100.
     static std::uint64_t percent_of(std::uint64_t done, std::uint64_t size)

@@ -17,8 +17,7 @@ class ShowMessageEvent : public Zelk::OS::Event, public Zelk::Features::NonAssig
 public:
     ShowMessageEvent(std::wstring text, std::uint32_t buttons, std::int32_t icon, std::int32_t default_number,
                      std::int32_t word = 0)
-        : message(std::move(text)), button_set(buttons), icon_kind(icon), default_button(default_number),
-          flags(word)
+        : message(std::move(text)), button_set(buttons), icon_kind(icon), default_button(default_number), flags(word)
     {
     }
     ShowMessageEvent(const ShowMessageEvent& other) = default;

@@ -43,8 +43,8 @@ void remove_invalid_file_name_chars(std::wstring& text)
                text.end());
 }
 
-void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width,
-                        int height, int scale, const std::wstring& message)
+void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width, int height,
+                        int scale, const std::wstring& message)
 {
     int used_scale = scale;
     const std::wstring file = Zelk::Graphics::get_scaled_image_path(path, used_scale);
@@ -56,7 +56,8 @@ void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std
         throw Zelk::RuntimeError(message);
     auto bitmap = std::make_unique<Controls::MaskedBitmap>(image.get_width(), image.get_height(), used_scale, 0);
     for (int row = 0; row < image.get_height(); ++row)
-        std::memcpy(bitmap->get_row_data(row), image.get_row_data(row), static_cast<std::size_t>(image.get_width()) * 4);
+        std::memcpy(bitmap->get_row_data(row), image.get_row_data(row),
+                    static_cast<std::size_t>(image.get_width()) * 4);
     bitmap->update_masks();
     slot = std::move(bitmap);
 }

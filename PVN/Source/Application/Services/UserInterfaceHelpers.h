@@ -28,8 +28,8 @@ void remove_invalid_file_name_chars(std::wstring& text);
 
 // Reads the picture for the scale (the "@2x" file at scale 2 when it exists) into the slot; RuntimeError with
 // the message when its size in points is not the expected one. The slot keeps its bitmap on any failure.
-void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width,
-                        int height, int scale, const std::wstring& message);
+void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width, int height,
+                        int scale, const std::wstring& message);
 
 // Writes the line (and a line feed) on standard output at once: what a window did, for a session (and a user
 // starting the program from a terminal).

@@ -128,8 +128,8 @@ std::wstring ApplicationDocumentServices::get_resource_path(const std::wstring& 
 std::uint32_t ApplicationDocumentServices::show_message_box(const std::wstring& message, std::uint32_t button_set,
                                                             std::int32_t icon_kind, std::int32_t default_button)
 {
-    return PVN::show_message_box(m_application.get_modal_parent_handle(), message, button_set, icon_kind, MESSAGE_NO_FLAGS,
-                                 default_button);
+    return PVN::show_message_box(m_application.get_modal_parent_handle(), message, button_set, icon_kind,
+                                 MESSAGE_NO_FLAGS, default_button);
 }
 
 void ApplicationDocumentServices::open_download_page()

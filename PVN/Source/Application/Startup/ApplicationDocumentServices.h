@@ -41,8 +41,7 @@ public:
                                    std::int32_t default_button) override;
     void open_download_page() override;
     std::wstring get_image_display_name(const std::wstring& image_id) override;
-    bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y,
-                         double color[4]) override;
+    bool get_block_color(const PVNLib::RenderingBlock& block, std::int32_t x, std::int32_t y, double color[4]) override;
     std::unique_ptr<INotifyManager> create_notify_manager(Controls::Control* parent, double x, double y) override;
     std::uint16_t get_major_version() override;
     std::uint16_t get_minor_version() override;

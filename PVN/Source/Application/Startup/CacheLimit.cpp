@@ -24,7 +24,7 @@ std::uint64_t CacheLimit::compute(std::uint64_t percent, std::uint64_t physical_
     // In 128 bits: the base times a large percentage does not fit in 64.
     const unsigned __int128 limit = static_cast<unsigned __int128>(base) * percent / 100;
     return limit > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
-                                                              : static_cast<std::uint64_t>(limit);
+                                                             : static_cast<std::uint64_t>(limit);
 }
 
 std::uint64_t CacheLimit::for_options(std::uint32_t ram_usage_limit, bool host_mode)

@@ -23,8 +23,8 @@ public:
     // The control the forms are parented to at the time of a request; what follows an OK.
     using Parent = std::function<Controls::Control*()>;
     using Accepted = std::function<void()>;
-    using Bind = std::function<void(PVNCommon::FileFormatOptions& options, const Parent& parent,
-                                    const Accepted& accepted)>;
+    using Bind =
+        std::function<void(PVNCommon::FileFormatOptions& options, const Parent& parent, const Accepted& accepted)>;
 
     // Installs the binding (empty removes it).
     static void install(Bind bind);

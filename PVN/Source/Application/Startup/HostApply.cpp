@@ -124,7 +124,8 @@ bool HostApply::render(PVNLib::FilterInfo& filter, const std::wstring& offline_i
     }
     m_manager->m_preset_images_loading_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &HostApply::on_images_loaded));
-    m_manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &HostApply::on_block_rendered));
+    m_manager->m_render_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &HostApply::on_block_rendered));
     m_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &HostApply::on_render_exception));
     m_stopped = false;

@@ -53,10 +53,11 @@ bool InstallerReveal::reveal(const std::wstring& path)
         return false;
     }
     // The escaped address holds no comma, so it is one element of the array.
-    const int status = ExternalTool::run(
-        "dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                      "org.freedesktop.FileManager1.ShowItems", "array:string:" + get_file_uri(path), "string:"},
-        BUS_TIMEOUT_SECONDS);
+    const int status = ExternalTool::run("dbus-send",
+                                         {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                                          "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                          "array:string:" + get_file_uri(path), "string:"},
+                                         BUS_TIMEOUT_SECONDS);
     if (status == 0)
         return true;
     if (Controls::Utils::reveal_in_finder(path))

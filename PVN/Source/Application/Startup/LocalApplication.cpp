@@ -162,7 +162,8 @@ void LocalApplication::construct(Interface interface)
     m_preferences.set_save_failure_handler(report_failed_save);
     m_options.set_save_failure_handler(report_failed_save);
     m_preferences.set_file_name(get_user_data_path(L"Preferences.xml"));
-    m_preferences.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preferences_changed));
+    m_preferences.set_changed_handler(
+        Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_preferences_changed));
     m_options.set_file_name(get_user_data_path(L"Options.xml"));
     // Made private before the options create it as a plain folder of that name.
     apply_temporary_files_location();
@@ -177,27 +178,28 @@ void LocalApplication::construct(Interface interface)
     const std::wstring& library_location = m_preferences.get_library_location();
     const std::wstring host = library_location.empty() ? std::wstring(UrlManager::DEFAULT_HOST) : library_location;
     m_url_manager = std::make_unique<UrlManager>(host);
-    m_help_manager = std::make_unique<HelpManager>(
-        m_preferences.get_use_wiki_help() ? HelpManager::WIKI_HELP : HelpManager::LOCAL_HELP,
-        m_folders.get_resources_folder(), m_url_manager->get_host());
+    m_help_manager = std::make_unique<HelpManager>(m_preferences.get_use_wiki_help() ? HelpManager::WIKI_HELP
+                                                                                     : HelpManager::LOCAL_HELP,
+                                                   m_folders.get_resources_folder(), m_url_manager->get_host());
     m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
     update_connection_settings();
     apply_wheel_option(m_options);
     apply_script_editor_keywords();
 
     create_image_source();
-    m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
-        m_environment.get(), m_cache_storage.get(), &m_image_id_converter, m_options.get_gamma_correction(),
-        m_options.get_gamma());
-    m_data_exchange_storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs&
-                                                           arguments) {
-        if (arguments.exception != nullptr)
-            Zelk::Kernel::handle_caught_exception(*arguments.exception);
-    };
+    m_data_exchange_storage =
+        std::make_unique<PVNLib::DataExchangeStorage>(m_environment.get(), m_cache_storage.get(), &m_image_id_converter,
+                                                      m_options.get_gamma_correction(), m_options.get_gamma());
+    m_data_exchange_storage->on_loading_exception =
+        [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
+            if (arguments.exception != nullptr)
+                Zelk::Kernel::handle_caught_exception(*arguments.exception);
+        };
     m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(get_application_path(L"Environments"),
                                                                              get_user_data_path(L"My Environments"));
-    m_curve_presets_renderer = std::make_unique<CurvePresetsRenderer>(
-        m_cache_storage.get(), m_environment.get(), m_environment_storage.get(), *m_curve_presets, m_options.get_gamma());
+    m_curve_presets_renderer =
+        std::make_unique<CurvePresetsRenderer>(m_cache_storage.get(), m_environment.get(), m_environment_storage.get(),
+                                               *m_curve_presets, m_options.get_gamma());
 
     PVNLib::DataExchange::Shade shade = get_data_exchange().get_shade();
     shade.m_dither = m_options.get_dither();
@@ -455,7 +457,7 @@ FilterStorageVisual& LocalApplication::open_filter_library()
         *m_environment, get_user_data_path(L""), get_resource_path(L""), m_cache_storage.get(), *m_curve_presets,
         voter_id, m_preferences.get_use_debug_library());
     m_filter_storage_visual->get_download_storage().set_soap_created_callback(&LocalApplication::on_library_connection,
-                                                                           this);
+                                                                              this);
     return *m_filter_storage_visual;
 }
 
@@ -506,8 +508,8 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
 
 void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
 {
-    const std::wstring url = Zelk::Strings::format(get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false).c_str(),
-                                                   version.to_string().c_str());
+    const std::wstring url = Zelk::Strings::format(
+        get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false).c_str(), version.to_string().c_str());
     const std::wstring folder = get_user_data_path(L"Updates");
     Zelk::IO::create_directories(folder);
     const std::wstring path = InstallerDownload::download(*this, parent, url, folder);

@@ -137,8 +137,9 @@ bool is_ready_batch_document(const Document& document)
 
 double LocalApplication::get_batch_document_count() const
 {
-    return static_cast<double>(std::count_if(m_documents.begin(), m_documents.end(),
-                                             [](const std::unique_ptr<Document>& d) { return is_ready_batch_document(*d); }));
+    return static_cast<double>(
+        std::count_if(m_documents.begin(), m_documents.end(),
+                      [](const std::unique_ptr<Document>& d) { return is_ready_batch_document(*d); }));
 }
 
 double LocalApplication::get_batch_progress() const

@@ -141,8 +141,7 @@ void LocalApplication::update_connection_settings()
     }
     catch (const Zelk::Exception& error)
     {
-        Zelk::Kernel::log_message(
-            format(L"The connection options are not used: %ls\n", error.get_message().c_str()));
+        Zelk::Kernel::log_message(format(L"The connection options are not used: %ls\n", error.get_message().c_str()));
     }
 }
 
@@ -170,10 +169,9 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
     PVNLib::DataExchange& data_exchange, PVNLib::DataExchangeStorageBase& storage, bool low_priority, bool reloadable)
 {
     const std::uint32_t workers = get_rendering_workers();
-    return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
-                                                      &get_environment_storage(), &data_exchange, &storage,
-                                                      &m_curve_presets->get_presets(), workers, low_priority,
-                                                      reloadable);
+    return std::make_unique<PVNLib::RenderingManager>(
+        m_environment.get(), m_cache_storage.get(), &get_environment_storage(), &data_exchange, &storage,
+        &m_curve_presets->get_presets(), workers, low_priority, reloadable);
 }
 
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(

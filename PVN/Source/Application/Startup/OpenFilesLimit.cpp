@@ -32,8 +32,8 @@ void OpenFilesLimit::raise()
             error = errno;
     }
     if (error != 0)
-        Zelk::Kernel::log_message(Zelk::Strings::format(L"Unsuccesful attempt to increase open files limit: %hs.\n",
-                                                        std::strerror(error)));
+        Zelk::Kernel::log_message(
+            Zelk::Strings::format(L"Unsuccesful attempt to increase open files limit: %hs.\n", std::strerror(error)));
 }
 
 } // namespace PVN

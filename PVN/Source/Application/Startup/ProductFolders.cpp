@@ -64,8 +64,8 @@ ProductFolders ProductFolders::from_environment()
     folders.m_resources_folder =
         Zelk::IO::get_absolute_path(Zelk::IO::combine_path(folders.m_application_folder, L"Resources"));
     const std::wstring product = get_product_name(true);
-    folders.m_user_data_folder = Zelk::IO::get_absolute_path(
-        Zelk::IO::combine_path(Zelk::IO::get_application_support_directory(), product));
+    folders.m_user_data_folder =
+        Zelk::IO::get_absolute_path(Zelk::IO::combine_path(Zelk::IO::get_application_support_directory(), product));
     folders.m_log_folder = Zelk::IO::combine_path(cache_home(), product);
     return folders;
 }

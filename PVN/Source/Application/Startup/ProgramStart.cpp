@@ -93,8 +93,7 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
     {
         bool forwarded = false;
         // The activation rides on the same connection as the files, so the window comes up after them.
-        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name(),
-                                                   true) &&
+        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name(), true) &&
             forwarded)
             return true;
         // A start with nothing to hand over (from the desktop entry, say) brings the running window up. One that
@@ -131,8 +130,7 @@ void ProgramStart::start_native_application()
 {
     if (m_native_application)
         return;
-    m_native_application =
-        std::make_unique<Controls::NativeApplication>("parvane", get_product_name(), "parvane");
+    m_native_application = std::make_unique<Controls::NativeApplication>("parvane", get_product_name(), "parvane");
     if (m_install_message_boxes)
         m_install_message_boxes();
 }

@@ -52,8 +52,8 @@ bool carry_over_storages(const std::wstring& replaced, const std::wstring& resto
     }
     catch (const Zelk::Exception& error)
     {
-        log_line(format(L"Restore: the list of custom storages was not carried over: %ls",
-                        error.get_message().c_str()));
+        log_line(
+            format(L"Restore: the list of custom storages was not carried over: %ls", error.get_message().c_str()));
         return false;
     }
 }
@@ -66,8 +66,8 @@ std::wstring mark_of(const std::wstring& folder)
 
 bool create_mark(const std::wstring& folder)
 {
-    const int descriptor = ::open(Zelk::IO::to_native_path(mark_of(folder)).c_str(),
-                                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int descriptor =
+        ::open(Zelk::IO::to_native_path(mark_of(folder)).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
     return ::close(descriptor) == 0;

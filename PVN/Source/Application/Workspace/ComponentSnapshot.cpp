@@ -139,7 +139,8 @@ ComponentSnapshot::ComponentSnapshot(const std::wstring& base_name, bool selecte
     PVNLib::FilterComponent& component = *manager.get_component(base_name);
     PVNLib::TheComponentDispatcher& dispatcher = manager.get_component_dispatcher();
     if (component.is_custom_component() && dispatcher.has_custom_class(class_of(component)))
-        m_custom_class = std::make_unique<PVNLib::CustomClassDefinition>(dispatcher.get_custom_class(class_of(component)));
+        m_custom_class =
+            std::make_unique<PVNLib::CustomClassDefinition>(dispatcher.get_custom_class(class_of(component)));
     m_is_control = dynamic_cast<PVNLib::ControlComponent*>(&component) != nullptr;
     m_class_name = class_of(component);
     m_slavery_type = static_cast<int32_t>(component.get_slavery_type());
@@ -178,7 +179,8 @@ ComponentSnapshot::ComponentSnapshot(const std::wstring& base_name, bool selecte
             }
             if (!point->is_required() && !point->is_self_supplied())
             {
-                const PVNLib::Property stored = point->get_property(L"StoredValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                const PVNLib::Property stored =
+                    point->get_property(L"StoredValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
                 if (stored.is_read_only())
                     throw Zelk::LogicError(L"StoredValue property can't be read only.");
                 insert(std::make_unique<PropertyChangeSubCommand>(m_class_name, base_name, point->get_name(), stored));
@@ -187,14 +189,15 @@ ComponentSnapshot::ComponentSnapshot(const std::wstring& base_name, bool selecte
     capture_properties(component, nullptr, all_kinds);
 }
 
-void ComponentSnapshot::capture_properties(const PVNLib::FilterComponent& component, const PVNLib::ConnectionPoint* point,
-                                           bool all_kinds)
+void ComponentSnapshot::capture_properties(const PVNLib::FilterComponent& component,
+                                           const PVNLib::ConnectionPoint* point, bool all_kinds)
 {
     PVNLib::PropertiesList list;
     if (point != nullptr)
         point->get_properties(list, PVNLib::PROPERTY_INTERFACE_ORDINARY);
     else
-        component.get_properties(list, all_kinds ? PVNLib::PROPERTY_INTERFACE_ALL : PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        component.get_properties(list,
+                                 all_kinds ? PVNLib::PROPERTY_INTERFACE_ALL : PVNLib::PROPERTY_INTERFACE_ORDINARY);
     for (const auto& property : list)
     {
         if (property.is_read_only())
@@ -312,9 +315,10 @@ std::wstring ComponentSnapshot::resolve_class(FilterEditorOperations& form, cons
         // Only the class name is new: the display name and the rest of the class information are the
         // captured class's.
         const std::wstring& name = arguments.class_to_use;
-        const PVNLib::ClassInfo renamed(name, info.get_display_name(), info.get_category(), info.get_placement(), info.is_public(),
-                                        info.get_class_type(), info.get_class_domain(), info.get_serialization_kind(),
-                                        info.get_preset_kind(), info.get_instantiation_kind(), info.has_defaults());
+        const PVNLib::ClassInfo renamed(name, info.get_display_name(), info.get_category(), info.get_placement(),
+                                        info.is_public(), info.get_class_type(), info.get_class_domain(),
+                                        info.get_serialization_kind(), info.get_preset_kind(),
+                                        info.get_instantiation_kind(), info.has_defaults());
         PVNLib::CustomClassDefinition definition(name, m_custom_class->get_base_class_name(), renamed,
                                                  m_custom_class->get_interface_description(), Zelk::LocalizedString());
         if (const PVNLib::GroupDescriptor* descriptor = m_custom_class->get_group_descriptor())

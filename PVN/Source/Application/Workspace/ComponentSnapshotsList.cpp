@@ -38,9 +38,9 @@ std::vector<std::wstring> group_path(const PVNLib::ComponentManager& manager, co
     while (!group.empty())
     {
         if (!visited.insert(group).second || visited.size() > max_group_depth)
-            throw Zelk::StateError(Zelk::Strings::format(
-                L"The group '%ls' of component '%ls' is its own enclosing group.", group.c_str(),
-                component.get_name().c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"The group '%ls' of component '%ls' is its own enclosing group.", group.c_str(),
+                                      component.get_name().c_str()));
         path.insert(path.begin(), group);
         const PVNLib::FilterComponent* holder = manager.find_component(group);
         if (holder == nullptr)
@@ -59,7 +59,7 @@ bool is_control(const PVNLib::FilterComponent& component)
 // tier consumers before their sources (a topological order), ties broken by name and then by the
 // selected flag (unselected first).
 std::vector<std::pair<std::wstring, bool>> order_members(const std::vector<std::pair<std::wstring, bool>>& members,
-                                                          const PVNLib::ComponentManager& manager)
+                                                         const PVNLib::ComponentManager& manager)
 {
     auto tier = [&](const std::wstring& name) {
         const PVNLib::FilterComponent& component = *manager.get_component(name);
@@ -158,7 +158,8 @@ ComponentSnapshotsList::NameEntries ComponentSnapshotsList::order_components(con
     std::set<std::wstring> visiting;
     std::function<void(const std::wstring&)> visit = [&](const std::wstring& scope) {
         if (!visiting.insert(scope).second || visiting.size() > max_group_depth * 64)
-            throw Zelk::StateError(Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", scope.c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", scope.c_str()));
         for (const auto& [group, unused] : ordered_groups(scope))
         {
             visit(group);
@@ -184,9 +185,8 @@ ComponentSnapshotsList::ComponentSnapshotsList(const NameEntries& names, PVNLib:
 {
     for (const auto& [name, selected] : order_components(names, manager))
     {
-        m_snapshots.push_back(std::make_unique<ComponentSnapshot>(name, selected, manager, workspace, names,
-                                                                  include_outside_connections,
-                                                                  capture_all_property_kinds));
+        m_snapshots.push_back(std::make_unique<ComponentSnapshot>(
+            name, selected, manager, workspace, names, include_outside_connections, capture_all_property_kinds));
         bind_override_mode(*m_snapshots.back());
     }
 }
@@ -219,7 +219,8 @@ void ComponentSnapshotsList::bind_requests(ComponentSnapshot& snapshot)
 {
     snapshot.custom_class_request.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ComponentSnapshotsList::on_custom_class_request));
-    snapshot.name_request.set_handler(Zelk::Events::make_invoke_adapter(this, &ComponentSnapshotsList::on_name_request));
+    snapshot.name_request.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &ComponentSnapshotsList::on_name_request));
     snapshot.group_name_request.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ComponentSnapshotsList::on_group_name_request));
     snapshot.group_id_request.set_handler(
@@ -235,7 +236,8 @@ void ComponentSnapshotsList::set_override_info(const OverrideInfo& info)
     if (info.parent_groups.empty())
         throw Zelk::ArgumentError(L"The list of parent groups cannot be empty");
     if (info.parent_groups.size() > 1 && info.parent_groups.begin()->empty())
-        throw Zelk::ArgumentError(L"If the list of parent groups contains the empty group, it cannot contain anything else");
+        throw Zelk::ArgumentError(
+            L"If the list of parent groups contains the empty group, it cannot contain anything else");
     m_override = std::make_unique<OverrideInfo>(info);
     if (!info.override_mode)
         build_exact_tables();
@@ -258,14 +260,16 @@ void ComponentSnapshotsList::build_exact_tables()
             {
                 auto found = table.find((*snapshot)->get_group_name());
                 if (found == table.end())
-                    throw Zelk::StateError(Zelk::Strings::format(L"Unable to find parent group %ls in the current instance names",
-                                                                 (*snapshot)->get_group_name().c_str()));
+                    throw Zelk::StateError(
+                        Zelk::Strings::format(L"Unable to find parent group %ls in the current instance names",
+                                              (*snapshot)->get_group_name().c_str()));
                 instance_group = found->second;
             }
             std::wstring instance = (*snapshot)->get_base_name();
             if (!instance_group.empty())
-                instance = manager.get_component(instance_group)->get_group_info().get_component_name(
-                    (*snapshot)->get_name_in_group());
+                instance = manager.get_component(instance_group)
+                               ->get_group_info()
+                               .get_component_name((*snapshot)->get_name_in_group());
             table.emplace((*snapshot)->get_base_name(), instance);
         }
         add_instance_names(parent, table);
@@ -302,8 +306,9 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
                 }
                 failures[(*snapshot)->get_base_name()] = (*snapshot)->get_class_name();
                 if (find_instance_name(parent, (*snapshot)->get_base_name()) == nullptr)
-                    throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component name in the group %ls for the base name %ls",
-                                                                 parent.c_str(), (*snapshot)->get_base_name().c_str()));
+                    throw Zelk::StateError(
+                        Zelk::Strings::format(L"Unable to find component name in the group %ls for the base name %ls",
+                                              parent.c_str(), (*snapshot)->get_base_name().c_str()));
                 m_instance_names[parent][(*snapshot)->get_base_name()].clear();
             }
             for (bool controls : {true, false})
@@ -312,8 +317,9 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
                         (*snapshot)->execute_sub_commands(form);
         }
         if (!failures.empty() && !m_override->override_mode)
-            throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be created in component snapshot list %p.",
-                                                         static_cast<const void*>(this)));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Some of the components could not be created in component snapshot list %p.",
+                                      static_cast<const void*>(this)));
     }
     catch (...)
     {
@@ -371,7 +377,8 @@ void ComponentSnapshotsList::remove_created(FilterEditorOperations& form, const 
         }
         catch (const Zelk::Exception& error)
         {
-            Zelk::Kernel::log_message(L"Removing a component of a failed re-creation failed: " + error.get_message() + L"\n");
+            Zelk::Kernel::log_message(L"Removing a component of a failed re-creation failed: " + error.get_message() +
+                                      L"\n");
         }
     // The classes this run registered under new names, now that none of their components is left.
     const PVNLib::ComponentManager* manager = m_override->component_manager;
@@ -386,7 +393,8 @@ void ComponentSnapshotsList::remove_created(FilterEditorOperations& form, const 
         }
         catch (const Zelk::Exception& error)
         {
-            Zelk::Kernel::log_message(L"Removing a class of a failed re-creation failed: " + error.get_message() + L"\n");
+            Zelk::Kernel::log_message(L"Removing a class of a failed re-creation failed: " + error.get_message() +
+                                      L"\n");
         }
 }
 
@@ -410,8 +418,9 @@ void ComponentSnapshotsList::delete_components(FilterEditorOperations& form)
                     failed = true;
         }
         if (failed && !m_override->override_mode)
-            throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be deleted in component snapshot list %p.",
-                                                         static_cast<const void*>(this)));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Some of the components could not be deleted in component snapshot list %p.",
+                                      static_cast<const void*>(this)));
     }
     catch (...)
     {
@@ -421,8 +430,8 @@ void ComponentSnapshotsList::delete_components(FilterEditorOperations& form)
     form.refresh_all();
 }
 
-void ComponentSnapshotsList::restore_deleted(FilterEditorOperations& form,
-                                             const std::vector<std::pair<std::wstring, ComponentSnapshot*>>& deleted) noexcept
+void ComponentSnapshotsList::restore_deleted(
+    FilterEditorOperations& form, const std::vector<std::pair<std::wstring, ComponentSnapshot*>>& deleted) noexcept
 {
     try
     {
@@ -443,7 +452,8 @@ void ComponentSnapshotsList::restore_deleted(FilterEditorOperations& form,
     }
     catch (const Zelk::Exception& error)
     {
-        Zelk::Kernel::log_message(L"Restoring the components of a failed deletion failed: " + error.get_message() + L"\n");
+        Zelk::Kernel::log_message(L"Restoring the components of a failed deletion failed: " + error.get_message() +
+                                  L"\n");
     }
 }
 
@@ -456,14 +466,15 @@ ComponentSnapshotsList::NameEntries ComponentSnapshotsList::get_component_names(
     {
         const NameTable* table = find_instance_names(parent);
         if (table == nullptr)
-            throw Zelk::StateError(Zelk::Strings::format(L"Name list for the group %ls could not be found.", parent.c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Name list for the group %ls could not be found.", parent.c_str()));
         for (const auto& entry : m_names)
         {
             auto found = table->find(entry.first);
             if (found == table->end())
-                throw Zelk::StateError(Zelk::Strings::format(
-                    L"Unable to find component name in the group '%ls' for the component '%ls'", parent.c_str(),
-                    entry.first.c_str()));
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"Unable to find component name in the group '%ls' for the component '%ls'",
+                                          parent.c_str(), entry.first.c_str()));
             if (!found->second.empty())
                 result.push_back({found->second, false});
         }
@@ -494,8 +505,8 @@ const std::wstring& ComponentSnapshotsList::get_error_message() const
 void ComponentSnapshotsList::set_error_message(const std::wstring& message)
 {
     if (!m_error.empty())
-        throw Zelk::StateError(Zelk::Strings::format(L"Error state was already assigned for component snapshots list %p.",
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Error state was already assigned for component snapshots list %p.", static_cast<const void*>(this)));
     if (message.empty())
         throw Zelk::StateError(Zelk::Strings::format(L"Cannot set empty error message for component snapshots list %p.",
                                                      static_cast<const void*>(this)));
@@ -520,8 +531,8 @@ const std::wstring& ComponentSnapshotsList::get_instance_name(const std::wstring
 {
     const std::wstring* name = find_instance_name(group, base_name);
     if (name == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component name in the group %ls for the base name %ls",
-                                                     group.c_str(), base_name.c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unable to find component name in the group %ls for the base name %ls", group.c_str(), base_name.c_str()));
     return *name;
 }
 
@@ -531,8 +542,8 @@ void ComponentSnapshotsList::add_instance_name(const std::wstring& group, const 
     NameTable& table = m_instance_names[group];
     if (table.count(base_name) != 0)
         throw Zelk::StateError(Zelk::Strings::format(
-            L"The component list of the group '%ls' already contains a component with the base name '%ls'", group.c_str(),
-            base_name.c_str()));
+            L"The component list of the group '%ls' already contains a component with the base name '%ls'",
+            group.c_str(), base_name.c_str()));
     table[base_name] = instance;
 }
 
@@ -558,7 +569,8 @@ const ComponentSnapshotsList::NameTable& ComponentSnapshotsList::get_instance_na
 {
     const NameTable* table = find_instance_names(group);
     if (table == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Name list for the group %ls could not be found.", group.c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Name list for the group %ls could not be found.", group.c_str()));
     return *table;
 }
 
@@ -651,7 +663,9 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
     case 0:
         throw Zelk::LogicError(
             Zelk::Strings::format(L"Custom class '%ls' cannot have domain 'normal'", arguments.class_name.c_str()));
-    case 1: replace = !known || arguments.selected; break;
+    case 1:
+        replace = !known || arguments.selected;
+        break;
     case 2:
         if (!known)
             replace = true;
@@ -685,7 +699,8 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (!replace)
         return;
@@ -697,8 +712,8 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
             break;
     }
     if (m_class_overrides.count(arguments.class_name) != 0)
-        throw Zelk::LogicError(Zelk::Strings::format(L"Overriden class names already contain override for the class '%ls'",
-                                                     arguments.class_name.c_str()));
+        throw Zelk::LogicError(Zelk::Strings::format(
+            L"Overriden class names already contain override for the class '%ls'", arguments.class_name.c_str()));
     m_class_overrides[arguments.class_name] = fresh;
     arguments.class_to_use = fresh;
     arguments.replaced = true;

@@ -61,8 +61,11 @@ void CurveEditorControl::release()
     deferred.run([&] { m_image.release(); });
     deferred.run([&] { ScrollableControl::release(); });
     m_current_cursor = nullptr;
-    for (std::unique_ptr<CursorWrapper>* cursor : {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty}) {
-        if (*cursor) {
+    for (std::unique_ptr<CursorWrapper>* cursor :
+         {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty})
+    {
+        if (*cursor)
+        {
             deferred.run([&] { (*cursor)->release(); });
             cursor->reset();
         }
@@ -256,7 +259,8 @@ void CurveEditorControl::set_zoom_key_down(bool down)
     if (down == m_zoom_key_down)
         return;
     m_zoom_key_down = down;
-    if (!down && m_state == CURVE_STATE_ZOOM_CLICK) {
+    if (!down && m_state == CURVE_STATE_ZOOM_CLICK)
+    {
         m_state = CURVE_STATE_IDLE;
         m_pressed_button = 0;
     }
@@ -272,7 +276,8 @@ void CurveEditorControl::update_cursor()
     else
         zoom_cursor = zoom == CurveViewGeometry::LARGEST_ZOOM ? m_cursor_zoom_empty.get() : m_cursor_zoom.get();
     const CursorWrapper* cursor = nullptr;
-    switch (m_state) {
+    switch (m_state)
+    {
     case CURVE_STATE_IDLE:
         if (m_pan_key_down)
             cursor = m_cursor_hand.get();
@@ -322,9 +327,11 @@ void CurveEditorControl::render()
         return;
     CurvePicture picture;
     picture.background = m_background;
-    m_geometry.editor_rect(scroll_point(), picture.area_left, picture.area_top, picture.area_right, picture.area_bottom);
+    m_geometry.editor_rect(scroll_point(), picture.area_left, picture.area_top, picture.area_right,
+                           picture.area_bottom);
     picture.zoom = m_geometry.get_zoom();
-    if (m_model.has_points()) {
+    if (m_model.has_points())
+    {
         picture.quadratic = &m_model.get_quadratic();
         picture.linear = &m_model.get_linear();
         picture.points = &m_model.get_point_set();
@@ -341,9 +348,11 @@ void CurveEditorControl::render()
     auto& bitmap = m_image.get_bitmap();
     const int width = std::min(bitmap.get_width(), m_picture.width);
     const int height = std::min(bitmap.get_height(), m_picture.height);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         std::uint8_t* row = bitmap.get_row_data(y);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             const std::uint8_t* source = m_picture.at(x, y);
             row[x * 4 + 0] = source[0];
             row[x * 4 + 1] = source[1];

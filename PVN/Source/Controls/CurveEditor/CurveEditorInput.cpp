@@ -56,15 +56,18 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
         return;
     m_pressed_button = event.button;
     m_model.remember_selection_at_press();
-    if (event.button != 1) {
+    if (event.button != 1)
+    {
         go_pan_pressed(event.point);
         return;
     }
-    if (m_pan_key_down || m_tool == CURVE_TOOL_PAN) {
+    if (m_pan_key_down || m_tool == CURVE_TOOL_PAN)
+    {
         go_pan_pressed(event.point);
         return;
     }
-    if (m_zoom_key_down || m_tool == CURVE_TOOL_ZOOM) {
+    if (m_zoom_key_down || m_tool == CURVE_TOOL_ZOOM)
+    {
         m_state = CURVE_STATE_ZOOM_CLICK;
         update_cursor();
         if (m_zoom_out_modifier)
@@ -79,14 +82,15 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
                                    ? hit_test_curve(m_model.get_point_set(), view_mapping(), event.point)
                                    : CurveSelection();
     m_model.set_hit_at_press(hit);
-    switch (hit.get_code()) {
+    switch (hit.get_code())
+    {
     case CURVE_HIT_POINT:
     case CURVE_HIT_FIRST_HANDLE:
     case CURVE_HIT_SECOND_HANDLE:
         m_state = CURVE_STATE_POINT_PRESSED;
         break;
     case CURVE_HIT_EMPTY:
-        m_state = control_down(event)    ? CURVE_STATE_PRESSED_EMPTY_TOGGLE
+        m_state = control_down(event)     ? CURVE_STATE_PRESSED_EMPTY_TOGGLE
                   : event.is_shift_down() ? CURVE_STATE_PRESSED_EMPTY_ADD
                                           : CURVE_STATE_PRESSED_EMPTY;
         break;
@@ -98,17 +102,20 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
 
 void CurveEditorControl::on_mouse_move(MouseEvent& event)
 {
-    if (event.point == m_mouse_position) {
+    if (event.point == m_mouse_position)
+    {
         ScrollableControl::on_mouse_move(event);
         return;
     }
     const Zelk::NativePoint previous = m_mouse_position;
     m_mouse_position = event.point;
-    switch (m_state) {
+    switch (m_state)
+    {
     case CURVE_STATE_PRESSED_EMPTY:
     case CURVE_STATE_PRESSED_EMPTY_ADD:
     case CURVE_STATE_PRESSED_EMPTY_TOGGLE:
-        if (m_pressed_button == 1 && is_button_down(event, 1) && moved_past_threshold(event.point)) {
+        if (m_pressed_button == 1 && is_button_down(event, 1) && moved_past_threshold(event.point))
+        {
             m_state += CURVE_STATE_SELECTING_REPLACE - CURVE_STATE_PRESSED_EMPTY;
             update_cursor();
             begin_multiple_selecting();
@@ -121,40 +128,54 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
         multiple_selecting_step();
         break;
     case CURVE_STATE_PAN_PRESSED:
-        if (is_button_down(event, m_pressed_button) && moved_past_threshold(event.point)) {
+        if (is_button_down(event, m_pressed_button) && moved_past_threshold(event.point))
+        {
             m_state = CURVE_STATE_PANNING;
             update_cursor();
         }
         break;
     case CURVE_STATE_PANNING:
-        if (is_button_down(event, m_pressed_button)) {
+        if (is_button_down(event, m_pressed_button))
+        {
             const Zelk::NativePoint scroll = scroll_point();
             const Zelk::NativePoint moved{scroll.x + previous.x - event.point.x, scroll.y + previous.y - event.point.y};
-            if (!(moved == scroll)) {
+            if (!(moved == scroll))
+            {
                 set_scroll_point(moved);
                 render();
             }
         }
         break;
     case CURVE_STATE_POINT_PRESSED:
-        if (is_button_down(event, m_pressed_button) && moved_past_threshold(event.point)) {
+        if (is_button_down(event, m_pressed_button) && moved_past_threshold(event.point))
+        {
             m_state = CURVE_STATE_DRAGGING;
             update_cursor();
             const CurveSelection& hit = m_model.get_hit_at_press();
             const CurveSelection& selection = m_model.get_selection();
-            if (hit.get_code() == CURVE_HIT_POINT) {
+            if (hit.get_code() == CURVE_HIT_POINT)
+            {
                 const uint64_t index = hit.get_indices().front();
-                if (selection.get_code() == CURVE_HIT_MULTIPLE && selection.contains(index)) {
+                if (selection.get_code() == CURVE_HIT_MULTIPLE && selection.contains(index))
+                {
                     // The whole selection moves.
-                } else if (selection.is_points()) {
-                    click_selection(event.is_shift_down() || control_down(event) ? CURVE_SELECT_ADD : CURVE_SELECT_REPLACE,
-                                    hit);
-                } else {
+                }
+                else if (selection.is_points())
+                {
+                    click_selection(
+                        event.is_shift_down() || control_down(event) ? CURVE_SELECT_ADD : CURVE_SELECT_REPLACE, hit);
+                }
+                else
+                {
                     click_selection(CURVE_SELECT_REPLACE, hit);
                 }
-            } else if (hit.is_handle()) {
+            }
+            else if (hit.is_handle())
+            {
                 click_selection(CURVE_SELECT_REPLACE, hit);
-            } else {
+            }
+            else
+            {
                 throw Zelk::StateError(
                     Zelk::Strings::format(L"Invalid hit test code = %d", static_cast<int>(hit.get_code())));
             }
@@ -163,7 +184,8 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
         }
         break;
     case CURVE_STATE_DRAGGING:
-        if (m_pressed_button == 1 && is_button_down(event, 1)) {
+        if (m_pressed_button == 1 && is_button_down(event, 1))
+        {
             check_auto_scroll(event.point);
             drag_step();
         }
@@ -176,14 +198,16 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
 
 void CurveEditorControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button != m_pressed_button) {
+    if (event.button != m_pressed_button)
+    {
         ScrollableControl::on_mouse_up(event);
         return;
     }
     stop_auto_scroll();
     m_mouse_position = event.point;
     const CurveSelection hit = m_model.get_hit_at_press();
-    switch (m_state) {
+    switch (m_state)
+    {
     case CURVE_STATE_PRESSED_EMPTY:
         click_selection(CURVE_SELECT_REPLACE, hit);
         place_inspection_point(m_press_position);
@@ -196,7 +220,8 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
     case CURVE_STATE_PAN_PRESSED:
         if (m_pressed_button == 0)
             throw Zelk::StateError(Zelk::Strings::format(L"Invalid mouse processing button %d for panning", 0));
-        if ((m_pressed_button == 1 || m_pressed_button == 4) && m_tool == CURVE_TOOL_EDIT) {
+        if ((m_pressed_button == 1 || m_pressed_button == 4) && m_tool == CURVE_TOOL_EDIT)
+        {
             if (m_model.get_selection().get_code() != CURVE_HIT_MULTIPLE)
                 click_selection(event.is_shift_down() ? CURVE_SELECT_ADD : CURVE_SELECT_REPLACE, hit);
             if (m_model.get_selection().is_empty())
@@ -204,19 +229,26 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
         }
         break;
     case CURVE_STATE_POINT_PRESSED:
-        if (hit.get_code() == CURVE_HIT_POINT) {
+        if (hit.get_code() == CURVE_HIT_POINT)
+        {
             if (m_model.get_selection().is_handle())
                 click_selection(CURVE_SELECT_REPLACE, hit);
             else
-                click_selection(event.is_shift_down() || control_down(event) ? CURVE_SELECT_TOGGLE : CURVE_SELECT_REPLACE,
-                                hit);
-        } else if (hit.is_handle()) {
+                click_selection(
+                    event.is_shift_down() || control_down(event) ? CURVE_SELECT_TOGGLE : CURVE_SELECT_REPLACE, hit);
+        }
+        else if (hit.is_handle())
+        {
             click_selection(CURVE_SELECT_REPLACE, hit);
-        } else {
-            throw Zelk::StateError(Zelk::Strings::format(L"Invalid hit test code = %d", static_cast<int>(hit.get_code())));
+        }
+        else
+        {
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Invalid hit test code = %d", static_cast<int>(hit.get_code())));
         }
         break;
-    case CURVE_STATE_DRAGGING: {
+    case CURVE_STATE_DRAGGING:
+    {
         const ModifyPointInfo info = m_model.end_point_change();
         m_model.finish_point_change();
         m_state = CURVE_STATE_IDLE;
@@ -239,18 +271,22 @@ void CurveEditorControl::on_double_click(MouseEvent& event)
     finish_owner_change();
     ScrollableControl::on_double_click(event);
     const ControlRect bounds = get_bounds();
-    const bool over = event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() &&
-                      event.point.y < bounds.height();
+    const bool over =
+        event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() && event.point.y < bounds.height();
     if (event.button != 1 || !over || m_tool != CURVE_TOOL_EDIT || m_zoom_key_down || m_pan_key_down ||
         !m_model.has_points())
         return;
     const CurveSelection& selection = m_model.get_selection();
-    if (selection.get_code() == CURVE_HIT_POINT) {
-        if (m_model.can_delete_selected()) {
+    if (selection.get_code() == CURVE_HIT_POINT)
+    {
+        if (m_model.can_delete_selected())
+        {
             CurveChangeTemplateArgs<DeletePointInfo> arguments(this, m_model.make_delete_points());
             on_delete_points.raise(arguments);
         }
-    } else if (selection.is_empty() && m_geometry.is_inside_unit_square(event.point, scroll_point())) {
+    }
+    else if (selection.is_empty() && m_geometry.is_inside_unit_square(event.point, scroll_point()))
+    {
         double left, top, right, bottom;
         m_geometry.editor_rect(scroll_point(), left, top, right, bottom);
         const PVNLib::CurveVector p = point_to_add(m_model.get_quadratic(), view_to_curve(event.point), bottom - top);
@@ -289,11 +325,13 @@ void CurveEditorControl::on_magnify(MagnifyEvent& event)
         m_magnification = 1.0;
     if (std::isfinite(event.magnification))
         m_magnification += event.magnification;
-    while (m_magnification >= 1.25) {
+    while (m_magnification >= 1.25)
+    {
         zoom_in(event.point);
         m_magnification -= 0.25;
     }
-    while (m_magnification <= 0.75) {
+    while (m_magnification <= 0.75)
+    {
         zoom_out(event.point);
         m_magnification += 0.25;
     }
@@ -305,7 +343,8 @@ void CurveEditorControl::close_sessions()
     finish_owner_change();
     m_state = CURVE_STATE_IDLE;
     m_pressed_button = 0;
-    if (m_model.is_point_change_open() && !m_owner_change) {
+    if (m_model.is_point_change_open() && !m_owner_change)
+    {
         const ModifyPointInfo info = m_model.end_point_change();
         m_model.finish_point_change();
         raise_point_change(info);
@@ -316,7 +355,8 @@ void CurveEditorControl::close_sessions()
 
 void CurveEditorControl::on_focus_changed(FocusEvent& event)
 {
-    if (!event.focused) {
+    if (!event.focused)
+    {
         stop_auto_scroll();
         close_sessions();
         update_cursor();
@@ -362,11 +402,19 @@ void CurveEditorControl::multiple_selecting_step()
     if (m_model.has_points() && m_picture.width > 0)
         hits = rubber_band_hits(m_model.get_point_set(), view_mapping(), m_press_position, m_mouse_position);
     int32_t kind = CURVE_SELECT_REPLACE;
-    switch (m_state) {
-    case CURVE_STATE_SELECTING_REPLACE: kind = CURVE_SELECT_REPLACE; break;
-    case CURVE_STATE_SELECTING_ADD: kind = CURVE_SELECT_ADD; break;
-    case CURVE_STATE_SELECTING_TOGGLE: kind = CURVE_SELECT_TOGGLE; break;
-    default: throw Zelk::StateError(Zelk::Strings::format(L"Invalid state mode %d", static_cast<int>(m_state)));
+    switch (m_state)
+    {
+    case CURVE_STATE_SELECTING_REPLACE:
+        kind = CURVE_SELECT_REPLACE;
+        break;
+    case CURVE_STATE_SELECTING_ADD:
+        kind = CURVE_SELECT_ADD;
+        break;
+    case CURVE_STATE_SELECTING_TOGGLE:
+        kind = CURVE_SELECT_TOGGLE;
+        break;
+    default:
+        throw Zelk::StateError(Zelk::Strings::format(L"Invalid state mode %d", static_cast<int>(m_state)));
     }
     const CurveSelection before = m_model.get_selection();
     if (m_model.change_selection(kind, CurveSelection::of_points(std::move(hits))))
@@ -396,7 +444,8 @@ void CurveEditorControl::drag_step()
 {
     const PVNLib::CurveVector c = view_to_curve(m_mouse_position);
     const PVNLib::CurveVector press = view_to_curve(m_press_position);
-    if (m_model.drag_to(c, press, m_constrain)) {
+    if (m_model.drag_to(c, press, m_constrain))
+    {
         raise_notification(on_curve_change);
         render();
     }
@@ -404,7 +453,8 @@ void CurveEditorControl::drag_step()
 
 void CurveEditorControl::place_inspection_point(const Zelk::NativePoint& at)
 {
-    if (m_model.has_points() && m_geometry.is_inside_unit_square(at, scroll_point())) {
+    if (m_model.has_points() && m_geometry.is_inside_unit_square(at, scroll_point()))
+    {
         double left, top, right, bottom;
         m_geometry.editor_rect(scroll_point(), left, top, right, bottom);
         const PVNLib::CurveVector p = point_to_add(m_model.get_quadratic(), view_to_curve(at), bottom - top);
@@ -412,7 +462,9 @@ void CurveEditorControl::place_inspection_point(const Zelk::NativePoint& at)
         m_model.set_inspection_point(p);
         if (!existed)
             raise_notification(on_inspection_point_change);
-    } else if (m_model.has_inspection_point()) {
+    }
+    else if (m_model.has_inspection_point())
+    {
         m_model.clear_inspection_point();
         raise_notification(on_inspection_point_change);
     }

@@ -43,12 +43,15 @@ CurveEditorModel::CurveEditorModel() = default;
 
 CurveEditorModel::~CurveEditorModel()
 {
-    try {
+    try
+    {
         if (m_linear.get_release_count() == 0)
             m_linear.release();
         if (m_quadratic.get_release_count() == 0)
             m_quadratic.release();
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
@@ -82,8 +85,8 @@ const PVNLib::ControlPoint& CurveEditorModel::get_point(uint64_t index) const
 {
     const auto& list = get_point_set().get_points();
     if (index >= list.size())
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid control point index %llu",
-                                                        static_cast<unsigned long long>(index)));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid control point index %llu", static_cast<unsigned long long>(index)));
     return list[index];
 }
 
@@ -119,11 +122,15 @@ void CurveEditorModel::remember_selection_at_press()
 
 bool CurveEditorModel::change_selection(int32_t kind, const CurveSelection& g)
 {
-    if (kind == CURVE_SELECT_REPLACE) {
+    if (kind == CURVE_SELECT_REPLACE)
+    {
         m_selection = g;
-    } else {
+    }
+    else
+    {
         std::vector<uint64_t> indices;
-        if (kind == CURVE_SELECT_ADD) {
+        if (kind == CURVE_SELECT_ADD)
+        {
             indices = m_selection.get_indices();
             for (uint64_t index : g.get_indices())
                 if (std::find(indices.begin(), indices.end(), index) == indices.end())
@@ -132,9 +139,12 @@ bool CurveEditorModel::change_selection(int32_t kind, const CurveSelection& g)
             for (uint64_t index : m_band_hits.get_indices())
                 if (!g.contains(index))
                     indices.erase(std::remove(indices.begin(), indices.end(), index), indices.end());
-        } else {
+        }
+        else
+        {
             indices = m_selection_at_press.get_indices();
-            for (uint64_t index : g.get_indices()) {
+            for (uint64_t index : g.get_indices())
+            {
                 const auto found = std::find(indices.begin(), indices.end(), index);
                 if (found != indices.end())
                     indices.erase(found);
@@ -145,7 +155,8 @@ bool CurveEditorModel::change_selection(int32_t kind, const CurveSelection& g)
         m_band_hits = CurveSelection::of_points(g.get_indices());
         m_selection = CurveSelection::of_points(std::move(indices));
     }
-    if (!m_selection.is_empty() && m_inspection) {
+    if (!m_selection.is_empty() && m_inspection)
+    {
         m_inspection.reset();
         return true;
     }
@@ -225,7 +236,8 @@ bool CurveEditorModel::move_selected_points(const CurveOffset& offset)
     std::vector<ControlPoint> moved = m_points_before_drag;
     const double dx = offset.x - m_offset_at_start.x;
     const double dy = offset.y - m_offset_at_start.y;
-    for (uint64_t index : m_selection.get_indices()) {
+    for (uint64_t index : m_selection.get_indices())
+    {
         const CurveVector& before = m_points_before_drag.at(index).get_position();
         moved[index].set_position(before.x + dx, before.y + dy);
     }
@@ -258,7 +270,8 @@ bool CurveEditorModel::set_selected_point_position(const PVNLib::CurveVector& po
 
 void CurveEditorModel::set_handle_by_type(ControlPoint& point, bool first, const CurveVector& v)
 {
-    switch (point.get_type()) {
+    switch (point.get_type())
+    {
     case PVNLib::Smooth:
         if (first)
             point.set_smooth_handle1(v);
@@ -305,7 +318,8 @@ bool CurveEditorModel::drag_to(const PVNLib::CurveVector& c, const PVNLib::Curve
 {
     if (m_selection.is_empty())
         throw Zelk::StateError(L"Invalid hit test code ('Empty') while dragging in the curve editor");
-    if (m_selection.is_handle()) {
+    if (m_selection.is_handle())
+    {
         const CurveVector& position = get_point(m_selection.get_indices().front()).get_position();
         CurveVector v{c.x - position.x, c.y - position.y};
         if (constrain)
@@ -412,9 +426,11 @@ void CurveEditorModel::apply_offset(const ModifyPointInfo& info)
     const CurveVector d{info.end_offset.x - m_offset.x, info.end_offset.y - m_offset.y};
     m_offset = info.end_offset;
     std::vector<CurvePointEntry> changed;
-    for (uint64_t index : m_selection.get_indices()) {
+    for (uint64_t index : m_selection.get_indices())
+    {
         ControlPoint point = get_point(index);
-        switch (info.hit) {
+        switch (info.hit)
+        {
         case CURVE_HIT_POINT:
         case CURVE_HIT_MULTIPLE:
             point.set_position(point.get_position().x + d.x, point.get_position().y + d.y);

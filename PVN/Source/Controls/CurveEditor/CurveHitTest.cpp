@@ -30,15 +30,18 @@ CurveSelection hit_test_curve(const PVNLib::ControlPointSet& points, const Curve
     const bool periodic = points.is_periodic();
     const auto consider = [&](const PVNLib::CurveVector& position, int32_t candidate, uint64_t index) {
         const double d = squared_distance(to_view(position), at);
-        if (d < best) {
+        if (d < best)
+        {
             best = d;
             code = candidate;
             found = index;
         }
     };
-    for (uint64_t i = 0; i < list.size(); ++i) {
+    for (uint64_t i = 0; i < list.size(); ++i)
+    {
         const PVNLib::ControlPoint& point = list[i];
-        if (point.has_handles()) {
+        if (point.has_handles())
+        {
             const bool left_second = point.is_left_handle_second();
             const PVNLib::CurveVector& position = point.get_position();
             const auto end = [&](bool second) {
@@ -66,7 +69,8 @@ std::vector<uint64_t> rubber_band_hits(const PVNLib::ControlPointSet& points, co
     const double bottom = std::max(a.y, b.y) + CURVE_BAND_MARGIN;
     std::vector<uint64_t> hits;
     const auto& list = points.get_points();
-    for (uint64_t i = 0; i < list.size(); ++i) {
+    for (uint64_t i = 0; i < list.size(); ++i)
+    {
         const Zelk::NativePoint p = to_view(list[i].get_position());
         if (left <= p.x && p.x < right && top <= p.y && p.y < bottom)
             hits.push_back(i);
@@ -81,7 +85,8 @@ PVNLib::CurveVector point_to_add(const PVNLib::PointCurveBase& curve, const PVNL
     double best = (8 / h) * (8 / h);
     bool found = false;
     PVNLib::CurveVector result;
-    for (int i = -8; i <= 8; ++i) {
+    for (int i = -8; i <= 8; ++i)
+    {
         const double x = p.x + i / h;
         if (x < 0)
             continue;
@@ -93,7 +98,8 @@ PVNLib::CurveVector point_to_add(const PVNLib::PointCurveBase& curve, const PVNL
         const double dx = x - p.x;
         const double dy = record.value - p.y;
         const double d = dx * dx + dy * dy;
-        if (d < best) {
+        if (d < best)
+        {
             best = d;
             result = {x, record.value};
             found = true;

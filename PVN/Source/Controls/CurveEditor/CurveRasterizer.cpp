@@ -41,7 +41,8 @@ void put(std::uint8_t* pixel, const CurveColor& c)
 void blend(std::uint8_t* pixel, const CurveColor& c, double fraction)
 {
     const double channels[3] = {c.red, c.green, c.blue};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         const double now = pixel[i] / 255.0;
         pixel[i] = to_byte(now + (channels[i] - now) * fraction);
     }
@@ -100,14 +101,17 @@ void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
     const auto [x_min, x_max] = picture.quadratic->get_x_range();
     const CurveColor continuation_blue = mix(BLUE, WHITE, 0.5);
     double rows[10];
-    for (int px = x0; px < x1; ++px) {
+    for (int px = x0; px < x1; ++px)
+    {
         double lowest = 0, highest = 0;
         bool valid = true;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 10; ++i)
+        {
             PVNLib::SampleRecord record;
             record.t = (px + (i + 0.5) / 10 - square_left) / height;
             picture.quadratic->sample(record);
-            if (!std::isfinite(record.value)) {
+            if (!std::isfinite(record.value))
+            {
                 valid = false;
                 break;
             }
@@ -121,16 +125,23 @@ void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
         const double column_x = (px + 0.5 - square_left) / height;
         const bool continued = column_x < x_min || column_x > x_max;
         const CurveColor& solid = continued ? continuation_blue : BLUE;
-        for (int py = y0; py < y1; ++py) {
+        for (int py = y0; py < y1; ++py)
+        {
             const double row = py - top;
             std::uint8_t* pixel = buffer.at(px, py);
-            if (row + 1 <= lowest) {
+            if (row + 1 <= lowest)
+            {
                 put(pixel, WHITE);
-            } else if (row >= highest) {
+            }
+            else if (row >= highest)
+            {
                 put(pixel, solid);
-            } else {
+            }
+            else
+            {
                 double covered = 0;
-                for (double y : rows) {
+                for (double y : rows)
+                {
                     const double whole = std::floor(y);
                     if (whole > std::floor(row))
                         covered += 1;
@@ -158,14 +169,16 @@ void draw_grid(CurvePixelBuffer& buffer, const CurvePicture& picture)
     int r0, r1, c0, c1;
     const bool rows = clip_span(top, top + h, buffer.height, r0, r1);
     const bool columns = clip_span(left, left + h, buffer.width, c0, c1);
-    for (int k = 0; k <= 8; ++k) {
+    for (int k = 0; k <= 8; ++k)
+    {
         const double x = left + std::trunc(k * h / 8);
         if (!rows || x < 0 || x >= buffer.width)
             continue;
         for (int y = r0; y < r1; ++y)
             blend(buffer.at(static_cast<int>(x), y), BLACK, k % 2 == 0 ? 0.15 : 0.05);
     }
-    for (int j = 1; j <= 7; ++j) {
+    for (int j = 1; j <= 7; ++j)
+    {
         const double y = top + std::trunc(j * h / 8);
         if (!columns || y < 0 || y >= buffer.height)
             continue;
@@ -214,12 +227,14 @@ void draw_thick_segment(CurvePixelBuffer& buffer, Zelk::NativePoint a, Zelk::Nat
         !clip_span(std::min(ay, by) - r - 1, std::max(ay, by) + r + 1, buffer.height, y0, y1))
         return;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
+        for (int x = x0; x < x1; ++x)
+        {
             const double d = segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by);
             if (d > r + HALF_DIAGONAL)
                 continue;
             std::uint8_t* pixel = buffer.at(x, y);
-            if (r > HALF_DIAGONAL && d < r - HALF_DIAGONAL) {
+            if (r > HALF_DIAGONAL && d < r - HALF_DIAGONAL)
+            {
                 blend(pixel, c, opacity);
                 continue;
             }
@@ -249,12 +264,14 @@ void draw_ring(CurvePixelBuffer& buffer, Zelk::NativePoint centre, double inner,
         return d <= ro && (ri == 0 || d >= ri);
     };
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
+        for (int x = x0; x < x1; ++x)
+        {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             const bool near_outer = std::abs(d - ro) < HALF_DIAGONAL;
             const bool near_inner = ri > 0 && std::abs(d - ri) < HALF_DIAGONAL;
             std::uint8_t* pixel = buffer.at(x, y);
-            if (!near_outer && !near_inner) {
+            if (!near_outer && !near_inner)
+            {
                 if (d < ro && (ri == 0 || d > ri))
                     blend(pixel, c, opacity);
                 continue;
@@ -276,21 +293,25 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
     draw_filled_area(buffer, picture);
     draw_grid(buffer, picture);
 
-    if (picture.linear != nullptr && picture.to_view) {
+    if (picture.linear != nullptr && picture.to_view)
+    {
         const double radius = curve_outline_radius(picture.zoom);
         const auto& nodes = picture.linear->get_nodes();
         for (std::size_t i = 1; i < nodes.size(); ++i)
             draw_thick_segment(buffer, picture.to_view(nodes[i - 1]), picture.to_view(nodes[i]), radius, BLACK);
     }
 
-    if (picture.points != nullptr && picture.to_view) {
+    if (picture.points != nullptr && picture.to_view)
+    {
         const PVNLib::ControlPointSet& set = *picture.points;
         const auto& list = set.get_points();
         const bool periodic = set.is_periodic();
-        for (std::size_t n = list.size(); n-- > 0;) {
+        for (std::size_t n = list.size(); n-- > 0;)
+        {
             const PVNLib::ControlPoint& point = list[n];
             const Zelk::NativePoint at = picture.to_view(point.get_position());
-            if (point.has_handles()) {
+            if (point.has_handles())
+            {
                 const auto draw_handle = [&](const PVNLib::CurveVector& handle) {
                     const Zelk::NativePoint end =
                         picture.to_view({point.get_position().x + handle.x, point.get_position().y + handle.y});
@@ -305,12 +326,14 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
             draw_ring(buffer, at, 0, POINT_RADIUS, BLACK, 1.0);
         }
         const CurveSelection& selection = picture.selection;
-        for (uint64_t index : selection.get_indices()) {
+        for (uint64_t index : selection.get_indices())
+        {
             if (index >= list.size())
                 continue;
             const PVNLib::ControlPoint& point = list[index];
             PVNLib::CurveVector centre = point.get_position();
-            if (selection.is_handle() && point.has_handles()) {
+            if (selection.is_handle() && point.has_handles())
+            {
                 const PVNLib::CurveVector& h =
                     selection.get_code() == CURVE_HIT_FIRST_HANDLE ? point.get_handle1() : point.get_handle2();
                 centre = {centre.x + h.x, centre.y + h.y};
@@ -319,7 +342,8 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
         }
     }
 
-    if (picture.inspection && picture.to_view) {
+    if (picture.inspection && picture.to_view)
+    {
         const Zelk::NativePoint p = picture.to_view(*picture.inspection);
         const double opacity = 128 / 255.0;
         draw_thick_segment(buffer, {p.x + 1, p.y}, {p.x + 5, p.y}, 0.5, INSPECTION_RED, opacity);
@@ -328,7 +352,8 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
         draw_thick_segment(buffer, {p.x, p.y - 1}, {p.x, p.y - 5}, 0.5, INSPECTION_RED, opacity);
     }
 
-    if (picture.band) {
+    if (picture.band)
+    {
         const auto& [a, b] = *picture.band;
         const double l = std::min(a.x, b.x), r = std::max(a.x, b.x);
         const double t = std::min(a.y, b.y), d = std::max(a.y, b.y);

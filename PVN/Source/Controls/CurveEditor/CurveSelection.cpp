@@ -7,7 +7,8 @@
 namespace Controls
 {
 
-CurveSelection::CurveSelection(int32_t code, std::vector<uint64_t> indices) : m_code(code), m_indices(std::move(indices))
+CurveSelection::CurveSelection(int32_t code, std::vector<uint64_t> indices)
+    : m_code(code), m_indices(std::move(indices))
 {
     if (code == CURVE_HIT_EMPTY && !m_indices.empty())
         throw Zelk::ArgumentError(L"Selection indices must be empty");

@@ -124,7 +124,8 @@ Zelk::NativePoint CurveViewGeometry::view_origin(const Zelk::NativePoint& scroll
     return {scroll.x - c.x - m_padding, scroll.y - c.y - m_padding};
 }
 
-Zelk::NativePoint CurveViewGeometry::curve_to_view(const Zelk::NativePoint& curve, const Zelk::NativePoint& scroll) const
+Zelk::NativePoint CurveViewGeometry::curve_to_view(const Zelk::NativePoint& curve,
+                                                   const Zelk::NativePoint& scroll) const
 {
     const Zelk::NativePoint content = curve_to_content(curve);
     const Zelk::NativePoint origin = view_origin(scroll);

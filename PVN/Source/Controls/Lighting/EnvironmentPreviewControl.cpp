@@ -59,8 +59,8 @@ RingTarget target_of(Zelk::Graphics::BitmapBase& bitmap, std::uint8_t* data, std
 
 RingTarget layer_target(MaskedBitmap& layer)
 {
-    const std::ptrdiff_t stride = layer.get_height() > 1 ? layer.get_row_data(1) - layer.get_row_data(0)
-                                                         : std::ptrdiff_t(layer.get_width()) * 4;
+    const std::ptrdiff_t stride =
+        layer.get_height() > 1 ? layer.get_row_data(1) - layer.get_row_data(0) : std::ptrdiff_t(layer.get_width()) * 4;
     return target_of(layer, layer.get_height() > 0 ? layer.get_row_data(0) : nullptr, stride, 1.0);
 }
 
@@ -101,9 +101,7 @@ EnvironmentPreviewControl::EnvironmentPreviewControl(Control* parent, const std:
                                                      const MarkerImages& markers, PVNLib::EnvironmentStorage& storage)
     : CustomDrawControl(parent, 0), m_markers(markers), m_storage(storage), m_folder(resource_folder)
 {
-    clock = [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
+    clock = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
     construct_or_release([&] {
         set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
         const wchar_t* names[3] = {L"RotateH", L"RotateV", L"Rotate"};
@@ -273,7 +271,8 @@ void EnvironmentPreviewControl::set_occlusion_levels(double low, double high, do
 
 std::uint32_t EnvironmentPreviewControl::get_background_color() const
 {
-    return std::uint32_t(m_background[0]) + std::uint32_t(m_background[1]) * 256 + std::uint32_t(m_background[2]) * 65536;
+    return std::uint32_t(m_background[0]) + std::uint32_t(m_background[1]) * 256 +
+           std::uint32_t(m_background[2]) * 65536;
 }
 
 void EnvironmentPreviewControl::set_background_color(std::uint32_t color)
@@ -332,9 +331,10 @@ bool EnvironmentPreviewControl::on_render(Zelk::GraphicsContext& context, const 
     }
     const ControlRect client = get_client_rect();
     using Zelk::Graphics::UserInt;
-    m_view.draw(context, {UserInt(m_view_rect.left), UserInt(m_view_rect.top), UserInt(m_view_rect.right),
-                          UserInt(m_view_rect.bottom)},
-                {0, 0});
+    m_view.draw(
+        context,
+        {UserInt(m_view_rect.left), UserInt(m_view_rect.top), UserInt(m_view_rect.right), UserInt(m_view_rect.bottom)},
+        {0, 0});
     const auto fill = [&](double l, double t, double r, double b) {
         if (r > l && b > t)
             Utils::fill_rect(context, {UserInt(l), UserInt(t), UserInt(r), UserInt(b)}, background);
@@ -399,9 +399,7 @@ void EnvironmentPreviewControl::compose_layer(double gamma, const double ambient
         const std::uint8_t* p = layer.get_row_data(py) + px * 4;
         return RingColor{p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0};
     };
-    const auto toward = [](const RingColor& c, double t) {
-        return RingColor{c.red * t, c.green * t, c.blue * t, 1.0};
-    };
+    const auto toward = [](const RingColor& c, double t) { return RingColor{c.red * t, c.green * t, c.blue * t, 1.0}; };
     const RingColor outline1 = toward(pixel_at(std::floor(C + g.ring / 2 - 1), std::floor(C)), 0.6);
     const RingColor outline2 = toward(pixel_at(std::ceil(C + g.sphere / 2 + 1), std::floor(C)), 0.5);
 
@@ -568,10 +566,10 @@ void EnvironmentPreviewControl::render()
             ux /= length;
             uy /= length;
         }
-        Utils::draw_scaled_opaque_line(bitmap, point_of(px, py),
-                                       point_of(std::floor(g.size / 2 + g.sphere / 2 * ux),
-                                                std::floor(g.size / 2 + g.sphere / 2 * uy)),
-                                       guide, false);
+        Utils::draw_scaled_opaque_line(
+            bitmap, point_of(px, py),
+            point_of(std::floor(g.size / 2 + g.sphere / 2 * ux), std::floor(g.size / 2 + g.sphere / 2 * uy)), guide,
+            false);
     }
     draw_markers(true);
 

@@ -41,7 +41,8 @@ void validate_selection(const LightingSelectionInfo& selection)
 LightingSelectionInfo normalize_selection(const LightingSelectionInfo& selection)
 {
     LightingSelectionInfo result = selection;
-    if (result.hittest_code == LIGHTING_HIT_ROTATE_HORIZONTALLY || result.hittest_code == LIGHTING_HIT_ROTATE_VERTICALLY)
+    if (result.hittest_code == LIGHTING_HIT_ROTATE_HORIZONTALLY ||
+        result.hittest_code == LIGHTING_HIT_ROTATE_VERTICALLY)
         result.hittest_code = LIGHTING_HIT_ENVIRONMENT;
     return result;
 }
@@ -114,8 +115,8 @@ std::vector<double> make_direction_table(int n)
     return table;
 }
 
-std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
-                      double x, double y, std::int32_t& light_index)
+std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset,
+                      const std::vector<PVNLib::AreaLight>& lights, double x, double y, std::int32_t& light_index)
 {
     light_index = -1;
     for (std::size_t k = lights.size(); k-- > 0;)

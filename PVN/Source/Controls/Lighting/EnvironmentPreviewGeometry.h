@@ -82,8 +82,8 @@ std::vector<double> make_direction_table(int n);
 
 // The hit-test code of a point in control coordinates of a control whose preview sits at the offset; the light
 // index is -1 unless a light marker is hit. Lights are tried from the last one: the one drawn on top wins.
-std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset, const std::vector<PVNLib::AreaLight>& lights,
-                      double x, double y, std::int32_t& light_index);
+std::int32_t hit_test(const EnvironmentPreviewGeometry& geometry, double offset,
+                      const std::vector<PVNLib::AreaLight>& lights, double x, double y, std::int32_t& light_index);
 
 // The unit direction of a point in preview coordinates: inside the ring a point of the front half of the
 // sphere, outside it the silhouette (z = 0).

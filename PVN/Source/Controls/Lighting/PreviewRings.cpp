@@ -192,8 +192,7 @@ void draw_elliptical_ring(const RingTarget& view, const ConeArc& arc, const Ring
             if (inside(x, y, std::max(c - m, 1e-8), std::max(d - m, 1e-8)))
                 continue;
             double coverage = 0;
-            if (clip <= -m && inside(x, y, std::max(a - m, 1e-8), std::max(b - m, 1e-8)) &&
-                !inside(x, y, c + m, d + m))
+            if (clip <= -m && inside(x, y, std::max(a - m, 1e-8), std::max(b - m, 1e-8)) && !inside(x, y, c + m, d + m))
                 coverage = 1;
             else
             {

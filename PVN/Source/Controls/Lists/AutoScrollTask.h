@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 template <class Owner, void (Owner::*Step)(std::int64_t), std::int64_t DefaultCode>
 class AutoScrollTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
@@ -38,7 +39,8 @@ public:
         const double now = Zelk::OS::get_time();
         if (m_next_time < 0)
             m_next_time = now + m_interval;
-        while (now - m_next_time >= m_interval) {
+        while (now - m_next_time >= m_interval)
+        {
             m_next_time += m_interval;
             (m_owner->*Step)(m_code);
         }
@@ -73,4 +75,4 @@ private:
     double m_next_time;
 };
 
-}  // namespace Controls
+} // namespace Controls

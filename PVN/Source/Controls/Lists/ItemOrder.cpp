@@ -1,6 +1,7 @@
 #include "Controls/Lists/ItemOrder.h"
 
-namespace Controls::ItemOrder {
+namespace Controls::ItemOrder
+{
 
 std::vector<int> drop_order(int count, int drop, int position, const std::function<bool(int)>& is_moved,
                             const std::vector<int>& moved)
@@ -36,7 +37,8 @@ bool is_permutation(const std::vector<int>& order, std::size_t count)
     if (order.size() != count)
         return false;
     std::vector<bool> seen(count, false);
-    for (int index : order) {
+    for (int index : order)
+    {
         if (index < 0 || static_cast<std::size_t>(index) >= count || seen[static_cast<std::size_t>(index)])
             return false;
         seen[static_cast<std::size_t>(index)] = true;
@@ -44,4 +46,4 @@ bool is_permutation(const std::vector<int>& order, std::size_t count)
     return true;
 }
 
-}  // namespace Controls::ItemOrder
+} // namespace Controls::ItemOrder

@@ -6,7 +6,8 @@
 #include <functional>
 #include <vector>
 
-namespace Controls::ItemOrder {
+namespace Controls::ItemOrder
+{
 
 // The order after a drop of the moved items (in the given order) before (position 2) or after
 // (position 1) the drop item; the drop item itself stays in place when it is one of them.
@@ -28,4 +29,4 @@ void apply(std::vector<Item>& items, const std::vector<int>& order)
     items.swap(reordered);
 }
 
-}  // namespace Controls::ItemOrder
+} // namespace Controls::ItemOrder

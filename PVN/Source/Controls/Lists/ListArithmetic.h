@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-namespace Controls::ListArithmetic {
+namespace Controls::ListArithmetic
+{
 
 // Quotient rounded toward minus infinity, so that index -1 lies in row -1.
 inline int floor_divide(int a, int b)
@@ -16,4 +17,4 @@ inline int whole(double value)
     return static_cast<int>(std::trunc(value));
 }
 
-}  // namespace Controls::ListArithmetic
+} // namespace Controls::ListArithmetic

@@ -12,9 +12,11 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t TEXT_FLAGS = TF_VCENTER | TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS;
 constexpr double AUTO_SCROLL_STEP = 12.0;
@@ -24,7 +26,7 @@ Zelk::Graphics::Rect to_rect(const ControlRect& rect)
     return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-}  // namespace
+} // namespace
 
 ListBox::ListBox(Control* parent, int style, bool multiple_selection)
     : ScrollableList(parent, style, multiple_selection, 0.0)
@@ -65,9 +67,12 @@ void ListBox::release()
 void ListBox::dispose()
 {
     delete_handlers();
-    try {
+    try
+    {
         set_auto_scroll(false);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The form's environment is gone with the form.
     }
 }
@@ -119,10 +124,13 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
     const ListBoxModel::Item& item = m_model.get_item(index);
     RGBColor background = Utils::get_system_color(0);
     RGBColor text = Utils::get_system_color(1000);
-    if (selected && is_focused()) {
+    if (selected && is_focused())
+    {
         background = Utils::get_system_color(4);
         text = Utils::get_system_color(1001);
-    } else if (selected) {
+    }
+    else if (selected)
+    {
         background = Utils::blend_system_colors(0, 4, 20);
     }
     ControlRect reduced = rect;
@@ -132,7 +140,8 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
         reduced.top += m_model.get_separator_height(true);
     Utils::fill_rect(context, to_rect(reduced), background);
     Zelk::NativeFont* font = get_effective_font();
-    if (font == nullptr) {
+    if (font == nullptr)
+    {
         if (m_fallback_font == nullptr)
             m_fallback_font = get_font_info().create_font();
         font = m_fallback_font;
@@ -161,24 +170,32 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
     const bool owner_draws = m_model.get_style() != ListBoxModel::STYLE_PLAIN && m_draw_item_event.can_raise();
     bool empty = false;
     ControlRect drop_rect;
-    if (first != -1) {
+    if (first != -1)
+    {
         double y = m_model.get_item_top(first) - scroll;
-        for (int i = first; i < m_model.get_item_count(); ++i) {
+        for (int i = first; i < m_model.get_item_count(); ++i)
+        {
             const double height = m_model.get_item_height(i);
             const ControlRect rect{0, y, client_width, y + height};
             if (rect.left < double(dirty.right) && rect.right > double(dirty.left) && rect.top < double(dirty.bottom) &&
-                rect.bottom > double(dirty.top)) {
+                rect.bottom > double(dirty.top))
+            {
                 empty = !background.exclude(Region(rect.left, rect.top, rect.right, rect.bottom));
-                if (owner_draws) {
+                if (owner_draws)
+                {
                     const Region item_region(rect.left, rect.top, rect.right, rect.bottom);
                     DrawItemEventArgs arguments(this, i, rect, item_region, m_model.is_selected(i), &context, nullptr);
                     m_draw_item_event.raise(arguments);
-                } else {
+                }
+                else
+                {
                     paint_item(context, i, rect, m_model.is_selected(i));
                 }
-                if (is_drag_pending() && i == m_model.get_drop_index()) {
+                if (is_drag_pending() && i == m_model.get_drop_index())
+                {
                     ControlRect item_rect = rect;
-                    if (!owner_draws) {
+                    if (!owner_draws)
+                    {
                         const ListBoxModel::Item& item = m_model.get_item(i);
                         if (item.separator_below)
                             item_rect.bottom -= m_model.get_separator_height(false);
@@ -195,7 +212,8 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
                 break;
         }
     }
-    if (m_model.get_drop_index() != -1 && is_self_drop_only() && drop_rect.bottom > drop_rect.top) {
+    if (m_model.get_drop_index() != -1 && is_self_drop_only() && drop_rect.bottom > drop_rect.top)
+    {
         const RGBColor color =
             m_model.get_drop_highlight() ? Utils::get_system_color(4) : Utils::blend_system_colors(0, 1000, 20);
         Utils::fill_rect(context, to_rect(drop_rect), color);
@@ -214,7 +232,8 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
 
 void ListBox::on_key_down(KeyboardEvent& event)
 {
-    if (is_drag_pending()) {
+    if (is_drag_pending())
+    {
         ScrollableControl::on_key_down(event);
         return;
     }
@@ -226,7 +245,8 @@ void ListBox::on_key_down(KeyboardEvent& event)
         return;
     const ListBoxModel::KeyResult result = m_model.key_down(event.key, event.modifiers);
     event.processed = true;
-    if (result.stop) {
+    if (result.stop)
+    {
         event.set_handled();
         return;
     }
@@ -246,15 +266,18 @@ void ListBox::on_sys_key_down(KeyboardEvent& event)
 
 void ListBox::on_mouse_down(MouseEvent& event)
 {
-    if (is_drag_pending() || m_model.is_button_pressed()) {
+    if (is_drag_pending() || m_model.is_button_pressed())
+    {
         ScrollableControl::on_mouse_down(event);
         return;
     }
     set_focus();
     begin_capture();
     m_last_mouse = event.point;
-    const bool clicked = m_model.mouse_down(event.point.y + get_scroll_position(SCROLL_VERTICAL), event.button, event.modifiers);
-    if (clicked) {
+    const bool clicked =
+        m_model.mouse_down(event.point.y + get_scroll_position(SCROLL_VERTICAL), event.button, event.modifiers);
+    if (clicked)
+    {
         ControlNotificationEventArgs click(this);
         m_item_click_event.raise(click);
     }
@@ -266,7 +289,8 @@ void ListBox::on_mouse_down(MouseEvent& event)
 void ListBox::on_mouse_up(MouseEvent& event)
 {
     ScrollableControl::on_mouse_up(event);
-    if (m_model.mouse_up(event.button)) {
+    if (m_model.mouse_up(event.button))
+    {
         end_capture(false);
         // The drag ended with the button: nothing is left to scroll for.
         set_auto_scroll(false);
@@ -281,7 +305,8 @@ void ListBox::on_double_click(MouseEvent& event)
     set_focus();
     begin_capture();
     m_model.set_pressed_button(event.button);
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         MouseEventArgs arguments(this, event);
         m_item_double_click_event.raise(arguments);
     }
@@ -303,9 +328,11 @@ void ListBox::on_mouse_move(MouseEvent& event)
     update_drop_position();
     if (index != m_model.get_drop_index() || position != m_model.get_drop_position())
         m_model.apply_update();
-    if (is_drag_pending()) {
+    if (is_drag_pending())
+    {
         m_model.note_moved_while_pressed();
-        if (is_self_drop_only()) {
+        if (is_self_drop_only())
+        {
             const ControlRect bounds = get_bounds();
             const bool outside = event.point.x < 0 || event.point.y < 0 || event.point.x >= bounds.width() ||
                                  event.point.y >= bounds.height();
@@ -325,7 +352,8 @@ void ListBox::on_mouse_enter(MouseEvent& event)
 void ListBox::on_focus_changed(FocusEvent& event)
 {
     m_model.apply_update();
-    if (!event.focused) {
+    if (!event.focused)
+    {
         set_auto_scroll(false);
         m_model.focus_lost();
     }
@@ -341,7 +369,8 @@ void ListBox::update_drop_position()
 {
     Zelk::NativePoint point;
     const bool inside = get_pointer(point);
-    m_model.update_drop(inside, point.y + get_scroll_position(SCROLL_VERTICAL), is_drag_pending() && is_self_drop_only());
+    m_model.update_drop(inside, point.y + get_scroll_position(SCROLL_VERTICAL),
+                        is_drag_pending() && is_self_drop_only());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,4 +393,4 @@ void ListBox::on_auto_scroll_timer(std::int64_t timer)
     scroll_toward(m_last_mouse, AUTO_SCROLL_STEP);
 }
 
-}  // namespace Controls
+} // namespace Controls

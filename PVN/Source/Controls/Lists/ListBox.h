@@ -12,7 +12,8 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class ListBox : public ScrollableList<ListBoxModel>
 {
@@ -44,7 +45,8 @@ public:
     {
         m_model.add_item(text, nullptr, separator_below, separator_above);
     }
-    void add_item_with_data(const std::wstring& text, void* data, bool separator_below = false, bool separator_above = false)
+    void add_item_with_data(const std::wstring& text, void* data, bool separator_below = false,
+                            bool separator_above = false)
     {
         m_model.add_item(text, data, separator_below, separator_above);
     }
@@ -89,4 +91,4 @@ private:
 // The automatic scrolling task of a list box (code 33).
 using ScrollListTimerTask = AutoScrollTask<ListBox, &ListBox::on_auto_scroll_timer, 33>;
 
-}  // namespace Controls
+} // namespace Controls

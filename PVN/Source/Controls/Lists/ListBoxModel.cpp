@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -26,7 +27,8 @@ ListBoxModel::ListBoxModel(Host& host, int style, bool multiple_selection, doubl
 
 double ListBoxModel::get_content_height() const
 {
-    if (m_style == STYLE_MEASURED) {
+    if (m_style == STYLE_MEASURED)
+    {
         double sum = 0.0;
         for (const Item& item : m_items)
             sum += item.height;
@@ -53,7 +55,8 @@ void ListBoxModel::set_separator_height(bool above, double height)
 
 void ListBoxModel::font_changed(double size, bool measure_bound)
 {
-    switch (m_style) {
+    switch (m_style)
+    {
     case STYLE_PLAIN:
     case STYLE_VIRTUAL:
         m_line_height = size;
@@ -64,11 +67,12 @@ void ListBoxModel::font_changed(double size, bool measure_bound)
         if (measure_bound)
             break;
         for (Item& item : m_items)
-            item.height = m_line_height + (item.separator_below ? m_separator_below : 0.0)
-                          + (item.separator_above ? m_separator_above : 0.0);
+            item.height = m_line_height + (item.separator_below ? m_separator_below : 0.0) +
+                          (item.separator_above ? m_separator_above : 0.0);
         update_scroll_bars();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -88,8 +92,8 @@ void ListBoxModel::scale_changed(double old_factor, double new_factor)
 void ListBoxModel::check_item_index(int index) const
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Invalid item index %u for listbox %ls.", static_cast<unsigned>(index),
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid item index %u for listbox %ls.", static_cast<unsigned>(index), m_host.describe().c_str()));
 }
 
 void ListBoxModel::check_stored(const wchar_t* message) const
@@ -98,7 +102,8 @@ void ListBoxModel::check_stored(const wchar_t* message) const
         throw Zelk::StateError(format(message, m_host.describe().c_str()));
 }
 
-ListBoxModel::Item ListBoxModel::new_item(const std::wstring& text, void* data, bool separator_below, bool separator_above)
+ListBoxModel::Item ListBoxModel::new_item(const std::wstring& text, void* data, bool separator_below,
+                                          bool separator_above)
 {
     Item item;
     item.text = text;
@@ -114,12 +119,13 @@ void ListBoxModel::add_item(const std::wstring& text, void* data, bool separator
     insert_item(get_item_count(), text, data, separator_below, separator_above);
 }
 
-void ListBoxModel::insert_item(int index, const std::wstring& text, void* data, bool separator_below, bool separator_above)
+void ListBoxModel::insert_item(int index, const std::wstring& text, void* data, bool separator_below,
+                               bool separator_above)
 {
     check_stored(L"Cannot add items to virtual listbox %ls.");
     if (index < 0 || index > get_item_count())
-        throw Zelk::ArgumentError(format(L"Invalid item index %u for listbox %ls.", static_cast<unsigned>(index),
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid item index %u for listbox %ls.", static_cast<unsigned>(index), m_host.describe().c_str()));
     m_items.insert(m_items.begin() + index, new_item(text, data, separator_below, separator_above));
     // The owner measures the item's own line; the bands of its separators come on top, as for the other styles.
     double height = m_line_height;
@@ -150,12 +156,14 @@ void ListBoxModel::set_item_with_data(int index, const std::wstring& text, void*
     item.text = text;
     item.data = data;
     bool changed = false;
-    if (item.separator_below != separator_below) {
+    if (item.separator_below != separator_below)
+    {
         item.separator_below = separator_below;
         item.height += separator_below ? m_separator_below : -m_separator_below;
         changed = true;
     }
-    if (item.separator_above != separator_above) {
+    if (item.separator_above != separator_above)
+    {
         item.separator_above = separator_above;
         item.height += separator_above ? m_separator_above : -m_separator_above;
         changed = true;
@@ -169,8 +177,8 @@ void ListBoxModel::set_item_with_data(int index, const std::wstring& text, void*
 std::wstring ListBoxModel::get_item_text(int index) const
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Invalid index %u for control %ls.", static_cast<unsigned>(index),
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid index %u for control %ls.", static_cast<unsigned>(index), m_host.describe().c_str()));
     return m_items[static_cast<std::size_t>(index)].text;
 }
 
@@ -232,9 +240,11 @@ double ListBoxModel::get_item_height(int index)
         return 0.0;
     if (m_style == STYLE_VIRTUAL)
         return m_line_height;
-    if (m_style == STYLE_MEASURED) {
+    if (m_style == STYLE_MEASURED)
+    {
         double height = 0.0;
-        if (m_host.measure_item(index, height)) {
+        if (m_host.measure_item(index, height))
+        {
             const Item& item = m_items[static_cast<std::size_t>(index)];
             return height + (item.separator_below ? m_separator_below : 0.0) +
                    (item.separator_above ? m_separator_above : 0.0);
@@ -262,11 +272,14 @@ void ListBoxModel::swap_items(int i, int j, bool keep_layout)
     check_item_index(j);
     Item& a = m_items[static_cast<std::size_t>(i)];
     Item& b = m_items[static_cast<std::size_t>(j)];
-    if (keep_layout) {
+    if (keep_layout)
+    {
         std::swap(a.text, b.text);
         std::swap(a.data, b.data);
         std::swap(a.marked, b.marked);
-    } else {
+    }
+    else
+    {
         std::swap(a, b);
     }
     apply_update();
@@ -277,11 +290,14 @@ void ListBoxModel::move_item(int from, int to)
     if (from == to)
         return;
     begin_update();
-    try {
+    try
+    {
         const int step = to > from ? 1 : -1;
         for (int i = from; i != to; i += step)
             swap_items(i, i + step, true);
-    } catch (...) {
+    }
+    catch (...)
+    {
         end_update();
         throw;
     }
@@ -294,7 +310,8 @@ void ListBoxModel::delete_item(int index)
     check_item_index(index);
     const bool was_current = index == m_current;
     m_items.erase(m_items.begin() + index);
-    if (was_current) {
+    if (was_current)
+    {
         // The removed item no longer holds the selection; the one now in its place (or the new
         // last one, or none in an emptied list) takes it, with the selection events.
         m_current = REMOVED_CURRENT;
@@ -311,7 +328,8 @@ void ListBoxModel::delete_marked_items()
     if (marked.empty())
         return;
     m_host.raise_selection_changing();
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
+    {
         m_items.erase(m_items.begin() + *it);
         if (*it == m_current)
             m_current = -1;
@@ -334,11 +352,12 @@ void ListBoxModel::clear()
 void ListBoxModel::set_item_count(int count)
 {
     if (m_style != STYLE_VIRTUAL)
-        throw Zelk::StateError(format(L"Cannot set item count for non-virtual listbox %ls.", m_host.describe().c_str()));
+        throw Zelk::StateError(
+            format(L"Cannot set item count for non-virtual listbox %ls.", m_host.describe().c_str()));
     m_items.assign(static_cast<std::size_t>(std::max(count, 0)), Item{});
     for (Item& item : m_items)
         item.height = m_line_height;
     update_scroll_bars();
 }
 
-}  // namespace Controls
+} // namespace Controls

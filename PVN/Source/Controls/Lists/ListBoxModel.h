@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class ListBoxModel : public ListUpdates
 {
 public:
-    enum Style : int {
+    enum Style : int
+    {
         // Painted by the list; the line height follows the control's font.
         STYLE_PLAIN = 0,
         // A line height set by the owner; items may be painted by the owner.
@@ -74,7 +76,8 @@ public:
     void add_item(const std::wstring& text, void* data, bool separator_below, bool separator_above);
     void insert_item(int index, const std::wstring& text, void* data, bool separator_below, bool separator_above);
     void set_item(int index, const std::wstring& text, bool separator_below, bool separator_above);
-    void set_item_with_data(int index, const std::wstring& text, void* data, bool separator_below, bool separator_above);
+    void set_item_with_data(int index, const std::wstring& text, void* data, bool separator_below,
+                            bool separator_above);
     int get_item_count() const { return static_cast<int>(m_items.size()); }
     std::wstring get_item_text(int index) const;
     void* get_item_data(int index) const;
@@ -215,4 +218,4 @@ private:
     bool m_drop_highlight = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

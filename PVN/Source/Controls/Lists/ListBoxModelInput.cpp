@@ -11,23 +11,26 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
 using namespace ListKeys;
 
-namespace {
+namespace
+{
 
 bool starts_with_letter(const std::wstring& text, std::int32_t key)
 {
     if (text.empty())
         return false;
     const auto character = static_cast<std::wint_t>(key);
-    return text[0] == static_cast<wchar_t>(std::towlower(character)) || text[0] == static_cast<wchar_t>(std::towupper(character));
+    return text[0] == static_cast<wchar_t>(std::towlower(character)) ||
+           text[0] == static_cast<wchar_t>(std::towupper(character));
 }
 
-}  // namespace
+} // namespace
 
 
 // ---------------------------------------------------------------------------------------------
@@ -75,11 +78,13 @@ bool ListBoxModel::type_ahead(std::int32_t key, int& new_current)
     if (count == 0)
         return false;
     const int current = get_selected_index();
-    for (int i = current + 1; i < count; ++i) {
+    for (int i = current + 1; i < count; ++i)
+    {
         if (!starts_with_letter(m_items[static_cast<std::size_t>(i)].text, key))
             continue;
         center_item(i, false);
-        if (i != m_current) {
+        if (i != m_current)
+        {
             unmark_all();
             m_items[static_cast<std::size_t>(i)].marked = true;
             ensure_visible(i);
@@ -87,7 +92,8 @@ bool ListBoxModel::type_ahead(std::int32_t key, int& new_current)
         new_current = i;
         return true;
     }
-    for (int i = 0; i <= current; ++i) {
+    for (int i = 0; i <= current; ++i)
+    {
         if (!starts_with_letter(m_items[static_cast<std::size_t>(i)].text, key))
             continue;
         center_item(i, true);
@@ -110,8 +116,11 @@ ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t m
     // A move that finds no visible item ends the key at once, changing nothing.
     const KeyResult stopped{true, false, true};
 
-    switch (key) {
-    case KEY_RETURN: move.result.keep_key = true; break;
+    switch (key)
+    {
+    case KEY_RETURN:
+        move.result.keep_key = true;
+        break;
     case KEY_UP:
         if (move.current == 0 || move.current == -1)
             break;
@@ -124,8 +133,12 @@ ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t m
         if (!move_by_one(move, move.current + 1))
             return stopped;
         break;
-    case KEY_HOME: go_home(move); break;
-    case KEY_END: go_end(move); break;
+    case KEY_HOME:
+        go_home(move);
+        break;
+    case KEY_END:
+        go_end(move);
+        break;
     case KEY_PAGE_UP:
         if (!page_up(move))
             return stopped;
@@ -135,7 +148,8 @@ ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t m
             return stopped;
         break;
     case KEY_A:
-        if (m_multiple && modifiers == CONTROL_BIT) {
+        if (m_multiple && modifiers == CONTROL_BIT)
+        {
             select_all();
             // Select all raised its own events and chose the current item.
             before = get_marked_indices();
@@ -163,16 +177,22 @@ int ListBoxModel::KeyMove::range_anchor()
 
 bool ListBoxModel::move_by_one(KeyMove& move, int target)
 {
-    if (m_multiple) {
+    if (m_multiple)
+    {
         if (get_first_visible_index() == -1)
             return false;
         move.new_current = target;
-        if (move.shift && move.control) {
+        if (move.shift && move.control)
+        {
             m_items[static_cast<std::size_t>(target)].marked = true;
             move.new_anchor = target;
-        } else if (move.shift) {
+        }
+        else if (move.shift)
+        {
             select_range(target, move.range_anchor());
-        } else {
+        }
+        else
+        {
             select_item(target);
             move.new_anchor = target;
         }
@@ -192,21 +212,29 @@ bool ListBoxModel::move_by_one(KeyMove& move, int target)
 void ListBoxModel::go_home(KeyMove& move)
 {
     const int count = get_item_count();
-    if (m_multiple) {
+    if (m_multiple)
+    {
         unmark_all();
-        if (move.shift) {
+        if (move.shift)
+        {
             move.new_current = move.current == -1 ? count - 1 : move.current;
             mark_range(0, move.new_current, true);
-        } else if (!move.control) {
+        }
+        else if (!move.control)
+        {
             move.new_current = count == 0 ? -1 : 0;
             if (move.new_current == 0)
                 m_items[0].marked = true;
         }
         move.new_anchor = 0;
         m_host.set_scroll_y(0);
-    } else if (move.control) {
+    }
+    else if (move.control)
+    {
         move.result.handled = false;
-    } else {
+    }
+    else
+    {
         unmark_all();
         move.new_current = count == 0 ? -1 : 0;
         if (move.new_current == 0)
@@ -219,21 +247,29 @@ void ListBoxModel::go_home(KeyMove& move)
 void ListBoxModel::go_end(KeyMove& move)
 {
     const int count = get_item_count();
-    if (m_multiple) {
+    if (m_multiple)
+    {
         unmark_all();
-        if (move.shift) {
+        if (move.shift)
+        {
             move.new_current = move.current == -1 ? 0 : move.current;
             mark_range(move.new_current, count - 1, true);
-        } else if (!move.control) {
+        }
+        else if (!move.control)
+        {
             move.new_current = count - 1;
             if (move.new_current >= 0)
                 m_items[static_cast<std::size_t>(move.new_current)].marked = true;
         }
         m_host.set_scroll_y(m_host.get_scroll_range_y());
         move.new_anchor = count - 1;
-    } else if (move.control) {
+    }
+    else if (move.control)
+    {
         move.result.handled = false;
-    } else {
+    }
+    else
+    {
         unmark_all();
         move.new_current = count - 1;
         if (move.new_current >= 0)
@@ -245,11 +281,16 @@ void ListBoxModel::go_end(KeyMove& move)
 void ListBoxModel::land_after_page(KeyMove& move, int target)
 {
     move.new_current = target;
-    if (m_multiple && move.shift && move.control) {
+    if (m_multiple && move.shift && move.control)
+    {
         mark_range(target, move.range_anchor(), true);
-    } else if (m_multiple && move.shift) {
+    }
+    else if (m_multiple && move.shift)
+    {
         select_range(move.range_anchor(), target);
-    } else {
+    }
+    else
+    {
         select_item(target);
         move.new_anchor = target;
     }
@@ -261,7 +302,8 @@ bool ListBoxModel::page_up(KeyMove& move)
     int first = get_first_visible_index();
     if (first == -1)
         return false;
-    if (first == move.current) {
+    if (first == move.current)
+    {
         m_host.set_scroll_y(m_host.get_scroll_y() - m_host.get_page_step_y());
         first = get_first_visible_index();
         if (first != -1 && get_item_top(first) != m_host.get_scroll_y())
@@ -278,7 +320,8 @@ bool ListBoxModel::page_down(KeyMove& move)
     int last = get_last_visible_index();
     if (last == -1)
         return false;
-    if (last == move.current) {
+    if (last == move.current)
+    {
         m_host.set_scroll_y(m_host.get_scroll_y() + m_host.get_page_step_y());
         last = get_last_visible_index();
     }
@@ -290,7 +333,8 @@ bool ListBoxModel::page_down(KeyMove& move)
 void ListBoxModel::raise_changes(const std::vector<int>& before, int new_current, int new_anchor)
 {
     const std::vector<int> after = get_marked_indices();
-    if (after == before) {
+    if (after == before)
+    {
         m_current = new_current;
         m_anchor = new_anchor;
         return;
@@ -319,22 +363,31 @@ bool ListBoxModel::mouse_down(double content_y, std::uint32_t button, std::uint3
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     int new_current = get_selected_index();
     int new_anchor = get_anchor_index();
-    if (button == 1) {
-        if (item == -1) {
+    if (button == 1)
+    {
+        if (item == -1)
+        {
             if (m_multiple)
                 unmark_all();
-        } else if (m_multiple && shift) {
+        }
+        else if (m_multiple && shift)
+        {
             if (!control)
                 unmark_all();
             if (new_current == -1)
                 new_current = new_anchor = item;
             else
                 mark_range(new_current, item, true);
-        } else if (m_multiple && control) {
+        }
+        else if (m_multiple && control)
+        {
             m_items[static_cast<std::size_t>(item)].marked = !m_items[static_cast<std::size_t>(item)].marked;
             new_current = new_anchor = item;
-        } else if (m_multiple) {
-            if (m_items[static_cast<std::size_t>(item)].marked) {
+        }
+        else if (m_multiple)
+        {
+            if (m_items[static_cast<std::size_t>(item)].marked)
+            {
                 // A press on a marked item may start a drag of the whole selection: the selection
                 // collapses at the release unless a drag was done.
                 m_deferred_collapse = true;
@@ -344,27 +397,37 @@ bool ListBoxModel::mouse_down(double content_y, std::uint32_t button, std::uint3
             unmark_all();
             m_items[static_cast<std::size_t>(item)].marked = true;
             new_current = new_anchor = item;
-        } else {
+        }
+        else
+        {
             if (valid(m_current))
                 m_items[static_cast<std::size_t>(m_current)].marked = false;
             m_items[static_cast<std::size_t>(item)].marked = true;
             ensure_visible(item);
             new_current = new_anchor = item;
         }
-    } else if (button == 4) {
-        if (item == -1) {
-            if (new_current != -1) {
+    }
+    else if (button == 4)
+    {
+        if (item == -1)
+        {
+            if (new_current != -1)
+            {
                 unmark_all();
                 apply_update();
                 new_current = new_anchor = -1;
             }
-        } else if (!m_items[static_cast<std::size_t>(item)].marked) {
+        }
+        else if (!m_items[static_cast<std::size_t>(item)].marked)
+        {
             unmark_all();
             m_items[static_cast<std::size_t>(item)].marked = true;
             apply_update();
             new_current = new_anchor = item;
         }
-    } else {
+    }
+    else
+    {
         return false;
     }
     raise_changes(before, new_current, new_anchor);
@@ -375,7 +438,8 @@ bool ListBoxModel::mouse_up(std::uint32_t button)
 {
     if (button != m_pressed_button)
         return false;
-    if (m_deferred_collapse && !(m_drag_done && m_moved_while_pressed)) {
+    if (m_deferred_collapse && !(m_drag_done && m_moved_while_pressed))
+    {
         const int current = get_selected_index();
         m_current = -1;
         set_selection(current);
@@ -406,16 +470,22 @@ bool ListBoxModel::update_drop(bool inside, double content_y, bool own_drag)
     const int old_position = m_drop_position;
     m_drop_index = -1;
     m_drop_position = 0;
-    if (inside) {
+    if (inside)
+    {
         const double limit = std::trunc(m_line_height) * get_item_count() - 1;
-        if (content_y > limit) {
-            if (own_drag && get_item_count() > 0) {
+        if (content_y > limit)
+        {
+            if (own_drag && get_item_count() > 0)
+            {
                 m_drop_index = get_item_count() - 1;
                 m_drop_position = 2;
             }
-        } else {
+        }
+        else
+        {
             m_drop_index = get_item_at_content(content_y);
-            if (m_drop_index != -1) {
+            if (m_drop_index != -1)
+            {
                 const double half = std::trunc(std::trunc(m_line_height) / 2);
                 m_drop_position = content_y - get_item_top(m_drop_index) < half ? 1 : 2;
             }
@@ -456,15 +526,18 @@ void ListBoxModel::apply_order(const std::vector<int>& order)
     if (!ItemOrder::is_permutation(order, m_items.size()))
         throw Zelk::ArgumentError(format(L"Invalid item order for listbox %ls.", m_host.describe().c_str()));
     begin_update();
-    try {
+    try
+    {
         ItemOrder::apply(m_items, order);
         const auto marked = get_marked_indices();
         set_selected_index(marked.empty() ? -1 : marked.front());
-    } catch (...) {
+    }
+    catch (...)
+    {
         end_update();
         throw;
     }
     end_update();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -26,7 +27,8 @@ void ListBoxModel::set_selected_index(int index)
         return;
     if (index < -1 || index >= get_item_count())
         throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, m_host.describe().c_str()));
-    if (index != m_current) {
+    if (index != m_current)
+    {
         set_selection(index);
         ensure_visible(index);
         apply_update();
@@ -73,7 +75,8 @@ void ListBoxModel::set_marked_indices(const std::vector<int>& indices)
     m_host.raise_selection_changing();
     unmark_all();
     int first = -1;
-    for (int index : indices) {
+    for (int index : indices)
+    {
         if (!valid(index))
             continue;
         m_items[static_cast<std::size_t>(index)].marked = true;
@@ -131,7 +134,8 @@ void ListBoxModel::mark_range(int from, int to, bool value)
 int ListBoxModel::get_item_at_content(double y) const
 {
     double bottom = 0.0;
-    for (int i = 0; i < get_item_count(); ++i) {
+    for (int i = 0; i < get_item_count(); ++i)
+    {
         bottom += m_style == STYLE_VIRTUAL ? std::trunc(m_line_height) : m_items[static_cast<std::size_t>(i)].height;
         if (bottom >= y)
             return i;
@@ -162,7 +166,8 @@ int ListBoxModel::get_last_visible_index() const
     const double limit = m_host.get_scroll_y() + m_host.get_view_height();
     int last = -1;
     double bottom = 0.0;
-    for (int i = 0; i < get_item_count(); ++i) {
+    for (int i = 0; i < get_item_count(); ++i)
+    {
         bottom += m_style == STYLE_VIRTUAL ? std::trunc(m_line_height) : m_items[static_cast<std::size_t>(i)].height;
         if (bottom > limit)
             return last;
@@ -184,23 +189,24 @@ void ListBoxModel::ensure_visible(int index)
 void ListBoxModel::scroll_item_to_top(int index)
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Cannot make visible item (index %i) for control %ls.", index,
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Cannot make visible item (index %i) for control %ls.", index, m_host.describe().c_str()));
     m_host.set_scroll_y(get_item_top(index));
 }
 
 void ListBoxModel::scroll_item_to_bottom(int index)
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Cannot make visible item (index %i) for control %ls.", index,
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Cannot make visible item (index %i) for control %ls.", index, m_host.describe().c_str()));
     m_host.set_scroll_y(get_item_top(index) - m_host.get_view_height() + get_item_height(index));
 }
 
 void ListBoxModel::center_item(int index, bool select)
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Cannot center item (index %i) for control %ls.", index, m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Cannot center item (index %i) for control %ls.", index, m_host.describe().c_str()));
     const double height = get_item_height(index);
     const double free = std::trunc(m_host.get_view_height() - height);
     m_host.set_scroll_y(get_item_top(index) - std::trunc(free / 2));
@@ -211,8 +217,8 @@ void ListBoxModel::center_item(int index, bool select)
 bool ListBoxModel::is_item_visible(int index)
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Invalid index %u for listbox %ls.", static_cast<unsigned>(index),
-                                         m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid index %u for listbox %ls.", static_cast<unsigned>(index), m_host.describe().c_str()));
     const double y = get_item_top(index) - m_host.get_scroll_y();
     if (y + get_item_height(index) < 0)
         return false;
@@ -226,4 +232,4 @@ void ListBoxModel::invalidate_item(int index)
     m_host.repaint_rect({0, top, m_host.get_client_width(), top + get_item_height(index)});
 }
 
-}  // namespace Controls
+} // namespace Controls

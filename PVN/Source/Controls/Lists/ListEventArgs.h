@@ -5,11 +5,13 @@
 #include "Controls/Control.h"
 #include "Controls/Region.h"
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class DrawItemEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
@@ -53,9 +55,12 @@ public:
 class MouseWheelEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    MouseWheelEventArgs(Control* sender_control, MouseWheelEvent& wheel_event) : sender(sender_control), event(wheel_event) {}
+    MouseWheelEventArgs(Control* sender_control, MouseWheelEvent& wheel_event)
+        : sender(sender_control), event(wheel_event)
+    {
+    }
     Control* sender;
     MouseWheelEvent& event;
 };
 
-}  // namespace Controls
+} // namespace Controls

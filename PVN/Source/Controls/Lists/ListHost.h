@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class ListHost
 {
@@ -39,4 +40,4 @@ public:
     virtual void raise_selection_changed() = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace Controls::ListKeys {
+namespace Controls::ListKeys
+{
 
 constexpr std::int32_t KEY_RETURN = 13;
 constexpr std::int32_t KEY_PLUS = 43;
@@ -22,4 +23,4 @@ constexpr std::uint32_t OPTION_BIT = 1;
 constexpr std::uint32_t CONTROL_BIT = 2;
 constexpr std::uint32_t SHIFT_BIT = 4;
 
-}  // namespace Controls::ListKeys
+} // namespace Controls::ListKeys

@@ -3,7 +3,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Controls {
+namespace Controls
+{
 
 void ListUpdates::begin_update()
 {
@@ -14,8 +15,8 @@ void ListUpdates::begin_update()
 void ListUpdates::end_update()
 {
     if (m_count <= 0)
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Update count underflow in list box control %ls.", m_updates_host.describe().c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Update count underflow in list box control %ls.",
+                                                     m_updates_host.describe().c_str()));
     --m_count;
     apply_update();
 }
@@ -24,10 +25,13 @@ void ListUpdates::apply_update()
 {
     if (m_count > 0)
         return;
-    if (m_relayout_pending) {
+    if (m_relayout_pending)
+    {
         m_relayout_pending = false;
         update_scroll_bars();
-    } else {
+    }
+    else
+    {
         m_updates_host.repaint();
     }
 }
@@ -40,4 +44,4 @@ void ListUpdates::update_scroll_bars()
     m_updates_host.repaint();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -4,7 +4,8 @@
 
 #include "Controls/Lists/ListHost.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ListUpdates
 {
@@ -26,4 +27,4 @@ private:
     bool m_relayout_pending = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,13 +9,15 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr double AUTO_SCROLL_STEP = 12.0;
 
-}  // namespace
+} // namespace
 
 ListView::ListView(Control* parent) : ScrollableList(parent)
 {
@@ -33,7 +35,8 @@ ListView::~ListView()
 
 void ListView::delete_handlers()
 {
-    for (ControlEvent* event : {&m_draw_item_event, &m_selection_changed_event, &m_item_double_click_event, &m_key_press_event})
+    for (ControlEvent* event :
+         {&m_draw_item_event, &m_selection_changed_event, &m_item_double_click_event, &m_key_press_event})
         event->delete_handler();
 }
 
@@ -49,9 +52,12 @@ void ListView::release()
 void ListView::dispose()
 {
     delete_handlers();
-    try {
+    try
+    {
         set_auto_scroll(false);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The form's environment is gone with the form.
     }
 }
@@ -96,7 +102,8 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
         if (is_focused() && is_enabled())
             Utils::draw_focus_rect(context, {0, 0, get_client_rect().width(), get_client_rect().height()});
     };
-    if (!m_draw_item_event.get_handler()) {
+    if (!m_draw_item_event.get_handler())
+    {
         Utils::fill_region_syscolor(context, update_region, 0);
         frame_focus();
         return true;
@@ -107,37 +114,44 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     const int first = m_model.get_top_row_start(false);
     bool empty = false;
     ControlRect marker;
-    if (first != -1) {
+    if (first != -1)
+    {
         const int columns = m_model.get_column_count();
         const double width = m_model.get_item_width();
         const double item_height = m_model.get_item_height();
         double x = 0;
         double y = m_model.get_row_top(first) - scroll;
         int column = 0;
-        for (int i = first;; ++i) {
+        for (int i = first;; ++i)
+        {
             const ControlRect cell{x, y, x + width, y + item_height};
             const Region cell_region(cell.left, cell.top, cell.right, cell.bottom);
             DrawItemEventArgs arguments(this, i, cell, cell_region, m_model.is_selected(i), &context, nullptr);
             m_draw_item_event.raise(arguments);
             empty = !remaining.exclude(cell_region);
-            if (is_drag_pending() && i == m_model.get_drop_index()) {
+            if (is_drag_pending() && i == m_model.get_drop_index())
+            {
                 const ControlRect content_marker = m_model.get_drop_marker();
                 if (content_marker.right > content_marker.left)
                     marker = {content_marker.left, content_marker.top - scroll, content_marker.right,
                               content_marker.bottom - scroll};
             }
-            if (++column == columns) {
+            if (++column == columns)
+            {
                 column = 0;
                 x = 0;
                 y += item_height;
-            } else {
+            }
+            else
+            {
                 x += width;
             }
             if (y > height || i + 1 >= m_model.get_item_count())
                 break;
         }
     }
-    if (m_model.get_drop_index() != -1 && marker.right > marker.left) {
+    if (m_model.get_drop_index() != -1 && marker.right > marker.left)
+    {
         const RGBColor color =
             m_model.get_drop_highlight() ? Utils::get_system_color(4) : Utils::blend_system_colors(0, 1000, 20);
         const Region marker_region(marker.left, marker.top, marker.right, marker.bottom);
@@ -155,9 +169,11 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
 
 void ListView::on_key_down(KeyboardEvent& event)
 {
-    if (m_model.get_item_count() > 0) {
+    if (m_model.get_item_count() > 0)
+    {
         const ListViewModel::KeyResult result = m_model.key_down(event.key, event.modifiers);
-        if (result.stop) {
+        if (result.stop)
+        {
             event.processed = true;
             event.set_handled();
             return;
@@ -171,7 +187,8 @@ void ListView::on_key_down(KeyboardEvent& event)
 
 void ListView::on_mouse_down(MouseEvent& event)
 {
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         m_model.clear_moved();
         if (!m_model.is_button_pressed())
             m_last_mouse = event.point;
@@ -198,7 +215,8 @@ void ListView::on_double_click(MouseEvent& event)
 void ListView::on_focus_changed(FocusEvent& event)
 {
     Control::invalidate();
-    if (!event.focused) {
+    if (!event.focused)
+    {
         set_auto_scroll(false);
         m_model.focus_lost();
     }
@@ -218,9 +236,11 @@ void ListView::on_mouse_move(MouseEvent& event)
 {
     m_last_mouse = event.point;
     track_pointer();
-    if (is_drag_pending()) {
+    if (is_drag_pending())
+    {
         m_model.note_moved_while_dragging();
-        if (is_self_drop_only()) {
+        if (is_self_drop_only())
+        {
             const ControlRect bounds = get_bounds();
             set_auto_scroll(event.point.x < 0 || event.point.y < 0 || event.point.x >= bounds.width() ||
                             event.point.y >= bounds.height());
@@ -264,4 +284,4 @@ void ListView::auto_scroll_step(std::int64_t mode)
     scroll_toward(m_last_mouse, AUTO_SCROLL_STEP);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 #include "Controls/Lists/ScrollableList.h"
 #include "Zelk_Core/Environment.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ListView : public ScrollableList<ListViewModel>
 {
@@ -69,4 +70,4 @@ private:
 // The automatic scrolling task of a list view (mode 2).
 using ScrollTimerTask = AutoScrollTask<ListView, &ListView::auto_scroll_step, 2>;
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -83,7 +84,8 @@ double ListViewModel::get_content_height() const
     int columns = std::max(1, whole(m_host.get_view_width()) / width);
     const auto rows_for = [&](int c) { return count / c + (count % c != 0 ? 1 : 0); };
     int rows = rows_for(columns);
-    if (columns >= 2 && static_cast<double>(height) * rows > m_host.get_view_height()) {
+    if (columns >= 2 && static_cast<double>(height) * rows > m_host.get_view_height())
+    {
         // The vertical scroller will take its width from the cells.
         columns = std::max(1, whole(m_host.get_view_width() - m_host.get_scroller_width()) / width);
         rows = rows_for(columns);
@@ -128,7 +130,8 @@ void ListViewModel::remove_item(int index)
 {
     check_item_index(index, L"Invalid item index %u for ListView %ls.");
     m_items.erase(m_items.begin() + index);
-    if (index == m_selected) {
+    if (index == m_selected)
+    {
         m_selected = m_caret = -1;
         raise_changed();
     }
@@ -165,4 +168,4 @@ void ListViewModel::invalidate_item(int index)
     m_host.repaint_rect({position.x, top, position.x + m_item_width, top + m_item_height});
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class ListViewModel : public ListUpdates
 {
@@ -175,4 +176,4 @@ private:
     bool m_drag_started = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

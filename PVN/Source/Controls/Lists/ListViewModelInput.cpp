@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -48,12 +49,14 @@ bool ListViewModel::find_by_first_letter(std::int32_t key)
     };
     const int selected = get_selected_index();
     for (int i = selected + 1; i < count; ++i)
-        if (matches(i)) {
+        if (matches(i))
+        {
             center_item(i, true);
             return true;
         }
     for (int i = 0; i <= selected; ++i)
-        if (matches(i)) {
+        if (matches(i))
+        {
             center_item(i, true);
             return true;
         }
@@ -64,7 +67,8 @@ ListViewModel::KeyResult ListViewModel::key_down(std::int32_t key, std::uint32_t
 {
     KeyResult result;
     const int count = get_item_count();
-    if (count == 0) {
+    if (count == 0)
+    {
         result.handled = false;
         return result;
     }
@@ -77,16 +81,35 @@ ListViewModel::KeyResult ListViewModel::key_down(std::int32_t key, std::uint32_t
         m_caret = -1;
 
     bool moved = true;
-    switch (key) {
-    case KEY_RETURN: result.keep_key = true; break;
-    case KEY_UP: move_up(shift); break;
-    case KEY_DOWN: move_down(shift); break;
-    case KEY_LEFT: move_left(shift); break;
-    case KEY_RIGHT: move_right(shift); break;
-    case KEY_HOME: go_home(shift, control); break;
-    case KEY_END: go_end(shift, control); break;
-    case KEY_PAGE_UP: moved = page_up(shift); break;
-    case KEY_PAGE_DOWN: moved = page_down(shift); break;
+    switch (key)
+    {
+    case KEY_RETURN:
+        result.keep_key = true;
+        break;
+    case KEY_UP:
+        move_up(shift);
+        break;
+    case KEY_DOWN:
+        move_down(shift);
+        break;
+    case KEY_LEFT:
+        move_left(shift);
+        break;
+    case KEY_RIGHT:
+        move_right(shift);
+        break;
+    case KEY_HOME:
+        go_home(shift, control);
+        break;
+    case KEY_END:
+        go_end(shift, control);
+        break;
+    case KEY_PAGE_UP:
+        moved = page_up(shift);
+        break;
+    case KEY_PAGE_DOWN:
+        moved = page_down(shift);
+        break;
     default:
         if ((modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT)) == 0 && m_type_ahead && key >= 48 && key <= 90)
             result.handled = find_by_first_letter(key);
@@ -116,20 +139,27 @@ void ListViewModel::move_up(bool shift)
     const int columns = get_column_count();
     int& S = m_selected;
     int& F = m_caret;
-    if (!m_multiple) {
-        if (S < count && get_row(S) != get_row(std::max(S - columns, 0))) {
+    if (!m_multiple)
+    {
+        if (S < count && get_row(S) != get_row(std::max(S - columns, 0)))
+        {
             S = guarded(std::max(S - columns, 0));
             ensure_visible(S, false);
         }
-    } else if (S < count && F != 0 && get_row(F) != get_row(std::max(F - columns, 0))) {
+    }
+    else if (S < count && F != 0 && get_row(F) != get_row(std::max(F - columns, 0)))
+    {
         unmark_all();
-        if (shift) {
+        if (shift)
+        {
             const int from = range_anchor();
             F = std::max(F - columns, 0);
             mark(from);
             ensure_visible(F, false);
             mark_range(from, F);
-        } else {
+        }
+        else
+        {
             S = F = guarded(std::max(F - columns, 0));
             mark(S);
             ensure_visible(S, false);
@@ -143,19 +173,26 @@ void ListViewModel::move_down(bool shift)
     const int columns = get_column_count();
     int& S = m_selected;
     int& F = m_caret;
-    if (!m_multiple) {
-        if (S >= 0 && get_row(S) != get_row(std::min(S + columns, count - 1))) {
+    if (!m_multiple)
+    {
+        if (S >= 0 && get_row(S) != get_row(std::min(S + columns, count - 1)))
+        {
             S = guarded(std::min(S + columns, count - 1));
             ensure_visible(S, true);
         }
-    } else if (S >= 0 && F != count - 1 && get_row(F) != get_row(std::min(F + columns, count - 1))) {
+    }
+    else if (S >= 0 && F != count - 1 && get_row(F) != get_row(std::min(F + columns, count - 1)))
+    {
         unmark_all();
-        if (shift) {
+        if (shift)
+        {
             F = std::min(F + columns, count - 1);
             mark(S);
             ensure_visible(F, true);
             mark_range(S, F);
-        } else {
+        }
+        else
+        {
             S = F = guarded(std::min(F + columns, count - 1));
             mark(S);
             ensure_visible(S, true);
@@ -167,18 +204,25 @@ void ListViewModel::move_left(bool shift)
 {
     int& S = m_selected;
     int& F = m_caret;
-    if (!m_multiple) {
-        if (S >= 0 && S != 0) {
+    if (!m_multiple)
+    {
+        if (S >= 0 && S != 0)
+        {
             S = guarded(S - 1);
             ensure_visible(S, true);
         }
-    } else if (S >= 0 && F != 0) {
+    }
+    else if (S >= 0 && F != 0)
+    {
         unmark_all();
-        if (shift) {
+        if (shift)
+        {
             F = std::max(F - 1, 0);
             ensure_visible(F, true);
             mark_range(S, F);
-        } else {
+        }
+        else
+        {
             S = F = guarded(F - 1);
             mark(S);
             ensure_visible(S, true);
@@ -191,19 +235,26 @@ void ListViewModel::move_right(bool shift)
     const int count = get_item_count();
     int& S = m_selected;
     int& F = m_caret;
-    if (!m_multiple) {
-        if (S != count - 1) {
+    if (!m_multiple)
+    {
+        if (S != count - 1)
+        {
             S = guarded(S + 1);
             ensure_visible(S, true);
         }
-    } else if (F != count - 1) {
+    }
+    else if (F != count - 1)
+    {
         unmark_all();
-        if (shift) {
+        if (shift)
+        {
             const int from = range_anchor();
             F = F + 1;
             ensure_visible(F, true);
             mark_range(from, F);
-        } else {
+        }
+        else
+        {
             S = F = guarded(F + 1);
             mark(S);
             ensure_visible(S, true);
@@ -215,11 +266,14 @@ void ListViewModel::go_home(bool shift, bool control)
 {
     const int count = get_item_count();
     unmark_all();
-    if (shift) {
+    if (shift)
+    {
         if (m_selected == -1)
             m_selected = count - 1;
         mark_range(0, m_selected);
-    } else if (!control) {
+    }
+    else if (!control)
+    {
         m_selected = m_caret = 0;
         mark(0);
     }
@@ -231,11 +285,14 @@ void ListViewModel::go_end(bool shift, bool control)
 {
     const int count = get_item_count();
     unmark_all();
-    if (shift) {
+    if (shift)
+    {
         if (m_selected == -1)
             m_selected = 0;
         mark_range(m_selected, count - 1);
-    } else if (!control) {
+    }
+    else if (!control)
+    {
         m_selected = m_caret = count - 1;
         mark(m_selected);
     }
@@ -245,12 +302,16 @@ void ListViewModel::go_end(bool shift, bool control)
 
 void ListViewModel::land_after_page(int index, bool shift)
 {
-    if (m_multiple && shift) {
+    if (m_multiple && shift)
+    {
         m_caret = index;
         mark_range(range_anchor(), m_caret);
-    } else {
+    }
+    else
+    {
         m_selected = guarded(index);
-        if (m_multiple) {
+        if (m_multiple)
+        {
             m_caret = m_selected;
             mark(index);
         }
@@ -263,7 +324,8 @@ bool ListViewModel::page_up(bool shift)
     const int columns = get_column_count();
     const auto clamp = [&](int value) { return std::min(value, count - 1); };
     const double step = m_host.get_page_step_y();
-    if (m_selected < 0) {
+    if (m_selected < 0)
+    {
         page(-step);
         return true;
     }
@@ -271,7 +333,8 @@ bool ListViewModel::page_up(bool shift)
     const int moving = m_multiple && shift ? m_caret : m_selected;
     if (!m_multiple)
         m_host.set_scroll_y(get_row_top(m_selected));
-    else {
+    else
+    {
         unmark_all();
         if (moving != -1)
             ensure_visible(moving, false);
@@ -280,7 +343,8 @@ bool ListViewModel::page_up(bool shift)
     if (top == -1)
         return false;
     int d = clamp(k + top);
-    if (d == moving) {
+    if (d == moving)
+    {
         page(-step);
         const int any_top = get_top_row_start(false);
         if (any_top == -1)
@@ -298,7 +362,8 @@ bool ListViewModel::page_down(bool shift)
     const int columns = get_column_count();
     const auto clamp = [&](int value) { return std::min(value, count - 1); };
     const double step = m_host.get_page_step_y();
-    if (m_selected == -1) {
+    if (m_selected == -1)
+    {
         page(step);
         return true;
     }
@@ -314,7 +379,8 @@ bool ListViewModel::page_down(bool shift)
     if (last == -1)
         return false;
     int d = clamp(k + last);
-    if (d == moving) {
+    if (d == moving)
+    {
         page(step);
         last = get_last_full_row_start();
         if (last == -1)
@@ -340,30 +406,42 @@ bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t
     const int item = get_item_at_content(content_x, content_y);
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     const bool control = (modifiers & CONTROL_BIT) != 0;
-    if (button == 1) {
+    if (button == 1)
+    {
         const std::vector<int> before = get_selected_indices();
-        if (item == -1) {
+        if (item == -1)
+        {
             if (m_multiple)
                 unmark_all();
-        } else if (!m_multiple) {
+        }
+        else if (!m_multiple)
+        {
             m_selected = m_caret = item;
-        } else if (shift) {
+        }
+        else if (shift)
+        {
             if (!control)
                 unmark_all();
             if (get_selected_index() == -1)
                 m_selected = m_caret = item;
             else
                 mark_range(m_selected, item);
-        } else if (control) {
+        }
+        else if (control)
+        {
             m_items[static_cast<std::size_t>(item)].marked = !m_items[static_cast<std::size_t>(item)].marked;
             m_selected = m_caret = item;
-        } else if (m_items[static_cast<std::size_t>(item)].marked) {
+        }
+        else if (m_items[static_cast<std::size_t>(item)].marked)
+        {
             // A plain press on a marked item may start a drag of the selection: it collapses at
             // the release unless the drag happened.
             m_deferred_collapse = true;
             m_selected = m_caret = item;
             return false;
-        } else {
+        }
+        else
+        {
             unmark_all();
             m_selected = m_caret = item;
             mark(item);
@@ -371,21 +449,28 @@ bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t
         m_host.take_focus();
         m_host.repaint();
         const std::vector<int> after = get_selected_indices();
-        if (after != before) {
+        if (after != before)
+        {
             if (after.empty())
                 m_selected = m_items.empty() ? -1 : 0;
             raise_changed();
         }
-    } else if (button == 4) {
-        if (item == -1) {
-            if (get_selected_index() != -1) {
+    }
+    else if (button == 4)
+    {
+        if (item == -1)
+        {
+            if (get_selected_index() != -1)
+            {
                 unmark_all();
                 m_selected = m_caret = -1;
                 m_host.take_focus();
                 raise_changed();
                 m_host.repaint();
             }
-        } else if (!m_items[static_cast<std::size_t>(item)].marked) {
+        }
+        else if (!m_items[static_cast<std::size_t>(item)].marked)
+        {
             unmark_all();
             m_selected = m_caret = item;
             mark(item);
@@ -401,7 +486,8 @@ bool ListViewModel::mouse_up(std::uint32_t button)
 {
     if (button != m_pressed_button)
         return false;
-    if (m_deferred_collapse && !(m_drag_started && m_moved_while_dragging)) {
+    if (m_deferred_collapse && !(m_drag_started && m_moved_while_dragging))
+    {
         const int index = get_selected_index();
         m_selected = -1;
         set_selected_index(index);
@@ -433,7 +519,8 @@ bool ListViewModel::update_drop(bool dragging, bool inside, double content_x, do
     m_drop_index = -1;
     m_drop_position = 0;
     const int count = get_item_count();
-    if (dragging && inside && count > 0) {
+    if (dragging && inside && count > 0)
+    {
         const int columns = get_column_count();
         const int width = std::max(whole(m_item_width), 1);
         const int height = whole(m_item_height);
@@ -441,14 +528,17 @@ bool ListViewModel::update_drop(bool dragging, bool inside, double content_x, do
         const int rows = count / columns + (count % columns != 0 ? 1 : 0);
         const double max_y = static_cast<double>(height) * rows - 1;
         const int last_visible = get_last_visible_index();
-        const double last_x = static_cast<double>(width) *
-                              (last_visible - floor_divide(last_visible, columns) * columns + 1);
+        const double last_x =
+            static_cast<double>(width) * (last_visible - floor_divide(last_visible, columns) * columns + 1);
         const double x = std::min(content_x, max_x);
         const double y = content_y;
-        if (y > max_y || (y > max_y - m_item_height && x > last_x)) {
+        if (y > max_y || (y > max_y - m_item_height && x > last_x))
+        {
             m_drop_index = count - 1;
             m_drop_position = 2;
-        } else {
+        }
+        else
+        {
             m_drop_index = get_item_at_content(x, y);
             if (m_drop_index != -1)
                 m_drop_position = x - get_item_position(m_drop_index).x < width / 2 ? 1 : 2;
@@ -476,8 +566,9 @@ ControlRect ListViewModel::get_drop_marker() const
 
 void ListViewModel::get_drop_order(std::vector<int>& order) const
 {
-    order = ItemOrder::drop_order(get_item_count(), m_drop_index, m_drop_position,
-                                  [this](int index) { return is_selected(index); }, get_selected_indices());
+    order = ItemOrder::drop_order(
+        get_item_count(), m_drop_index, m_drop_position, [this](int index) { return is_selected(index); },
+        get_selected_indices());
 }
 
 bool ListViewModel::drop_changes_order() const
@@ -498,4 +589,4 @@ void ListViewModel::reorder_items(const std::vector<int>& order)
     end_update();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -46,7 +47,8 @@ void ListViewModel::set_selected_index(int index)
     if (index < -1 || index >= get_item_count())
         throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, m_host.describe().c_str()));
     m_selected = index;
-    if (m_multiple) {
+    if (m_multiple)
+    {
         unmark_all();
         m_caret = index;
         mark(index);
@@ -83,12 +85,17 @@ void ListViewModel::set_selected_indices(const std::vector<int>& indices)
 {
     if (indices == get_selected_indices())
         return;
-    if (indices.empty()) {
+    if (indices.empty())
+    {
         unmark_all();
-    } else if (m_multiple) {
+    }
+    else if (m_multiple)
+    {
         for (int index : indices)
             mark(index);
-    } else {
+    }
+    else
+    {
         mark(indices.front());
     }
     raise_changed();
@@ -99,13 +106,15 @@ void ListViewModel::select_all()
     if (m_items.empty())
         return;
     bool changed = false;
-    for (Item& item : m_items) {
+    for (Item& item : m_items)
+    {
         changed = changed || !item.marked;
         item.marked = true;
     }
     if (m_selected == -1)
         m_selected = 0;
-    if (changed) {
+    if (changed)
+    {
         raise_changed();
         m_host.repaint();
     }
@@ -116,12 +125,14 @@ void ListViewModel::clear_selection()
     if (m_items.empty())
         return;
     bool changed = false;
-    for (Item& item : m_items) {
+    for (Item& item : m_items)
+    {
         changed = changed || item.marked;
         item.marked = false;
     }
     m_selected = -1;
-    if (changed) {
+    if (changed)
+    {
         raise_changed();
         m_host.repaint();
     }
@@ -162,7 +173,8 @@ void ListViewModel::delete_marked_items()
 {
     if (m_selected == -1)
         return;
-    for (int i = get_item_count() - 1; i >= 0; --i) {
+    for (int i = get_item_count() - 1; i >= 0; --i)
+    {
         if (!m_items[static_cast<std::size_t>(i)].marked)
             continue;
         m_items.erase(m_items.begin() + i);
@@ -225,8 +237,8 @@ int ListViewModel::get_last_visible_index() const
         return -1;
     const int columns = get_column_count();
     const double bottom = get_row_top(last) + m_item_height;
-    const int index = bottom < m_host.get_scroll_y() + m_host.get_client_height() ? last + 2 * columns - 1
-                                                                                 : last + columns - 1;
+    const int index =
+        bottom < m_host.get_scroll_y() + m_host.get_client_height() ? last + 2 * columns - 1 : last + columns - 1;
     return std::min(index, get_item_count() - 1);
 }
 
@@ -243,7 +255,8 @@ void ListViewModel::scroll_item_to_bottom(int index)
 void ListViewModel::center_item(int index, bool select)
 {
     if (!valid(index))
-        throw Zelk::ArgumentError(format(L"Cannot center item (index %i) for control %ls.", index, m_host.describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Cannot center item (index %i) for control %ls.", index, m_host.describe().c_str()));
     const double free = std::trunc(m_host.get_view_height() - m_item_height);
     m_host.set_scroll_y(get_row_top(index) - std::trunc(free / 2));
     if (select)
@@ -279,7 +292,8 @@ void ListViewModel::ensure_visible(int index, bool partial_top)
 {
     const int row = get_row(index);
     const int last = get_last_full_row_start();
-    if (last != -1 && row > get_row(last)) {
+    if (last != -1 && row > get_row(last))
+    {
         scroll_item_to_bottom(index);
         return;
     }
@@ -288,4 +302,4 @@ void ListViewModel::ensure_visible(int index, bool partial_top)
         m_host.set_scroll_y(get_row_top(index));
 }
 
-}  // namespace Controls
+} // namespace Controls

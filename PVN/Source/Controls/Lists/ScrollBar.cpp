@@ -6,16 +6,18 @@
 
 #include <algorithm>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 Zelk::NSView_Wrapper& scroller_of(const ScrollBar& bar)
 {
     return *bar.get_handle().get_view();
 }
 
-}  // namespace
+} // namespace
 
 ScrollBar::ScrollBar(Control* parent, bool has_vertical, bool has_horizontal, bool treat_simple_mouse_wheel_separately)
     : ChildControl(parent)
@@ -23,9 +25,12 @@ ScrollBar::ScrollBar(Control* parent, bool has_vertical, bool has_horizontal, bo
     construct_or_release([&] {
         auto* view = new Zelk::NSScroller_Wrapper(has_vertical, has_horizontal, treat_simple_mouse_wheel_separately,
                                                   {0, 0, 0, 0});
-        try {
+        try
+        {
             attach_handle(NativeHandle::of_view(view));
-        } catch (...) {
+        }
+        catch (...)
+        {
             if (!has_valid_handle() || get_raw_handle().native != view)
                 view->dispose();
             throw;
@@ -55,7 +60,8 @@ void ScrollBar::dispose()
 
 void ScrollBar::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT)
+    {
         ControlNotificationEventArgs arguments(this);
         m_scroll_event.raise(arguments);
     }
@@ -121,4 +127,4 @@ double ScrollBar::get_scroller_width()
     return Zelk::NSScroller_Wrapper::get_scroller_width();
 }
 
-}  // namespace Controls
+} // namespace Controls

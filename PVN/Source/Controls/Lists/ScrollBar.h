@@ -7,7 +7,8 @@
 #include "Controls/ChildControl.h"
 #include "Zelk_UI/Geometry.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ScrollBar : public ChildControl
 {
@@ -48,4 +49,4 @@ public:
     ControlEvent m_scroll_event;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,26 +9,32 @@
 
 #include <algorithm>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t REPAINT_TIMER = 10;
 constexpr std::uint32_t REPAINT_DELAY_MS = 10;
 
-}  // namespace
+} // namespace
 
 ScrollBox::ScrollBox(Control* parent, bool vertical_allowed, bool horizontal_allowed, CustomControlOption option)
-    : CustomDrawControl(parent, option), m_vertical_scrolling(vertical_allowed), m_horizontal_scrolling(horizontal_allowed),
-      m_vertical_allowed(vertical_allowed), m_horizontal_allowed(horizontal_allowed)
+    : CustomDrawControl(parent, option), m_vertical_scrolling(vertical_allowed),
+      m_horizontal_scrolling(horizontal_allowed), m_vertical_allowed(vertical_allowed),
+      m_horizontal_allowed(horizontal_allowed)
 {
     construct_or_release([&] {
         auto* view = new Zelk::NSScrollView_Wrapper(vertical_allowed, horizontal_allowed, {0, 0, 0, 0});
-        try {
+        try
+        {
             attach_handle(NativeHandle::of_view(view));
-        } catch (...) {
+        }
+        catch (...)
+        {
             if (!has_valid_handle() || get_raw_handle().native != view)
                 view->dispose();
             throw;
@@ -58,9 +64,12 @@ void ScrollBox::release_timer() noexcept
 {
     if (!m_repaint_timer)
         return;
-    try {
+    try
+    {
         m_repaint_timer->release();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A timer that cannot be removed still goes.
     }
     m_repaint_timer.reset();
@@ -139,7 +148,8 @@ void ScrollBox::set_style(std::int32_t style)
 void ScrollBox::end_update()
 {
     if (m_update_count <= 0)
-        throw Zelk::StateError(format(L"Update count underflow in scrollbox %ls.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Update count underflow in scrollbox %ls.", Zelk::describe_object(this).c_str()));
     if (--m_update_count == 0)
         update_layout();
 }
@@ -149,7 +159,8 @@ void ScrollBox::update_layout()
     if (!m_layout_enabled || m_update_count > 0)
         return;
     m_layout_enabled = false;
-    try {
+    try
+    {
         const Zelk::NativePoint position = get_scroll_point();
         const Control* holder = m_panel != nullptr ? static_cast<const Control*>(m_panel) : this;
         ControlRect content = holder->get_children_bounds(false);
@@ -157,11 +168,13 @@ void ScrollBox::update_layout()
         content.right += position.x;
         content.top += position.y;
         content.bottom += position.y;
-        if (content.left > 0) {
+        if (content.left > 0)
+        {
             content.right -= content.left;
             content.left = 0;
         }
-        if (content.top > 0) {
+        if (content.top > 0)
+        {
             content.bottom -= content.top;
             content.top = 0;
         }
@@ -170,16 +183,19 @@ void ScrollBox::update_layout()
         const double view_height = bounds.height();
         m_horizontal_scrolling = m_horizontal_allowed || content.width() > view_width;
         m_vertical_scrolling = m_vertical_allowed || content.height() > view_height;
-        if (m_horizontal_scrolling) {
+        if (m_horizontal_scrolling)
+        {
             content.bottom += ScrollableControl::get_scroll_bar_width();
             m_vertical_scrolling = m_vertical_allowed || content.height() > view_height;
         }
         ControlNotificationEventArgs layout(this);
         m_layout_event.raise(layout);
 
-        if (m_panel != nullptr && m_panel->get_release_count() == 0) {
+        if (m_panel != nullptr && m_panel->get_release_count() == 0)
+        {
             m_panel->lock_resize(false);
-            try {
+            try
+            {
                 const ControlRect panel_bounds = m_panel->get_bounds();
                 const ControlRect client = get_client_rect();
                 ControlRect fitted = panel_bounds;
@@ -190,7 +206,9 @@ void ScrollBox::update_layout()
                     fitted.bottom = fitted.top + client.height();
                 if (!(fitted == panel_bounds))
                     m_panel->set_bounds(fitted);
-            } catch (...) {
+            }
+            catch (...)
+            {
                 m_panel->lock_resize(true);
                 throw;
             }
@@ -211,7 +229,9 @@ void ScrollBox::update_layout()
         m_repaint_timer = std::make_unique<TimerWrapper>(get_handle(), REPAINT_TIMER, REPAINT_DELAY_MS);
         m_repaint_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ScrollBox::on_repaint_timer));
         invalidate();
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_layout_enabled = true;
         throw;
     }
@@ -232,9 +252,12 @@ void ScrollBox::on_bounds_changed(ResizeMoveEvent& event)
     const bool locked = m_panel != nullptr && m_panel->get_release_count() == 0;
     if (locked)
         m_panel->lock_resize(false);
-    try {
+    try
+    {
         update_layout();
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (locked)
             m_panel->lock_resize(true);
         m_in_bounds_change = false;
@@ -259,7 +282,8 @@ void ScrollBox::on_child_notification(ChildControl* child, std::int32_t code)
 
 void ScrollBox::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1 && is_mouse_over()) {
+    if (event.button == 1 && is_mouse_over())
+    {
         MouseEventArgs arguments(this, event);
         m_mouse_down_event.raise(arguments);
     }
@@ -284,7 +308,8 @@ void ScrollBox::on_mouse_wheel(MouseWheelEvent& event)
 {
     // A wheel already handled, before the box or by its owner, does not scroll the box.
     bool refused = event.handled;
-    if (!event.handled) {
+    if (!event.handled)
+    {
         MouseWheelEventArgs arguments(this, event);
         m_mouse_wheel_event.raise(arguments);
         refused = event.handled;
@@ -302,4 +327,4 @@ bool ScrollBox::on_render(Zelk::GraphicsContext& context, const Region& update_r
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class Panel;
 class TimerWrapper;
@@ -89,4 +90,4 @@ private:
     bool m_in_bounds_change = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
@@ -24,7 +25,8 @@ void ScrollableControl::release()
 {
     m_scroll_event.delete_handler();
     Zelk::DeferredException deferred;
-    if (ScrollBar* bar = m_scroll_bar) {
+    if (ScrollBar* bar = m_scroll_bar)
+    {
         m_scroll_bar = nullptr;
         deferred.run([&] { bar->release(); });
         remove_child(bar);
@@ -74,14 +76,16 @@ ControlRect ScrollableControl::get_client_rect() const
 void ScrollableControl::on_mouse_wheel(MouseWheelEvent& event)
 {
     const bool dragging = is_drag_armed() || is_dragging();
-    if (!dragging && (m_vertical_shown || m_horizontal_shown)) {
+    if (!dragging && (m_vertical_shown || m_horizontal_shown))
+    {
         const double step = std::trunc(event.is_shift_down() ? get_page_steps().height : m_step.height);
         const double delta = event.delta_y;
         const double sign = delta >= 0 ? -1.0 : 1.0;
         const int axis = m_vertical_shown ? SCROLL_VERTICAL : SCROLL_HORIZONTAL;
         // One step per unit of the delta, begun units included; the steps end at the end of the
         // range, so an outsized delta cannot repaint without end.
-        for (double counter = 0; counter < std::abs(delta); ++counter) {
+        for (double counter = 0; counter < std::abs(delta); ++counter)
+        {
             const double before = get_scroll_position(axis);
             set_scroll_position(axis, before + sign * step);
             if (get_scroll_position(axis) == before)
@@ -137,13 +141,15 @@ double ScrollableControl::get_scroll_position(int axis) const
 
 void ScrollableControl::set_scroll_position(int axis, double value)
 {
-    if (m_scroll_bar != nullptr) {
+    if (m_scroll_bar != nullptr)
+    {
         if (axis == SCROLL_VERTICAL && m_vertical_shown)
             m_scroll_bar->set_vertical_position(value);
         else if (axis == SCROLL_HORIZONTAL && m_horizontal_shown)
             m_scroll_bar->set_horizontal_position(value);
     }
-    if (!m_in_point_update) {
+    if (!m_in_point_update)
+    {
         invalidate();
         raise_scroll();
     }
@@ -172,10 +178,13 @@ void ScrollableControl::scroll_toward(const Zelk::NativePoint& pointer, double s
 void ScrollableControl::set_scroll_point(const Zelk::NativePoint& point)
 {
     m_in_point_update = true;
-    try {
+    try
+    {
         set_scroll_position(SCROLL_HORIZONTAL, point.x);
         set_scroll_position(SCROLL_VERTICAL, point.y);
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_in_point_update = false;
         throw;
     }
@@ -204,12 +213,15 @@ bool ScrollableControl::is_scroll_bar_shown(int axis) const
 
 void ScrollableControl::show_scroll_bar(int axis, bool show)
 {
-    if (axis == SCROLL_VERTICAL) {
+    if (axis == SCROLL_VERTICAL)
+    {
         if (!m_vertical_allowed && show)
             throw Zelk::StateError(format(L"Vertical scroll bar is not allowed for control %p('%ls')",
                                           static_cast<const void*>(this), Zelk::describe_object(this).c_str()));
         m_vertical_shown = show;
-    } else if (axis == SCROLL_HORIZONTAL) {
+    }
+    else if (axis == SCROLL_HORIZONTAL)
+    {
         if (!m_horizontal_allowed && show)
             throw Zelk::StateError(format(L"Horizontal scroll bar is not allowed for control %p('%ls')",
                                           static_cast<const void*>(this), Zelk::describe_object(this).c_str()));
@@ -273,4 +285,4 @@ void ScrollableControl::on_scroll_bar_destroyed(ControlNotificationEventArgs& ar
         m_scroll_bar = nullptr;
 }
 
-}  // namespace Controls
+} // namespace Controls

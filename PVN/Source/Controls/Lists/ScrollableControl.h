@@ -8,11 +8,13 @@
 #include "Controls/CustomControl.h"
 #include "Zelk_UI/Geometry.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ScrollBar;
 
-enum ScrollAxis : int {
+enum ScrollAxis : int
+{
     SCROLL_VERTICAL = 0,
     SCROLL_HORIZONTAL = 1,
 };
@@ -97,4 +99,4 @@ private:
     ScrollBar* m_scroll_bar = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

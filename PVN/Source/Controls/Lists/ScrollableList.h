@@ -14,7 +14,8 @@
 #include <string>
 #include <utility>
 
-namespace Controls {
+namespace Controls
+{
 
 template <class Model>
 class ScrollableList : public ScrollableControl, protected Model::Host
@@ -89,10 +90,13 @@ protected:
     void relayout_under_pointer(MessageEvent& event)
     {
         m_model.begin_update();
-        try {
+        try
+        {
             ScrollableControl::on_layout_notification(event);
             track_pointer();
-        } catch (...) {
+        }
+        catch (...)
+        {
             m_model.end_update();
             throw;
         }
@@ -119,12 +123,16 @@ protected:
     }
     // The part of the update region that no item covers: handed to the owner's drawing handler as
     // item -1, or filled with the background colour.
-    void paint_uncovered(Zelk::GraphicsContext& context, const Region& region, bool owner_draws, ControlEvent& draw_event)
+    void paint_uncovered(Zelk::GraphicsContext& context, const Region& region, bool owner_draws,
+                         ControlEvent& draw_event)
     {
-        if (owner_draws) {
+        if (owner_draws)
+        {
             DrawItemEventArgs arguments(this, -1, {}, region, false, &context, nullptr);
             draw_event.raise(arguments);
-        } else {
+        }
+        else
+        {
             Utils::fill_region_syscolor(context, region, 0);
         }
     }
@@ -149,4 +157,4 @@ protected:
     Model m_model;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,13 +9,15 @@
 #include <cmath>
 #include <cwctype>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Strings::format;
 
 using namespace ListKeys;
 
-namespace {
+namespace
+{
 
 // The disclosure zone's width right of an item's indentation.
 constexpr double DISCLOSURE_WIDTH = 16.0;
@@ -28,19 +30,21 @@ bool in_subtree(const TreeModel::Item* item, const TreeModel::Item* root)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TreeModel::Item::Item(const Item& other)
     : text(other.text), data(other.data), height(other.height), separator_below(other.separator_below),
       separator_above(other.separator_above), expanded(other.expanded)
 {
-    for (const auto& child : other.children) {
+    for (const auto& child : other.children)
+    {
         children.push_back(std::make_unique<Item>(*child));
         children.back()->parent = this;
     }
 }
 
-TreeModel::TreeModel(Host& host, int style, double line_height) : ListUpdates(host), m_host(host), m_style(style), m_line_height(line_height)
+TreeModel::TreeModel(Host& host, int style, double line_height)
+    : ListUpdates(host), m_host(host), m_style(style), m_line_height(line_height)
 {
 }
 
@@ -94,7 +98,8 @@ void TreeModel::scale_changed(double old_factor, double new_factor)
         double old_factor, new_factor;
         void operator()(std::vector<std::unique_ptr<Item>>& items) const
         {
-            for (auto& item : items) {
+            for (auto& item : items)
+            {
                 item->height = std::floor(item->height * new_factor / old_factor);
                 (*this)(item->children);
             }
@@ -162,10 +167,10 @@ TreeModel::Item* TreeModel::insert_item(const Item& record, Item* parent, const 
     Item* raw = copy.get();
     auto& siblings = siblings_of(parent);
     auto position = siblings.begin();
-    if (anchor != nullptr) {
-        position = std::find_if(siblings.begin(), siblings.end(), [&](const auto& sibling) {
-            return is_same_item(sibling.get(), anchor);
-        });
+    if (anchor != nullptr)
+    {
+        position = std::find_if(siblings.begin(), siblings.end(),
+                                [&](const auto& sibling) { return is_same_item(sibling.get(), anchor); });
         if (position != siblings.end())
             ++position;
     }
@@ -177,12 +182,14 @@ TreeModel::Item* TreeModel::insert_item(const Item& record, Item* parent, const 
 void TreeModel::forget_subtree(const Item* item)
 {
     // The selection, the hot item and the history must never point into a removed subtree.
-    if (in_subtree(m_selected, item)) {
+    if (in_subtree(m_selected, item))
+    {
         raise_changing();
         m_selected = nullptr;
         raise_changed();
     }
-    if (in_subtree(m_hot_item, item)) {
+    if (in_subtree(m_hot_item, item))
+    {
         m_hot_item = nullptr;
         m_hot_zone = 0;
     }
@@ -190,7 +197,8 @@ void TreeModel::forget_subtree(const Item* item)
     const bool current_removed = !was_end && in_subtree(m_history[m_history_position], item);
     std::size_t kept_before = 0;
     std::vector<Item*> kept;
-    for (std::size_t i = 0; i < m_history.size(); ++i) {
+    for (std::size_t i = 0; i < m_history.size(); ++i)
+    {
         if (in_subtree(m_history[i], item))
             continue;
         if (i < m_history_position)
@@ -203,9 +211,9 @@ void TreeModel::forget_subtree(const Item* item)
     else if (!current_removed)
         m_history_position = kept_before;
     else if (kept_before > 0)
-        m_history_position = kept_before - 1;  // the nearest older entry
+        m_history_position = kept_before - 1; // the nearest older entry
     else
-        m_history_position = 0;  // the nearest newer one, or the end of an emptied history
+        m_history_position = 0; // the nearest newer one, or the end of an emptied history
 }
 
 void TreeModel::remove_item(Item* item)
@@ -247,7 +255,8 @@ TreeModel::Item* TreeModel::find_item_by_data(const void* data) const
         const void* data;
         Item* operator()(const std::vector<std::unique_ptr<Item>>& items) const
         {
-            for (const auto& item : items) {
+            for (const auto& item : items)
+            {
                 if (item->data == data)
                     return item.get();
                 if (Item* found = (*this)(item->children))
@@ -271,7 +280,8 @@ double TreeModel::get_item_height(Item* item)
 {
     if (item == nullptr)
         return 0.0;
-    if (m_style == STYLE_MEASURED) {
+    if (m_style == STYLE_MEASURED)
+    {
         double height = 0.0;
         if (m_host.measure_item(item, height))
             return height;
@@ -284,7 +294,8 @@ double TreeModel::get_item_top(const Item* item) const
     if (item == nullptr)
         return 0.0;
     double top = 0.0;
-    for (const Item* row = get_first_item(); row != nullptr; row = get_next_item(row, true)) {
+    for (const Item* row = get_first_item(); row != nullptr; row = get_next_item(row, true))
+    {
         if (row == item)
             return top;
         top += row->height;
@@ -301,7 +312,8 @@ TreeModel::Item* TreeModel::get_next_item(const Item* item, bool descend) const
         return nullptr;
     if (descend && item->expanded && !item->children.empty())
         return item->children.front().get();
-    for (const Item* current = item; current != nullptr; current = current->parent) {
+    for (const Item* current = item; current != nullptr; current = current->parent)
+    {
         const auto& siblings = siblings_of(current->parent);
         const auto position = std::find_if(siblings.begin(), siblings.end(),
                                            [&](const auto& sibling) { return sibling.get() == current; });
@@ -316,8 +328,8 @@ TreeModel::Item* TreeModel::get_previous_item(const Item* item) const
     if (item == nullptr)
         return nullptr;
     const auto& siblings = siblings_of(item->parent);
-    const auto position = std::find_if(siblings.begin(), siblings.end(),
-                                       [&](const auto& sibling) { return sibling.get() == item; });
+    const auto position =
+        std::find_if(siblings.begin(), siblings.end(), [&](const auto& sibling) { return sibling.get() == item; });
     if (position == siblings.end() || position == siblings.begin())
         return item->parent;
     return get_last_descendant((position - 1)->get());
@@ -373,13 +385,16 @@ void TreeModel::set_selection(Item* item, bool record)
     if (item == m_selected)
         return;
     raise_changing();
-    if (item != nullptr) {
+    if (item != nullptr)
+    {
         // Expanding a collapsed ancestor selects and records it first.
         for (Item* ancestor = item->parent; ancestor != nullptr && !ancestor->expanded; ancestor = ancestor->parent)
             expand(ancestor);
         m_selected = item;
-        if (record) {
-            if (m_history.size() >= HISTORY_LIMIT) {
+        if (record)
+        {
+            if (m_history.size() >= HISTORY_LIMIT)
+            {
                 m_history.erase(m_history.begin());
                 // The position moves with its entry; when the oldest entry was the current one
                 // the next, now oldest, entry takes its place.
@@ -387,11 +402,14 @@ void TreeModel::set_selection(Item* item, bool record)
                     --m_history_position;
             }
             if (m_history_position < m_history.size())
-                m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(m_history_position) + 1, m_history.end());
+                m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(m_history_position) + 1,
+                                m_history.end());
             m_history.push_back(item);
             m_history_position = m_history.size() - 1;
         }
-    } else {
+    }
+    else
+    {
         m_selected = nullptr;
         m_history.clear();
         m_history_position = 0;
@@ -407,10 +425,13 @@ void TreeModel::expand(Item* item)
         return;
     item->expanded = true;
     update_scroll_bars();
-    if (item == m_selected) {
+    if (item == m_selected)
+    {
         ensure_visible(item);
         apply_update();
-    } else {
+    }
+    else
+    {
         set_selection(item, true);
     }
     m_host.raise_expand_state_change(item, true);
@@ -422,10 +443,13 @@ void TreeModel::collapse(Item* item)
         return;
     item->expanded = false;
     update_scroll_bars();
-    if (item == m_selected) {
+    if (item == m_selected)
+    {
         ensure_visible(item);
         apply_update();
-    } else {
+    }
+    else
+    {
         set_selection(item, true);
     }
     m_host.raise_expand_state_change(item, false);
@@ -453,7 +477,8 @@ void TreeModel::go_forward()
 {
     if (m_history.empty())
         return;
-    if (m_history_position + 1 >= m_history.size()) {
+    if (m_history_position + 1 >= m_history.size())
+    {
         m_history_position = m_history.size() - 1;
         return;
     }
@@ -475,7 +500,8 @@ void TreeModel::set_show_selection(bool show)
 std::pair<TreeModel::Item*, double> TreeModel::get_item_at_y(double y) const
 {
     double top = 0.0;
-    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true)) {
+    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true))
+    {
         if (top + item->height >= y)
             return {item, top};
         top += item->height;
@@ -497,7 +523,8 @@ TreeModel::Item* TreeModel::get_first_visible_item() const
 {
     const double scroll = m_host.get_scroll_y();
     const auto [item, top] = get_item_at_y(scroll);
-    if (item != nullptr && top < scroll) {
+    if (item != nullptr && top < scroll)
+    {
         if (Item* next = get_next_item(item, true))
             return next;
     }
@@ -509,7 +536,8 @@ TreeModel::Item* TreeModel::get_last_visible_item() const
     const double limit = m_host.get_scroll_y() + m_host.get_view_height();
     Item* last = nullptr;
     double bottom = 0.0;
-    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true)) {
+    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true))
+    {
         bottom += item->height;
         if (bottom > limit)
             return last;
@@ -523,7 +551,8 @@ TreeModel::Item* TreeModel::get_bottom_item() const
     const double limit = m_host.get_scroll_y() + m_host.get_view_height();
     Item* last = nullptr;
     double bottom = 0.0;
-    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true)) {
+    for (Item* item = get_first_item(); item != nullptr; item = get_next_item(item, true))
+    {
         bottom += item->height;
         if (bottom > limit)
             return item;
@@ -538,7 +567,8 @@ void TreeModel::ensure_visible(const Item* item)
         return;
     const double top = get_item_top(item);
     const Item* first = get_first_visible_item();
-    if (first != nullptr && get_item_top(first) > top) {
+    if (first != nullptr && get_item_top(first) > top)
+    {
         m_host.set_scroll_y(top);
         return;
     }
@@ -598,9 +628,11 @@ bool TreeModel::update_hot(bool inside, double x, double y, bool dragging)
     const int old_zone = m_hot_zone;
     m_hot_zone = 0;
     m_hot_item = nullptr;
-    if (inside) {
+    if (inside)
+    {
         m_hot_item = get_item_at(y);
-        if (m_hot_item != nullptr && !dragging) {
+        if (m_hot_item != nullptr && !dragging)
+        {
             const double left = INDENT * get_depth(m_hot_item);
             if (x > left && x < left + DISCLOSURE_WIDTH)
                 m_hot_zone = 1;
@@ -619,14 +651,16 @@ void TreeModel::toggle(Item* item)
 
 bool TreeModel::mouse_down(double y, std::uint32_t button)
 {
-    if (m_hot_item != nullptr && m_hot_zone == 1) {
+    if (m_hot_item != nullptr && m_hot_zone == 1)
+    {
         toggle(m_hot_item);
         return false;
     }
     if (button != 1 && button != 4)
         return false;
     Item* item = get_item_at(y);
-    if (item != nullptr) {
+    if (item != nullptr)
+    {
         ensure_visible(item);
         if (item != m_selected)
             set_selection(item, true);
@@ -642,7 +676,8 @@ void TreeModel::double_click(double y)
 
 TreeModel::Item* TreeModel::find_by_first_letter(std::int32_t key, bool& handled)
 {
-    if (m_roots.empty()) {
+    if (m_roots.empty())
+    {
         handled = false;
         return nullptr;
     }
@@ -653,14 +688,16 @@ TreeModel::Item* TreeModel::find_by_first_letter(std::int32_t key, bool& handled
     };
     Item* start = m_selected != nullptr ? get_next_item(m_selected, true) : get_first_item();
     for (Item* item = start; item != nullptr; item = get_next_item(item, true))
-        if (matches(item)) {
+        if (matches(item))
+        {
             center_item(item, true);
             handled = true;
             return item;
         }
     if (m_selected != nullptr)
         for (Item* item = get_first_item(); item != nullptr && item != m_selected; item = get_next_item(item, true))
-            if (matches(item)) {
+            if (matches(item))
+            {
                 center_item(item, true);
                 handled = true;
                 return item;
@@ -677,8 +714,11 @@ TreeModel::KeyResult TreeModel::key_down(std::int32_t key, std::uint32_t modifie
     const bool no_modifiers = (modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT)) == 0;
     const bool option_only = (modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT)) == OPTION_BIT;
     const bool has_roots = !m_roots.empty();
-    switch (key) {
-    case KEY_RETURN: result.keep_key = true; break;
+    switch (key)
+    {
+    case KEY_RETURN:
+        result.keep_key = true;
+        break;
     case KEY_PLUS:
         if (no_modifiers)
             expand(selected);
@@ -696,27 +736,39 @@ TreeModel::KeyResult TreeModel::key_down(std::int32_t key, std::uint32_t modifie
             target = get_next_item(selected, true);
         break;
     case KEY_LEFT:
-        if (option_only) {
+        if (option_only)
+        {
             if (can_go_back())
                 go_back();
-        } else if (selected != nullptr && has_roots) {
-            if (!selected->expanded) {
+        }
+        else if (selected != nullptr && has_roots)
+        {
+            if (!selected->expanded)
+            {
                 target = selected->parent != nullptr ? selected->parent : selected;
-            } else {
+            }
+            else
+            {
                 collapse(selected);
                 apply_update();
             }
         }
         break;
     case KEY_RIGHT:
-        if (option_only) {
+        if (option_only)
+        {
             if (can_go_forward())
                 go_forward();
-        } else if (selected != nullptr && has_roots) {
-            if (!selected->expanded) {
+        }
+        else if (selected != nullptr && has_roots)
+        {
+            if (!selected->expanded)
+            {
                 expand(selected);
                 apply_update();
-            } else {
+            }
+            else
+            {
                 target = get_next_item(selected, true);
                 if (target == nullptr)
                     target = selected;
@@ -731,12 +783,14 @@ TreeModel::KeyResult TreeModel::key_down(std::int32_t key, std::uint32_t modifie
         target = has_roots ? m_roots.back().get() : nullptr;
         m_host.set_scroll_y(m_host.get_scroll_range_y());
         break;
-    case KEY_PAGE_UP: {
+    case KEY_PAGE_UP:
+    {
         m_host.set_scroll_y(get_item_top(selected));
         Item* page = get_first_visible_item();
         if (page == nullptr)
             break;
-        if (page == selected) {
+        if (page == selected)
+        {
             m_host.set_scroll_y(m_host.get_scroll_y() - m_host.get_page_step_y());
             page = get_first_visible_item();
             if (page != nullptr && get_item_top(page) != m_host.get_scroll_y())
@@ -745,12 +799,14 @@ TreeModel::KeyResult TreeModel::key_down(std::int32_t key, std::uint32_t modifie
         target = page;
         break;
     }
-    case KEY_PAGE_DOWN: {
+    case KEY_PAGE_DOWN:
+    {
         m_host.set_scroll_y(get_item_top(selected));
         Item* page = get_last_visible_item();
         if (page == nullptr)
             break;
-        if (page == selected) {
+        if (page == selected)
+        {
             m_host.set_scroll_y(m_host.get_scroll_y() + m_host.get_page_step_y());
             page = get_last_visible_item();
         }
@@ -771,12 +827,14 @@ TreeModel::KeyResult TreeModel::key_down(std::int32_t key, std::uint32_t modifie
 
 bool TreeModel::modifier_key_down(std::int32_t key)
 {
-    if (key == KEY_LEFT) {
+    if (key == KEY_LEFT)
+    {
         if (can_go_back())
             go_back();
         return true;
     }
-    if (key == KEY_RIGHT) {
+    if (key == KEY_RIGHT)
+    {
         if (can_go_forward())
             go_forward();
         return true;
@@ -784,4 +842,4 @@ bool TreeModel::modifier_key_down(std::int32_t key)
     return false;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class TreeModel : public ListUpdates
 {
@@ -53,7 +54,8 @@ public:
         bool keep_key = false;
     };
 
-    enum Style : int {
+    enum Style : int
+    {
         // No items are painted; a font change relayouts.
         STYLE_UNPAINTED = 0,
         STYLE_FIXED = 1,
@@ -177,4 +179,4 @@ private:
     Item* m_hot_item = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -6,7 +6,8 @@
 #include "Zelk_Core/Math.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 TreeView::TreeView(Control* parent, int style) : ScrollableList(parent, style, 0.0)
 {
@@ -24,9 +25,10 @@ TreeView::~TreeView()
 
 void TreeView::delete_handlers()
 {
-    for (ControlEvent* event : {&m_measure_item_event, &m_draw_item_event, &m_selection_changed_event,
-                                &m_selection_changing_event, &m_item_click_event, &m_item_double_click_event,
-                                &m_key_press_event, &m_modifier_key_event, &m_focus_event, &m_expand_state_change_event})
+    for (ControlEvent* event :
+         {&m_measure_item_event, &m_draw_item_event, &m_selection_changed_event, &m_selection_changing_event,
+          &m_item_click_event, &m_item_double_click_event, &m_key_press_event, &m_modifier_key_event, &m_focus_event,
+          &m_expand_state_change_event})
         event->delete_handler();
 }
 
@@ -124,23 +126,28 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     const bool owner_draws = m_model.get_style() != TreeModel::STYLE_UNPAINTED && m_draw_item_event.get_handler();
     Region remaining(update_region);
     bool empty = false;
-    if (m_model.get_style() != TreeModel::STYLE_UNPAINTED) {
+    if (m_model.get_style() != TreeModel::STYLE_UNPAINTED)
+    {
         const double width = get_client_rect().width();
         const double scroll = get_scroll_position(SCROLL_VERTICAL);
         const double height = get_bounds().height();
         const Zelk::Graphics::Rect dirty = update_region.get_bounds();
         auto [item, top] = m_model.get_item_at_y(scroll);
         double y = top - scroll;
-        while (item != nullptr) {
+        while (item != nullptr)
+        {
             const double row_height = item->height;
             const ControlRect row{0, y, width, y + row_height};
             if (row.left < double(dirty.right) && row.right > double(dirty.left) && row.top < double(dirty.bottom) &&
-                row.bottom > double(dirty.top)) {
+                row.bottom > double(dirty.top))
+            {
                 const bool selected = m_model.get_show_selection() && item == m_model.get_selected_item();
                 const Region row_region(row.left, row.top, row.right, row.bottom);
                 empty = !remaining.exclude(row_region);
-                if (owner_draws) {
-                    const ControlRect indented{TreeModel::INDENT * m_model.get_depth(item), row.top, row.right, row.bottom};
+                if (owner_draws)
+                {
+                    const ControlRect indented{TreeModel::INDENT * m_model.get_depth(item), row.top, row.right,
+                                               row.bottom};
                     DrawItemEventArgs arguments(this, -2, indented, row_region, selected, &context, item);
                     m_draw_item_event.raise(arguments);
                 }
@@ -164,7 +171,8 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
 
 void TreeView::on_mouse_down(MouseEvent& event)
 {
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         // The row under the press decides it: rows move under a pointer that stays still (keys scroll, expand
         // and collapse), and the hot item of the last move may be another row by now.
         const ControlRect client = get_client_rect();
@@ -173,7 +181,8 @@ void TreeView::on_mouse_down(MouseEvent& event)
         if (m_model.update_hot(inside, event.point.x, event.point.y, false))
             m_model.apply_update();
         const bool click = m_model.mouse_down(event.point.y, event.button);
-        if (click) {
+        if (click)
+        {
             ControlNotificationEventArgs arguments(this);
             m_item_click_event.raise(arguments);
         }
@@ -185,7 +194,8 @@ void TreeView::on_double_click(MouseEvent& event)
 {
     ScrollableControl::on_double_click(event);
     m_model.double_click(event.point.y);
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         MouseEventArgs arguments(this, event);
         m_item_double_click_event.raise(arguments);
     }
@@ -193,11 +203,13 @@ void TreeView::on_double_click(MouseEvent& event)
 
 void TreeView::on_key_down(KeyboardEvent& event)
 {
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         KeyboardEventArgs arguments(this, event);
         m_key_press_event.raise(arguments);
         // A key the owner took is not the tree's.
-        if (event.handled) {
+        if (event.handled)
+        {
             event.processed = true;
             return;
         }
@@ -209,7 +221,8 @@ void TreeView::on_key_down(KeyboardEvent& event)
 
 void TreeView::on_sys_key_down(KeyboardEvent& event)
 {
-    if (!is_drag_pending()) {
+    if (!is_drag_pending())
+    {
         if (m_model.modifier_key_down(event.key))
             event.set_handled();
         else
@@ -243,4 +256,4 @@ void TreeView::on_focus_changed(FocusEvent& event)
     ScrollableControl::on_focus_changed(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,7 +8,8 @@
 #include "Controls/Lists/ScrollableList.h"
 #include "Controls/Lists/TreeModel.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class TreeView : public ScrollableList<TreeModel>
 {
@@ -76,4 +77,4 @@ private:
     void delete_handlers();
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -19,13 +19,15 @@
 #include <cmath>
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 constexpr int SHADOW_RADIUS = 32;
 
@@ -44,11 +46,12 @@ std::unique_ptr<CursorWrapper> load_cursor(const std::wstring& folder, const wch
     return std::make_unique<CursorWrapper>(folder + L"/" + name, x, y);
 }
 
-}  // namespace
+} // namespace
 
 FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, const std::wstring& cursor_folder)
     : ScrollableControl(parent, 0), m_storage(storage),
-      m_caches(std::make_shared<PreviewImageCaches>(storage, this, background_fill())), m_shadow_tables(SHADOW_RADIUS, 0.5)
+      m_caches(std::make_shared<PreviewImageCaches>(storage, this, background_fill())),
+      m_shadow_tables(SHADOW_RADIUS, 0.5)
 {
     construct_or_release([&] {
         if (get_form() != nullptr && get_form()->has_valid_handle())
@@ -100,8 +103,10 @@ void FilterPreview::release()
     m_backlog.set_source(nullptr);
     deferred.run([&] { set_fetch_task_running(false); });
     deferred.run([&] { m_caches->release_current_cells(); });
-    for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font}) {
-        if (*font != nullptr) {
+    for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font})
+    {
+        if (*font != nullptr)
+        {
             free_font(*font);
             *font = nullptr;
         }
@@ -109,7 +114,8 @@ void FilterPreview::release()
     delete_handlers();
     deferred.run([&] { m_curve_storage.release(); });
     deferred.run([&] { m_offscreen.release(); });
-    if (m_loading_timer) {
+    if (m_loading_timer)
+    {
         deferred.run([&] { m_loading_timer->release(); });
         m_loading_timer.reset();
     }
@@ -119,8 +125,10 @@ void FilterPreview::release()
         deferred.run([&] { m_caches->release(); });
     deferred.run([&] { ScrollableControl::release(); });
     for (std::unique_ptr<CursorWrapper>* cursor :
-         {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect}) {
-        if (*cursor) {
+         {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect})
+    {
+        if (*cursor)
+        {
             deferred.run([&] { (*cursor)->release(); });
             cursor->reset();
         }
@@ -132,10 +140,13 @@ void FilterPreview::dispose()
 {
     delete_handlers();
     m_backlog.set_source(nullptr);
-    try {
+    try
+    {
         set_autoscroll(false);
         set_fetch_task_running(false);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The form's environment is gone with the form.
     }
 }
@@ -159,7 +170,8 @@ PreviewGeometry FilterPreview::geometry() const
     geometry.scale = m_scale_factor;
     geometry.margin_x = m_margin_x;
     geometry.margin_y = m_margin_y;
-    if (m_caches->has_image()) {
+    if (m_caches->has_image())
+    {
         const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
         geometry.image_width = size.width;
         geometry.image_height = size.height;
@@ -175,7 +187,8 @@ void FilterPreview::set_image_size(int width, int height)
     drop_queued_targets();
     const int old_minimum = m_min_zoom;
     const int minimum = m_caches->set_image_size(width, height);
-    if (!m_caches->has_image()) {
+    if (!m_caches->has_image())
+    {
         // Without any channel there is nothing to lay out: the source cache and the shadows are ready for the
         // channels to come, and the caller learns that no preview cache holds the image.
         const int side = std::min(width, height);
@@ -206,7 +219,8 @@ void FilterPreview::set_channels(std::uint64_t mask, std::uint64_t active_channe
     m_active_channel = active_channel;
     m_channel_label = caption;
     // Another of the channels already held shows its picture and label at once.
-    if (mask == m_caches->get_channel_mask()) {
+    if (mask == m_caches->get_channel_mask())
+    {
         if (shown_changed)
             repaint();
         return;
@@ -232,7 +246,8 @@ void FilterPreview::set_zoom(int zoom)
     if (zoom == m_zoom)
         return;
     if (!PreviewZoom::is_factor(zoom))
-        throw Zelk::ArgumentError(format(L"Invalid zoom factor %i for filter preview %p.", zoom, static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(
+            format(L"Invalid zoom factor %i for filter preview %p.", zoom, static_cast<const void*>(this)));
     m_zoom = std::max(std::min(zoom, m_max_zoom), m_min_zoom);
     update_layout();
     const int divider = divider_position();
@@ -252,7 +267,8 @@ void FilterPreview::raise_zoom_changed()
 void FilterPreview::set_fetch_mode(int mode)
 {
     if (static_cast<unsigned>(mode) > 2)
-        throw Zelk::ArgumentError(format(L"Invalid fetch mode %i in filter preview %p.", mode, static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(
+            format(L"Invalid fetch mode %i in filter preview %p.", mode, static_cast<const void*>(this)));
     m_fetch.mode = mode;
 }
 
@@ -275,7 +291,8 @@ void FilterPreview::end_update()
 
 void FilterPreview::repaint()
 {
-    if (m_update_count == 0) {
+    if (m_update_count == 0)
+    {
         if (!m_view_paint_pending)
             m_view_invalidated_at = Zelk::OS::get_time();
         m_view_paint_pending = true;
@@ -317,13 +334,13 @@ void FilterPreview::set_border_mix(double mix)
     repaint();
 }
 
-#define PARVANE_PREVIEW_FLAG_SETTER(setter, member)                                                                    \
-    void FilterPreview::setter(bool value)                                                                             \
-    {                                                                                                                  \
-        if (value == member)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        repaint();                                                                                                     \
+#define PARVANE_PREVIEW_FLAG_SETTER(setter, member) \
+    void FilterPreview::setter(bool value)          \
+    {                                               \
+        if (value == member)                        \
+            return;                                 \
+        member = value;                             \
+        repaint();                                  \
     }
 
 PARVANE_PREVIEW_FLAG_SETTER(set_channel_label_visible, m_channel_label_visible)
@@ -441,9 +458,12 @@ std::size_t FilterPreview::fetch_queued_targets(std::size_t pixel_bound)
 {
     const IntRect visible = m_caches->has_image() ? get_visible_image_rect() : IntRect{};
     std::vector<IntRect> fetched;
-    try {
+    try
+    {
         fetched = m_backlog.fetch_slice(*m_caches, m_fetch, visible, pixel_bound);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The targets fetched before the failure are shown with the rest.
         invalidate();
         if (m_backlog.empty())
@@ -561,7 +581,8 @@ void FilterPreview::init_curve_storage(const Zelk::NativeSize& size, std::uint32
     m_grid_step = grid_step;
     m_curve_storage.create(size, 1);
     BitmapWrapper::PixelBitmap& bitmap = m_curve_storage.get_bitmap();
-    for (int y = 0; y < bitmap.get_height(); ++y) {
+    for (int y = 0; y < bitmap.get_height(); ++y)
+    {
         auto* row = reinterpret_cast<std::uint32_t*>(bitmap.get_row_data(y));
         std::fill(row, row + bitmap.get_width(), fill);
     }
@@ -582,11 +603,14 @@ void FilterPreview::draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& sour
         throw Zelk::StateError(format(L"Internal curve storage was not initialized in preview control %ls.",
                                       Zelk::describe_object(this).c_str()));
     BitmapWrapper::PixelBitmap& picture = m_curve_storage.get_bitmap();
-    if (picture.check_fetch_region(source, rect, 0, 0)) {
-        for (int y = rect.top; y < rect.bottom; ++y) {
+    if (picture.check_fetch_region(source, rect, 0, 0))
+    {
+        for (int y = rect.top; y < rect.bottom; ++y)
+        {
             const auto* from = source.get_row(y - rect.top);
             std::uint8_t* to = picture.get_row_data(y) + std::ptrdiff_t(rect.left) * 4;
-            for (int x = rect.left; x < rect.right; ++x, ++from, to += 4) {
+            for (int x = rect.left; x < rect.right; ++x, ++from, to += 4)
+            {
                 for (int c = 0; c < 3; ++c)
                     to[c] = PreviewPixels::unit_to_byte(from->channels[c]);
                 to[3] = 0;
@@ -594,8 +618,8 @@ void FilterPreview::draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& sour
         }
     }
     const double s = m_scale_factor;
-    const IntRect pixels{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s), truncate(m_curve_rect.right * s),
-                         truncate(m_curve_rect.bottom * s)};
+    const IntRect pixels{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s),
+                         truncate(m_curve_rect.right * s), truncate(m_curve_rect.bottom * s)};
     if (picture.get_width() <= 0)
         return;
     const double k = static_cast<double>(pixels.right - pixels.left) / picture.get_width();
@@ -618,4 +642,4 @@ void FilterPreview::layout_curve_rect()
         Control::invalidate();
 }
 
-}  // namespace Controls
+} // namespace Controls

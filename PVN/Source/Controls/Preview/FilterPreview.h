@@ -23,15 +23,18 @@
 #include <string>
 #include <vector>
 
-namespace PVNLib {
+namespace PVNLib
+{
 class CacheStorage;
 }
 
-namespace Zelk {
+namespace Zelk
+{
 class NativeFont;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class CursorWrapper;
 class TimerWrapper;
@@ -43,18 +46,54 @@ public:
     using ShadowTables = PreviewShadowTables;
     using ChannelCaches = PreviewImageCaches::ChannelCaches;
 
-    enum FetchMode : int { FETCH_CHECKERBOARD = 0, FETCH_OPAQUE = 1, FETCH_GREY = 2 };
-    enum MouseMode : int { MOUSE_HAND = 0, MOUSE_ZOOM = 1, MOUSE_INSPECT = 2 };
+    enum FetchMode : int
+    {
+        FETCH_CHECKERBOARD = 0,
+        FETCH_OPAQUE = 1,
+        FETCH_GREY = 2
+    };
+    enum MouseMode : int
+    {
+        MOUSE_HAND = 0,
+        MOUSE_ZOOM = 1,
+        MOUSE_INSPECT = 2
+    };
     // 0 image, 1 blank, 2 loading, 3 and 6 message, 4 version notice, 5 curve picture.
-    enum PreviewMode : int { PREVIEW_IMAGE = 0, PREVIEW_BLANK = 1, PREVIEW_LOADING = 2, PREVIEW_MESSAGE = 3,
-                             PREVIEW_VERSION = 4, PREVIEW_CURVE = 5, PREVIEW_MESSAGE_B = 6 };
-    enum ViewMode : int { VIEW_RESULT = 0, VIEW_SOURCE = 1, VIEW_SPLIT = 2 };
+    enum PreviewMode : int
+    {
+        PREVIEW_IMAGE = 0,
+        PREVIEW_BLANK = 1,
+        PREVIEW_LOADING = 2,
+        PREVIEW_MESSAGE = 3,
+        PREVIEW_VERSION = 4,
+        PREVIEW_CURVE = 5,
+        PREVIEW_MESSAGE_B = 6
+    };
+    enum ViewMode : int
+    {
+        VIEW_RESULT = 0,
+        VIEW_SOURCE = 1,
+        VIEW_SPLIT = 2
+    };
     // Mouse states: idle, hand pressed, hand dragging, zoom click, inspecting, divider pressed,
     // divider dragging.
-    enum MouseState : int { STATE_IDLE = 0, STATE_HAND_PRESSED, STATE_HAND_DRAGGING, STATE_ZOOM, STATE_INSPECTING,
-                            STATE_DIVIDER_PRESSED, STATE_DIVIDER_DRAGGING };
+    enum MouseState : int
+    {
+        STATE_IDLE = 0,
+        STATE_HAND_PRESSED,
+        STATE_HAND_DRAGGING,
+        STATE_ZOOM,
+        STATE_INSPECTING,
+        STATE_DIVIDER_PRESSED,
+        STATE_DIVIDER_DRAGGING
+    };
     // 0 text A, 1 image, 2 text B.
-    enum ContentState : int { CONTENT_TEXT_A = 0, CONTENT_IMAGE = 1, CONTENT_TEXT_B = 2 };
+    enum ContentState : int
+    {
+        CONTENT_TEXT_A = 0,
+        CONTENT_IMAGE = 1,
+        CONTENT_TEXT_B = 2
+    };
 
     class InspectColorEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
@@ -290,7 +329,8 @@ private:
     void paint_loading_screen(PaintState& state);
     void paint_version_notice(PaintState& state);
     void paint_curve_picture(PaintState& state);
-    void paint_tiles(PaintState& state, const ChannelCaches& record, int frame_width, int frame_height, int left, int top);
+    void paint_tiles(PaintState& state, const ChannelCaches& record, int frame_width, int frame_height, int left,
+                     int top);
     void paint_overlays(PaintState& state, int divider);
 
     PVNLib::CacheStorage* m_storage;
@@ -374,4 +414,4 @@ private:
 // The automatic scrolling task of a filter preview (kind 1).
 using ScrollPreviewTask = AutoScrollTask<FilterPreview, &FilterPreview::autoscroll_step, 1>;
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr double DRAG_THRESHOLD = 3.0;
 constexpr double PAGE_KEY_STEP = 10.0;
@@ -21,7 +23,7 @@ constexpr std::int32_t KEY_END = 0xF72B;
 constexpr std::int32_t KEY_PAGE_UP = 0xF72C;
 constexpr std::int32_t KEY_PAGE_DOWN = 0xF72D;
 
-}  // namespace
+} // namespace
 
 void FilterPreview::press_tool(MouseEvent& event)
 {
@@ -33,11 +35,12 @@ void FilterPreview::press_tool(MouseEvent& event)
     if (event.button == 2 || event.button == 4)
         action = MOUSE_HAND;
     else if (event.button == 1)
-        action = m_temporary_hand    ? MOUSE_HAND
-                 : m_temporary_zoom  ? MOUSE_ZOOM
+        action = m_temporary_hand      ? MOUSE_HAND
+                 : m_temporary_zoom    ? MOUSE_ZOOM
                  : m_temporary_inspect ? MOUSE_INSPECT
-                                      : m_mouse_mode;
-    switch (action) {
+                                       : m_mouse_mode;
+    switch (action)
+    {
     case MOUSE_HAND:
         m_mouse_state = is_near_divider(event.point) ? STATE_DIVIDER_PRESSED : STATE_HAND_PRESSED;
         m_last_mouse_point = client_to_screen(event.point);
@@ -47,7 +50,8 @@ void FilterPreview::press_tool(MouseEvent& event)
         m_mouse_state = STATE_ZOOM;
         zoom_step(!m_zoom_out_modifier, event.point, m_scale_factor, m_scale_factor);
         break;
-    case MOUSE_INSPECT: {
+    case MOUSE_INSPECT:
+    {
         m_mouse_state = STATE_INSPECTING;
         m_last_mouse_point = client_to_screen(event.point);
         const Zelk::Graphics::IntPoint pixel = view_to_image_pixel(event.point);
@@ -56,7 +60,8 @@ void FilterPreview::press_tool(MouseEvent& event)
         update_cursor();
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -81,12 +86,16 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
     MouseEventArgs arguments(this, event);
     m_mouse_move_event.raise(arguments);
     const Zelk::NativePoint pointer = client_to_screen(event.point);
-    if (pointer.x != m_last_mouse_point.x || pointer.y != m_last_mouse_point.y) {
+    if (pointer.x != m_last_mouse_point.x || pointer.y != m_last_mouse_point.y)
+    {
         const bool held = (event.pressed_buttons & 7) != 0;
-        switch (m_mouse_state) {
+        switch (m_mouse_state)
+        {
         case STATE_IDLE:
-            if (m_temporary_hand || (m_mouse_mode == MOUSE_HAND && !m_temporary_zoom && !m_temporary_inspect)) {
-                if (m_interactive) {
+            if (m_temporary_hand || (m_mouse_mode == MOUSE_HAND && !m_temporary_zoom && !m_temporary_inspect))
+            {
+                if (m_interactive)
+                {
                     if (is_near_divider(event.point))
                         set_cursor(Utils::get_system_cursor(3));
                     else if (m_cursor_hand)
@@ -96,12 +105,14 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
             break;
         case STATE_HAND_PRESSED:
             if (std::abs(pointer.x - m_last_mouse_point.x) > DRAG_THRESHOLD ||
-                std::abs(pointer.y - m_last_mouse_point.y) > DRAG_THRESHOLD) {
+                std::abs(pointer.y - m_last_mouse_point.y) > DRAG_THRESHOLD)
+            {
                 m_mouse_state = STATE_HAND_DRAGGING;
                 m_last_mouse_point = pointer;
             }
             break;
-        case STATE_HAND_DRAGGING: {
+        case STATE_HAND_DRAGGING:
+        {
             if (!held)
                 break;
             // Screen y grows downward here, so the image follows the pointer on both axes alike.
@@ -113,15 +124,19 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
             m_last_mouse_point = pointer;
             break;
         }
-        case STATE_INSPECTING: {
+        case STATE_INSPECTING:
+        {
             m_last_mouse_point = pointer;
             const Zelk::NativeSize view = get_view_size();
-            if (event.point.x >= 0 && event.point.x < view.width && event.point.y >= 0 && event.point.y < view.height) {
+            if (event.point.x >= 0 && event.point.x < view.width && event.point.y >= 0 && event.point.y < view.height)
+            {
                 const Zelk::Graphics::IntPoint pixel = view_to_image_pixel(event.point);
                 InspectColorEventArgs inspect(this, pixel.x, pixel.y, !m_inspect_event_sent);
                 m_inspect_color_event.raise(inspect);
                 m_inspect_event_sent = true;
-            } else {
+            }
+            else
+            {
                 end_inspect();
                 m_inspect_event_sent = false;
             }
@@ -129,12 +144,14 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
         }
         case STATE_DIVIDER_PRESSED:
             if (std::abs(static_cast<double>(m_divider_x) / m_scale_factor - get_scroll_point().x - event.point.x) >
-                DRAG_THRESHOLD) {
+                DRAG_THRESHOLD)
+            {
                 m_mouse_state = STATE_DIVIDER_DRAGGING;
                 m_last_mouse_point = pointer;
             }
             break;
-        case STATE_DIVIDER_DRAGGING: {
+        case STATE_DIVIDER_DRAGGING:
+        {
             if (!held)
                 break;
             const ControlRect client = get_client_rect();
@@ -144,7 +161,8 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
             drag_divider();
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     ScrollableControl::on_mouse_move(event);
@@ -177,21 +195,34 @@ void FilterPreview::on_key_down(KeyboardEvent& event)
     const bool shift = event.is_shift_down();
     const bool control = event.is_control_down();
     const Zelk::NativeSize page = get_page_steps();
-    if (shift) {
+    if (shift)
+    {
         const int axis = control ? SCROLL_HORIZONTAL : SCROLL_VERTICAL;
         if (event.key == KEY_PAGE_DOWN)
             set_scroll_position(axis, get_scroll_position(axis) + PAGE_KEY_STEP);
         else if (event.key == KEY_PAGE_UP)
             set_scroll_position(axis, get_scroll_position(axis) - PAGE_KEY_STEP);
-    } else {
+    }
+    else
+    {
         const int axis = control ? SCROLL_HORIZONTAL : SCROLL_VERTICAL;
         const double amount = control ? page.width : page.height;
-        switch (event.key) {
-        case KEY_HOME: set_scroll_point({0, 0}); break;
-        case KEY_END: scroll_to_end(); break;
-        case KEY_PAGE_UP: set_scroll_position(axis, get_scroll_position(axis) - amount); break;
-        case KEY_PAGE_DOWN: set_scroll_position(axis, get_scroll_position(axis) + amount); break;
-        default: break;
+        switch (event.key)
+        {
+        case KEY_HOME:
+            set_scroll_point({0, 0});
+            break;
+        case KEY_END:
+            scroll_to_end();
+            break;
+        case KEY_PAGE_UP:
+            set_scroll_position(axis, get_scroll_position(axis) - amount);
+            break;
+        case KEY_PAGE_DOWN:
+            set_scroll_position(axis, get_scroll_position(axis) + amount);
+            break;
+        default:
+            break;
         }
     }
     ScrollableControl::on_key_down(event);
@@ -203,7 +234,8 @@ void FilterPreview::on_mouse_wheel(MouseWheelEvent& event)
     // range or without one) pans by its distance; only a notched wheel zooms.
     const bool continuous = event.native_event->has_parameter(Zelk::EC_PARAM_WHEEL_KIND) &&
                             event.native_event->get_long(Zelk::EC_PARAM_WHEEL_KIND) == 2;
-    if (continuous) {
+    if (continuous)
+    {
         const Zelk::NativePoint position = get_scroll_point();
         const Zelk::NativeSize range = get_scroll_range();
         const Zelk::NativePoint target{std::clamp(position.x - event.delta_x, 0.0, range.width),
@@ -215,7 +247,8 @@ void FilterPreview::on_mouse_wheel(MouseWheelEvent& event)
         CustomDrawControl::on_mouse_wheel(event);
         return;
     }
-    if (m_interactive) {
+    if (m_interactive)
+    {
         const bool in = (event.delta_y < 0) == m_invert_wheel_zoom;
         zoom_step(in, screen_to_client(event.point), m_scale_factor, m_scale_factor);
     }
@@ -225,16 +258,19 @@ void FilterPreview::on_mouse_wheel(MouseWheelEvent& event)
 
 void FilterPreview::on_magnify(MagnifyEvent& event)
 {
-    if (m_interactive) {
+    if (m_interactive)
+    {
         const Zelk::NativePoint point = screen_to_client(event.point);
         if (event.first_gesture)
             m_magnify_accumulator = 1.0;
         m_magnify_accumulator += event.magnification;
-        while (m_magnify_accumulator >= 1.25) {
+        while (m_magnify_accumulator >= 1.25)
+        {
             zoom_step(true, point, m_scale_factor, m_scale_factor);
             m_magnify_accumulator -= 0.25;
         }
-        while (m_magnify_accumulator <= 0.75) {
+        while (m_magnify_accumulator <= 0.75)
+        {
             zoom_step(false, point, m_scale_factor, m_scale_factor);
             m_magnify_accumulator += 0.25;
         }
@@ -246,11 +282,14 @@ void FilterPreview::on_magnify(MagnifyEvent& event)
 void FilterPreview::on_bounds_changed(ResizeMoveEvent& event)
 {
     begin_update();
-    try {
+    try
+    {
         layout_curve_rect();
         update_layout();
         m_divider_x = divider_position();
-    } catch (...) {
+    }
+    catch (...)
+    {
         end_update();
         throw;
     }
@@ -262,7 +301,8 @@ void FilterPreview::on_bounds_changed(ResizeMoveEvent& event)
 
 void FilterPreview::on_focus_changed(FocusEvent& event)
 {
-    if (!event.focused) {
+    if (!event.focused)
+    {
         end_inspect();
         // A press that loses the focus gets no release: its automatic scrolling ends here.
         set_autoscroll(false);
@@ -290,4 +330,4 @@ void FilterPreview::on_loading_tick(TimerEventArgs& arguments)
     repaint();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -19,13 +19,15 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 constexpr double AUTOSCROLL_STEP = 10.0;
 constexpr double DIVIDER_GRIP = 15.0;
@@ -35,7 +37,7 @@ int truncate(double value)
     return static_cast<int>(std::trunc(value));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Layout and navigation
@@ -74,10 +76,13 @@ void FilterPreview::update_layout()
     fit_margins(view_width, view_height);
     m_content_rect = geometry().content_rect();
     begin_update();
-    try {
+    try
+    {
         update_scroll_bars();
         update_offsets(view_width, view_height);
-    } catch (...) {
+    }
+    catch (...)
+    {
         end_update();
         throw;
     }
@@ -188,13 +193,16 @@ void FilterPreview::update_scale_factor()
     const int old_scale = m_scale_factor;
     m_scale_factor = get_form() != nullptr && get_form()->has_valid_handle() ? get_form()->get_scale_factor() : 1;
     bool in = false;
-    if (m_zoom_limit_scale == 1) {
+    if (m_zoom_limit_scale == 1)
+    {
         if (m_scale_factor == 1)
             return;
         m_zoom_limit_scale = 2;
         m_max_zoom *= 2;
         in = true;
-    } else {
+    }
+    else
+    {
         if (m_scale_factor == 2)
             return;
         m_zoom_limit_scale = 1;
@@ -278,4 +286,4 @@ void FilterPreview::autoscroll_step(std::int64_t kind)
         drag_divider();
 }
 
-}  // namespace Controls
+} // namespace Controls

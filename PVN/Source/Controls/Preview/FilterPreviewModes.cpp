@@ -18,18 +18,20 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t LOADING_TIMER = 11;
 constexpr std::uint32_t LOADING_INTERVAL_MS = 200;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Modes, tools and cursors
@@ -37,7 +39,8 @@ constexpr std::uint32_t LOADING_INTERVAL_MS = 200;
 void FilterPreview::set_mouse_mode(int mode)
 {
     if (static_cast<unsigned>(mode) >= 3)
-        throw Zelk::ArgumentError(format(L"Unexpected MouseMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpected MouseMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
     m_mouse_mode = mode;
     update_cursor();
 }
@@ -47,7 +50,8 @@ void FilterPreview::set_preview_mode(int mode)
     if (mode == m_preview_mode)
         return;
     if (static_cast<unsigned>(mode) > 6)
-        throw Zelk::ArgumentError(format(L"Unexpected PreviewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpected PreviewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
     set_loading_animation(mode == PREVIEW_LOADING);
     m_preview_mode = mode;
     update_scroll_bars();
@@ -59,7 +63,8 @@ void FilterPreview::set_view_mode(int mode)
     if (mode == m_view_mode)
         return;
     if (static_cast<unsigned>(mode) > 2)
-        throw Zelk::ArgumentError(format(L"Unexpected ViewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpected ViewMode %i for FilterPreview %ls.", mode, Zelk::describe_object(this).c_str()));
     m_view_mode = mode;
     repaint();
 }
@@ -69,21 +74,25 @@ void FilterPreview::set_info_theme(int theme)
     if (theme == m_info_theme)
         return;
     if (static_cast<unsigned>(theme) > 1)
-        throw Zelk::ArgumentError(format(L"Unexpected InfoThemeType %i for FilterPreview %ls.", theme, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpected InfoThemeType %i for FilterPreview %ls.", theme, Zelk::describe_object(this).c_str()));
     m_info_theme = theme;
     repaint();
 }
 
 void FilterPreview::set_loading_animation(bool on)
 {
-    if (m_loading_timer) {
+    if (m_loading_timer)
+    {
         m_loading_timer->release();
         m_loading_timer.reset();
     }
-    if (on) {
+    if (on)
+    {
         m_loading_dot = 0;
         m_loading_timer = std::make_unique<TimerWrapper>(get_handle(), LOADING_TIMER, LOADING_INTERVAL_MS);
-        m_loading_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterPreview::on_loading_tick));
+        m_loading_timer->timer_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterPreview::on_loading_tick));
     }
     repaint();
 }
@@ -105,7 +114,8 @@ void FilterPreview::set_temporary_hand(bool on)
     m_temporary_hand = on;
     if (!on && m_pressed_button == 0 &&
         (m_mouse_state == STATE_HAND_PRESSED || m_mouse_state == STATE_HAND_DRAGGING ||
-         m_mouse_state == STATE_DIVIDER_PRESSED || m_mouse_state == STATE_DIVIDER_DRAGGING)) {
+         m_mouse_state == STATE_DIVIDER_PRESSED || m_mouse_state == STATE_DIVIDER_DRAGGING))
+    {
         m_mouse_state = STATE_IDLE;
         m_pressed_button = 0;
     }
@@ -115,7 +125,8 @@ void FilterPreview::set_temporary_hand(bool on)
 void FilterPreview::set_temporary_zoom(bool on)
 {
     m_temporary_zoom = on;
-    if (!on && m_mouse_state == STATE_ZOOM) {
+    if (!on && m_mouse_state == STATE_ZOOM)
+    {
         m_mouse_state = STATE_IDLE;
         m_pressed_button = 0;
     }
@@ -127,7 +138,8 @@ void FilterPreview::set_temporary_inspect(bool on)
     if (m_mouse_mode == MOUSE_INSPECT || on == m_temporary_inspect)
         return;
     m_temporary_inspect = on;
-    if (!on && m_mouse_state == STATE_INSPECTING) {
+    if (!on && m_mouse_state == STATE_INSPECTING)
+    {
         end_inspect();
         m_mouse_state = STATE_IDLE;
         m_pressed_button = 0;
@@ -159,7 +171,8 @@ void FilterPreview::apply_zoom_cursor()
 
 void FilterPreview::update_cursor()
 {
-    if (!m_interactive) {
+    if (!m_interactive)
+    {
         set_cursor(nullptr);
         return;
     }
@@ -172,7 +185,8 @@ void FilterPreview::update_cursor()
         else
             apply_named_cursor(m_cursor_hand);
     };
-    switch (m_mouse_state) {
+    switch (m_mouse_state)
+    {
     case STATE_IDLE:
         if (m_temporary_hand)
             hand_or_resize();
@@ -188,13 +202,22 @@ void FilterPreview::update_cursor()
             apply_named_cursor(m_cursor_inspect);
         break;
     case STATE_HAND_PRESSED:
-    case STATE_HAND_DRAGGING: apply_named_cursor(m_cursor_hand); break;
-    case STATE_ZOOM: apply_zoom_cursor(); break;
-    case STATE_INSPECTING: apply_named_cursor(m_cursor_inspect); break;
+    case STATE_HAND_DRAGGING:
+        apply_named_cursor(m_cursor_hand);
+        break;
+    case STATE_ZOOM:
+        apply_zoom_cursor();
+        break;
+    case STATE_INSPECTING:
+        apply_named_cursor(m_cursor_inspect);
+        break;
     case STATE_DIVIDER_PRESSED:
-    case STATE_DIVIDER_DRAGGING: set_cursor(Utils::get_system_cursor(3)); break;
-    default: break;
+    case STATE_DIVIDER_DRAGGING:
+        set_cursor(Utils::get_system_cursor(3));
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Graphics::IntRect;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 int truncate(double value)
 {
@@ -80,7 +82,7 @@ constexpr double BAR_PITCH = 14;
 constexpr double BARS_WIDTH = 95;
 constexpr double BARS_GAP = 5;
 
-}  // namespace
+} // namespace
 
 struct FilterPreview::PaintState
 {
@@ -132,8 +134,9 @@ bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& upda
     dirty.bottom = std::min(dirty.bottom, bounds.bottom);
     if (dirty.right <= dirty.left || dirty.bottom <= dirty.top || view.right <= 0 || view.bottom <= 0)
         return false;
-    if (!(view.left == m_offscreen_rect.left && view.top == m_offscreen_rect.top && view.right == m_offscreen_rect.right &&
-          view.bottom == m_offscreen_rect.bottom)) {
+    if (!(view.left == m_offscreen_rect.left && view.top == m_offscreen_rect.top &&
+          view.right == m_offscreen_rect.right && view.bottom == m_offscreen_rect.bottom))
+    {
         m_offscreen_rect = view;
         m_offscreen.create({static_cast<double>(view.right) / s, static_cast<double>(view.bottom) / s},
                            static_cast<unsigned>(s));
@@ -152,22 +155,36 @@ bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& upda
                      truncate(m_margin_y * s),
                      painting_font(),
                      m_info_theme == 0 ? Utils::blend_system_colors(1, 1000, 10) : Utils::get_system_color(2000),
-                     m_info_theme == 0 ? Utils::blend_system_colors(1, 1000, 70) : Utils::blend_system_colors(0, 2000, 30),
+                     m_info_theme == 0 ? Utils::blend_system_colors(1, 1000, 70)
+                                       : Utils::blend_system_colors(0, 2000, 30),
                      m_title_text,
                      m_body_text};
     state.dirty_pixels = intersect(state.dirty_pixels, view);
-    switch (m_preview_mode) {
+    switch (m_preview_mode)
+    {
     case PREVIEW_IMAGE:
         if (paint_image_view(state))
             return true;
         break;
-    case PREVIEW_BLANK: state.fill_remaining(); break;
-    case PREVIEW_LOADING: paint_loading_screen(state); break;
+    case PREVIEW_BLANK:
+        state.fill_remaining();
+        break;
+    case PREVIEW_LOADING:
+        paint_loading_screen(state);
+        break;
     case PREVIEW_MESSAGE:
-    case PREVIEW_MESSAGE_B: paint_message_screen(state); break;
-    case PREVIEW_VERSION: paint_version_notice(state); break;
-    case PREVIEW_CURVE: paint_curve_picture(state); break;
-    default: state.fill_remaining(); break;
+    case PREVIEW_MESSAGE_B:
+        paint_message_screen(state);
+        break;
+    case PREVIEW_VERSION:
+        paint_version_notice(state);
+        break;
+    case PREVIEW_CURVE:
+        paint_curve_picture(state);
+        break;
+    default:
+        state.fill_remaining();
+        break;
     }
     m_offscreen.copy_opaque(context, to_rect(dirty), {dirty.left, dirty.top});
     return false;
@@ -178,7 +195,8 @@ bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& upda
 
 bool FilterPreview::paint_image_view(PaintState& state)
 {
-    if (m_content_state == CONTENT_TEXT_A || m_content_state == CONTENT_TEXT_B) {
+    if (m_content_state == CONTENT_TEXT_A || m_content_state == CONTENT_TEXT_B)
+    {
         state.title.clear();
         state.body = m_content_state == CONTENT_TEXT_A ? m_content_text_a : m_content_text_b;
         paint_message_screen(state);
@@ -202,7 +220,8 @@ bool FilterPreview::paint_image_view(PaintState& state)
     IntRect visible = intersect(content, state.view);
     int ox = std::max(0, sx - state.margin_x);
     int oy = std::max(0, sy - state.margin_y);
-    if (z >= 2 && !is_empty(visible)) {
+    if (z >= 2 && !is_empty(visible))
+    {
         visible.left -= ox % z;
         visible.top -= oy % z;
         ox -= ox % z;
@@ -215,19 +234,20 @@ bool FilterPreview::paint_image_view(PaintState& state)
     // Tiles around the image.
     const IntRect dirty_content = intersect(content, state.dirty_pixels);
     state.remove_pixels(content);
-    const bool covers_view = left <= 0 && top <= 0 && left + frame_width >= state.view.right &&
-                             top + frame_height >= state.view.bottom;
+    const bool covers_view =
+        left <= 0 && top <= 0 && left + frame_width >= state.view.right && top + frame_height >= state.view.bottom;
     if (!is_empty(dirty_content) && m_tiled_view && !covers_view && frame_width > 0 && frame_height > 0)
         paint_tiles(state, record, frame_width, frame_height, left, top);
 
     // The image itself.
-    if (!is_empty(visible)) {
+    if (!is_empty(visible))
+    {
         const int level = PreviewZoom::cache_level(z);
         PreviewBitmapCache* result = record.result[static_cast<std::size_t>(level)].get();
         PreviewBitmapCache* source = m_caches->get_source()[static_cast<std::size_t>(level)].get();
         if (z <= -2 && (z < m_min_zoom || result == nullptr || source == nullptr))
-            throw Zelk::ArgumentError(format(L"Cannot get mipmap for zoom %i (filter preview %p).", z,
-                                             static_cast<const void*>(this)));
+            throw Zelk::ArgumentError(
+                format(L"Cannot get mipmap for zoom %i (filter preview %p).", z, static_cast<const void*>(this)));
         const auto copy = [&](PreviewBitmapCache* cache, const IntRect& clip) {
             if (cache == nullptr || is_empty(clip))
                 return;
@@ -239,13 +259,19 @@ bool FilterPreview::paint_image_view(PaintState& state)
                 PreviewImageCaches::copy_cache_to_bitmap(*cache, state.pixels, clip, visible, {ox, oy});
         };
         const IntRect clip = intersect(visible, state.dirty_pixels);
-        switch (m_view_mode) {
-        case VIEW_SOURCE: copy(source, clip); break;
+        switch (m_view_mode)
+        {
+        case VIEW_SOURCE:
+            copy(source, clip);
+            break;
         case VIEW_SPLIT:
             copy(source, intersect(clip, {clip.left, clip.top, std::max(divider, clip.left), clip.bottom}));
-            copy(result, intersect(clip, {std::min(std::max(divider, clip.left), clip.right), clip.top, clip.right, clip.bottom}));
+            copy(result, intersect(clip, {std::min(std::max(divider, clip.left), clip.right), clip.top, clip.right,
+                                          clip.bottom}));
             break;
-        default: copy(result, clip); break;
+        default:
+            copy(result, clip);
+            break;
         }
     }
 
@@ -253,7 +279,8 @@ bool FilterPreview::paint_image_view(PaintState& state)
     const bool source_view = m_view_mode == VIEW_SOURCE;
     const int width = source_view ? content_width : frame_width;
     const int height = source_view ? content_height : frame_height;
-    if ((width != 0 || height != 0) && m_border_visible) {
+    if ((width != 0 || height != 0) && m_border_visible)
+    {
         const PreviewComposition::Color border{static_cast<std::uint8_t>(m_border_color & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 8) & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 16) & 0xFF)};
@@ -265,13 +292,16 @@ bool FilterPreview::paint_image_view(PaintState& state)
     }
     state.fill_remaining();
 
-    if (m_view_mode == VIEW_SPLIT) {
-        if (divider > 0 && divider < state.view.right) {
+    if (m_view_mode == VIEW_SPLIT)
+    {
+        if (divider > 0 && divider < state.view.right)
+        {
             // Half way to grey over the background; lighter, once, over the image rows.
             const PreviewComposition::Color grey{128, 128, 128};
             int image_top = state.view.bottom;
             int image_bottom = state.view.bottom;
-            if (divider >= left && divider <= left + content_width) {
+            if (divider >= left && divider <= left + content_width)
+            {
                 image_top = std::clamp(top, 0, state.view.bottom);
                 image_bottom = std::clamp(top + content_height + 1, image_top, state.view.bottom);
             }
@@ -292,8 +322,8 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
     const int level = PreviewZoom::cache_level(z);
     PreviewBitmapCache* tile_cache = record.tile[static_cast<std::size_t>(level)].get();
     if (!PreviewZoom::is_factor(z) || z < m_min_zoom || tile_cache == nullptr)
-        throw Zelk::ArgumentError(format(L"Cannot get last mipmap for zoom %i (filter preview %p).", z,
-                                         static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(
+            format(L"Cannot get last mipmap for zoom %i (filter preview %p).", z, static_cast<const void*>(this)));
     const auto first_index = [](int origin, int size) {
         // The lowest i whose tile (origin + i × size) reaches past 0.
         return origin > 0 ? -((origin + size - 1) / size) : (-origin) / size;
@@ -302,15 +332,18 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
     const int first_row = first_index(top, frame_height);
     const IntRect content{left, top, left + PreviewZoom::zoomed(m_caches->get_image_size().width, z),
                           top + PreviewZoom::zoomed(m_caches->get_image_size().height, z)};
-    for (int row = first_row; top + row * frame_height < state.view.bottom; ++row) {
-        for (int column = first_column; left + column * frame_width < state.view.right; ++column) {
+    for (int row = first_row; top + row * frame_height < state.view.bottom; ++row)
+    {
+        for (int column = first_column; left + column * frame_width < state.view.right; ++column)
+        {
             if (row == 0 && column == 0)
                 continue;
             const IntRect tile{left + column * frame_width, top + row * frame_height, left + (column + 1) * frame_width,
                                top + (row + 1) * frame_height};
             state.remove_pixels(tile);
             IntRect clip = intersect(tile, state.dirty_pixels);
-            if (m_view_mode == VIEW_SOURCE && !is_empty(intersect(clip, content))) {
+            if (m_view_mode == VIEW_SOURCE && !is_empty(intersect(clip, content)))
+            {
                 // The source view keeps the live image's place free of tiles.
                 if (clip.left >= content.left && clip.right <= content.right && clip.top >= content.top &&
                     clip.bottom <= content.bottom)
@@ -329,7 +362,8 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
 
 void FilterPreview::paint_overlays(PaintState& state, int divider)
 {
-    if (m_view_mode == VIEW_SPLIT) {
+    if (m_view_mode == VIEW_SPLIT)
+    {
         // The zoom and channel labels sit at the top centre, where the divider often is: the divider's labels
         // go below them.
         double y = 0;
@@ -341,7 +375,8 @@ void FilterPreview::paint_overlays(PaintState& state, int divider)
         state.badge(BEFORE_LABEL, L"Before", x, y);
         state.badge(AFTER_LABEL, L"After", x, y);
     }
-    if (m_view_mode == VIEW_RESULT || m_view_mode == VIEW_SPLIT) {
+    if (m_view_mode == VIEW_RESULT || m_view_mode == VIEW_SPLIT)
+    {
         if (m_zoom_label_visible)
             state.badge(INFO_LABEL, m_zoom_label, INFO_LABEL.x, INFO_LABEL.y);
         if (m_channel_label_visible && !m_channel_label.empty())
@@ -354,7 +389,9 @@ void FilterPreview::paint_overlays(PaintState& state, int divider)
             state.badge(NOTICE_BOX, L"For proper tiling, the source image must have an integer aspect ratio.", 0, 0);
         else if (m_selection_required)
             state.badge(NOTICE_BOX, L"This filter requires a selection.", 0, 0);
-    } else if (m_already_downloaded) {
+    }
+    else if (m_already_downloaded)
+    {
         state.badge(DOWNLOADED_NOTE, L"Already Downloaded", DOWNLOADED_NOTE.x, DOWNLOADED_NOTE.y);
     }
     if (m_draft)
@@ -402,19 +439,22 @@ void FilterPreview::paint_loading_screen(PaintState& state)
         return;
     const ControlRect& bounds = state.bounds;
     constexpr std::uint32_t flags = TF_CENTER | TF_SINGLE_LINE | TF_NO_PREFIX;
-    const Zelk::Graphics::Rect measured = Utils::measure_text(&state.context, L"Loading", to_rect(bounds), *state.font, flags);
+    const Zelk::Graphics::Rect measured =
+        Utils::measure_text(&state.context, L"Loading", to_rect(bounds), *state.font, flags);
     const double width = double(measured.get_width());
     const double height = double(measured.get_height());
     const double left = bounds.left + std::trunc((bounds.width() - width) / 2);
     const double top = bounds.top + std::trunc(bounds.height() / 2) - height;
     // The rectangle is laid out for the word; the dots reach past it, so the text is drawn in the
     // same rectangle widened on both sides (same centre) to keep it whole.
-    const double dots = double(Utils::measure_text(&state.context, L"...", to_rect(bounds), *state.font, flags).get_width());
+    const double dots =
+        double(Utils::measure_text(&state.context, L"...", to_rect(bounds), *state.font, flags).get_width());
     Utils::draw_text(state.context, L"Loading...", to_rect({left - dots, top, left + width + dots, top + height}),
                      *state.font, state.text, flags);
     const double first = bounds.left + std::trunc((bounds.width() - BARS_WIDTH) / 2);
     const double bar_top = top + height + BARS_GAP;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
+    {
         const double x = first + i * BAR_PITCH;
         const RGBColor color = Utils::blend_system_colors(1, 1000, i == m_loading_dot ? 50 : 30);
         Utils::fill_rect(state.context, to_rect({x, bar_top, x + BAR_WIDTH, bar_top + BAR_HEIGHT}), color);
@@ -436,17 +476,21 @@ void FilterPreview::paint_version_notice(PaintState& state)
 void FilterPreview::paint_curve_picture(PaintState& state)
 {
     const double s = state.scale;
-    const IntRect picture{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s), truncate(m_curve_rect.right * s),
-                          truncate(m_curve_rect.bottom * s)};
-    if (!is_empty(picture) && m_curve_storage.is_initialized()) {
+    const IntRect picture{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s),
+                          truncate(m_curve_rect.right * s), truncate(m_curve_rect.bottom * s)};
+    if (!is_empty(picture) && m_curve_storage.is_initialized())
+    {
         const BitmapWrapper::PixelBitmap& curve = m_curve_storage.get_bitmap();
-        if (curve.get_width() == picture.right - picture.left && curve.get_height() == picture.bottom - picture.top) {
+        if (curve.get_width() == picture.right - picture.left && curve.get_height() == picture.bottom - picture.top)
+        {
             const IntRect clip = intersect(intersect(picture, state.dirty_pixels), state.view);
             for (int y = clip.top; y < clip.bottom; ++y)
                 std::copy_n(curve.get_row_data(y - picture.top) + std::ptrdiff_t(clip.left - picture.left) * 4,
                             std::size_t(clip.right - clip.left) * 4,
                             state.pixels.get_row_data(y) + std::ptrdiff_t(clip.left) * 4);
-        } else {
+        }
+        else
+        {
             m_curve_storage.stretch_draw(state.context, to_rect(m_curve_rect),
                                          {0, 0, double(curve.get_width()), double(curve.get_height())});
         }
@@ -455,8 +499,9 @@ void FilterPreview::paint_curve_picture(PaintState& state)
         const RGBColor edge = Utils::blend_colors(Utils::get_system_color(2000), BLACK, 30);
         const double l = ring.left / s, t = ring.top / s, r = ring.right / s, b = ring.bottom / s;
         const double one = 1.0 / s;
-        for (const ControlRect band : {ControlRect{l, t, r, t + one}, ControlRect{l, b - one, r, b},
-                                       ControlRect{l, t + one, l + one, b - one}, ControlRect{r - one, t + one, r, b - one}})
+        for (const ControlRect band :
+             {ControlRect{l, t, r, t + one}, ControlRect{l, b - one, r, b}, ControlRect{l, t + one, l + one, b - one},
+              ControlRect{r - one, t + one, r, b - one}})
             Utils::fill_rect(state.context, to_rect(band), edge);
         PreviewComposition::draw_grid(state.pixels, picture, m_grid_divisions,
                                       {m_grid_color[0], m_grid_color[1], m_grid_color[2]});
@@ -466,4 +511,4 @@ void FilterPreview::paint_curve_picture(PaintState& state)
         state.badge(INFO_LABEL, m_zoom_label, INFO_LABEL.x, INFO_LABEL.y);
 }
 
-}  // namespace Controls
+} // namespace Controls

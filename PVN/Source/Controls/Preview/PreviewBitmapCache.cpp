@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // One scratch block per cell: its pixels. A cell whose pixels do not fit a block size fails as an
 // invalid cell, before the base cache is built.
@@ -21,15 +23,14 @@ std::int32_t block_size_of(const PVNLib::BitmapCache::Size& cell)
     return static_cast<std::int32_t>(bytes);
 }
 
-}  // namespace
+} // namespace
 
 PreviewBitmapCache::CellData::CellData(const Zelk::Graphics::IntRect& cell_rect, void* pixels)
     : rect(cell_rect),
-      bitmap(pixels != nullptr ? Zelk::Graphics::BitmapRGBA_U8(cell_rect.right - cell_rect.left,
-                                                               cell_rect.bottom - cell_rect.top, pixels,
-                                                               (cell_rect.right - cell_rect.left) * 4)
-                               : Zelk::Graphics::BitmapRGBA_U8(cell_rect.right - cell_rect.left,
-                                                               cell_rect.bottom - cell_rect.top))
+      bitmap(pixels != nullptr
+                 ? Zelk::Graphics::BitmapRGBA_U8(cell_rect.right - cell_rect.left, cell_rect.bottom - cell_rect.top,
+                                                 pixels, (cell_rect.right - cell_rect.left) * 4)
+                 : Zelk::Graphics::BitmapRGBA_U8(cell_rect.right - cell_rect.left, cell_rect.bottom - cell_rect.top))
 {
 }
 
@@ -39,7 +40,8 @@ PreviewBitmapCache::PreviewBitmapCache(PVNLib::CacheStorage* storage, const Size
                   block_size_of(cell_size), false),
       m_fill_color(fill_color)
 {
-    if (preview_size.width <= 0 || preview_size.height <= 0) {
+    if (preview_size.width <= 0 || preview_size.height <= 0)
+    {
         Zelk::DeferredException deferred;
         deferred.run([this] { release(); });
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid preview size (%i;%i) for preview bitmap cache.",
@@ -95,4 +97,4 @@ void PreviewBitmapCache::free_cell_data(void* data)
     delete static_cast<CellData*>(data);
 }
 
-}  // namespace Controls
+} // namespace Controls

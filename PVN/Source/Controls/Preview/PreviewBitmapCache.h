@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class PreviewBitmapCache : public PVNLib::BitmapCache, public virtual Zelk::Features::NonCopyable
 {
@@ -52,4 +53,4 @@ private:
     std::uint32_t m_fill_color;
 };
 
-}  // namespace Controls
+} // namespace Controls

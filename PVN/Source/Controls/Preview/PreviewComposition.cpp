@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls::PreviewComposition {
+namespace Controls::PreviewComposition
+{
 
-namespace {
+namespace
+{
 
 std::uint8_t* pixel_at(Bitmap& bitmap, int x, int y)
 {
@@ -46,7 +48,7 @@ std::uint8_t mix_single(std::uint8_t value, std::uint8_t target, float factor)
     return static_cast<std::uint8_t>(std::nearbyint(v + (static_cast<float>(target) - v) * factor));
 }
 
-}  // namespace
+} // namespace
 
 void mix_pixel(std::uint8_t* pixel, Color color, double factor)
 {
@@ -64,13 +66,15 @@ void draw_frame(Bitmap& bitmap, const IntRect& view, int left, int top, int widt
     mix_row(bitmap, view, bottom, left, right - 1, color, mix);
     mix_rows_of_column(bitmap, view, left - 1, top, bottom, color, mix);
     mix_rows_of_column(bitmap, view, right, top, bottom, color, mix);
-    if (content_height != height && content_width == width) {
+    if (content_height != height && content_width == width)
+    {
         // The sides go on down to the content's bottom, which closes them.
         mix_rows_of_column(bitmap, view, left - 1, bottom + 1, top + content_height, color, mix);
         mix_rows_of_column(bitmap, view, right, bottom + 1, top + content_height, color, mix);
         mix_row(bitmap, view, top + content_height, left, right - 1, color, mix);
     }
-    if (content_width != width) {
+    if (content_width != width)
+    {
         mix_row(bitmap, view, top - 1, right + 1, left + content_width, color, mix);
         mix_row(bitmap, view, bottom, right + 1, left + content_width, color, mix);
         mix_rows_of_column(bitmap, view, left + content_width, top, bottom, color, mix);
@@ -93,7 +97,8 @@ void draw_shadow(Bitmap& bitmap, const IntRect& view, int left, int top, int wid
     const int band_bottom = std::min(bottom - h, view.bottom);
     const int band_left = std::max(left + h, view.left);
     const int band_right = std::min(right - h, view.right);
-    for (int k = 0; k < h; ++k) {
+    for (int k = 0; k < h; ++k)
+    {
         const std::int32_t factor = profile[static_cast<std::size_t>(k)];
         for (const int x : {left - 1 - h + k, right + h - k})
             if (x >= view.left && x < view.right)
@@ -106,20 +111,23 @@ void draw_shadow(Bitmap& bitmap, const IntRect& view, int left, int top, int wid
     }
     struct Corner
     {
-        int x, y;        // the outline corner
-        int dx, dy;      // toward the outside
+        int x, y;   // the outline corner
+        int dx, dy; // toward the outside
     };
-    for (const Corner c : {Corner{left - 1, top - 1, -1, -1}, Corner{right, top - 1, 1, -1}, Corner{left - 1, bottom, -1, 1},
-                           Corner{right, bottom, 1, 1}}) {
+    for (const Corner c : {Corner{left - 1, top - 1, -1, -1}, Corner{right, top - 1, 1, -1},
+                           Corner{left - 1, bottom, -1, 1}, Corner{right, bottom, 1, 1}})
+    {
         // The square spans h pixels from its outline corner outward and h inward.
         const int x0 = std::min(c.x - c.dx * h, c.x + c.dx * h);
         const int y0 = std::min(c.y - c.dy * h, c.y + c.dy * h);
         if (x0 + n <= view.left || x0 >= view.right || y0 + n <= view.top || y0 >= view.bottom)
             continue;
-        for (int j = 0; j < n; ++j) {
+        for (int j = 0; j < n; ++j)
+        {
             // Index 0 at the square's outer edge.
             const int y = c.y + c.dy * (h - j);
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n; ++i)
+            {
                 const int x = c.x + c.dx * (h - i);
                 // The quarter on the outline's side is not shadowed.
                 if (i >= h && j >= h)
@@ -152,16 +160,18 @@ void draw_grid(Bitmap& bitmap, const IntRect& square, int divisions, Color color
         pixel[1] = mix_single(pixel[1], color.green, factor);
         pixel[2] = mix_single(pixel[2], color.blue, factor);
     };
-    for (int line = 1; line < divisions; ++line) {
+    for (int line = 1; line < divisions; ++line)
+    {
         const int y = square.top + static_cast<int>(std::trunc(static_cast<double>(width) * line / divisions));
         for (int x = square.left; x < square.right; ++x)
             mix(x, y, factor_of(line));
     }
-    for (int line = 1; line < divisions; ++line) {
+    for (int line = 1; line < divisions; ++line)
+    {
         const int x = square.left + static_cast<int>(std::trunc(static_cast<double>(width) * line / divisions));
         for (int y = square.top; y < square.top + height; ++y)
             mix(x, y, factor_of(line));
     }
 }
 
-}  // namespace Controls::PreviewComposition
+} // namespace Controls::PreviewComposition

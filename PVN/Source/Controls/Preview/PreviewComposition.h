@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-namespace Controls::PreviewComposition {
+namespace Controls::PreviewComposition
+{
 
 using Bitmap = Zelk::Graphics::BitmapRGBA_U8;
 using Zelk::Graphics::IntRect;
@@ -44,4 +45,4 @@ void mix_column(Bitmap& bitmap, const IntRect& view, int x, int top, int bottom,
 // by 0.05 and 0.15 alternately (single precision).
 void draw_grid(Bitmap& bitmap, const IntRect& square, int divisions, Color color);
 
-}  // namespace Controls::PreviewComposition
+} // namespace Controls::PreviewComposition

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-namespace Controls {
+namespace Controls
+{
 
 using Zelk::Graphics::IntRect;
 
-namespace {
+namespace
+{
 
 bool same(const IntRect& a, const IntRect& b)
 {
@@ -25,7 +27,7 @@ std::size_t area(const IntRect& rect)
     return std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top);
 }
 
-}  // namespace
+} // namespace
 
 void PreviewFetchBacklog::set_source(RenderedBlockSource* source)
 {
@@ -53,13 +55,15 @@ std::vector<IntRect> PreviewFetchBacklog::fetch_slice(PreviewImageCaches& caches
                                                       const IntRect& visible, std::size_t pixel_bound)
 {
     std::vector<IntRect> fetched;
-    if (m_source == nullptr) {
+    if (m_source == nullptr)
+    {
         m_waiting.clear();
         return fetched;
     }
     std::size_t pixels = 0;
     std::vector<RenderedBlock> blocks;
-    while (!m_waiting.empty()) {
+    while (!m_waiting.empty())
+    {
         const std::size_t index = next_index(visible);
         const IntRect rect = m_waiting[index];
         if (!fetched.empty() && pixels + area(rect) > pixel_bound)
@@ -67,16 +71,20 @@ std::vector<IntRect> PreviewFetchBacklog::fetch_slice(PreviewImageCaches& caches
         m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(index));
         blocks.clear();
         bool read = false;
-        try {
+        try
+        {
             read = m_source->read_finished_target(rect, blocks);
             if (read)
                 caches.fetch_rendered_blocks(blocks, settings);
-        } catch (...) {
+        }
+        catch (...)
+        {
             m_source->release_read_target();
             throw;
         }
         m_source->release_read_target();
-        if (read && !blocks.empty()) {
+        if (read && !blocks.empty())
+        {
             fetched.push_back(rect);
             pixels += area(rect);
         }
@@ -84,4 +92,4 @@ std::vector<IntRect> PreviewFetchBacklog::fetch_slice(PreviewImageCaches& caches
     return fetched;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class PreviewFetchBacklog
 {
@@ -40,4 +41,4 @@ private:
     std::vector<Zelk::Graphics::IntRect> m_waiting;
 };
 
-}  // namespace Controls
+} // namespace Controls

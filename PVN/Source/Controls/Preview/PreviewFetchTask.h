@@ -6,7 +6,8 @@
 
 #include "Zelk_Core/Environment.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class FilterPreview;
 
@@ -30,4 +31,4 @@ private:
     FilterPreview* m_preview;
 };
 
-}  // namespace Controls
+} // namespace Controls

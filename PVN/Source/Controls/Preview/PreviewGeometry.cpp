@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 int truncate(double value)
 {
     return static_cast<int>(std::trunc(value));
 }
 
-}  // namespace
+} // namespace
 
 int PreviewGeometry::margin_pixels_x() const
 {
@@ -102,10 +104,13 @@ Zelk::Graphics::IntPoint PreviewGeometry::zoom_anchor(const Zelk::NativePoint& s
 Zelk::NativePoint PreviewGeometry::zoom_scroll(Zelk::Graphics::IntPoint anchor, bool in, const Zelk::NativePoint& point,
                                                int new_scale) const
 {
-    if (in) {
+    if (in)
+    {
         anchor.x *= 2;
         anchor.y *= 2;
-    } else {
+    }
+    else
+    {
         anchor.x /= 2;
         anchor.y /= 2;
     }
@@ -119,16 +124,21 @@ std::array<int, 10> PreviewGeometry::divider_table(int divider_x) const
     const int level = PreviewZoom::level_index(zoom);
     const int reach = truncate(DIVIDER_REACH * scale);
     int width = zoomed_width();
-    table[static_cast<std::size_t>(level)] = std::clamp(divider_x - margin_pixels_x() - image_offset.x, -reach, width + reach);
+    table[static_cast<std::size_t>(level)] =
+        std::clamp(divider_x - margin_pixels_x() - image_offset.x, -reach, width + reach);
     int level_width = width;
-    for (int i = level - 1; i >= 0; --i) {
+    for (int i = level - 1; i >= 0; --i)
+    {
         level_width /= 2;
-        table[static_cast<std::size_t>(i)] = std::clamp(table[static_cast<std::size_t>(i + 1)] / 2, -reach, level_width + reach);
+        table[static_cast<std::size_t>(i)] =
+            std::clamp(table[static_cast<std::size_t>(i + 1)] / 2, -reach, level_width + reach);
     }
     level_width = width;
-    for (int i = level + 1; i < PreviewZoom::LEVEL_COUNT; ++i) {
+    for (int i = level + 1; i < PreviewZoom::LEVEL_COUNT; ++i)
+    {
         level_width *= 2;
-        table[static_cast<std::size_t>(i)] = std::clamp(2 * table[static_cast<std::size_t>(i - 1)], -reach, level_width + reach);
+        table[static_cast<std::size_t>(i)] =
+            std::clamp(2 * table[static_cast<std::size_t>(i - 1)], -reach, level_width + reach);
     }
     return table;
 }
@@ -146,4 +156,4 @@ int PreviewGeometry::clamp_divider(int x) const
     return std::max(std::min(x, right), left);
 }
 
-}  // namespace Controls
+} // namespace Controls

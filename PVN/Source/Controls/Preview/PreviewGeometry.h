@@ -10,7 +10,8 @@
 
 #include <array>
 
-namespace Controls {
+namespace Controls
+{
 
 struct PreviewGeometry
 {
@@ -50,7 +51,8 @@ struct PreviewGeometry
 
     // The image point under the view point p before a step (pixels of the old zoom and scale b,
     // from the image's edges), as zoom_step takes it.
-    Zelk::Graphics::IntPoint zoom_anchor(const Zelk::NativePoint& scroll, const Zelk::NativePoint& point, int old_scale) const;
+    Zelk::Graphics::IntPoint zoom_anchor(const Zelk::NativePoint& scroll, const Zelk::NativePoint& point,
+                                         int old_scale) const;
     // The scroll point that puts the anchor, doubled when zooming in and halved when zooming out,
     // under p again at the new scale c.
     Zelk::NativePoint zoom_scroll(Zelk::Graphics::IntPoint anchor, bool in, const Zelk::NativePoint& point,
@@ -65,4 +67,4 @@ struct PreviewGeometry
     int clamp_divider(int x) const;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,14 +9,16 @@
 #include <bit>
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
 using PVNLib::BitmapCache;
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 IntRect intersect(const IntRect& a, const IntRect& b)
 {
@@ -50,10 +52,12 @@ template <class Work>
 void for_each_source_cell(PreviewBitmapCache& cache, const IntRect& rect, Work&& work)
 {
     const BitmapCache::Size wrap = cache.get_wrap_size();
-    for (int y = rect.top; y < rect.bottom;) {
+    for (int y = rect.top; y < rect.bottom;)
+    {
         const int folded_y = fold(y, wrap.height);
         int next_y = rect.bottom;
-        for (int x = rect.left; x < rect.right;) {
+        for (int x = rect.left; x < rect.right;)
+        {
             const int folded_x = fold(x, wrap.width);
             PreviewBitmapCache::CellData& cell = cache.get_cell_data(folded_x, folded_y);
             const int width = std::min(cell.rect.right - folded_x, rect.right - x);
@@ -89,7 +93,7 @@ private:
     PreviewBitmapCache::CellData* m_cell = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 PreviewImageCaches::PreviewImageCaches(PVNLib::CacheStorage* storage, const void* owner, std::uint32_t fill)
     : m_storage(storage), m_owner(owner), m_fill(fill)
@@ -111,9 +115,12 @@ void PreviewImageCaches::destroy(CachePointer& cache) noexcept
 {
     if (!cache)
         return;
-    try {
+    try
+    {
         cache->release();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A cache that cannot give its cells back is still deleted.
     }
     cache.reset();
@@ -147,7 +154,8 @@ BitmapCache::Size PreviewImageCaches::get_image_size() const
 
 void PreviewImageCaches::ensure_cache(CachePointer& cache, const BitmapCache::Size& size)
 {
-    if (cache && same_size(cache->get_wrap_size(), size)) {
+    if (cache && same_size(cache->get_wrap_size(), size))
+    {
         cache->release_cells();
         return;
     }
@@ -157,7 +165,8 @@ void PreviewImageCaches::ensure_cache(CachePointer& cache, const BitmapCache::Si
 
 void PreviewImageCaches::ensure_pair(CachePointer& result, CachePointer& tile, const BitmapCache::Size& size)
 {
-    if (result && same_size(result->get_wrap_size(), size) && tile) {
+    if (result && same_size(result->get_wrap_size(), size) && tile)
+    {
         if (result->get_storage() != m_storage || tile->get_storage() != m_storage)
             throw Zelk::ArgumentError(
                 format(L"Preview bitmap cache pair %p/%p has mismatching cache storage %p/%p (required %p).",
@@ -175,11 +184,13 @@ void PreviewImageCaches::ensure_pair(CachePointer& result, CachePointer& tile, c
     tile = std::make_unique<PreviewBitmapCache>(m_storage, size, cells, m_fill);
 }
 
-void PreviewImageCaches::make_levels(ChannelCaches& record, bool with_source, const BitmapCache::Size& image, int& minimum)
+void PreviewImageCaches::make_levels(ChannelCaches& record, bool with_source, const BitmapCache::Size& image,
+                                     int& minimum)
 {
     BitmapCache::Size size = image;
     minimum = 1;
-    for (int level = 1; level <= PreviewZoom::MAX_REDUCED_LEVEL; ++level) {
+    for (int level = 1; level <= PreviewZoom::MAX_REDUCED_LEVEL; ++level)
+    {
         if (size.width < PreviewZoom::MIN_LEVEL_SIDE || size.height < PreviewZoom::MIN_LEVEL_SIDE)
             break;
         PreviewZoom::reduce(size.width, size.height);
@@ -196,12 +207,15 @@ int PreviewImageCaches::set_image_size(int width, int height)
     ensure_cache(m_source[0], size);
     int minimum = 1;
     bool first = true;
-    for (ChannelCaches& record : m_records) {
+    for (ChannelCaches& record : m_records)
+    {
         ensure_pair(record.result[0], record.tile[0], size);
         make_levels(record, first, size, minimum);
         // Levels the new size does not reach go, with their source levels.
-        for (int level = 1; level < LEVELS; ++level) {
-            if (minimum > -(1 << level)) {
+        for (int level = 1; level < LEVELS; ++level)
+        {
+            if (minimum > -(1 << level))
+            {
                 destroy(record.result[static_cast<std::size_t>(level)]);
                 destroy(record.tile[static_cast<std::size_t>(level)]);
                 if (first)
@@ -221,16 +235,20 @@ void PreviewImageCaches::set_channels(std::uint64_t mask)
     std::vector<ChannelCaches> records;
     records.reserve(static_cast<std::size_t>(std::popcount(mask)));
     std::size_t old_index = 0;
-    for (int bit = 0; bit < 64; ++bit) {
+    for (int bit = 0; bit < 64; ++bit)
+    {
         const std::uint64_t channel = std::uint64_t{1} << bit;
         if (channel > mask)
             break;
         const bool wanted = (mask & channel) != 0;
         const bool present = (m_mask & channel) != 0;
-        if (wanted && present && old_index < m_records.size()) {
+        if (wanted && present && old_index < m_records.size())
+        {
             records.push_back(std::move(m_records[old_index]));
             records.back().channel = channel;
-        } else if (wanted) {
+        }
+        else if (wanted)
+        {
             ChannelCaches record;
             record.channel = channel;
             ensure_pair(record.result[0], record.tile[0], size);
@@ -271,9 +289,11 @@ PreviewImageCaches::ChannelCaches& PreviewImageCaches::find_active_channel_cache
 template <class Work>
 void PreviewImageCaches::for_each_cell(PreviewBitmapCache& cache, const IntRect& rect, Work&& work)
 {
-    for (int y = rect.top; y < rect.bottom;) {
+    for (int y = rect.top; y < rect.bottom;)
+    {
         int next_y = rect.bottom;
-        for (int x = rect.left; x < rect.right;) {
+        for (int x = rect.left; x < rect.right;)
+        {
             PreviewBitmapCache::CellData& cell = cache.get_cell_data_for_writing(x, y);
             const IntRect part = intersect(rect, cell.rect);
             work(cell, part);
@@ -322,7 +342,8 @@ void PreviewImageCaches::check_rect_within(const BitmapCache::Size& size, const 
     throw Zelk::ArgumentError(text);
 }
 
-namespace {
+namespace
+{
 
 // A block's pixels must cover its rectangle exactly, or the write would leave it.
 void check_block_bitmap(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap, const void* owner)
@@ -334,7 +355,7 @@ void check_block_bitmap(const IntRect& rect, const Zelk::Graphics::BitmapBase& b
                                      rect.bottom, owner));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<IntRect> PreviewImageCaches::fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks,
                                                                  const FetchSettings& settings)
@@ -342,20 +363,22 @@ std::optional<IntRect> PreviewImageCaches::fetch_rendered_blocks(const std::vect
     if (blocks.empty())
         return std::nullopt;
     IntRect last;
-    for (const RenderedBlock& block : blocks) {
+    for (const RenderedBlock& block : blocks)
+    {
         last = block.rect;
         ChannelCaches& record = find_channel_caches(block.channel);
         check_block_rect(block.rect, L"Invalid rendering block dimensions (%i;%i %i;%i) (filter preview %p).", false);
-        const Zelk::Graphics::BitmapBase* bitmap = block.high_precision != nullptr
-                                                       ? static_cast<const Zelk::Graphics::BitmapBase*>(block.high_precision)
-                                                       : block.low_precision;
+        const Zelk::Graphics::BitmapBase* bitmap =
+            block.high_precision != nullptr ? static_cast<const Zelk::Graphics::BitmapBase*>(block.high_precision)
+                                            : block.low_precision;
         if (bitmap == nullptr)
             throw Zelk::ArgumentError(format(L"Rendering block without pixels (filter preview %p).", m_owner));
         check_block_bitmap(block.rect, *bitmap, m_owner);
         const IntPoint origin{block.rect.left, block.rect.top};
         PreviewBitmapCache& cache = *record.result[0];
         const auto fetch = [&](const auto& pixels) {
-            if (block.pixel_step == 1) {
+            if (block.pixel_step == 1)
+            {
                 fetch_bitmap(cache, pixels, origin, settings);
                 return;
             }
@@ -391,13 +414,26 @@ void PreviewImageCaches::show_image_block(const IntRect& rect, const Zelk::Graph
                                           static_cast<const void*>(&bitmap)));
         fetch_bitmap(cache, *typed, origin, settings);
     };
-    switch (bitmap.get_channel_format()) {
-    case ChannelInfo::U8: fetch_as(dynamic_cast<const BitmapRGBA_U8*>(&bitmap)); break;
-    case ChannelInfo::U15: fetch_as(dynamic_cast<const BitmapRGBA_U15*>(&bitmap)); break;
-    case ChannelInfo::U16: fetch_as(dynamic_cast<const BitmapRGBA_U16*>(&bitmap)); break;
-    case ChannelInfo::F16: fetch_as(dynamic_cast<const BitmapRGBA_F16*>(&bitmap)); break;
-    case ChannelInfo::F32: fetch_as(dynamic_cast<const BitmapRGBA_F32*>(&bitmap)); break;
-    case ChannelInfo::F64: fetch_as(dynamic_cast<const BitmapRGBA_F64*>(&bitmap)); break;
+    switch (bitmap.get_channel_format())
+    {
+    case ChannelInfo::U8:
+        fetch_as(dynamic_cast<const BitmapRGBA_U8*>(&bitmap));
+        break;
+    case ChannelInfo::U15:
+        fetch_as(dynamic_cast<const BitmapRGBA_U15*>(&bitmap));
+        break;
+    case ChannelInfo::U16:
+        fetch_as(dynamic_cast<const BitmapRGBA_U16*>(&bitmap));
+        break;
+    case ChannelInfo::F16:
+        fetch_as(dynamic_cast<const BitmapRGBA_F16*>(&bitmap));
+        break;
+    case ChannelInfo::F32:
+        fetch_as(dynamic_cast<const BitmapRGBA_F32*>(&bitmap));
+        break;
+    case ChannelInfo::F64:
+        fetch_as(dynamic_cast<const BitmapRGBA_F64*>(&bitmap));
+        break;
     default:
         throw Zelk::StateError(format(L"Invalid channel format %i for image block %p.", bitmap.get_channel_format(),
                                       static_cast<const void*>(&bitmap)));
@@ -421,12 +457,14 @@ void PreviewImageCaches::fill_block(const double (&color)[4], const IntRect& rec
                                 settings.gamma);
         });
     };
-    if (to_source) {
+    if (to_source)
+    {
         fill_cache(*m_source[0]);
         rebuild_levels(m_source, rect);
         return;
     }
-    for (ChannelCaches& record : m_records) {
+    for (ChannelCaches& record : m_records)
+    {
         fill_cache(*record.result[0]);
         rebuild_levels(record.result, rect);
     }
@@ -435,7 +473,8 @@ void PreviewImageCaches::fill_block(const double (&color)[4], const IntRect& rec
 void PreviewImageCaches::rebuild_levels(Levels& levels, const IntRect& rect)
 {
     IntRect part = rect;
-    for (int level = 1; level < LEVELS; ++level) {
+    for (int level = 1; level < LEVELS; ++level)
+    {
         if (!levels[static_cast<std::size_t>(level - 1)] || !levels[static_cast<std::size_t>(level)])
             break;
         downsample_rect(*levels[static_cast<std::size_t>(level)], *levels[static_cast<std::size_t>(level - 1)], part);
@@ -443,23 +482,29 @@ void PreviewImageCaches::rebuild_levels(Levels& levels, const IntRect& rect)
     }
 }
 
-void PreviewImageCaches::downsample_rect(PreviewBitmapCache& destination, PreviewBitmapCache& source, const IntRect& rect)
+void PreviewImageCaches::downsample_rect(PreviewBitmapCache& destination, PreviewBitmapCache& source,
+                                         const IntRect& rect)
 {
     const BitmapCache::Size size = destination.get_wrap_size();
-    const IntRect region = intersect({rect.left / 2, rect.top / 2, rect.right / 2, rect.bottom / 2},
-                                     {0, 0, size.width, size.height});
+    const IntRect region =
+        intersect({rect.left / 2, rect.top / 2, rect.right / 2, rect.bottom / 2}, {0, 0, size.width, size.height});
     if (is_empty(region))
         return;
     CacheReader reader(source);
-    const auto inside = [&](int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; };
+    const auto inside = [&](int x, int y) {
+        return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+    };
     for_each_cell(destination, region, [&](PreviewBitmapCache::CellData& cell, const IntRect& part) {
-        for (int y = part.top; y < part.bottom; ++y) {
+        for (int y = part.top; y < part.bottom; ++y)
+        {
             auto* out = const_cast<std::uint8_t*>(cell_pixel(cell, part.left, y));
-            for (int x = part.left; x < part.right; ++x, out += 4) {
+            for (int x = part.left; x < part.right; ++x, out += 4)
+            {
                 bool first = true;
                 const int sx = 2 * x;
                 const int sy = 2 * y;
-                for (const IntPoint at : {IntPoint{sx, sy}, IntPoint{sx + 1, sy}, IntPoint{sx + 1, sy + 1}, IntPoint{sx, sy + 1}})
+                for (const IntPoint at :
+                     {IntPoint{sx, sy}, IntPoint{sx + 1, sy}, IntPoint{sx + 1, sy + 1}, IntPoint{sx, sy + 1}})
                     if (inside(at.x, at.y))
                         PreviewPixels::mix_pixel(out, reader.pixel(at.x, at.y), first);
             }
@@ -496,7 +541,8 @@ void PreviewImageCaches::copy_cache(PreviewBitmapCache& destination, PreviewBitm
     // Cells in memory first, so that bringing the others in cannot push one out before its copy.
     std::vector<bool> copied;
     for (int y = 0; y < size.height; y += cells.height)
-        for (int x = 0; x < size.width; x += cells.width) {
+        for (int x = 0; x < size.width; x += cells.width)
+        {
             const bool present = source.has_cell_data(x, y);
             copied.push_back(present);
             if (present)
@@ -511,13 +557,15 @@ void PreviewImageCaches::copy_cache(PreviewBitmapCache& destination, PreviewBitm
 
 void PreviewImageCaches::copy_results_to_tiles()
 {
-    for (ChannelCaches& record : m_records) {
+    for (ChannelCaches& record : m_records)
+    {
         for (CachePointer& tile : record.tile)
             if (tile)
                 tile->release_cells();
         for (int level = 0; level < LEVELS; ++level)
             if (record.tile[static_cast<std::size_t>(level)] && record.result[static_cast<std::size_t>(level)])
-                copy_cache(*record.tile[static_cast<std::size_t>(level)], *record.result[static_cast<std::size_t>(level)]);
+                copy_cache(*record.tile[static_cast<std::size_t>(level)],
+                           *record.result[static_cast<std::size_t>(level)]);
     }
 }
 
@@ -558,7 +606,8 @@ void PreviewImageCaches::copy_cache_to_bitmap(PreviewBitmapCache& cache, Zelk::G
 }
 
 void PreviewImageCaches::copy_cache_to_bitmap_scaled(PreviewBitmapCache& cache, Zelk::Graphics::BitmapRGBA_U8& bitmap,
-                                                     const IntRect& clip, const IntRect& destination, const IntRect& source)
+                                                     const IntRect& clip, const IntRect& destination,
+                                                     const IntRect& source)
 {
     const int source_width = source.right - source.left;
     const int source_height = source.bottom - source.top;
@@ -572,11 +621,11 @@ void PreviewImageCaches::copy_cache_to_bitmap_scaled(PreviewBitmapCache& cache, 
     if (is_empty(area))
         return;
     // The source pixels whose blocks meet the area.
-    const IntRect needed = intersect({source.left + (area.left - destination.left) / fx,
-                                      source.top + (area.top - destination.top) / fy,
-                                      source.left + (area.right - destination.left + fx - 1) / fx,
-                                      source.top + (area.bottom - destination.top + fy - 1) / fy},
-                                     source);
+    const IntRect needed =
+        intersect({source.left + (area.left - destination.left) / fx, source.top + (area.top - destination.top) / fy,
+                   source.left + (area.right - destination.left + fx - 1) / fx,
+                   source.top + (area.bottom - destination.top + fy - 1) / fy},
+                  source);
     if (is_empty(needed))
         return;
     for_each_source_cell(cache, needed, [&](PreviewBitmapCache::CellData& cell, const IntRect& part, IntPoint folded) {
@@ -584,12 +633,14 @@ void PreviewImageCaches::copy_cache_to_bitmap_scaled(PreviewBitmapCache& cache, 
         const int right = std::min(destination.left + (part.right - source.left) * fx, area.right);
         if (left >= right)
             return;
-        for (int y = part.top; y < part.bottom; ++y) {
+        for (int y = part.top; y < part.bottom; ++y)
+        {
             const int top = std::max(destination.top + (y - source.top) * fy, area.top);
             const int bottom = std::min(destination.top + (y - source.top + 1) * fy, area.bottom);
             if (top >= bottom)
                 continue;
-            const auto* pixels = reinterpret_cast<const std::uint32_t*>(cell_pixel(cell, folded.x, folded.y + (y - part.top)));
+            const auto* pixels =
+                reinterpret_cast<const std::uint32_t*>(cell_pixel(cell, folded.x, folded.y + (y - part.top)));
             auto* first_row = reinterpret_cast<std::uint32_t*>(bitmap.get_row_data(top));
             for (int x = left; x < right; ++x)
                 first_row[x] = pixels[(x - destination.left) / fx - (part.left - source.left)];
@@ -603,7 +654,8 @@ void PreviewImageCaches::copy_cache_to_bitmap_scaled(PreviewBitmapCache& cache, 
 int PreviewImageCaches::thumbnail_level(const ChannelCaches& record, int thumb_width, int thumb_height) const
 {
     const BitmapCache::Size image = get_image_size();
-    for (int level = LEVELS - 1; level >= 1; --level) {
+    for (int level = LEVELS - 1; level >= 1; --level)
+    {
         const CachePointer& cache = record.result[static_cast<std::size_t>(level)];
         if (!cache)
             continue;
@@ -614,8 +666,8 @@ int PreviewImageCaches::thumbnail_level(const ChannelCaches& record, int thumb_w
     return 0;
 }
 
-void PreviewImageCaches::draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& bitmap, int thumb_width, int thumb_height,
-                                                std::uint64_t channel)
+void PreviewImageCaches::draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& bitmap, int thumb_width,
+                                                int thumb_height, std::uint64_t channel)
 {
     const BitmapCache::Size image = get_image_size();
     ChannelCaches& record = find_channel_caches(channel);
@@ -628,4 +680,4 @@ void PreviewImageCaches::draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& b
         copy_cache_to_bitmap(cache, bitmap, area, area, {0, 0});
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -19,11 +19,13 @@
 #include <optional>
 #include <vector>
 
-namespace PVNLib {
+namespace PVNLib
+{
 class CacheStorage;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class PreviewImageCaches
 {
@@ -157,4 +159,4 @@ private:
     bool m_owner_closed = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

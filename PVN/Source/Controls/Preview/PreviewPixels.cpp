@@ -10,12 +10,14 @@
 #include <cstring>
 #include <vector>
 
-namespace Controls::PreviewPixels {
+namespace Controls::PreviewPixels
+{
 
 using Zelk::Graphics::ChannelInfo;
 using Zelk::Strings::format;
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t LCG_MULTIPLIER = 1103515245u;
 constexpr std::uint32_t LCG_INCREMENT = 12345u;
@@ -27,8 +29,10 @@ std::uint32_t advance(std::uint32_t state, std::uint32_t steps)
     std::uint32_t increment = LCG_INCREMENT;
     std::uint32_t total_multiplier = 1;
     std::uint32_t total_increment = 0;
-    while (steps != 0) {
-        if (steps & 1u) {
+    while (steps != 0)
+    {
+        if (steps & 1u)
+        {
             total_multiplier *= multiplier;
             total_increment = total_increment * multiplier + increment;
         }
@@ -100,7 +104,7 @@ std::uint8_t* destination_pixel(DisplayBitmap& destination, int x, int y)
     return reinterpret_cast<std::uint8_t*>(destination.get_row(y) + x);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Noise
@@ -116,13 +120,15 @@ void DitherNoise::seek(int x, int y)
     m_y = y;
     const int tile_x = floor_to_tile(x);
     const int tile_y = floor_to_tile(y);
-    const std::uint32_t seed = (702395077u * static_cast<std::uint32_t>(tile_x)) ^ (915488749u * static_cast<std::uint32_t>(tile_y));
+    const std::uint32_t seed =
+        (702395077u * static_cast<std::uint32_t>(tile_x)) ^ (915488749u * static_cast<std::uint32_t>(tile_y));
     m_state = advance(seed, 8u * static_cast<std::uint32_t>((x - tile_x) + 16 * (y - tile_y)));
 }
 
 void DitherNoise::next(double (&numbers)[4])
 {
-    for (double& number : numbers) {
+    for (double& number : numbers)
+    {
         const std::uint32_t first = step(m_state);
         const std::uint32_t second = step(first);
         m_state = second;
@@ -135,13 +141,20 @@ void DitherNoise::next(double (&numbers)[4])
 
 double dither_amplitude(int channel_format)
 {
-    switch (channel_format) {
-    case ChannelInfo::U15: return 0.0038910510493259803;
-    case ChannelInfo::U16: return 0.003906309605554284;
-    case ChannelInfo::F16: return 1.0 / 255.0 - 1.0 / 1024.0;
-    case ChannelInfo::F32: return 0.0039214494181614296;
-    case ChannelInfo::F64: return 0.003921568627450758;
-    default: return 0.0;
+    switch (channel_format)
+    {
+    case ChannelInfo::U15:
+        return 0.0038910510493259803;
+    case ChannelInfo::U16:
+        return 0.003906309605554284;
+    case ChannelInfo::F16:
+        return 1.0 / 255.0 - 1.0 / 1024.0;
+    case ChannelInfo::F32:
+        return 0.0039214494181614296;
+    case ChannelInfo::F64:
+        return 0.003921568627450758;
+    default:
+        return 0.0;
     }
 }
 
@@ -163,16 +176,19 @@ void blend_over_checkerboard(DisplayBitmap& destination, const IntRect& rect, co
     constexpr int source_format = format_of<SourceBitmap>();
     const bool noisy = dither && source_format != ChannelInfo::U8;
     const double amplitude = dither_amplitude(source_format);
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
         const int row = source_point.y + (y - rect.top);
         const int image_y = image_point.y + (y - rect.top);
         const auto* pixel = source.get_row(row) + source_point.x;
         DitherNoise noise(image_point.x, image_y);
-        for (int x = rect.left; x < rect.right; ++x, ++pixel) {
+        for (int x = rect.left; x < rect.right; ++x, ++pixel)
+        {
             double channels[4];
             for (int c = 0; c < 4; ++c)
                 channels[c] = value_of<source_format>(pixel->channels[c]);
-            if (noisy) {
+            if (noisy)
+            {
                 double numbers[4];
                 noise.next(numbers);
                 for (int c = 0; c < 4; ++c)
@@ -180,10 +196,13 @@ void blend_over_checkerboard(DisplayBitmap& destination, const IntRect& rect, co
             }
             std::uint8_t* out = destination_pixel(destination, x, y);
             const double alpha = channels[3];
-            if (alpha >= 1.0) {
+            if (alpha >= 1.0)
+            {
                 for (int c = 0; c < 3; ++c)
                     out[c] = to_byte(limit(channels[c]));
-            } else {
+            }
+            else
+            {
                 const double a = alpha > 0.0 ? alpha : 0.0;
                 const int image_x = image_point.x + (x - rect.left);
                 const double shade = odd_cell(image_x, image_y, checker) ? 0.8 : 1.0;
@@ -203,12 +222,15 @@ void convert_grey_gamma(DisplayBitmap& destination, const IntRect& rect, const S
     constexpr int source_format = format_of<SourceBitmap>();
     const bool raise = std::abs(target_gamma - source_gamma) > 1e-6;
     const double exponent = source_gamma / target_gamma;
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
         const auto* pixel = source.get_row(source_point.y + (y - rect.top)) + source_point.x;
-        for (int x = rect.left; x < rect.right; ++x, ++pixel) {
-            double grey = limit((value_of<source_format>(pixel->channels[0]) + value_of<source_format>(pixel->channels[1]) +
-                                 value_of<source_format>(pixel->channels[2])) *
-                                value_of<source_format>(pixel->channels[3]) / 3.0);
+        for (int x = rect.left; x < rect.right; ++x, ++pixel)
+        {
+            double grey =
+                limit((value_of<source_format>(pixel->channels[0]) + value_of<source_format>(pixel->channels[1]) +
+                       value_of<source_format>(pixel->channels[2])) *
+                      value_of<source_format>(pixel->channels[3]) / 3.0);
             if (raise)
                 grey = std::pow(grey, exponent);
             std::uint8_t* out = destination_pixel(destination, x, y);
@@ -222,11 +244,14 @@ template <class SourceBitmap>
 void copy_opaque(DisplayBitmap& destination, const IntRect& rect, const SourceBitmap& source, IntPoint source_point)
 {
     constexpr int source_format = format_of<SourceBitmap>();
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
         const auto* pixel = source.get_row(source_point.y + (y - rect.top)) + source_point.x;
-        for (int x = rect.left; x < rect.right; ++x, ++pixel) {
+        for (int x = rect.left; x < rect.right; ++x, ++pixel)
+        {
             std::uint8_t* out = destination_pixel(destination, x, y);
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 const auto v = pixel->channels[c];
                 if constexpr (source_format == ChannelInfo::U8)
                     out[c] = v;
@@ -246,13 +271,19 @@ template <class SourceBitmap>
 void convert(DisplayBitmap& destination, const IntRect& rect, const SourceBitmap& source, IntPoint source_point,
              IntPoint image_point, int fetch_mode, CheckerSize checker, bool dither, double gamma)
 {
-    switch (fetch_mode) {
+    switch (fetch_mode)
+    {
     case FETCH_CHECKERBOARD:
         blend_over_checkerboard(destination, rect, source, source_point, image_point, checker, dither);
         break;
-    case FETCH_OPAQUE: copy_opaque(destination, rect, source, source_point); break;
-    case FETCH_GREY: convert_grey_gamma(destination, rect, source, source_point, 1.0, gamma); break;
-    default: throw Zelk::ArgumentError(format(L"Invalid bitmap fetch mode %i.", fetch_mode));
+    case FETCH_OPAQUE:
+        copy_opaque(destination, rect, source, source_point);
+        break;
+    case FETCH_GREY:
+        convert_grey_gamma(destination, rect, source, source_point, 1.0, gamma);
+        break;
+    default:
+        throw Zelk::ArgumentError(format(L"Invalid bitmap fetch mode %i.", fetch_mode));
     }
 }
 
@@ -262,16 +293,20 @@ void fill(DisplayBitmap& destination, const IntRect& rect, IntPoint image_point,
     std::uint8_t light[3];
     std::uint8_t dark[3];
     bool solid = true;
-    switch (fetch_mode) {
-    case FETCH_CHECKERBOARD: {
-        if (color[3] >= 1.0) {
+    switch (fetch_mode)
+    {
+    case FETCH_CHECKERBOARD:
+    {
+        if (color[3] >= 1.0)
+        {
             for (int c = 0; c < 3; ++c)
                 light[c] = to_byte(limit(color[c]));
             break;
         }
         solid = false;
         const double a = color[3] > 0.0 ? color[3] : 0.0;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3; ++c)
+        {
             light[c] = to_byte(limit(color[c]) * a + (1.0 - a));
             dark[c] = to_byte(limit(color[c]) * a + 0.8 * (1.0 - a));
         }
@@ -281,18 +316,22 @@ void fill(DisplayBitmap& destination, const IntRect& rect, IntPoint image_point,
         for (int c = 0; c < 3; ++c)
             light[c] = unit_to_byte(color[c]);
         break;
-    case FETCH_GREY: {
+    case FETCH_GREY:
+    {
         double sum = 0.0;
         for (int c = 0; c < 3; ++c)
             sum += std::copysign(std::pow(std::abs(color[c]), gamma), color[c]);
         light[0] = light[1] = light[2] = unit_to_byte(sum * color[3] / 3.0);
         break;
     }
-    default: throw Zelk::ArgumentError(format(L"Invalid fill fetch mode %i.", fetch_mode));
+    default:
+        throw Zelk::ArgumentError(format(L"Invalid fill fetch mode %i.", fetch_mode));
     }
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
         const int image_y = image_point.y + (y - rect.top);
-        for (int x = rect.left; x < rect.right; ++x) {
+        for (int x = rect.left; x < rect.right; ++x)
+        {
             const std::uint8_t* chosen =
                 solid || !odd_cell(image_point.x + (x - rect.left), image_y, checker) ? light : dark;
             std::uint8_t* out = destination_pixel(destination, x, y);
@@ -317,7 +356,8 @@ void replicate_squares(Bitmap& block, IntPoint origin, int step)
     std::vector<int> columns(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[static_cast<std::size_t>(x)] = first_inside(x, origin.x);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         const int source_row = first_inside(y, origin.y);
         auto* row = block.get_row(y);
         const auto* source = block.get_row(source_row);
@@ -328,12 +368,14 @@ void replicate_squares(Bitmap& block, IntPoint origin, int step)
 
 void mix_pixel(std::uint8_t* destination, const std::uint8_t* source, bool& first)
 {
-    if (first) {
+    if (first)
+    {
         std::memcpy(destination, source, 4);
         first = false;
         return;
     }
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3; ++c)
+    {
         const float d = destination[c];
         const float mixed = d + (static_cast<float>(source[c]) - d) * 0.5f;
         destination[c] = static_cast<std::uint8_t>(std::nearbyint(mixed));
@@ -360,7 +402,7 @@ CheckerSize checker_for_period(int period_width, int period_height)
     template void convert_grey_gamma<Type>(DisplayBitmap&, const IntRect&, const Type&, IntPoint, double, double); \
     template void copy_opaque<Type>(DisplayBitmap&, const IntRect&, const Type&, IntPoint);                        \
     template void convert<Type>(DisplayBitmap&, const IntRect&, const Type&, IntPoint, IntPoint, int, CheckerSize, \
-                                bool, double);                                                                      \
+                                bool, double);                                                                     \
     template void replicate_squares<Type>(Type&, IntPoint, int);
 
 PARVANE_PREVIEW_SOURCE(Zelk::Graphics::BitmapRGBA_U8)
@@ -372,4 +414,4 @@ PARVANE_PREVIEW_SOURCE(Zelk::Graphics::BitmapRGBA_F64)
 
 #undef PARVANE_PREVIEW_SOURCE
 
-}  // namespace Controls::PreviewPixels
+} // namespace Controls::PreviewPixels

@@ -14,13 +14,15 @@
 
 #include <cstdint>
 
-namespace Controls::PreviewPixels {
+namespace Controls::PreviewPixels
+{
 
 using DisplayBitmap = Zelk::Graphics::BitmapRGBA_U8;
 using Zelk::Graphics::IntPoint;
 using Zelk::Graphics::IntRect;
 
-enum FetchMode : int {
+enum FetchMode : int
+{
     FETCH_CHECKERBOARD = 0,
     FETCH_OPAQUE = 1,
     FETCH_GREY = 2,
@@ -95,4 +97,4 @@ void mix_pixel(std::uint8_t* destination, const std::uint8_t* source, bool& firs
 // The checkerboard cell that spans a tile period with an even number of cells close to 8.
 CheckerSize checker_for_period(int period_width, int period_height);
 
-}  // namespace Controls::PreviewPixels
+} // namespace Controls::PreviewPixels

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class PreviewShadowTables
 {
@@ -42,4 +43,4 @@ private:
     std::array<Level, 10> m_levels;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace Controls {
+namespace Controls
+{
 
 bool PreviewZoom::is_factor(int zoom)
 {
@@ -56,7 +57,8 @@ int PreviewZoom::step_out(int zoom, int min_zoom)
 int PreviewZoom::min_zoom_for(int width, int height)
 {
     int minimum = 1;
-    for (int level = 1; level <= MAX_REDUCED_LEVEL; ++level) {
+    for (int level = 1; level <= MAX_REDUCED_LEVEL; ++level)
+    {
         if (width < MIN_LEVEL_SIDE || height < MIN_LEVEL_SIDE)
             break;
         reduce(width, height);
@@ -71,7 +73,8 @@ int PreviewZoom::fit(int view_width, int view_height, int bar, int image_width, 
     int zoom = max_zoom;
     if (zoom == min_zoom)
         return zoom;
-    for (;;) {
+    for (;;)
+    {
         const int width = zoomed(image_width, zoom);
         const int height = zoomed(image_height, zoom);
         const bool horizontal_bar = width + margins_x > view_width;
@@ -84,4 +87,4 @@ int PreviewZoom::fit(int view_width, int view_height, int bar, int image_width, 
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

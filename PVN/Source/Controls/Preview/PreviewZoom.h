@@ -8,7 +8,8 @@
 #include <array>
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class PreviewZoom
 {
@@ -47,4 +48,4 @@ public:
                    int margins_y, int min_zoom, int max_zoom);
 };
 
-}  // namespace Controls
+} // namespace Controls

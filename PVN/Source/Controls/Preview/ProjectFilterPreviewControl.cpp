@@ -43,12 +43,10 @@ void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
 
 ProjectFilterPreviewControl::ProjectFilterPreviewControl(Control* parent) : CustomDrawControl(parent, 0)
 {
-    construct_or_release(
-        [&]
-        {
-            create_view(false, false);
-            set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
-        });
+    construct_or_release([&] {
+        create_view(false, false);
+        set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
+    });
 }
 
 ProjectFilterPreviewControl::~ProjectFilterPreviewControl()

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 struct RenderedBlock
 {
@@ -25,4 +26,4 @@ struct RenderedBlock
     int pixel_step = 1;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class RenderedBlockSource
 {
@@ -22,4 +23,4 @@ public:
     virtual void release_read_target() = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

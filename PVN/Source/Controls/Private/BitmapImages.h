@@ -5,7 +5,8 @@
 
 #include <QImage>
 
-namespace Controls {
+namespace Controls
+{
 
 // The whole picture, premultiplied when the wrapper has alpha.
 QImage create_image(const BitmapWrapper& wrapper);
@@ -14,4 +15,4 @@ QImage create_image(const BitmapWrapper& wrapper);
 // "::CGImageCreateWithImageInRect" when nothing is left.
 QImage cut_image(const BitmapWrapper& wrapper, const Zelk::Graphics::IntRect& pixels, bool masked);
 
-}  // namespace Controls
+} // namespace Controls

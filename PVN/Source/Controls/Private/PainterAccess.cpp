@@ -3,7 +3,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 Zelk::QtPlatform::QtPainterContext& painter_context_of(Zelk::GraphicsContext& context)
 {
@@ -19,7 +20,7 @@ QPainter& painter_of(Zelk::GraphicsContext& context)
     return painter_context_of(context).get_painter();
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils
 
 #include <QPaintDevice>
 #include <QPainterPath>
@@ -28,9 +29,11 @@ QPainter& painter_of(Zelk::GraphicsContext& context)
 
 #include <cmath>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 // The device's size in device-independent units and its pixel ratio.
 QSizeF device_size(const QPaintDevice& device, double& ratio)
@@ -43,7 +46,7 @@ QSizeF device_size(const QPaintDevice& device, double& ratio)
     return QSizeF(device.width(), device.height());
 }
 
-}  // namespace
+} // namespace
 
 TransparencyLayer::TransparencyLayer(Zelk::GraphicsContext& target, double alpha, const Zelk::NativeRect& bounds)
     : m_target(painter_of(target)), m_alpha(alpha)
@@ -86,4 +89,4 @@ Zelk::GraphicsContext& TransparencyLayer::context()
     return *m_context;
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

@@ -6,7 +6,8 @@
 
 class QPainter;
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 // Zelk::ArgumentError "The graphics context %p is not a painter context." for any other context.
 Zelk::QtPlatform::QtPainterContext& painter_context_of(Zelk::GraphicsContext& context);
@@ -26,13 +27,14 @@ private:
     Zelk::GraphicsContext& m_context;
 };
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils
 
 #include <QImage>
 
 #include <memory>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
 // A transparency layer: what is drawn into the layer's context is composited onto the target
 // with the alpha when the layer ends (also when an exception passes), so overlapping parts are
@@ -56,4 +58,4 @@ private:
     std::unique_ptr<Zelk::QtPlatform::QtPainterContext> m_context;
 };
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

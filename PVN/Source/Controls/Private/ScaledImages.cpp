@@ -5,9 +5,11 @@
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/File.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The picture at the scale; nothing when that scale has no file of its own.
 std::optional<QImage> read_image(const std::wstring& path, int scale)
@@ -23,7 +25,7 @@ std::optional<QImage> read_image(const std::wstring& path, int scale)
     return create_image(picture);
 }
 
-}  // namespace
+} // namespace
 
 ScaledImages read_scaled_images(const std::wstring& path)
 {
@@ -33,4 +35,4 @@ ScaledImages read_scaled_images(const std::wstring& path)
     return images;
 }
 
-}  // namespace Controls
+} // namespace Controls

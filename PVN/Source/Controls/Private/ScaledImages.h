@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 struct ScaledImages
 {
@@ -19,4 +20,4 @@ struct ScaledImages
 // file fails in the file and picture readers.
 ScaledImages read_scaled_images(const std::wstring& path);
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,7 +2,8 @@
 
 #include "Controls/CursorWrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 ActiveCheckBox::ActiveCheckBox(Control* parent, bool hand_cursor)
     : CustomDrawControl(parent, 0), m_pictures(2, L"ActiveCheckBox"), m_hand_cursor(hand_cursor)
@@ -111,4 +112,4 @@ bool ActiveCheckBox::on_render(Zelk::GraphicsContext& context, const Region& upd
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class ActiveCheckBox : public CustomDrawControl
 {
@@ -51,4 +52,4 @@ private:
     std::uint32_t m_pressed_button = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,7 +2,8 @@
 
 #include "Controls/CursorWrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 ActiveImage::ActiveImage(Control* parent, bool hand_cursor)
     : CustomDrawControl(parent, 0), m_pictures(4, L"ActiveImage"), m_hand_cursor(hand_cursor)
@@ -77,7 +78,8 @@ void ActiveImage::set_stretched(bool stretched)
 
 void ActiveImage::on_mouse_enter(MouseEvent& event)
 {
-    if (m_state != ACTIVE_IMAGE_HELD) {
+    if (m_state != ACTIVE_IMAGE_HELD)
+    {
         if (m_pressed_button == 1)
             change_state(ACTIVE_IMAGE_PRESSED);
         else if (m_pressed_button == 0)
@@ -101,7 +103,8 @@ void ActiveImage::on_mouse_leave(MouseEvent& event)
 
 void ActiveImage::on_mouse_down(MouseEvent& event)
 {
-    if (m_pressed_button == 0) {
+    if (m_pressed_button == 0)
+    {
         m_pressed_button = event.button;
         if (m_state == ACTIVE_IMAGE_NORMAL || m_state == ACTIVE_IMAGE_HOVERED)
             change_state(ACTIVE_IMAGE_PRESSED);
@@ -111,12 +114,16 @@ void ActiveImage::on_mouse_down(MouseEvent& event)
 
 void ActiveImage::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == m_pressed_button && m_pressed_button != 0) {
+    if (event.button == m_pressed_button && m_pressed_button != 0)
+    {
         m_pressed_button = 0;
-        if (m_state != ACTIVE_IMAGE_HELD) {
+        if (m_state != ACTIVE_IMAGE_HELD)
+        {
             change_state(ACTIVE_IMAGE_HOVERED);
             const ControlRect bounds = get_bounds();
-            if (event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() && event.point.y < bounds.height()) {
+            if (event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() &&
+                event.point.y < bounds.height())
+            {
                 ControlNotificationEventArgs arguments(this);
                 click_event.raise(arguments);
             }
@@ -131,4 +138,4 @@ bool ActiveImage::on_render(Zelk::GraphicsContext& context, const Region& update
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
-enum ActiveImageState : std::int32_t {
+enum ActiveImageState : std::int32_t
+{
     ACTIVE_IMAGE_NORMAL = 0,
     ACTIVE_IMAGE_PRESSED = 1,
     // A state the owner sets; the mouse does not change it.
@@ -58,4 +60,4 @@ private:
     std::uint32_t m_pressed_button = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

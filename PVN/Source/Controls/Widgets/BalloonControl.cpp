@@ -7,9 +7,11 @@
 
 #include "Zelk_Core/Exception.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t COLOR_BALLOON = 2001;
 constexpr std::uint32_t COLOR_BALLOON_TEXT = 1002;
@@ -19,7 +21,7 @@ Zelk::Graphics::Rect to_rect(const ControlRect& rect)
     return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-}  // namespace
+} // namespace
 
 BalloonControl::BalloonControl(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -32,9 +34,12 @@ BalloonControl::BalloonControl(Control* parent) : CustomDrawControl(parent, 0)
 BalloonControl::~BalloonControl()
 {
     prepare_destruction();
-    try {
+    try
+    {
         drop_timer();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A destructor does not throw; the timer goes with the balloon either way.
     }
 }
@@ -97,7 +102,8 @@ void BalloonControl::on_timer(TimerEventArgs& arguments)
 
 void BalloonControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         ControlNotificationEventArgs notification(this);
         m_on_click.raise(notification);
     }
@@ -117,7 +123,8 @@ ControlRect BalloonControl::get_message_rect(double width, double font_size)
 bool BalloonControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const Region region = get_clip_region();
-    if (!region.is_empty()) {
+    if (!region.is_empty())
+    {
         Utils::fill_region_syscolor(context, region, COLOR_BALLOON);
         Utils::frame_region(context, region, Utils::blend_system_colors(COLOR_BALLOON, COLOR_BALLOON_TEXT, 50), 1);
     }
@@ -138,4 +145,4 @@ bool BalloonControl::on_render(Zelk::GraphicsContext& context, const Region&)
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class BalloonControl : public CustomDrawControl
 {
@@ -58,4 +59,4 @@ private:
     std::unique_ptr<TimerWrapper> m_timer;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
 
-namespace Controls {
+namespace Controls
+{
 
 Bevel::Bevel(Control* parent, std::int32_t style) : CustomDrawControl(parent, 0), m_style(style)
 {
@@ -32,14 +33,17 @@ bool Bevel::on_render(Zelk::GraphicsContext& context, const Region&)
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();
-    if (is_horizontal()) {
+    if (is_horizontal())
+    {
         Utils::fill_rect_syscolor(context, {0, 0, w, d}, 5);
         Utils::fill_rect_syscolor(context, {0, d, w, 2 * d}, 7);
-    } else {
+    }
+    else
+    {
         Utils::fill_rect_syscolor(context, {0, 0, d, h}, 5);
         Utils::fill_rect_syscolor(context, {d, 0, 2 * d, h}, 7);
     }
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class Bevel : public CustomDrawControl
 {
@@ -26,4 +27,4 @@ private:
     std::int32_t m_style;
 };
 
-}  // namespace Controls
+} // namespace Controls

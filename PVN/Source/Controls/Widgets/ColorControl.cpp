@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr double FOCUS_HIGHLIGHT = 1.75;
 constexpr double CELL_SIZE = 6;
@@ -47,7 +49,7 @@ bool in_range(const RealColor& color)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ColorControl::ColorControl(Control* parent, bool alpha_allowed, bool hdr_allowed)
     : CustomDrawControl(parent, 1), m_alpha_allowed(alpha_allowed), m_hdr_allowed(hdr_allowed)
@@ -95,7 +97,8 @@ void ColorControl::dirty()
 void ColorControl::set_color(const RealColor& color)
 {
     RealColor applied = color;
-    if (!m_hdr_allowed) {
+    if (!m_hdr_allowed)
+    {
         applied.red = clamp_component(applied.red);
         applied.green = clamp_component(applied.green);
         applied.blue = clamp_component(applied.blue);
@@ -162,7 +165,8 @@ void ColorControl::on_mouse_down(MouseEvent& event)
 
 void ColorControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
         event.set_handled();
@@ -172,7 +176,8 @@ void ColorControl::on_mouse_up(MouseEvent& event)
 
 void ColorControl::on_key_down(KeyboardEvent& event)
 {
-    if (event.key == 32) {
+    if (event.key == 32)
+    {
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
         event.set_handled();
@@ -208,7 +213,8 @@ void ColorControl::on_enabled_changed(bool)
 
 void ColorControl::on_context_menu(const Zelk::NativePoint& screen_point)
 {
-    if (m_context_menu_event.get_handler() != nullptr) {
+    if (m_context_menu_event.get_handler() != nullptr)
+    {
         CustomDrawControl::on_context_menu(screen_point);
         return;
     }
@@ -221,7 +227,8 @@ void ColorControl::on_context_menu(const Zelk::NativePoint& screen_point)
     const MenuItem* chosen = menu.popup(at.x, at.y);
     if (chosen == nullptr)
         return;
-    if (chosen->get_identifier() == 1) {
+    if (chosen->get_identifier() == 1)
+    {
         set_clipboard_color(m_color);
         return;
     }
@@ -245,14 +252,15 @@ void ColorControl::render_swatch()
     m_swatch.create({w, h}, static_cast<unsigned>(scale));
     const RGBColor background = Utils::get_system_color(1);
     const RGBColor border = Utils::get_system_color(1000);
-    if (!is_enabled()) {
+    if (!is_enabled())
+    {
         auto& bitmap = m_swatch.get_bitmap();
         Utils::fill_bitmap_rect(bitmap, {0, 0, bitmap.get_width(), bitmap.get_height()},
                                 Utils::make_pixel(background.red, background.green, background.blue, 0));
-        Utils::blend_rect_outline(bitmap,
-                                  {0, 0, Zelk::Math::to_int32_saturated((w - 1) * scale),
-                                   Zelk::Math::to_int32_saturated((h - 1) * scale)},
-                                  {border.red / 255.0, border.green / 255.0, border.blue / 255.0, 1.0}, 0.2);
+        Utils::blend_rect_outline(
+            bitmap,
+            {0, 0, Zelk::Math::to_int32_saturated((w - 1) * scale), Zelk::Math::to_int32_saturated((h - 1) * scale)},
+            {border.red / 255.0, border.green / 255.0, border.blue / 255.0, 1.0}, 0.2);
         return;
     }
     const double level = m_highlight_level * (is_focused() ? FOCUS_HIGHLIGHT : 1.0);
@@ -264,7 +272,8 @@ void ColorControl::render_swatch()
 
 bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (m_swatch_dirty || !m_swatch.is_initialized()) {
+    if (m_swatch_dirty || !m_swatch.is_initialized())
+    {
         render_swatch();
         m_swatch_dirty = false;
     }
@@ -275,10 +284,11 @@ bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void ColorControl::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused() && is_enabled()) {
+    if (is_focused() && is_enabled())
+    {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 #include "Controls/CustomControl.h"
 #include "Controls/Widgets/ColorSwatches.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ColorControl : public CustomDrawControl
 {
@@ -82,4 +83,4 @@ private:
     Utils::SwatchMarkers m_markers;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,16 +8,18 @@
 
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 bool same_bytes(const RealColor& a, const RealColor& b)
 {
     return std::memcmp(&a, &b, sizeof(RealColor)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 ColorMapControl::ColorMapControl(Control* parent, const Utils::SwatchMarkers& swatch_parameters)
     : MappableControl(parent)
@@ -78,7 +80,8 @@ void ColorMapControl::set_focus_order(std::uint32_t number)
 {
     if (m_preview == nullptr || m_swatch == nullptr)
         return;
-    if (number == 0) {
+    if (number == 0)
+    {
         m_preview->set_focus_order(0);
         m_swatch->set_focus_order(0);
         return;
@@ -105,17 +108,22 @@ void ColorMapControl::update_controls()
     arrange_controls();
     // The focus number moves with the part shown; the old holder gives it up first, as a form
     // keeps one control per number.
-    if (has_image()) {
+    if (has_image())
+    {
         const std::uint32_t number = m_swatch->get_focus_order();
-        if (number != 0) {
+        if (number != 0)
+        {
             m_swatch->set_focus_order(0);
             m_preview->set_focus_order(number);
         }
         m_preview->set_visible(true);
         m_swatch->set_visible(false);
-    } else {
+    }
+    else
+    {
         const std::uint32_t number = m_preview->get_focus_order();
-        if (number != 0) {
+        if (number != 0)
+        {
             m_preview->set_focus_order(0);
             m_swatch->set_focus_order(number);
         }
@@ -185,7 +193,8 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
     Zelk::ReleaseGuard guard(menu);
     menu.add_item(L"Copy Color", 1);
     menu.add_item(L"Paste Color", 2)->set_enabled(!ColorControl::is_clipboard_empty());
-    if (is_external_images_mode()) {
+    if (is_external_images_mode())
+    {
         menu.add_separator();
         menu.add_item(L"Paste Image", 3)->set_enabled(!is_clipboard_empty());
     }
@@ -194,11 +203,13 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
     const MenuItem* chosen = menu.popup(at.x, at.y);
     if (chosen == nullptr)
         return;
-    switch (chosen->get_identifier()) {
+    switch (chosen->get_identifier())
+    {
     case 1:
         ColorControl::set_clipboard_color(m_swatch->get_color());
         break;
-    case 2: {
+    case 2:
+    {
         const RealColor pasted = ColorControl::get_clipboard_color();
         if (same_bytes(pasted, m_swatch->get_color()))
             return;
@@ -216,4 +227,4 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class ColorMapControl : public MappableControl, public virtual Zelk::Features::NonCopyable
 {
@@ -49,4 +50,4 @@ private:
     ColorControl* m_swatch = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

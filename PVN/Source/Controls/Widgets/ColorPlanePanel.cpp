@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 std::uint8_t unit_byte(double value)
 {
@@ -30,7 +32,7 @@ double spread(int index, int count)
     return double(index - 1) / double(count - 2);
 }
 
-}  // namespace
+} // namespace
 
 ColorPlanePanel::ColorPlanePanel(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -143,24 +145,27 @@ void ColorPlanePanel::render_plane()
     double base[3], alpha = 0;
     Zelk::Graphics::hsb_to_rgb(m_hue, 1, magnitude, base[0], base[1], base[2], alpha);
     std::vector<double> row(std::size_t(w) * 3);
-    for (int i = 0; i < w; ++i) {
+    for (int i = 0; i < w; ++i)
+    {
         const double t = spread(i, w);
         for (int c = 0; c < 3; ++c)
             row[std::size_t(i) * 3 + std::size_t(c)] = magnitude + (base[c] - magnitude) * t;
     }
-    for (int j = 0; j < h; ++j) {
+    for (int j = 0; j < h; ++j)
+    {
         const double s = spread(j, h);
         const double f = m_range > 0 ? s : 1 - s;
         std::uint8_t* pixel = bitmap.get_row_data(j);
-        for (int i = 0; i < w; ++i, pixel += 4) {
+        for (int i = 0; i < w; ++i, pixel += 4)
+        {
             for (int c = 0; c < 3; ++c)
                 pixel[c] = unit_byte(row[std::size_t(i) * 3 + std::size_t(c)] * (1 - f));
             pixel[3] = 0;
         }
     }
     const RGBColor text = Utils::get_system_color(1000);
-    Utils::blend_rect_outline(bitmap, {0, 0, w - 1, h - 1}, {text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0},
-                              0.6);
+    Utils::blend_rect_outline(bitmap, {0, 0, w - 1, h - 1},
+                              {text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0}, 0.6);
     m_plane_dirty = false;
 }
 
@@ -187,11 +192,14 @@ bool ColorPlanePanel::on_render(Zelk::GraphicsContext& context, const Region&)
     for (double c : rgb)
         sum += std::isnan(c) ? 0.0 : std::clamp(c, 0.0, 1.0);
     const std::uint32_t marker = sum / 3 > 0.7 ? Utils::make_pixel(0, 0, 0, 0) : Utils::make_pixel(255, 255, 255, 0);
-    const double corners[8][2] = {{-c5, -c2}, {-c5, c2}, {-c2, c5}, {c2, c5}, {c5, c2}, {c5, -c2}, {c2, -c5}, {-c2, -c5}};
-    for (int i = 0; i < 8; ++i) {
+    const double corners[8][2] = {{-c5, -c2}, {-c5, c2}, {-c2, c5}, {c2, c5},
+                                  {c5, c2},   {c5, -c2}, {c2, -c5}, {-c2, -c5}};
+    for (int i = 0; i < 8; ++i)
+    {
         const double* a = corners[i];
         const double* b = corners[(i + 1) % 8];
-        Utils::draw_scaled_opaque_line(m_composition.get_bitmap(), {x + a[0], y + a[1]}, {x + b[0], y + b[1]}, marker, false);
+        Utils::draw_scaled_opaque_line(m_composition.get_bitmap(), {x + a[0], y + a[1]}, {x + b[0], y + b[1]}, marker,
+                                       false);
     }
     m_composition.draw(context, {0, 0, w, h}, {0, 0});
     return true;
@@ -199,11 +207,13 @@ bool ColorPlanePanel::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void ColorPlanePanel::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         const ControlRect bounds = get_bounds();
         const double w = bounds.width(), h = bounds.height();
         const double x = event.point.x, y = event.point.y;
-        if (x >= 1 && y >= 1 && x < w - 1 && y < h - 1) {
+        if (x >= 1 && y >= 1 && x < w - 1 && y < h - 1)
+        {
             const double t = (y - 1) / (h - 2);
             set_saturation_and_brightness((x - 1) / (w - 2), m_range > 0 ? (1 - t) * m_range : t * m_range);
         }
@@ -214,7 +224,8 @@ void ColorPlanePanel::on_mouse_down(MouseEvent& event)
 
 void ColorPlanePanel::on_mouse_move(MouseEvent& event)
 {
-    if (event.is_left_button_down() && m_dragging) {
+    if (event.is_left_button_down() && m_dragging)
+    {
         const ControlRect bounds = get_bounds();
         const double w = bounds.width(), h = bounds.height();
         const double x = event.point.x, y = event.point.y;
@@ -240,4 +251,4 @@ void ColorPlanePanel::on_bounds_changed(ResizeMoveEvent& event)
     CustomDrawControl::on_bounds_changed(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

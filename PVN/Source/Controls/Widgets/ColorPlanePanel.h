@@ -7,7 +7,8 @@
 #include "Controls/BitmapWrapper.h"
 #include "Controls/CustomControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ColorPlanePanel : public CustomDrawControl
 {
@@ -57,4 +58,4 @@ private:
     bool m_dragging = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

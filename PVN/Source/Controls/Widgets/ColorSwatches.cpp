@@ -10,9 +10,11 @@
 #include <cstring>
 #include <vector>
 
-namespace Controls::Utils {
+namespace Controls::Utils
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Graphics::IntRect;
 
@@ -73,9 +75,9 @@ IntRect checked_pixels(const BitmapWrapper& wrapper, const Zelk::Graphics::Rect&
     const IntRect p = Zelk::Graphics::scale_rect_to_pixels(rect, static_cast<float>(bitmap.get_display_scale()));
     if (p.left < 0 || p.top < 0 || p.right > bitmap.get_width() || p.bottom > bitmap.get_height() || p.right < p.left ||
         p.bottom < p.top)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Rectangle (%i;%i %i;%i) does not fit bitmap with size (%i;%i).",
-                                                        p.left, p.top, p.right, p.bottom, bitmap.get_width(),
-                                                        bitmap.get_height()));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Rectangle (%i;%i %i;%i) does not fit bitmap with size (%i;%i).", p.left, p.top,
+                                  p.right, p.bottom, bitmap.get_width(), bitmap.get_height()));
     return p;
 }
 
@@ -103,7 +105,7 @@ void draw_marker(BitmapWrapper& wrapper, const MaskedBitmap* marker, int x, int 
         marker->draw_at(wrapper.get_bitmap(), {x, y}, 0);
 }
 
-}  // namespace
+} // namespace
 
 void draw_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, const Zelk::Graphics::Rect& rect,
                        RGBColor background, RGBColor border, double level, Zelk::Graphics::UserInt cell_size)
@@ -115,10 +117,14 @@ void draw_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, const
     const int height = p.bottom - p.top;
     const Bytes bytes = bytes_of(color.red, color.green, color.blue);
     const std::uint32_t rim = rim_of(bytes, background, color.alpha);
-    if (width > 0 && height > 0) {
-        if (color.alpha == 1.0) {
+    if (width > 0 && height > 0)
+    {
+        if (color.alpha == 1.0)
+        {
             fill_bitmap_rect(bitmap, p, rim);
-        } else {
+        }
+        else
+        {
             const int white[3] = {255, 255, 255};
             const int grey[3] = {204, 204, 204};
             const std::uint32_t light = pixel_of(over(bytes, white, color.alpha));
@@ -127,8 +133,10 @@ void draw_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, const
             // Pattern a starts light, b dark; both switch at every cell edge.
             std::vector<std::uint32_t> a(std::size_t(width), rim), b(std::size_t(width), rim);
             std::uint32_t color_a = light, color_b = dark;
-            for (int j = 1; j < width - 1; ++j) {
-                if (j % z == 1) {
+            for (int j = 1; j < width - 1; ++j)
+            {
+                if (j % z == 1)
+                {
                     const bool even = (j / z) % 2 == 0;
                     color_a = even ? light : dark;
                     color_b = even ? dark : light;
@@ -138,9 +146,11 @@ void draw_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, const
             }
             const std::vector<std::uint32_t> rim_row(std::size_t(width), rim);
             const std::vector<std::uint32_t>* pattern = &a;
-            for (int k = 0; k < height; ++k) {
+            for (int k = 0; k < height; ++k)
+            {
                 const std::vector<std::uint32_t>* row = &rim_row;
-                if (k != 0 && k != height - 1) {
+                if (k != 0 && k != height - 1)
+                {
                     if (k % z == 1)
                         pattern = (k / z) % 2 == 0 ? &a : &b;
                     row = pattern;
@@ -173,7 +183,8 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
         if (std::fabs(c[i]) > std::fabs(m))
             m = c[i];
     double n[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         n[i] = m != 0 ? c[i] / m : 0.0;
         if (mixed)
             n[i] = std::fabs(n[i]);
@@ -181,12 +192,14 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
     const Bytes normalized = bytes_of(n[0], n[1], n[2]);
     const std::uint32_t rim = rim_of(normalized, background, color.alpha);
 
-    if (width > 0 && height > 0) {
+    if (width > 0 && height > 0)
+    {
         const int mid = x0 + width / 2;
         IntRect left{x0 + 1, y0 + 1, mid, y1 - 1};
         IntRect right{mid, y0 + 1, x1 - 1, y1 - 1};
         const RealColor inner = mixed ? RealColor{0.5, 0.5, 0.5, 1.0} : RealColor{c[0], c[1], c[2], 1.0};
-        if (mixed && std::fabs(m) > 1) {
+        if (mixed && std::fabs(m) > 1)
+        {
             const double d = std::min({n[0], n[1], n[2]});
             const double k = (1 - d) / (std::fabs(m) - d);
             left.right = (x0 + 1) + static_cast<int>(std::max(std::floor((mid - (x0 + 1)) * k), 2.0));
@@ -200,17 +213,20 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
 
         const double alpha = color.alpha;
         const int z = cell_pixels(wrapper, cell_size);
-        for (int k = 1; k <= height - 2; ++k) {
+        for (int k = 1; k <= height - 2; ++k)
+        {
             std::uint32_t* row = row_at(bitmap, y0 + k, x0);
             row[0] = rim;
             row[width - 1] = rim;
             if (alpha == 1.0)
                 continue;
-            for (int u = 0; u <= width - 3; ++u) {
+            for (int u = 0; u <= width - 3; ++u)
+            {
                 std::uint8_t* pixel = reinterpret_cast<std::uint8_t*>(row + 1 + u);
                 const bool even = ((u / z) + ((k - 1) / z)) % 2 == 0;
                 const double base = even ? 1.0 : 0.8;
-                for (int i = 0; i < 3; ++i) {
+                for (int i = 0; i < 3; ++i)
+                {
                     const double v = pixel[i] / 255.0;
                     pixel[i] = byte_of(std::clamp((base - v) * (1 - alpha) + v, 0.0, 1.0) * 255.0);
                 }
@@ -234,15 +250,19 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
             draw_marker(wrapper, set[index], px, py);
             px += w2 + 1;
         };
-        if (mixed) {
+        if (mixed)
+        {
             lead(2);
             py -= 1;
             draw_marker(wrapper, set[0], px, py);
             py += h0 + 1;
             draw_marker(wrapper, set[1], px, py);
-        } else {
+        }
+        else
+        {
             double sum = 0;
-            for (double component : c) {
+            for (double component : c)
+            {
                 const double clamped = std::clamp(component, 0.0, 1.0);
                 sum += (0.9 - clamped) * (1 - alpha) + clamped;
             }
@@ -261,4 +281,4 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
     outline(wrapper, p, border, level);
 }
 
-}  // namespace Controls::Utils
+} // namespace Controls::Utils

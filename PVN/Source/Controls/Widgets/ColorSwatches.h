@@ -9,11 +9,13 @@
 #include "Controls/SystemColors.h"
 #include "Zelk_Graphics/UserInt.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class MaskedBitmap;
 
-namespace Utils {
+namespace Utils
+{
 
 // Marker pictures (not owned, each possibly null): six for scale 1, then six for scale 2. Within
 // a group: 0 over-range, 1 under-range, 2 leading marker (dark, for light swatches), then the
@@ -35,6 +37,6 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& color, const
                            RGBColor background, RGBColor border, const SwatchMarkers& markers, double level,
                            Zelk::Graphics::UserInt cell_size);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

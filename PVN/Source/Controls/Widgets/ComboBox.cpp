@@ -14,9 +14,11 @@
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
@@ -30,7 +32,7 @@ bool is_modifier_key(std::int32_t key)
     return key == KEY_CODE_COMMAND || key == KEY_CODE_OPTION;
 }
 
-}  // namespace
+} // namespace
 
 ComboBox::ComboBox(Control* parent, std::int32_t type, std::uint32_t style)
     : ChildControl(parent), m_type(type), m_combo_style(style)
@@ -38,15 +40,16 @@ ComboBox::ComboBox(Control* parent, std::int32_t type, std::uint32_t style)
     construct_or_release([&] {
         const std::wstring self = Zelk::describe_object(this);
         if (style == 2)
-            throw Zelk::ArgumentError(format(
-                L"ComboBox style %i (control '%ls') is not supported by the current control implementation.",
-                static_cast<int>(style), self.c_str()));
+            throw Zelk::ArgumentError(
+                format(L"ComboBox style %i (control '%ls') is not supported by the current control implementation.",
+                       static_cast<int>(style), self.c_str()));
         if (style > 2)
-            throw Zelk::ArgumentError(format(L"Invalid ComboBox style %i for control %ls.", static_cast<int>(style), self.c_str()));
+            throw Zelk::ArgumentError(
+                format(L"Invalid ComboBox style %i for control %ls.", static_cast<int>(style), self.c_str()));
         if (type == 0)
-            throw Zelk::ArgumentError(format(
-                L"ComboBox type %i (control '%ls') is not supported by the current control implementation.", type,
-                self.c_str()));
+            throw Zelk::ArgumentError(
+                format(L"ComboBox type %i (control '%ls') is not supported by the current control implementation.",
+                       type, self.c_str()));
         if (type != 1)
             throw Zelk::ArgumentError(format(L"Invalid ComboBox type %i for control %ls.", type, self.c_str()));
         attach_view(*this, new Zelk::NSPopUpButton_Wrapper({0, 0, 0, 0}));
@@ -121,7 +124,8 @@ std::int32_t ComboBox::get_selected_index() const
 void ComboBox::set_selected_index(std::int32_t index)
 {
     if (index < -1 || index >= get_count())
-        throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
     get_handle().get_view()->select_item(index);
     ControlNotificationEventArgs arguments(this);
     change_event.raise(arguments);
@@ -151,8 +155,7 @@ void ComboBox::set_item_image(std::uint32_t index, const Zelk::Graphics::BitmapR
     if (box == nullptr)
         return;
     const QImage picture(image.get_data(), image.get_width(), image.get_height(),
-                         static_cast<qsizetype>(image.get_pitch()),
-                         QImage::Format_RGBX8888);
+                         static_cast<qsizetype>(image.get_pitch()), QImage::Format_RGBX8888);
     const int side = std::max(1, static_cast<int>(std::lround(m_item_height)));
     box->setIconSize(QSize(side, side));
     box->setItemIcon(static_cast<int>(index), QIcon(QPixmap::fromImage(picture.copy())));
@@ -187,7 +190,8 @@ void ComboBox::set_text(const std::wstring& text)
 
 void ComboBox::dispatch_event(MessageEvent& event)
 {
-    if (is_native_action(event)) {
+    if (is_native_action(event))
+    {
         if (!is_focused())
             set_focus();
         ControlNotificationEventArgs arguments(this);
@@ -218,4 +222,4 @@ void ComboBox::on_focus_changed(FocusEvent& event)
     ChildControl::on_focus_changed(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

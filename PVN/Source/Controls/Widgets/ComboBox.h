@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class ComboBox : public ChildControl
 {
@@ -77,4 +78,4 @@ private:
     double m_item_height = 14.0;
 };
 
-}  // namespace Controls
+} // namespace Controls

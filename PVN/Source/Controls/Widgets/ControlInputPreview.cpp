@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 RealColor text_color()
 {
@@ -19,7 +21,7 @@ RealColor text_color()
     return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
 }
 
-}  // namespace
+} // namespace
 
 ControlInputPreview::ControlInputPreview(Control* parent) : ImageControl(parent)
 {
@@ -33,7 +35,8 @@ ControlInputPreview::~ControlInputPreview()
 void ControlInputPreview::release()
 {
     Zelk::DeferredException deferred;
-    if (m_source) {
+    if (m_source)
+    {
         deferred.run([&] { m_source->release(); });
         m_source.reset();
     }
@@ -76,8 +79,9 @@ void ControlInputPreview::update_picture()
     const int scale = std::max(1, target.get_display_scale());
     const double w = double(target.get_width()) / scale;
     const double h = double(target.get_height()) / scale;
-    m_source->stretch_draw(own.get_context(), {0, 0, w, h},
-                           {0, 0, double(source.get_width()) / source_scale, double(source.get_height()) / source_scale});
+    m_source->stretch_draw(
+        own.get_context(), {0, 0, w, h},
+        {0, 0, double(source.get_width()) / source_scale, double(source.get_height()) / source_scale});
     const Zelk::Graphics::IntRect outline = Zelk::Graphics::scale_rect_to_pixels({0, 0, w - 1, h - 1}, float(scale));
     Utils::blend_rect_outline(own.get_bitmap(), outline, text_color(), m_outline_strength);
     invalidate();
@@ -85,7 +89,8 @@ void ControlInputPreview::update_picture()
 
 void ControlInputPreview::clear()
 {
-    if (m_source) {
+    if (m_source)
+    {
         m_source->release();
         m_source.reset();
     }
@@ -118,10 +123,11 @@ void ControlInputPreview::on_focus_changed(FocusEvent& event)
 
 void ControlInputPreview::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused() && is_enabled()) {
+    if (is_focused() && is_enabled())
+    {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class ControlInputPreview : public ImageControl
 {
@@ -39,4 +40,4 @@ private:
     double m_outline_strength = 1.0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -5,9 +5,11 @@
 #include "Controls/Widgets/ControlInputPreview.h"
 #include "Zelk_Core/Exception.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 std::unique_ptr<CurveValue>& clipboard()
 {
@@ -21,7 +23,7 @@ std::unique_ptr<CurveValue>& default_curve()
     return curve;
 }
 
-}  // namespace
+} // namespace
 
 CurveControl::CurveControl(Control* parent) : Panel(parent, 0, true)
 {
@@ -31,7 +33,8 @@ CurveControl::CurveControl(Control* parent) : Panel(parent, 0, true)
         set_transparent(true);
         m_preview = new ControlInputPreview(this);
         m_preview->set_outline_strength(0.5);
-        m_preview->mouse_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveControl::on_preview_mouse_up));
+        m_preview->mouse_up_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &CurveControl::on_preview_mouse_up));
         m_preview->m_context_menu_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &CurveControl::on_preview_context_menu));
         m_preview->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveControl::on_preview_focus));
@@ -110,7 +113,8 @@ const CurveValue& CurveControl::get_clipboard_curve()
 
 void CurveControl::on_key_down(KeyboardEvent& event)
 {
-    if (event.key == 32) {
+    if (event.key == 32)
+    {
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
         event.set_handled();
@@ -144,7 +148,8 @@ void CurveControl::on_preview_context_menu(ContextMenuEventArgs& arguments)
     const MenuItem* chosen = menu.popup(at.x, at.y);
     if (chosen == nullptr)
         return;
-    if (chosen->get_identifier() == 1) {
+    if (chosen->get_identifier() == 1)
+    {
         if (m_curve)
             set_clipboard_curve(*m_curve);
         return;
@@ -158,4 +163,4 @@ void CurveControl::on_preview_context_menu(ContextMenuEventArgs& arguments)
     paste_event.raise(paste);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class ControlInputPreview;
 
@@ -20,7 +21,8 @@ public:
     class CurvePasteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
     public:
-        CurvePasteEventArgs(Control* sender_control, std::unique_ptr<CurveValue> before, std::unique_ptr<CurveValue> after)
+        CurvePasteEventArgs(Control* sender_control, std::unique_ptr<CurveValue> before,
+                            std::unique_ptr<CurveValue> after)
             : sender(sender_control), previous(std::move(before)), pasted(std::move(after))
         {
         }
@@ -74,4 +76,4 @@ private:
     std::unique_ptr<CurveValue> m_curve;
 };
 
-}  // namespace Controls
+} // namespace Controls

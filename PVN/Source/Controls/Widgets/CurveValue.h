@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 class CurveValue
 {
@@ -15,4 +16,4 @@ public:
     virtual bool equals(const CurveValue& other) const = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,12 +3,14 @@
 #include "Zelk_UI/NativeEvent.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 DisclosureTriangle::DisclosureTriangle(Control* parent) : ChildControl(parent)
 {
-    construct_or_release(
-        [&] { attach_handle(NativeHandle::of_view(Zelk::ZelkDisclosureTriangleButton::create({0, 0, 0, 0}))); });
+    construct_or_release([&] {
+        attach_handle(NativeHandle::of_view(Zelk::ZelkDisclosureTriangleButton::create({0, 0, 0, 0})));
+    });
 }
 
 DisclosureTriangle::~DisclosureTriangle()
@@ -41,7 +43,8 @@ void DisclosureTriangle::set_state(bool open)
 
 void DisclosureTriangle::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT)
+    {
         set_state(!m_state);
         event.processed = true;
         event.set_handled();
@@ -49,4 +52,4 @@ void DisclosureTriangle::dispatch_event(MessageEvent& event)
     ChildControl::dispatch_event(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

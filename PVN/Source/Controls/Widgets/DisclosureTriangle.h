@@ -4,7 +4,8 @@
 
 #include "Controls/ChildControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class DisclosureTriangle : public ChildControl
 {
@@ -27,4 +28,4 @@ private:
     bool m_state = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

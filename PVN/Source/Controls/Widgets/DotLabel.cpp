@@ -1,6 +1,7 @@
 #include "Controls/Widgets/DotLabel.h"
 
-namespace Controls {
+namespace Controls
+{
 
 DotLabel::DotLabel(Control* parent) : Label(parent)
 {
@@ -13,9 +14,12 @@ DotLabel::DotLabel(Control* parent) : Label(parent)
 DotLabel::~DotLabel()
 {
     prepare_destruction();
-    try {
+    try
+    {
         drop_timer();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A destructor does not throw; the timer goes with the label either way.
     }
 }
@@ -49,4 +53,4 @@ void DotLabel::on_timer(TimerEventArgs& arguments)
     invalidate();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class DotLabel : public Label
 {
@@ -43,4 +44,4 @@ private:
     std::wstring m_base_text;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 bool is_modifier_key(std::int32_t key)
 {
@@ -27,7 +29,7 @@ Zelk::NativeColor native_color(RGBColor color)
     return Zelk::NativeColor(color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0);
 }
 
-}  // namespace
+} // namespace
 
 Edit::Edit(Control* parent) : ChildControl(parent)
 {
@@ -55,10 +57,14 @@ Edit::~Edit()
 
 Zelk::NSView_Wrapper* Edit::create_native_field(const EditOptions& options)
 {
-    switch (edit_field_kind(options.multi_line, options.secure)) {
-    case EditFieldKind::SecureField: return new Zelk::NSSecureTextField_Wrapper({0, 0, 0, 0});
-    case EditFieldKind::TextView: return new Zelk::NSTextView_Wrapper({0, 0, 0, 0});
-    case EditFieldKind::TextField: break;
+    switch (edit_field_kind(options.multi_line, options.secure))
+    {
+    case EditFieldKind::SecureField:
+        return new Zelk::NSSecureTextField_Wrapper({0, 0, 0, 0});
+    case EditFieldKind::TextView:
+        return new Zelk::NSTextView_Wrapper({0, 0, 0, 0});
+    case EditFieldKind::TextField:
+        break;
     }
     return new Zelk::NSTextField_Wrapper(true, {0, 0, 0, 0});
 }
@@ -164,7 +170,8 @@ std::wstring Edit::text_in(const Zelk::NativeRange& range) const
 {
     const std::u16string text = native_text();
     const auto start = static_cast<std::size_t>(std::clamp<std::int64_t>(range.location, 0, std::int64_t(text.size())));
-    return Zelk::Strings::from_utf16(text.substr(start, static_cast<std::size_t>(std::max<std::int64_t>(range.length, 0))));
+    return Zelk::Strings::from_utf16(
+        text.substr(start, static_cast<std::size_t>(std::max<std::int64_t>(range.length, 0))));
 }
 
 void Edit::delete_range(const Zelk::NativeRange& range)
@@ -241,14 +248,20 @@ void Edit::on_text_changed()
 
 void Edit::on_command(CommandEvent& event)
 {
-    if (event.event_id == Zelk::EC_EVENT_TEXT_CHANGED) {
+    if (event.event_id == Zelk::EC_EVENT_TEXT_CHANGED)
+    {
         on_text_changed();
-    } else if (event.event_id == Zelk::EC_EVENT_TEXT_VALIDATE) {
+    }
+    else if (event.event_id == Zelk::EC_EVENT_TEXT_VALIDATE)
+    {
         event.result = EVENT_NOT_HANDLED_RESULT;
-        if (m_options.filter == EDIT_FILTER_UPPER_CASE || m_options.filter == EDIT_FILTER_LOWER_CASE) {
-            const std::wstring proposed = Zelk::Strings::from_utf16(event.native_event->get_string(Zelk::EC_PARAM_TEXT)->get_units());
-            const std::wstring converted = m_options.filter == EDIT_FILTER_UPPER_CASE ? Zelk::Strings::to_upper(proposed)
-                                                                                      : Zelk::Strings::to_lower(proposed);
+        if (m_options.filter == EDIT_FILTER_UPPER_CASE || m_options.filter == EDIT_FILTER_LOWER_CASE)
+        {
+            const std::wstring proposed =
+                Zelk::Strings::from_utf16(event.native_event->get_string(Zelk::EC_PARAM_TEXT)->get_units());
+            const std::wstring converted = m_options.filter == EDIT_FILTER_UPPER_CASE
+                                               ? Zelk::Strings::to_upper(proposed)
+                                               : Zelk::Strings::to_lower(proposed);
             if (converted != proposed)
                 event.native_event->set_string(Zelk::EC_PARAM_CORRECTED_TEXT, Zelk::Strings::to_utf16(converted));
             event.set_handled();
@@ -259,13 +272,20 @@ void Edit::on_command(CommandEvent& event)
 
 void Edit::on_key_char(KeyboardEvent& event)
 {
-    if (!event.is_control_down()) {
-        if (m_typing_blocked) {
+    if (!event.is_control_down())
+    {
+        if (m_typing_blocked)
+        {
             event.set_handled();
-        } else if (!event.handled) {
-            if (m_options.filter == EDIT_FILTER_DIGITS && !(event.key >= '0' && event.key <= '9')) {
+        }
+        else if (!event.handled)
+        {
+            if (m_options.filter == EDIT_FILTER_DIGITS && !(event.key >= '0' && event.key <= '9'))
+            {
                 event.set_handled();
-            } else {
+            }
+            else
+            {
                 KeyboardEventArgs arguments(this, event);
                 char_event.raise(arguments);
             }
@@ -293,7 +313,8 @@ void Edit::on_key_up(KeyboardEvent& event)
 
 void Edit::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 4 && (event.pressed_buttons & 3) == 0) {
+    if (event.button == 4 && (event.pressed_buttons & 3) == 0)
+    {
         m_menu_on_press = true;
         on_context_menu(client_to_screen(event.point));
     }
@@ -303,7 +324,8 @@ void Edit::on_mouse_down(MouseEvent& event)
 void Edit::on_mouse_up(MouseEvent& event)
 {
     // The menu of a secondary press already ran; its release opens no second one.
-    if (event.button == 4 && m_menu_on_press) {
+    if (event.button == 4 && m_menu_on_press)
+    {
         m_menu_on_press = false;
         Control::on_mouse_up(event);
         return;
@@ -343,18 +365,27 @@ void Edit::on_context_menu(ContextMenuEventArgs& arguments)
     const MenuItem* chosen = menu.popup(at.x, at.y);
     if (chosen == nullptr)
         return;
-    switch (chosen->get_identifier()) {
+    switch (chosen->get_identifier())
+    {
     case 1:
-        if (!is_secure()) {
+        if (!is_secure())
+        {
             copy_range(selection);
             delete_range(selection);
         }
         break;
-    case 2: copy_range(selection); break;
-    case 3: paste_over(selection); break;
-    case 4: delete_range(selection); break;
-    default: break;
+    case 2:
+        copy_range(selection);
+        break;
+    case 3:
+        paste_over(selection);
+        break;
+    case 4:
+        delete_range(selection);
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

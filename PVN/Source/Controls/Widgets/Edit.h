@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSView_Wrapper;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 // Character filters of an edit.
-enum EditFilter : std::int32_t {
+enum EditFilter : std::int32_t
+{
     EDIT_FILTER_NONE = 0,
     EDIT_FILTER_UPPER_CASE = 1,
     EDIT_FILTER_LOWER_CASE = 2,
@@ -130,4 +133,4 @@ private:
     bool m_menu_on_press = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

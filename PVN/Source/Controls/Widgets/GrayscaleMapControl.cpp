@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The widths of the parts inside the inputs, as in the value rows beside the field: the track bar's number
 // edit, and the numeric edit's spin wheel with the gap before it.
@@ -27,7 +29,7 @@ double clamp_unit(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
-}  // namespace
+} // namespace
 
 GrayscaleMapControl::GrayscaleMapControl(Control* parent) : MappableControl(parent)
 {
@@ -186,7 +188,8 @@ void GrayscaleMapControl::set_gray_value(double value)
 {
     SpinNumericEdit& edit = get_numeric_edit();
     ValueControl& track = get_value_control();
-    if (is_hdr()) {
+    if (is_hdr())
+    {
         const SuppressedEvent muted(track.change_event);
         edit.set_real_value(value);
         track.set_real_value(clamp_unit(value));
@@ -249,4 +252,4 @@ void GrayscaleMapControl::on_track_change(ControlNotificationEventArgs&)
     value_change.raise(arguments);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class SpinNumericEdit;
 class ValueControl;
@@ -59,4 +60,4 @@ private:
     ChildControl* m_active_input = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

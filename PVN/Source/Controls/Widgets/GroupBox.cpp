@@ -4,13 +4,12 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 GroupBox::GroupBox(Control* parent) : CustomControl(parent, 0)
 {
-    construct_or_release([&] {
-        attach_view(*this, new Zelk::NSBox_Wrapper({0, 0, 0, 0}));
-    });
+    construct_or_release([&] { attach_view(*this, new Zelk::NSBox_Wrapper({0, 0, 0, 0})); });
 }
 
 GroupBox::~GroupBox()
@@ -18,4 +17,4 @@ GroupBox::~GroupBox()
     prepare_destruction();
 }
 
-}  // namespace Controls
+} // namespace Controls

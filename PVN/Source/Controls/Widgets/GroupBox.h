@@ -4,7 +4,8 @@
 
 #include "Controls/CustomControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class GroupBox : public CustomControl
 {
@@ -17,4 +18,4 @@ public:
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 };
 
-}  // namespace Controls
+} // namespace Controls

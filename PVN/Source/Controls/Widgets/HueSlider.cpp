@@ -11,9 +11,11 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace Utils {
+namespace Utils
+{
 
 void draw_arrow(BitmapWrapper& wrapper, int kind, const Zelk::Graphics::Point& tip)
 {
@@ -34,13 +36,14 @@ void draw_arrow(BitmapWrapper& wrapper, int kind, const Zelk::Graphics::Point& t
     draw_scaled_opaque_line(bitmap, {px + b, py - 7}, {px, py}, grey, false);
     draw_scaled_opaque_line(bitmap, {px, py}, {px + b, py + 7}, grey, false);
     draw_scaled_opaque_line(bitmap, {px + a, py}, {px + e, py}, white, false);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 5; ++i)
+    {
         draw_scaled_opaque_line(bitmap, {px + a * (i + 1), py + i}, {px + e, py + i}, white, false);
         draw_scaled_opaque_line(bitmap, {px + a * (i + 1), py - i}, {px + e, py - i}, white, false);
     }
 }
 
-}  // namespace Utils
+} // namespace Utils
 
 HueSlider::HueSlider(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -48,7 +51,8 @@ HueSlider::HueSlider(Control* parent) : CustomDrawControl(parent, 0)
         create_view(false, false);
         m_strip.create({1, 360}, 1);
         auto& bitmap = m_strip.get_bitmap();
-        for (int r = 0; r < 360; ++r) {
+        for (int r = 0; r < 360; ++r)
+        {
             double rgb[3], alpha = 0;
             Zelk::Graphics::hsb_to_rgb(360 - r, 1, 1, rgb[0], rgb[1], rgb[2], alpha);
             std::uint8_t* pixel = bitmap.get_row_data(r);
@@ -121,15 +125,16 @@ bool HueSlider::on_render(Zelk::GraphicsContext& context, const Region&)
     Utils::blend_rect_outline(picture.get_bitmap(),
                               {int(strip.left) - 1, int(strip.top) - 1, int(strip.right), int(strip.bottom)},
                               {text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0}, 0.6);
-    Utils::draw_arrow(picture, 1,
-                      {strip.right + c1, std::floor(strip.bottom - c1 - (strip.bottom - strip.top - c1) * m_hue / 360)});
+    Utils::draw_arrow(
+        picture, 1, {strip.right + c1, std::floor(strip.bottom - c1 - (strip.bottom - strip.top - c1) * m_hue / 360)});
     picture.draw(context, {0, 0, w, h}, {0, 0});
     return true;
 }
 
 void HueSlider::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         const auto strip = get_strip_rect();
         const double x = event.point.x, y = event.point.y;
         if (x >= strip.left && y >= strip.top && x < strip.right && y < strip.bottom)
@@ -141,7 +146,8 @@ void HueSlider::on_mouse_down(MouseEvent& event)
 
 void HueSlider::on_mouse_move(MouseEvent& event)
 {
-    if (event.is_left_button_down() && m_dragging) {
+    if (event.is_left_button_down() && m_dragging)
+    {
         const auto strip = get_strip_rect();
         const double c1 = std::ceil(double(get_form()->get_scale_factor()));
         const double y = event.point.y;
@@ -162,4 +168,4 @@ void HueSlider::on_mouse_up(MouseEvent& event)
     CustomDrawControl::on_mouse_up(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

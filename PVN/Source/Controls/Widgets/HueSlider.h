@@ -6,7 +6,8 @@
 #include "Controls/CustomControl.h"
 #include "Zelk_UI/Geometry.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class HueSlider : public CustomDrawControl
 {
@@ -38,12 +39,13 @@ private:
     bool m_dragging = false;
 };
 
-namespace Utils {
+namespace Utils
+{
 
 // The picker's arrow with its tip at the point, pointing left (kind 1) or right (kind 0);
 // Zelk::StateError "Unexpected kind %i." for another kind.
 void draw_arrow(BitmapWrapper& wrapper, int kind, const Zelk::Graphics::Point& tip);
 
-}  // namespace Utils
+} // namespace Utils
 
-}  // namespace Controls
+} // namespace Controls

@@ -2,7 +2,8 @@
 
 #include "Controls/DrawingOperations.h"
 
-namespace Controls {
+namespace Controls
+{
 
 ImageControl::ImageControl(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -86,7 +87,8 @@ void ImageControl::set_background_color(RGBColor color)
 
 void ImageControl::on_mouse_down(MouseEvent& event)
 {
-    if (is_mouse_over()) {
+    if (is_mouse_over())
+    {
         MouseEventArgs arguments(this, event);
         mouse_down_event.raise(arguments);
     }
@@ -95,7 +97,8 @@ void ImageControl::on_mouse_down(MouseEvent& event)
 
 void ImageControl::on_double_click(MouseEvent& event)
 {
-    if (is_mouse_over()) {
+    if (is_mouse_over())
+    {
         MouseEventArgs arguments(this, event);
         double_click_event.raise(arguments);
     }
@@ -104,7 +107,8 @@ void ImageControl::on_double_click(MouseEvent& event)
 
 void ImageControl::on_mouse_up(MouseEvent& event)
 {
-    if (is_mouse_over()) {
+    if (is_mouse_over())
+    {
         MouseEventArgs arguments(this, event);
         mouse_up_event.raise(arguments);
     }
@@ -134,7 +138,8 @@ void ImageControl::on_focus_changed(FocusEvent& event)
 
 bool ImageControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    if (!m_image.is_initialized()) {
+    if (!m_image.is_initialized())
+    {
         Utils::fill_region(context, update_region, m_background);
         return true;
     }
@@ -145,12 +150,14 @@ bool ImageControl::on_render(Zelk::GraphicsContext& context, const Region& updat
     const int scale = std::max(1, bitmap.get_display_scale());
     const double iw = double(bitmap.get_width()) / scale;
     const double ih = double(bitmap.get_height()) / scale;
-    if (m_stretched && !m_auto_size) {
+    if (m_stretched && !m_auto_size)
+    {
         m_image.stretch_draw(context, {0, 0, w, h}, {0, 0, iw, ih});
         return true;
     }
     m_image.draw(context, {0, 0, iw, ih}, {0, 0});
-    if (!m_auto_size) {
+    if (!m_auto_size)
+    {
         Region rest(0, 0, w, h);
         if (rest.exclude(Region(0, 0, iw, ih)))
             Utils::fill_region(context, rest, m_background);
@@ -158,4 +165,4 @@ bool ImageControl::on_render(Zelk::GraphicsContext& context, const Region& updat
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 #include "Controls/CustomControl.h"
 #include "Controls/SystemColors.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class ImageControl : public CustomDrawControl
 {
@@ -58,4 +59,4 @@ private:
     RGBColor m_background{128, 128, 128};
 };
 
-}  // namespace Controls
+} // namespace Controls

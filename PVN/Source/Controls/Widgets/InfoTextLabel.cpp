@@ -4,7 +4,8 @@
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
 
-namespace Controls {
+namespace Controls
+{
 
 InfoTextLabel::InfoTextLabel(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -47,4 +48,4 @@ bool InfoTextLabel::on_render(Zelk::GraphicsContext& context, const Region&)
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class InfoTextLabel : public CustomDrawControl, public virtual Zelk::Features::NonCopyable
 {
@@ -30,4 +31,4 @@ private:
     OwnedFont m_font;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // System colours of the label's drawing.
 constexpr std::uint32_t COLOR_EMBOSS_HIGHLIGHT = 2;
@@ -20,14 +22,18 @@ constexpr std::int32_t COLOR_LINK = 1004;
 
 std::uint32_t alignment_flags(std::int32_t alignment)
 {
-    switch (alignment) {
-    case LABEL_ALIGN_CENTER: return TF_CENTER;
-    case LABEL_ALIGN_RIGHT: return TF_RIGHT;
-    default: return 0;
+    switch (alignment)
+    {
+    case LABEL_ALIGN_CENTER:
+        return TF_CENTER;
+    case LABEL_ALIGN_RIGHT:
+        return TF_RIGHT;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Label
@@ -90,7 +96,8 @@ void Label::set_text(const std::wstring& text)
 void Label::on_mouse_down(MouseEvent& event)
 {
     CustomDrawControl::on_mouse_down(event);
-    if (!event.handled) {
+    if (!event.handled)
+    {
         MouseEventArgs arguments(this, event);
         mouse_down_event.raise(arguments);
     }
@@ -126,9 +133,12 @@ bool Label::on_render(Zelk::GraphicsContext& context, const Region&)
         flags |= TF_WORD_WRAP;
     else
         flags |= TF_END_ELLIPSIS;
-    if (is_enabled()) {
+    if (is_enabled())
+    {
         Utils::draw_text(context, text, area, *font, get_text_color(), flags);
-    } else {
+    }
+    else
+    {
         // Embossed: a highlight one unit down and right, the disabled text colour on top.
         const Zelk::Graphics::Rect moved{1.0, 1.0, area.right + 1.0, area.bottom + 1.0};
         Utils::draw_text(context, text, moved, *font, Utils::get_system_color(COLOR_EMBOSS_HIGHLIGHT), flags);
@@ -149,9 +159,12 @@ void Label::set_auto_size(bool auto_size)
     if (fitted == bounds)
         return;
     m_fitting = true;
-    try {
+    try
+    {
         set_bounds(fitted);
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_fitting = false;
         throw;
     }
@@ -226,9 +239,11 @@ ControlRect Label::compute_fitted_bounds(const ControlRect& proposed) const
     Zelk::Graphics::Rect measuring{0.0, 0.0, 0.0, 0.0};
     bool wrapped = false;
     double wrapped_height = 0.0;
-    if (m_word_wrap) {
+    if (m_word_wrap)
+    {
         flags |= TF_WORD_WRAP;
-        if (m_min_width != 0.0) {
+        if (m_min_width != 0.0)
+        {
             const Zelk::Graphics::Rect limited =
                 Utils::measure_text(draw_context.get_context(), text, {0.0, 0.0, m_min_width, 0.0}, *font, flags);
             wrapped_height = (limited.bottom - limited.top).get_value();
@@ -236,7 +251,8 @@ ControlRect Label::compute_fitted_bounds(const ControlRect& proposed) const
         }
         measuring = {0.0, 0.0, proposed.width(), 0.0};
     }
-    const Zelk::Graphics::Rect measured = Utils::measure_text(draw_context.get_context(), text, measuring, *font, flags);
+    const Zelk::Graphics::Rect measured =
+        Utils::measure_text(draw_context.get_context(), text, measuring, *font, flags);
     const double width = (measured.right - measured.left).get_value();
     const double height = wrapped ? wrapped_height : (measured.bottom - measured.top).get_value();
 
@@ -257,10 +273,13 @@ ControlRect Label::compute_fitted_bounds(const ControlRect& proposed) const
 LinkLabel::LinkLabel(Control* parent, std::int32_t style) : Label(parent), m_style(style)
 {
     construct_or_release([&] {
-        if (style == LINK_UNDERLINE_ON_HOVER) {
+        if (style == LINK_UNDERLINE_ON_HOVER)
+        {
             m_normal_color.index = COLOR_LINK;
             Label::set_text_color_id(COLOR_LINK);
-        } else if (style == LINK_HOVER_COLOR) {
+        }
+        else if (style == LINK_HOVER_COLOR)
+        {
             m_normal_color.index = COLOR_TEXT;
             Label::set_text_color_id(COLOR_TEXT);
         }
@@ -366,4 +385,4 @@ void LinkLabel::set_underline(bool underline)
     set_font(info);
 }
 
-}  // namespace Controls
+} // namespace Controls

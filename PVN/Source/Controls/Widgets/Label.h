@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 // A colour given directly or as a system colour number.
 struct LabelColor
@@ -31,7 +32,8 @@ struct LabelColor
 };
 
 // Horizontal alignments of a label.
-enum LabelAlignment : std::int32_t {
+enum LabelAlignment : std::int32_t
+{
     LABEL_ALIGN_LEFT = 0,
     LABEL_ALIGN_CENTER = 1,
     LABEL_ALIGN_RIGHT = 2,
@@ -95,7 +97,8 @@ private:
 };
 
 // Styles of a link label.
-enum LinkLabelStyle : std::int32_t {
+enum LinkLabelStyle : std::int32_t
+{
     LINK_UNDERLINE_ON_HOVER = 0,
     LINK_HOVER_COLOR = 1,
 };
@@ -133,4 +136,4 @@ private:
     LabelColor m_hover_color{{0, 0, 255}, 1004};
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 #include "Controls/ChildControl.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 void place_drawn(ChildControl& control, const ControlRect& drawn)
 {
@@ -42,4 +43,4 @@ double place_labelled_row(ChildControl& label, ChildControl& field, const ChildC
     return top + height;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 // sits on the baseline of its field's text.
 #pragma once
 
-namespace Controls {
+namespace Controls
+{
 
 class ChildControl;
 struct ControlRect;
@@ -34,4 +35,4 @@ void place_drawn(ChildControl& control, const ControlRect& drawn);
 // The baseline of the control's first line of text, in its parent's coordinates.
 double text_baseline_of(const ChildControl& control);
 
-}  // namespace Controls
+} // namespace Controls

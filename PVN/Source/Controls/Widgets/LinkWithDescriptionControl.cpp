@@ -8,14 +8,16 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t LINE_FLAGS = TF_SINGLE_LINE | TF_CENTER | TF_NO_PREFIX | TF_END_ELLIPSIS;
 constexpr int POINTING_HAND = 1;
 
-}  // namespace
+} // namespace
 
 LinkWithDescriptionControl::Texts LinkWithDescriptionControl::texts_for(bool has_project, std::size_t artboards)
 {
@@ -71,7 +73,8 @@ void LinkWithDescriptionControl::on_mouse_enter(MouseEvent& event)
 
 void LinkWithDescriptionControl::on_mouse_leave(MouseEvent& event)
 {
-    if (m_hover) {
+    if (m_hover)
+    {
         m_hover = false;
         invalidate();
     }
@@ -84,7 +87,8 @@ void LinkWithDescriptionControl::on_mouse_down(MouseEvent& event)
     if (pressed)
         m_hover = false;
     CustomDrawControl::on_mouse_down(event);
-    if (pressed) {
+    if (pressed)
+    {
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
     }
@@ -103,19 +107,23 @@ bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const
     Utils::fill_rect_syscolor(context, client, 1);
     const Texts texts = m_provider ? m_provider() : Texts{};
     Zelk::NativeFont& font = font_or_default(*this, m_font);
-    const Zelk::Graphics::Rect line = Utils::measure_text(&context, texts.description + texts.link, client, font,
-                                                          LINE_FLAGS);
+    const Zelk::Graphics::Rect line =
+        Utils::measure_text(&context, texts.description + texts.link, client, font, LINE_FLAGS);
     const double width = double(line.right) - double(line.left);
     const double left = std::trunc((bounds.width() - width) / 2);
     const double right = left + width;
     const Zelk::Graphics::Rect link = Utils::measure_text(&context, texts.link, client, font, LINE_FLAGS);
-    m_link = ControlRect{right - (double(link.right) - double(link.left)), double(link.top), right, double(link.bottom)};
+    m_link =
+        ControlRect{right - (double(link.right) - double(link.left)), double(link.top), right, double(link.bottom)};
     Utils::draw_text(context, texts.description, {left, double(line.top), right, double(line.bottom)}, font,
                      Utils::get_system_color(1003), TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS);
-    if (!texts.link.empty()) {
+    if (!texts.link.empty())
+    {
         Zelk::NativeFont* link_font = &font;
-        if (m_hover) {
-            if (!m_underlined) {
+        if (m_hover)
+        {
+            if (!m_underlined)
+            {
                 FontInfo info = FontInfo::from_font(&font);
                 info.style |= 8;
                 m_underlined.reset(info.create_font());
@@ -128,4 +136,4 @@ bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

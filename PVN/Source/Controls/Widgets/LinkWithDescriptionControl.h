@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class LinkWithDescriptionControl : public CustomDrawControl, public virtual Zelk::Features::NonCopyable
 {
@@ -57,4 +58,4 @@ private:
     OwnedFont m_underlined;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,14 +3,16 @@
 #include "Controls/Form.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t REGISTER_LOCALIZED = 2;
 constexpr std::int32_t UNREGISTER_LOCALIZED = 3;
 
-}  // namespace
+} // namespace
 
 LocalizedEdit::LocalizedEdit(Control* parent, bool keep_empty_values)
     : Edit(parent), m_language(Zelk::Languages::get_current_language()), m_keep_empty_values(keep_empty_values)
@@ -67,13 +69,15 @@ void LocalizedEdit::set_localized_text(const Zelk::LocalizedString& values)
         m_values.remove_empty_values();
     Form* form = get_form();
     m_language = form->get_language();
-    Edit::set_text(form->is_language_edit_enabled() ? m_values.get_exact_value(m_language) : m_values.get_value(m_language));
+    Edit::set_text(form->is_language_edit_enabled() ? m_values.get_exact_value(m_language)
+                                                    : m_values.get_value(m_language));
 }
 
 Zelk::LocalizedString LocalizedEdit::get_localized_text()
 {
     const std::wstring text = Edit::get_text();
-    if (get_form()->is_language_edit_enabled()) {
+    if (get_form()->is_language_edit_enabled())
+    {
         m_values.set_value(text, m_language);
         if (!m_keep_empty_values)
             m_values.remove_empty_values();
@@ -119,7 +123,8 @@ void LocalizedEdit::on_text_changed()
 
 void LocalizedEdit::on_key_down(KeyboardEvent& event)
 {
-    if (event.is_control_down() && (event.key == 'S' || event.key == 13)) {
+    if (event.is_control_down() && (event.key == 'S' || event.key == 13))
+    {
         event.set_handled();
         if (m_changing)
             end_change();
@@ -134,4 +139,4 @@ void LocalizedEdit::on_focus_changed(FocusEvent& event)
         end_change();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class LocalizedEdit : public Edit
 {
@@ -60,4 +61,4 @@ private:
     bool m_changing = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

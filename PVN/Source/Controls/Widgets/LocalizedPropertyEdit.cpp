@@ -1,8 +1,10 @@
 #include "Controls/Widgets/LocalizedPropertyEdit.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 EditOptions property_options()
 {
@@ -11,7 +13,7 @@ EditOptions property_options()
     return options;
 }
 
-}  // namespace
+} // namespace
 
 LocalizedPropertyEdit::LocalizedPropertyEdit(Control* parent) : LocalizedEdit(parent, false, property_options())
 {
@@ -25,7 +27,8 @@ LocalizedPropertyEdit::~LocalizedPropertyEdit()
 
 void LocalizedPropertyEdit::on_key_down(KeyboardEvent& event)
 {
-    if (event.key == 13) {
+    if (event.key == 13)
+    {
         event.set_handled();
         select_all(true);
         if (is_changing())
@@ -34,4 +37,4 @@ void LocalizedPropertyEdit::on_key_down(KeyboardEvent& event)
     LocalizedEdit::on_key_down(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

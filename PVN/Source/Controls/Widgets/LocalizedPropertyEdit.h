@@ -4,7 +4,8 @@
 
 #include "Controls/Widgets/LocalizedEdit.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class LocalizedPropertyEdit : public LocalizedEdit
 {
@@ -19,4 +20,4 @@ public:
     void on_key_down(KeyboardEvent& event) override;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The alpha of the hover background and the part of it its corner pixels keep.
 constexpr std::uint8_t HOVER_ALPHA = 21;
@@ -24,17 +26,14 @@ std::uint8_t faded(float factor)
     return static_cast<std::uint8_t>(static_cast<float>(HOVER_ALPHA) * factor);
 }
 
-}  // namespace
+} // namespace
 
-LockedControl::LockedControl(Control* parent, const Picture* locked, const Picture* locked_2x, const Picture* locked_hover,
-                             const Picture* locked_hover_2x, const Picture* unlocked_hover,
+LockedControl::LockedControl(Control* parent, const Picture* locked, const Picture* locked_2x,
+                             const Picture* locked_hover, const Picture* locked_hover_2x, const Picture* unlocked_hover,
                              const Picture* unlocked_hover_2x, const Picture* command_hover,
                              const Picture* command_hover_2x)
-    : CustomDrawControl(parent, 0),
-      m_locked_picture{locked, locked_2x},
-      m_locked_hover{locked_hover, locked_hover_2x},
-      m_unlocked_hover{unlocked_hover, unlocked_hover_2x},
-      m_command_hover{command_hover, command_hover_2x}
+    : CustomDrawControl(parent, 0), m_locked_picture{locked, locked_2x}, m_locked_hover{locked_hover, locked_hover_2x},
+      m_unlocked_hover{unlocked_hover, unlocked_hover_2x}, m_command_hover{command_hover, command_hover_2x}
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -121,7 +120,8 @@ RGBColor LockedControl::get_text_color() const
 {
     if (!is_enabled())
         return Utils::get_system_color(1003);
-    return m_use_text_color_index ? Utils::get_system_color(static_cast<std::uint32_t>(m_text_color_index)) : m_text_color;
+    return m_use_text_color_index ? Utils::get_system_color(static_cast<std::uint32_t>(m_text_color_index))
+                                  : m_text_color;
 }
 
 void LockedControl::remember_button(const MouseEvent& event)
@@ -144,15 +144,20 @@ void LockedControl::on_double_click(MouseEvent& event)
 
 void LockedControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == m_pressed_button && m_pressed_button != 0) {
+    if (event.button == m_pressed_button && m_pressed_button != 0)
+    {
         m_pressed_button = 0;
-        if (event.button == 1) {
-            if (!event.is_control_down()) {
+        if (event.button == 1)
+        {
+            if (!event.is_control_down())
+            {
                 m_locked = !m_locked;
                 invalidate();
                 ControlNotificationEventArgs arguments(this);
                 change_event.raise(arguments);
-            } else if (!m_locked) {
+            }
+            else if (!m_locked)
+            {
                 ControlNotificationEventArgs arguments(this);
                 command_click_event.raise(arguments);
             }
@@ -204,9 +209,11 @@ void LockedControl::draw_hover_background()
         return;
     MaskedBitmap shade(width, height, canvas.get_display_scale(), 0);
     const RGBColor text = Utils::get_system_color(1000);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         std::uint8_t* row = shade.get_bitmap().get_row_data(y);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             row[x * 4] = text.blue;
             row[x * 4 + 1] = text.green;
             row[x * 4 + 2] = text.red;
@@ -220,9 +227,11 @@ void LockedControl::draw_hover_background()
             shade.get_bitmap().get_row_data(y)[x * 4 + 3] = alpha;
     };
     for (const auto& [cx, cy, dx, dy] : {std::tuple{0, 0, 1, 1}, std::tuple{width - 1, 0, -1, 1},
-                                         std::tuple{0, height - 1, 1, -1}, std::tuple{width - 1, height - 1, -1, -1}}) {
+                                         std::tuple{0, height - 1, 1, -1}, std::tuple{width - 1, height - 1, -1, -1}})
+    {
         soften(cx, cy, fades[0]);
-        for (int step = 1; step <= 2; ++step) {
+        for (int step = 1; step <= 2; ++step)
+        {
             soften(cx + dx * step, cy, fades[step]);
             soften(cx, cy + dy * step, fades[step]);
         }
@@ -234,10 +243,12 @@ void LockedControl::draw_hover_background()
 void LockedControl::draw_picture(const Picture& picture, double factor)
 {
     MaskedBitmap masked(picture.get_width(), picture.get_height(), picture.get_display_scale(), 0);
-    for (int y = 0; y < picture.get_height(); ++y) {
+    for (int y = 0; y < picture.get_height(); ++y)
+    {
         const std::uint8_t* source = picture.get_row_data(y);
         std::uint8_t* target = masked.get_bitmap().get_row_data(y);
-        for (int x = 0; x < picture.get_width(); ++x) {
+        for (int x = 0; x < picture.get_width(); ++x)
+        {
             target[x * 4] = source[x * 4 + 2];
             target[x * 4 + 1] = source[x * 4 + 1];
             target[x * 4 + 2] = source[x * 4];
@@ -257,15 +268,19 @@ bool LockedControl::on_render(Zelk::GraphicsContext& context, const Region& upda
         recreate_canvas();
     const int s = scale();
     Utils::fill_region_syscolor(m_canvas.get_context(), update_region, 1);
-    if (is_enabled()) {
+    if (is_enabled())
+    {
         const Picture* picture = nullptr;
         double factor = 0;
-        if (m_locked) {
+        if (m_locked)
+        {
             if (m_hover)
                 draw_hover_background();
             picture = get_locked_picture(s);
             factor = m_hover ? 0.34 : 0.35;
-        } else if (m_hover) {
+        }
+        else if (m_hover)
+        {
             draw_hover_background();
             picture = m_command_key ? get_command_hover_picture(s) : get_unlocked_hover_picture(s);
             factor = m_command_key ? 0.34 : 0.7;
@@ -276,7 +291,8 @@ bool LockedControl::on_render(Zelk::GraphicsContext& context, const Region& upda
     m_canvas.draw(context, {0, 0, w, h}, {0, 0});
     // The locked picture sets where the caption starts in every state.
     const Picture* locked = get_locked_picture(s);
-    const double picture_width = locked != nullptr ? double(locked->get_width()) / std::max(1, locked->get_display_scale()) : 0;
+    const double picture_width =
+        locked != nullptr ? double(locked->get_width()) / std::max(1, locked->get_display_scale()) : 0;
     const Zelk::Graphics::Rect caption{2 * std::trunc(m_offset.x) + picture_width, m_offset.y - 2, w - m_offset.x, h};
     OwnedFont fallback;
     Utils::draw_text(context, m_caption, caption, font_or_default(*this, fallback), get_text_color(),
@@ -284,4 +300,4 @@ bool LockedControl::on_render(Zelk::GraphicsContext& context, const Region& upda
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class LockedControl : public CustomDrawControl
 {
@@ -84,4 +85,4 @@ private:
     bool m_command_key = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

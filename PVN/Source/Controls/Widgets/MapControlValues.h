@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 // Horizontal anchor, vertical anchor, placement mode, tiling mode.
 struct MapImagePlacement
@@ -45,4 +46,4 @@ struct GrayscaleMapControlValue
     double gray = 0.0;
 };
 
-}  // namespace Controls
+} // namespace Controls

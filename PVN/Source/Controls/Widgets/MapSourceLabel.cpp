@@ -1,14 +1,16 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/MappableControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr double HORIZONTAL_INSET = 4;
 constexpr double VERTICAL_INSET = 3;
 
-}  // namespace
+} // namespace
 
 MappableControl::MapSourceLabel::MapSourceLabel(MappableControl* parent) : CustomPanel(parent)
 {
@@ -62,4 +64,4 @@ void MappableControl::MapSourceLabel::refresh()
     CustomPanel::refresh();
 }
 
-}  // namespace Controls
+} // namespace Controls

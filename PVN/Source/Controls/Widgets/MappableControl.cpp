@@ -6,9 +6,11 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Zelk_Core/Exception.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The one map clipboard of the process; only the UI thread touches it.
 struct MapClipboard
@@ -23,7 +25,7 @@ MapClipboard& map_clipboard()
     return clipboard;
 }
 
-}  // namespace
+} // namespace
 
 MappableControl::MappableControl(Control* parent) : Panel(parent, PANEL_PLAIN)
 {
@@ -292,4 +294,4 @@ void MappableControl::on_preview_context_menu(ContextMenuEventArgs& arguments)
         paste_image_from_clipboard();
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -13,7 +13,8 @@
 
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class ControlInputPreview;
 class Label;
@@ -149,4 +150,4 @@ private:
     MapImagePlacement m_placement;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,9 +7,11 @@
 #include <climits>
 #include <locale>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
@@ -27,16 +29,24 @@ bool is_negative_sign(wchar_t character)
     return sign.find(character) != std::wstring::npos;
 }
 
-}  // namespace
+} // namespace
 
 NumericEdit::NumericEdit(Control* parent, std::int32_t kind) : Edit(parent, numeric_options()), m_kind(kind)
 {
     construct_or_release([&] {
-        switch (kind) {
-        case NUMERIC_INTEGER: set_integer_range(INT_MIN, INT_MAX); break;
-        case NUMERIC_REAL: set_real_range(-DBL_MAX, DBL_MAX); break;
-        case NUMERIC_HEX: set_hex_range(0, UINT32_MAX); break;
-        default: break;
+        switch (kind)
+        {
+        case NUMERIC_INTEGER:
+            set_integer_range(INT_MIN, INT_MAX);
+            break;
+        case NUMERIC_REAL:
+            set_real_range(-DBL_MAX, DBL_MAX);
+            break;
+        case NUMERIC_HEX:
+            set_hex_range(0, UINT32_MAX);
+            break;
+        default:
+            break;
         }
     });
 }
@@ -72,13 +82,15 @@ void NumericEdit::check_kind(std::int32_t expected) const
 void NumericEdit::check_integer_range() const
 {
     if (!m_integer_range_set)
-        throw Zelk::StateError(format(L"Integer value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Integer value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
 }
 
 void NumericEdit::check_real_range() const
 {
     if (!m_real_range_set)
-        throw Zelk::StateError(format(L"Double value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Double value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
 }
 
 void NumericEdit::check_hex_range() const
@@ -138,7 +150,8 @@ void NumericEdit::set_integer_range(std::int32_t minimum, std::int32_t maximum)
     if (m_integer_range_set && minimum == m_integer_minimum && maximum == m_integer_maximum)
         return;
     if (maximum < minimum)
-        throw Zelk::StateError(format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
     m_integer_minimum = minimum;
     m_integer_maximum = maximum;
     m_integer_range_set = true;
@@ -179,7 +192,8 @@ void NumericEdit::set_real_range(double minimum, double maximum)
     if (m_real_range_set && minimum == m_real_minimum && maximum == m_real_maximum)
         return;
     if (maximum < minimum)
-        throw Zelk::StateError(format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
     m_real_minimum = minimum;
     m_real_maximum = maximum;
     m_real_range_set = true;
@@ -210,7 +224,8 @@ void NumericEdit::set_hex_value(std::uint32_t value)
 void NumericEdit::get_hex_range(std::uint32_t& minimum, std::uint32_t& maximum) const
 {
     if (!m_hex_range_set)
-        throw Zelk::StateError(format(L"Hex value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Hex value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
     minimum = m_hex_minimum;
     maximum = m_hex_maximum;
 }
@@ -221,7 +236,8 @@ void NumericEdit::set_hex_range(std::uint32_t minimum, std::uint32_t maximum)
     if (m_hex_range_set && minimum == m_hex_minimum && maximum == m_hex_maximum)
         return;
     if (maximum < minimum)
-        throw Zelk::StateError(format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Reversed ranges is not supported by numeric edit %p.", static_cast<const void*>(this)));
     m_hex_minimum = minimum;
     m_hex_maximum = maximum;
     m_hex_range_set = true;
@@ -232,11 +248,15 @@ void NumericEdit::set_hex_range(std::uint32_t minimum, std::uint32_t maximum)
 
 void NumericEdit::commit(bool from_edit)
 {
-    switch (m_kind) {
+    switch (m_kind)
+    {
     case NUMERIC_INTEGER:
-        if (from_edit) {
+        if (from_edit)
+        {
             m_integer_value = NumericText::read_integer(get_text(), m_integer_minimum, m_integer_maximum);
-        } else {
+        }
+        else
+        {
             check_integer_range();
             if (m_pending_integer_value < m_integer_minimum || m_pending_integer_value > m_integer_maximum)
                 throw Zelk::StateError(format(L"Integer value %d is out of range [%d, %d] in numeric edit %p.",
@@ -246,22 +266,29 @@ void NumericEdit::commit(bool from_edit)
         }
         break;
     case NUMERIC_REAL:
-        if (from_edit) {
+        if (from_edit)
+        {
             m_real_value = NumericText::read_real(get_text(), m_real_minimum, m_real_maximum);
-        } else {
+        }
+        else
+        {
             check_real_range();
             m_real_value = m_pending_real_value;
         }
         break;
     case NUMERIC_HEX:
-        if (from_edit) {
+        if (from_edit)
+        {
             m_hex_value = NumericText::read_hex(get_text(), m_hex_minimum, m_hex_maximum);
-        } else {
+        }
+        else
+        {
             check_hex_range();
             m_hex_value = m_pending_hex_value;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (!from_edit)
         rewrite_text();
@@ -272,17 +299,28 @@ void NumericEdit::commit(bool from_edit)
 void NumericEdit::rewrite_text()
 {
     m_formatting = true;
-    try {
+    try
+    {
         std::wstring text;
-        switch (m_kind) {
-        case NUMERIC_INTEGER: text = NumericText::integer_text(m_integer_value); break;
-        case NUMERIC_REAL: text = NumericText::real_text(m_real_value); break;
-        case NUMERIC_HEX: text = NumericText::hex_text(m_hex_value, m_hex_maximum); break;
-        default: break;
+        switch (m_kind)
+        {
+        case NUMERIC_INTEGER:
+            text = NumericText::integer_text(m_integer_value);
+            break;
+        case NUMERIC_REAL:
+            text = NumericText::real_text(m_real_value);
+            break;
+        case NUMERIC_HEX:
+            text = NumericText::hex_text(m_hex_value, m_hex_maximum);
+            break;
+        default:
+            break;
         }
         Edit::set_text(text);
         invalidate();
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_formatting = false;
         throw;
     }
@@ -318,7 +356,8 @@ void NumericEdit::commit_input()
 
 void NumericEdit::on_key_down(KeyboardEvent& event)
 {
-    if (event.key == 13) {
+    if (event.key == 13)
+    {
         // Return ends the input here; the form's default button is not pressed.
         event.set_handled();
         rewrite_text();
@@ -331,7 +370,8 @@ void NumericEdit::on_key_down(KeyboardEvent& event)
 
 void NumericEdit::on_focus_changed(FocusEvent& event)
 {
-    if (!event.focused) {
+    if (!event.focused)
+    {
         rewrite_text();
         if (m_changing)
             end_change();
@@ -350,7 +390,8 @@ void NumericEdit::on_key_char(KeyboardEvent& event)
                    (m_real_range_set && m_real_minimum < 0 && is_negative_sign(character));
     else if (m_kind == NUMERIC_INTEGER)
         accepted = m_integer_range_set && m_integer_minimum < 0 && is_negative_sign(character);
-    if (accepted) {
+    if (accepted)
+    {
         event.processed = true;
         return;
     }
@@ -364,4 +405,4 @@ void NumericEdit::on_enabled_changed(bool enabled)
     set_enabled(enabled);
 }
 
-}  // namespace Controls
+} // namespace Controls

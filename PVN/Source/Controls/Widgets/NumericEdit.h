@@ -9,9 +9,11 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
-enum NumericKind : std::int32_t {
+enum NumericKind : std::int32_t
+{
     NUMERIC_INTEGER = 0,
     NUMERIC_REAL = 1,
     NUMERIC_HEX = 2,
@@ -96,4 +98,4 @@ private:
     bool m_formatting = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,7 +8,8 @@
 #include <cwchar>
 #include <sstream>
 
-namespace Controls::NumericText {
+namespace Controls::NumericText
+{
 
 wchar_t decimal_separator()
 {
@@ -85,4 +86,4 @@ std::uint32_t hex_max_length(std::uint32_t maximum)
     return static_cast<std::uint32_t>(Zelk::Strings::format(L"%x", maximum).size());
 }
 
-}  // namespace Controls::NumericText
+} // namespace Controls::NumericText

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls::NumericText {
+namespace Controls::NumericText
+{
 
 // Base 10 after leading white space up to the first character that does not belong to the number
 // (no digits give 0), clamped.
@@ -32,4 +33,4 @@ constexpr std::uint32_t REAL_MAX_LENGTH = 100;
 // The first character of the user's decimal separator.
 wchar_t decimal_separator();
 
-}  // namespace Controls::NumericText
+} // namespace Controls::NumericText

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 struct FontDeleter
 {
@@ -22,4 +23,4 @@ inline Zelk::NativeFont& font_or_default(const Control& control, OwnedFont& hold
     return *holder;
 }
 
-}  // namespace Controls
+} // namespace Controls

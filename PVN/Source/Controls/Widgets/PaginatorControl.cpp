@@ -11,9 +11,11 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t LABEL_FLAGS = TF_NO_PREFIX | TF_SINGLE_LINE;
 constexpr std::uint32_t DRAW_FLAGS = TF_NO_PREFIX | TF_SINGLE_LINE | TF_VCENTER | TF_CENTER;
@@ -28,7 +30,7 @@ bool contains(const PaginatorControl::Cell& cell, const Zelk::NativePoint& point
     return point.x >= cell.left && point.y >= cell.top && point.x < cell.right && point.y < cell.bottom;
 }
 
-}  // namespace
+} // namespace
 
 PaginatorControl::PaginatorControl(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -46,7 +48,8 @@ void PaginatorControl::release()
     m_pages.clear();
     m_screens.clear();
     Zelk::DeferredException deferred;
-    if (m_back_buffer) {
+    if (m_back_buffer)
+    {
         deferred.run([&] { m_back_buffer->release(); });
         m_back_buffer.reset();
     }
@@ -97,8 +100,9 @@ double PaginatorControl::label_width(const std::wstring& label, bool with_paddin
 {
     OwnedFont fallback;
     const ControlRect client = get_client_rect();
-    const Zelk::Graphics::Rect measured = Utils::measure_text(
-        nullptr, label, {client.left, client.top, client.right, client.bottom}, font_or_default(*this, fallback), LABEL_FLAGS);
+    const Zelk::Graphics::Rect measured =
+        Utils::measure_text(nullptr, label, {client.left, client.top, client.right, client.bottom},
+                            font_or_default(*this, fallback), LABEL_FLAGS);
     return measured.get_width().get_value() + (with_paddings ? m_left_padding + m_right_padding : 0);
 }
 
@@ -115,8 +119,10 @@ void PaginatorControl::layout()
     const double limit = client.width() - (m_next_cell.right - m_next_cell.left);
     double x = x0;
     std::size_t i = 0;
-    for (std::int32_t j = 0; j < count;) {
-        if (i == m_screens.size()) {
+    for (std::int32_t j = 0; j < count;)
+    {
+        if (i == m_screens.size())
+        {
             Screen screen;
             screen.has_previous = j > 0;
             x = j > 0 ? x0 + (m_previous_cell.right - m_previous_cell.left) : x0;
@@ -127,31 +133,38 @@ void PaginatorControl::layout()
         const double w = label_width(page_label(j), true);
         const bool fits = x + w < limit;
         // A page that does not fit even on an empty screen gets a screen of its own.
-        if (fits || screen.first_page == j) {
+        if (fits || screen.first_page == j)
+        {
             m_pages[std::size_t(j)] = {x, 0, x + w, height};
             if (j == count - 1)
                 screen.last_page = j;
             x += w;
             ++j;
-            if (!fits && j < count) {
+            if (!fits && j < count)
+            {
                 screen.last_page = j - 1;
                 screen.has_next = true;
                 ++i;
             }
-        } else {
+        }
+        else
+        {
             screen.last_page = j - 1;
             screen.has_next = true;
             ++i;
         }
     }
-    if (m_screens.size() >= 2) {
+    if (m_screens.size() >= 2)
+    {
         const Screen& last = m_screens.back();
         const std::size_t f = std::size_t(last.first_page);
         const std::size_t l = std::size_t(last.last_page);
         const double start = m_pages[f - 1].right;
-        if (start + (m_pages[l].right - m_pages[f].left) < get_bounds().width()) {
+        if (start + (m_pages[l].right - m_pages[f].left) < get_bounds().width())
+        {
             double left = start;
-            for (std::size_t k = f; k <= l; ++k) {
+            for (std::size_t k = f; k <= l; ++k)
+            {
                 const double width = m_pages[k].right - m_pages[k].left;
                 m_pages[k].left = left;
                 m_pages[k].right = left + width;
@@ -183,7 +196,8 @@ void PaginatorControl::set_page_count(std::int32_t count)
 {
     if (count < 0)
         count = 0;
-    if (static_cast<std::size_t>(count) != m_pages.size()) {
+    if (static_cast<std::size_t>(count) != m_pages.size())
+    {
         m_current_screen = -1;
         m_pages.assign(std::size_t(count), Cell{});
         m_layout_dirty = true;
@@ -199,7 +213,8 @@ std::int32_t PaginatorControl::find_screen(std::int32_t index) const
 {
     if (index < 0 || index > get_page_count())
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid page index %u for paginator control %ls.",
-                                                        static_cast<unsigned>(index), Zelk::describe_object(this).c_str()));
+                                                        static_cast<unsigned>(index),
+                                                        Zelk::describe_object(this).c_str()));
     for (std::size_t s = 0; s < m_screens.size(); ++s)
         if (m_screens[s].last_page >= index)
             return static_cast<std::int32_t>(s);
@@ -211,7 +226,8 @@ void PaginatorControl::set_current_page(std::int32_t index)
     find_screen(index);
     ensure_layout();
     const std::int32_t screen = find_screen(index);
-    if (screen != m_current_screen || index != m_current_page) {
+    if (screen != m_current_screen || index != m_current_page)
+    {
         m_current_screen = screen;
         m_current_page = index;
         ControlNotificationEventArgs arguments(this);
@@ -249,7 +265,8 @@ void PaginatorControl::on_mouse_down(MouseEvent& event)
 {
     if (!is_focused())
         set_focus();
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         const std::int32_t hit = hit_test(event.point);
         if (hit >= 0)
             set_current_page(hit);
@@ -263,7 +280,8 @@ void PaginatorControl::on_mouse_down(MouseEvent& event)
 
 void PaginatorControl::on_double_click(MouseEvent& event)
 {
-    if ((event.pressed_buttons & 5) != 0 && is_mouse_over()) {
+    if ((event.pressed_buttons & 5) != 0 && is_mouse_over())
+    {
         on_mouse_down(event);
         return;
     }
@@ -276,7 +294,8 @@ void PaginatorControl::on_mouse_move(MouseEvent& event)
     if (m_screens.empty())
         return;
     const std::int32_t hit = hit_test(event.point);
-    if (hit != m_hover) {
+    if (hit != m_hover)
+    {
         m_hover = hit;
         repaint();
     }
@@ -284,7 +303,8 @@ void PaginatorControl::on_mouse_move(MouseEvent& event)
 
 void PaginatorControl::on_mouse_leave(MouseEvent& event)
 {
-    if (m_hover != HIT_NONE) {
+    if (m_hover != HIT_NONE)
+    {
         m_hover = HIT_NONE;
         repaint();
     }
@@ -303,10 +323,11 @@ void PaginatorControl::highlight(BitmapWrapper& buffer, const Cell& cell) const
     const auto pixel = [](RGBColor c) { return Utils::make_pixel(c.red, c.green, c.blue, 0); };
     auto& bitmap = buffer.get_bitmap();
     Utils::draw_filled_frame(bitmap, {cell.left, cell.top, cell.right - 1, cell.bottom - 1},
-                             pixel(Utils::blend_system_colors(1, 1000, 45)), pixel(Utils::blend_system_colors(1, 0, 45)));
+                             pixel(Utils::blend_system_colors(1, 1000, 45)),
+                             pixel(Utils::blend_system_colors(1, 0, 45)));
     const int k = bitmap.get_display_scale();
-    const Zelk::Graphics::IntRect p = Zelk::Graphics::scale_rect_to_pixels({cell.left, cell.top, cell.right, cell.bottom},
-                                                                           float(k));
+    const Zelk::Graphics::IntRect p =
+        Zelk::Graphics::scale_rect_to_pixels({cell.left, cell.top, cell.right, cell.bottom}, float(k));
     const std::uint32_t corner = pixel(Utils::blend_system_colors(1, 1000, 25));
     for (const auto& [x, y] : {std::pair{p.left, p.top}, std::pair{p.left, p.bottom - k}, std::pair{p.right - k, p.top},
                                std::pair{p.right - k, p.bottom - k}})
@@ -319,11 +340,13 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
     const double w = client.width();
     const double h = client.height();
     const auto scale = static_cast<unsigned>(get_form()->get_scale_factor());
-    const bool keep = m_back_buffer && m_back_buffer->is_initialized() &&
-                      m_back_buffer->get_bitmap().get_width() / int(m_back_buffer->get_bitmap().get_display_scale()) == w &&
-                      m_back_buffer->get_bitmap().get_height() / int(m_back_buffer->get_bitmap().get_display_scale()) == h &&
-                      unsigned(m_back_buffer->get_bitmap().get_display_scale()) == scale;
-    if (!keep) {
+    const bool keep =
+        m_back_buffer && m_back_buffer->is_initialized() &&
+        m_back_buffer->get_bitmap().get_width() / int(m_back_buffer->get_bitmap().get_display_scale()) == w &&
+        m_back_buffer->get_bitmap().get_height() / int(m_back_buffer->get_bitmap().get_display_scale()) == h &&
+        unsigned(m_back_buffer->get_bitmap().get_display_scale()) == scale;
+    if (!keep)
+    {
         if (!m_back_buffer)
             m_back_buffer = std::make_unique<BitmapWrapper>();
         m_back_buffer->create({w, h}, scale);
@@ -333,20 +356,26 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
         layout();
     Zelk::GraphicsContext& buffer = m_back_buffer->get_context();
     Utils::fill_rect_syscolor(buffer, {client.left, client.top, client.right, client.bottom}, 1);
-    if (!m_pages.empty()) {
+    if (!m_pages.empty())
+    {
         OwnedFont fallback;
         Zelk::NativeFont& font = font_or_default(*this, fallback);
-        const auto draw_label = [&](const std::wstring& label, const Cell& cell, RGBColor color, Zelk::NativeFont& with) {
-            Utils::draw_text(buffer, label, {cell.left + m_left_padding, cell.top, cell.right - m_right_padding, cell.bottom},
-                             with, color, DRAW_FLAGS);
+        const auto draw_label = [&](const std::wstring& label, const Cell& cell, RGBColor color,
+                                    Zelk::NativeFont& with) {
+            Utils::draw_text(buffer, label,
+                             {cell.left + m_left_padding, cell.top, cell.right - m_right_padding, cell.bottom}, with,
+                             color, DRAW_FLAGS);
         };
-        Utils::draw_text(buffer, m_caption, {m_caption_cell.left, m_caption_cell.top, m_caption_cell.right, m_caption_cell.bottom},
-                         font, Utils::get_system_color(1000), DRAW_FLAGS);
-        if (m_current_screen >= 0 && m_current_screen < static_cast<std::int32_t>(m_screens.size())) {
+        Utils::draw_text(buffer, m_caption,
+                         {m_caption_cell.left, m_caption_cell.top, m_caption_cell.right, m_caption_cell.bottom}, font,
+                         Utils::get_system_color(1000), DRAW_FLAGS);
+        if (m_current_screen >= 0 && m_current_screen < static_cast<std::int32_t>(m_screens.size()))
+        {
             const Screen& screen = m_screens[std::size_t(m_current_screen)];
             const RGBColor plain = Utils::blend_system_colors(1, 1000, 57);
             const RGBColor text = Utils::get_system_color(1000);
-            if (screen.has_previous) {
+            if (screen.has_previous)
+            {
                 if (m_hover == HIT_PREVIOUS)
                     highlight(*m_back_buffer, m_previous_cell);
                 draw_label(L"<", m_previous_cell, m_hover == HIT_PREVIOUS ? text : plain, font);
@@ -354,14 +383,16 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
             FontInfo bold_info = FontInfo::from_font(&font);
             bold_info.style |= 1;
             const OwnedFont bold(bold_info.create_font());
-            for (std::int32_t page = screen.first_page; page <= screen.last_page; ++page) {
+            for (std::int32_t page = screen.first_page; page <= screen.last_page; ++page)
+            {
                 const Cell& cell = m_pages[std::size_t(page)];
                 if (m_hover == page)
                     highlight(*m_back_buffer, cell);
                 const RGBColor color = m_hover == page || page == m_current_page ? text : plain;
                 draw_label(page_label(page), cell, color, page == m_current_page ? *bold : font);
             }
-            if (screen.has_next) {
+            if (screen.has_next)
+            {
                 if (m_hover == HIT_NEXT)
                     highlight(*m_back_buffer, m_next_cell);
                 draw_label(L">", m_next_cell, m_hover == HIT_NEXT ? text : plain, font);
@@ -372,4 +403,4 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
     return false;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class PaginatorControl : public CustomDrawControl
 {
@@ -95,4 +96,4 @@ private:
     bool m_layout_dirty = true;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t MAX_PANEL_STYLE = 5;
 
@@ -19,7 +21,7 @@ bool has_frame(std::uint32_t style)
     return style == PANEL_DARK_FRAME || style == PANEL_SOFT_FRAME;
 }
 
-}  // namespace
+} // namespace
 
 Panel::Panel(Control* parent, std::uint32_t style, bool focus_ring) : CustomControl(parent, 0), m_style(style)
 {
@@ -65,11 +67,13 @@ ControlRect Panel::get_client_rect() const
 
 void Panel::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_SCROLL && event.event_id == Zelk::EC_EVENT_SCROLL_TO_POINT) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_SCROLL && event.event_id == Zelk::EC_EVENT_SCROLL_TO_POINT)
+    {
         const Zelk::NativePoint point = event.native_event->get_point(Zelk::EC_PARAM_POINT);
         Zelk::NSView_Wrapper* view = get_handle().get_view();
         const Zelk::NativePoint origin = view->get_scroll_point();
-        if (origin.x != point.x || origin.y != point.y) {
+        if (origin.x != point.x || origin.y != point.y)
+        {
             view->scroll_to_point(point);
             invalidate();
         }
@@ -109,9 +113,12 @@ void Panel::fit_to_children()
     const ControlRect fitted = fitted_bounds();
     // The panel's own bounds change tells this panel nothing to fit.
     ++m_resize_lock_count;
-    try {
+    try
+    {
         set_bounds(fitted);
-    } catch (...) {
+    }
+    catch (...)
+    {
         --m_resize_lock_count;
         throw;
     }
@@ -120,7 +127,8 @@ void Panel::fit_to_children()
 
 void Panel::on_child_notification(ChildControl* child, std::int32_t code)
 {
-    if (code == CHILD_BOUNDS_CHANGED && m_style == PANEL_FIT_CHILDREN && m_resize_lock_count == 0) {
+    if (code == CHILD_BOUNDS_CHANGED && m_style == PANEL_FIT_CHILDREN && m_resize_lock_count == 0)
+    {
         const ControlRect fitted = fitted_bounds();
         const ControlRect bounds = get_bounds();
         if (fitted.width() != bounds.width() || fitted.height() != bounds.height())
@@ -131,13 +139,15 @@ void Panel::on_child_notification(ChildControl* child, std::int32_t code)
 
 void Panel::lock_resize(bool release_lock)
 {
-    if (!release_lock) {
+    if (!release_lock)
+    {
         ++m_resize_lock_count;
         return;
     }
     if (m_resize_lock_count <= 0)
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Resize notification counter underflow in panel %p(%ls).",
-                                                       static_cast<const void*>(this), Zelk::describe_object(this).c_str()));
+                                                       static_cast<const void*>(this),
+                                                       Zelk::describe_object(this).c_str()));
     if (--m_resize_lock_count == 0)
         fit_to_children();
 }
@@ -187,4 +197,4 @@ bool Panel::on_render(Zelk::GraphicsContext& context, const Region& update_regio
     return false;
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 // Styles of a panel: 0 to 2 background only; 3 a dark frame and 4 a frame blended from the text
 // colour toward the control face, both with a client area one unit inside the frame; 5 background
 // only, fitting itself to its children whenever a child's bounds change.
-enum PanelStyle : std::uint32_t {
+enum PanelStyle : std::uint32_t
+{
     PANEL_PLAIN = 0,
     PANEL_DARK_FRAME = 3,
     PANEL_SOFT_FRAME = 4,
@@ -74,4 +76,4 @@ private:
     bool m_option_flag = true;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,13 +7,12 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSTabView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 ProgressBar::ProgressBar(Control* parent) : CustomControl(parent, 1)
 {
-    construct_or_release([&] {
-        attach_view(*this, Zelk::NSProgressIndicator_Wrapper::create({0, 0, 0, 0}));
-    });
+    construct_or_release([&] { attach_view(*this, Zelk::NSProgressIndicator_Wrapper::create({0, 0, 0, 0})); });
 }
 
 ProgressBar::~ProgressBar()
@@ -76,4 +75,4 @@ void ProgressBar::on_after_render(Zelk::GraphicsContext& context, const Region&)
     Utils::fill_rect_syscolor_alpha(context, {client.left, client.top, client.right, client.bottom}, 1, 0.7f);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class ProgressBar : public CustomControl
 {
@@ -35,4 +36,4 @@ private:
     bool m_dimmed = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -19,9 +19,11 @@
 #include <optional>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // Native button states and the wrapper's push-on push-off type.
 constexpr std::int32_t STATE_OFF = 0;
@@ -70,7 +72,7 @@ private:
     RunningAction m_action;
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // PushButton
@@ -116,14 +118,20 @@ void PushButton::release()
 {
     delete_button_handlers();
     std::exception_ptr first;
-    try {
+    try
+    {
         leave_default_button();
-    } catch (...) {
+    }
+    catch (...)
+    {
         first = std::current_exception();
     }
-    try {
+    try
+    {
         CustomControl::release();
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (!first)
             first = std::current_exception();
     }
@@ -134,9 +142,12 @@ void PushButton::release()
 void PushButton::dispose()
 {
     delete_button_handlers();
-    try {
+    try
+    {
         leave_default_button();
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The native objects are going: a failure to clear the default changes nothing.
     }
     CustomControl::dispose();
@@ -146,7 +157,8 @@ void PushButton::set_bounds(const ControlRect& rect)
 {
     ControlRect placed = rect;
     const double height = rect.height();
-    if (height > BUTTON_HEIGHT) {
+    if (height > BUTTON_HEIGHT)
+    {
         // Centred at the button's own height, the offset in whole points.
         const std::int64_t offset = Zelk::Math::to_int64_saturated(height - BUTTON_HEIGHT) / 2;
         placed.top = rect.top + static_cast<double>(offset);
@@ -157,10 +169,12 @@ void PushButton::set_bounds(const ControlRect& rect)
 
 void PushButton::dispatch_event(MessageEvent& event)
 {
-    if (is_native_action(event)) {
+    if (is_native_action(event))
+    {
         focus_on_action(*this);
         const RunningActionScope running(*this);
-        if (mouse_down_event.get_handler() != nullptr) {
+        if (mouse_down_event.get_handler() != nullptr)
+        {
             // A bound press handler takes the action's place of the click.
             MouseEvent mouse(event, this);
             MouseEventArgs arguments(this, mouse);
@@ -169,7 +183,9 @@ void PushButton::dispatch_event(MessageEvent& event)
             if (running.button_deleted())
                 return;
             Control::on_mouse_down(mouse);
-        } else {
+        }
+        else
+        {
             ControlNotificationEventArgs arguments(this);
             click_event.raise(arguments);
             event.processed = true;
@@ -210,10 +226,17 @@ void PushButton::on_focus_changed(FocusEvent& event)
 
 void PushButton::set_mode(std::int32_t mode)
 {
-    switch (mode) {
-    case BUTTON_MODE_LATCH: set_text(L" "); break;
-    case BUTTON_MODE_TOGGLE: button_view()->set_button_type(TYPE_PUSH_ON_PUSH_OFF); break;
-    case BUTTON_MODE_PUSH: set_down(false); break;
+    switch (mode)
+    {
+    case BUTTON_MODE_LATCH:
+        set_text(L" ");
+        break;
+    case BUTTON_MODE_TOGGLE:
+        button_view()->set_button_type(TYPE_PUSH_ON_PUSH_OFF);
+        break;
+    case BUTTON_MODE_PUSH:
+        set_down(false);
+        break;
     default:
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Invalid mode %i for button %ls.", mode, Zelk::describe_object(this).c_str()));
@@ -263,7 +286,9 @@ void PushButton::load_image(const std::wstring& path)
 
 CheckBox::CheckBox(Control* parent) : ChildControl(parent)
 {
-    construct_or_release([&] { attach_handle(NativeHandle::of_view(Zelk::NSButton_Wrapper::create_check_box({0, 0, 0, 0}))); });
+    construct_or_release([&] {
+        attach_handle(NativeHandle::of_view(Zelk::NSButton_Wrapper::create_check_box({0, 0, 0, 0})));
+    });
 }
 
 CheckBox::~CheckBox()
@@ -293,7 +318,8 @@ void CheckBox::dispose()
 void CheckBox::set_text(const std::wstring& text)
 {
     ChildControl::set_text(text);
-    if (m_auto_size) {
+    if (m_auto_size)
+    {
         m_auto_size = false;
         set_auto_size(true);
     }
@@ -301,7 +327,8 @@ void CheckBox::set_text(const std::wstring& text)
 
 void CheckBox::dispatch_event(MessageEvent& event)
 {
-    if (is_native_action(event)) {
+    if (is_native_action(event))
+    {
         // The action has ticked or cleared the box already. Taking the focus ends the input of the control that
         // held it, and what its window shows then may set this box too: the user's choice is put back before it is
         // reported.
@@ -348,7 +375,8 @@ void CheckBox::set_auto_size(bool auto_size)
     const std::wstring title = get_text();
     // The box is as wide as the control is high; the title follows after a space.
     double right = bounds.left + bounds.height();
-    if (!title.empty()) {
+    if (!title.empty())
+    {
         const Utils::WindowDrawContext draw_context(get_handle());
         right += Utils::get_text_width(L" " + title, draw_context.get_context(), *font).get_value() + 2.0;
     }
@@ -357,4 +385,4 @@ void CheckBox::set_auto_size(bool auto_size)
         set_bounds(fitted);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <string>
 
-namespace Zelk {
+namespace Zelk
+{
 class NSButton_Wrapper;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 // Modes of a push button.
-enum PushButtonMode : std::int32_t {
+enum PushButtonMode : std::int32_t
+{
     BUTTON_MODE_PUSH = 0,
     BUTTON_MODE_TOGGLE = 1,
     BUTTON_MODE_LATCH = 2,
@@ -100,4 +103,4 @@ private:
     bool m_auto_size = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

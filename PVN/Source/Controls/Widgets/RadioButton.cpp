@@ -4,13 +4,12 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 RadioButton::RadioButton(Control* parent) : ChildControl(parent)
 {
-    construct_or_release([&] {
-        attach_view(*this, Zelk::NSButton_Wrapper::create_radio_button({0, 0, 0, 0}));
-    });
+    construct_or_release([&] { attach_view(*this, Zelk::NSButton_Wrapper::create_radio_button({0, 0, 0, 0})); });
 }
 
 RadioButton::~RadioButton()
@@ -34,7 +33,8 @@ void RadioButton::dispose()
 
 void RadioButton::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT)
+    {
         // The native button has switched itself on; its group follows.
         for (ChildControl* sibling : std::vector<ChildControl*>(get_parent()->get_children()))
             if (auto* radio = dynamic_cast<RadioButton*>(sibling); radio != nullptr && radio != this)
@@ -63,4 +63,4 @@ bool RadioButton::is_checked() const
     return get_handle().get_view()->get_state() == 1;
 }
 
-}  // namespace Controls
+} // namespace Controls

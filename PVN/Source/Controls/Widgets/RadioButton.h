@@ -4,7 +4,8 @@
 
 #include "Controls/ChildControl.h"
 
-namespace Controls {
+namespace Controls
+{
 
 class RadioButton : public ChildControl
 {
@@ -25,4 +26,4 @@ public:
     ControlEvent double_click_event;
 };
 
-}  // namespace Controls
+} // namespace Controls

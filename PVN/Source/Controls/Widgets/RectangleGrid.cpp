@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-RectangleGrid::RectangleGrid(double cell_width, double cell_height) : m_cell_width(cell_width), m_cell_height(cell_height)
+RectangleGrid::RectangleGrid(double cell_width, double cell_height)
+    : m_cell_width(cell_width), m_cell_height(cell_height)
 {
     // A cell side of 0 would never advance the walk over the cells.
     if (!(std::isfinite(cell_width) && std::isfinite(cell_height) && cell_width > 0 && cell_height > 0))
@@ -38,11 +40,13 @@ bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
                                                         MAX_CELLS_PER_RECTANGLE));
     const auto column_count = static_cast<std::size_t>(columns);
     const auto row_count = static_cast<std::size_t>(rows);
-    for (std::size_t i = 0; i < column_count; ++i) {
+    for (std::size_t i = 0; i < column_count; ++i)
+    {
         const double x = x0 + static_cast<double>(i) * m_cell_width;
         if (!(x < p.right))
             break;
-        for (std::size_t j = 0; j < row_count; ++j) {
+        for (std::size_t j = 0; j < row_count; ++j)
+        {
             const double y = y0 + static_cast<double>(j) * m_cell_height;
             if (!(y < p.bottom))
                 break;
@@ -77,4 +81,4 @@ const RectangleSet* RectangleGrid::find_cell(double x, double y) const
     return found == m_cells.end() ? nullptr : &found->second;
 }
 
-}  // namespace Controls
+} // namespace Controls

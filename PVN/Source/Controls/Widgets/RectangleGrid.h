@@ -8,7 +8,8 @@
 #include <map>
 #include <utility>
 
-namespace Controls {
+namespace Controls
+{
 
 class RectangleGrid
 {
@@ -42,4 +43,4 @@ private:
     std::map<std::pair<double, double>, RectangleSet> m_cells;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 bool overlap(const CoverRect& a, const CoverRect& b)
 {
@@ -30,7 +32,7 @@ void subtract(const CoverRect& q, const CoverRect& r, std::vector<CoverRect>& ou
     append_if_not_empty(out, {std::max(q.left, r.right), top, q.right, bottom});
 }
 
-}  // namespace
+} // namespace
 
 CoverRect normalized_cover_rect(const CoverRect& rect)
 {
@@ -42,9 +44,11 @@ std::vector<CoverRect> RectangleSet::uncovered_part(const CoverRect& rect) const
 {
     std::vector<CoverRect> rest{normalized_cover_rect(rect)};
     std::vector<CoverRect> next;
-    for (const CoverRect& covered : m_rects) {
+    for (const CoverRect& covered : m_rects)
+    {
         next.clear();
-        for (const CoverRect& part : rest) {
+        for (const CoverRect& part : rest)
+        {
             if (!overlap(part, covered))
                 next.push_back(part);
             else
@@ -68,4 +72,4 @@ void RectangleSet::add(const CoverRect& rect)
         m_rects.push_back(part);
 }
 
-}  // namespace Controls
+} // namespace Controls

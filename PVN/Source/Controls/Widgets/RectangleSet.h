@@ -6,7 +6,8 @@
 
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 using CoverRect = Zelk::Graphics::BaseRect<double>;
 
@@ -28,4 +29,4 @@ private:
 // The rectangle with left <= right and top <= bottom.
 CoverRect normalized_cover_rect(const CoverRect& rect);
 
-}  // namespace Controls
+} // namespace Controls

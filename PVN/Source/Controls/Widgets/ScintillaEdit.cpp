@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // Scintilla's public messages and values that the editor sends.
-enum : std::uint32_t {
+enum : std::uint32_t
+{
     SCI_SETTEXT = 2181,
     SCI_GETTEXT = 2182,
     SCI_GETLENGTH = 2006,
@@ -77,7 +80,8 @@ constexpr std::uint32_t SCLEX_LUA = 15;
 constexpr std::uint32_t UTF8_CODE_PAGE = 65001;
 
 // The Lua lexer's styles.
-enum : std::uint32_t {
+enum : std::uint32_t
+{
     SCE_LUA_COMMENT = 1,
     SCE_LUA_COMMENTLINE = 2,
     SCE_LUA_COMMENTDOC = 3,
@@ -91,7 +95,8 @@ enum : std::uint32_t {
 };
 
 // Keys of the framework's key records.
-enum : std::int32_t {
+enum : std::int32_t
+{
     KEY_RETURN = 0x0D,
     KEY_DELETE_BACKWARD = 0x7F,
     KEY_UP = 0xF700,
@@ -136,8 +141,8 @@ std::string& script_interface_names()
 // Scintilla's colour: red plus green times 256 plus blue times 65536.
 std::intptr_t scintilla_color(RGBColor color)
 {
-    return static_cast<std::intptr_t>(color.red) + (static_cast<std::intptr_t>(color.green) << 8)
-           + (static_cast<std::intptr_t>(color.blue) << 16);
+    return static_cast<std::intptr_t>(color.red) + (static_cast<std::intptr_t>(color.green) << 8) +
+           (static_cast<std::intptr_t>(color.blue) << 16);
 }
 
 std::intptr_t pointer_parameter(const void* pointer)
@@ -168,7 +173,8 @@ protected:
     {
         event->accept();
         bool consumed = false;
-        if (m_wrapper != nullptr) {
+        if (m_wrapper != nullptr)
+        {
             const Zelk::PlatformEvent record = Zelk::QtPlatform::platform_key_event(*event, this);
             Zelk::QtPlatform::EventGuard::guard([&] { consumed = Zelk::send_key_event_to_event_window(record); });
         }
@@ -193,7 +199,8 @@ public:
         char family[128] = {};
         view->SendScintilla(SCI_STYLEGETFONT, static_cast<unsigned long>(STYLE_DEFAULT), static_cast<void*>(family));
         QFont font(QString::fromUtf8(family));
-        font.setPointSizeF(static_cast<double>(view->SendScintilla(SCI_STYLEGETSIZE, static_cast<unsigned long>(STYLE_DEFAULT))));
+        font.setPointSizeF(
+            static_cast<double>(view->SendScintilla(SCI_STYLEGETSIZE, static_cast<unsigned long>(STYLE_DEFAULT))));
         // The component puts the first line's ascent, in whole pixels, below the view's top.
         return std::round(QFontMetricsF(font).ascent());
     }
@@ -208,7 +215,8 @@ ZelkScintillaView* scintilla_view(const Control& control)
 
 bool is_one_of(std::int32_t key, std::initializer_list<std::int32_t> keys)
 {
-    for (std::int32_t candidate : keys) {
+    for (std::int32_t candidate : keys)
+    {
         if (key == candidate)
             return true;
     }
@@ -218,12 +226,35 @@ bool is_one_of(std::int32_t key, std::initializer_list<std::int32_t> keys)
 // Keys that stay with the editor (the pass-to-parent flag is cleared).
 bool is_editor_key(std::int32_t key)
 {
-    return is_one_of(key, {'+', '-', '/', 'A', 'C', 'D', 'T', 'U', 'V', 'X', 'Y', 'Z', '[', '\\', ']', KEY_UP, KEY_DOWN,
-                           KEY_LEFT, KEY_RIGHT, KEY_INSERT, KEY_DELETE_FORWARD, KEY_HOME, KEY_END, KEY_PAGE_UP,
-                           KEY_PAGE_DOWN, KEY_DELETE_BACKWARD});
+    return is_one_of(key, {'+',
+                           '-',
+                           '/',
+                           'A',
+                           'C',
+                           'D',
+                           'T',
+                           'U',
+                           'V',
+                           'X',
+                           'Y',
+                           'Z',
+                           '[',
+                           '\\',
+                           ']',
+                           KEY_UP,
+                           KEY_DOWN,
+                           KEY_LEFT,
+                           KEY_RIGHT,
+                           KEY_INSERT,
+                           KEY_DELETE_FORWARD,
+                           KEY_HOME,
+                           KEY_END,
+                           KEY_PAGE_UP,
+                           KEY_PAGE_DOWN,
+                           KEY_DELETE_BACKWARD});
 }
 
-}  // namespace
+} // namespace
 
 void ScintillaEdit::set_script_interface_names(const std::string& names)
 {
@@ -281,9 +312,9 @@ void ScintillaEdit::configure()
     const RGBColor green{0, 128, 0};
     const RGBColor navy{0, 0, 128};
     const LexerStyle lexer_styles[] = {
-        {SCE_LUA_NUMBER, {0, 0, 255}}, {SCE_LUA_STRING, purple}, {SCE_LUA_COMMENT, green},
+        {SCE_LUA_NUMBER, {0, 0, 255}}, {SCE_LUA_STRING, purple},    {SCE_LUA_COMMENT, green},
         {SCE_LUA_COMMENTLINE, green},  {SCE_LUA_COMMENTDOC, green}, {SCE_LUA_WORD, navy},
-        {SCE_LUA_WORD2, navy},         {SCE_LUA_WORD3, purple},  {SCE_LUA_WORD4, purple},
+        {SCE_LUA_WORD2, navy},         {SCE_LUA_WORD3, purple},     {SCE_LUA_WORD4, purple},
         {SCE_LUA_WORD5, {220, 50, 0}},
     };
     for (const LexerStyle& entry : lexer_styles)
@@ -360,7 +391,8 @@ std::wstring ScintillaEdit::get_selected_text() const
     const std::string text = utf8_text();
     if (start < 0 || end <= start || static_cast<std::size_t>(start) >= text.size())
         return {};
-    return Zelk::Strings::from_utf8(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return Zelk::Strings::from_utf8(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 void ScintillaEdit::select_all(bool select)
@@ -368,18 +400,54 @@ void ScintillaEdit::select_all(bool select)
     send_message(select ? SCI_SELECTALL : SCI_CLEARSELECTIONS);
 }
 
-void ScintillaEdit::clear() { send_message(SCI_CLEAR); }
-void ScintillaEdit::cut() { send_message(SCI_CUT); }
-void ScintillaEdit::copy() { send_message(SCI_COPY); }
-void ScintillaEdit::paste() { send_message(SCI_PASTE); }
-void ScintillaEdit::begin_undo_action() { send_message(SCI_BEGINUNDOACTION); }
-void ScintillaEdit::end_undo_action() { send_message(SCI_ENDUNDOACTION); }
-void ScintillaEdit::undo() { send_message(SCI_UNDO); }
-void ScintillaEdit::redo() { send_message(SCI_REDO); }
-bool ScintillaEdit::can_undo() const { return send_message(SCI_CANUNDO) != 0; }
-bool ScintillaEdit::can_redo() const { return send_message(SCI_CANREDO) != 0; }
-void ScintillaEdit::set_read_only(bool read_only) { send_message(SCI_SETREADONLY, read_only ? 1 : 0); }
-void ScintillaEdit::empty_undo_buffer() { send_message(SCI_EMPTYUNDOBUFFER); }
+void ScintillaEdit::clear()
+{
+    send_message(SCI_CLEAR);
+}
+void ScintillaEdit::cut()
+{
+    send_message(SCI_CUT);
+}
+void ScintillaEdit::copy()
+{
+    send_message(SCI_COPY);
+}
+void ScintillaEdit::paste()
+{
+    send_message(SCI_PASTE);
+}
+void ScintillaEdit::begin_undo_action()
+{
+    send_message(SCI_BEGINUNDOACTION);
+}
+void ScintillaEdit::end_undo_action()
+{
+    send_message(SCI_ENDUNDOACTION);
+}
+void ScintillaEdit::undo()
+{
+    send_message(SCI_UNDO);
+}
+void ScintillaEdit::redo()
+{
+    send_message(SCI_REDO);
+}
+bool ScintillaEdit::can_undo() const
+{
+    return send_message(SCI_CANUNDO) != 0;
+}
+bool ScintillaEdit::can_redo() const
+{
+    return send_message(SCI_CANREDO) != 0;
+}
+void ScintillaEdit::set_read_only(bool read_only)
+{
+    send_message(SCI_SETREADONLY, read_only ? 1 : 0);
+}
+void ScintillaEdit::empty_undo_buffer()
+{
+    send_message(SCI_EMPTYUNDOBUFFER);
+}
 
 void ScintillaEdit::set_selection_color(RGBColor color)
 {
@@ -394,7 +462,8 @@ void ScintillaEdit::set_style(std::int32_t style, RGBColor text, RGBColor backgr
     send_message(SCI_STYLESETBACK, number, scintilla_color(background));
     if (size > 0)
         send_message(SCI_STYLESETSIZE, number, 13);
-    if (!font_name.empty()) {
+    if (!font_name.empty())
+    {
         const std::u16string face = Zelk::Strings::to_utf16(font_name);
         const char* family = Zelk::QtPlatform::font_family_for(face);
         send_message(SCI_STYLESETFONT, number, pointer_parameter(family));
@@ -416,9 +485,12 @@ void ScintillaEdit::go_to_line(std::int64_t line)
     const std::intptr_t count = send_message(SCI_GETLINECOUNT);
     std::intptr_t start;
     std::intptr_t end;
-    if (line <= 0 || line > count) {
+    if (line <= 0 || line > count)
+    {
         start = end = send_message(SCI_GETLENGTH);
-    } else {
+    }
+    else
+    {
         start = send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line - 1));
         end = line == count ? send_message(SCI_GETLENGTH)
                             : send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line)) - 1;
@@ -451,7 +523,8 @@ void ScintillaEdit::on_component_changed()
 
 void ScintillaEdit::on_command(CommandEvent& event)
 {
-    if (event.event_id == Zelk::EC_EVENT_TEXT_CHANGED) {
+    if (event.event_id == Zelk::EC_EVENT_TEXT_CHANGED)
+    {
         m_is_changing = true;
         raise_change();
     }
@@ -479,41 +552,64 @@ void ScintillaEdit::on_key_down(KeyboardEvent& event)
     const bool option = event.is_alt_down();
     if (command)
         event.set_handled();
-    if (option) {
-        if (key == KEY_RETURN) {
+    if (option)
+    {
+        if (key == KEY_RETURN)
+        {
             event.set_handled();
             commit_input();
-        } else if (!is_one_of(key, {KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_DELETE_BACKWARD})) {
+        }
+        else if (!is_one_of(key, {KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_DELETE_BACKWARD}))
+        {
             event.set_handled();
         }
     }
     if (event.has_no_modifiers() || is_editor_key(key))
         event.propagate = false;
-    if (control_or_command && !option) {
-        if (key > 0x40) {
-            if (is_one_of(key, {'A', 'C', 'D', 'T', 'U', 'V', 'X', '[', '\\', ']', KEY_DELETE_BACKWARD})) {
+    if (control_or_command && !option)
+    {
+        if (key > 0x40)
+        {
+            if (is_one_of(key, {'A', 'C', 'D', 'T', 'U', 'V', 'X', '[', '\\', ']', KEY_DELETE_BACKWARD}))
+            {
                 // The component's own binding.
-            } else if (key == 'Y' || key == 'y') {
+            }
+            else if (key == 'Y' || key == 'y')
+            {
                 send_message(SCI_REDO);
-            } else if (key == 'Z' || key == 'z') {
+            }
+            else if (key == 'Z' || key == 'z')
+            {
                 send_message(SCI_UNDO);
-            } else if (key >= KEY_UP && key <= KEY_END) {
+            }
+            else if (key >= KEY_UP && key <= KEY_END)
+            {
                 if (key == KEY_INSERT)
                     send_message(SCI_SETZOOM, 1);
-                else if (!is_one_of(key, {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DELETE_FORWARD, KEY_HOME, KEY_END}))
+                else if (!is_one_of(key,
+                                    {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DELETE_FORWARD, KEY_HOME, KEY_END}))
                     event.set_handled();
-            } else {
+            }
+            else
+            {
                 event.set_handled();
             }
-        } else if (key == '+') {
+        }
+        else if (key == '+')
+        {
             send_message(SCI_ZOOMIN);
-        } else if (key == '-') {
+        }
+        else if (key == '-')
+        {
             send_message(SCI_ZOOMOUT);
-        } else if (key != '/') {
+        }
+        else if (key != '/')
+        {
             event.set_handled();
         }
     }
-    if (control_or_command && (key == 'S' || key == KEY_RETURN)) {
+    if (control_or_command && (key == 'S' || key == KEY_RETURN))
+    {
         event.set_handled();
         commit_input();
     }
@@ -560,4 +656,4 @@ EditCommands ScintillaEdit::get_edit_commands() const
     return bits;
 }
 
-}  // namespace Controls
+} // namespace Controls

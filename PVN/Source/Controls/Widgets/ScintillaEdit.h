@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class ScintillaEdit : public ChildControl
 {
@@ -115,4 +116,4 @@ private:
     bool m_is_changing = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

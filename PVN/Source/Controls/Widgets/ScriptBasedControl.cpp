@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 Zelk::Graphics::Rect user_rect(const ScriptRect& rect)
 {
@@ -30,7 +32,7 @@ OwnedFont make_font(FontInfo info, double size)
     return OwnedFont(info.create_font());
 }
 
-}  // namespace
+} // namespace
 
 ScriptBasedControl::ScriptBasedControl(Control* parent) : ScrollableControl(parent, 1)
 {
@@ -87,9 +89,12 @@ std::uint32_t ScriptBasedControl::set_script(const std::wstring& text)
     destroy_items();
     update_scroll_bars();
     std::vector<ScriptItem> items;
-    try {
+    try
+    {
         ScriptMarkup::parse(text, get_font_info().face, items, m_first_link);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // The items parsed before the failure stay.
         m_items = std::move(items);
         create_item_fonts();
@@ -99,7 +104,8 @@ std::uint32_t ScriptBasedControl::set_script(const std::wstring& text)
     create_item_fonts();
     layout();
     update_scroll_bars();
-    if (is_scroll_bar_shown(SCROLL_VERTICAL)) {
+    if (is_scroll_bar_shown(SCROLL_VERTICAL))
+    {
         // The scroller narrows the text.
         layout();
         update_scroll_bars();
@@ -147,7 +153,8 @@ void ScriptBasedControl::set_link_color(std::int32_t index)
 
 ScriptItem* ScriptBasedControl::get_hot_item()
 {
-    for (ScriptItem& item : m_items) {
+    for (ScriptItem& item : m_items)
+    {
         if (item.m_is_hot)
             return &item;
     }
@@ -186,7 +193,8 @@ void ScriptBasedControl::on_bounds_changed(ResizeMoveEvent& event)
 
 void ScriptBasedControl::on_scale_changed(double scale_x, double scale_y)
 {
-    for (ScriptItem& item : m_items) {
+    for (ScriptItem& item : m_items)
+    {
         const FontInfo info = item.m_font ? FontInfo::from_font(item.m_font.get()) : item.m_font_info;
         item.m_font = make_font(info, item.m_size);
     }
@@ -220,7 +228,8 @@ bool ScriptBasedControl::on_render(Zelk::GraphicsContext& context, const Region&
         Zelk::NativeFont& font = item.m_font ? *item.m_font : font_or_default(*this, fallback);
         Utils::draw_text(context, text, user_rect(rect), font, color, SCRIPT_DRAW);
     };
-    for (const ScriptItem& item : m_items) {
+    for (const ScriptItem& item : m_items)
+    {
         if (item.m_rect.bottom < scroll)
             continue;
         if (item.m_rect.top > visible_bottom)
@@ -228,11 +237,13 @@ bool ScriptBasedControl::on_render(Zelk::GraphicsContext& context, const Region&
         if (item.m_text.empty())
             continue;
         const RGBColor color = item.m_is_red ? red : item.m_is_link ? link : text_color;
-        if (item.m_fragments.empty()) {
+        if (item.m_fragments.empty())
+        {
             draw(item.m_text, item.m_rect, item, color);
             continue;
         }
-        for (std::size_t i = 0; i < item.m_fragments.size() && i < item.m_fragment_rects.size(); ++i) {
+        for (std::size_t i = 0; i < item.m_fragments.size() && i < item.m_fragment_rects.size(); ++i)
+        {
             if (!item.m_fragments[i].empty())
                 draw(item.m_fragments[i], item.m_fragment_rects[i], item, color);
         }
@@ -242,19 +253,24 @@ bool ScriptBasedControl::on_render(Zelk::GraphicsContext& context, const Region&
 
 void ScriptBasedControl::on_mouse_move(MouseEvent& event)
 {
-    if (!m_items.empty()) {
+    if (!m_items.empty())
+    {
         const double x = event.point.x;
         const double y = event.point.y + get_scroll_position(SCROLL_VERTICAL);
         ScriptItem* hot = get_hot_item();
         Zelk::Graphics::RectangleTree::Node* node = m_link_tree.find(x, y);
         ScriptItem* under = node != nullptr ? static_cast<ScriptItem*>(node->get_item()) : nullptr;
-        if (under != hot) {
+        if (under != hot)
+        {
             if (hot != nullptr)
                 set_item_hot(hot, false);
-            if (under != nullptr) {
+            if (under != nullptr)
+            {
                 set_item_hot(under, true);
                 set_cursor(Utils::get_system_cursor(1));
-            } else {
+            }
+            else
+            {
                 set_cursor(Utils::get_system_cursor(0));
             }
             invalidate();
@@ -271,7 +287,8 @@ void ScriptBasedControl::on_mouse_enter(MouseEvent& event)
 
 void ScriptBasedControl::on_mouse_leave(MouseEvent& event)
 {
-    if (ScriptItem* hot = get_hot_item()) {
+    if (ScriptItem* hot = get_hot_item())
+    {
         set_item_hot(hot, false);
         set_cursor(nullptr);
         invalidate();
@@ -321,4 +338,4 @@ Zelk::NativeSize ScriptBasedControl::fit_size()
     return {width, extent.height};
 }
 
-}  // namespace Controls
+} // namespace Controls

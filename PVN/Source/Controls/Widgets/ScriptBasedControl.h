@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 // A link's identifier, reported by the control that shows it.
 class MessageEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
@@ -94,4 +95,4 @@ private:
     std::wstring m_first_link;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 using ScriptRect = Zelk::Graphics::BaseRect<double>;
 
@@ -40,4 +41,4 @@ struct ScriptItem
     bool m_is_break = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

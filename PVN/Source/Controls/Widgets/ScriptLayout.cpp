@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 struct Pen
 {
@@ -37,9 +39,12 @@ Zelk::Graphics::Rect tree_rect(const ScriptRect& rect)
 // Enters a link rectangle; one that overlaps a rectangle already entered is left out.
 void enter_link(Zelk::Graphics::RectangleTree& links, const ScriptRect& rect, ScriptItem& item)
 {
-    try {
+    try
+    {
         links.insert(tree_rect(rect), &item);
-    } catch (const Zelk::Graphics::RectangleTreeCollision&) {
+    }
+    catch (const Zelk::Graphics::RectangleTreeCollision&)
+    {
     }
 }
 
@@ -54,7 +59,8 @@ public:
     void place(ScriptItem& item)
     {
         const double line_height = item.m_line_height;
-        if (m_pen.x >= m_area.right) {
+        if (m_pen.x >= m_area.right)
+        {
             m_pen.x = m_area.left;
             m_pen.y += line_height;
         }
@@ -64,9 +70,12 @@ public:
         item.m_fragment_rects.clear();
         const ScriptRect whole = m_measure(item.m_text, at(m_pen.x, m_pen.y, m_area.right), item, SCRIPT_WRAP);
         ScriptRect last = whole;
-        if (whole.get_height() <= line_height && whole.right <= m_area.right) {
+        if (whole.get_height() <= line_height && whole.right <= m_area.right)
+        {
             item.m_rect = whole;
-        } else {
+        }
+        else
+        {
             last = wrap(item, whole);
         }
         m_pen.x = last.right;
@@ -85,23 +94,28 @@ private:
         double start_x = whole.left;
         double start_y = whole.top;
         ScriptRect last = whole;
-        while (!rest.empty()) {
+        while (!rest.empty())
+        {
             std::wstring line;
             std::wstring candidate;
             std::size_t search = 0;
             bool first_pass = true;
-            for (;;) {
+            for (;;)
+            {
                 if (++counter > limit)
-                    throw Zelk::RuntimeError(Zelk::Strings::format(L"String \"%ls\" has exceeded its iteraton limit of %llu.",
-                                                                   text.c_str(), limit));
+                    throw Zelk::RuntimeError(Zelk::Strings::format(
+                        L"String \"%ls\" has exceeded its iteraton limit of %llu.", text.c_str(), limit));
                 if (!first_pass)
                     line = candidate;
                 first_pass = false;
                 const std::size_t blank = rest.find(L' ', search);
-                if (blank != std::wstring::npos) {
+                if (blank != std::wstring::npos)
+                {
                     candidate = rest.substr(0, blank);
                     search = blank + 1;
-                } else {
+                }
+                else
+                {
                     if (candidate == rest || Zelk::Strings::trim(candidate).empty())
                         line = rest;
                     candidate = rest;
@@ -114,13 +128,15 @@ private:
             }
             if (line.empty() && !candidate.empty())
                 line = candidate;
-            if (line == text && m_pen.x != std::floor(m_margins.left)) {
+            if (line == text && m_pen.x != std::floor(m_margins.left))
+            {
                 m_pen.x = m_area.left;
                 m_pen.y += line_height;
                 start_x = m_area.left;
                 start_y = m_pen.y;
             }
-            const ScriptRect placed = m_measure(line, at(start_x, start_y, m_area.right), item, SCRIPT_ONE_LINE_SHORTENED);
+            const ScriptRect placed =
+                m_measure(line, at(start_x, start_y, m_area.right), item, SCRIPT_ONE_LINE_SHORTENED);
             item.m_fragments.push_back(line);
             item.m_fragment_rects.push_back(placed);
             last = placed;
@@ -141,7 +157,7 @@ private:
     const ScriptMeasure& m_measure;
 };
 
-}  // namespace
+} // namespace
 
 void ScriptLayout::layout(std::vector<ScriptItem>& items, const ScriptMargins& margins, double width, double height,
                           const ScriptMeasure& measure, Zelk::Graphics::RectangleTree& links)
@@ -150,19 +166,27 @@ void ScriptLayout::layout(std::vector<ScriptItem>& items, const ScriptMargins& m
     const Area area{margins.left, margins.top, width - std::floor(margins.right), height};
     Pen pen{margins.left, margins.top};
     ItemLayout placer(margins, area, pen, measure);
-    for (ScriptItem& item : items) {
+    for (ScriptItem& item : items)
+    {
         item.m_line_height = measure(L"Wg", {100, 0, 200, 100}, item, SCRIPT_WRAP).get_height();
-        if (!item.m_text.empty()) {
+        if (!item.m_text.empty())
+        {
             placer.place(item);
-            if (item.m_is_link) {
-                if (item.m_fragment_rects.empty()) {
+            if (item.m_is_link)
+            {
+                if (item.m_fragment_rects.empty())
+                {
                     enter_link(links, item.m_rect, item);
-                } else {
+                }
+                else
+                {
                     for (const ScriptRect& rect : item.m_fragment_rects)
                         enter_link(links, rect, item);
                 }
             }
-        } else if (item.m_is_break) {
+        }
+        else if (item.m_is_break)
+        {
             pen.x = margins.left;
             pen.y += item.m_line_height;
             item.m_rect = {};
@@ -176,7 +200,8 @@ double ScriptLayout::content_height(const std::vector<ScriptItem>& items, const 
 {
     if (items.empty())
         return std::floor(margins.top + margins.bottom);
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+    {
         if (!it->m_text.empty())
             return it->m_rect.bottom + std::floor(margins.bottom);
     }
@@ -194,10 +219,14 @@ ScriptExtent ScriptLayout::measure_lines(const std::vector<ScriptItem>& items, c
         line_width = 0.0;
         line_height = 0.0;
     };
-    for (const ScriptItem& item : items) {
-        if (item.m_is_break) {
+    for (const ScriptItem& item : items)
+    {
+        if (item.m_is_break)
+        {
             close_line();
-        } else if (!item.m_text.empty()) {
+        }
+        else if (!item.m_text.empty())
+        {
             const ScriptRect rect = measure(item.m_text, {0, 0, 0, 0}, item, SCRIPT_ONE_LINE);
             line_width += rect.get_width();
             line_height = std::max(line_height, rect.get_height());
@@ -207,4 +236,4 @@ ScriptExtent ScriptLayout::measure_lines(const std::vector<ScriptItem>& items, c
     return extent;
 }
 
-}  // namespace Controls
+} // namespace Controls

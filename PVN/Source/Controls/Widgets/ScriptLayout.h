@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 // Format flags of the layout's measurements (those of Controls::Utils::measure_text).
-enum ScriptTextFlags : std::uint32_t {
+enum ScriptTextFlags : std::uint32_t
+{
     SCRIPT_WRAP = 0x60,
     SCRIPT_ONE_LINE = 0x50,
     SCRIPT_ONE_LINE_SHORTENED = 0x150,
@@ -24,8 +26,8 @@ enum ScriptTextFlags : std::uint32_t {
 
 // The rectangle the text occupies when laid out from the rectangle's top-left corner in the
 // item's font with the flags.
-using ScriptMeasure =
-    std::function<ScriptRect(const std::wstring& text, const ScriptRect& rect, const ScriptItem& item, std::uint32_t flags)>;
+using ScriptMeasure = std::function<ScriptRect(const std::wstring& text, const ScriptRect& rect, const ScriptItem& item,
+                                               std::uint32_t flags)>;
 
 struct ScriptMargins
 {
@@ -62,4 +64,4 @@ public:
     static ScriptExtent measure_lines(const std::vector<ScriptItem>& items, const ScriptMeasure& measure);
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -5,9 +5,11 @@
 #include <cwchar>
 #include <iterator>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr const wchar_t* OPEN = L"[\r";
 constexpr const wchar_t* CLOSE = L"]\r";
@@ -89,7 +91,8 @@ struct Parser
     // Applies the tag whose text lies before `after`; returns where the parse goes on.
     std::size_t apply(const std::wstring& tag, std::size_t after)
     {
-        if (tag.size() >= 5 && tag.find(L"size=") != std::wstring::npos) {
+        if (tag.size() >= 5 && tag.find(L"size=") != std::wstring::npos)
+        {
             const std::wstring value = tag.substr(tag.find(L"size=") + 5);
             if (value == L"Medium")
                 size = 24;
@@ -101,25 +104,45 @@ struct Parser
                 size = 7;
             else
                 fail(Zelk::Strings::format(L"Font size value '%ls' is invalid.", value.c_str()));
-        } else if (tag == L"wr") {
+        }
+        else if (tag == L"wr")
+        {
             red = true;
-        } else if (tag == L"/wr") {
+        }
+        else if (tag == L"/wr")
+        {
             red = false;
-        } else if (tag == L"br") {
+        }
+        else if (tag == L"br")
+        {
             append().m_is_break = true;
-        } else if (tag == L"b") {
+        }
+        else if (tag == L"b")
+        {
             bold.open();
-        } else if (tag == L"/b") {
+        }
+        else if (tag == L"/b")
+        {
             close(bold, L"Bold tag was not closed.");
-        } else if (tag == L"u") {
+        }
+        else if (tag == L"u")
+        {
             underline.open();
-        } else if (tag == L"/u") {
+        }
+        else if (tag == L"/u")
+        {
             close(underline, L"Underline tag was not closed.");
-        } else if (tag == L"c") {
+        }
+        else if (tag == L"c")
+        {
             cursive.open();
-        } else if (tag == L"/c") {
+        }
+        else if (tag == L"/c")
+        {
             close(cursive, L"Cursive tag was not closed.");
-        } else if (tag.size() >= 5 && tag.find(L"link=") != std::wstring::npos) {
+        }
+        else if (tag.size() >= 5 && tag.find(L"link=") != std::wstring::npos)
+        {
             const std::size_t end = text.find(LINK_END, after);
             if (end == std::wstring::npos)
                 fail(L"Link tag was not closed.");
@@ -130,7 +153,9 @@ struct Parser
             if (first_link.empty())
                 first_link = item.m_link;
             return end + std::wcslen(LINK_END);
-        } else {
+        }
+        else
+        {
             fail(Zelk::Strings::format(L"Unexpected tag '%ls'.", tag.c_str()));
         }
         return after;
@@ -139,13 +164,16 @@ struct Parser
     void run()
     {
         std::size_t position = 0;
-        while (position < text.size()) {
+        while (position < text.size())
+        {
             const std::size_t open = text.find(OPEN, position);
-            if (open == std::wstring::npos) {
+            if (open == std::wstring::npos)
+            {
                 append_text(text.substr(position));
                 break;
             }
-            if (open > position) {
+            if (open > position)
+            {
                 append_text(text.substr(position, open - position));
                 position = open;
                 continue;
@@ -169,12 +197,13 @@ struct Parser
 // Every occurrence of pattern replaced; the scan goes on after each inserted text.
 std::wstring replace_all(std::wstring text, const std::wstring& pattern, const std::wstring& replacement)
 {
-    for (std::size_t at = text.find(pattern); at != std::wstring::npos; at = text.find(pattern, at + replacement.size()))
+    for (std::size_t at = text.find(pattern); at != std::wstring::npos;
+         at = text.find(pattern, at + replacement.size()))
         text.replace(at, pattern.size(), replacement);
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void ScriptMarkup::parse(const std::wstring& text, const std::wstring& face, std::vector<ScriptItem>& items,
                          std::wstring& first_link)
@@ -221,4 +250,4 @@ std::wstring ScriptMarkup::breaks_to_text(const std::wstring& text)
     return replace_all(text, L"[br]", L"\r\n");
 }
 
-}  // namespace Controls
+} // namespace Controls

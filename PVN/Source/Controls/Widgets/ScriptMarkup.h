@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 ZELK_DECLARE_EXCEPTION(ScriptParseError, Zelk::RuntimeError);
 
@@ -36,4 +37,4 @@ public:
     static std::wstring breaks_to_text(const std::wstring& text);
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 #include "Controls/Widgets/SegmentedView.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Controls {
+namespace Controls
+{
 
 SegmentedControl::SegmentedControl(Control* parent, std::uint32_t segment_count, bool image_segments)
     : Panel(parent, 0, false), m_segment_count(segment_count), m_image_segments(image_segments)
@@ -47,7 +48,8 @@ void SegmentedControl::check_index(std::uint32_t index) const
 void SegmentedControl::set_bounds(const ControlRect& rect)
 {
     Panel::set_bounds(rect);
-    if (m_view != nullptr) {
+    if (m_view != nullptr)
+    {
         const ControlRect bounds = get_bounds();
         m_view->set_bounds({0, 3, bounds.width(), bounds.height() + 3});
     }
@@ -93,7 +95,8 @@ void SegmentedControl::set_selected_segment(std::uint32_t index)
 
 void SegmentedControl::end_update()
 {
-    if (m_update_count-- <= 1) {
+    if (m_update_count-- <= 1)
+    {
         m_update_count = 0;
         fit_to_segments();
     }
@@ -111,4 +114,4 @@ void SegmentedControl::on_view_change(ControlNotificationEventArgs& arguments)
     change_event.raise(arguments);
 }
 
-}  // namespace Controls
+} // namespace Controls

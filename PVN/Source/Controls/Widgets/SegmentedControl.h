@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class SegmentedView;
 
@@ -69,4 +70,4 @@ private:
     SegmentedView* m_view = nullptr;
 };
 
-}  // namespace Controls
+} // namespace Controls

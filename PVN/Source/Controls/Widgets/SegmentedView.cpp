@@ -9,7 +9,8 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSSegmentedControl_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 SegmentedView::SegmentedView(Control* parent, std::uint32_t segment_count)
     : ChildControl(parent), m_segment_count(segment_count)
@@ -19,7 +20,8 @@ SegmentedView::SegmentedView(Control* parent, std::uint32_t segment_count)
         Zelk::NSView_Wrapper* view = get_handle().get_view();
         view->set_segment_count(static_cast<std::int32_t>(segment_count));
         view->set_tracking_mode(Zelk::NST_SELECT_ONE);
-        for (std::uint32_t s = 0; s < segment_count; ++s) {
+        for (std::uint32_t s = 0; s < segment_count; ++s)
+        {
             view->set_segment_width(static_cast<std::int32_t>(s), 24);
             view->set_segment_tag(static_cast<std::int32_t>(1001 + s), static_cast<std::int32_t>(s));
         }
@@ -86,11 +88,12 @@ ControlRect SegmentedView::fit_width()
     OwnedFont fallback;
     Zelk::NativeFont& font = font_or_default(*this, fallback);
     double total = 0;
-    for (std::uint32_t i = 0; i < m_segment_count; ++i) {
+    for (std::uint32_t i = 0; i < m_segment_count; ++i)
+    {
         const std::wstring label = Zelk::Strings::from_utf16(view->get_segment_label(static_cast<std::int32_t>(i)));
-        const Zelk::Graphics::Rect measured =
-            Utils::measure_text(draw_context.get_context(), label, {bounds.left, bounds.top, bounds.right, bounds.bottom},
-                                font, TF_NO_PREFIX | TF_SINGLE_LINE | TF_CENTER);
+        const Zelk::Graphics::Rect measured = Utils::measure_text(
+            draw_context.get_context(), label, {bounds.left, bounds.top, bounds.right, bounds.bottom}, font,
+            TF_NO_PREFIX | TF_SINGLE_LINE | TF_CENTER);
         const double width = measured.get_width().get_value() + 14;
         view->set_segment_width(static_cast<std::int32_t>(i), width);
         total += width + 3;
@@ -102,7 +105,8 @@ ControlRect SegmentedView::fit_width()
 
 void SegmentedView::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_SEGMENTED && event.event_id == Zelk::EC_EVENT_SEGMENTED_ACTION) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_SEGMENTED && event.event_id == Zelk::EC_EVENT_SEGMENTED_ACTION)
+    {
         ControlNotificationEventArgs arguments(this);
         change_event.raise(arguments);
         event.result = 0;
@@ -110,4 +114,4 @@ void SegmentedView::dispatch_event(MessageEvent& event)
     ChildControl::dispatch_event(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

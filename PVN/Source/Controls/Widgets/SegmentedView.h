@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 class SegmentedView : public ChildControl
 {
@@ -37,4 +38,4 @@ private:
     std::uint32_t m_segment_count;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
@@ -19,22 +21,26 @@ void with_edit_muted(NumericEdit& edit, Step&& step)
 {
     const bool was = edit.value_change_event.is_suppressed();
     edit.value_change_event.set_suppressed(true);
-    try {
+    try
+    {
         step();
-    } catch (...) {
+    }
+    catch (...)
+    {
         edit.value_change_event.set_suppressed(was);
         throw;
     }
     edit.value_change_event.set_suppressed(was);
 }
 
-}  // namespace
+} // namespace
 
 SpinNumericEdit::SpinNumericEdit(Control* parent, std::int32_t kind) : Panel(parent, 0, false)
 {
     construct_or_release([&] {
         m_edit = new NumericEdit(this, kind);
-        m_edit->value_change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_edit_change));
+        m_edit->value_change_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_edit_change));
         m_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_part_focus));
         m_edit->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
 
@@ -43,7 +49,8 @@ SpinNumericEdit::SpinNumericEdit(Control* parent, std::int32_t kind) : Panel(par
         m_wheel->mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_wheel_down));
         m_wheel->mouse_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_wheel_up));
         m_wheel->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_part_focus));
-        m_wheel->need_update_event.set_handler(Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_wheel_redraw));
+        m_wheel->need_update_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &SpinNumericEdit::on_wheel_redraw));
         m_wheel->set_pixels_per_tick(6);
         m_wheel->set_anchors(ANCHOR_TOP | ANCHOR_RIGHT);
     });
@@ -95,7 +102,8 @@ void SpinNumericEdit::set_focus_order(std::uint32_t number)
 std::uint32_t SpinNumericEdit::get_focus_order() const
 {
     if (m_edit == nullptr)
-        throw Zelk::StateError(format(L"Missing edit control in numeric edit %ls.", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Missing edit control in numeric edit %ls.", Zelk::describe_object(this).c_str()));
     return m_edit->get_focus_order();
 }
 
@@ -127,7 +135,8 @@ void SpinNumericEdit::get_layout_metrics(double& offset, double& gap) const
 void SpinNumericEdit::update_layout()
 {
     const ControlRect bounds = get_bounds();
-    if (m_wheel == nullptr) {
+    if (m_wheel == nullptr)
+    {
         m_edit->set_bounds({0, 0, bounds.width(), bounds.height()});
         return;
     }
@@ -230,17 +239,22 @@ void SpinNumericEdit::commit_input()
 
 void SpinNumericEdit::drag_step()
 {
-    switch (m_edit->get_kind()) {
-    case NUMERIC_REAL: {
+    switch (m_edit->get_kind())
+    {
+    case NUMERIC_REAL:
+    {
         m_at_limit = false;
         double minimum = 0, maximum = 0;
         m_edit->get_real_range(minimum, maximum);
         double value;
-        if (m_magnitude_steps) {
+        if (m_magnitude_steps)
+        {
             const double magnitude = std::max(std::fabs(m_start_real), 1.0);
             const auto k = static_cast<std::int32_t>(std::floor(std::log(magnitude) / std::log(10.0)));
             value = m_wheel->get_value() * Zelk::Math::power(k, 10.0) + m_start_real;
-        } else {
+        }
+        else
+        {
             value = m_start_real + m_wheel->get_value();
         }
         if (!(value < maximum))
@@ -250,33 +264,42 @@ void SpinNumericEdit::drag_step()
         with_edit_muted(*m_edit, [&] { m_edit->set_real_value(value); });
         break;
     }
-    case NUMERIC_INTEGER: {
+    case NUMERIC_INTEGER:
+    {
         std::int32_t minimum = 0, maximum = 0;
         m_edit->get_integer_range(minimum, maximum);
-        std::int64_t value = std::int64_t(m_start_integer) + Zelk::Math::to_int64_saturated(std::ceil(m_wheel->get_value()));
+        std::int64_t value =
+            std::int64_t(m_start_integer) + Zelk::Math::to_int64_saturated(std::ceil(m_wheel->get_value()));
         m_at_limit = (value > maximum || value < minimum) && minimum != maximum;
         value = std::clamp<std::int64_t>(value, minimum, maximum);
         with_edit_muted(*m_edit, [&] { m_edit->set_integer_value(static_cast<std::int32_t>(value)); });
-        if (m_at_limit) {
+        if (m_at_limit)
+        {
             // Dragging back changes the value at once.
             m_start_integer = static_cast<std::int32_t>(value);
             m_wheel->reset_value();
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     raise_change();
 }
 
 void SpinNumericEdit::on_edit_change(ControlNotificationEventArgs&)
 {
-    if (!m_changing) {
+    if (!m_changing)
+    {
         m_changing = true;
         raise_change();
-    } else if (!m_edit->is_changing()) {
+    }
+    else if (!m_edit->is_changing())
+    {
         end_change();
-    } else {
+    }
+    else
+    {
         raise_change();
     }
 }
@@ -321,4 +344,4 @@ void SpinNumericEdit::on_wheel_redraw(NeedUpdateEventArgs& arguments)
     arguments.update = !m_at_limit;
 }
 
-}  // namespace Controls
+} // namespace Controls

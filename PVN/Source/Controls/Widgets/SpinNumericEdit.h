@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class NeedUpdateEventArgs;
 class NumericEdit;
@@ -88,4 +89,4 @@ private:
     bool m_at_limit = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 constexpr double WHEEL_INSET = 4;
 
@@ -48,7 +50,7 @@ std::uint8_t to_byte(double v)
     return static_cast<std::uint8_t>(std::clamp(Zelk::Math::round_to_int(v * 255.0), 0, 255));
 }
 
-}  // namespace
+} // namespace
 
 Spinner::Spinner(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -120,10 +122,9 @@ void Spinner::set_bounds(const ControlRect& rect)
     const double width = rect.right - rect.left;
     const double height = rect.bottom - rect.top;
     if (!(height >= 2 * WHEEL_INSET + 3) || !(width >= 3))
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid rectangle %u %u for spinner %p",
-                                                        static_cast<unsigned>(Zelk::Math::to_int64_saturated(width)),
-                                                        static_cast<unsigned>(Zelk::Math::to_int64_saturated(height)),
-                                                        static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(Zelk::Strings::format(
+            L"Invalid rectangle %u %u for spinner %p", static_cast<unsigned>(Zelk::Math::to_int64_saturated(width)),
+            static_cast<unsigned>(Zelk::Math::to_int64_saturated(height)), static_cast<const void*>(this)));
     m_wheel_rect = {0, WHEEL_INSET, width, height - 2 * WHEEL_INSET};
     m_picture.create({width, height - 2 * WHEEL_INSET}, 1);
     CustomDrawControl::set_bounds(rect);
@@ -151,58 +152,73 @@ void Spinner::render()
     };
 
     if (h > 4)
-        for (int y = 2; y <= h - 3; ++y) {
+        for (int y = 2; y <= h - 3; ++y)
+        {
             for (int x = 1; x <= w - 2; ++x)
                 at(x, y) = mid + (text - mid) * (0.27 * std::pow(u(x), 3));
             put(0, y, rib);
             put(w - 1, y, rib);
         }
-    if (h >= 9) {
+    if (h >= 9)
+    {
         const double t = std::trunc(m_wheel_position * bitmap.get_display_scale());
-        for (int i = 0; i <= 10; ++i) {
+        for (int i = 0; i <= 10; ++i)
+        {
             const double phase = Zelk::Math::positive_fraction((i + 0.5) / 11 + t / (double(m_pixels_per_tick) * w));
             const double v = std::clamp(std::sin((phase - 0.5) * Zelk::Math::PI) * 0.5 + 0.5, 0.0, 1.0);
             const double x = v * (w - 2) + 1;
             const int c = static_cast<int>(std::floor(x - 0.5));
-            for (int y = 4; y <= h - 5; ++y) {
+            for (int y = 4; y <= h - 5; ++y)
+            {
                 const double intensity = (y == 4 || y == h - 5) ? 0.25 : 0.5;
-                if (c > 0 && c < w) {
+                if (c > 0 && c < w)
+                {
                     Color& p = at(c, y);
                     p = p + (rib - p) * (intensity * (c + 1.5 - x));
                 }
-                if (c + 1 < w - 1 && c + 1 >= 0) {
+                if (c + 1 < w - 1 && c + 1 >= 0)
+                {
                     Color& p = at(c + 1, y);
                     p = p + (rib - p) * (intensity * (x - c - 0.5));
                 }
             }
         }
     }
-    if (w >= 3) {
-        for (int x = 1; x <= w - 2; ++x) {
+    if (w >= 3)
+    {
+        for (int x = 1; x <= w - 2; ++x)
+        {
             put(x, 1, text + (mid - text) * (0.6 + 0.20000000000000007 * std::pow(u(x), 3)));
             put(x, h - 2, text + (mid - text) * (0.3 + 0.39999999999999997 * std::pow(u(x), 3)));
         }
     }
     const Color corner = text + (background - text) * 0.9;
-    for (int y : {1, h - 2}) {
+    for (int y : {1, h - 2})
+    {
         put(0, y, corner);
         put(w - 1, y, corner);
     }
     const int c = (w - 1) / 2;
-    for (int y : {0, h - 1}) {
+    for (int y : {0, h - 1})
+    {
         put(c, y, rib);
         put(c + 1, y, rib);
         put(c + 2, y, mark);
-        if (w % 2 == 1) {
+        if (w % 2 == 1)
+        {
             put(c - 1, y, rib);
             put(c - 2, y, mark);
-        } else {
+        }
+        else
+        {
             put(c - 1, y, mark);
         }
     }
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h; ++y)
+    {
         std::uint8_t* row = bitmap.get_row_data(y);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; ++x)
+        {
             const Color& p = at(x, y);
             row[x * 4] = to_byte(p.r);
             row[x * 4 + 1] = to_byte(p.g);
@@ -216,7 +232,8 @@ void Spinner::render()
 
 bool Spinner::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    if (!m_picture.is_initialized()) {
+    if (!m_picture.is_initialized())
+    {
         Utils::fill_region_syscolor(context, update_region, 1);
         return true;
     }
@@ -233,7 +250,8 @@ void Spinner::on_mouse_down(MouseEvent& event)
 {
     if (!is_focused())
         set_focus();
-    if (!m_dragging && event.button == 1) {
+    if (!m_dragging && event.button == 1)
+    {
         m_last_x = client_to_screen(event.point).x;
         m_total = 0;
         m_dragging = true;
@@ -245,7 +263,8 @@ void Spinner::on_mouse_down(MouseEvent& event)
 
 void Spinner::on_double_click(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         MouseEventArgs arguments(this, event);
         mouse_down_event.raise(arguments);
     }
@@ -254,7 +273,8 @@ void Spinner::on_double_click(MouseEvent& event)
 
 void Spinner::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         m_dragging = false;
         MouseEventArgs arguments(this, event);
         mouse_up_event.raise(arguments);
@@ -274,29 +294,36 @@ void Spinner::on_focus_changed(FocusEvent& event)
 void Spinner::on_mouse_move(MouseEvent& event)
 {
     set_cursor(Utils::get_system_cursor(3));
-    if (m_dragging) {
+    if (m_dragging)
+    {
         const Zelk::NativePoint p = client_to_screen(event.point);
         const ControlRect display = Utils::get_display_bounds(*this);
         // At an edge of the display the pointer jumps to the other side; where the platform
         // refuses to move it, the move counts as any other.
         bool wrapped = false;
-        if (p.x == display.left && Utils::set_cursor_position({display.right - 2, p.y})) {
+        if (p.x == display.left && Utils::set_cursor_position({display.right - 2, p.y}))
+        {
             m_last_x = display.right - 2;
             wrapped = true;
-        } else if (p.x == display.right - 1 && Utils::set_cursor_position({display.left + 1, p.y})) {
+        }
+        else if (p.x == display.right - 1 && Utils::set_cursor_position({display.left + 1, p.y}))
+        {
             m_last_x = display.left + 1;
             wrapped = true;
         }
-        if (!wrapped) {
+        if (!wrapped)
+        {
             double delta = p.x - m_last_x;
-            if (delta != 0) {
+            if (delta != 0)
+            {
                 m_wheel_position += delta;
                 if (event.is_shift_down())
                     delta = std::trunc(delta) * m_shift_acceleration;
                 const double previous = m_total;
                 m_total += delta;
                 if (Zelk::Math::to_int64_saturated(std::ceil(m_total / m_pixels_per_tick)) !=
-                    Zelk::Math::to_int64_saturated(std::ceil(previous / m_pixels_per_tick))) {
+                    Zelk::Math::to_int64_saturated(std::ceil(previous / m_pixels_per_tick)))
+                {
                     ControlNotificationEventArgs arguments(this);
                     change_event.raise(arguments);
                 }
@@ -311,4 +338,4 @@ void Spinner::on_mouse_move(MouseEvent& event)
     CustomDrawControl::on_mouse_move(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-namespace Controls {
+namespace Controls
+{
 
 class NeedUpdateEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
@@ -78,4 +79,4 @@ private:
     Zelk::NativeRect m_wheel_rect{};
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
@@ -31,8 +33,7 @@ Bytes darkened(Bytes color, double k)
 {
     Bytes out;
     for (int i = 0; i < 3; ++i)
-        out.c[i] = static_cast<std::uint8_t>(
-            std::clamp(Zelk::Math::round_to_int(color.c[i] - color.c[i] * k), 0, 255));
+        out.c[i] = static_cast<std::uint8_t>(std::clamp(Zelk::Math::round_to_int(color.c[i] - color.c[i] * k), 0, 255));
     return out;
 }
 
@@ -47,13 +48,15 @@ Bytes tinted(Bytes entry, Bytes selection)
 {
     const auto luma = [](const double c[3]) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; };
     double e[3], s[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         e[i] = entry.c[i] / 255.0;
         s[i] = selection.c[i] / 255.0;
     }
     const double shift = luma(e) - luma(s);
     Bytes out;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         const double blended = std::clamp(s[i] + shift, 0.0, 1.0);
         out.c[i] = static_cast<std::uint8_t>(
             std::clamp(Zelk::Math::round_to_int((e[i] + (blended - e[i]) * 0.5) * 255.0), 0, 255));
@@ -72,7 +75,7 @@ void put(BitmapWrapper::PixelBitmap& bitmap, int x, int y, Bytes color)
     pixel[3] = 0;
 }
 
-}  // namespace
+} // namespace
 
 double get_control_spacing()
 {
@@ -114,7 +117,8 @@ void Splitter::release()
     deferred.run([&] { unbind(m_leading_side); });
     deferred.run([&] { unbind(m_trailing_side); });
     m_leading = m_trailing = nullptr;
-    if (m_bitmap) {
+    if (m_bitmap)
+    {
         deferred.run([&] { m_bitmap->release(); });
         m_bitmap.reset();
     }
@@ -145,7 +149,8 @@ void Splitter::bind_control(Control* control)
     const ControlRect s = get_bounds();
     const ControlRect c = control->get_bounds();
     bool leading = true;
-    if (m_orientation == SPLITTER_VERTICAL) {
+    if (m_orientation == SPLITTER_VERTICAL)
+    {
         if (s.height() != c.height())
             throw Zelk::RuntimeError(format(L"Mismatch control height in splitter control %p (bound control '%ls')",
                                             static_cast<const void*>(this), Zelk::describe_object(control).c_str()));
@@ -153,7 +158,9 @@ void Splitter::bind_control(Control* control)
             throw Zelk::RuntimeError(format(L"Bound control %ls overlaps boundaries of splitter control %p.",
                                             Zelk::describe_object(control).c_str(), static_cast<const void*>(this)));
         leading = s.left > c.left;
-    } else if (m_orientation == SPLITTER_HORIZONTAL) {
+    }
+    else if (m_orientation == SPLITTER_HORIZONTAL)
+    {
         if (s.width() != c.width())
             throw Zelk::RuntimeError(format(L"Mismatch control width in splitter control %p (bound control '%ls')",
                                             static_cast<const void*>(this), Zelk::describe_object(control).c_str()));
@@ -246,7 +253,8 @@ void Splitter::move_by(double d)
         minimum = m_orientation == SPLITTER_VERTICAL ? min_w : min_h;
         maximum = m_orientation == SPLITTER_VERTICAL ? max_w : max_h;
     };
-    if (m_leading != nullptr) {
+    if (m_leading != nullptr)
+    {
         double minimum = 0, maximum = 0;
         limits(*m_leading, minimum, maximum);
         const double size = size_of(m_leading->get_bounds());
@@ -257,7 +265,8 @@ void Splitter::move_by(double d)
         if (maximum != 0 && size + d > maximum)
             d = maximum - size;
     }
-    if (m_trailing != nullptr) {
+    if (m_trailing != nullptr)
+    {
         double minimum = 0, maximum = 0;
         limits(*m_trailing, minimum, maximum);
         const double size = size_of(m_trailing->get_bounds());
@@ -272,13 +281,15 @@ void Splitter::move_by(double d)
     ControlRect bounds = get_bounds();
     (vertical ? bounds.left : bounds.top) += d;
     set_bounds(bounds);
-    if (m_leading != nullptr) {
+    if (m_leading != nullptr)
+    {
         ControlRect r = m_leading->get_bounds();
         (vertical ? r.right : r.bottom) += d;
         m_leading->set_bounds(r);
         m_leading->update();
     }
-    if (m_trailing != nullptr) {
+    if (m_trailing != nullptr)
+    {
         ControlRect r = m_trailing->get_bounds();
         (vertical ? r.left : r.top) += d;
         m_trailing->set_bounds(r);
@@ -288,7 +299,8 @@ void Splitter::move_by(double d)
 
 void Splitter::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1) {
+    if (event.button == 1)
+    {
         m_dragging = true;
         m_press_point = event.point;
     }
@@ -297,7 +309,8 @@ void Splitter::on_mouse_down(MouseEvent& event)
 
 void Splitter::on_mouse_move(MouseEvent& event)
 {
-    if (m_dragging) {
+    if (m_dragging)
+    {
         double offset = 0;
         if (m_orientation == SPLITTER_VERTICAL)
             offset = event.point.x - m_press_point.x;
@@ -339,7 +352,8 @@ void Splitter::on_mouse_leave(MouseEvent& event)
 
 void Splitter::on_focus_changed(FocusEvent& event)
 {
-    if (!event.focused) {
+    if (!event.focused)
+    {
         m_dragging = false;
         m_hover = false;
     }
@@ -351,7 +365,8 @@ void Splitter::render_bar(double width, double height)
 {
     if (!m_bitmap || !m_bitmap->is_initialized() ||
         m_bitmap->get_bitmap().get_width() / m_bitmap->get_bitmap().get_display_scale() != width ||
-        m_bitmap->get_bitmap().get_height() / m_bitmap->get_bitmap().get_display_scale() != height) {
+        m_bitmap->get_bitmap().get_height() / m_bitmap->get_bitmap().get_display_scale() != height)
+    {
         if (!m_bitmap)
             m_bitmap = std::make_unique<BitmapWrapper>();
         m_bitmap->create({width, height}, 1);
@@ -368,7 +383,8 @@ void Splitter::render_bar(double width, double height)
     else if (m_orientation == SPLITTER_HORIZONTAL)
         f = 0.03;
     Bytes strip[9];
-    for (int i = 0; i < strip_size && i < 9; ++i) {
+    for (int i = 0; i < strip_size && i < 9; ++i)
+    {
         Bytes entry = i == 1 ? Bytes{{255, 255, 255}} : darkened(background, SHADE[i]);
         entry = darkened(entry, f);
         if (m_hover)
@@ -376,13 +392,15 @@ void Splitter::render_bar(double width, double height)
         strip[i] = entry;
     }
     Bytes dot[2][4];
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k)
+    {
         dot[0][k] = darkened(background, GRIP_SHADE[k]);
         dot[1][k] = background;
     }
     const int w = bitmap.get_width();
     const int h = bitmap.get_height();
-    if (m_orientation == SPLITTER_HORIZONTAL) {
+    if (m_orientation == SPLITTER_HORIZONTAL)
+    {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 put(bitmap, x, y, strip[std::min(y, 8)]);
@@ -391,7 +409,9 @@ void Splitter::render_bar(double width, double height)
             if (m % 3 != 2)
                 for (int k = 0; k < 4; ++k)
                     put(bitmap, x0 + m, 3 + k, dot[m % 3][k]);
-    } else if (m_orientation == SPLITTER_VERTICAL) {
+    }
+    else if (m_orientation == SPLITTER_VERTICAL)
+    {
         for (int x = 0; x < w; ++x)
             put(bitmap, x, 0, strip[std::min(x, 8)]);
         for (int y = 1; y < h; ++y)
@@ -406,7 +426,8 @@ void Splitter::render_bar(double width, double height)
 
 bool Splitter::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    if (m_plain) {
+    if (m_plain)
+    {
         Utils::fill_region_syscolor(context, update_region, 1);
         return false;
     }
@@ -416,4 +437,4 @@ bool Splitter::on_render(Zelk::GraphicsContext& context, const Region& update_re
     return false;
 }
 
-}  // namespace Controls
+} // namespace Controls

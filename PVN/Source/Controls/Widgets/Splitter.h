@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
 // The gap the forms leave between controls and the thickness of every splitter.
 double get_control_spacing();
 
-enum SplitterOrientation : std::int32_t {
+enum SplitterOrientation : std::int32_t
+{
     // A vertical bar between a left and a right control.
     SPLITTER_VERTICAL = 0,
     // A horizontal bar between a top and a bottom control.
@@ -89,4 +91,4 @@ private:
     std::unique_ptr<BitmapWrapper> m_bitmap;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,9 +7,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 
-namespace Controls {
+namespace Controls
+{
 
-StatePictures::StatePictures(std::size_t count, const wchar_t* owner_class) : m_pictures(count), m_owner_class(owner_class)
+StatePictures::StatePictures(std::size_t count, const wchar_t* owner_class)
+    : m_pictures(count), m_owner_class(owner_class)
 {
 }
 
@@ -60,7 +62,8 @@ void StatePictures::paint(const ChildControl& owner, Zelk::GraphicsContext& cont
                           std::int32_t state, bool transparent, bool stretched) const
 {
     const BitmapWrapper::PixelBitmap* picture = get(state);
-    if (picture == nullptr) {
+    if (picture == nullptr)
+    {
         Utils::fill_region_syscolor(context, region, 2000);
         return;
     }
@@ -72,16 +75,20 @@ void StatePictures::paint(const ChildControl& owner, Zelk::GraphicsContext& cont
     const int scale = std::max(1, picture->get_display_scale());
     const double bw = picture->get_width() / scale;
     const double bh = picture->get_height() / scale;
-    if (!stretched || transparent) {
+    if (!stretched || transparent)
+    {
         wrapper.draw(context, {0, 0, bw, bh}, {0, 0});
-        if (!transparent) {
+        if (!transparent)
+        {
             Region rest(0, 0, w, h);
             if (rest.exclude(Region(0, 0, bw, bh)))
                 Utils::fill_region_syscolor(context, rest, 2000);
         }
-    } else {
+    }
+    else
+    {
         wrapper.stretch_draw(context, {0, 0, w, h}, {0, 0, bw, bh});
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

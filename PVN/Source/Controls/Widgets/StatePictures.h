@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace Zelk {
+namespace Zelk
+{
 class GraphicsContext;
-namespace IO {
+namespace IO
+{
 class Stream;
 }
-}  // namespace Zelk
+} // namespace Zelk
 
-namespace Controls {
+namespace Controls
+{
 
 class ChildControl;
 class Region;
@@ -49,4 +52,4 @@ private:
     const wchar_t* m_owner_class;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -3,7 +3,8 @@
 
 #include "Controls/Control.h"
 
-namespace Controls {
+namespace Controls
+{
 
 // Suppresses an event for its life and gives back the previous flag, also when leaving by an
 // exception.
@@ -24,4 +25,4 @@ private:
     bool m_was;
 };
 
-}  // namespace Controls
+} // namespace Controls

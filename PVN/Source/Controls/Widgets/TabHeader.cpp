@@ -7,13 +7,15 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSTabView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
-}  // namespace
+} // namespace
 
 TabHeader::TabHeader(Control* parent) : CustomDrawControl(parent, 0)
 {
@@ -80,11 +82,12 @@ void TabHeader::add_tab(const std::wstring& caption, Panel* panel, bool visible)
 void TabHeader::insert_tab(std::int32_t index, const std::wstring& caption, Panel* panel, bool visible)
 {
     if (index < 0 || index > get_tab_count())
-        throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
     for (const Tab& tab : m_tabs)
         if (tab.panel == panel)
-            throw Zelk::StateError(format(L"Panel %ls already added in TabHeader %ls.", Zelk::describe_object(panel).c_str(),
-                                          Zelk::describe_object(this).c_str()));
+            throw Zelk::StateError(format(L"Panel %ls already added in TabHeader %ls.",
+                                          Zelk::describe_object(panel).c_str(), Zelk::describe_object(this).c_str()));
     const bool had_selection = selected_tab() != nullptr;
     m_tabs.insert(m_tabs.begin() + index, Tab{panel, caption, visible ? TAB_VISIBLE : TAB_HIDDEN});
     update_native_tabs();
@@ -100,7 +103,8 @@ void TabHeader::select_tab(Panel* panel)
     Tab& tab = find_tab(panel);
     if (tab.state == TAB_HIDDEN)
         tab.state = TAB_VISIBLE;
-    if (Tab* current = selected_tab()) {
+    if (Tab* current = selected_tab())
+    {
         show_panel(current->panel, false);
         current->state = TAB_VISIBLE;
     }
@@ -115,10 +119,14 @@ void TabHeader::select_tab(Panel* panel)
 void TabHeader::set_tab_visible(Panel* panel, bool visible, bool repaint)
 {
     Tab& tab = find_tab(panel);
-    if (visible) {
+    if (visible)
+    {
         tab.state = TAB_VISIBLE;
-    } else {
-        if (tab.state == TAB_SELECTED) {
+    }
+    else
+    {
+        if (tab.state == TAB_SELECTED)
+        {
             const std::size_t at = static_cast<std::size_t>(&tab - m_tabs.data());
             Tab* next = nullptr;
             for (std::size_t i = at; i-- > 0 && next == nullptr;)
@@ -127,7 +135,8 @@ void TabHeader::set_tab_visible(Panel* panel, bool visible, bool repaint)
             for (std::size_t i = at + 1; i < m_tabs.size() && next == nullptr; ++i)
                 if (m_tabs[i].state != TAB_HIDDEN)
                     next = &m_tabs[i];
-            if (next != nullptr) {
+            if (next != nullptr)
+            {
                 next->state = TAB_SELECTED;
                 show_panel(next->panel, true);
             }
@@ -143,11 +152,14 @@ void TabHeader::set_tab_visible(Panel* panel, bool visible, bool repaint)
 void TabHeader::remove_tab(std::int32_t index)
 {
     if (index < 0 || index >= get_tab_count())
-        throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
     // The selection goes to the first other tab on show; the removed tab's panel is hidden by it.
-    if (m_tabs[static_cast<std::size_t>(index)].state == TAB_SELECTED) {
+    if (m_tabs[static_cast<std::size_t>(index)].state == TAB_SELECTED)
+    {
         for (const Tab& tab : m_tabs)
-            if (tab.state == TAB_VISIBLE) {
+            if (tab.state == TAB_VISIBLE)
+            {
                 select_tab(tab.panel);
                 break;
             }
@@ -183,7 +195,8 @@ void TabHeader::update_native_tabs()
     view->set_tabs_count(visible);
     std::int32_t position = 0;
     std::int32_t selected = -1;
-    for (const Tab& tab : m_tabs) {
+    for (const Tab& tab : m_tabs)
+    {
         if (tab.state == TAB_HIDDEN)
             continue;
         view->set_tab_label(position, Zelk::Strings::to_utf16(tab.caption));
@@ -198,12 +211,15 @@ void TabHeader::update_native_tabs()
 
 void TabHeader::dispatch_event(MessageEvent& event)
 {
-    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT) {
+    if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT)
+    {
         const std::int64_t n = get_handle().get_view()->get_selected_tab() + 1;
         std::int64_t picked = n;
         std::int64_t count = 0;
-        for (std::size_t i = 0; i < m_tabs.size(); ++i) {
-            if (m_tabs[i].state != TAB_HIDDEN && ++count == n) {
+        for (std::size_t i = 0; i < m_tabs.size(); ++i)
+        {
+            if (m_tabs[i].state != TAB_HIDDEN && ++count == n)
+            {
                 picked = static_cast<std::int64_t>(i);
                 break;
             }
@@ -212,7 +228,8 @@ void TabHeader::dispatch_event(MessageEvent& event)
             throw Zelk::StateError(format(L"Page index (%i) is out of range (%u).", static_cast<int>(picked),
                                           static_cast<unsigned>(m_tabs.size())));
         Tab& tab = m_tabs[static_cast<std::size_t>(picked)];
-        if (tab.state != TAB_SELECTED) {
+        if (tab.state != TAB_SELECTED)
+        {
             if (Tab* current = selected_tab())
                 show_panel(current->panel, false);
             select_tab(tab.panel);
@@ -229,4 +246,4 @@ void TabHeader::on_focus_changed(FocusEvent& event)
     ChildControl::on_focus_changed(event);
 }
 
-}  // namespace Controls
+} // namespace Controls

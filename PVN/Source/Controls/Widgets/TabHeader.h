@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class Panel;
 
 // States of a tab.
-enum TabState : std::int32_t {
+enum TabState : std::int32_t
+{
     TAB_HIDDEN = 0,
     TAB_VISIBLE = 1,
     TAB_SELECTED = 3,
@@ -78,4 +80,4 @@ private:
     bool m_style_flag = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -5,14 +5,16 @@
 
 #include <memory>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 const char* const UTF8_TEXT = "public.utf8-plain-text";
 const char* const UTF16_TEXT = "public.utf16-plain-text";
 
-}  // namespace
+} // namespace
 
 void set_pasteboard_text(const std::wstring& text)
 {
@@ -29,7 +31,8 @@ std::optional<std::wstring> get_pasteboard_text()
     const Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
     if (const Zelk::NSDataObject data = pasteboard->data_for_type(UTF8_TEXT))
         return Zelk::Strings::from_utf8(std::string(data->begin(), data->end()));
-    if (const Zelk::NSDataObject data = pasteboard->data_for_type(UTF16_TEXT)) {
+    if (const Zelk::NSDataObject data = pasteboard->data_for_type(UTF16_TEXT))
+    {
         std::u16string units(data->size() / 2, u'\0');
         for (std::size_t i = 0; i < units.size(); ++i)
             units[i] = static_cast<char16_t>((*data)[2 * i] | ((*data)[2 * i + 1] << 8));
@@ -44,4 +47,4 @@ bool pasteboard_has_text()
     return pasteboard->can_read_type(UTF8_TEXT) || pasteboard->can_read_type(UTF16_TEXT);
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -5,11 +5,12 @@
 #include <optional>
 #include <string>
 
-namespace Controls {
+namespace Controls
+{
 
 void set_pasteboard_text(const std::wstring& text);
 // The text of the pasteboard; nothing when it holds none.
 std::optional<std::wstring> get_pasteboard_text();
 bool pasteboard_has_text();
 
-}  // namespace Controls
+} // namespace Controls

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 // The look's slider for the track rectangle, with the thumb where the position puts it.
 QStyleOptionSlider slider_option(const Zelk::NativeRect& track, std::int32_t position, std::int32_t minimum,
@@ -31,7 +33,8 @@ QStyleOptionSlider slider_option(const Zelk::NativeRect& track, std::int32_t pos
     option.state = QStyle::State_Horizontal;
     if (enabled)
         option.state |= QStyle::State_Enabled;
-    if (pressed) {
+    if (pressed)
+    {
         option.state |= QStyle::State_Sunken;
         option.activeSubControls = QStyle::SC_SliderHandle;
     }
@@ -47,7 +50,7 @@ QStyleOptionSlider slider_option(const Zelk::NativeRect& track, std::int32_t pos
     return option;
 }
 
-}  // namespace
+} // namespace
 
 TrackBar::TrackBar(Control* parent) : CustomDrawControl(parent, 1)
 {
@@ -119,7 +122,8 @@ void TrackBar::set_position_from_x(double x)
     // A thumb as wide as the track leaves no way to travel: the start.
     const double fraction = travel > 0 ? std::clamp(std::min(travel, start) / travel, 0.0, 1.0) : 0.0;
     const double steps = Zelk::Math::round((static_cast<double>(m_maximum) - m_minimum) * fraction);
-    const double wanted = std::min(static_cast<double>(m_minimum) + std::max(steps, 0.0), static_cast<double>(m_maximum));
+    const double wanted =
+        std::min(static_cast<double>(m_minimum) + std::max(steps, 0.0), static_cast<double>(m_maximum));
     m_previous_position = m_position;
     m_position = static_cast<std::int16_t>(Zelk::Math::to_int32_saturated(wanted));
     invalidate();
@@ -141,7 +145,8 @@ void TrackBar::on_mouse_down(MouseEvent& event)
         set_focus();
     MouseEventArgs arguments(this, event);
     mouse_down_event.raise(arguments);
-    if (event.button == 1 && is_enabled()) {
+    if (event.button == 1 && is_enabled())
+    {
         const Zelk::NativeRect thumb = get_thumb_rect();
         if (event.point.x < thumb.x || event.point.x > thumb.x + thumb.width - 1)
             set_position_from_x(event.point.x);
@@ -160,7 +165,8 @@ void TrackBar::on_mouse_move(MouseEvent& event)
 
 void TrackBar::on_mouse_up(MouseEvent& event)
 {
-    if (m_pressed && event.button == 1) {
+    if (m_pressed && event.button == 1)
+    {
         m_pressed = false;
         invalidate();
     }
@@ -181,7 +187,8 @@ bool TrackBar::has_scroll_box_ancestor() const
 void TrackBar::on_mouse_wheel(MouseWheelEvent& event)
 {
     // Inside a scroll box that takes the wheel, the wheel scrolls the box.
-    if (has_scroll_box_ancestor() && wheel_bubbles()) {
+    if (has_scroll_box_ancestor() && wheel_bubbles())
+    {
         Control::on_mouse_wheel(event);
         return;
     }
@@ -237,4 +244,4 @@ bool TrackBar::on_render(Zelk::GraphicsContext& context, const Region&)
     return true;
 }
 
-}  // namespace Controls
+} // namespace Controls

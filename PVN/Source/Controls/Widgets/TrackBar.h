@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <utility>
 
-namespace Controls {
+namespace Controls
+{
 
 class TrackBar : public CustomDrawControl
 {
@@ -69,4 +70,4 @@ private:
     bool m_pressed = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -4,9 +4,11 @@
 #include "Controls/Widgets/TrackBar.h"
 #include "Zelk_Core/Strings.h"
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 EditOptions value_edit_options()
 {
@@ -19,7 +21,10 @@ EditOptions value_edit_options()
 class MutedEvent
 {
 public:
-    explicit MutedEvent(ControlEvent& event) : m_event(event), m_was(event.is_suppressed()) { event.set_suppressed(true); }
+    explicit MutedEvent(ControlEvent& event) : m_event(event), m_was(event.is_suppressed())
+    {
+        event.set_suppressed(true);
+    }
     MutedEvent(const MutedEvent&) = delete;
     MutedEvent& operator=(const MutedEvent&) = delete;
     ~MutedEvent() { m_event.set_suppressed(m_was); }
@@ -29,7 +34,7 @@ private:
     bool m_was;
 };
 
-}  // namespace
+} // namespace
 
 ValueControl::ValueControl(Control* parent, std::int32_t type) : Panel(parent, 0, false), m_model(type, this)
 {
@@ -38,7 +43,8 @@ ValueControl::ValueControl(Control* parent, std::int32_t type) : Panel(parent, 0
         m_track_bar->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ValueControl::on_track_change));
         m_track_bar->mouse_down_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ValueControl::on_track_mouse_down));
-        m_track_bar->mouse_up_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ValueControl::on_track_mouse_up));
+        m_track_bar->mouse_up_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ValueControl::on_track_mouse_up));
         m_track_bar->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ValueControl::on_part_focus));
         m_track_bar->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT);
 
@@ -101,8 +107,8 @@ void ValueControl::set_focus_order(std::uint32_t number)
 std::uint32_t ValueControl::get_focus_order() const
 {
     if (m_edit == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing edit control in value control %ls.",
-                                                     Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Missing edit control in value control %ls.", Zelk::describe_object(this).c_str()));
     return m_edit->get_focus_order();
 }
 
@@ -124,9 +130,11 @@ void ValueControl::get_layout_metrics(double& offset, double& gap) const
 void ValueControl::update_layout()
 {
     if (m_offset == 0)
-        throw Zelk::StateError(Zelk::Strings::format(L"Invalid control offset in value control %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Invalid control offset in value control %p.", static_cast<const void*>(this)));
     if (m_gap < 0)
-        throw Zelk::StateError(Zelk::Strings::format(L"Invalid control gap in value control %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Invalid control gap in value control %p.", static_cast<const void*>(this)));
     const ControlRect bounds = get_bounds();
     m_track_bar->set_bounds({0, 3, m_offset, bounds.height()});
     m_edit->set_bounds({m_offset + m_gap, 0, bounds.width(), bounds.height() - 1});
@@ -199,7 +207,8 @@ void ValueControl::set_values_list(const std::vector<double>& values)
 void ValueControl::end_change()
 {
     if (!m_changing)
-        throw Zelk::StateError(Zelk::Strings::format(L"Invalid changing state in value control %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Invalid changing state in value control %p.", static_cast<const void*>(this)));
     m_changing = false;
     raise_change_event();
 }
@@ -273,7 +282,8 @@ void ValueControl::on_track_mouse_up(MouseEventArgs& arguments)
 
 void ValueControl::on_part_focus(FocusEventArgs& arguments)
 {
-    if (!arguments.event.focused) {
+    if (!arguments.event.focused)
+    {
         if (arguments.sender == m_edit)
             update_edit_text();
         if (m_changing)
@@ -307,4 +317,4 @@ void ValueControl::on_edit_key_down(KeyboardEventArgs& arguments)
         end_change();
 }
 
-}  // namespace Controls
+} // namespace Controls

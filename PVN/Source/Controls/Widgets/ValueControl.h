@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
 class Edit;
 class KeyboardEventArgs;
@@ -76,7 +77,12 @@ public:
     ControlEvent focus_event;
 
 private:
-    enum class Source { none, edit, track_bar };
+    enum class Source
+    {
+        none,
+        edit,
+        track_bar
+    };
 
     void synchronize(Source source);
     void update_edit_text();
@@ -100,4 +106,4 @@ private:
     bool m_return_passes_on = false;
 };
 
-}  // namespace Controls
+} // namespace Controls

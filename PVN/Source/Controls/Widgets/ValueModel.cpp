@@ -11,9 +11,11 @@
 #include <cwchar>
 #include <limits>
 
-namespace Controls {
+namespace Controls
+{
 
-namespace {
+namespace
+{
 
 using Zelk::Strings::format;
 
@@ -40,7 +42,7 @@ std::uint32_t digits_of(double value)
     return static_cast<std::uint32_t>(format(L"%i", Zelk::Math::to_int32_saturated(std::floor(value))).size());
 }
 
-}  // namespace
+} // namespace
 
 ValueModel::ValueModel(std::int32_t type, const void* owner) : m_owner(owner), m_type(type)
 {
@@ -72,8 +74,8 @@ void ValueModel::check_type(std::int32_t expected) const
 void ValueModel::check_real_type() const
 {
     if (m_type != VALUE_REAL && m_type != VALUE_QUADRATIC)
-        throw Zelk::StateError(format(L"Incompatible value control type %i (expected %i or %i).", m_type, VALUE_REAL,
-                                      VALUE_QUADRATIC));
+        throw Zelk::StateError(
+            format(L"Incompatible value control type %i (expected %i or %i).", m_type, VALUE_REAL, VALUE_QUADRATIC));
 }
 
 void ValueModel::check_real_or_angle_type() const
@@ -132,8 +134,8 @@ void ValueModel::check_integer_value(std::uint32_t value) const
 {
     check_integer_range_set();
     if (value < m_integer_minimum || value > m_integer_maximum)
-        throw Zelk::StateError(format(L"Value %u is out of range [%u, %u] in value control %p.", value, m_integer_minimum,
-                                      m_integer_maximum, m_owner));
+        throw Zelk::StateError(format(L"Value %u is out of range [%u, %u] in value control %p.", value,
+                                      m_integer_minimum, m_integer_maximum, m_owner));
 }
 
 void ValueModel::check_real_value(double value) const
@@ -212,9 +214,14 @@ bool ValueModel::set_integer_range(std::uint32_t minimum, std::uint32_t maximum)
 void ValueModel::update_real_track_range()
 {
     m_track_minimum = 0;
-    switch (m_type) {
-    case VALUE_ANGLE: m_track_maximum = track_bound(360.0 / m_step); break;
-    case VALUE_QUADRATIC: m_track_maximum = 100; break;
+    switch (m_type)
+    {
+    case VALUE_ANGLE:
+        m_track_maximum = track_bound(360.0 / m_step);
+        break;
+    case VALUE_QUADRATIC:
+        m_track_maximum = 100;
+        break;
     default:
         m_track_maximum = m_step == 1.0 ? 100 : track_bound((m_real_maximum - m_real_minimum) / m_step);
         break;
@@ -224,7 +231,8 @@ void ValueModel::update_real_track_range()
 bool ValueModel::set_real_range(double minimum, double maximum, double step, double scale)
 {
     check_real_or_angle_type();
-    if (m_real_range_set && minimum == m_real_minimum && maximum == m_real_maximum && step == m_step && scale == m_scale)
+    if (m_real_range_set && minimum == m_real_minimum && maximum == m_real_maximum && step == m_step &&
+        scale == m_scale)
         return false;
     if (minimum > maximum)
         throw Zelk::StateError(format(L"Reversed ranges is not supported by value control %p.", m_owner));
@@ -284,8 +292,10 @@ double ValueModel::clamp_real(double value) const
 
 void ValueModel::take_from_text(const std::wstring& text)
 {
-    switch (m_type) {
-    case VALUE_INTEGER: {
+    switch (m_type)
+    {
+    case VALUE_INTEGER:
+    {
         const auto read = static_cast<std::uint32_t>(std::wcstoul(text.c_str(), nullptr, 10));
         m_pending_integer_value = std::clamp(read, m_integer_minimum, m_integer_maximum);
         break;
@@ -294,26 +304,31 @@ void ValueModel::take_from_text(const std::wstring& text)
     case VALUE_QUADRATIC:
         m_pending_real_value = clamp_real(Zelk::parse_number(Zelk::Strings::to_utf16(text)) / m_scale);
         break;
-    case VALUE_ANGLE: m_pending_angle_value = clamp_real(Zelk::parse_number(Zelk::Strings::to_utf16(text))); break;
-    case VALUE_LIST:
-        m_pending_list_index = static_cast<std::int32_t>(snap_to_list(Zelk::parse_number(Zelk::Strings::to_utf16(text))));
+    case VALUE_ANGLE:
+        m_pending_angle_value = clamp_real(Zelk::parse_number(Zelk::Strings::to_utf16(text)));
         break;
-    default: break;
+    case VALUE_LIST:
+        m_pending_list_index =
+            static_cast<std::int32_t>(snap_to_list(Zelk::parse_number(Zelk::Strings::to_utf16(text))));
+        break;
+    default:
+        break;
     }
 }
 
 void ValueModel::take_from_track(std::int32_t position)
 {
     const double p = position;
-    switch (m_type) {
+    switch (m_type)
+    {
     case VALUE_INTEGER:
         if (position == m_track_maximum)
             m_pending_integer_value = m_integer_maximum;
         else if (position <= m_track_minimum)
             m_pending_integer_value = m_integer_minimum;
         else
-            m_pending_integer_value = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(m_integer_minimum + std::uint64_t(position) * m_integer_track_step, m_integer_maximum));
+            m_pending_integer_value = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                m_integer_minimum + std::uint64_t(position) * m_integer_track_step, m_integer_maximum));
         break;
     case VALUE_REAL:
         m_pending_real_value = clamp_real(m_step == 1.0 ? m_real_minimum + (m_real_maximum - m_real_minimum) * p / 100
@@ -322,19 +337,23 @@ void ValueModel::take_from_track(std::int32_t position)
     case VALUE_QUADRATIC:
         m_pending_real_value = clamp_real(m_real_minimum + (m_real_maximum - m_real_minimum) * (p / 100) * (p / 100));
         break;
-    case VALUE_ANGLE: m_pending_angle_value = clamp_real(p * m_step); break;
+    case VALUE_ANGLE:
+        m_pending_angle_value = clamp_real(p * m_step);
+        break;
     case VALUE_LIST:
         if (static_cast<std::uint32_t>(position) >= m_values.size())
             raise_list_index(static_cast<std::uint32_t>(position));
         m_pending_list_index = position;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void ValueModel::commit()
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case VALUE_INTEGER:
         check_integer_value(m_pending_integer_value);
         m_integer_value = m_pending_integer_value;
@@ -348,7 +367,8 @@ void ValueModel::commit()
         check_real_value(m_pending_angle_value);
         m_angle_value = m_pending_angle_value;
         break;
-    case VALUE_LIST: {
+    case VALUE_LIST:
+    {
         if (m_values.empty())
             snap_to_list(0.0);
         const auto index = static_cast<std::uint32_t>(m_pending_list_index);
@@ -357,13 +377,15 @@ void ValueModel::commit()
         m_list_index = static_cast<std::int32_t>(snap_to_list(m_values[index]));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 std::wstring ValueModel::format_number(double value)
 {
-    if (Zelk::Math::fraction(value) != 0) {
+    if (Zelk::Math::fraction(value) != 0)
+    {
         const wchar_t separator[2] = {NumericText::decimal_separator(), 0};
         return Zelk::Strings::format_real(value, 2, false, separator);
     }
@@ -374,40 +396,51 @@ std::wstring ValueModel::format_number(double value)
 
 std::wstring ValueModel::get_text() const
 {
-    switch (m_type) {
-    case VALUE_INTEGER: return format(L"%u", m_integer_value);
+    switch (m_type)
+    {
+    case VALUE_INTEGER:
+        return format(L"%u", m_integer_value);
     case VALUE_REAL:
-    case VALUE_QUADRATIC: return format_number(m_scale * m_real_value);
-    case VALUE_ANGLE: return format_number(m_angle_value);
-    case VALUE_LIST: {
+    case VALUE_QUADRATIC:
+        return format_number(m_scale * m_real_value);
+    case VALUE_ANGLE:
+        return format_number(m_angle_value);
+    case VALUE_LIST:
+    {
         if (m_values.empty())
             return {};
         // Without a current entry the first one is shown.
         const auto index = static_cast<std::uint32_t>(m_list_index);
         return format_number(m_values[index < m_values.size() ? index : 0]);
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 std::int16_t ValueModel::get_track_position() const
 {
     const double span = m_real_maximum - m_real_minimum;
-    switch (m_type) {
+    switch (m_type)
+    {
     case VALUE_INTEGER:
         return static_cast<std::int16_t>((m_integer_value - std::min(m_integer_value, m_integer_minimum)) /
                                          m_integer_track_step);
     case VALUE_REAL:
         if (m_step == 1.0)
-            return span == 0 ? 0 : saturated_position(Zelk::Math::round((m_real_value - m_real_minimum) / span * 100), 100);
+            return span == 0 ? 0
+                             : saturated_position(Zelk::Math::round((m_real_value - m_real_minimum) / span * 100), 100);
         return saturated_position(Zelk::Math::round((m_real_value - m_real_minimum) / m_step), m_track_maximum);
     case VALUE_QUADRATIC:
         return span == 0 ? 0
                          : saturated_position(std::trunc(std::sqrt((m_real_value - m_real_minimum) / span) * 100), 100);
-    case VALUE_ANGLE: return saturated_position(Zelk::Math::round(m_angle_value / m_step), m_track_maximum);
-    case VALUE_LIST: return static_cast<std::int16_t>(std::max(m_list_index, 0));
-    default: return 0;
+    case VALUE_ANGLE:
+        return saturated_position(Zelk::Math::round(m_angle_value / m_step), m_track_maximum);
+    case VALUE_LIST:
+        return static_cast<std::int16_t>(std::max(m_list_index, 0));
+    default:
+        return 0;
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace Controls {
+namespace Controls
+{
 
-enum ValueType : std::int32_t {
+enum ValueType : std::int32_t
+{
     VALUE_INTEGER = 0,
     VALUE_REAL = 1,
     VALUE_QUADRATIC = 2,
@@ -115,4 +117,4 @@ private:
     std::int16_t m_track_maximum = 0;
 };
 
-}  // namespace Controls
+} // namespace Controls

@@ -5,17 +5,21 @@
 #include <QWidget>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
-namespace Controls {
+namespace Controls
+{
 
 void attach_view(Control& control, Zelk::NSView_Wrapper* view)
 {
-    try {
+    try
+    {
         control.attach_handle(NativeHandle::of_view(view));
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (!control.has_valid_handle() || control.get_raw_handle().native != view)
             view->dispose();
         throw;
     }
 }
 
-}  // namespace Controls
+} // namespace Controls

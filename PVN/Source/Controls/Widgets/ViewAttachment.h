@@ -1,11 +1,13 @@
 // Giving a control the native view it created.
 #pragma once
 
-namespace Zelk {
+namespace Zelk
+{
 class NSView_Wrapper;
 }
 
-namespace Controls {
+namespace Controls
+{
 
 class Control;
 
@@ -13,4 +15,4 @@ class Control;
 // disposed before the failure passes on.
 void attach_view(Control& control, Zelk::NSView_Wrapper* view);
 
-}  // namespace Controls
+} // namespace Controls

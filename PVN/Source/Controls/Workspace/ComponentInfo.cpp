@@ -60,9 +60,12 @@ D::Color socket_color(int32_t group)
 {
     switch (group)
     {
-    case 1: return {0, 229, 0};
-    case 3: return {158, 190, 255};
-    default: return {205, 200, 195};
+    case 1:
+        return {0, 229, 0};
+    case 3:
+        return {158, 190, 255};
+    default:
+        return {205, 200, 195};
     }
 }
 
@@ -98,12 +101,14 @@ void ComponentInfo::layout()
         for (PVNLib::ConnectionPoint* point : renderable->get_interface())
             if (PVNLib::ComponentInterface::is_visible_point(point))
                 points.push_back(point);
-    std::stable_sort(points.begin(), points.end(), [](const PVNLib::ConnectionPoint* a, const PVNLib::ConnectionPoint* b) {
-        return row_group(*a) < row_group(*b);
-    });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const PVNLib::ConnectionPoint* a, const PVNLib::ConnectionPoint* b) {
+                         return row_group(*a) < row_group(*b);
+                     });
     const bool ltr = is_left_to_right();
-    const double x0 = ltr ? 8 : m_is_control ? EditorMarks::control_box_width - (12 + control_label_width) + 1
-                                             : thumbnail_width + 15;
+    const double x0 = ltr            ? 8
+                      : m_is_control ? EditorMarks::control_box_width - (12 + control_label_width) + 1
+                                     : thumbnail_width + 15;
     int32_t previous_group = 0;
     for (PVNLib::ConnectionPoint* point : points)
     {
@@ -234,9 +239,8 @@ void ComponentInfo::update_connection_point_info(ConnectionPointInfo& info)
     if (!found)
         throw Zelk::StateError(Zelk::Strings::format(
             L"Connection point '%ls'(%ls) not found in component '%ls'(%ls).",
-            info.get_connection_point().get_name().c_str(),
-            Zelk::describe_object(&info.get_connection_point()).c_str(), get_component().get_name().c_str(),
-            describe(get_component()).c_str()));
+            info.get_connection_point().get_name().c_str(), Zelk::describe_object(&info.get_connection_point()).c_str(),
+            get_component().get_name().c_str(), describe(get_component()).c_str()));
     info.update_warnings();
     m_dirty_rows.insert(&info);
 }
@@ -265,9 +269,9 @@ void ComponentInfo::update_group_marks()
 PVNLib::RenderingBlock& ComponentInfo::get_rendering_block()
 {
     if (!m_block)
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot get rendering block for component info filter item '%ls'(%ls)",
-                                                     get_component().get_name().c_str(),
-                                                     describe(get_component()).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot get rendering block for component info filter item '%ls'(%ls)",
+                                  get_component().get_name().c_str(), describe(get_component()).c_str()));
     return *m_block;
 }
 
@@ -278,7 +282,8 @@ bool ComponentInfo::has_thumbnail() const
     const auto& control = *Zelk::checked_cast<const PVNLib::ControlComponent>(&get_component());
     switch (control.get_control_type())
     {
-    case 8: return true;
+    case 8:
+        return true;
     case 0:
     case 1:
         if (const PVNLib::ConnectionPoint* proxy = control.get_proxy_connection_point())
@@ -291,7 +296,8 @@ bool ComponentInfo::has_thumbnail() const
         {
             return false;
         }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -330,8 +336,8 @@ void ComponentInfo::set_lock_state(int32_t state)
             L"Unable to set 'locked inside group' state for component '%ls' because it is not a group.",
             component.get_name().c_str()));
     if (state == Locked && m_kind == KindNonRenderable)
-        throw Zelk::RuntimeError(Zelk::Strings::format(L"Unable to set locked state for non-renderable component '%ls'.",
-                                                       component.get_name().c_str()));
+        throw Zelk::RuntimeError(Zelk::Strings::format(
+            L"Unable to set locked state for non-renderable component '%ls'.", component.get_name().c_str()));
     if (state == Locked && m_kind == KindNumeric)
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Unable to set locked state for numeric component '%ls'.",
                                                        component.get_name().c_str()));
@@ -380,7 +386,8 @@ void ComponentInfo::update_header(BitmapWrapper& bitmap)
         second = {195, 190, 185};
         text = {52, 50, 48};
         break;
-    default: throw Zelk::LogicError(L"Non-renderable component cannot update its header using update_header method.");
+    default:
+        throw Zelk::LogicError(L"Non-renderable component cannot update its header using update_header method.");
     }
     const double width = get_width();
     const double half = std::floor(width / 2);
@@ -392,9 +399,8 @@ void ComponentInfo::update_header(BitmapWrapper& bitmap)
     D::line(bitmap, 0, header_height - u, width - u, header_height - u, {0, 0, 0}, 38);
     D::line(bitmap, width - u, 0, width - u, header_height - u, {0, 0, 0}, 5);
     Zelk::NativeFont& font = get_editor_marks().get_font(1);
-    const Rect measured =
-        Utils::measure_text(nullptr, get_component().get_class_info().get_display_name(), {6, 0, width - 20, 19}, font,
-                            TF_SINGLE_LINE);
+    const Rect measured = Utils::measure_text(nullptr, get_component().get_class_info().get_display_name(),
+                                              {6, 0, width - 20, 19}, font, TF_SINGLE_LINE);
     const double top = std::ceil((header_height - double(measured.bottom - measured.top)) / 2);
     D::text(bitmap, get_component().get_class_info().get_display_name(), {6, top, width - 20, header_height}, font,
             text, TF_END_ELLIPSIS | TF_NO_PREFIX | TF_SINGLE_LINE);
@@ -475,8 +481,8 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
     const double width = get_width();
     const double u = 1.0 / bitmap.get_bitmap().get_display_scale();
     const EditorMarks& marks = get_editor_marks();
-    const Rect area = ltr ? Rect{69, header_height, 159, control_body_bottom}
-                          : Rect{1, header_height, 90, control_body_bottom};
+    const Rect area =
+        ltr ? Rect{69, header_height, 159, control_body_bottom} : Rect{1, header_height, 90, control_body_bottom};
     const D::Color grey{229, 229, 229};
     const D::Color white{255, 255, 255};
     if (ltr)
@@ -531,11 +537,19 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
         swatch(control.get_color());
         name_left = 52;
         break;
-    case 3: value_text = Utils::format_real_short(control.get_real() * 100); break;
+    case 3:
+        value_text = Utils::format_real_short(control.get_real() * 100);
+        break;
     // An angle control keeps its degrees as a real value.
-    case 4: value_text = Utils::format_real_short(control.get_real()) + L"\u00B0"; break;
-    case 5: value_text = Zelk::Strings::format(L"%u", control.get_unsigned()); break;
-    case 6: value_text = Utils::format_real_short(control.get_value()); break;
+    case 4:
+        value_text = Utils::format_real_short(control.get_real()) + L"\u00B0";
+        break;
+    case 5:
+        value_text = Zelk::Strings::format(L"%u", control.get_unsigned());
+        break;
+    case 6:
+        value_text = Utils::format_real_short(control.get_value());
+        break;
     case 7:
     {
         Utils::draw_filled_frame(bitmap.get_bitmap(), {11, 29, 23, 41}, Utils::make_pixel(102, 102, 102, 255),
@@ -554,7 +568,8 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
         framed({8, 26, 28, 46});
         name_left = 34;
         break;
-    default: break;
+    default:
+        break;
     }
     if (!value_text.empty())
     {
@@ -655,9 +670,9 @@ void ComponentInfo::paint_overlay(BitmapWrapper& target, const Rect& region, con
         const double image_height = double(image.get_height()) / image.get_display_scale();
         const double centre = (double(connector.top) + double(connector.bottom)) / 2;
         const double top = std::ceil(centre - image_height / 2 / c);
-        const double left = view.left_to_right ? double(connector.left) - std::ceil(image_width / c)
-                                               : double(connector.left) +
-                                                     std::max(double(connector.right - connector.left), 2.0);
+        const double left = view.left_to_right
+                                ? double(connector.left) - std::ceil(image_width / c)
+                                : double(connector.left) + std::max(double(connector.right - connector.left), 2.0);
         draw_masked_at(target, image, region, view, left, top);
     }
 }
@@ -710,8 +725,8 @@ void ComponentInfo::update_thumbnail()
         const BlendRect all{0, 0, size_x, size_y};
         constexpr auto unit = ThumbnailBlend::NoiseUnit::WORKSPACE;
         if (m_block->is_high_precision())
-            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
-                                  unit);
+            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true,
+                                  0, unit);
         else
             blend_rendering_block(pixels, m_block->get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
                                   unit);

@@ -25,10 +25,9 @@ void ComponentInfoArea::render()
                      [&](BitmapWrapper& scratch) {
                          const WorkspaceDrawing::Color color =
                              get_kind() == 1 ? WorkspaceDrawing::Color{230, 0, 0} : WorkspaceDrawing::Color{0, 0, 0};
-                         WorkspaceDrawing::text(scratch, get_name(), {5, 0, width - 5, get_height()},
-                                                get_editor_marks().get_font(6), color,
-                                                TF_CENTER | TF_VCENTER | TF_SINGLE_LINE | TF_NO_PREFIX |
-                                                    TF_END_ELLIPSIS);
+                         WorkspaceDrawing::text(
+                             scratch, get_name(), {5, 0, width - 5, get_height()}, get_editor_marks().get_font(6),
+                             color, TF_CENTER | TF_VCENTER | TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS);
                      });
     FilterEditorItemData::render();
 }

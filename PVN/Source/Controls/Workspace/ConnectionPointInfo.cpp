@@ -232,7 +232,8 @@ FilterEditorItemData::Point ConnectionPointInfo::get_line_anchor_in_view(const W
     }
     else
     {
-        const Rect bounds = get_info_area_count() > 0 ? get_info_area(get_info_area_count()).get_bounds() : get_bounds();
+        const Rect bounds =
+            get_info_area_count() > 0 ? get_info_area(get_info_area_count()).get_bounds() : get_bounds();
         point = {bounds.right, double(truncate(double(bounds.top) + double(bounds.bottom)) / 2)};
     }
     return workspace_to_screen(point, view);
@@ -284,8 +285,9 @@ void ConnectionPointInfo::paint_name(BitmapWrapper& target, const Rect& rect)
 void ConnectionPointInfo::render()
 {
     if (!is_controlled())
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot paint remapper for uncontrolled connection point '%ls'(%ls).",
-                                                     m_point.get_name().c_str(), describe_point(m_point).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot paint remapper for uncontrolled connection point '%ls'(%ls).",
+                                  m_point.get_name().c_str(), describe_point(m_point).c_str()));
     const int32_t scale = get_scale();
     const double p = 1.0 / scale;
     const double w = get_width();
@@ -306,13 +308,25 @@ void ConnectionPointInfo::render()
     bool swatch = false;
     switch (value.get_type())
     {
-    case PVNLib::PROPERTY_BOOL: text = value.get_bool() ? L"On" : L"Off"; break;
-    case PVNLib::PROPERTY_UNSIGNED: text = Zelk::Strings::format(L"%u", value.get_unsigned()); break;
-    case PVNLib::PROPERTY_REAL: text = Utils::format_real_short(value.get_real() * 100); break;
-    case PVNLib::PROPERTY_VALUE: text = Utils::format_real_short(value.get_value()); break;
-    case PVNLib::PROPERTY_ANGLE: text = Utils::format_real_short(value.get_angle()) + L"\u00B0"; break;
+    case PVNLib::PROPERTY_BOOL:
+        text = value.get_bool() ? L"On" : L"Off";
+        break;
+    case PVNLib::PROPERTY_UNSIGNED:
+        text = Zelk::Strings::format(L"%u", value.get_unsigned());
+        break;
+    case PVNLib::PROPERTY_REAL:
+        text = Utils::format_real_short(value.get_real() * 100);
+        break;
+    case PVNLib::PROPERTY_VALUE:
+        text = Utils::format_real_short(value.get_value());
+        break;
+    case PVNLib::PROPERTY_ANGLE:
+        text = Utils::format_real_short(value.get_angle()) + L"\u00B0";
+        break;
     case PVNLib::PROPERTY_COLOR:
-    case PVNLib::PROPERTY_HDR_COLOR: swatch = true; break;
+    case PVNLib::PROPERTY_HDR_COLOR:
+        swatch = true;
+        break;
     case PVNLib::PROPERTY_STRING_LIST:
         if (value.get_list_index() < value.get_list_item_count())
             text = value.get_list_item(value.get_list_index()).second;
@@ -328,7 +342,8 @@ void ConnectionPointInfo::render()
         throw Zelk::StateError(
             Zelk::Strings::format(L"Property of type %i cannot be the proper value for connection point '%ls'(%ls).",
                                   int(value.get_type()), m_point.get_name().c_str(), describe_point(m_point).c_str()));
-    default: break;
+    default:
+        break;
     }
     if (!text.empty())
     {

@@ -363,7 +363,9 @@ void FilterEditor::update_cursor(const Point& point)
                 else
                     arrow = true;
                 break;
-            case HITTEST_CONNECTOR: choice = m_connect_cursor.get(); break;
+            case HITTEST_CONNECTOR:
+                choice = m_connect_cursor.get();
+                break;
             case HITTEST_GROUP_BAR:
                 if (result.area == -1)
                     arrow = true;
@@ -376,28 +378,41 @@ void FilterEditor::update_cursor(const Point& point)
                 case 1:
                 case 4:
                 case 3:
-                case 12: system = Utils::get_system_cursor(3); break;
+                case 12:
+                    system = Utils::get_system_cursor(3);
+                    break;
                 case 2:
                 case 8:
                 case 6:
-                case 9: system = Utils::get_system_cursor(4); break;
+                case 9:
+                    system = Utils::get_system_cursor(4);
+                    break;
                 default:
-                    throw Zelk::ArgumentError(L"Unable to get valid resizable border within HITTEST_RESIZABLE_BORDER case.");
+                    throw Zelk::ArgumentError(
+                        L"Unable to get valid resizable border within HITTEST_RESIZABLE_BORDER case.");
                 }
                 break;
             case HITTEST_COMPONENT:
             case HITTEST_CONNECTION_TARGET:
-            case HITTEST_CONNECTION_POINT: arrow = true; break;
-            default: return;
+            case HITTEST_CONNECTION_POINT:
+                arrow = true;
+                break;
+            default:
+                return;
             }
         }
         break;
     case MODE_PAN_ARMED:
-    case MODE_PANNING: choice = m_hand_cursor.get(); break;
+    case MODE_PANNING:
+        choice = m_hand_cursor.get();
+        break;
     case MODE_BAND_SELECT:
     case MODE_BAND_SELECT_ADD:
-    case MODE_DONT_PANIC_PRESSED: arrow = true; break;
-    default: return;
+    case MODE_DONT_PANIC_PRESSED:
+        arrow = true;
+        break;
+    default:
+        return;
     }
     if (choice != nullptr)
         set_cursor(choice->get_cursor());
@@ -446,7 +461,8 @@ void FilterEditor::on_mode_enter(State::ModeChangeEventArgs& arguments)
         m_on_connect_begin.raise(notification);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -508,7 +524,8 @@ void FilterEditor::on_mode_leave(State::ModeChangeEventArgs& arguments)
             repaint();
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -569,9 +586,10 @@ std::wstring find_input_for_class(const std::wstring& class_name, const std::wst
     for (const auto& descriptor : description.get_descriptors())
     {
         const PVNLib::SourceKind kind = PVNLib::get_source_kind(descriptor.get_type(), descriptor.get_flags());
-        const bool fits = (kind == PVNLib::SOURCE_KIND_MAP && candidate->get_class_type() == PVNLib::CLASS_TYPE_MAP) ||
-                          (kind == PVNLib::SOURCE_KIND_CURVE && candidate->get_class_type() == PVNLib::CLASS_TYPE_CURVE) ||
-                          (kind == PVNLib::SOURCE_KIND_VALUE && candidate->get_class_type() == PVNLib::CLASS_TYPE_VALUE);
+        const bool fits =
+            (kind == PVNLib::SOURCE_KIND_MAP && candidate->get_class_type() == PVNLib::CLASS_TYPE_MAP) ||
+            (kind == PVNLib::SOURCE_KIND_CURVE && candidate->get_class_type() == PVNLib::CLASS_TYPE_CURVE) ||
+            (kind == PVNLib::SOURCE_KIND_VALUE && candidate->get_class_type() == PVNLib::CLASS_TYPE_VALUE);
         if (fits)
             return descriptor.get_name();
     }
@@ -603,7 +621,7 @@ void FilterEditor::end_class_drag()
 }
 
 FilterItemInfo* FilterEditor::drop_candidate(const HitTestResult& result, const std::wstring& class_name,
-                                            PVNLib::FilterItem** accepted) const
+                                             PVNLib::FilterItem** accepted) const
 {
     *accepted = nullptr;
     if (result.object == nullptr)
@@ -633,8 +651,7 @@ namespace
 bool takes_candidate(const std::wstring& class_name, const FilterItemInfo& candidate)
 {
     const PVNLib::FilterItem* item = candidate.get_filter_item();
-    return item != nullptr &&
-           !find_input_for_class(class_name, item->get_class_info().get_class_name()).empty();
+    return item != nullptr && !find_input_for_class(class_name, item->get_class_info().get_class_name()).empty();
 }
 
 } // namespace

@@ -171,8 +171,7 @@ public:
     public:
         ZoomChangeEventArgs(FilterEditor* sender, uint32_t old_level, uint32_t new_level, Point old_origin,
                             Point new_origin)
-            : sender(sender), old_level(old_level), new_level(new_level), old_origin(old_origin),
-              new_origin(new_origin)
+            : sender(sender), old_level(old_level), new_level(new_level), old_origin(old_origin), new_origin(new_origin)
         {
         }
         FilterEditor* sender;
@@ -181,8 +180,7 @@ public:
         Point old_origin;
         Point new_origin;
     };
-    class ComponentThumbnailRequestEventArgs : public Zelk::Events::BaseEventArgs,
-                                               public Zelk::Features::NonAssignable
+    class ComponentThumbnailRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
     public:
         ComponentThumbnailRequestEventArgs(FilterEditor* sender, std::vector<PVNLib::RenderableComponent*> components)
@@ -203,8 +201,7 @@ public:
     {
     public:
         GroupNavigateEventArgs(FilterEditor* sender, std::wstring current, std::wstring target, int32_t direction)
-            : sender(sender), current_group(std::move(current)), target_group(std::move(target)),
-              direction(direction)
+            : sender(sender), current_group(std::move(current)), target_group(std::move(target)), direction(direction)
         {
         }
         FilterEditor* sender;
@@ -213,8 +210,7 @@ public:
         // 1 into the target group, 0 out of the current one.
         int32_t direction;
     };
-    class ComponentConnectDisconnectEventArgs : public Zelk::Events::BaseEventArgs,
-                                                public Zelk::Features::NonAssignable
+    class ComponentConnectDisconnectEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
     public:
         ComponentConnectDisconnectEventArgs(FilterEditor* sender, PVNLib::RenderableComponent* source,

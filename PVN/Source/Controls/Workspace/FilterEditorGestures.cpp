@@ -139,8 +139,11 @@ void FilterEditor::auto_scroll_step(std::int64_t timer_id)
         update_band_selection_add(m_state.m_press_point, {x - sx, y - sy}, m_state.m_pointer,
                                   Utils::is_command_key_down());
         break;
-    case MODE_MOVING: move_components(wx * c, sy * c); break;
-    default: break;
+    case MODE_MOVING:
+        move_components(wx * c, sy * c);
+        break;
+    default:
+        break;
     }
 }
 

@@ -107,10 +107,10 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
             if (new_open == 0)
                 return;
         }
-        else if (old != nullptr &&
-                 centre_distance(rect, point) >= centre_distance(enlarged(old->get_target_rect(view),
-                                                                          (purpose & 1) != 0 ? divide(10, view.divisor()) : 0),
-                                                                 point))
+        else if (old != nullptr && centre_distance(rect, point) >=
+                                       centre_distance(enlarged(old->get_target_rect(view),
+                                                                (purpose & 1) != 0 ? divide(10, view.divisor()) : 0),
+                                                       point))
             return;
     }
     result.kind = HITTEST_CONNECTION_TARGET;

@@ -134,7 +134,8 @@ void FilterEditor::on_mouse_down(MouseEvent& event)
         m_state.m_area = uint32_t(result.area);
         m_state.set_mode(MODE_ITEM_PRESSED);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -159,9 +160,13 @@ void FilterEditor::on_mouse_move(MouseEvent& event)
     const bool left_drag = m_state.m_button == 1 && event.is_left_button_down();
     switch (m_state.m_mode)
     {
-    case MODE_IDLE: hover_at(p); return;
+    case MODE_IDLE:
+        hover_at(p);
+        return;
     case MODE_PAN_ARMED:
-    case MODE_PANNING: pan_with(event, p, step_x, step_y); return;
+    case MODE_PANNING:
+        pan_with(event, p, step_x, step_y);
+        return;
     case MODE_BAND_SELECT:
         if (!left_drag)
             return;
@@ -206,7 +211,8 @@ void FilterEditor::on_mouse_move(MouseEvent& event)
         scroll_while_outside(p);
         resize_to(p);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -270,10 +276,10 @@ void FilterEditor::hover_at(const Point& p)
 
 void FilterEditor::pan_with(const MouseEvent& event, const Point& p, double step_x, double step_y)
 {
-    const bool held = (m_state.m_button == 4 && event.is_right_button_down()) ||
-                      (m_state.m_button == 2 && event.is_middle_button_down()) ||
-                      (m_state.m_button == 1 && event.is_left_button_down() &&
-                       (m_tool == TOOL_HAND || m_temporary_hand));
+    const bool held =
+        (m_state.m_button == 4 && event.is_right_button_down()) ||
+        (m_state.m_button == 2 && event.is_middle_button_down()) ||
+        (m_state.m_button == 1 && event.is_left_button_down() && (m_tool == TOOL_HAND || m_temporary_hand));
     if (!held)
         return;
     if (m_state.m_mode == MODE_PAN_ARMED)
@@ -352,8 +358,9 @@ void FilterEditor::drag_connection(const Point& p)
     {
         auto* target = dynamic_cast<ConnectionPointInfo*>(result.object);
         if (target == nullptr)
-            throw Zelk::StateError(Zelk::Strings::format(L"Object type '%ls' doesn't match the hittest result value %i.",
-                                                         Zelk::describe_object(result.object).c_str(), 2));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Object type '%ls' doesn't match the hittest result value %i.",
+                                      Zelk::describe_object(result.object).c_str(), 2));
         PVNLib::FilterComponent* source = nullptr;
         if (auto* box = dynamic_cast<ComponentInfo*>(m_state.m_item))
             source = &box->get_component();
@@ -388,9 +395,11 @@ void FilterEditor::resize_to(const Point& p)
         return;
     uint32_t mask = m_state.m_border_mask;
     if ((mask & 5) == 5)
-        throw Zelk::ArgumentError(L"The component resizing operation cannot be completed for both left and right sides.");
+        throw Zelk::ArgumentError(
+            L"The component resizing operation cannot be completed for both left and right sides.");
     if ((mask & 10) == 10)
-        throw Zelk::ArgumentError(L"The component resizing operation cannot be completed for both top and bottom sides.");
+        throw Zelk::ArgumentError(
+            L"The component resizing operation cannot be completed for both top and bottom sides.");
     if (m_left_to_right && (mask & 5) != 0)
         mask ^= 5;
     const Rect rect = item->get_bounds();
@@ -445,11 +454,13 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
     {
     case MODE_PAN_ARMED:
         if (button == 4 && (m_tool == TOOL_POINTER || (m_tool == TOOL_HAND && m_selection_in_pan_mode)) &&
-            (release.kind == HITTEST_COMPONENT || release.kind == HITTEST_CONNECTION_POINT) && release.object != nullptr)
+            (release.kind == HITTEST_COMPONENT || release.kind == HITTEST_CONNECTION_POINT) &&
+            release.object != nullptr)
         {
-            FilterEditorItemData& data = release.area > 0
-                                             ? static_cast<FilterEditorItemData&>(release.object->get_info_area(uint32_t(release.area)))
-                                             : *release.object;
+            FilterEditorItemData& data =
+                release.area > 0
+                    ? static_cast<FilterEditorItemData&>(release.object->get_info_area(uint32_t(release.area)))
+                    : *release.object;
             if (data.is_selectable() && !data.is_selected())
             {
                 const SelectionState before = get_selection_state();
@@ -463,7 +474,9 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
         if (button == 4 && m_tutorial_active && m_tutorial_pans < 3)
             ++m_tutorial_pans;
         break;
-    case MODE_BAND_SELECT: update_band_selection(m_state.m_press_point, point); break;
+    case MODE_BAND_SELECT:
+        update_band_selection(m_state.m_press_point, point);
+        break;
     case MODE_BAND_SELECT_ADD:
         update_band_selection_add(m_state.m_press_point, m_state.m_pointer, point, toggle_held(event.modifiers));
         break;
@@ -494,8 +507,8 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
     case MODE_CONNECTING:
     {
         const HitTestResult result = hit_test(point, 1);
-        auto* target = result.kind == HITTEST_CONNECTION_TARGET ? dynamic_cast<ConnectionPointInfo*>(result.object)
-                                                                : nullptr;
+        auto* target =
+            result.kind == HITTEST_CONNECTION_TARGET ? dynamic_cast<ConnectionPointInfo*>(result.object) : nullptr;
         FilterItemInfo* item = m_state.m_item;
         if (target != nullptr)
         {
@@ -540,7 +553,8 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
         if (rect_contains(get_notice_rect(), double(point.x), double(point.y)) && !m_z_order.empty())
             fit_view();
         break;
-    default: break;
+    default:
+        break;
     }
     m_state.reset();
     m_moved_components.clear();

@@ -39,7 +39,8 @@ std::vector<std::wstring> enclosing_groups(const PVNLib::ComponentManager& manag
     while (!current.empty())
     {
         if (std::find(chain.begin(), chain.end(), current) != chain.end() || chain.size() >= GroupBar::max_depth)
-            throw Zelk::StateError(Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
         chain.push_back(current);
         const PVNLib::FilterComponent* component = manager.find_component(current);
         if (component == nullptr)
@@ -134,7 +135,8 @@ void FilterEditor::recreate_item_info(PVNLib::FilterComponent& component)
     const std::wstring name = component.get_name();
     auto found = m_item_infos.find(name);
     if (found == m_item_infos.end())
-        throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
     std::unique_ptr<GeneralComponentInfo> old = std::move(found->second);
     m_item_infos.erase(found);
     m_group_item_infos.erase(name);
@@ -191,7 +193,8 @@ void FilterEditor::remove_item_info(const std::wstring& name)
 {
     auto found = m_item_infos.find(name);
     if (found == m_item_infos.end())
-        throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unable to find component info for component '%ls'.", name.c_str()));
     GeneralComponentInfo* info = found->second.get();
     if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&info->get_component()))
         for (PVNLib::ConnectionPoint* point : renderable->get_outgoing_connections())
@@ -211,7 +214,8 @@ void FilterEditor::remove_item_info(const std::wstring& name)
         }
     std::erase(m_z_order, info);
     m_group_item_infos.erase(name);
-    std::erase_if(m_stale_connection_infos, [&](ConnectionPointInfo* row) { return row->get_component_info() == info; });
+    std::erase_if(m_stale_connection_infos,
+                  [&](ConnectionPointInfo* row) { return row->get_component_info() == info; });
     m_item_infos.erase(found);
     repaint();
 }
@@ -232,9 +236,9 @@ ConnectionPointInfo& FilterEditor::find_connection_point_info(const std::wstring
         for (const auto& row : box->get_connection_point_infos())
             if (row->get_connection_point().get_name() == point)
                 return *row;
-    throw Zelk::ArgumentError(Zelk::Strings::format(
-        L"Unable to find connection point info for connection point '%ls' (component '%ls').", point.c_str(),
-        component.c_str()));
+    throw Zelk::ArgumentError(
+        Zelk::Strings::format(L"Unable to find connection point info for connection point '%ls' (component '%ls').",
+                              point.c_str(), component.c_str()));
 }
 
 FilterItemInfo& FilterEditor::find_info_of_item(const PVNLib::FilterItem& item) const
@@ -595,7 +599,8 @@ ConnectionPointInfo* FilterEditor::find_warning_in_group(const std::wstring& gro
                     Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
             auto found = m_item_infos.find(current);
             if (found == m_item_infos.end())
-                throw Zelk::StateError(Zelk::Strings::format(L"Cannot find group %ls in editor storage.", current.c_str()));
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"Cannot find group %ls in editor storage.", current.c_str()));
             current = found->second->get_component().get_group_name();
         }
         if (!inside)

@@ -50,8 +50,7 @@ double m(double v, int32_t c, double k)
 }
 
 // An aliased line between canvas points; doubled one device pixel aside on a double-density canvas.
-void canvas_line(BitmapWrapper& bitmap, double x0, double y0, double x1, double y1, D::Color color,
-                 uint8_t alpha = 255)
+void canvas_line(BitmapWrapper& bitmap, double x0, double y0, double x1, double y1, D::Color color, uint8_t alpha = 255)
 {
     D::line(bitmap, x0, y0, x1, y1, color, alpha);
     const int32_t s = bitmap.get_bitmap().get_display_scale();
@@ -151,8 +150,8 @@ bool FilterEditor::compute_nothing_visible(const ViewTransform& view) const
     return true;
 }
 
-void FilterEditor::draw_wire(BitmapWrapper& bitmap, const ViewTransform& view, const Point& source,
-                             const Point& target, uint32_t color_index)
+void FilterEditor::draw_wire(BitmapWrapper& bitmap, const ViewTransform& view, const Point& source, const Point& target,
+                             uint32_t color_index)
 {
     const D::Color color = connection_colors[std::min<uint32_t>(color_index, 2)];
     const int32_t s = bitmap.get_bitmap().get_display_scale();
@@ -446,8 +445,8 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 {
                     const MaskedBitmap& grip = m_marks->get_nose_drag_mark(uint32_t(kind), mirrored);
                     const Point anchor = box->get_highlight_anchor();
-                    const double x = mirrored ? double(anchor.x) + 3
-                                              : double(anchor.x) - (std::ceil(image_width(grip)) - 3);
+                    const double x =
+                        mirrored ? double(anchor.x) + 3 : double(anchor.x) - (std::ceil(image_width(grip)) - 3);
                     const Point at = workspace_to_screen({x, double(anchor.y)}, view);
                     const double top = double(at.y) - image_height(grip) / 2 / view.divisor();
                     draw_masked_at(bitmap, grip, region, view, double(at.x), top);
@@ -504,7 +503,8 @@ void FilterEditor::paint_connecting_line(BitmapWrapper& bitmap, const ViewTransf
         Point end = m_state.m_pointer;
         const HitTestResult hit = hit_test(end, 1);
         if (hit.kind == HITTEST_CONNECTION_TARGET)
-            if (auto* target = dynamic_cast<ConnectionPointInfo*>(hit.object); target != nullptr && target->is_highlight_on())
+            if (auto* target = dynamic_cast<ConnectionPointInfo*>(hit.object);
+                target != nullptr && target->is_highlight_on())
                 end = target->get_connector_origin_in_view(view);
         const int32_t c = view.divisor();
         double arrow_width = 11;

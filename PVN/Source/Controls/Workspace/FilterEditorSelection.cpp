@@ -51,8 +51,8 @@ FilterEditor::SelectionState FilterEditor::get_selection_state() const
 void FilterEditor::set_selected(PVNLib::FilterItem& item, int32_t area, bool selected, bool additive)
 {
     if (!selected && !additive)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid FilterEditor::set_selected() parameters in control %p.",
-                                                        static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(Zelk::Strings::format(
+            L"Invalid FilterEditor::set_selected() parameters in control %p.", static_cast<const void*>(this)));
     FilterItemInfo& info = find_info_of_item(item);
     if (!additive)
         deselect_all();
@@ -130,10 +130,11 @@ void FilterEditor::select_all()
 void FilterEditor::set_selection_state(const SelectionState& snapshot)
 {
     const SelectionState current = get_selection_state();
-    if (current.size() == snapshot.size() &&
-        std::equal(current.begin(), current.end(), snapshot.begin(), [](const SelectionEntry& a, const SelectionEntry& b) {
-            return a.item == b.item && a.selected == b.selected && a.z_index == b.z_index && a.area == b.area;
-        }))
+    if (current.size() == snapshot.size() && std::equal(current.begin(), current.end(), snapshot.begin(),
+                                                        [](const SelectionEntry& a, const SelectionEntry& b) {
+                                                            return a.item == b.item && a.selected == b.selected &&
+                                                                   a.z_index == b.z_index && a.area == b.area;
+                                                        }))
         return;
     std::vector<SelectionEntry> entries(snapshot.begin(), snapshot.end());
     std::stable_sort(entries.begin(), entries.end(), [](const SelectionEntry& a, const SelectionEntry& b) {
@@ -178,7 +179,8 @@ void FilterEditor::set_selection_state(const SelectionState& snapshot)
 
 void FilterEditor::drop_unselectable_selection()
 {
-    for_each_item_data([](FilterEditorItemData& data, GeneralComponentInfo*) { data.drop_selection_if_unselectable(); });
+    for_each_item_data(
+        [](FilterEditorItemData& data, GeneralComponentInfo*) { data.drop_selection_if_unselectable(); });
 }
 
 namespace
@@ -220,7 +222,8 @@ bool FilterEditor::can_select_subtree() const
 void FilterEditor::select_subtree(PVNLib::FilterComponent& component)
 {
     if (!can_select_subtree())
-        throw Zelk::StateError(L"Could not select component subtree because of invalid selection in filter editor control.");
+        throw Zelk::StateError(
+            L"Could not select component subtree because of invalid selection in filter editor control.");
     const SelectionState before = get_selection_state();
     deselect_all();
     std::set<PVNLib::FilterComponent*> visited;
@@ -325,9 +328,8 @@ namespace
 const PVNLib::FilterComponent& single_component(const FilterEditor::SelectionState& state, const wchar_t* message)
 {
     const FilterEditor::SelectionEntry* entry = single_selected(state);
-    const auto* component = entry != nullptr && entry->area == 0
-                                ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item)
-                                : nullptr;
+    const auto* component =
+        entry != nullptr && entry->area == 0 ? dynamic_cast<const PVNLib::FilterComponent*>(entry->item) : nullptr;
     if (component == nullptr)
         throw Zelk::RuntimeError(message);
     return *component;

@@ -296,7 +296,8 @@ void FilterEditor::take_bounds_size()
 void FilterEditor::set_client_size(double width, double height)
 {
     if (m_left_to_right && width != m_client_width && !m_stored_origin_pending)
-        m_origin_x -= double(int64_t(truncate(width - m_client_width)) * (int64_t(1) << std::min<uint32_t>(m_zoom_level, 4)));
+        m_origin_x -=
+            double(int64_t(truncate(width - m_client_width)) * (int64_t(1) << std::min<uint32_t>(m_zoom_level, 4)));
     m_client_width = width;
     m_client_height = height;
 }
@@ -443,8 +444,9 @@ void FilterEditor::save_layout(S::DataItem& layout) const
             write_position(layout, name, *info);
     if (auto top = m_viewports.find(std::wstring()); top != m_viewports.end())
         write_canvas(layout, top->second);
-    layout.add_unique_item(L"ThumbnailSize").add_parameter(S::TYPE_INTEGER, L"value").set_integer(
-        m_marks->get_thumbnail_size_kind());
+    layout.add_unique_item(L"ThumbnailSize")
+        .add_parameter(S::TYPE_INTEGER, L"value")
+        .set_integer(m_marks->get_thumbnail_size_kind());
     S::DataItem& groups = layout.add_unique_item(L"Groups");
     const PVNLib::TheComponentDispatcher& dispatcher = m_component_manager->get_component_dispatcher();
     for (const auto& [class_name, definition] : dispatcher)

@@ -65,7 +65,8 @@ void GroupBar::rebuild_items()
     {
         // A filter whose groups contain each other would walk forever.
         if (!visited.insert(group).second || visited.size() > max_depth)
-            throw Zelk::StateError(Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", group.c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", group.c_str()));
         PVNLib::FilterComponent* component = manager != nullptr ? manager->find_component(group) : nullptr;
         if (component == nullptr)
             throw Zelk::StateError(Zelk::Strings::format(L"Cannot find group component for %ls", group.c_str()));

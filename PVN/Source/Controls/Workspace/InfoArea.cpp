@@ -49,8 +49,7 @@ uint32_t InfoArea::get_info_area_index() const
     const uint32_t index = m_owner_info.index_of(*this);
     if (index == 0)
         throw Zelk::StateError(Zelk::Strings::format(L"Info area '%ls' could not be found in filter item info %p(%ls).",
-                                                     m_descriptor.name.c_str(),
-                                                     static_cast<const void*>(&m_owner_info),
+                                                     m_descriptor.name.c_str(), static_cast<const void*>(&m_owner_info),
                                                      Zelk::describe_object(&m_owner_info).c_str()));
     return index;
 }

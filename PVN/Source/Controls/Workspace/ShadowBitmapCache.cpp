@@ -81,8 +81,8 @@ void ShadowBitmapCache::draw_shadow(MaskedBitmap& bitmap, int32_t x0, int32_t y0
     for (int32_t r = -e; r <= e; ++r)
         for (int32_t i = 0; i <= 2 * e; ++i)
         {
-            const uint8_t a = alpha((1.0 - Utils::spline_falloff(-1.5 * (i - e) / e)) *
-                                    (1.0 - Utils::spline_falloff(-1.5 * r / e)));
+            const uint8_t a =
+                alpha((1.0 - Utils::spline_falloff(-1.5 * (i - e) / e)) * (1.0 - Utils::spline_falloff(-1.5 * r / e)));
             set_alpha(bitmap, x0 + e - i, y0 - r, a);
             set_alpha(bitmap, x0 + w - e + i, y0 - r, a);
             set_alpha(bitmap, x0 + e - i, y0 + h + r, a);
@@ -140,8 +140,8 @@ void ShadowBitmapCache::release(const FilterEditorItemData* item)
     auto& map = m_bitmaps[request.kind];
     auto entry = map.find({request.width, request.height});
     if (entry == map.end())
-        throw Zelk::StateError(Zelk::Strings::format(L"Shadow bitmap for item %ls not found.",
-                                                     Zelk::describe_object(item).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Shadow bitmap for item %ls not found.", Zelk::describe_object(item).c_str()));
     if (entry->second.count == 0)
         throw Zelk::StateError(L"Shadow bitmap reference counter underflow.");
     if (--entry->second.count == 0)

@@ -46,8 +46,8 @@ void blend(BitmapWrapper& bitmap, const Zelk::Graphics::Rect& rect, Color color,
 // An aliased one-pixel line between two points (converted to pixels), blended by alpha.
 void line(BitmapWrapper& bitmap, double x0, double y0, double x1, double y1, Color color, uint8_t alpha = 255);
 // Text in the rectangle in points.
-void text(BitmapWrapper& bitmap, const std::wstring& text, const Zelk::Graphics::Rect& rect,
-          Zelk::NativeFont& font, Color color, uint32_t flags);
+void text(BitmapWrapper& bitmap, const std::wstring& text, const Zelk::Graphics::Rect& rect, Zelk::NativeFont& font,
+          Color color, uint32_t flags);
 // Copies the scratch into the masked bitmap at a pixel position, red and blue exchanged, alpha 255.
 void copy_into(const BitmapWrapper& scratch, MaskedBitmap& target, int32_t x, int32_t y);
 // Softens the 3 x 3 pixels of each corner with fixed alpha factors.

@@ -73,12 +73,12 @@ struct RemoteFile::Transfer
 {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    std::string body;        // received and not yet read
-    std::size_t offset = 0;  // read position in body
+    std::string body;       // received and not yet read
+    std::size_t offset = 0; // read position in body
     bool done = false;
     CURLcode result = CURLE_OK;
-    std::string length_field;  // "Content-Length" of the latest response
-    char error_text[CURL_ERROR_SIZE] = {};  // the library's words for a failed transfer
+    std::string length_field;              // "Content-Length" of the latest response
+    char error_text[CURL_ERROR_SIZE] = {}; // the library's words for a failed transfer
     bool has_length = false;
     bool stop_at_body = false;
     bool body_started = false;
@@ -139,9 +139,9 @@ struct RemoteFile::Transfer
 
     enum class Wait
     {
-        ended,     // `ready` holds or the transfer ended
-        deadline,  // the deadline passed
-        aborted,   // the abort was raised
+        ended,    // `ready` holds or the transfer ended
+        deadline, // the deadline passed
+        aborted,  // the abort was raised
     };
 
     // Drives the transfer until `ready` holds, it ends, the deadline passes or the abort is raised. The abort
@@ -184,8 +184,8 @@ struct RemoteFile::Transfer
                 return Wait::aborted;
             if (done || ready())
                 break;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return Wait::deadline;
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<int64_t>(left.count(), 1000)), nullptr);
@@ -200,8 +200,7 @@ RemoteFile::HTTPStatusError::HTTPStatusError(uint32_t status, const std::wstring
 {
 }
 
-RemoteFile::CarbonINetError::CarbonINetError(const Zelk::CarbonCallError& error)
-    : Zelk::CarbonCallError(error)
+RemoteFile::CarbonINetError::CarbonINetError(const Zelk::CarbonCallError& error) : Zelk::CarbonCallError(error)
 {
 }
 
@@ -242,11 +241,10 @@ void RemoteFile::set_certificate_authorities(const std::string& file)
     g_certificate_authorities = file;
 }
 
-RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host,
-                       int32_t proxy_port, const Deadlines& deadlines, TransferAbort* abort)
+RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host, int32_t proxy_port,
+                       const Deadlines& deadlines, TransferAbort* abort)
     : m_url(url), m_name(name != nullptr ? name : L""), m_request_url(normalize_url(url)),
-      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines),
-      m_abort(abort)
+      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines), m_abort(abort)
 {
     initialize_curl();
     try
@@ -343,16 +341,16 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     if (wait == Transfer::Wait::aborted)
         throw_cancelled();
     if (wait == Transfer::Wait::deadline)
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
     if (transfer->done && transfer->result != CURLE_OK && !(transfer->stop_at_body && transfer->body_started))
     {
         // The detailed words name the host and the reason ("Failed to connect to ... Connection refused").
         const std::wstring source = Zelk::Strings::from_utf8(
             transfer->error_text[0] != '\0' ? transfer->error_text : curl_easy_strerror(transfer->result));
-        throw CarbonINetError(source, static_cast<int32_t>(transfer->result),
-                              Zelk::Strings::format(L"Download of remote file '%ls' failed: %ls.", m_url.c_str(),
-                                                    source.c_str()));
+        throw CarbonINetError(
+            source, static_cast<int32_t>(transfer->result),
+            Zelk::Strings::format(L"Download of remote file '%ls' failed: %ls.", m_url.c_str(), source.c_str()));
     }
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);

@@ -187,8 +187,8 @@ void UpdateArchiveCheck::take_block(const std::uint8_t* block)
         refuse(L"an entry's size is damaged.");
     // Links, folders and the like carry no data blocks, whatever their size field says.
     const std::uint8_t type = block[156];
-    const bool has_data = type == '0' || type == 0 || type == '7' || type == 'x' || type == 'g' || type == 'L' ||
-                          type == 'K';
+    const bool has_data =
+        type == '0' || type == 0 || type == '7' || type == 'x' || type == 'g' || type == 'L' || type == 'K';
     m_data_blocks = has_data ? (size + 511) / 512 : 0;
     ++m_entries;
 }

@@ -42,8 +42,8 @@ bool decide(std::wstring& message, const std::string& program, const std::string
             break;
         }
     }
-    Zelk::Kernel::log_message(Zelk::Strings::format(L"Instance check without a lock: %ls\n",
-                                                    Zelk::Strings::from_utf8(error).c_str()));
+    Zelk::Kernel::log_message(
+        Zelk::Strings::format(L"Instance check without a lock: %ls\n", Zelk::Strings::from_utf8(error).c_str()));
     for (const Zelk::Platform::ProcessEntry& process : Zelk::Platform::list_user_processes(proc_root))
         if (Zelk::Strings::from_utf8(process.name).find(L"Parvane") != std::wstring::npos)
         {

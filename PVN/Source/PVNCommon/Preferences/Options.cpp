@@ -75,7 +75,9 @@ double clamp_unit(double value)
 
 } // namespace
 
-Options::Options() : SettingsFile(get_options_schema(), L"options", L"Options") {}
+Options::Options() : SettingsFile(get_options_schema(), L"options", L"Options")
+{
+}
 
 Options::~Options()
 {
@@ -243,8 +245,8 @@ void Options::set_temporary_folder_name(const std::wstring& name)
 void Options::set_gamma(double gamma)
 {
     ZELK_CHECK(gamma <= MAX_ALLOWED_GAMMA && gamma >= MIN_ALLOWED_GAMMA,
-               Zelk::Strings::format(L"Gamma value for setting is out of the allowed range %f..%f",
-                                     MIN_ALLOWED_GAMMA, MAX_ALLOWED_GAMMA));
+               Zelk::Strings::format(L"Gamma value for setting is out of the allowed range %f..%f", MIN_ALLOWED_GAMMA,
+                                     MAX_ALLOWED_GAMMA));
     set_value(m_gamma, gamma);
 }
 

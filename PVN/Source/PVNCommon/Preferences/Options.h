@@ -76,7 +76,10 @@ public:
     bool get_use_cache_preservation() const { return m_rendering.use_cache_preservation; }
     void set_use_cache_preservation(bool value) { set_flag(m_rendering.use_cache_preservation, value); }
     double get_cache_preservation_megapixels() const { return m_rendering.cache_preservation_megapixels; }
-    void set_cache_preservation_megapixels(double value) { set_value(m_rendering.cache_preservation_megapixels, value); }
+    void set_cache_preservation_megapixels(double value)
+    {
+        set_value(m_rendering.cache_preservation_megapixels, value);
+    }
     bool get_use_debug_scripts() const { return m_rendering.use_debug_scripts; }
     void set_use_debug_scripts(bool value) { set_flag(m_rendering.use_debug_scripts, value); }
 

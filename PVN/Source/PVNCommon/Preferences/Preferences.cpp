@@ -152,7 +152,9 @@ void write_recent(DataItem& root, const wchar_t* name, const std::list<std::wstr
 
 } // namespace
 
-Preferences::Preferences() : SettingsFile(get_preferences_schema(), L"preferences", L"Preferences") {}
+Preferences::Preferences() : SettingsFile(get_preferences_schema(), L"preferences", L"Preferences")
+{
+}
 
 Preferences::~Preferences()
 {
@@ -331,7 +333,9 @@ void Preferences::write_items(DataItem& root) const
     DataItem& library = root.add_unique_item(L"FilterLibrary");
     put_flag(library, L"HideAlreadyDownloaded", m_hide_already_downloaded);
     put_flag(library, L"LowRankSorting", m_low_rank_sorting);
-    root.add_unique_item(L"Randomization").add_parameter(Ser::TYPE_UNSIGNED, L"level").set_unsigned(m_randomization_level);
+    root.add_unique_item(L"Randomization")
+        .add_parameter(Ser::TYPE_UNSIGNED, L"level")
+        .set_unsigned(m_randomization_level);
     write_recent(root, L"RecentImages", m_recent_images);
     write_recent(root, L"RecentProjects", m_recent_projects);
     DataItem& image = root.add_unique_item(L"NewImage");

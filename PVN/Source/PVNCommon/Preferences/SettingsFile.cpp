@@ -44,8 +44,8 @@ void SettingsFile::dispose()
 void SettingsFile::set_file_name(const std::wstring& path)
 {
     if (!m_file_name.empty())
-        throw Zelk::StateError(Zelk::Strings::format(L"File name already assigned to %ls %p.", m_kind,
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"File name already assigned to %ls %p.", m_kind, static_cast<const void*>(this)));
     m_file_name = path;
     load();
 }
@@ -77,8 +77,8 @@ void SettingsFile::load()
     catch (const Zelk::Exception& error)
     {
         failed = true;
-        Zelk::Kernel::log_message(Zelk::Strings::format(L"Reading '%ls' stopped: %ls\n", m_file_name.c_str(),
-                                                        error.get_message().c_str()));
+        Zelk::Kernel::log_message(
+            Zelk::Strings::format(L"Reading '%ls' stopped: %ls\n", m_file_name.c_str(), error.get_message().c_str()));
     }
     catch (const std::exception&)
     {

@@ -14,12 +14,30 @@ namespace
 
 constexpr double ONE_THIRD = 0.3333333333333333;
 
-CurveVector add(const CurveVector& a, const CurveVector& b) { return {a.x + b.x, a.y + b.y}; }
-CurveVector subtract(const CurveVector& a, const CurveVector& b) { return {a.x - b.x, a.y - b.y}; }
-CurveVector scale(const CurveVector& a, double factor) { return {a.x * factor, a.y * factor}; }
-CurveVector negate(const CurveVector& a) { return {-a.x, -a.y}; }
-double squared_length(const CurveVector& a) { return a.x * a.x + a.y * a.y; }
-bool same(const CurveVector& a, const CurveVector& b) { return a.x == b.x && a.y == b.y; }
+CurveVector add(const CurveVector& a, const CurveVector& b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+CurveVector subtract(const CurveVector& a, const CurveVector& b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+CurveVector scale(const CurveVector& a, double factor)
+{
+    return {a.x * factor, a.y * factor};
+}
+CurveVector negate(const CurveVector& a)
+{
+    return {-a.x, -a.y};
+}
+double squared_length(const CurveVector& a)
+{
+    return a.x * a.x + a.y * a.y;
+}
+bool same(const CurveVector& a, const CurveVector& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 double clamp_handle(double value)
 {
@@ -91,9 +109,15 @@ CurveVector ControlPoint::get_right_handle() const
     }
 }
 
-CurveVector ControlPoint::get_left_control() const { return add(m_position, get_left_handle()); }
+CurveVector ControlPoint::get_left_control() const
+{
+    return add(m_position, get_left_handle());
+}
 
-CurveVector ControlPoint::get_right_control() const { return add(m_position, get_right_handle()); }
+CurveVector ControlPoint::get_right_control() const
+{
+    return add(m_position, get_right_handle());
+}
 
 CurveVector ControlPoint::get_handle1_position() const
 {
@@ -274,8 +298,7 @@ void ControlPoint::make_cusp()
     set_cusp_handles(left, right);
 }
 
-ControlPointSet::ControlPointSet(const std::vector<ControlPoint>& points, bool periodic)
-    : m_periodic(periodic)
+ControlPointSet::ControlPointSet(const std::vector<ControlPoint>& points, bool periodic) : m_periodic(periodic)
 {
     set_points(points);
 }

@@ -36,8 +36,7 @@ double clamp_range(double value, double low, double high)
 
 } // namespace
 
-ControlPoint::ControlPoint(uint32_t type, double x, double y)
-    : m_type(type)
+ControlPoint::ControlPoint(uint32_t type, double x, double y) : m_type(type)
 {
     if (type > Symmetrical)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid control point type %d", static_cast<int>(type)));
@@ -55,8 +54,8 @@ bool ControlPoint::operator==(const ControlPoint& other) const
     if (this == &other)
         return true;
     return m_type == other.m_type && m_position.x == other.m_position.x && m_position.y == other.m_position.y &&
-           m_handle1.x == other.m_handle1.x && m_handle1.y == other.m_handle1.y &&
-           m_handle2.x == other.m_handle2.x && m_handle2.y == other.m_handle2.y;
+           m_handle1.x == other.m_handle1.x && m_handle1.y == other.m_handle1.y && m_handle2.x == other.m_handle2.x &&
+           m_handle2.y == other.m_handle2.y;
 }
 
 MapControlImageSettings::MapControlImageSettings(bool external_images_enabled, const std::wstring& input_image,
@@ -132,8 +131,7 @@ bool GrayscaleMapControlValue::operator==(const GrayscaleMapControlValue& other)
     return m_settings == other.m_settings && m_value == other.m_value;
 }
 
-CurveDefinition::CurveDefinition()
-    : m_points{ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 1.0)}
+CurveDefinition::CurveDefinition() : m_points{ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 1.0, 1.0)}
 {
 }
 
@@ -199,8 +197,7 @@ void CurveDefinition::fetch(const Serialization::DataItem& item)
     for (const DataItem& child : item.get_item(L"ControlPoints").get_items())
     {
         if (child.get_name() != L"ControlPoint")
-            throw Zelk::ArgumentError(
-                Zelk::Strings::format(L"Unexpected item name '%ls'.", child.get_name().c_str()));
+            throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected item name '%ls'.", child.get_name().c_str()));
         const CurveVector position = read_vector(child, L"Position");
         ControlPoint point(child.get_item(L"Type").get_parameter(L"value").get_unsigned(), position.x, position.y);
         switch (point.get_type())
@@ -229,8 +226,7 @@ void CurveDefinition::fetch(const Serialization::DataItem& item)
     }
     m_left_type = static_cast<int32_t>(item.get_item(L"LeftContinuationType").get_parameter(L"value").get_unsigned());
     check_continuation_type(m_left_type);
-    m_right_type =
-        static_cast<int32_t>(item.get_item(L"RightContinuationType").get_parameter(L"value").get_unsigned());
+    m_right_type = static_cast<int32_t>(item.get_item(L"RightContinuationType").get_parameter(L"value").get_unsigned());
     check_continuation_type(m_right_type);
 }
 

@@ -11,8 +11,8 @@ class ImagePlacement
 public:
     ImagePlacement() = default;
     ImagePlacement(int32_t horizontal_anchor, int32_t vertical_anchor, int32_t placement_mode, int32_t tiling_mode)
-        : m_horizontal_anchor(horizontal_anchor), m_vertical_anchor(vertical_anchor),
-          m_placement_mode(placement_mode), m_tiling_mode(tiling_mode)
+        : m_horizontal_anchor(horizontal_anchor), m_vertical_anchor(vertical_anchor), m_placement_mode(placement_mode),
+          m_tiling_mode(tiling_mode)
     {
     }
 

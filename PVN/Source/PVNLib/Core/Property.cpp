@@ -56,15 +56,14 @@ Property::Property(const Property& other)
       m_interface(other.m_interface), m_read_only(other.m_read_only), m_editor_hint(other.m_editor_hint),
       m_scalar(other.m_scalar), m_text(other.m_text), m_bytes(other.m_bytes), m_color(other.m_color),
       m_color_map_value(other.m_color_map_value), m_grayscale_map_value(other.m_grayscale_map_value),
-      m_curve(other.m_curve), m_localized_string(other.m_localized_string),
-      m_localized_text(other.m_localized_text), m_list_items(other.m_list_items),
-      m_item_reference(other.m_item_reference), m_object(other.m_object ? other.m_object->clone() : nullptr),
-      m_linked_name(other.m_linked_name), m_action_mode(other.m_action_mode),
-      m_unsigned_range_set(other.m_unsigned_range_set), m_real_range_set(other.m_real_range_set),
-      m_unsigned_minimum(other.m_unsigned_minimum), m_unsigned_maximum(other.m_unsigned_maximum),
-      m_real_minimum(other.m_real_minimum), m_real_maximum(other.m_real_maximum), m_attributes(other.m_attributes),
-      m_enabled(other.m_enabled), m_action_class_name(other.m_action_class_name),
-      m_action_owner_name(other.m_action_owner_name)
+      m_curve(other.m_curve), m_localized_string(other.m_localized_string), m_localized_text(other.m_localized_text),
+      m_list_items(other.m_list_items), m_item_reference(other.m_item_reference),
+      m_object(other.m_object ? other.m_object->clone() : nullptr), m_linked_name(other.m_linked_name),
+      m_action_mode(other.m_action_mode), m_unsigned_range_set(other.m_unsigned_range_set),
+      m_real_range_set(other.m_real_range_set), m_unsigned_minimum(other.m_unsigned_minimum),
+      m_unsigned_maximum(other.m_unsigned_maximum), m_real_minimum(other.m_real_minimum),
+      m_real_maximum(other.m_real_maximum), m_attributes(other.m_attributes), m_enabled(other.m_enabled),
+      m_action_class_name(other.m_action_class_name), m_action_owner_name(other.m_action_owner_name)
 {
 }
 
@@ -161,8 +160,8 @@ void Property::set_angle(double value)
 const RGBAColor& Property::get_color() const
 {
     if (m_type != PROPERTY_COLOR && m_type != PROPERTY_HDR_COLOR)
-        throw Zelk::StateError(format(L"Incompatible property type %i (expected %i or %i).", static_cast<int>(m_type),
-                                      5, 6));
+        throw Zelk::StateError(
+            format(L"Incompatible property type %i (expected %i or %i).", static_cast<int>(m_type), 5, 6));
     return m_color;
 }
 
@@ -272,8 +271,8 @@ const ListItem& Property::get_list_item(uint64_t index) const
     if (m_type != PROPERTY_STRING_LIST)
         throw Zelk::StateError(format(L"Incompatible type %i.", static_cast<int>(m_type)));
     if (index >= m_list_items.size())
-        throw Zelk::ArgumentError(format(L"List index %u is out of range in property '%ls'.",
-                                         static_cast<unsigned>(index), m_name.c_str()));
+        throw Zelk::ArgumentError(
+            format(L"List index %u is out of range in property '%ls'.", static_cast<unsigned>(index), m_name.c_str()));
     return m_list_items[index];
 }
 
@@ -300,16 +299,16 @@ void Property::set_item_reference(FilterItem* item)
 const std::wstring& Property::get_string() const
 {
     if (m_type != PROPERTY_COMMENT && m_type != PROPERTY_FLAGGED_STRING && m_type != PROPERTY_ADD_COMPONENT_ACTION)
-        throw Zelk::StateError(format(L"Incompatible property type %i (expected %i or %i or %i).",
-                                      static_cast<int>(m_type), 19, 18, 22));
+        throw Zelk::StateError(
+            format(L"Incompatible property type %i (expected %i or %i or %i).", static_cast<int>(m_type), 19, 18, 22));
     return m_text;
 }
 
 void Property::set_string(const std::wstring& text)
 {
     if (m_type != PROPERTY_COMMENT && m_type != PROPERTY_FLAGGED_STRING && m_type != PROPERTY_ADD_COMPONENT_ACTION)
-        throw Zelk::StateError(format(L"Incompatible property type %i (expected %i or %i or %i).",
-                                      static_cast<int>(m_type), 18, 19, 22));
+        throw Zelk::StateError(
+            format(L"Incompatible property type %i (expected %i or %i or %i).", static_cast<int>(m_type), 18, 19, 22));
     m_text = text;
 }
 
@@ -422,8 +421,7 @@ bool Property::value_equals(const Property& other) const
     auto real_ranges_equal = [&]() {
         if (m_real_range_set != other.m_real_range_set)
             return false;
-        return !m_real_range_set ||
-               (m_real_minimum == other.m_real_minimum && m_real_maximum == other.m_real_maximum);
+        return !m_real_range_set || (m_real_minimum == other.m_real_minimum && m_real_maximum == other.m_real_maximum);
     };
     switch (m_type)
     {
@@ -475,8 +473,7 @@ bool Property::value_equals(const Property& other) const
         return m_object->equals(*other.m_object) && other.m_object->equals(*m_object);
     case PROPERTY_ADD_COMPONENT_ACTION:
         return m_action_mode == other.m_action_mode && m_text == other.m_text &&
-               m_action_class_name == other.m_action_class_name &&
-               m_action_owner_name == other.m_action_owner_name;
+               m_action_class_name == other.m_action_class_name && m_action_owner_name == other.m_action_owner_name;
     default:
         return false;
     }
@@ -492,8 +489,7 @@ bool Property::equals_for_perks(const Property& other) const
     if ((m_attributes & PROPERTY_ATTRIBUTE_AFFECTS_PERKS) == 0)
         throw Zelk::StateError(format(L"Property %ls doesn't have 'affects perks' attribute", m_name.c_str()));
     if ((other.m_attributes & PROPERTY_ATTRIBUTE_AFFECTS_PERKS) == 0)
-        throw Zelk::ArgumentError(
-            format(L"Property %ls doesn't have 'affects perks' attribute", other.m_name.c_str()));
+        throw Zelk::ArgumentError(format(L"Property %ls doesn't have 'affects perks' attribute", other.m_name.c_str()));
     if (m_type > PROPERTY_ADD_COMPONENT_ACTION)
         return false;
     if (m_type == PROPERTY_COLOR_MAP || m_type == PROPERTY_GRAYSCALE_MAP)
@@ -548,8 +544,9 @@ uint32_t get_properties_list_interface(uint32_t property_interface)
         return 1;
     if (property_interface & 0x2)
         return 2;
-    throw Zelk::ArgumentError(format(L"Failed to get corresponding properties list interface for property interface %i.",
-                                     static_cast<int>(property_interface)));
+    throw Zelk::ArgumentError(
+        format(L"Failed to get corresponding properties list interface for property interface %i.",
+               static_cast<int>(property_interface)));
 }
 
 const Property& get_list_property(const PropertiesList& list, uint64_t index)

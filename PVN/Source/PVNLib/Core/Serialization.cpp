@@ -34,8 +34,8 @@ bool is_valid_item_name(const std::wstring& name)
         return false;
     for (wchar_t c : name)
     {
-        const bool valid = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
-                           c == L'_';
+        const bool valid =
+            (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_';
         if (!valid)
             return false;
     }
@@ -146,8 +146,8 @@ Schema& Schema::insert_item(Schema&& item)
         guard = std::unique_lock<std::recursive_mutex>(m_lazy->mutex);
     // A name the builder knows counts as present.
     if (m_lazy ? find_item(item.m_name) != nullptr : m_items.count(item.m_name) != 0)
-        throw SchemaItemAlreadyPresent(format(L"Schema item '%ls' already present in schema '%ls'.",
-                                              item.m_name.c_str(), m_name.c_str()));
+        throw SchemaItemAlreadyPresent(
+            format(L"Schema item '%ls' already present in schema '%ls'.", item.m_name.c_str(), m_name.c_str()));
     const bool unique = item.m_mode != ITEM_NORMAL;
     const std::wstring name = item.m_name;
     if (unique)
@@ -182,8 +182,7 @@ const Schema& Schema::get_item(const std::wstring& name) const
 {
     const Schema* found = find_item(name);
     if (found == nullptr)
-        throw SchemaItemNotFound(
-            format(L"Schema item '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
+        throw SchemaItemNotFound(format(L"Schema item '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
     return *found;
 }
 
@@ -513,8 +512,8 @@ DataItem::~DataItem() = default;
 void DataItem::check_normal_insertion(const std::wstring& name) const
 {
     if (m_unique_items && m_unique_items->count(name) != 0)
-        throw DataItemAlreadyPresent(format(L"Non-unique item '%ls' already present as unique in item '%ls'.",
-                                            name.c_str(), m_name.c_str()));
+        throw DataItemAlreadyPresent(
+            format(L"Non-unique item '%ls' already present as unique in item '%ls'.", name.c_str(), m_name.c_str()));
 }
 
 void DataItem::check_unique_insertion(const std::wstring& name) const
@@ -700,8 +699,8 @@ DataParameter& DataItem::add_parameter(DataParameter&& parameter)
     // parameter where it is.
     const auto [entry, added] = m_parameters->try_emplace(parameter.get_name(), std::move(parameter));
     if (!added)
-        throw DataParameterAlreadyPresent(format(L"Parameter '%ls' already present in item '%ls'.",
-                                                 parameter.get_name().c_str(), m_name.c_str()));
+        throw DataParameterAlreadyPresent(
+            format(L"Parameter '%ls' already present in item '%ls'.", parameter.get_name().c_str(), m_name.c_str()));
     return entry->second;
 }
 
@@ -1044,7 +1043,7 @@ struct XMLSerializer::ParserState
 {
     struct Entry
     {
-        const Schema* schema;  // null for a skipped element
+        const Schema* schema; // null for a skipped element
         DataItem* item;
     };
 
@@ -1135,8 +1134,7 @@ struct XMLSerializer::ParserState
 
     // Documents may not carry a document type declaration: that is where entity
     // declarations and external subsets would come from.
-    static void XMLCALL on_start_doctype(void* user_data, const XML_Char* name, const XML_Char*, const XML_Char*,
-                                         int)
+    static void XMLCALL on_start_doctype(void* user_data, const XML_Char* name, const XML_Char*, const XML_Char*, int)
     {
         guarded(user_data, [&](ParserState& state) {
             throw XMLParseError(format(L"Parse failed: %ls (%ls).",
@@ -1447,8 +1445,7 @@ std::unique_ptr<DataItem> XMLSerializer::read(Zelk::IO::Stream& stream, bool ign
     state.ignore_unknown = ignore_unknown;
     state.description = stream.get_description();
 
-    const XML_Status status =
-        XML_Parse(state.parser, buffer.data(), static_cast<int>(buffer.size()), XML_TRUE);
+    const XML_Status status = XML_Parse(state.parser, buffer.data(), static_cast<int>(buffer.size()), XML_TRUE);
     if (state.error || status != XML_STATUS_OK)
     {
         std::exception_ptr error = state.error;
@@ -1460,7 +1457,8 @@ std::unique_ptr<DataItem> XMLSerializer::read(Zelk::IO::Stream& stream, bool ign
         if (error)
             std::rethrow_exception(error);
         const XML_LChar* text = XML_ErrorString(code);
-        const std::wstring message = text ? Zelk::Strings::from_utf8(text) : format(L"error %i", static_cast<int>(code));
+        const std::wstring message =
+            text ? Zelk::Strings::from_utf8(text) : format(L"error %i", static_cast<int>(code));
         throw XMLParseError(format(L"Parse failed: %ls (%ls).", message.c_str(), location.c_str()));
     }
 
@@ -1485,8 +1483,8 @@ void write_attributes(std::string& out, const Schema& schema, const DataItem& it
         if (parameter.get_type() != declaration.get_type())
             throw DataParameterIncompatibleType(
                 format(L"Incompatible parameter type %i (expected %i) (parameter '%ls', item '%ls').",
-                       static_cast<int>(parameter.get_type()), static_cast<int>(declaration.get_type()),
-                       name.c_str(), item.get_name().c_str()));
+                       static_cast<int>(parameter.get_type()), static_cast<int>(declaration.get_type()), name.c_str(),
+                       item.get_name().c_str()));
 
         const std::string utf8_name = Zelk::Strings::to_utf8(name);
         if (parameter.get_type() == TYPE_STRING)

@@ -100,10 +100,7 @@ public:
     Iterator end() const { return m_end; }
     bool empty() const { return m_begin == m_end; }
     // An absent container's range holds value-initialised iterators, which must not be stepped.
-    std::size_t size() const
-    {
-        return m_begin == m_end ? 0 : static_cast<std::size_t>(std::distance(m_begin, m_end));
-    }
+    std::size_t size() const { return m_begin == m_end ? 0 : static_cast<std::size_t>(std::distance(m_begin, m_end)); }
 
 private:
     Iterator m_begin;

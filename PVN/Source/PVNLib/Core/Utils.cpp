@@ -144,14 +144,38 @@ void scale_chroma_with(const LumaWeights& w, const HsyInverse& inverse, double& 
 
 // Value schemas -----------------------------------------------------------------
 
-void create_id_value_schema(Schema& item) { declare(item, L"value", TYPE_ID); }
-void create_id_name_schema(Schema& item) { declare(item, L"name", TYPE_ID); }
-void create_bool_value_schema(Schema& item) { declare(item, L"value", TYPE_BOOLEAN); }
-void create_integer_value_schema(Schema& item) { declare(item, L"value", TYPE_INTEGER); }
-void create_unsigned_value_schema(Schema& item) { declare(item, L"value", TYPE_UNSIGNED); }
-void create_long_unsigned_value_schema(Schema& item) { declare(item, L"value", TYPE_LONG_UNSIGNED); }
-void create_real_value_schema(Schema& item) { declare(item, L"value", TYPE_REAL); }
-void create_string_value_schema(Schema& item) { declare(item, L"value", TYPE_STRING); }
+void create_id_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_ID);
+}
+void create_id_name_schema(Schema& item)
+{
+    declare(item, L"name", TYPE_ID);
+}
+void create_bool_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_BOOLEAN);
+}
+void create_integer_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_INTEGER);
+}
+void create_unsigned_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_UNSIGNED);
+}
+void create_long_unsigned_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_LONG_UNSIGNED);
+}
+void create_real_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_REAL);
+}
+void create_string_value_schema(Schema& item)
+{
+    declare(item, L"value", TYPE_STRING);
+}
 
 void create_color_schema(Schema& item)
 {
@@ -330,8 +354,7 @@ void rgba_to_hsba(double red, double green, double blue, double alpha_in, double
     alpha = alpha_in;
 }
 
-bool rgb_to_hsb_same_sign(double red, double green, double blue, double& hue, double& saturation,
-                          double& brightness)
+bool rgb_to_hsb_same_sign(double red, double green, double blue, double& hue, double& saturation, double& brightness)
 {
     if (red >= 0 && green >= 0 && blue >= 0)
     {
@@ -347,8 +370,8 @@ bool rgb_to_hsb_same_sign(double red, double green, double blue, double& hue, do
     return false;
 }
 
-bool rgba_to_hsba_same_sign(double red, double green, double blue, double alpha_in, double& hue,
-                            double& saturation, double& brightness, double& alpha)
+bool rgba_to_hsba_same_sign(double red, double green, double blue, double alpha_in, double& hue, double& saturation,
+                            double& brightness, double& alpha)
 {
     if (!rgb_to_hsb_same_sign(red, green, blue, hue, saturation, brightness))
         return false;
@@ -392,13 +415,41 @@ void hls_to_rgb(double hue, double lightness, double saturation, double& red, do
     const double fall = clamp01(high - (high - low) * f);
     switch (sector)
     {
-    case 0: red = high; green = rise; blue = low; break;
-    case 1: red = fall; green = high; blue = low; break;
-    case 2: red = low; green = high; blue = rise; break;
-    case 3: red = low; green = fall; blue = high; break;
-    case 4: red = rise; green = low; blue = high; break;
-    case 5: red = high; green = low; blue = fall; break;
-    default: red = 0; green = 0; blue = 0; break;
+    case 0:
+        red = high;
+        green = rise;
+        blue = low;
+        break;
+    case 1:
+        red = fall;
+        green = high;
+        blue = low;
+        break;
+    case 2:
+        red = low;
+        green = high;
+        blue = rise;
+        break;
+    case 3:
+        red = low;
+        green = fall;
+        blue = high;
+        break;
+    case 4:
+        red = rise;
+        green = low;
+        blue = high;
+        break;
+    case 5:
+        red = high;
+        green = low;
+        blue = fall;
+        break;
+    default:
+        red = 0;
+        green = 0;
+        blue = 0;
+        break;
     }
     alpha = 1;
 }
@@ -457,8 +508,7 @@ void rgba_to_hsya_simple(double red, double green, double blue, double alpha_in,
     alpha = alpha_in;
 }
 
-void hsy_to_rgb_simple(double hue, double chroma, double luma, double& red, double& green, double& blue,
-                       double& alpha)
+void hsy_to_rgb_simple(double hue, double chroma, double luma, double& red, double& green, double& blue, double& alpha)
 {
     hsy_to_rgb_with(SIMPLE_INVERSE, hue, chroma, luma, red, green, blue);
     alpha = 1;
@@ -505,8 +555,7 @@ bool is_color_out_of_range(double red, double green, double blue)
     return red < 0 || red > 1 || green < 0 || green > 1 || blue < 0 || blue > 1;
 }
 
-void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue,
-                       double& alpha)
+void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue, double& alpha)
 {
     std::uint32_t state = Zelk::OS::get_cpu_ticks().low;
     const double r1 = Zelk::Math::next_random(state);

@@ -35,8 +35,7 @@ void create_rect_schema(Serialization::Schema& item);
 
 void read_color(const Serialization::DataItem& item, double& red, double& green, double& blue, double& alpha);
 // As read_color; a channel outside [0, 1] raises ArgumentError (NaN passes).
-void read_color_checked(const Serialization::DataItem& item, double& red, double& green, double& blue,
-                        double& alpha);
+void read_color_checked(const Serialization::DataItem& item, double& red, double& green, double& blue, double& alpha);
 void write_color(Serialization::DataItem& item, double red, double green, double blue, double alpha);
 void read_rgb(const Serialization::DataItem& item, double& red, double& green, double& blue);
 void write_rgb(Serialization::DataItem& item, double red, double green, double blue);
@@ -62,10 +61,9 @@ void rgb_to_hsb(double red, double green, double blue, double& hue, double& satu
 void rgba_to_hsba(double red, double green, double blue, double alpha_in, double& hue, double& saturation,
                   double& brightness, double& alpha);
 // Colours whose channels are all >= 0 or all <= 0; false (outputs untouched) otherwise.
-bool rgb_to_hsb_same_sign(double red, double green, double blue, double& hue, double& saturation,
-                          double& brightness);
-bool rgba_to_hsba_same_sign(double red, double green, double blue, double alpha_in, double& hue,
-                            double& saturation, double& brightness, double& alpha);
+bool rgb_to_hsb_same_sign(double red, double green, double blue, double& hue, double& saturation, double& brightness);
+bool rgba_to_hsba_same_sign(double red, double green, double blue, double alpha_in, double& hue, double& saturation,
+                            double& brightness, double& alpha);
 
 void rgb_to_hls(double red, double green, double blue, double& hue, double& lightness, double& saturation);
 void rgba_to_hlsa(double red, double green, double blue, double alpha_in, double& hue, double& lightness,
@@ -87,8 +85,7 @@ void hsya_to_rgba(double hue, double chroma, double luma, double alpha_in, doubl
 void rgb_to_hsy_simple(double red, double green, double blue, double& hue, double& chroma, double& luma);
 void rgba_to_hsya_simple(double red, double green, double blue, double alpha_in, double& hue, double& chroma,
                          double& luma, double& alpha);
-void hsy_to_rgb_simple(double hue, double chroma, double luma, double& red, double& green, double& blue,
-                       double& alpha);
+void hsy_to_rgb_simple(double hue, double chroma, double luma, double& red, double& green, double& blue, double& alpha);
 void hsya_to_rgba_simple(double hue, double chroma, double luma, double alpha_in, double& red, double& green,
                          double& blue, double& alpha);
 
@@ -103,8 +100,7 @@ void set_luminance(double& red, double& green, double& blue, double luma);
 // normalize_angle, except that exactly 360 stays 360.
 using Zelk::Graphics::normalize_hue;
 bool is_color_out_of_range(double red, double green, double blue);
-void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue,
-                       double& alpha);
+void make_random_color(double minimum_hue, double maximum_hue, double& red, double& green, double& blue, double& alpha);
 void make_random_color(double& red, double& green, double& blue, double& alpha);
 
 // sRGB (D65) and CIE XYZ.

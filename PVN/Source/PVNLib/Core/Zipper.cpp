@@ -41,9 +41,9 @@ bool entry_inflates_past(void* archive, std::uint64_t declared)
         {
             if (stream.avail_in == 0)
             {
-                const int count = method == Z_DEFLATED ? unzReadCurrentFile(handle, input.data(),
-                                                                             static_cast<unsigned>(input.size()))
-                                                       : 0;
+                const int count = method == Z_DEFLATED
+                                      ? unzReadCurrentFile(handle, input.data(), static_cast<unsigned>(input.size()))
+                                      : 0;
                 if (count <= 0)
                     break;
                 stream.next_in = input.data();
@@ -81,7 +81,7 @@ namespace
 struct FileRecord
 {
     std::wstring name;
-    std::wstring folder;  // relative to the zipped folder, empty at the top
+    std::wstring folder; // relative to the zipped folder, empty at the top
 };
 
 std::wstring strip_trailing_slash(std::wstring name)
@@ -138,7 +138,8 @@ void Zipper::close()
 
 void Zipper::zip_folder(const std::wstring& folder, const ProgressFunction& progress)
 {
-    zip_folder(folder, [](const std::wstring&, const std::wstring&) { return true; }, progress);
+    zip_folder(
+        folder, [](const std::wstring&, const std::wstring&) { return true; }, progress);
 }
 
 void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress,
@@ -189,8 +190,8 @@ void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream,
     zip_fileinfo info;
     std::memset(&info, 0, sizeof(info));
     const int opened = zipOpenNewFileInZip4_64(static_cast<zipFile>(m_handle), Zelk::Strings::to_utf8(name).c_str(),
-                                               &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0, -MAX_WBITS,
-                                               8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x800, 0);
+                                               &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0, -MAX_WBITS, 8,
+                                               Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x800, 0);
     if (opened != ZIP_OK)
         raise_failed(L"zipOpenNewFileInZip4_64");
 
@@ -286,12 +287,11 @@ void Unzipper::read_directory()
             continue;
         // Sized by the directory record, so long names are read whole.
         std::vector<char> name(info.size_filename + 1, 0);
-        if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
             continue;
-        m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size,
-                             info.uncompressed_size, static_cast<std::uint16_t>(info.version),
-                             static_cast<std::uint32_t>(info.external_fa)});
+        m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size, info.uncompressed_size,
+                             static_cast<std::uint16_t>(info.version), static_cast<std::uint32_t>(info.external_fa)});
     } while (unzGoToNextFile(handle) == UNZ_OK);
 }
 

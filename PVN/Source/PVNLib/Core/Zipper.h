@@ -58,7 +58,7 @@ private:
 // One entry of an archive's directory.
 struct ZipEntry
 {
-    std::string name;  // as stored (UTF-8)
+    std::string name; // as stored (UTF-8)
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;
     // The writing system (high byte of "version made by") and the external attributes, which for Unix hold

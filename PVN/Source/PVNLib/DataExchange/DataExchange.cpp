@@ -241,7 +241,8 @@ void DataExchange::set_image(Zelk::IO::Stream& stream, ProgressCallback callback
 void DataExchange::set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream> stream)
 {
     if (!is_local())
-        throw Zelk::StateError(format(L"Cannot set image for remote data exchange %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Cannot set image for remote data exchange %p.", static_cast<const void*>(this)));
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     m_streamed_image.reset();
     auto streamed = std::make_shared<StreamedImage>(this, std::move(stream), get_gamma_correction());
@@ -293,7 +294,8 @@ std::shared_ptr<Zelk::Graphics::IImageMetaData> DataExchange::copy_image_metadat
 void DataExchange::create_image(std::int32_t width, std::int32_t height, const double color[4])
 {
     if (!is_local())
-        throw Zelk::StateError(format(L"Cannot set image for remote data exchange %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Cannot set image for remote data exchange %p.", static_cast<const void*>(this)));
     const BitmapCache::Size size{width, height};
     Zelk::SharedObjectRef<ImageBitmapCache> cache(
         new ImageBitmapCache(m_cache_storage, BitmapCache::calculate_cell_size(size), size, color));
@@ -355,7 +357,8 @@ void DataExchange::remove_image_and_mask()
 void DataExchange::remove_mask()
 {
     if (!is_local())
-        throw Zelk::StateError(format(L"Cannot remove mask for remote data exchange %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Cannot remove mask for remote data exchange %p.", static_cast<const void*>(this)));
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     m_proxy_mask_cache.reset();
     m_mask_cache.reset();

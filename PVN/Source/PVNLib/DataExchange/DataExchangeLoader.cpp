@@ -18,7 +18,8 @@ class DataExchangeLoader::LoadingStartEvent : public Zelk::OS::Event, public Zel
 {
     ZELK_DECLARE_EVENT(LoadingStartEvent)
 public:
-    LoadingStartEvent(Zelk::OS::Environment* reply, DataExchangeLoader* loader, const LoadingData& data, bool error_ends)
+    LoadingStartEvent(Zelk::OS::Environment* reply, DataExchangeLoader* loader, const LoadingData& data,
+                      bool error_ends)
         : m_reply_environment(reply), m_loader(loader), m_data(data), m_error_ends(error_ends)
     {
     }
@@ -99,7 +100,10 @@ public:
     explicit LoadingTask(const LoadingStartEvent& event) : m_event(event) {}
     LoadingTask(const LoadingTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event) {}
 
-    bool equals(const Zelk::OS::Task& other) const override { return dynamic_cast<const LoadingTask*>(&other) != nullptr; }
+    bool equals(const Zelk::OS::Task& other) const override
+    {
+        return dynamic_cast<const LoadingTask*>(&other) != nullptr;
+    }
     LoadingTask* clone() const override { return new LoadingTask(*this); }
 
     bool process(Zelk::OS::Environment& environment) override
@@ -132,14 +136,14 @@ DataExchangeLoader::DataExchangeLoader(Zelk::OS::Environment* owner_environment)
 {
     try
     {
-        m_reply_environment.add_handler(
-            MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_exception, this));
+        m_reply_environment.add_handler(MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(
+            &DataExchangeLoader::on_loading_exception, this));
         m_reply_environment.add_handler(
             MethodEventHandler<LoadingProcessEvent, DataExchangeLoader>(&DataExchangeLoader::on_process, this));
-        m_reply_environment.add_handler(
-            MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_complete, this));
-        m_reply_environment.add_handler(
-            MethodEventHandler<LoadingCancelledEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_cancelled, this));
+        m_reply_environment.add_handler(MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(
+            &DataExchangeLoader::on_loading_complete, this));
+        m_reply_environment.add_handler(MethodEventHandler<LoadingCancelledEvent, DataExchangeLoader>(
+            &DataExchangeLoader::on_loading_cancelled, this));
         m_reply_environment.add_handler(
             MethodEventHandler<LoadingErrorEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_error, this));
         m_loader_environment.add_handler(
@@ -180,12 +184,12 @@ void DataExchangeLoader::release()
     {
         m_handlers_registered = false;
         deferred.run([this] {
-            m_reply_environment.remove_handler(
-                MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_exception, this));
+            m_reply_environment.remove_handler(MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(
+                &DataExchangeLoader::on_loading_exception, this));
             m_reply_environment.remove_handler(
                 MethodEventHandler<LoadingProcessEvent, DataExchangeLoader>(&DataExchangeLoader::on_process, this));
-            m_reply_environment.remove_handler(
-                MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_complete, this));
+            m_reply_environment.remove_handler(MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(
+                &DataExchangeLoader::on_loading_complete, this));
             m_reply_environment.remove_handler(MethodEventHandler<LoadingCancelledEvent, DataExchangeLoader>(
                 &DataExchangeLoader::on_loading_cancelled, this));
             m_reply_environment.remove_handler(

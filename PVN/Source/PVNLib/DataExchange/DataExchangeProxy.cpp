@@ -89,8 +89,7 @@ struct CurrentCellRelease
 // Calls read(x, y) on each source pixel of the n x n square under proxy pixel (left, top), row by row;
 // positions beyond the source repeat its edge.
 template <class Read>
-void visit_source_square(std::int32_t n, std::int32_t left, std::int32_t top, const BitmapCache::Size& full,
-                         Read read)
+void visit_source_square(std::int32_t n, std::int32_t left, std::int32_t top, const BitmapCache::Size& full, Read read)
 {
     for (std::int32_t y = 0; y < n; ++y)
         for (std::int32_t x = 0; x < n; ++x)
@@ -248,13 +247,13 @@ Zelk::SharedObjectRef<ImageBitmapCache> DataExchange::build_proxy_image(
         return Zelk::SharedObjectRef<ImageBitmapCache>(
             new ImageBitmapCache(m_cache_storage, BitmapCache::calculate_cell_size(size), size, color));
     }
-    return Zelk::SharedObjectRef<ImageBitmapCache>(new ImageBitmapCache(m_cache_storage, &DataExchange::fill_proxy_image,
-                                                                        this, source->get_channel_format(),
-                                                                        BitmapCache::calculate_cell_size(size), size, false));
+    return Zelk::SharedObjectRef<ImageBitmapCache>(
+        new ImageBitmapCache(m_cache_storage, &DataExchange::fill_proxy_image, this, source->get_channel_format(),
+                             BitmapCache::calculate_cell_size(size), size, false));
 }
 
-Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(const Zelk::SharedObjectRef<MaskBitmapCache>& source,
-                                                                      std::uint32_t rate)
+Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(
+    const Zelk::SharedObjectRef<MaskBitmapCache>& source, std::uint32_t rate)
 {
     if (rate < 2)
         throw Zelk::ArgumentError(format(L"Invalid sampling rate %u for proxy mask cache.", rate));
@@ -262,9 +261,9 @@ Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(const Zelk
     const BitmapCache::Size full = source->get_wrap_size();
     BitmapCache::Size size;
     get_proxy_image_size(full.width, full.height, rate, size.width, size.height);
-    return Zelk::SharedObjectRef<MaskBitmapCache>(new MaskBitmapCache(m_cache_storage, &DataExchange::fill_proxy_mask,
-                                                                      this, source->get_channel_format(),
-                                                                      BitmapCache::calculate_cell_size(size), size, false));
+    return Zelk::SharedObjectRef<MaskBitmapCache>(
+        new MaskBitmapCache(m_cache_storage, &DataExchange::fill_proxy_mask, this, source->get_channel_format(),
+                            BitmapCache::calculate_cell_size(size), size, false));
 }
 
 void DataExchange::fill_proxy_image(ImageBlock& block, void* context)

@@ -82,9 +82,10 @@ bool DataExchange::write_remote_block(const RenderingBlock& block)
         throw Zelk::StateError(
             format(L"Remote writing not started for data exchange %p.", static_cast<const void*>(this)));
     if (m_remote_blocks_written >= m_remote_block_total)
-        throw Zelk::StateError(format(L"Remote write block count %u is larger than total count %u for data exchange %p.",
-                                      static_cast<unsigned>(m_remote_blocks_written),
-                                      static_cast<unsigned>(m_remote_block_total), static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Remote write block count %u is larger than total count %u for data exchange %p.",
+                   static_cast<unsigned>(m_remote_blocks_written), static_cast<unsigned>(m_remote_block_total),
+                   static_cast<const void*>(this)));
     if (block.is_high_precision())
         return write_remote_bitmap(block.get_high_precision_bitmap(), r.x0, r.y0);
     return write_remote_bitmap(block.get_low_precision_bitmap(), r.x0, r.y0);
@@ -100,10 +101,9 @@ bool DataExchange::write_result_cache(ResultBitmapCache& cache, const std::vecto
     std::int32_t width, height;
     get_working_image_size(width, height);
     if (size.width != width || size.height != height)
-        throw Zelk::StateError(
-            format(L"Result bitmap cache %p has mismatching size (%i;%i) instead of (%i;%i) for remote data exchange %p.",
-                   static_cast<const void*>(&cache), size.width, size.height, width, height,
-                   static_cast<const void*>(this)));
+        throw Zelk::StateError(format(
+            L"Result bitmap cache %p has mismatching size (%i;%i) instead of (%i;%i) for remote data exchange %p.",
+            static_cast<const void*>(&cache), size.width, size.height, width, height, static_cast<const void*>(this)));
     const BitmapCache::Size cell = cache.get_cell_size();
     const std::int32_t columns = (width + cell.width - 1) / cell.width;
     const std::int32_t rows = (height + cell.height - 1) / cell.height;

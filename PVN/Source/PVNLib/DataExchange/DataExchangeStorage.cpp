@@ -48,16 +48,17 @@ public:
     // Shared ownership: the last holder releases an item that was not released yet, then deletes it.
     static std::shared_ptr<StorageItem> create(CacheStorage* cache_storage, bool gamma_correction, double gamma)
     {
-        return std::shared_ptr<StorageItem>(new StorageItem(cache_storage, gamma_correction, gamma), [](StorageItem* item) {
-            if (item->get_release_count() == 0)
-            {
-                Zelk::DeferredException deferred;
-                deferred.run([item] { item->release(); });
-                if (deferred.has_exception())
-                    Zelk::Kernel::log_message(L"[PVNLib::DataExchangeStorage] " + deferred.get()->get_message());
-            }
-            delete item;
-        });
+        return std::shared_ptr<StorageItem>(
+            new StorageItem(cache_storage, gamma_correction, gamma), [](StorageItem* item) {
+                if (item->get_release_count() == 0)
+                {
+                    Zelk::DeferredException deferred;
+                    deferred.run([item] { item->release(); });
+                    if (deferred.has_exception())
+                        Zelk::Kernel::log_message(L"[PVNLib::DataExchangeStorage] " + deferred.get()->get_message());
+                }
+                delete item;
+            });
     }
 
 private:
@@ -73,7 +74,10 @@ public:
     explicit LoadingTask(const LoadingStartEvent& event) : m_event(event) {}
     LoadingTask(const LoadingTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event) {}
 
-    bool equals(const Zelk::OS::Task& other) const override { return dynamic_cast<const LoadingTask*>(&other) != nullptr; }
+    bool equals(const Zelk::OS::Task& other) const override
+    {
+        return dynamic_cast<const LoadingTask*>(&other) != nullptr;
+    }
     LoadingTask* clone() const override { return new LoadingTask(*this); }
 
     bool process(Zelk::OS::Environment& environment) override
@@ -112,9 +116,9 @@ struct DataExchangeStorage::ProgressContext
 
 bool DataExchangeStorage::ImageRequest::operator==(const ImageRequest& other) const
 {
-    return this == &other || (ids == other.ids && reload == other.reload &&
-                              notification_environment == other.notification_environment &&
-                              requester == other.requester && serial == other.serial && tag == other.tag);
+    return this == &other ||
+           (ids == other.ids && reload == other.reload && notification_environment == other.notification_environment &&
+            requester == other.requester && serial == other.serial && tag == other.tag);
 }
 
 DataExchangeStorage::DataExchangeStorage(Zelk::OS::Environment* owner_environment, CacheStorage* cache_storage,
@@ -167,16 +171,18 @@ void DataExchangeStorage::release()
     {
         m_handlers_registered = false;
         deferred.run([this] {
-            m_owner_environment->remove_handler(Zelk::OS::MethodEventHandler<LoadingExceptionEvent, DataExchangeStorage>(
-                &DataExchangeStorage::on_loading_exception_event, this));
+            m_owner_environment->remove_handler(
+                Zelk::OS::MethodEventHandler<LoadingExceptionEvent, DataExchangeStorage>(
+                    &DataExchangeStorage::on_loading_exception_event, this));
         });
         deferred.run([this] {
             m_owner_environment->remove_handler(Zelk::OS::MethodEventHandler<LoadingCompleteEvent, DataExchangeStorage>(
                 &DataExchangeStorage::on_loading_complete, this));
         });
         deferred.run([this] {
-            m_owner_environment->remove_handler(Zelk::OS::MethodEventHandler<LoadingCancelledEvent, DataExchangeStorage>(
-                &DataExchangeStorage::on_loading_cancelled, this));
+            m_owner_environment->remove_handler(
+                Zelk::OS::MethodEventHandler<LoadingCancelledEvent, DataExchangeStorage>(
+                    &DataExchangeStorage::on_loading_cancelled, this));
         });
         deferred.run([this] {
             m_loader_environment.remove_handler(Zelk::OS::MethodEventHandler<LoadingStartEvent, DataExchangeStorage>(

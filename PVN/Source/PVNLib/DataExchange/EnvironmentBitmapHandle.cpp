@@ -162,8 +162,8 @@ void EnvironmentStorage::BitmapHandle::sample_texel(const Level& level, double u
         color[k] = sum[k];
 }
 
-void EnvironmentStorage::BitmapHandle::direction_to_uv(const double d[3], const double q[4], bool normalise,
-                                                       double& u, double& v) const
+void EnvironmentStorage::BitmapHandle::direction_to_uv(const double d[3], const double q[4], bool normalise, double& u,
+                                                       double& v) const
 {
     // r = q (d, 0) q^-1 with the inverse (-x n, -y n, -z n, w n).
     const double n = 1.0 / (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -202,8 +202,8 @@ void EnvironmentStorage::BitmapHandle::sample(const double direction[3], const d
                                               float color[3]) const
 {
     if (!(exponent >= m_levels.begin()->first))
-        throw Zelk::StateError(format(L"Specular exponent %g is too small (less than %u) for environment %p.",
-                                      exponent, m_levels.begin()->first, static_cast<const void*>(this)));
+        throw Zelk::StateError(format(L"Specular exponent %g is too small (less than %u) for environment %p.", exponent,
+                                      m_levels.begin()->first, static_cast<const void*>(this)));
     auto upper = m_levels.begin();
     while (upper != m_levels.end() && upper->first < exponent)
         ++upper;
@@ -220,8 +220,8 @@ void EnvironmentStorage::BitmapHandle::sample(const double direction[3], const d
         return;
     float top[3];
     sample_texel(upper->second, u, v, top);
-    const double t = (std::log(exponent) - lower->second.log_exponent) /
-                     (upper->second.log_exponent - lower->second.log_exponent);
+    const double t =
+        (std::log(exponent) - lower->second.log_exponent) / (upper->second.log_exponent - lower->second.log_exponent);
     for (int k = 0; k < 3; ++k)
         color[k] = static_cast<float>(color[k] + t * (static_cast<double>(top[k]) - color[k]));
 }

@@ -101,8 +101,9 @@ double EnvironmentIntegrator::prepare_row(std::int32_t row, Zelk::Threading::Exe
     return info.factor;
 }
 
-void EnvironmentIntegrator::integrate(Zelk::Graphics::BitmapRGB_F32& target, const Zelk::Graphics::BitmapRGB_F32& source,
-                                      std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+void EnvironmentIntegrator::integrate(Zelk::Graphics::BitmapRGB_F32& target,
+                                      const Zelk::Graphics::BitmapRGB_F32& source, std::int32_t left, std::int32_t top,
+                                      std::int32_t right, std::int32_t bottom,
                                       Zelk::Threading::ExecutionContext* context)
 {
     if (target.get_width() != m_width || target.get_height() != m_height)

@@ -113,8 +113,8 @@ EnvironmentStorage::EnvironmentInfo EnvironmentStorage::get_environment(const st
     Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
     const auto found = m_environments.find(id);
     if (found == m_environments.end())
-        throw Zelk::ArgumentError(
-            format(L"Environment '%ls' not found in environment storage %p.", id.c_str(), static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(format(L"Environment '%ls' not found in environment storage %p.", id.c_str(),
+                                         static_cast<const void*>(this)));
     return found->second;
 }
 
@@ -225,9 +225,9 @@ void EnvironmentStorage::clear()
         {
             Zelk::Threading::Mutex::Guard entry_guard(entry->second->m_mutex);
             if (entry->second->m_reference_count > 0)
-                throw Zelk::StateError(format(L"Non-zero reference count %u for bitmap '%ls' in environment storage %p.",
-                                              entry->second->m_reference_count, entry->first.c_str(),
-                                              static_cast<const void*>(this)));
+                throw Zelk::StateError(
+                    format(L"Non-zero reference count %u for bitmap '%ls' in environment storage %p.",
+                           entry->second->m_reference_count, entry->first.c_str(), static_cast<const void*>(this)));
             if (entry->second->m_image)
                 throw Zelk::StateError(format(L"Image still present for bitmap '%ls' in environment storage %p.",
                                               entry->first.c_str(), static_cast<const void*>(this)));

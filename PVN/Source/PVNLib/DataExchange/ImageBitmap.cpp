@@ -37,8 +37,8 @@ public:
         auto feed = std::unique_ptr<HistogramFeed>(new HistogramFeed(histogram, width, row_bytes, rows));
         try
         {
-            feed->m_thread = Zelk::Threading::create_thread(&HistogramFeed::thread_procedure, feed.get(), 2,
-                                                            "Histogram");
+            feed->m_thread =
+                Zelk::Threading::create_thread(&HistogramFeed::thread_procedure, feed.get(), 2, "Histogram");
         }
         catch (const Zelk::Exception&)
         {
@@ -171,8 +171,8 @@ public:
         auto storer = std::unique_ptr<RowStorer>(new RowStorer(bitmap));
         try
         {
-            storer->m_thread = Zelk::Threading::create_thread(&RowStorer::thread_procedure, storer.get(), 2,
-                                                              "Image storing");
+            storer->m_thread =
+                Zelk::Threading::create_thread(&RowStorer::thread_procedure, storer.get(), 2, "Image storing");
         }
         catch (const Zelk::Exception&)
         {
@@ -388,8 +388,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     {
         m_histogram = std::make_shared<Histogram>(channel_format);
         if (height > 1)
-            m_histogram_feed =
-                HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
+            m_histogram_feed = HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
     }
     if (m_observer != nullptr)
     {
@@ -401,9 +400,10 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
 void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma)
 {
     if (m_scanline_count >= get_height())
-        throw Zelk::LogicError(format(L"Cannot read extra image scanline %u (total %u) for image bitmap %p, data exchange %p.",
-                                      static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
-                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+        throw Zelk::LogicError(
+            format(L"Cannot read extra image scanline %u (total %u) for image bitmap %p, data exchange %p.",
+                   static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                   static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     ImageBitmapCache& cache = get_cache();
     const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     if (m_observer != nullptr && row >= 0 && row < get_height())
@@ -420,8 +420,8 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
     {
         ImageBlock& block = cache.get_target_image_block(x, row);
         const auto& rect = block.get_rect();
-        block.fetch_scanline(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format,
-                             row - rect.top, exponent);
+        block.fetch_scanline(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format, row - rect.top,
+                             exponent);
         const auto count = static_cast<std::size_t>(rect.right - rect.left);
         if (copy != nullptr)
         {
@@ -460,7 +460,8 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
     {
         const std::size_t rows =
             std::max<std::size_t>(gathered_bytes / std::max<std::size_t>(row_bytes, 1), gathered_rows);
-        m_gathered_capacity = static_cast<std::int32_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(strip_height)));
+        m_gathered_capacity =
+            static_cast<std::int32_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(strip_height)));
         if (m_gathered.size() < row_bytes * static_cast<std::size_t>(m_gathered_capacity))
             m_gathered.resize(row_bytes * static_cast<std::size_t>(m_gathered_capacity));
         m_gathered_first = row;
@@ -529,8 +530,8 @@ void ImageBitmap::store_scanline(void*, int, int, bool)
 ImageBitmapCache& ImageBitmap::get_cache()
 {
     if (m_cache == nullptr)
-        throw Zelk::StateError(format(L"No cache for image bitmap %p, data exchange %p.", static_cast<const void*>(this),
-                                      static_cast<const void*>(m_data_exchange)));
+        throw Zelk::StateError(format(L"No cache for image bitmap %p, data exchange %p.",
+                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     return *m_cache;
 }
 
@@ -548,9 +549,10 @@ Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
 {
     finish_storing();
     if (m_cache == nullptr || m_scanline_count != get_height())
-        throw Zelk::LogicError(format(L"Read %u image scanlines while expected %u for image bitmap %p, data exchange %p.",
-                                      static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
-                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+        throw Zelk::LogicError(
+            format(L"Read %u image scanlines while expected %u for image bitmap %p, data exchange %p.",
+                   static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                   static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     m_cache->set_context(nullptr);
     m_cache->release_current_cell();
     Zelk::SharedObjectRef<ImageBitmapCache> result =

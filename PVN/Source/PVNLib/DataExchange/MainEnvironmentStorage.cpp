@@ -265,9 +265,8 @@ std::wstring MainEnvironmentStorage::get_default_environment_id()
 
 std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::LocalizedString& name,
                                                      Zelk::Graphics::BitmapRGB_F32& map,
-                                                     const std::vector<uint32_t>& exponents,
-                                                     int32_t preview_width, int32_t preview_height,
-                                                     Zelk::Threading::ExecutionContext* context)
+                                                     const std::vector<uint32_t>& exponents, int32_t preview_width,
+                                                     int32_t preview_height, Zelk::Threading::ExecutionContext* context)
 {
     const std::wstring current_name = name.get_value();
     if (current_name.empty())
@@ -288,10 +287,10 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     Zelk::IO::StreamCloser map_stream_closer(map_stream);
     write_openexr(map, map_stream, Zelk::Graphics::openexr_compression_piz);
     const uint64_t map_size = 4ull * exponents.size() + map_stream.get_size() + 16;
-    ZELK_CHECK(map_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()), L"environment data is too large");
+    ZELK_CHECK(map_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()),
+               L"environment data is too large");
     uint8_t map_header[DATA_HEADER_SIZE];
-    scramble_environment_data(map_stream.get_data(), map_stream.get_size(), make_scramble_seed(map_stream),
-                              map_header);
+    scramble_environment_data(map_stream.get_data(), map_stream.get_size(), make_scramble_seed(map_stream), map_header);
 
     const int32_t target_width = std::min(preview_width, map.get_width());
     const int32_t target_height = std::min(preview_height, band_height);
@@ -311,8 +310,8 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     ZELK_CHECK(preview_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()),
                L"preview environment data is too large");
     uint8_t preview_header[DATA_HEADER_SIZE];
-    scramble_environment_data(preview_stream.get_data(), preview_stream.get_size(),
-                              make_scramble_seed(preview_stream), preview_header);
+    scramble_environment_data(preview_stream.get_data(), preview_stream.get_size(), make_scramble_seed(preview_stream),
+                              preview_header);
 
     Serialization::DataItem descriptor(L"Environment");
     descriptor.add_parameter(Serialization::TYPE_STRING, L"name").set_string(name);
@@ -382,8 +381,8 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> MainEnvironmentStorage::acquir
         if (entry->m_reference_count != 0)
             throw Zelk::StateError(format(L"Non-zero reference count for new bitmap '%ls' (environment '%ls').",
                                           bitmap_id.c_str(), environment_id.c_str()));
-        const std::wstring failure = format(L"Failed to decode environment '%ls' (bitmap id '%ls').",
-                                            environment_id.c_str(), bitmap_id.c_str());
+        const std::wstring failure =
+            format(L"Failed to decode environment '%ls' (bitmap id '%ls').", environment_id.c_str(), bitmap_id.c_str());
         std::vector<uint32_t> exponents;
         std::vector<uint8_t> data;
         uint8_t header[DATA_HEADER_SIZE];

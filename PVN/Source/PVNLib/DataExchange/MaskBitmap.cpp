@@ -68,9 +68,10 @@ void MaskBitmap::reset(int width, int height, int pixel_format, bool)
 void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool)
 {
     if (m_scanline_count >= get_height())
-        throw Zelk::LogicError(format(L"Cannot read extra mask scanline %u (total %u) for mask bitmap %p, data exchange %p.",
-                                      static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
-                                      static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+        throw Zelk::LogicError(
+            format(L"Cannot read extra mask scanline %u (total %u) for mask bitmap %p, data exchange %p.",
+                   static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
+                   static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     MaskBitmapCache& cache = get_cache();
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);

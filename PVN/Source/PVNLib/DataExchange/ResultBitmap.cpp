@@ -170,8 +170,7 @@ void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* r
         store(block.get_low_precision_bitmap());
 }
 
-void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right,
-                             const RowSettings& settings)
+void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings)
 {
     for (std::int32_t x = left; x < right;)
     {
@@ -190,8 +189,8 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     const std::size_t row_bytes =
         static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
     const std::uint32_t threads = m_workers.get_threads();
-    const std::size_t wanted = std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1),
-                                                     std::size_t(4) * threads);
+    const std::size_t wanted =
+        std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1), std::size_t(4) * threads);
     const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(wanted, std::size_t(get_height())));
     // A writer that went one row up last time goes on upward (bottom-up files).
     std::int32_t first = row;

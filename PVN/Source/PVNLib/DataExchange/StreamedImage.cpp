@@ -26,9 +26,7 @@ thread_local const StreamedImage* t_reading = nullptr;
 
 StreamedImage::StreamedImage(DataExchange* exchange, Zelk::SharedObjectRef<Zelk::IO::Stream> stream,
                              bool gamma_correction)
-    : m_exchange(exchange),
-      m_stream(std::move(stream)),
-      m_gamma_correction(gamma_correction),
+    : m_exchange(exchange), m_stream(std::move(stream)), m_gamma_correction(gamma_correction),
       m_bitmap(exchange, nullptr, nullptr, this)
 {
     try
@@ -134,14 +132,14 @@ void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>&
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     const BitmapCache::Size cell = cache->get_cell_size();
-    const std::uint64_t strip = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
-                                                                       cell.height);
+    const std::uint64_t strip =
+        ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width, cell.height);
     std::int32_t read_ahead = 1;
     // The picture's cells keep to a budget of their own (resident_bytes).
     if (CacheStorage* storage = cache->get_storage())
     {
-        const std::uint64_t picture = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
-                                                                             size.height);
+        const std::uint64_t picture =
+            ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width, size.height);
         const std::uint64_t limit = storage->get_limit();
         const std::uint64_t resident = resident_bytes(picture, strip, limit);
         read_ahead = read_ahead_strips(resident, strip);
@@ -156,8 +154,8 @@ void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>&
         m_strip_in = std::make_unique<std::atomic<bool>[]>(strips);
         for (std::size_t k = 0; k < strips; ++k)
             m_strip_in[k].store(false, std::memory_order_relaxed);
-        m_read_ahead = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t(read_ahead) * cell.height, size.height));
+        m_read_ahead =
+            static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(read_ahead) * cell.height, size.height));
         m_demand.store(std::min(cell.height + m_read_ahead, m_height), std::memory_order_relaxed);
         m_cache = cache;
         cache->set_row_arrival(this);

@@ -129,7 +129,7 @@ void StreamedResult::cell_rendered(std::int32_t x, std::int32_t y)
         block = static_cast<const RenderingBlock*>(m_cache.get_data(cell));
     }
     if (!block->is_complete())
-        return;  // stopped half-way: it renders again
+        return; // stopped half-way: it renders again
     const std::int32_t strip = strip_of(block->get_rectangle().y0);
     std::unique_lock<std::mutex> lock(m_mutex);
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
@@ -227,9 +227,9 @@ void StreamedResult::read_row(std::uint8_t* buffer, std::int32_t row, int pixel_
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_mode != 1 || pixel_format != m_settings.pixel_format || gamma != m_settings.gamma ||
         strip != m_first_needed || row < 0 || row >= m_height)
-        throw Zelk::LogicError(Zelk::Strings::format(
-            L"Unexpected row %i (pixel format %i) of a streamed result, strip %i expected.", row, pixel_format,
-            m_first_needed));
+        throw Zelk::LogicError(
+            Zelk::Strings::format(L"Unexpected row %i (pixel format %i) of a streamed result, strip %i expected.", row,
+                                  pixel_format, m_first_needed));
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
     m_rendered.wait(lock, [&] { return is_strip_rendered(entry) || m_stopped || m_render_ended; });
     if (!is_strip_rendered(entry) && !m_render_complete)

@@ -57,10 +57,10 @@ public:
 private:
     struct Strip
     {
-        std::int32_t started = 0;    // items handed out and not returned
-        std::int32_t converted = 0;  // cells whose rows are in `rows`
-        std::int32_t kept = 0;       // complete cells left in the cache (rendered before the format was known)
-        std::vector<bool> kept_columns;  // which columns those are (empty while none)
+        std::int32_t started = 0;       // items handed out and not returned
+        std::int32_t converted = 0;     // cells whose rows are in `rows`
+        std::int32_t kept = 0;          // complete cells left in the cache (rendered before the format was known)
+        std::vector<bool> kept_columns; // which columns those are (empty while none)
         // A whole strip's worth (the last strip's too) from the cell memory pool, given back when the writer is
         // past the strip: the next strip takes its pages already in memory, so the workers converting into it do
         // not fault them in again (with many workers writing the same fresh pages, the faults cost more system

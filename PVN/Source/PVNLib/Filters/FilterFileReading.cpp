@@ -96,7 +96,8 @@ std::size_t find_bytes(const std::vector<char>& bytes, std::size_t start, std::s
     if (start >= end)
         return std::string::npos;
     const void* found = ::memmem(bytes.data() + start, end - start, pattern, std::strlen(pattern));
-    return found == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    return found == nullptr ? std::string::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
 } // namespace
@@ -173,7 +174,7 @@ uint32_t FilterInfo::load_from_stream(Zelk::IO::Stream& stream, Version& version
 }
 
 std::pair<std::unique_ptr<FilterInfo>, uint32_t> FilterInfo::create_from_stream(Zelk::IO::Stream& stream,
-                                                                               Version& version)
+                                                                                Version& version)
 {
     auto filter = std::make_unique<FilterInfo>();
     const uint32_t status = filter->load_from_stream(stream, version);
@@ -249,8 +250,9 @@ void ensure_filter_loaded(FilterInfo& filter)
     }
     Zelk::Kernel::log_message(Zelk::Strings::format(L"\n[PVNLib::FilterStorage] Failed filter dump:\n%ls\n\n",
                                                     Zelk::Strings::from_utf8(text).c_str()));
-    throw Zelk::StateError(Zelk::Strings::format(L"Could not read filter '%ls', status (%u), client version required (%ls).",
-                                                 filter.get_name().c_str(), status, required.to_string().c_str()));
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"Could not read filter '%ls', status (%u), client version required (%ls).",
+                              filter.get_name().c_str(), status, required.to_string().c_str()));
 }
 
 } // namespace PVNLib

@@ -93,8 +93,8 @@ bool set_aside_unreadable_file(const std::wstring& path)
     }
 }
 
-void read_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema,
-                           const wchar_t* error_text, const wchar_t* unknown_error_text,
+void read_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema, const wchar_t* error_text,
+                           const wchar_t* unknown_error_text,
                            const std::function<void(const Serialization::DataItem&)>& use)
 {
     if (!Zelk::IO::file_exists(path))

@@ -43,24 +43,12 @@ const DataItem* find_input_image(const DataItem& control)
 FilterInfo::FilterInfo() = default;
 
 FilterInfo::FilterInfo(const FilterInfo& other)
-    : Zelk::Mixins::TypeConvertible(),
-      Zelk::Mixins::Clonable<FilterInfo>(),
-      Zelk::Features::NonAssignable(),
-      FilterCategoryItem(),
-      m_locks(other.get_locks()),
-      m_path(other.m_path),
-      m_name(other.m_name),
-      m_description(other.m_description),
-      m_update_notes(other.m_update_notes),
-      m_keywords(other.m_keywords),
-      m_author(other.m_author),
-      m_url(other.m_url),
-      m_time(other.m_time),
-      m_controls_order(other.m_controls_order),
-      m_controls_order_automatic(other.m_controls_order_automatic),
-      m_not_bound(other.m_not_bound),
-      m_settings_overrides(other.m_settings_overrides),
-      m_last_used_time(other.m_last_used_time)
+    : Zelk::Mixins::TypeConvertible(), Zelk::Mixins::Clonable<FilterInfo>(), Zelk::Features::NonAssignable(),
+      FilterCategoryItem(), m_locks(other.get_locks()), m_path(other.m_path), m_name(other.m_name),
+      m_description(other.m_description), m_update_notes(other.m_update_notes), m_keywords(other.m_keywords),
+      m_author(other.m_author), m_url(other.m_url), m_time(other.m_time), m_controls_order(other.m_controls_order),
+      m_controls_order_automatic(other.m_controls_order_automatic), m_not_bound(other.m_not_bound),
+      m_settings_overrides(other.m_settings_overrides), m_last_used_time(other.m_last_used_time)
 {
     // The source loads its data first when it has not read it yet.
     m_data_item = std::make_unique<DataItem>(const_cast<FilterInfo&>(other).get_data_item());
@@ -120,8 +108,8 @@ void FilterInfo::check_preset_number(uint32_t number, bool allow_count) const
 {
     const uint32_t count = get_presets_count();
     if (allow_count ? number > count : number >= count)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Preset number (%u) out of range for presets for filter '%ls'.",
-                                                        number, get_name().c_str()));
+        throw Zelk::ArgumentError(Zelk::Strings::format(
+            L"Preset number (%u) out of range for presets for filter '%ls'.", number, get_name().c_str()));
 }
 
 uint32_t FilterInfo::get_presets_count() const
@@ -398,8 +386,7 @@ void FilterInfo::load_from_item(std::unique_ptr<DataItem> item)
 
 void FilterInfo::add_information(DataItem& root, const Zelk::LocalizedString& name, const std::wstring& author,
                                  const std::wstring& url, const Zelk::LocalizedString& description,
-                                 const Zelk::LocalizedString& keywords,
-                                 const Zelk::LocalizedString& update_notes) const
+                                 const Zelk::LocalizedString& keywords, const Zelk::LocalizedString& update_notes) const
 {
     const Version& version = get_application_version();
     DataItem& information = root.add_unique_item(L"Information");

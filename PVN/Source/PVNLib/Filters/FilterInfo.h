@@ -252,8 +252,8 @@ bool set_aside_unreadable_file(const std::wstring& path);
 // Reads the XML document of a bookkeeping file and hands its root to `use`; nothing happens when there is no
 // such file. A failure of reading or of `use` is logged with the text for framework errors or the text for
 // others (each with "%ls" for the path), and the file is set aside; what `use` took before stays.
-void read_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema,
-                           const wchar_t* error_text, const wchar_t* unknown_error_text,
+void read_bookkeeping_file(const std::wstring& path, const Serialization::Schema& schema, const wchar_t* error_text,
+                           const wchar_t* unknown_error_text,
                            const std::function<void(const Serialization::DataItem&)>& use);
 // Returns when the filter's data is loaded; otherwise reads its file and throws when that fails.
 void ensure_filter_loaded(FilterInfo& filter);

@@ -126,12 +126,8 @@ bool parse_c_integer(const std::wstring& text, int32_t& value)
 LibraryFilterInfo::LibraryFilterInfo() = default;
 
 LibraryFilterInfo::LibraryFilterInfo(const LibraryFilterInfo& other)
-    : Zelk::Mixins::TypeConvertible(),
-      Zelk::Mixins::Clonable<FilterInfo>(),
-      Zelk::Features::NonAssignable(),
-      FilterInfo(other),
-      m_library_id(other.m_library_id),
-      m_version(other.m_version)
+    : Zelk::Mixins::TypeConvertible(), Zelk::Mixins::Clonable<FilterInfo>(), Zelk::Features::NonAssignable(),
+      FilterInfo(other), m_library_id(other.m_library_id), m_version(other.m_version)
 {
 }
 
@@ -144,8 +140,7 @@ LibraryFilterInfo* LibraryFilterInfo::clone() const
 
 // ---- Factories ----
 
-std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::load(const std::wstring& path, uint32_t& status,
-                                                           Version& version)
+std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::load(const std::wstring& path, uint32_t& status, Version& version)
 {
     auto filter = std::make_unique<LibraryFilterInfo>();
     status = filter->FilterInfo::load(path, version);
@@ -153,8 +148,7 @@ std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::load(const std::wstring& p
 }
 
 std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::create_from_cached_info(const std::wstring& path,
-                                                                              const CachedFilterInfo& cached,
-                                                                              bool full)
+                                                                              const CachedFilterInfo& cached, bool full)
 {
     auto filter = std::make_unique<LibraryFilterInfo>();
     filter->init_from_cached_info(path, cached, full);
@@ -172,8 +166,7 @@ std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::read_header(const std::wst
 }
 
 std::unique_ptr<LibraryFilterInfo> LibraryFilterInfo::save_as_library_file(FilterInfo& filter, int32_t library_id,
-                                                                           int32_t version,
-                                                                           const std::wstring& folder)
+                                                                           int32_t version, const std::wstring& folder)
 {
     const std::wstring path = Zelk::IO::combine_path(folder, make_offline_id(library_id, version) + L".pvxml");
     Zelk::IO::create_directories(folder);

@@ -31,8 +31,7 @@ public:
     static std::unique_ptr<LibraryFilterInfo> load(const std::wstring& path, uint32_t& status, Version& version);
     static std::unique_ptr<LibraryFilterInfo> create_from_cached_info(const std::wstring& path,
                                                                       const CachedFilterInfo& cached, bool full);
-    static std::unique_ptr<LibraryFilterInfo> read_header(const std::wstring& path, uint32_t& status,
-                                                          Version& version);
+    static std::unique_ptr<LibraryFilterInfo> read_header(const std::wstring& path, uint32_t& status, Version& version);
     // Writes the filter as the library file of the ids in folder and loads it from there.
     static std::unique_ptr<LibraryFilterInfo> save_as_library_file(FilterInfo& filter, int32_t library_id,
                                                                    int32_t version, const std::wstring& folder);

@@ -72,8 +72,7 @@ void LocksInfo::read(const DataItem& locks)
         {
             const std::wstring& id = control.get_parameter(L"id").get_id();
             if (m_control_locks.count(id) != 0)
-                throw Zelk::StateError(
-                    Zelk::Strings::format(L"Control id %ls already exist in lock list", id.c_str()));
+                throw Zelk::StateError(Zelk::Strings::format(L"Control id %ls already exist in lock list", id.c_str()));
             m_control_locks.emplace(id, control.get_parameter(L"lock").get_boolean());
         }
     }

@@ -110,7 +110,8 @@ PresetSettings::PresetSettings(const DataItem& item)
     m_edges_only = item.get_parameter(L"edges_only").get_boolean();
     m_clip_hdr_for_result =
         item.has_parameter(L"clip_hdr_for_result") && item.get_parameter(L"clip_hdr_for_result").get_boolean();
-    uint32_t level = item.has_parameter(L"jittering_sampling") ? item.get_parameter(L"jittering_sampling").get_unsigned() : 0;
+    uint32_t level =
+        item.has_parameter(L"jittering_sampling") ? item.get_parameter(L"jittering_sampling").get_unsigned() : 0;
     if (level > MAX_JITTERING_LEVEL)
         level = 0;
     m_jittering = level / static_cast<double>(MAX_JITTERING_LEVEL);
@@ -142,7 +143,8 @@ void PresetSettings::apply_to(RenderingSettings& settings) const
     if (m_size_factor == 0.0)
         settings.size = 1.0;
     else
-        settings.size = std::min(settings.output_width, settings.output_height) * settings.sampling_rate / m_size_factor;
+        settings.size =
+            std::min(settings.output_width, settings.output_height) * settings.sampling_rate / m_size_factor;
     settings.variation = static_cast<int32_t>(m_variation);
     settings.seamless = m_seamless;
     settings.supersampling_kernel = m_antialiasing;
@@ -178,18 +180,16 @@ void PresetSettings::assign(const PresetSettings& other)
 
 bool PresetSettings::operator==(const PresetSettings& other) const
 {
-    return m_size_factor == other.m_size_factor && m_variation == other.m_variation &&
-           m_seamless == other.m_seamless && m_antialiasing == other.m_antialiasing &&
-           m_map_type == other.m_map_type && m_edges_only == other.m_edges_only &&
-           m_clip_hdr_for_result == other.m_clip_hdr_for_result && m_jittering == other.m_jittering &&
-           m_channels == other.m_channels;
+    return m_size_factor == other.m_size_factor && m_variation == other.m_variation && m_seamless == other.m_seamless &&
+           m_antialiasing == other.m_antialiasing && m_map_type == other.m_map_type &&
+           m_edges_only == other.m_edges_only && m_clip_hdr_for_result == other.m_clip_hdr_for_result &&
+           m_jittering == other.m_jittering && m_channels == other.m_channels;
 }
 
 // ---- Preset ----
 
 Preset::Preset()
-    : m_controls(std::make_unique<DataItem>(L"Controls")),
-      m_preview_image(PVN::get_default_standard_image_id())
+    : m_controls(std::make_unique<DataItem>(L"Controls")), m_preview_image(PVN::get_default_standard_image_id())
 {
 }
 
@@ -211,11 +211,8 @@ Preset::Preset(const DataItem& item) : Preset()
 }
 
 Preset::Preset(const Preset& other)
-    : m_settings(other.m_settings),
-      m_controls(std::make_unique<DataItem>(*other.m_controls)),
-      m_lighting(other.m_lighting),
-      m_preview_image(other.m_preview_image),
-      m_notes(other.m_notes)
+    : m_settings(other.m_settings), m_controls(std::make_unique<DataItem>(*other.m_controls)),
+      m_lighting(other.m_lighting), m_preview_image(other.m_preview_image), m_notes(other.m_notes)
 {
 }
 

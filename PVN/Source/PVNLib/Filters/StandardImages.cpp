@@ -8,8 +8,8 @@ namespace
 {
 
 // The pictures in table order; an id is the display name in upper case with a postfix.
-constexpr const wchar_t* PICTURES[] = {L"LIFESAVER", L"GARLIC", L"MILKSHAKE", L"KINGFISHER",
-                                       L"LADYBUG",   L"LIONFISH", L"TREE",    L"WINDOW"};
+constexpr const wchar_t* PICTURES[] = {L"LIFESAVER", L"GARLIC",   L"MILKSHAKE", L"KINGFISHER",
+                                       L"LADYBUG",   L"LIONFISH", L"TREE",      L"WINDOW"};
 
 std::set<std::wstring> build_ids()
 {

@@ -14,14 +14,38 @@ namespace
 
 constexpr double MIN_LENGTH = 1e-7;
 
-CurveVector operator+(const CurveVector& a, const CurveVector& b) { return {a.x + b.x, a.y + b.y}; }
-CurveVector operator-(const CurveVector& a, const CurveVector& b) { return {a.x - b.x, a.y - b.y}; }
-CurveVector operator*(const CurveVector& a, double factor) { return {a.x * factor, a.y * factor}; }
-double dot(const CurveVector& a, const CurveVector& b) { return a.x * b.x + a.y * b.y; }
-double cross(const CurveVector& a, const CurveVector& b) { return a.x * b.y - a.y * b.x; }
-double length(const CurveVector& a) { return std::sqrt(dot(a, a)); }
-CurveVector lerp(const CurveVector& a, const CurveVector& b, double t) { return a + (b - a) * t; }
-double lerp(double a, double b, double t) { return a + t * (b - a); }
+CurveVector operator+(const CurveVector& a, const CurveVector& b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+CurveVector operator-(const CurveVector& a, const CurveVector& b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+CurveVector operator*(const CurveVector& a, double factor)
+{
+    return {a.x * factor, a.y * factor};
+}
+double dot(const CurveVector& a, const CurveVector& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double cross(const CurveVector& a, const CurveVector& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+double length(const CurveVector& a)
+{
+    return std::sqrt(dot(a, a));
+}
+CurveVector lerp(const CurveVector& a, const CurveVector& b, double t)
+{
+    return a + (b - a) * t;
+}
+double lerp(double a, double b, double t)
+{
+    return a + t * (b - a);
+}
 
 CubicBezier left_part(const CubicBezier& cubic, const CubicSplit& split)
 {
@@ -44,7 +68,10 @@ CurveVector cubic_point(const CubicBezier& cubic, double t)
             w0 * cubic[0].y + w1 * cubic[1].y + w2 * cubic[2].y + w3 * cubic[3].y};
 }
 
-double bend_limit(double threshold) { return -(1.0 - threshold); }
+double bend_limit(double threshold)
+{
+    return -(1.0 - threshold);
+}
 
 // Whether the control polygon (u = start - c1, w = c1 - c2, v = end - c2) bends more than the threshold
 // allows at either control.
@@ -184,11 +211,13 @@ double interpolate_sample_parameter(const CurveSample& lo, const CurveSample& hi
 std::vector<CubicBezier> remove_cubic_loops(const ControlPoint& p, const ControlPoint& q)
 {
     if (!p.has_handles())
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Invalid control point #1 type %d for building a cubic curve approximation", static_cast<int>(p.get_type())));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid control point #1 type %d for building a cubic curve approximation",
+                                  static_cast<int>(p.get_type())));
     if (!q.has_handles())
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Invalid control point #2 type %d for building a cubic curve approximation", static_cast<int>(q.get_type())));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid control point #2 type %d for building a cubic curve approximation",
+                                  static_cast<int>(q.get_type())));
     if (p.get_right_handle().x < 0.0)
         throw Zelk::ArgumentError(L"The x-coord of the right handle cannot be less than x-coord of the point1");
     if (q.get_left_handle().x > 0.0)
@@ -305,8 +334,8 @@ void clip_quadratic_control(CurveVector& start, CurveVector& control, CurveVecto
     }
 }
 
-void subdivide_quadratic_nodes(std::vector<CurveVector>& nodes, const CurveVector& start,
-                               const CurveVector& control, const CurveVector& end, double threshold)
+void subdivide_quadratic_nodes(std::vector<CurveVector>& nodes, const CurveVector& start, const CurveVector& control,
+                               const CurveVector& end, double threshold)
 {
     const CurveVector u = start - control;
     const CurveVector v = end - control;
@@ -339,8 +368,7 @@ void subdivide_cubic_nodes(std::vector<CurveVector>& nodes, const CubicBezier& c
         nodes.push_back(split.m);
 }
 
-void approximate_cubic_segments(CurveSegmentList& segments, const CubicBezier& cubic, uint32_t id,
-                                double threshold)
+void approximate_cubic_segments(CurveSegmentList& segments, const CubicBezier& cubic, uint32_t id, double threshold)
 {
     const CurveVector u = cubic[0] - cubic[1];
     const CurveVector w = cubic[1] - cubic[2];

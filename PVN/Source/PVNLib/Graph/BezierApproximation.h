@@ -49,11 +49,10 @@ std::vector<CubicBezier> remove_cubic_loops(const ControlPoint& p, const Control
 // Clips the quadratic between a corner and a handle point to start.x <= x <= end.x.
 void clip_quadratic_control(CurveVector& start, CurveVector& control, CurveVector& end);
 // Append the interior nodes of an adaptive subdivision; the caller appends the ends.
-void subdivide_quadratic_nodes(std::vector<CurveVector>& nodes, const CurveVector& start,
-                               const CurveVector& control, const CurveVector& end, double threshold);
+void subdivide_quadratic_nodes(std::vector<CurveVector>& nodes, const CurveVector& start, const CurveVector& control,
+                               const CurveVector& end, double threshold);
 void subdivide_cubic_nodes(std::vector<CurveVector>& nodes, const CubicBezier& cubic, double threshold);
 // Appends straight and quadratic segments approximating the cubic, all with the given id.
-void approximate_cubic_segments(CurveSegmentList& segments, const CubicBezier& cubic, uint32_t id,
-                                double threshold);
+void approximate_cubic_segments(CurveSegmentList& segments, const CubicBezier& cubic, uint32_t id, double threshold);
 
 } // namespace PVNLib

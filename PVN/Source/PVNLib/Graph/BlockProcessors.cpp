@@ -153,8 +153,7 @@ bool run_first_pass(const PassContext& pass, uint32_t& scanline_count)
                 Element& element = record.current[column + 1];
                 element = element_of(record);
                 const bool from_left = elements_differ(element, record.current[column]);
-                const bool from_above =
-                    record.above != nullptr && elements_differ(element, record.above[column + 1]);
+                const bool from_above = record.above != nullptr && elements_differ(element, record.above[column + 1]);
                 record.dirty_bitmap->mark(column, block_row, from_left, from_above);
             }
         }

@@ -167,8 +167,8 @@ struct ColorInput : CachedInput
 
     // The row path of the reading step (Map::compute_span): the colours of a run of points as count RGBA
     // quadruples; false when the feeding map samples one point at a time.
-    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                     uint64_t key, bool hdr) const
+    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key,
+                     bool hdr) const
     {
         if (map != nullptr)
             return map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*point, key), hdr);
@@ -286,12 +286,11 @@ struct IntegerInput : CachedInput
     bool update();
 
     // A map-driven index (read_map_index over the record's range), or the constant with nothing merged.
-    uint32_t sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                    uint64_t key) const
+    uint32_t sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
-        return map == nullptr ? constant
-                              : read_map_index(*map, *point, record, context, states, key, minimum, maximum,
-                                               clamp_large_greys);
+        return map == nullptr
+                   ? constant
+                   : read_map_index(*map, *point, record, context, states, key, minimum, maximum, clamp_large_greys);
     }
 
     uint32_t constant = 0;
@@ -337,8 +336,7 @@ struct CurveInput : CachedInput
 
     // The curve at the caller's own argument, sampled in the caller's record (the value and the curve's
     // checksum land there) under the key as for a map input; without a curve the value is the argument.
-    double sample_here(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                       uint64_t key) const
+    double sample_here(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         if (curve == nullptr)
             record.value = record.t;

@@ -19,8 +19,7 @@ ClassInfo::ClassInfo(const std::wstring& class_name, const std::wstring& display
 
 ClassInfo::ClassInfo(const std::wstring& class_name, const std::wstring& display_name, const std::wstring& category,
                      uint32_t placement, bool is_public, uint32_t class_type, uint32_t class_domain,
-                     uint32_t serialization_kind, uint32_t preset_kind, uint32_t instantiation_kind,
-                     bool has_defaults)
+                     uint32_t serialization_kind, uint32_t preset_kind, uint32_t instantiation_kind, bool has_defaults)
     : m_class_name(class_name), m_display_name(display_name), m_category(category), m_placement(placement),
       m_is_public(is_public), m_class_type(class_type), m_class_domain(class_domain),
       m_is_obsolete(category == L"Obsolete"), m_serialization_kind(serialization_kind), m_preset_kind(preset_kind),
@@ -53,8 +52,7 @@ void ClassInfo::check_rules() const
 
 bool ClassInfo::equals(const ClassInfo& other) const
 {
-    return m_class_name == other.m_class_name && m_display_name == other.m_display_name &&
-           equals_ignoring_names(other);
+    return m_class_name == other.m_class_name && m_display_name == other.m_display_name && equals_ignoring_names(other);
 }
 
 bool ClassInfo::equals_ignoring_names(const ClassInfo& other) const

@@ -109,17 +109,12 @@ int32_t fold(int32_t c, int32_t n)
 
 ColorBitmapCache::ColorBitmapCache(Map& component, ConnectionPoint* connection_point,
                                    const RenderDraftOptions& rendering_options, double scale_x, double scale_y,
-                                   bool stored_flag, bool high_precision, const Size& cell_size,
-                                   const Size& wrap_size, bool use_scratch_file, int32_t sampling_mode)
+                                   bool stored_flag, bool high_precision, const Size& cell_size, const Size& wrap_size,
+                                   bool use_scratch_file, int32_t sampling_mode)
     : BitmapCache(storage_of(component), cell_size, WrappingRegion{wrap_size.width, wrap_size.height, scale_x, scale_y},
                   false, scratch_block_size(cell_size, high_precision, use_scratch_file), false),
-      m_context(&component),
-      m_connection_point(connection_point),
-      m_high_precision(high_precision),
-      m_sampling_mode(sampling_mode),
-      m_rendering_options(rendering_options),
-      m_scale_x(scale_x),
-      m_scale_y(scale_y),
+      m_context(&component), m_connection_point(connection_point), m_high_precision(high_precision),
+      m_sampling_mode(sampling_mode), m_rendering_options(rendering_options), m_scale_x(scale_x), m_scale_y(scale_y),
       m_stored_flag(stored_flag)
 {
 }
@@ -130,14 +125,8 @@ ColorBitmapCache::ColorBitmapCache(CacheStorage* storage, Callback callback, voi
                                    bool use_scratch_file, int32_t sampling_mode)
     : BitmapCache(storage, cell_size, WrappingRegion{wrap_size.width, wrap_size.height, scale_x, scale_y}, false,
                   scratch_block_size(cell_size, high_precision, use_scratch_file), false),
-      m_callback(callback),
-      m_context(context),
-      m_high_precision(high_precision),
-      m_sampling_mode(sampling_mode),
-      m_rendering_options(rendering_options),
-      m_scale_x(scale_x),
-      m_scale_y(scale_y),
-      m_stored_flag(true)
+      m_callback(callback), m_context(context), m_high_precision(high_precision), m_sampling_mode(sampling_mode),
+      m_rendering_options(rendering_options), m_scale_x(scale_x), m_scale_y(scale_y), m_stored_flag(true)
 {
     if (callback != nullptr)
         return;
@@ -499,8 +488,8 @@ void ColorBitmapCache::read_row_scaled(Out* begin, Out* end, int32_t x, int32_t 
 }
 
 template <class Out>
-void ColorBitmapCache::read_directed_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x,
-                                            double scale_y, double a, double b)
+void ColorBitmapCache::read_directed_scaled(Out* begin, Out* end, int32_t x, int32_t y, double scale_x, double scale_y,
+                                            double a, double b)
 {
     if (m_high_precision)
         read_directed_of<HighPrecisionPixel>(begin, end, x, y, m_scale_x / scale_x, m_scale_y / scale_y, a, b);
@@ -526,8 +515,8 @@ void ColorBitmapCache::read_rotated_row(HighPrecisionPixel* begin, HighPrecision
     read_row_scaled(begin, end, x, y, scale_x, scale_y, true);
 }
 
-void ColorBitmapCache::read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x,
-                                              int32_t y, double scale_x, double scale_y)
+void ColorBitmapCache::read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
+                                              double scale_x, double scale_y)
 {
     read_row_scaled(begin, end, x, y, scale_x, scale_y, true);
 }
@@ -538,16 +527,16 @@ void ColorBitmapCache::read_directed_row(HighPrecisionPixel* begin, HighPrecisio
     read_directed_scaled(begin, end, x, y, scale_x, scale_y, a, b);
 }
 
-void ColorBitmapCache::read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x,
-                                               int32_t y, double scale_x, double scale_y, double a, double b)
+void ColorBitmapCache::read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
+                                               double scale_x, double scale_y, double a, double b)
 {
     read_directed_scaled(begin, end, x, y, scale_x, scale_y, a, b);
 }
 
 // ---- Diagnostics ----
 
-void ColorBitmapCache::dump_region(int32_t left, int32_t top, int32_t width, int32_t height,
-                                   const std::wstring& path, bool log)
+void ColorBitmapCache::dump_region(int32_t left, int32_t top, int32_t width, int32_t height, const std::wstring& path,
+                                   bool log)
 {
     Zelk::Graphics::BitmapRGBA_F64 bitmap(width, height);
     for (int32_t row = 0; row < height; ++row)

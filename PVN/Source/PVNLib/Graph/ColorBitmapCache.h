@@ -50,9 +50,8 @@ public:
     // Fills the cells through the callback; ArgumentError "No callback specified for color bitmap cache."
     // without one.
     ColorBitmapCache(CacheStorage* storage, Callback callback, void* context,
-                     const RenderDraftOptions& rendering_options, double scale_x, double scale_y,
-                     bool high_precision, const Size& cell_size, const Size& wrap_size, bool use_scratch_file,
-                     int32_t sampling_mode);
+                     const RenderDraftOptions& rendering_options, double scale_x, double scale_y, bool high_precision,
+                     const Size& cell_size, const Size& wrap_size, bool use_scratch_file, int32_t sampling_mode);
     ~ColorBitmapCache() override;
 
     void dispose() override;
@@ -136,8 +135,8 @@ public:
                         double scale_y);
     void read_rotated_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
                           double scale_y);
-    void read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
-                                double scale_x, double scale_y);
+    void read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
+                                double scale_y);
     // read_rotated_row of the count rows from (x, y) to (x, y + count - 1), n pixels each into lines[0 .. count):
     // stored pixels one to one are read a cache row at a time across the columns, which lie side by side.
     void read_rotated_rows(HighPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
@@ -146,8 +145,8 @@ public:
                                  double scale_x, double scale_y);
     void read_directed_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
                            double scale_y, double a, double b);
-    void read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
-                                 double scale_x, double scale_y, double a, double b);
+    void read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
+                                 double scale_y, double a, double b);
 
     // Diagnostic copy of a rectangle of cache pixels: with `log` one log text "(%i,%i,%i)" per pixel (red, green
     // and blue times 255) and "\n" after each row; else a BMP file at the path.

@@ -23,8 +23,7 @@ InstanceHolder& get_holder()
 
 } // namespace
 
-ComponentDefaults::ComponentDefaults(const std::wstring& path)
-    : m_path(path)
+ComponentDefaults::ComponentDefaults(const std::wstring& path) : m_path(path)
 {
 }
 

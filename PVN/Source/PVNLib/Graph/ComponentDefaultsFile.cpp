@@ -115,7 +115,8 @@ void ComponentDefaults::load()
         {
             const std::wstring kept = Zelk::IO::keep_unreadable_file(m_path, L".unreadable");
             m_file_present = false;
-            Zelk::Kernel::log_message(format(L"[ComponentDefaults] The unreadable file was kept as %ls.\n", kept.c_str()));
+            Zelk::Kernel::log_message(
+                format(L"[ComponentDefaults] The unreadable file was kept as %ls.\n", kept.c_str()));
         }
         catch (const Zelk::Exception& error)
         {
@@ -156,8 +157,8 @@ void ComponentDefaults::save_at_exit() noexcept
     }
     catch (const Zelk::Exception& error)
     {
-        Zelk::Kernel::log_message(format(L"[ComponentDefaults] Failed to save %ls: %ls\n", m_path.c_str(),
-                                         error.get_message().c_str()));
+        Zelk::Kernel::log_message(
+            format(L"[ComponentDefaults] Failed to save %ls: %ls\n", m_path.c_str(), error.get_message().c_str()));
     }
     catch (...)
     {

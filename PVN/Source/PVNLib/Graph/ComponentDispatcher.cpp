@@ -92,19 +92,19 @@ FilterComponent* TheComponentDispatcher::create_component(ComponentManager& mana
         const std::wstring& base_name = custom->second.get_base_class_name();
         std::optional<CustomComponentClassFunctions> base = get_custom_component_class_registry().find(base_name);
         if (!base || base->create_component == nullptr)
-            throw Zelk::ArgumentError(format(L"Failed to create component of class '%ls' - base class '%ls' descriptor not found.",
-                                             class_name.c_str(), base_name.c_str()));
+            throw Zelk::ArgumentError(
+                format(L"Failed to create component of class '%ls' - base class '%ls' descriptor not found.",
+                       class_name.c_str(), base_name.c_str()));
         ComponentCreateParams params(flags, ComponentDefaults::get_instance().get_defaults(class_name));
         NotificationLock lock(manager);
         return base->create_component(&manager, *this, class_name, params);
     }
-    if (std::optional<NonRenderableClassFunctions> nonrenderable =
-            get_nonrenderable_class_registry().find(class_name))
+    if (std::optional<NonRenderableClassFunctions> nonrenderable = get_nonrenderable_class_registry().find(class_name))
     {
         if (nonrenderable->create_component == nullptr)
-            throw Zelk::ArgumentError(format(
-                L"Failed to create non-renderable component of class '%ls' - class descriptor not found.",
-                class_name.c_str()));
+            throw Zelk::ArgumentError(
+                format(L"Failed to create non-renderable component of class '%ls' - class descriptor not found.",
+                       class_name.c_str()));
         NotificationLock lock(manager);
         return nonrenderable->create_component(&manager);
     }
@@ -122,8 +122,7 @@ const ClassInfo& TheComponentDispatcher::get_class_info(const std::wstring& clas
     auto custom = m_custom_classes.find(class_name);
     if (custom != m_custom_classes.end())
         return custom->second.get_class_info();
-    if (std::optional<NonRenderableClassFunctions> nonrenderable =
-            get_nonrenderable_class_registry().find(class_name))
+    if (std::optional<NonRenderableClassFunctions> nonrenderable = get_nonrenderable_class_registry().find(class_name))
         if (nonrenderable->get_class_info_static != nullptr)
             return nonrenderable->get_class_info_static();
     if (std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(class_name))
@@ -193,13 +192,14 @@ const CustomClassDefinition& TheComponentDispatcher::get_custom_class(const std:
 {
     auto it = m_custom_classes.find(class_name);
     if (it == m_custom_classes.end())
-        throw Zelk::RuntimeError(format(L"Unable to get missing custom class '%ls' definition in component dispatcher %p.",
-                                        class_name.c_str(), static_cast<const void*>(this)));
+        throw Zelk::RuntimeError(
+            format(L"Unable to get missing custom class '%ls' definition in component dispatcher %p.",
+                   class_name.c_str(), static_cast<const void*>(this)));
     return it->second;
 }
 
 bool TheComponentDispatcher::is_compatible_custom_class(const CustomClassDefinition& first,
-                                                       const CustomClassDefinition& second)
+                                                        const CustomClassDefinition& second)
 {
     return &first == &second || first.same_content(second);
 }
@@ -229,8 +229,9 @@ std::wstring TheComponentDispatcher::make_subclass_name(const std::wstring& base
         if (m_custom_classes.count(candidate) == 0)
             return candidate;
     }
-    throw Zelk::StateError(format(L"Iteration limit exceeded while trying to generate new subclass name for base class '%ls'.",
-                                  base_class_name.c_str()));
+    throw Zelk::StateError(
+        format(L"Iteration limit exceeded while trying to generate new subclass name for base class '%ls'.",
+               base_class_name.c_str()));
 }
 
 CustomClassDefinition TheComponentDispatcher::make_definition(const std::wstring& class_name,
@@ -239,8 +240,7 @@ CustomClassDefinition TheComponentDispatcher::make_definition(const std::wstring
 {
     std::optional<CustomComponentClassFunctions> base = get_custom_component_class_registry().find(base_class_name);
     if (!base)
-        throw Zelk::RuntimeError(
-            format(L"Missing base class definition (class name '%ls').", base_class_name.c_str()));
+        throw Zelk::RuntimeError(format(L"Missing base class definition (class name '%ls').", base_class_name.c_str()));
     const uint32_t class_type = base->get_class_type ? base->get_class_type() : 0;
     const uint32_t class_domain = base->get_class_domain ? base->get_class_domain() : 0;
     const uint32_t serialization_kind = base->get_serialization_kind ? base->get_serialization_kind() : 0;
@@ -253,10 +253,8 @@ CustomClassDefinition TheComponentDispatcher::make_definition(const std::wstring
 CustomClassDefinition TheComponentDispatcher::create_custom_class(const std::wstring& base_class_name) const
 {
     if (!get_custom_component_class_registry().contains(base_class_name))
-        throw Zelk::RuntimeError(
-            format(L"Missing base class definition (class name '%ls').", base_class_name.c_str()));
-    return make_definition(make_subclass_name(base_class_name), base_class_name,
-                           Zelk::LocalizedString(std::wstring()));
+        throw Zelk::RuntimeError(format(L"Missing base class definition (class name '%ls').", base_class_name.c_str()));
+    return make_definition(make_subclass_name(base_class_name), base_class_name, Zelk::LocalizedString(std::wstring()));
 }
 
 void TheComponentDispatcher::add_custom_class(const CustomClassDefinition& definition)
@@ -274,8 +272,9 @@ void TheComponentDispatcher::add_custom_class(const CustomClassDefinition& defin
 
 void TheComponentDispatcher::update_custom_class(const CustomClassDefinition& definition)
 {
-    CustomClassDefinition& stored = find_definition(
-        definition.get_class_name(), L"Unable to update missing custom class '%ls' definition in component dispatcher %p.");
+    CustomClassDefinition& stored =
+        find_definition(definition.get_class_name(),
+                        L"Unable to update missing custom class '%ls' definition in component dispatcher %p.");
     stored.update_from(definition);
 }
 
@@ -293,8 +292,9 @@ void TheComponentDispatcher::unload_custom_class(const std::wstring& class_name)
 {
     auto it = m_custom_classes.find(class_name);
     if (it == m_custom_classes.end())
-        throw Zelk::RuntimeError(format(L"Unable to unload missing custom class '%ls' definition in component dispatcher %p.",
-                                        class_name.c_str(), static_cast<const void*>(this)));
+        throw Zelk::RuntimeError(
+            format(L"Unable to unload missing custom class '%ls' definition in component dispatcher %p.",
+                   class_name.c_str(), static_cast<const void*>(this)));
     m_custom_classes.erase(it);
 }
 
@@ -304,9 +304,9 @@ void TheComponentDispatcher::unload_custom_classes()
     for (uint64_t pass = 0; pass < limit && !m_custom_classes.empty(); ++pass)
         m_custom_classes.erase(m_custom_classes.begin());
     if (!m_custom_classes.empty())
-        throw Zelk::RuntimeError(format(L"Custom classes definition container @%p has exceeded its iteraton limit of %llu.",
-                                        static_cast<const void*>(&m_custom_classes),
-                                        static_cast<unsigned long long>(limit)));
+        throw Zelk::RuntimeError(
+            format(L"Custom classes definition container @%p has exceeded its iteraton limit of %llu.",
+                   static_cast<const void*>(&m_custom_classes), static_cast<unsigned long long>(limit)));
 }
 
 void TheComponentDispatcher::change_custom_class_counter(const std::wstring& class_name, bool raise)

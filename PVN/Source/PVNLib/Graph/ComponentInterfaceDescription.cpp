@@ -24,16 +24,16 @@ void ConnectionPointDescriptor::set_unsigned_range(uint32_t minimum, uint32_t ma
 {
     const int type = static_cast<int>(m_type);
     if (m_type != CONNECTION_POINT_UNSIGNED)
-        throw Zelk::RuntimeError(format(L"Unable to set unsigned range for connection point descriptor '%ls' (type: %i).",
-                                        m_name.c_str(), type));
+        throw Zelk::RuntimeError(format(
+            L"Unable to set unsigned range for connection point descriptor '%ls' (type: %i).", m_name.c_str(), type));
     if (m_unsigned_minimum != 0 || m_unsigned_maximum != 0)
-        throw Zelk::RuntimeError(format(
-            L"Unsigned range is already assigned for connection point descriptor '%ls' (type: %i).", m_name.c_str(),
-            type));
+        throw Zelk::RuntimeError(
+            format(L"Unsigned range is already assigned for connection point descriptor '%ls' (type: %i).",
+                   m_name.c_str(), type));
     if (minimum >= maximum)
-        throw Zelk::RuntimeError(format(
-            L"Attempt to set up invalid unsigned range for connection point descriptor '%ls' (type: %i).",
-            m_name.c_str(), type));
+        throw Zelk::RuntimeError(
+            format(L"Attempt to set up invalid unsigned range for connection point descriptor '%ls' (type: %i).",
+                   m_name.c_str(), type));
     m_unsigned_minimum = minimum;
     m_unsigned_maximum = maximum;
 }
@@ -42,17 +42,17 @@ void ConnectionPointDescriptor::set_double_range(double minimum, double maximum)
 {
     const int type = static_cast<int>(m_type);
     if (m_type != CONNECTION_POINT_GRAYSCALE || (m_flags & CONNECTION_POINT_SAMPLABLE) != 0)
-        throw Zelk::RuntimeError(format(
-            L"Unable to set double range for connection point descriptor '%ls' (type: %i, flags: %i).", m_name.c_str(),
-            type, static_cast<int>(m_flags)));
+        throw Zelk::RuntimeError(
+            format(L"Unable to set double range for connection point descriptor '%ls' (type: %i, flags: %i).",
+                   m_name.c_str(), type, static_cast<int>(m_flags)));
     if (m_double_minimum != 0.0 || m_double_maximum != 0.0)
-        throw Zelk::RuntimeError(format(
-            L"Double range is already assigned for connection point descriptor '%ls' (type: %i).", m_name.c_str(),
-            type));
+        throw Zelk::RuntimeError(
+            format(L"Double range is already assigned for connection point descriptor '%ls' (type: %i).",
+                   m_name.c_str(), type));
     if (minimum >= maximum)
-        throw Zelk::RuntimeError(format(
-            L"Attempt to set up invalid double range for connection point descriptor '%ls' (type: %i).",
-            m_name.c_str(), type));
+        throw Zelk::RuntimeError(
+            format(L"Attempt to set up invalid double range for connection point descriptor '%ls' (type: %i).",
+                   m_name.c_str(), type));
     m_double_minimum = minimum;
     m_double_maximum = maximum;
 }
@@ -291,16 +291,15 @@ std::wstring ComponentInterfaceDescription::get_default_connection(int32_t kind)
 void ComponentInterfaceDescription::create_schema(Schema& component_item) const
 {
     for (const ConnectionPointDescriptor& descriptor : m_descriptors)
-        ConnectionPointRegistry::create_item_schema(component_item, descriptor.get_name(),
-                                                    static_cast<int32_t>(descriptor.get_type()), descriptor.get_flags());
+        ConnectionPointRegistry::create_item_schema(
+            component_item, descriptor.get_name(), static_cast<int32_t>(descriptor.get_type()), descriptor.get_flags());
 }
 
 void ComponentInterfaceDescription::create_defaults_schema(Schema& component_item) const
 {
     for (const ConnectionPointDescriptor& descriptor : m_descriptors)
-        ConnectionPointRegistry::create_defaults_item_schema(component_item, descriptor.get_name(),
-                                                             static_cast<int32_t>(descriptor.get_type()),
-                                                             descriptor.get_flags());
+        ConnectionPointRegistry::create_defaults_item_schema(
+            component_item, descriptor.get_name(), static_cast<int32_t>(descriptor.get_type()), descriptor.get_flags());
 }
 
 void ComponentInterfaceDescription::store(DataItem& item) const
@@ -310,8 +309,8 @@ void ComponentInterfaceDescription::store(DataItem& item) const
         const ConnectionPointRegistry::Registration* registration =
             ConnectionPointRegistry::find_type(static_cast<int32_t>(descriptor.get_type()));
         if (registration == nullptr)
-            throw Zelk::ArgumentError(format(L"Connection point of type %i was not registered.",
-                                             static_cast<int>(descriptor.get_type())));
+            throw Zelk::ArgumentError(
+                format(L"Connection point of type %i was not registered.", static_cast<int>(descriptor.get_type())));
         DataItem& child = item.add_item(registration->name);
         child.add_parameter(TYPE_ID, L"name").set_id(descriptor.get_name());
         child.add_parameter(TYPE_ID, L"display_name").set_id(descriptor.get_caption());

@@ -69,8 +69,7 @@ void log_cleanup_failure(const wchar_t* step, const std::wstring& reason)
 // ---------------------------------------------------------------------------------------------
 // Notification guard
 
-ComponentManager::NotificationGuard::NotificationGuard(ComponentManager& manager)
-    : m_manager(&manager)
+ComponentManager::NotificationGuard::NotificationGuard(ComponentManager& manager) : m_manager(&manager)
 {
     m_manager->lock_notifications();
 }
@@ -111,8 +110,7 @@ bool ComponentManager::reach_in_change_wave(const ConnectionPoint* point)
 // ---------------------------------------------------------------------------------------------
 // Construction and release
 
-ComponentManager::ComponentManager(TheComponentDispatcher& dispatcher)
-    : m_dispatcher(dispatcher)
+ComponentManager::ComponentManager(TheComponentDispatcher& dispatcher) : m_dispatcher(dispatcher)
 {
     try
     {
@@ -276,9 +274,9 @@ void ComponentManager::remove_service_free_components(Zelk::DeferredException* d
     {
         if (deferred != nullptr && ++steps > limit)
         {
-            deferred->keep(Zelk::RuntimeError(format(L"Components container @%p has exceeded its iteraton limit of %llu.",
-                                                     static_cast<const void*>(&m_components),
-                                                     static_cast<unsigned long long>(limit))));
+            deferred->keep(Zelk::RuntimeError(
+                format(L"Components container @%p has exceeded its iteraton limit of %llu.",
+                       static_cast<const void*>(&m_components), static_cast<unsigned long long>(limit))));
             return;
         }
         if (it->second != nullptr && it->second->is_service_component())
@@ -381,8 +379,7 @@ RenderableComponent* ComponentManager::create_renderable_component(const std::ws
     return renderable;
 }
 
-RenderableComponent* ComponentManager::create_slave_component(const std::wstring& class_name,
-                                                              const std::wstring& name,
+RenderableComponent* ComponentManager::create_slave_component(const std::wstring& class_name, const std::wstring& name,
                                                               const std::wstring& master_name)
 {
     RenderableComponent* slave = create_renderable_component(class_name, name, false);
@@ -432,8 +429,8 @@ std::wstring ComponentManager::generate_component_name(const std::wstring& class
         if (!has_component(candidate))
             return candidate;
     }
-    throw Zelk::StateError(format(L"Iteration limit exceeded while trying to generate new component name for class '%ls'.",
-                                  class_name.c_str()));
+    throw Zelk::StateError(format(
+        L"Iteration limit exceeded while trying to generate new component name for class '%ls'.", class_name.c_str()));
 }
 
 void ComponentManager::generate_component_names(const std::wstring& class_name, bool service, uint32_t count,
@@ -451,8 +448,8 @@ void ComponentManager::generate_component_names(const std::wstring& class_name, 
         if (++added == count)
             return;
     }
-    throw Zelk::StateError(format(L"Iteration limit exceeded while trying to generate new component names for class '%ls'.",
-                                  class_name.c_str()));
+    throw Zelk::StateError(format(
+        L"Iteration limit exceeded while trying to generate new component names for class '%ls'.", class_name.c_str()));
 }
 
 std::wstring ComponentManager::generate_group_id(const std::wstring& class_name, const std::wstring& group_name) const
@@ -496,7 +493,8 @@ RenderableComponent* ComponentManager::get_renderable_component(const std::wstri
 ConnectionPoint* ComponentManager::get_connection_point(const std::wstring& component_name,
                                                         const std::wstring& point_name) const
 {
-    ConnectionPoint* point = get_renderable_component(component_name)->get_interface().find_connection_point(point_name);
+    ConnectionPoint* point =
+        get_renderable_component(component_name)->get_interface().find_connection_point(point_name);
     if (point == nullptr)
         throw Zelk::StateError(format(L"Could not find connection point %ls in component %ls.", point_name.c_str(),
                                       component_name.c_str()));
@@ -667,8 +665,7 @@ SamplableComponent* ComponentManager::build_curve_preset(const std::wstring& com
     thread_local std::vector<std::wstring> building;
     for (const std::wstring& id : building)
         if (id == component_id)
-            throw Zelk::RuntimeError(
-                format(L"Curve preset component '%ls' is its own source.", component_id.c_str()));
+            throw Zelk::RuntimeError(format(L"Curve preset component '%ls' is its own source.", component_id.c_str()));
     DataParameter id_parameter(TYPE_ID, L"id");
     id_parameter.set_id(component_id);
     const DataItem& item = m_curve_presets->get_item_with_parameter(id_parameter);
@@ -746,8 +743,8 @@ SamplableComponent* ComponentManager::acquire_curve_preset(const std::wstring& p
         component = build_curve_preset(entry.get_parameter(L"source").get_id());
     }
     if (!m_curve_preset_cache.emplace(preset_id, CurvePresetEntry{component, 1}).second)
-        throw Zelk::RuntimeError(format(L"Unable to cache curve preset in component manager %ls.",
-                                        Zelk::describe_object(this).c_str()));
+        throw Zelk::RuntimeError(
+            format(L"Unable to cache curve preset in component manager %ls.", Zelk::describe_object(this).c_str()));
     return component;
 }
 
@@ -755,8 +752,8 @@ ComponentManager::CurvePresetCache::iterator ComponentManager::find_linked_prese
 {
     auto entry = m_curve_preset_cache.find(preset_id);
     if (entry == m_curve_preset_cache.end())
-        throw Zelk::StateError(format(L"Reference counting state error in component manager %ls.",
-                                      Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(
+            format(L"Reference counting state error in component manager %ls.", Zelk::describe_object(this).c_str()));
     if (entry->second.references <= 0)
         throw Zelk::StateError(format(L"Invalid reference counter value for curve preset %ls.", preset_id.c_str()));
     return entry;
@@ -892,7 +889,8 @@ void ComponentManager::read_components(const DataItem& components_item, const Co
 
     // Connections are made once every component exists: a source may come later in name order.
     for_each_child(components_item, [&](const DataItem& item) {
-        auto* component = dynamic_cast<RenderableComponent*>(get_component(translate(item.get_parameter(L"id").get_id())));
+        auto* component =
+            dynamic_cast<RenderableComponent*>(get_component(translate(item.get_parameter(L"id").get_id())));
         if (component == nullptr)
             return;
         for (const auto& entry : item.get_unique_items())
@@ -906,7 +904,8 @@ void ComponentManager::read_components(const DataItem& components_item, const Co
     });
 
     for_each_child(components_item, [&](const DataItem& item) {
-        auto* component = dynamic_cast<RenderableComponent*>(get_component(translate(item.get_parameter(L"id").get_id())));
+        auto* component =
+            dynamic_cast<RenderableComponent*>(get_component(translate(item.get_parameter(L"id").get_id())));
         if (component == nullptr)
             return;
         for (ConnectionPoint* point : component->get_interface())
@@ -1006,8 +1005,8 @@ RootComponent& ComponentManager::get_lighting_root() const
     FilterComponent* component = find_component(L"result");
     auto* root = dynamic_cast<RootComponent*>(component);
     if (root == nullptr)
-        throw Zelk::StateError(format(L"Unexpected root component type '%ls'(%ls).", L"result",
-                                      Zelk::describe_object(component).c_str()));
+        throw Zelk::StateError(
+            format(L"Unexpected root component type '%ls'(%ls).", L"result", Zelk::describe_object(component).c_str()));
     return *root;
 }
 

@@ -105,8 +105,7 @@ public:
 
     // Creation --------------------------------------------------------------------------------
 
-    FilterComponent* create_component(const std::wstring& class_name, const std::wstring& name,
-                                      bool service = false);
+    FilterComponent* create_component(const std::wstring& class_name, const std::wstring& name, bool service = false);
     FilterComponent* create_component(const std::wstring& class_name);
     RenderableComponent* create_renderable_component(const std::wstring& class_name, const std::wstring& name,
                                                      bool service);
@@ -122,8 +121,7 @@ public:
     // Names -----------------------------------------------------------------------------------
 
     std::wstring generate_component_name(const std::wstring& class_name, bool service = false) const;
-    void generate_component_names(const std::wstring& class_name, bool service, uint32_t count,
-                                  NameSet& names) const;
+    void generate_component_names(const std::wstring& class_name, bool service, uint32_t count, NameSet& names) const;
     // Empty for an empty group name; else a free local id of the group's names table.
     std::wstring generate_group_id(const std::wstring& class_name, const std::wstring& group_name) const;
 
@@ -184,8 +182,7 @@ public:
     // writes no item.
     bool store_component(Serialization::DataItem& components_item, const FilterComponent& component) const;
     // The top-level components (empty group name) or the members of one group, in name order.
-    void for_each_component(const ComponentCallback& callback, bool skip_service,
-                            const std::wstring& group_name) const;
+    void for_each_component(const ComponentCallback& callback, bool skip_service, const std::wstring& group_name) const;
     // Creates the inner components of a group from its custom class; returns the lock count after the
     // group's own unlock.
     int32_t instantiate_group(const std::wstring& group_name);
@@ -246,8 +243,7 @@ public:
 
     void get_related_component_names(const std::wstring& name, uint32_t scope, NameSet& names) const;
     void get_related_components(const std::wstring& name, uint32_t scope, ComponentSet& components) const;
-    void get_counterpart_names(const std::wstring& name, const std::vector<std::wstring>& groups,
-                               NameSet& names) const;
+    void get_counterpart_names(const std::wstring& name, const std::vector<std::wstring>& groups, NameSet& names) const;
     void get_counterparts(const std::wstring& name, const std::vector<std::wstring>& groups,
                           ComponentSet& components) const;
     void get_counterpart_name_pairs(const std::wstring& first, const std::wstring& second,
@@ -257,8 +253,7 @@ public:
     bool is_group_root_connected(const std::wstring& group_name) const;
     std::wstring find_group_root_source(const std::wstring& group_name) const;
     Zelk::LocalizedString make_unique_group_caption(const Zelk::LocalizedString& caption) const;
-    void collect_downstream_points(const RenderableComponent* component, PointSet& points,
-                                   bool through_controls) const;
+    void collect_downstream_points(const RenderableComponent* component, PointSet& points, bool through_controls) const;
     static bool is_root_like(const FilterComponent* component);
     void count_selection_outputs(const ComponentSet& members, uint32_t& map_count, uint32_t& curve_count) const;
     static bool feeds_no_member(const ComponentSet& members, const FilterComponent* component);

@@ -200,7 +200,8 @@ public:
 
     static void create_component_schema(const std::wstring& class_name, Serialization::Schema& components_item)
     {
-        if (Serialization::Schema* item = add_class_schema_item(components_item, class_name, T::get_serialization_kind()))
+        if (Serialization::Schema* item =
+                add_class_schema_item(components_item, class_name, T::get_serialization_kind()))
             T::create_component_schema(class_name, *item);
     }
 
@@ -222,10 +223,7 @@ public:
         return functions;
     }
 
-    static bool register_class()
-    {
-        return register_custom_component_class(T::get_base_class_name(), get_functions());
-    }
+    static bool register_class() { return register_custom_component_class(T::get_base_class_name(), get_functions()); }
 };
 
 } // namespace PVNLib

@@ -140,8 +140,7 @@ void add_nonrenderable_component_class(const std::wstring& class_name, const Non
 void add_custom_component_class(const std::wstring& base_class_name, const CustomComponentClassFunctions& functions)
 {
     if (!get_custom_component_class_registry().insert(base_class_name, functions))
-        throw Zelk::ArgumentError(
-            format(L"Custom component class '%ls' already registered.", base_class_name.c_str()));
+        throw Zelk::ArgumentError(format(L"Custom component class '%ls' already registered.", base_class_name.c_str()));
     record_type_name(functions.type, base_class_name);
 }
 

@@ -52,8 +52,7 @@ struct CustomComponentClassFunctions
 {
     std::wstring display_name;
     FilterComponent* (*create_component)(ComponentManager* manager, TheComponentDispatcher& dispatcher,
-                                         const std::wstring& class_name,
-                                         const ComponentCreateParams& params) = nullptr;
+                                         const std::wstring& class_name, const ComponentCreateParams& params) = nullptr;
     void (*create_component_schema)(const std::wstring& class_name, Serialization::Schema& components_item) = nullptr;
     void (*create_preset_schema)(Serialization::Schema& controls_item) = nullptr;
     uint32_t (*get_class_type)() = nullptr;

@@ -128,8 +128,9 @@ uint64_t ConnectionPoint::check_construction_types(uint32_t type, const std::vec
             list += L", ";
         list += std::to_wstring(accepted[i]);
     }
-    throw Zelk::RuntimeError(format(L"Unexpected types %ls were provided to construct the connection point of type %ls.",
-                                    list.c_str(), Zelk::describe_object(this).c_str()));
+    throw Zelk::RuntimeError(
+        format(L"Unexpected types %ls were provided to construct the connection point of type %ls.", list.c_str(),
+               Zelk::describe_object(this).c_str()));
 }
 
 void ConnectionPoint::check_optional_flags(uint32_t flags, uint32_t accepted_mask) const
@@ -375,9 +376,10 @@ void ConnectionPoint::check_remapper_property(const std::wstring& name, const st
     if ((interface_id & 0x80) != 0)
         return;
     if (!is_controlled() || !is_remapping_used())
-        throw Zelk::StateError(format(L"Remapper property '%ls' is not available due to whether connection point is "
-                                      L"not controlled or 'use remapper' setting is turned off (connection point '%ls').",
-                                      name.c_str(), describe().c_str()));
+        throw Zelk::StateError(
+            format(L"Remapper property '%ls' is not available due to whether connection point is "
+                   L"not controlled or 'use remapper' setting is turned off (connection point '%ls').",
+                   name.c_str(), describe().c_str()));
     const uint32_t type = get_source_control_component().get_control_type();
     if (std::find(allowed_types.begin(), allowed_types.end(), type) == allowed_types.end())
         throw Zelk::StateError(format(setting ? L"Unable to set property '%ls' because of incompatible connected "
@@ -428,8 +430,8 @@ void ConnectionPoint::store_source(DataItem& item) const
         store_remapper(item);
 }
 
-double ConnectionPoint::remap_value(double value, double source_minimum, double source_maximum,
-                                    double target_minimum, double target_maximum)
+double ConnectionPoint::remap_value(double value, double source_minimum, double source_maximum, double target_minimum,
+                                    double target_maximum)
 {
     if (source_minimum == source_maximum)
         throw Zelk::ArgumentError(L"Cannot remap value because of zero initial range.");
@@ -720,22 +722,22 @@ void ConnectionPoint::add_string(const std::wstring&)
 }
 
 // The 49 conversions refuse with "Invalid conversion from <source> to <target> ...".
-#define PVNLIB_DEFINE_CONVERSION(name, signature, source_word, target_word, result)                       \
-    result ConnectionPoint::name signature const                                                          \
-    {                                                                                                     \
-        throw InvalidConversion(format(L"Invalid conversion from " source_word L" to " target_word       \
-                                       L" for connection point %ls.",                                     \
-                                       describe().c_str()));                                              \
+#define PVNLIB_DEFINE_CONVERSION(name, signature, source_word, target_word, result)                           \
+    result ConnectionPoint::name signature const                                                              \
+    {                                                                                                         \
+        throw InvalidConversion(                                                                              \
+            format(L"Invalid conversion from " source_word L" to " target_word L" for connection point %ls.", \
+                   describe().c_str()));                                                                      \
     }
 
-#define PVNLIB_DEFINE_CONVERSIONS(target, target_word, result)                                            \
-    PVNLIB_DEFINE_CONVERSION(convert_bool_to_##target, (bool), L"bool", target_word, result)              \
-    PVNLIB_DEFINE_CONVERSION(convert_unsigned_to_##target, (uint32_t), L"unsigned", target_word, result)  \
-    PVNLIB_DEFINE_CONVERSION(convert_ranged_unsigned_to_##target, (uint32_t, uint32_t, uint32_t),         \
-                             L"unsigned", target_word, result)                                            \
-    PVNLIB_DEFINE_CONVERSION(convert_real_to_##target, (double), L"real", target_word, result)            \
-    PVNLIB_DEFINE_CONVERSION(convert_big_value_to_##target, (double), L"value", target_word, result)      \
-    PVNLIB_DEFINE_CONVERSION(convert_angle_to_##target, (double), L"angle", target_word, result)          \
+#define PVNLIB_DEFINE_CONVERSIONS(target, target_word, result)                                                 \
+    PVNLIB_DEFINE_CONVERSION(convert_bool_to_##target, (bool), L"bool", target_word, result)                   \
+    PVNLIB_DEFINE_CONVERSION(convert_unsigned_to_##target, (uint32_t), L"unsigned", target_word, result)       \
+    PVNLIB_DEFINE_CONVERSION(convert_ranged_unsigned_to_##target, (uint32_t, uint32_t, uint32_t), L"unsigned", \
+                             target_word, result)                                                              \
+    PVNLIB_DEFINE_CONVERSION(convert_real_to_##target, (double), L"real", target_word, result)                 \
+    PVNLIB_DEFINE_CONVERSION(convert_big_value_to_##target, (double), L"value", target_word, result)           \
+    PVNLIB_DEFINE_CONVERSION(convert_angle_to_##target, (double), L"angle", target_word, result)               \
     PVNLIB_DEFINE_CONVERSION(convert_color_to_##target, (const RGBAColor&), L"color", target_word, result)
 
 PVNLIB_DEFINE_CONVERSIONS(bool, L"bool", bool)

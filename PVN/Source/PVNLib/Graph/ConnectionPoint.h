@@ -62,24 +62,23 @@ enum ControlType : uint32_t
 };
 
 // The seven conversions from a control value kind into one target kind.
-#define PVNLIB_DECLARE_CONVERSIONS(target, result)                                                \
-    virtual result convert_bool_to_##target(bool value) const;                                    \
-    virtual result convert_unsigned_to_##target(uint32_t value) const;                            \
-    virtual result convert_ranged_unsigned_to_##target(uint32_t value, uint32_t minimum,          \
-                                                       uint32_t maximum) const;                   \
-    virtual result convert_real_to_##target(double value) const;                                  \
-    virtual result convert_big_value_to_##target(double value) const;                             \
-    virtual result convert_angle_to_##target(double value) const;                                 \
+#define PVNLIB_DECLARE_CONVERSIONS(target, result)                                                                \
+    virtual result convert_bool_to_##target(bool value) const;                                                    \
+    virtual result convert_unsigned_to_##target(uint32_t value) const;                                            \
+    virtual result convert_ranged_unsigned_to_##target(uint32_t value, uint32_t minimum, uint32_t maximum) const; \
+    virtual result convert_real_to_##target(double value) const;                                                  \
+    virtual result convert_big_value_to_##target(double value) const;                                             \
+    virtual result convert_angle_to_##target(double value) const;                                                 \
     virtual result convert_color_to_##target(const RGBAColor& value) const;
 
 // The perk bits of a connection point: how the key that its source is sampled under follows from the key of
 // the sample that reads it, and how the sample flow counts that key.
 enum PointPerk : uint32_t
 {
-    POINT_PERK_FORWARDS_KEYS = 1,  // the reading sample's keys reach the source
-    POINT_PERK_OWN_KEY = 2,        // the key is the point's own identity (tested first)
-    POINT_PERK_MIXES_KEY = 4,      // the point's identity is mixed into the incoming key
-    POINT_PERK_DOUBLE_WEIGHT = 8,  // its keys count twice in the sample flow
+    POINT_PERK_FORWARDS_KEYS = 1, // the reading sample's keys reach the source
+    POINT_PERK_OWN_KEY = 2,       // the key is the point's own identity (tested first)
+    POINT_PERK_MIXES_KEY = 4,     // the point's identity is mixed into the incoming key
+    POINT_PERK_DOUBLE_WEIGHT = 8, // its keys count twice in the sample flow
 };
 // A point's perks once built, until its component sets others.
 constexpr uint32_t DEFAULT_POINT_PERKS = POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY;

@@ -151,8 +151,7 @@ ConnectionPoint* ConnectionPointRegistry::create_connection_point(ComponentManag
     const Registration* registration = find_type(type);
     if (registration == nullptr || registration->factory == nullptr)
         throw Zelk::ArgumentError(
-            format(L"Cannot create connection point of type %i (the connection point type was not registered).",
-                   type));
+            format(L"Cannot create connection point of type %i (the connection point type was not registered).", type));
     ConnectionPoint* point =
         registration->factory(manager, descriptor.get_name(), descriptor.get_caption(), descriptor.get_type(),
                               descriptor.get_flags(), descriptor.get_group_interface(), owner);
@@ -188,8 +187,8 @@ Schema& add_point_item(Schema& component_item, const std::wstring& point_name)
 
 } // namespace
 
-void ConnectionPointRegistry::create_item_schema(Schema& component_item, const std::wstring& point_name,
-                                                 int32_t type, uint32_t flags)
+void ConnectionPointRegistry::create_item_schema(Schema& component_item, const std::wstring& point_name, int32_t type,
+                                                 uint32_t flags)
 {
     const Registration* registration = find_type(type);
     if (registration == nullptr)

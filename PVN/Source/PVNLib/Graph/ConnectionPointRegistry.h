@@ -51,8 +51,8 @@ public:
     static ConnectionPoint* create_connection_point(ComponentManager* manager,
                                                     const ConnectionPointDescriptor& descriptor,
                                                     RenderableComponent* owner);
-    static void create_item_schema(Serialization::Schema& component_item, const std::wstring& point_name,
-                                   int32_t type, uint32_t flags);
+    static void create_item_schema(Serialization::Schema& component_item, const std::wstring& point_name, int32_t type,
+                                   uint32_t flags);
     static void create_defaults_item_schema(Serialization::Schema& component_item, const std::wstring& point_name,
                                             int32_t type, uint32_t flags);
     static void create_custom_class_schemas(Serialization::Schema& custom_class_item);

@@ -49,8 +49,7 @@ public:
     // Sets the record's curve value from the per-thread cache entry for the caller key, computing it when
     // the entry holds another argument, point or dependency states; merges the entry's checksum. An
     // incomplete curve gives 0 and leaves the checksum alone.
-    void sample_cached(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                       uint64_t caller_key)
+    void sample_cached(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key)
     {
         if (m_incomplete)
         {

@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 CurveGroup::CurveGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
-                   const ComponentCreateParams& params)
+                       const ComponentCreateParams& params)
     : GroupComponent(manager, dispatcher, class_name, params)
 {
 }
@@ -18,7 +18,7 @@ CurveGroup::~CurveGroup()
 }
 
 void CurveGroup::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                              uint64_t caller_key)
+                                uint64_t caller_key)
 {
     m_root->sample_cached(record, context, states, caller_key);
 }

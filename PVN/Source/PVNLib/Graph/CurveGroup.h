@@ -14,7 +14,7 @@ class CurveGroup : public GroupComponent<CustomCurve, CurveGroupRootComponent>
 {
 public:
     CurveGroup(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
-             const ComponentCreateParams& params);
+               const ComponentCreateParams& params);
     ~CurveGroup() override;
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

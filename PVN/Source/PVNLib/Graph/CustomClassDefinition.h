@@ -33,7 +33,10 @@ public:
         m_interface_description = description;
     }
     const GroupDescriptor* get_group_descriptor() const { return m_group_descriptor.get(); }
-    void set_group_descriptor(std::unique_ptr<GroupDescriptor> descriptor) { m_group_descriptor = std::move(descriptor); }
+    void set_group_descriptor(std::unique_ptr<GroupDescriptor> descriptor)
+    {
+        m_group_descriptor = std::move(descriptor);
+    }
     double get_creation_time() const { return m_creation_time; }
     int32_t get_change_counter() const { return m_change_counter; }
     void change_counter(bool raise) { m_change_counter += raise ? 1 : -1; }

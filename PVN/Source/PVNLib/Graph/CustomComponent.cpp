@@ -62,8 +62,8 @@ template class CustomComponent<Map>;
 
 // ---- Curve ----
 
-CustomCurve::CustomCurve(ComponentManager* manager, TheComponentDispatcher& dispatcher,
-                         const std::wstring& class_name, const ComponentCreateParams& params)
+CustomCurve::CustomCurve(ComponentManager* manager, TheComponentDispatcher& dispatcher, const std::wstring& class_name,
+                         const ComponentCreateParams& params)
     : CustomComponent(manager, dispatcher, class_name, params)
 {
 }

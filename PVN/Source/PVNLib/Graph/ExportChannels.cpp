@@ -15,16 +15,28 @@ namespace
 
 using Info = ExportRenderingInfo::ExportChannelInfo;
 
-const wchar_t* const kernel_channel_names[16] = {
-    L"Final",     L"Diffuse",  L"Bump",     L"Normal",    L"Specular strength", L"Specular exponent",
-    L"Metallic",  L"Ambient occlusion", L"Reflective occlusion", L"Albedo", L"Height", L"Normal",
-    L"Roughness", L"Metallic", L"Emission", L"Occlusion"};
+const wchar_t* const kernel_channel_names[16] = {L"Final",
+                                                 L"Diffuse",
+                                                 L"Bump",
+                                                 L"Normal",
+                                                 L"Specular strength",
+                                                 L"Specular exponent",
+                                                 L"Metallic",
+                                                 L"Ambient occlusion",
+                                                 L"Reflective occlusion",
+                                                 L"Albedo",
+                                                 L"Height",
+                                                 L"Normal",
+                                                 L"Roughness",
+                                                 L"Metallic",
+                                                 L"Emission",
+                                                 L"Occlusion"};
 
 const wchar_t* const export_channel_names[18] = {
-    L"Final",  L"Diffuse",   L"Bump",     L"Base map",          L"Mask map",          L"Base color",
-    L"Packed channels",      L"Normal",   L"Specular strength", L"Specular exponent", L"Albedo",
-    L"Roughness", L"Metallic", L"Ambient occlusion", L"Reflective occlusion", L"Height", L"Occlusion",
-    L"Emission"};
+    L"Final",      L"Diffuse",         L"Bump",     L"Base map",          L"Mask map",
+    L"Base color", L"Packed channels", L"Normal",   L"Specular strength", L"Specular exponent",
+    L"Albedo",     L"Roughness",       L"Metallic", L"Ambient occlusion", L"Reflective occlusion",
+    L"Height",     L"Occlusion",       L"Emission"};
 
 const wchar_t* const type_names[3] = {L"Simple filter", L"Legacy surface", L"PBR surface"};
 
@@ -52,9 +64,8 @@ const wchar_t* const variant_names[13] = {L"Y+ (Unity, OpenGL, Blender)",
                                           L"Metal + Roughness + Ambient Occlusion",
                                           L"Ambient Occlusion + Roughness + Metal"};
 
-constexpr std::array<uint64_t, 19> map_type_masks = {1,    1,    2,    4,     128,   256,   512,
-                                                     4096, 8192, 16384, 1024, 32,   8,     16,
-                                                     2048, 32768, 65536, 131072, 64};
+constexpr std::array<uint64_t, 19> map_type_masks = {1,    1,  2, 4,  128,  256,   512,   4096,   8192, 16384,
+                                                     1024, 32, 8, 16, 2048, 32768, 65536, 131072, 64};
 
 struct RecordRow
 {
@@ -81,16 +92,16 @@ const RecordRow records[29] = {
     {0, L"Final", L"Final", L"", false, false, false, false, L"", L"", L"Final", L"Red", L"Green", L"Blue", L"Alpha"},
     {1, L"Diffuse", L"Diffuse", L"-diffuse", false, true, false, false, L"Diffuse Map", L"diffuse",
      L"Diffuse + Opacity", L"Diffuse Red", L"Diffuse Green", L"Diffuse Blue", L"Opacity"},
-    {2, L"Bump", L"Bump", L"-bump", true, false, false, false, L"Bump Map", L"bump", L"Bump", L"Bump", L"Bump",
-     L"Bump", L"Bump"},
+    {2, L"Bump", L"Bump", L"-bump", true, false, false, false, L"Bump Map", L"bump", L"Bump", L"Bump", L"Bump", L"Bump",
+     L"Bump"},
     {3, L"Base Map", L"Base", L"-base", false, true, false, false, L"Base Map", L"base", L"Base Color + Opacity",
      L"Base Red", L"Base Green", L"Base Blue", L"Opacity"},
     {4, L"Mask Map", L"Mask", L"-mask", false, true, false, true, L"Mask Map", L"mask", L"Mask Map", L"Metallic",
      L"Ambient Occlusion", L"Unused (Detail Mask)", L"Smoothness"},
     {4, L"Mask Map", L"Mask", L"-mask", false, true, false, false, L"Mask Map", L"mask", L"Mask Map", L"Metallic",
      L"Unused (Ambient Occlusion)", L"Unused (Detail Mask)", L"Smoothness"},
-    {5, L"Base Color", L"Base", L"-base", false, true, false, false, L"Base Color", L"base",
-     L"Base Color + Opacity", L"Base Red", L"Base Green", L"Base Blue", L"Opacity"},
+    {5, L"Base Color", L"Base", L"-base", false, true, false, false, L"Base Color", L"base", L"Base Color + Opacity",
+     L"Base Red", L"Base Green", L"Base Blue", L"Opacity"},
     {6, L"Roughness + Metal + AmbOccl", L"RMA", L"-rma", false, false, false, true, L"RMA Map", L"rma", L"RMA Map",
      L"Roughness", L"Metallic", L"Ambient Occlusion", L"Unused"},
     {6, L"Metal + Roughness + AmbOccl", L"MRA", L"-mra", false, false, false, true, L"MRA Map", L"mra", L"MRA Map",
@@ -105,38 +116,36 @@ const RecordRow records[29] = {
      L"X axis", L"Y axis", L"Z axis", L"Unused"},
     {7, L"Normal", L"Normal", L"-normal", true, false, false, false, L"Normal Map", L"normal", L"Normals (Y-)",
      L"X axis", L"Y axis", L"Z axis", L"Unused"},
-    {8, L"Specular Strength", L"SpecStr", L"-spec", false, false, false, false, L"Spec Strength Map",
-     L"specstrength", L"Specular Strength", L"Specular Strength", L"Specular Strength", L"Specular Strength",
-     L"Unused"},
+    {8, L"Specular Strength", L"SpecStr", L"-spec", false, false, false, false, L"Spec Strength Map", L"specstrength",
+     L"Specular Strength", L"Specular Strength", L"Specular Strength", L"Specular Strength", L"Unused"},
     {9, L"Specular Exponent", L"SpecExp", L"-specexp", false, false, false, false, L"Spec Exponent Map",
      L"specexponent", L"Specular Exponent", L"Specular Exponent", L"Specular Exponent", L"Specular Exponent",
      L"Unused"},
     {10, L"Albedo", L"Albedo", L"-albedo", false, true, false, false, L"Albedo Map", L"albedo", L"Albedo + Opacity",
      L"Albedo Red", L"Albedo Green", L"Albedo Blue", L"Opacity"},
-    {10, L"Albedo + Smoothness", L"AlbedoSmooth", L"-albedosm", false, true, false, false, L"Albedo Map",
-     L"albedo", L"Albedo + Smoothness", L"Albedo Red", L"Albedo Green", L"Albedo Blue", L"Smoothness"},
-    {11, L"Roughness", L"Roughness", L"-rough", false, false, false, false, L"Roughness Map", L"rough",
-     L"Roughness", L"Roughness", L"Roughness", L"Roughness", L"Unused"},
+    {10, L"Albedo + Smoothness", L"AlbedoSmooth", L"-albedosm", false, true, false, false, L"Albedo Map", L"albedo",
+     L"Albedo + Smoothness", L"Albedo Red", L"Albedo Green", L"Albedo Blue", L"Smoothness"},
+    {11, L"Roughness", L"Roughness", L"-rough", false, false, false, false, L"Roughness Map", L"rough", L"Roughness",
+     L"Roughness", L"Roughness", L"Roughness", L"Unused"},
     {11, L"Smoothness", L"Smoothness", L"-smooth", false, false, false, false, L"Smoothness Map", L"smooth",
      L"Smoothness", L"Smoothness", L"Smoothness", L"Smoothness", L"Unused"},
-    {12, L"Metallic", L"Metallic", L"-metal", false, false, false, false, L"Metallic Map", L"metallic",
-     L"Metallic", L"Metallic", L"Metallic", L"Metallic", L"Unused"},
-    {12, L"Metallic + Smoothness", L"MetalSmooth", L"-metalsm", false, true, false, false, L"Metallic Map",
-     L"metallic", L"Metallic + Smoothness", L"Metallic", L"Metallic", L"Metallic", L"Smoothness"},
-    {12, L"Metallicity", L"Metal", L"-metal", false, false, false, false, L"Metallic Map", L"metallic",
-     L"Metallicity", L"Metallicity", L"Metallicity", L"Metallicity", L"Unused"},
-    {13, L"Ambient Occlusion", L"AO", L"-ao", true, false, false, true, L"Ambient Occlusion Map",
-     L"ambientocclusion", L"Ambient Occlusion", L"Ambient Occlusion", L"Ambient Occlusion", L"Ambient Occlusion",
-     L"Unused"},
+    {12, L"Metallic", L"Metallic", L"-metal", false, false, false, false, L"Metallic Map", L"metallic", L"Metallic",
+     L"Metallic", L"Metallic", L"Metallic", L"Unused"},
+    {12, L"Metallic + Smoothness", L"MetalSmooth", L"-metalsm", false, true, false, false, L"Metallic Map", L"metallic",
+     L"Metallic + Smoothness", L"Metallic", L"Metallic", L"Metallic", L"Smoothness"},
+    {12, L"Metallicity", L"Metal", L"-metal", false, false, false, false, L"Metallic Map", L"metallic", L"Metallicity",
+     L"Metallicity", L"Metallicity", L"Metallicity", L"Unused"},
+    {13, L"Ambient Occlusion", L"AO", L"-ao", true, false, false, true, L"Ambient Occlusion Map", L"ambientocclusion",
+     L"Ambient Occlusion", L"Ambient Occlusion", L"Ambient Occlusion", L"Ambient Occlusion", L"Unused"},
     {14, L"Reflective Occlusion", L"RO", L"-ro", true, false, false, true, L"Reflective Occlusion Map",
      L"reflectiveocclusion", L"Reflective Occlusion", L"Reflective Occlusion", L"Reflective Occlusion",
      L"Reflective Occlusion", L"Unused"},
-    {15, L"Height", L"Height", L"-height", false, false, false, false, L"Height Map", L"height", L"Height",
-     L"Height", L"Height", L"Height", L"Unused"},
-    {16, L"Occlusion", L"Occlusion", L"-occl", false, false, false, true, L"Occlusion Map", L"occlusion",
-     L"Occlusion", L"Occlusion", L"Occlusion", L"Occlusion", L"Unused"},
-    {17, L"Emission", L"Emission", L"-emis", false, false, true, false, L"Emission Map", L"emission",
-     L"Emission (HDR)", L"Emission Red (HDR)", L"Emission Green (HDR)", L"Emission Blue (HDR)", L"Unused"},
+    {15, L"Height", L"Height", L"-height", false, false, false, false, L"Height Map", L"height", L"Height", L"Height",
+     L"Height", L"Height", L"Unused"},
+    {16, L"Occlusion", L"Occlusion", L"-occl", false, false, false, true, L"Occlusion Map", L"occlusion", L"Occlusion",
+     L"Occlusion", L"Occlusion", L"Occlusion", L"Unused"},
+    {17, L"Emission", L"Emission", L"-emis", false, false, true, false, L"Emission Map", L"emission", L"Emission (HDR)",
+     L"Emission Red (HDR)", L"Emission Green (HDR)", L"Emission Blue (HDR)", L"Unused"},
 };
 
 Info make_record(int number)
@@ -427,7 +436,8 @@ ExportChannelsMask ExportRenderingInfo::list_export_channels(const RenderingSett
         for (int number : {15, 16, 23, 24, 25})
             add(number);
         break;
-    case 2: {
+    case 2:
+    {
         auto normal = [&] { add(choose(variant, {{1, 11}, {2, 12}})); };
         switch (settings.set)
         {
@@ -507,7 +517,8 @@ void ExportRenderingInfo::update_channel_info(const RenderingSettings::ChannelsS
         if (mask == 128)
             record = (variant & 1) != 0 ? 13 : 14;
         break;
-    case 2: {
+    case 2:
+    {
         const int32_t set = settings.set;
         if (set >= 2 && set <= 7 && mask == 128)
             record = choose_or_none(variant, {{1, 11}, {2, 12}});

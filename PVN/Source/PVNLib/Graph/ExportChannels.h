@@ -177,8 +177,8 @@ struct ExportRenderingInfo
                                                           int32_t set);
     static ExportChannelsMask get_default_export_channels(const RenderingSettings::ChannelsSettings& settings,
                                                           int32_t set);
-    static std::vector<int32_t> get_channel_variants(const RenderingSettings::ChannelsSettings& settings,
-                                                     int32_t set, int32_t channel);
+    static std::vector<int32_t> get_channel_variants(const RenderingSettings::ChannelsSettings& settings, int32_t set,
+                                                     int32_t channel);
     static ChannelsLayout build_channels_layout(const RenderingSettings::ChannelsSettings& settings,
                                                 ExportChannelsMask mask);
     static std::wstring describe_channels_settings(const RenderingSettings::ChannelsSettings& settings);

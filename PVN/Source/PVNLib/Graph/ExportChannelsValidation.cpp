@@ -54,8 +54,8 @@ struct GroupFlags
     int32_t flags[3];
 };
 
-constexpr GroupFlags group_flags[GROUP_COUNT] = {
-    {2, {1, 2, 0}}, {2, {4, 8, 0}}, {2, {16, 32, 0}}, {2, {64, 128, 0}}, {2, {256, 512, 0}}, {3, {1024, 2048, 4096}}};
+constexpr GroupFlags group_flags[GROUP_COUNT] = {{2, {1, 2, 0}},    {2, {4, 8, 0}},     {2, {16, 32, 0}},
+                                                 {2, {64, 128, 0}}, {2, {256, 512, 0}}, {3, {1024, 2048, 4096}}};
 
 // Required groups of each set as a bit mask over Group.
 constexpr uint32_t required_groups[8] = {
@@ -97,8 +97,8 @@ std::wstring check_group(int group, bool required, int32_t variant)
                    ? Zelk::Strings::format(L"either flag '%ls' or flag '%ls' is required", a.c_str(), b.c_str())
                    : Zelk::Strings::format(L"flags '%ls' and '%ls' are mutually exclusive", a.c_str(), b.c_str());
     const std::wstring c = flag_name(flags.flags[2]);
-    return present == 0 ? Zelk::Strings::format(L"either flag '%ls' or flag '%ls' or flag '%ls' is required",
-                                                a.c_str(), b.c_str(), c.c_str())
+    return present == 0 ? Zelk::Strings::format(L"either flag '%ls' or flag '%ls' or flag '%ls' is required", a.c_str(),
+                                                b.c_str(), c.c_str())
                         : Zelk::Strings::format(L"flags '%ls', '%ls' and '%ls' are mutually exclusive", a.c_str(),
                                                 b.c_str(), c.c_str());
 }
@@ -112,10 +112,10 @@ const SetRow& checked_set(const Settings& settings, int32_t set)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Unknown export channels set '%i'.", set));
     const SetRow& row = set_rows[static_cast<std::size_t>(set)];
     if (row.type != settings.type)
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Channels set '%ls' is not allowed for channels type '%ls'.",
-            ExportRenderingInfo::get_channels_set_name(set).c_str(),
-            ExportRenderingInfo::get_channels_type_name(settings.type).c_str()));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Channels set '%ls' is not allowed for channels type '%ls'.",
+                                  ExportRenderingInfo::get_channels_set_name(set).c_str(),
+                                  ExportRenderingInfo::get_channels_type_name(settings.type).c_str()));
     return row;
 }
 
@@ -259,10 +259,9 @@ std::vector<int32_t> ExportRenderingInfo::get_channel_variants(const RenderingSe
 
 std::wstring ExportRenderingInfo::describe_channels_settings(const RenderingSettings::ChannelsSettings& settings)
 {
-    return Zelk::Strings::format(L"'%ls' channels type with '%ls' channels set (variant '%ls')",
-                                 get_channels_type_name(settings.type).c_str(),
-                                 get_channels_set_name(settings.set).c_str(),
-                                 get_channels_variants_names(settings.variant).c_str());
+    return Zelk::Strings::format(
+        L"'%ls' channels type with '%ls' channels set (variant '%ls')", get_channels_type_name(settings.type).c_str(),
+        get_channels_set_name(settings.set).c_str(), get_channels_variants_names(settings.variant).c_str());
 }
 
 ExportRenderingInfo::ChannelsLayout ExportRenderingInfo::build_channels_layout(
@@ -292,10 +291,14 @@ ExportRenderingInfo::ChannelsLayout ExportRenderingInfo::build_channels_layout(
     }
     else if (settings.type == 1)
     {
-        const std::pair<int32_t, int32_t> order[] = {{EC_DIFFUSE, 1},           {EC_BUMP, 2},
-                                                     {EC_NORMAL, 3},            {EC_SPECULAR_STRENGTH, 4},
-                                                     {EC_SPECULAR_EXPONENT, 5}, {EC_METALLIC, 6},
-                                                     {EC_AMBIENT_OCCLUSION, 7}, {EC_REFLECTIVE_OCCLUSION, 8},
+        const std::pair<int32_t, int32_t> order[] = {{EC_DIFFUSE, 1},
+                                                     {EC_BUMP, 2},
+                                                     {EC_NORMAL, 3},
+                                                     {EC_SPECULAR_STRENGTH, 4},
+                                                     {EC_SPECULAR_EXPONENT, 5},
+                                                     {EC_METALLIC, 6},
+                                                     {EC_AMBIENT_OCCLUSION, 7},
+                                                     {EC_REFLECTIVE_OCCLUSION, 8},
                                                      {EC_FINAL, 0}};
         for (const auto& [channel, kernel] : order)
             if (requested(channel))
@@ -318,9 +321,8 @@ ExportRenderingInfo::ChannelsLayout ExportRenderingInfo::build_channels_layout(
                 add(rgba_of(EC_BASE_MAP, 9));
             if (requested(EC_MASK_MAP))
                 add(Composition{EC_MASK_MAP,
-                                {rgba_component(13, 1),
-                                 (variant & 64) != 0 ? rgba_component(15, 1) : constant_one, constant_zero,
-                                 rgba_component(12, 1, true)}});
+                                {rgba_component(13, 1), (variant & 64) != 0 ? rgba_component(15, 1) : constant_one,
+                                 constant_zero, rgba_component(12, 1, true)}});
         }
         if (set == 7)
         {
@@ -334,8 +336,8 @@ ExportRenderingInfo::ChannelsLayout ExportRenderingInfo::build_channels_layout(
                 else if ((variant & 2048) != 0)
                     order[0] = 13, order[1] = 12, order[2] = 15;
                 add(Composition{EC_PACKED,
-                                {rgba_component(order[0], 1), rgba_component(order[1], 1),
-                                 rgba_component(order[2], 1), constant_one}});
+                                {rgba_component(order[0], 1), rgba_component(order[1], 1), rgba_component(order[2], 1),
+                                 constant_one}});
             }
         }
         // The entries every set shares, when the set lists them.

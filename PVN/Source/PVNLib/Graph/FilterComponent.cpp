@@ -52,8 +52,7 @@ StoreItemHolder::~StoreItemHolder()
 // ---------------------------------------------------------------------------------------------
 // FilterComponent
 
-FilterComponent::FilterComponent(ComponentManager* manager)
-    : FilterItem(manager)
+FilterComponent::FilterComponent(ComponentManager* manager) : FilterItem(manager)
 {
 }
 
@@ -165,8 +164,8 @@ bool FilterComponent::supports_default_values() const
 
 GroupInfo& FilterComponent::get_group_info()
 {
-    throw Zelk::LogicError(format(L"Group info getting is not implemented for the component %ls.",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::LogicError(
+        format(L"Group info getting is not implemented for the component %ls.", Zelk::describe_object(this).c_str()));
 }
 
 void FilterComponent::set_group_name(const std::wstring& group_name)
@@ -265,8 +264,7 @@ void FilterComponent::create_defaults_schema(Schema& item)
 // ---------------------------------------------------------------------------------------------
 // NonRenderableComponent
 
-NonRenderableComponent::NonRenderableComponent(ComponentManager* manager)
-    : FilterComponent(manager)
+NonRenderableComponent::NonRenderableComponent(ComponentManager* manager) : FilterComponent(manager)
 {
 }
 
@@ -321,10 +319,9 @@ void RenderableComponent::release()
         while (!m_slaves.empty())
         {
             if (++passes > limit)
-                throw Zelk::RuntimeError(
-                    format(L"Slave pointers container for component %ls ('%ls') has exceeded its iteraton limit of %llu.",
-                           get_name().c_str(), Zelk::describe_object(this).c_str(),
-                           static_cast<unsigned long long>(limit)));
+                throw Zelk::RuntimeError(format(
+                    L"Slave pointers container for component %ls ('%ls') has exceeded its iteraton limit of %llu.",
+                    get_name().c_str(), Zelk::describe_object(this).c_str(), static_cast<unsigned long long>(limit)));
             remove_slave(*m_slaves.begin());
         }
     });
@@ -464,14 +461,14 @@ bool RenderableComponent::supports_default_values() const
 
 RenderableComponent* RenderableComponent::get_samplable_source()
 {
-    throw Zelk::StateError(format(L"Samplable source getting is not supported by the component %ls",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::StateError(
+        format(L"Samplable source getting is not supported by the component %ls", Zelk::describe_object(this).c_str()));
 }
 
 const RenderableComponent* RenderableComponent::get_samplable_source() const
 {
-    throw Zelk::StateError(format(L"Samplable source getting is not supported by the component %ls",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::StateError(
+        format(L"Samplable source getting is not supported by the component %ls", Zelk::describe_object(this).c_str()));
 }
 
 void RenderableComponent::register_outgoing_connection(ConnectionPoint* point, bool add)
@@ -551,8 +548,8 @@ void RenderableComponent::propagate_change(ConnectionPoint* point)
 
 void RenderableComponent::set_custom_class(const CustomClassDefinition& definition)
 {
-    throw Zelk::LogicError(format(L"Custom class setting is not implemented for the component %ls.",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::LogicError(
+        format(L"Custom class setting is not implemented for the component %ls.", Zelk::describe_object(this).c_str()));
 }
 
 Perks RenderableComponent::get_own_perks() const
@@ -673,7 +670,7 @@ uint64_t samplable_sources(const RenderableComponent& component,
         {
             const uint64_t more = samplable_sources(*source, known);
             count = more > std::numeric_limits<uint64_t>::max() - count ? std::numeric_limits<uint64_t>::max()
-                                                                         : count + more;
+                                                                        : count + more;
         }
     }
     known.emplace(&component, count);

@@ -164,9 +164,7 @@ public:
     bool supports_default_values() const override { return false; }
 };
 
-class RenderableComponent : public FilterComponent,
-                            public IPropertyNotifier,
-                            public virtual Zelk::Features::NonCopyable
+class RenderableComponent : public FilterComponent, public IPropertyNotifier, public virtual Zelk::Features::NonCopyable
 {
 public:
     using OutgoingConnections = std::set<ConnectionPoint*>;

@@ -21,8 +21,7 @@ void declare_required_flag(std::int32_t flags, Serialization::Schema& item);
 // Adds to a "Components" declaration the component item of the custom class
 // that a "CustomClasses" child item defines. The XML reader calls it for the
 // top-level and the group components of a filter it reads.
-void add_custom_class_component_schema(Serialization::Schema& components,
-                                       const Serialization::DataItem& definition);
+void add_custom_class_component_schema(Serialization::Schema& components, const Serialization::DataItem& definition);
 
 // Adds the "Locks" item of a filter (settings, lighting and control locks) to a schema node.
 void create_locks_schema(Serialization::Schema& node);

@@ -11,8 +11,7 @@ using Zelk::Strings::format;
 namespace PVNLib
 {
 
-FilterItem::FilterItem(ComponentManager* manager)
-    : m_manager(manager)
+FilterItem::FilterItem(ComponentManager* manager) : m_manager(manager)
 {
 }
 
@@ -34,8 +33,8 @@ bool FilterItem::is_valid_item_name(const std::wstring& name)
         return false;
     for (wchar_t c : name)
     {
-        const bool valid = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                           c == L'_' || c == L' ';
+        const bool valid =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L' ';
         if (!valid)
             return false;
     }
@@ -79,14 +78,14 @@ bool FilterItem::accepts_property(const Property& property) const
 
 const ScriptSettings& FilterItem::get_script_settings() const
 {
-    throw Zelk::RuntimeError(format(L"Script settings is not supported by component '%ls'.",
-                                    Zelk::describe_object(this).c_str()));
+    throw Zelk::RuntimeError(
+        format(L"Script settings is not supported by component '%ls'.", Zelk::describe_object(this).c_str()));
 }
 
 void FilterItem::set_script_settings(const ScriptSettings& settings)
 {
-    throw Zelk::RuntimeError(format(L"Script settings is not supported by component '%ls'.",
-                                    Zelk::describe_object(this).c_str()));
+    throw Zelk::RuntimeError(
+        format(L"Script settings is not supported by component '%ls'.", Zelk::describe_object(this).c_str()));
 }
 
 bool FilterItem::has_property(const std::wstring& name, uint32_t interface_id) const

@@ -50,8 +50,8 @@ struct InputWarning
 };
 
 constexpr InputWarning INPUT_WARNINGS[] = {
-    {L"ParticleAdapterWarning", 13},      {L"CroppedBomberParticleWarning", 14}, {L"ClampWarning", 15},
-    {L"DirectSlaveConnectWarning", 16},   {L"MissingRequiredSlaveWarning", 17},  {L"MetadataSuppressorsWarning", 18},
+    {L"ParticleAdapterWarning", 13},    {L"CroppedBomberParticleWarning", 14}, {L"ClampWarning", 15},
+    {L"DirectSlaveConnectWarning", 16}, {L"MissingRequiredSlaveWarning", 17},  {L"MetadataSuppressorsWarning", 18},
     {L"SlaveInAccumulatedWarning", 19},
 };
 
@@ -389,8 +389,7 @@ std::optional<ConnectionPointDescriptor> ComponentManager::create_control_input_
 // ---------------------------------------------------------------------------------------------
 // Related components and counterparts
 
-void ComponentManager::get_related_components(const std::wstring& name, uint32_t scope,
-                                              ComponentSet& components) const
+void ComponentManager::get_related_components(const std::wstring& name, uint32_t scope, ComponentSet& components) const
 {
     components.clear();
     FilterComponent* component = get_component(name);
@@ -443,7 +442,8 @@ void ComponentManager::get_counterparts(const std::wstring& name, const std::vec
     if (groups.front().empty())
     {
         if (groups.size() != 1)
-            throw Zelk::ArgumentError(L"If the list of groups contains the empty group, it cannot contain anything else");
+            throw Zelk::ArgumentError(
+                L"If the list of groups contains the empty group, it cannot contain anything else");
         components.insert(component);
         return;
     }
@@ -472,7 +472,8 @@ void ComponentManager::get_counterpart_name_pairs(const std::wstring& first, con
     if (groups.front().empty())
     {
         if (groups.size() != 1)
-            throw Zelk::ArgumentError(L"If the list of groups contains the empty group, it cannot contain anything else");
+            throw Zelk::ArgumentError(
+                L"If the list of groups contains the empty group, it cannot contain anything else");
         pairs.emplace(first, second);
         return;
     }
@@ -549,9 +550,9 @@ std::wstring ComponentManager::find_group_root_source(const std::wstring& group_
         return std::wstring();
     const int32_t result = input->check_connection(best);
     if (result != 0)
-        throw Zelk::RuntimeError(format(L"Unable to connect component %ls (connection result %i) to the root component in component manager %p.",
-                                        Zelk::describe_object(best).c_str(), static_cast<int>(result),
-                                        static_cast<const void*>(this)));
+        throw Zelk::RuntimeError(format(
+            L"Unable to connect component %ls (connection result %i) to the root component in component manager %p.",
+            Zelk::describe_object(best).c_str(), static_cast<int>(result), static_cast<const void*>(this)));
     return best->get_name();
 }
 
@@ -574,8 +575,8 @@ Zelk::LocalizedString ComponentManager::make_unique_group_caption(const Zelk::Lo
         result.set_value(candidate, language);
         return result;
     }
-    throw Zelk::StateError(format(L"Iteration limit exceeded while trying to generate new component caption for item '%ls'.",
-                                  text.c_str()));
+    throw Zelk::StateError(format(
+        L"Iteration limit exceeded while trying to generate new component caption for item '%ls'.", text.c_str()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,9 +28,9 @@ void raise_cycle()
 
 void raise_missing_vertex(const SamplableComponent* component)
 {
-    throw Zelk::RuntimeError(Zelk::Strings::format(L"Data for the component %p('%ls') is missing in the graph representation.",
-                                                   static_cast<const void*>(component),
-                                                   Zelk::describe_object(component).c_str()));
+    throw Zelk::RuntimeError(
+        Zelk::Strings::format(L"Data for the component %p('%ls') is missing in the graph representation.",
+                              static_cast<const void*>(component), Zelk::describe_object(component).c_str()));
 }
 
 SamplableComponent* get_point_owner(ConnectionPoint* point)

@@ -63,8 +63,9 @@ void GroupComponent<Base, Root>::dispose()
 template <class Base, class Root>
 std::wstring GroupComponent<Base, Root>::get_display_name() const
 {
-    return make_group_display_name(this->get_class_info(),
-                                   this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name());
+    return make_group_display_name(
+        this->get_class_info(),
+        this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name());
 }
 
 template <class Base, class Root>
@@ -79,9 +80,9 @@ template <class Base, class Root>
 Property GroupComponent<Base, Root>::get_property(const std::wstring& name, uint32_t interface_id) const
 {
     if (name == L"Name")
-        return make_group_name_property(const_cast<GroupComponent&>(*this),
-                                        this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name(),
-                                        interface_id);
+        return make_group_name_property(
+            const_cast<GroupComponent&>(*this),
+            this->get_dispatcher().get_custom_class(this->get_custom_class_name()).get_display_name(), interface_id);
     return Base::get_property(name, interface_id);
 }
 
@@ -141,8 +142,7 @@ void GroupComponent<Base, Root>::collect_samplable_components(std::vector<Sampla
 }
 
 template <class Base, class Root>
-void GroupComponent<Base, Root>::initialize(Renderer& renderer,
-                                            const SamplableComponent::SampleFlowValues& flow_values)
+void GroupComponent<Base, Root>::initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values)
 {
     Base::initialize(renderer, flow_values);
     if (!this->is_changed())

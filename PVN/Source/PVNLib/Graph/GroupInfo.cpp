@@ -38,8 +38,7 @@ void ComponentGroupNames::remove_component_name(const std::wstring& component_na
 {
     auto it = m_ids_by_component.find(component_name);
     if (it == m_ids_by_component.end())
-        throw Zelk::StateError(
-            format(L"Component group names missing component name '%ls'.", component_name.c_str()));
+        throw Zelk::StateError(format(L"Component group names missing component name '%ls'.", component_name.c_str()));
     auto reverse = m_components_by_id.find(it->second);
     if (reverse == m_components_by_id.end())
         throw Zelk::StateError(format(L"Component group names missing group id '%ls'.", it->second.c_str()));
@@ -54,8 +53,7 @@ void ComponentGroupNames::remove_group_id(const std::wstring& group_id)
         throw Zelk::StateError(format(L"Component group names missing group id '%ls'.", group_id.c_str()));
     auto reverse = m_ids_by_component.find(it->second);
     if (reverse == m_ids_by_component.end())
-        throw Zelk::StateError(
-            format(L"Component group names missing component name '%ls'.", it->second.c_str()));
+        throw Zelk::StateError(format(L"Component group names missing component name '%ls'.", it->second.c_str()));
     m_ids_by_component.erase(reverse);
     m_components_by_id.erase(it);
 }
@@ -74,8 +72,7 @@ const std::wstring& ComponentGroupNames::get_group_id(const std::wstring& compon
 {
     auto it = m_ids_by_component.find(component_name);
     if (it == m_ids_by_component.end())
-        throw Zelk::StateError(
-            format(L"Component group names missing component name '%ls'.", component_name.c_str()));
+        throw Zelk::StateError(format(L"Component group names missing component name '%ls'.", component_name.c_str()));
     return it->second;
 }
 
@@ -202,8 +199,8 @@ ConnectionPoint& GroupInfo::get_control_connection_point(const std::wstring& com
     const std::wstring& group_id = m_names.get_group_id(component_name);
     ConnectionPoint* point = m_group_component->get_interface().find_connection_point(group_id);
     if (point == nullptr)
-        throw Zelk::ArgumentError(format(L"Unable to find a connection point associated with the control component '%ls'",
-                                         component_name.c_str()));
+        throw Zelk::ArgumentError(format(
+            L"Unable to find a connection point associated with the control component '%ls'", component_name.c_str()));
     return *point;
 }
 
@@ -245,8 +242,7 @@ void GroupInfo::store(DataItem& group_names_item) const
     }
 }
 
-GroupDescriptor::GroupDescriptor(const DataItem& group_item)
-    : m_item(std::make_unique<DataItem>(group_item))
+GroupDescriptor::GroupDescriptor(const DataItem& group_item) : m_item(std::make_unique<DataItem>(group_item))
 {
 }
 

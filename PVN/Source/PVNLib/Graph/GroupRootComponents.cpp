@@ -57,8 +57,8 @@ void MapGroupRootComponent::propagate_change(ConnectionPoint* point)
     Zelk::checked_cast<MapGroup>(group)->notify_changed(nullptr);
 }
 
-void MapGroupRootComponent::compute_sample(SampleRecord& record, SamplingContext& context,
-                                           const MetadataStack* states, uint64_t caller_key)
+void MapGroupRootComponent::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                           uint64_t caller_key)
 {
     m_source->sample_hdr_cached(record, context, states, caller_key);
 }
@@ -131,8 +131,8 @@ void CurveGroupRootComponent::initialize(Renderer& renderer, const SampleFlowVal
 
 const ClassInfo& CurveGroupRootComponent::get_class_info_static()
 {
-    static const ClassInfo info(L"CurveGroupResult", L"Curve Group Result", L"ServiceComponents",
-                                PLACEMENT_NOT_LISTED, false, CLASS_TYPE_CURVE, CLASS_DOMAIN_NORMAL, 2, 0, 0, false);
+    static const ClassInfo info(L"CurveGroupResult", L"Curve Group Result", L"ServiceComponents", PLACEMENT_NOT_LISTED,
+                                false, CLASS_TYPE_CURVE, CLASS_DOMAIN_NORMAL, 2, 0, 0, false);
     return info;
 }
 
@@ -162,8 +162,7 @@ std::wstring make_group_display_name(const ClassInfo& info, const Zelk::Localize
     return info.get_display_name() + Zelk::Strings::format(L" '%ls'", text.c_str());
 }
 
-Property make_group_name_property(IPropertyNotifier& notifier, const Zelk::LocalizedString& name,
-                                  uint32_t interface_id)
+Property make_group_name_property(IPropertyNotifier& notifier, const Zelk::LocalizedString& name, uint32_t interface_id)
 {
     Property property(notifier, L"Name", L"Name", PROPERTY_LOCALIZED_STRING, 1,
                       get_property_interface_id(interface_id, PROPERTY_INTERFACE_ORDINARY), false);

@@ -37,8 +37,8 @@ void ImageSizeComponent::initialize(Renderer& renderer, const SampleFlowValues& 
     if (!is_changed())
         return;
     const RenderingSettings& settings = renderer.get_settings();
-    const double x = static_cast<double>(m_height ? settings.output_height : settings.output_width) *
-                     settings.sampling_rate;
+    const double x =
+        static_cast<double>(m_height ? settings.output_height : settings.output_width) * settings.sampling_rate;
     for (int c = 0; c < 3; ++c)
         m_output_color[c] = m_base_color[c] * x;
     m_output_color[3] = m_base_color[3];
@@ -75,8 +75,7 @@ ImageWidth::~ImageWidth()
 
 const ClassInfo& ImageWidth::get_class_info_static()
 {
-    static const ClassInfo info(L"ImageWidth", L"Image Width", L"Slaves", PLACEMENT_OTHERS, false,
-                                CLASS_TYPE_MAP);
+    static const ClassInfo info(L"ImageWidth", L"Image Width", L"Slaves", PLACEMENT_OTHERS, false, CLASS_TYPE_MAP);
     return info;
 }
 
@@ -92,8 +91,7 @@ ImageHeight::~ImageHeight()
 
 const ClassInfo& ImageHeight::get_class_info_static()
 {
-    static const ClassInfo info(L"ImageHeight", L"Image Height", L"Slaves", PLACEMENT_OTHERS, false,
-                                CLASS_TYPE_MAP);
+    static const ClassInfo info(L"ImageHeight", L"Image Height", L"Slaves", PLACEMENT_OTHERS, false, CLASS_TYPE_MAP);
     return info;
 }
 

@@ -88,8 +88,7 @@ void OcclusionSettings::validate() const
     if (m_direct_samples > 5)
         throw Zelk::ArgumentError(format(L"Invalid direct samples number %d.", static_cast<int>(m_direct_samples)));
     if (m_ro_quality < 1 || m_ro_quality > 10)
-        throw Zelk::ArgumentError(
-            format(L"Invalid reflective occlusion quality %d.", static_cast<int>(m_ro_quality)));
+        throw Zelk::ArgumentError(format(L"Invalid reflective occlusion quality %d.", static_cast<int>(m_ro_quality)));
 }
 
 bool OcclusionSettings::operator==(const OcclusionSettings& other) const

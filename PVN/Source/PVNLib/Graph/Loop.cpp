@@ -114,8 +114,7 @@ bool is_slave_class(const std::wstring& class_name)
 
 Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
     : Map(manager, params, get_class_interface_description()),
-      m_accumulator_point(get_interface().get_connection_point(L"Accumulator")),
-      m_pass_key(get_shared_value_key(1))
+      m_accumulator_point(get_interface().get_connection_point(L"Accumulator")), m_pass_key(get_shared_value_key(1))
 {
     try
     {
@@ -123,10 +122,10 @@ Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
         m_accumulator_point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
             for (const LoopWarning& warning : LOOP_WARNINGS)
                 if ((this->*warning.condition)())
-                    append_property(args.properties,
-                                    make_loop_warning(warning.name, warning.title, warning.list_text,
-                                                      get_property_interface_id(args.interface_mask,
-                                                                                PROPERTY_INTERFACE_ORDINARY)));
+                    append_property(
+                        args.properties,
+                        make_loop_warning(warning.name, warning.title, warning.list_text,
+                                          get_property_interface_id(args.interface_mask, PROPERTY_INTERFACE_ORDINARY)));
         });
         m_accumulator_point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
             for (const LoopWarning& warning : LOOP_WARNINGS)

@@ -26,13 +26,13 @@ namespace
 
 ClassInfo make_slave_class_info(const wchar_t* class_name, const wchar_t* display_name)
 {
-    return ClassInfo(class_name, display_name, L"Slaves", 3, false, CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0,
-                     true);
+    return ClassInfo(class_name, display_name, L"Slaves", 3, false, CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 1, 0, 0, true);
 }
 
 void add_color_input(ComponentInterfaceDescription& description, const wchar_t* name)
 {
-    description.add_descriptor(ConnectionPointDescriptor(name, name, CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR, 0, 0));
+    description.add_descriptor(
+        ConnectionPointDescriptor(name, name, CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR, 0, 0));
 }
 
 void add_grey_input(ComponentInterfaceDescription& description, const wchar_t* name)
@@ -50,23 +50,23 @@ void add_grey_input(ComponentInterfaceDescription& description, const wchar_t* n
 
 // The class information and the schemas of a slave class: the slave items and the inputs of its interface
 // description; slaves have no preset schema.
-#define PVNLIB_DEFINE_SLAVE_CLASS(Class, class_name, display_name)                                          \
-    const ClassInfo& Class::get_class_info_static()                                                         \
-    {                                                                                                       \
-        static const ClassInfo info = make_slave_class_info(class_name, display_name);                     \
-        return info;                                                                                        \
-    }                                                                                                       \
-    void Class::create_component_schema(Schema& item)                                                       \
-    {                                                                                                       \
-        add_slave_schema(item, get_class_interface_description());                                          \
-    }                                                                                                       \
-    void Class::create_defaults_schema(Schema& item)                                                        \
-    {                                                                                                       \
-        get_class_interface_description().create_schema(item);                                              \
-    }                                                                                                       \
-    void Class::create_preset_schema(Schema&)                                                               \
-    {                                                                                                       \
-        refuse_preset_schema();                                                                             \
+#define PVNLIB_DEFINE_SLAVE_CLASS(Class, class_name, display_name)                     \
+    const ClassInfo& Class::get_class_info_static()                                    \
+    {                                                                                  \
+        static const ClassInfo info = make_slave_class_info(class_name, display_name); \
+        return info;                                                                   \
+    }                                                                                  \
+    void Class::create_component_schema(Schema& item)                                  \
+    {                                                                                  \
+        add_slave_schema(item, get_class_interface_description());                     \
+    }                                                                                  \
+    void Class::create_defaults_schema(Schema& item)                                   \
+    {                                                                                  \
+        get_class_interface_description().create_schema(item);                         \
+    }                                                                                  \
+    void Class::create_preset_schema(Schema&)                                          \
+    {                                                                                  \
+        refuse_preset_schema();                                                        \
     }
 
 // ---- Slave base ----
@@ -108,8 +108,8 @@ Property LoopSlave::get_property(const std::wstring& name, uint32_t interface_id
         return Map::get_property(name, interface_id);
     if (m_loop == nullptr)
         raise_missing_loop();
-    Property property(const_cast<LoopSlave&>(*this), L"IterationPreview", L"Iteration (Preview)", PROPERTY_UNSIGNED,
-                      5, interface_id, false);
+    Property property(const_cast<LoopSlave&>(*this), L"IterationPreview", L"Iteration (Preview)", PROPERTY_UNSIGNED, 5,
+                      interface_id, false);
     const uint32_t iterations = limit_preview();
     property.set_unsigned_range(1, iterations);
     property.set_unsigned(m_iteration_preview);
@@ -145,8 +145,10 @@ void LoopSlave::fetch(FetchItemHolder& holder)
 void LoopSlave::store(StoreItemHolder& holder) const
 {
     Map::store(holder);
-    holder.get_item().add_unique_item(L"IterationPreview").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(
-        m_iteration_preview);
+    holder.get_item()
+        .add_unique_item(L"IterationPreview")
+        .add_parameter(TYPE_UNSIGNED, L"value")
+        .set_unsigned(m_iteration_preview);
 }
 
 void LoopSlave::add_slave_schema(Schema& item, const ComponentInterfaceDescription& description)
@@ -263,12 +265,12 @@ LoopAccumulated::LoopAccumulated(ComponentManager* manager, const ComponentCreat
     m_initial.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 0.0});
     m_initial.point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
         if (is_fed_by_sibling_slave())
-            append_property(args.properties, make_loop_warning(L"SlaveInAccumulatedWarning",
-                                                               L"Slave in Initial Input Warning",
-                                                               L"Slave components of a Loop cannot be connected to a "
-                                                               L"subtree of the Initial input of the Accumulated slave "
-                                                               L"component belonging to the same Loop.",
-                                                               get_property_interface_id(args.interface_mask, 1)));
+            append_property(args.properties,
+                            make_loop_warning(L"SlaveInAccumulatedWarning", L"Slave in Initial Input Warning",
+                                              L"Slave components of a Loop cannot be connected to a "
+                                              L"subtree of the Initial input of the Accumulated slave "
+                                              L"component belonging to the same Loop.",
+                                              get_property_interface_id(args.interface_mask, 1)));
     });
     m_initial.point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
         if (args.name == L"SlaveInAccumulatedWarning" && is_fed_by_sibling_slave())
@@ -595,11 +597,10 @@ ComponentInterfaceDescription LoopRandomizer::get_class_interface_description()
 
 namespace
 {
-const bool registered = ComponentRegistrar<Loop>::register_class() &&
-                        ComponentRegistrar<LoopAccumulated>::register_class() &&
-                        ComponentRegistrar<LoopPosition>::register_class() &&
-                        ComponentRegistrar<LoopIteration>::register_class() &&
-                        ComponentRegistrar<LoopRandomizer>::register_class();
+const bool registered =
+    ComponentRegistrar<Loop>::register_class() && ComponentRegistrar<LoopAccumulated>::register_class() &&
+    ComponentRegistrar<LoopPosition>::register_class() && ComponentRegistrar<LoopIteration>::register_class() &&
+    ComponentRegistrar<LoopRandomizer>::register_class();
 }
 
 } // namespace PVNLib

@@ -130,8 +130,8 @@ protected:
     Input m_second;
 
 private:
-    void produce_pass(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                      uint64_t caller_key, uint32_t pass);
+    void produce_pass(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key,
+                      uint32_t pass);
 };
 
 class LoopPosition : public LoopValueSlave, public virtual Zelk::Features::NonCopyable

@@ -81,8 +81,7 @@ void Map::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 }
 
 void Map::initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
-                                     const wchar_t* check_message, const char* source_name,
-                                     std::source_location where)
+                                      const wchar_t* check_message, const char* source_name, std::source_location where)
 {
     notify_changed(nullptr);
     mark_changed();
@@ -369,8 +368,7 @@ void Map::sample_row(std::span<RowColor> buffer, uint64_t caller_key, int32_t co
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), false));
 }
 
-void Map::sample_row_flipped(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                             double step)
+void Map::sample_row_flipped(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row, double step)
 {
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), true));
 }
@@ -387,14 +385,14 @@ void Map::sample_row_float(std::span<RowColorFloat> buffer, uint64_t caller_key,
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), false));
 }
 
-void Map::sample_row_flipped_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column,
-                                   int32_t row, double step)
+void Map::sample_row_flipped_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column, int32_t row,
+                                   double step)
 {
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), true));
 }
 
-void Map::sample_row_rotated_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column,
-                                   int32_t row, double a, double b)
+void Map::sample_row_rotated_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column, int32_t row,
+                                   double a, double b)
 {
     sample_run(buffer, caller_key, rotated_run(column, row, a, b, get_sampling_scale()));
 }
@@ -410,14 +408,13 @@ void Map::sample_row_flipped_grey(std::span<double> buffer, uint64_t caller_key,
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), true));
 }
 
-void Map::sample_row_rotated_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                                  double a, double b)
+void Map::sample_row_rotated_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row, double a,
+                                  double b)
 {
     sample_run(buffer, caller_key, rotated_run(column, row, a, b, get_sampling_scale()));
 }
 
-void Map::sample_row_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                                double step)
+void Map::sample_row_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row, double step)
 {
     sample_run(buffer, caller_key, upright_run(column, row, step, get_sampling_scale(), false));
 }

@@ -235,8 +235,7 @@ public:
     // entry holds another point or other dependency states; the entry's checksum is merged into the
     // record's. sample_cached hands out the stored (clamped when the map clamps) colour,
     // sample_hdr_cached the unclamped one.
-    void sample_cached(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                       uint64_t caller_key)
+    void sample_cached(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key)
     {
         const CacheEntry& entry = read_entry(record, context, states, caller_key);
         copy_out(record, entry.stored, entry.checksum);
@@ -313,23 +312,21 @@ public:
     // Row samplers: the run starts at the pixel (column, row) and covers the buffer. Upright and flipped
     // rows step by step / sampling scale; rotated rows by the direction (a, b) / sampling scale.
     void sample_row(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row, double step);
-    void sample_row_flipped(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                            double step);
+    void sample_row_flipped(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row, double step);
     void sample_row_rotated(std::span<RowColor> buffer, uint64_t caller_key, int32_t column, int32_t row, double a,
                             double b);
     void sample_row_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column, int32_t row,
                           double step);
-    void sample_row_flipped_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column,
-                                  int32_t row, double step);
-    void sample_row_rotated_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column,
-                                  int32_t row, double a, double b);
+    void sample_row_flipped_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column, int32_t row,
+                                  double step);
+    void sample_row_rotated_float(std::span<RowColorFloat> buffer, uint64_t caller_key, int32_t column, int32_t row,
+                                  double a, double b);
     void sample_row_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row, double step);
     void sample_row_flipped_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row,
                                  double step);
-    void sample_row_rotated_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                                 double a, double b);
-    void sample_row_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row,
-                               double step);
+    void sample_row_rotated_grey(std::span<double> buffer, uint64_t caller_key, int32_t column, int32_t row, double a,
+                                 double b);
+    void sample_row_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row, double step);
     void sample_row_flipped_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row,
                                        double step);
     void sample_row_rotated_grey_float(std::span<float> buffer, uint64_t caller_key, int32_t column, int32_t row,

@@ -339,8 +339,7 @@ Perks MapControlImageSource::get_own_perks() const
     return perks;
 }
 
-ColorMapControlImageSource::ColorMapControlImageSource(ComponentManager* manager,
-                                                       const ComponentCreateParams& params)
+ColorMapControlImageSource::ColorMapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params)
     : MapControlImageSource(manager, params)
 {
     m_value.set_color(0.0, 0.0, 0.0, 0.0);
@@ -373,8 +372,7 @@ void ColorMapControlImageSource::initialize(Renderer& renderer, const SampleFlow
     m_prepared_color = color;
 }
 
-void ColorMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*,
-                                                uint64_t)
+void ColorMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
 {
     if (!m_value.get_settings().is_image_loaded())
     {
@@ -562,8 +560,8 @@ const MapBound& MapControlSampleSource::get_bound() const
     return m_input != nullptr ? m_input->get_bound() : Map::get_bound();
 }
 
-void MapControlSampleSource::sample_input(SampleRecord& record, SamplingContext& context,
-                                          const MetadataStack* states, uint64_t caller_key) const
+void MapControlSampleSource::sample_input(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                          uint64_t caller_key) const
 {
     if (m_hdr)
         m_input->sample_hdr_cached(record, context, states, caller_key);
@@ -571,8 +569,7 @@ void MapControlSampleSource::sample_input(SampleRecord& record, SamplingContext&
         m_input->sample_cached(record, context, states, caller_key);
 }
 
-ColorMapControlSampleSource::ColorMapControlSampleSource(ComponentManager* manager,
-                                                         const ComponentCreateParams& params)
+ColorMapControlSampleSource::ColorMapControlSampleSource(ComponentManager* manager, const ComponentCreateParams& params)
     : MapControlSampleSource(manager, params)
 {
 }

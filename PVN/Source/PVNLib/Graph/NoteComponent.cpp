@@ -55,8 +55,7 @@ std::wstring line_breaks_to_marks(const std::wstring& text)
 
 } // namespace
 
-NoteComponent::NoteComponent(ComponentManager* manager)
-    : NonRenderableComponent(manager), m_text(L"Note Text")
+NoteComponent::NoteComponent(ComponentManager* manager) : NonRenderableComponent(manager), m_text(L"Note Text")
 {
 }
 

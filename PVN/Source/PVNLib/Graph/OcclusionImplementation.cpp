@@ -214,11 +214,11 @@ bool OcclusionImplementation::fill_maximum(MaskBlock& block, void* data, void* /
         for (int32_t x = rect.left; x < rect.right; ++x)
         {
             const uint32_t below = fill.level - 1;
-            row[static_cast<std::size_t>(x - rect.left)] = std::max(
-                std::max(occlusion.level_value(below, 2 * x, 2 * y, context),
-                         occlusion.level_value(below, 2 * x + 1, 2 * y, context)),
-                std::max(occlusion.level_value(below, 2 * x, 2 * y + 1, context),
-                         occlusion.level_value(below, 2 * x + 1, 2 * y + 1, context)));
+            row[static_cast<std::size_t>(x - rect.left)] =
+                std::max(std::max(occlusion.level_value(below, 2 * x, 2 * y, context),
+                                  occlusion.level_value(below, 2 * x + 1, 2 * y, context)),
+                         std::max(occlusion.level_value(below, 2 * x, 2 * y + 1, context),
+                                  occlusion.level_value(below, 2 * x + 1, 2 * y + 1, context)));
         }
         block.load_row(row.data(), Zelk::Graphics::PixelFormat::GREY_F64, y - rect.top, 1.0);
     }
@@ -337,10 +337,9 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
         m_fov_constant = true;
     }
     if (!(m_reflection_fov >= 0.0 && m_reflection_fov <= HALF_PI))
-        Zelk::Helpers::raise_check_failed_here("m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
-                                               Zelk::Strings::format(L"Invalid reflection fov angle = %g",
-                                                                     m_reflection_fov),
-                                               "initialize");
+        Zelk::Helpers::raise_check_failed_here(
+            "m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
+            Zelk::Strings::format(L"Invalid reflection fov angle = %g", m_reflection_fov), "initialize");
     // The tables are built when a point first needs them: a render whose surface needs no tracing (no
     // occlusion asked for, or a flat height field) never builds them, and they are kept while their settings
     // stay the same.
@@ -377,8 +376,9 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
         {
             const BitmapCache::Size level_cell{std::max(cell.width >> level, 1), std::max(cell.height >> level, 1)};
             m_level_fills[level - 1] = LevelFill{this, level};
-            m_maximum_caches[level - 1] = Zelk::SharedObjectRef<MaskBitmapCache>(new MaskBitmapCache(
-                inputs.cache_storage, &fill_maximum, &m_level_fills[level - 1], 5, level_cell, BitmapCache::Size{}, false));
+            m_maximum_caches[level - 1] = Zelk::SharedObjectRef<MaskBitmapCache>(
+                new MaskBitmapCache(inputs.cache_storage, &fill_maximum, &m_level_fills[level - 1], 5, level_cell,
+                                    BitmapCache::Size{}, false));
         }
     }
 
@@ -398,9 +398,8 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
             BitmapCache::calculate_cell_size(size), wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
     }
     else if (!m_output_cache)
-        Zelk::Helpers::raise_check_failed_here("m_output_cache.get() != 0",
-                                               L"Invalid skipping of occlusion output cache initialization",
-                                               "initialize");
+        Zelk::Helpers::raise_check_failed_here(
+            "m_output_cache.get() != 0", L"Invalid skipping of occlusion output cache initialization", "initialize");
 }
 
 void OcclusionImplementation::set_table_sizes()
@@ -530,8 +529,7 @@ double OcclusionImplementation::bilinear_height(double px, double py, SamplingCo
     return top * (1.0 - ty) + bottom * ty;
 }
 
-double OcclusionImplementation::direct_height(double x, double y, SamplingContext& context,
-                                              uint32_t* checksum) const
+double OcclusionImplementation::direct_height(double x, double y, SamplingContext& context, uint32_t* checksum) const
 {
     if (m_inputs.height_map == nullptr)
         return m_inputs.height_constant;
@@ -546,12 +544,12 @@ double OcclusionImplementation::direct_height(double x, double y, SamplingContex
 }
 
 // The tangent of the highest elevation seen from the point (pixels px, py) along the unit direction.
-double OcclusionImplementation::trace(double px, double py, double dx, double dy, double h0,
-                                      SamplingContext& context, uint32_t* checksum) const
+double OcclusionImplementation::trace(double px, double py, double dx, double dy, double h0, SamplingContext& context,
+                                      uint32_t* checksum) const
 {
     const double s = m_inputs.pixel_scale;
     const double hs = m_inputs.height_scale;
-    const double limit = m_settings.m_trace_distance * s;  // pixels
+    const double limit = m_settings.m_trace_distance * s; // pixels
     double m = 0.0;
     auto consider = [&](double height, double pixel_distance) {
         const double distance = pixel_distance / s;
@@ -565,9 +563,8 @@ double OcclusionImplementation::trace(double px, double py, double dx, double dy
             return std::sqrt(m);
         const double x = px + dx * distance;
         const double y = py + dy * distance;
-        const double height =
-            step < m_settings.m_direct_samples ? direct_height(x / s, y / s, context, checksum)
-                                               : bilinear_height(x, y, context);
+        const double height = step < m_settings.m_direct_samples ? direct_height(x / s, y / s, context, checksum)
+                                                                 : bilinear_height(x, y, context);
         consider(height, distance);
         ++step;
     }
@@ -608,8 +605,8 @@ bool OcclusionImplementation::walk(uint32_t level, double from, double to, doubl
         const double to_x = dx != 0.0 ? std::abs(next_x - x) * size / std::abs(dx) : HUGE_VAL;
         const double to_y = dy != 0.0 ? std::abs(next_y - y) * size / std::abs(dy) : HUGE_VAL;
         const double exit = std::min(t + std::min(to_x, to_y), to);
-        const double maximum = level_value(level, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)),
-                                           context);
+        const double maximum =
+            level_value(level, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), context);
         const double dz = maximum * hs - h0;
         const double value = dz * std::abs(dz) / (units * units);
         if (value > m)
@@ -651,9 +648,8 @@ void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContex
         record.checksum = entry;
 }
 
-bool OcclusionImplementation::compute(double x, double y, bool pixel_mode, SamplingContext& context,
-                                      const double n[3], double* ambient, double* reflective,
-                                      uint32_t* checksum) const
+bool OcclusionImplementation::compute(double x, double y, bool pixel_mode, SamplingContext& context, const double n[3],
+                                      double* ambient, double* reflective, uint32_t* checksum) const
 {
     const double s = m_inputs.pixel_scale;
     const double hs = m_inputs.height_scale;

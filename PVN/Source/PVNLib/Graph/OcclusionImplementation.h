@@ -121,8 +121,8 @@ private:
     double level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const;
     // Walks the ray's stretch from `from` to `to` (pixels, distances from the traced point) cell by cell in the
     // level; false once no higher relief can matter.
-    bool walk(uint32_t level, double from, double to, double px, double py, double dx, double dy, double h0,
-              double& m, SamplingContext& context) const;
+    bool walk(uint32_t level, double from, double to, double px, double py, double dx, double dy, double h0, double& m,
+              SamplingContext& context) const;
     // The table sizes of the settings (a CheckFailed when the cone has too many rays); the tables themselves are
     // built by the first point that traces, once per change of their settings.
     void set_table_sizes();

@@ -55,8 +55,8 @@ void PixelPositionComponent::initialize(Renderer& renderer, const SampleFlowValu
         m_sampling_rate = renderer.get_settings().sampling_rate;
 }
 
-void PixelPositionComponent::compute_sample(SampleRecord& record, SamplingContext& context,
-                                            const MetadataStack* states, uint64_t caller_key)
+void PixelPositionComponent::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                            uint64_t caller_key)
 {
     record.red = record.green = record.blue = 0.0;
     record.alpha = 1.0;

@@ -24,8 +24,8 @@ void check_curvature_threshold(double threshold)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Curvature threshold %g is less than min allowed value %g",
                                                         threshold, MIN_THRESHOLD));
     if (threshold > MAX_THRESHOLD)
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Curvature threshold %g is greater than max allowed value %g", threshold, MAX_THRESHOLD));
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Curvature threshold %g is greater than max allowed value %g",
+                                                        threshold, MAX_THRESHOLD));
 }
 
 void check_pair_order(const ControlPoint& p, const ControlPoint& q)
@@ -34,7 +34,10 @@ void check_pair_order(const ControlPoint& p, const ControlPoint& q)
         throw Zelk::ArgumentError(L"The second point must be to the right of the first one");
 }
 
-double squared_length(const CurveVector& v) { return v.x * v.x + v.y * v.y; }
+double squared_length(const CurveVector& v)
+{
+    return v.x * v.x + v.y * v.y;
+}
 
 // The ids of the pieces on both sides of a point without a kink are the same: the curve is continuous
 // there, so the checksum need not tell the sides apart.
@@ -105,7 +108,10 @@ CurveSegmentQuadratic::CurveSegmentQuadratic(const CurveVector& start, const Cur
 
 PointCurveBase::PointCurveBase() = default;
 
-PointCurveBase::~PointCurveBase() { prepare_destruction(); }
+PointCurveBase::~PointCurveBase()
+{
+    prepare_destruction();
+}
 
 void PointCurveBase::set_definition(const CurveDefinition& definition)
 {
@@ -120,8 +126,8 @@ void PointCurveBase::set_definition(const CurveDefinition& definition)
 void PointCurveBase::set_approximation_threshold(double threshold)
 {
     if (threshold < MIN_THRESHOLD)
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Approximation threshold %g is less than min allowed value %g", threshold, MIN_THRESHOLD));
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Approximation threshold %g is less than min allowed value %g",
+                                                        threshold, MIN_THRESHOLD));
     if (threshold > MAX_THRESHOLD)
         throw Zelk::ArgumentError(Zelk::Strings::format(
             L"Approximation threshold %g is greater than max allowed value %g", threshold, MAX_THRESHOLD));
@@ -204,7 +210,10 @@ PointCurveLinear::PointCurveLinear()
     }
 }
 
-PointCurveLinear::~PointCurveLinear() { prepare_destruction(); }
+PointCurveLinear::~PointCurveLinear()
+{
+    prepare_destruction();
+}
 
 void PointCurveLinear::build()
 {
@@ -285,7 +294,10 @@ PointCurveQuadratic::PointCurveQuadratic()
     }
 }
 
-PointCurveQuadratic::~PointCurveQuadratic() { prepare_destruction(); }
+PointCurveQuadratic::~PointCurveQuadratic()
+{
+    prepare_destruction();
+}
 
 void PointCurveQuadratic::release()
 {
@@ -293,7 +305,10 @@ void PointCurveQuadratic::release()
     PointCurveBase::release();
 }
 
-void PointCurveQuadratic::dispose() { m_segments.clear(); }
+void PointCurveQuadratic::dispose()
+{
+    m_segments.clear();
+}
 
 void PointCurveQuadratic::build()
 {

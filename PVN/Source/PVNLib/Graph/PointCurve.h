@@ -173,8 +173,7 @@ class CurveSegmentQuadratic : public PointCurveBase::CurveSegmentBase
 {
 public:
     // ArgumentError when the ends lie within 1e-7 in x.
-    CurveSegmentQuadratic(const CurveVector& start, const CurveVector& end, const CurveVector& control,
-                          uint32_t id);
+    CurveSegmentQuadratic(const CurveVector& start, const CurveVector& end, const CurveVector& control, uint32_t id);
     double evaluate(double x) const override
     {
         const double t = quadratic_curve_parameter(m_start.x, m_control.x, m_end.x, x);

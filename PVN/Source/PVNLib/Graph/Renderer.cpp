@@ -181,12 +181,8 @@ RenderDraftOptions RenderDraftOptions::from_settings(const RenderingSettings& se
 
 RenderParams::RenderParams(const RenderingSettings& settings, const RenderDraftOptions& draft, double scale_x,
                            double scale_y)
-    : m_all_pixels(draft.all_pixels),
-      m_level(draft.level),
-      m_jitter(draft.jitter),
-      m_sample_weight(std::numeric_limits<double>::quiet_NaN()),
-      m_scale_x(scale_x),
-      m_scale_y(scale_y)
+    : m_all_pixels(draft.all_pixels), m_level(draft.level), m_jitter(draft.jitter),
+      m_sample_weight(std::numeric_limits<double>::quiet_NaN()), m_scale_x(scale_x), m_scale_y(scale_y)
 {
     const int32_t n = m_level;
     if (n == 0)
@@ -228,12 +224,9 @@ RenderParams::RenderParams(const RenderingSettings& settings, const RenderDraftO
 
 Renderer::Renderer(CacheStorage* cache_storage, EnvironmentStorage* environment_storage, DataExchange* data_exchange,
                    DataExchangeStorageBase* input_data_storage)
-    : m_sampling_step(std::numeric_limits<double>::quiet_NaN()),
-      m_cache_storage(cache_storage),
-      m_environment_storage(environment_storage),
-      m_data_exchange(data_exchange),
-      m_input_data_storage(input_data_storage),
-      m_rendering_threads(std::max(Zelk::OS::get_processor_count(), 1u))
+    : m_sampling_step(std::numeric_limits<double>::quiet_NaN()), m_cache_storage(cache_storage),
+      m_environment_storage(environment_storage), m_data_exchange(data_exchange),
+      m_input_data_storage(input_data_storage), m_rendering_threads(std::max(Zelk::OS::get_processor_count(), 1u))
 {
 }
 
@@ -314,8 +307,8 @@ bool Renderer::set_curve_settings(const CurveRenderingSettings& settings)
 DataExchange& Renderer::get_data_exchange() const
 {
     if (m_data_exchange == nullptr)
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Data exhange is not set for the renderer '%ls'", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(Zelk::Strings::format(L"Data exhange is not set for the renderer '%ls'",
+                                                     Zelk::describe_object(this).c_str()));
     return *m_data_exchange;
 }
 
@@ -375,8 +368,8 @@ void Renderer::apply_settings_for_run()
         m_sampling_step = m_effective_settings.sampling_rate / m_effective_settings.size;
         // Offsets and positions both follow the effective settings; the jittered sets are built once per
         // change of settings, not per render call.
-        m_render_params = std::make_shared<const RenderParams>(
-            m_effective_settings, RenderDraftOptions::from_settings(m_effective_settings));
+        m_render_params = std::make_shared<const RenderParams>(m_effective_settings,
+                                                               RenderDraftOptions::from_settings(m_effective_settings));
         m_settings_changed = false;
     }
     if (m_curve_settings_changed)
@@ -475,10 +468,9 @@ RenderResult Renderer::prepare_components(SamplableComponent& component, bool fi
         }
     }
     else if (!is_prepared(component))
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Incompatible component '%ls'(%ls) in renderer %p.",
-                                                        component.get_name().c_str(),
-                                                        Zelk::describe_object(&component).c_str(),
-                                                        static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Incompatible component '%ls'(%ls) in renderer %p.", component.get_name().c_str(),
+                                  Zelk::describe_object(&component).c_str(), static_cast<const void*>(this)));
     return m_execution_context.is_active() ? RenderResult::done : RenderResult::aborted;
 }
 
@@ -556,8 +548,8 @@ RenderResult Renderer::render(RenderTarget& target, Map& map, const MapRenderReq
             result = render_internal_edges(target, map, request.sampling_flags, context, request.channels);
             break;
         case RenderOutput::dirty_view:
-            result = render_internal_dirty(target, map, request.sampling_flags, context, request.channels,
-                                           render_params);
+            result =
+                render_internal_dirty(target, map, request.sampling_flags, context, request.channels, render_params);
             break;
         default:
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid map output type %i for renderer %p.",
@@ -598,8 +590,9 @@ RenderResult Renderer::render_progressive(RenderTarget& target, Map& map, Sampli
             pass_ignored = true;
             return RenderResult::done;
         }
-        throw Zelk::StateError(Zelk::Strings::format(L"Invalid progressive pass %d : greater than current pass %d of block %p",
-                                                     pass, current, static_cast<const void*>(&target)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Invalid progressive pass %d : greater than current pass %d of block %p", pass,
+                                  current, static_cast<const void*>(&target)));
     }
     if (!request.jump_ahead)
     {

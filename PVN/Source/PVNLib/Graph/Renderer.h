@@ -288,7 +288,7 @@ private:
 
     // done when prepared, aborted, or incomplete when skipped.
     RenderResult prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
-                               bool prepare);
+                                    bool prepare);
     void apply_settings_for_run();
     bool is_prepared(SamplableComponent& component);
     void unbind_components();
@@ -296,8 +296,7 @@ private:
     std::vector<SamplableComponent*> copy_prepared_components();
 
     RenderResult render_progressive(RenderTarget& target, Map& map, SamplingContext& context,
-                                    const MapRenderRequest& request, const RenderParams& params,
-                                    bool& pass_ignored);
+                                    const MapRenderRequest& request, const RenderParams& params, bool& pass_ignored);
     RenderResult render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags,
                                        SamplingContext& context, ExportChannelsMask channels);
     RenderResult render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags,

@@ -392,8 +392,8 @@ void RootComponent::release_handles()
 
 const ClassInfo& RootComponent::get_class_info_static()
 {
-    static const ClassInfo info(L"Result", L"Result", L"ServiceComponents", PLACEMENT_NOT_LISTED, true,
-                                CLASS_TYPE_MAP, CLASS_DOMAIN_NORMAL, 3, 0, 1, false);
+    static const ClassInfo info(L"Result", L"Result", L"ServiceComponents", PLACEMENT_NOT_LISTED, true, CLASS_TYPE_MAP,
+                                CLASS_DOMAIN_NORMAL, 3, 0, 1, false);
     return info;
 }
 
@@ -455,8 +455,8 @@ bool RootComponent::is_image_size_component(const RenderableComponent* component
 
 void RootComponent::raise_unexpected_type(int32_t type) const
 {
-    throw Zelk::StateError(format(L"Unexpected filter type %u in root component '%ls'.", static_cast<unsigned>(type),
-                                  get_name().c_str()));
+    throw Zelk::StateError(
+        format(L"Unexpected filter type %u in root component '%ls'.", static_cast<unsigned>(type), get_name().c_str()));
 }
 
 void RootComponent::set_filter_type(int32_t type)
@@ -905,8 +905,7 @@ bool RootComponent::take_source_image(Renderer& renderer, const SampleFlowValues
     else
     {
         // A new revision of the same source image: initialise again as changed.
-        initialize_again_as_changed(renderer, flow_values, L"unnoticed source data exchange change",
-                                    root_check_source);
+        initialize_again_as_changed(renderer, flow_values, L"unnoticed source data exchange change", root_check_source);
         hold = true;
     }
     if (hold)
@@ -1006,32 +1005,32 @@ void RootComponent::prepare_environment(Renderer& renderer, const ExportRenderin
         m_shading.min_exponent = 1;
     }
     else
-    // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
-    // shades with no environment, which the shading allows, instead of failing every block.
-    if (base_storage != nullptr && !base_storage->has_environments())
-    {
-        m_environment_handle.reset();
-        m_environment_name.clear();
-        m_shading.environment = nullptr;
-        m_shading.min_exponent = 1;
-    }
-    else
-    // CMDR-2 end
-    if (base_storage != nullptr)
-    {
-        std::wstring name = m_lighting.m_environment.m_name;
-        if (name.empty() || !base_storage->has_environment(name))
-            name = storage != nullptr ? storage->get_default_environment_id()
-                                      : base_storage->get_default_environment_id();
-        if (name != m_environment_name || !m_environment_handle)
+        // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
+        // shades with no environment, which the shading allows, instead of failing every block.
+        if (base_storage != nullptr && !base_storage->has_environments())
         {
             m_environment_handle.reset();
-            m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
-            m_environment_name = name;
+            m_environment_name.clear();
+            m_shading.environment = nullptr;
+            m_shading.min_exponent = 1;
         }
-        m_shading.environment = m_environment_handle.get();
-        m_shading.min_exponent = m_environment_handle->get_min_exponent();
-    }
+        else
+            // CMDR-2 end
+            if (base_storage != nullptr)
+            {
+                std::wstring name = m_lighting.m_environment.m_name;
+                if (name.empty() || !base_storage->has_environment(name))
+                    name = storage != nullptr ? storage->get_default_environment_id()
+                                              : base_storage->get_default_environment_id();
+                if (name != m_environment_name || !m_environment_handle)
+                {
+                    m_environment_handle.reset();
+                    m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
+                    m_environment_name = name;
+                }
+                m_shading.environment = m_environment_handle.get();
+                m_shading.min_exponent = m_environment_handle->get_min_exponent();
+            }
 }
 
 void RootComponent::copy_lighting_to_shading()
@@ -1096,8 +1095,8 @@ void RootComponent::prepare_normal_cache(Renderer& renderer, const RenderingSett
                               : BitmapCache::Size{};
         m_normal_cache = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
             renderer.get_cache_storage(), &RootComponent::fill_normal_cell, this,
-            RenderDraftOptions::from_settings(settings), 1.0, 1.0, true, BitmapCache::calculate_cell_size(size),
-            wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
+            RenderDraftOptions::from_settings(settings), 1.0, 1.0, true, BitmapCache::calculate_cell_size(size), wrap,
+            false, ColorBitmapCache::SAMPLING_NEAREST));
     }
     else if (m_normal_cache_in_use && !m_normal_cache)
         Zelk::Helpers::raise_check_failed_at("m_normal_cache.get() != 0",
@@ -1155,10 +1154,10 @@ void RootComponent::decide_compositing_shortcuts()
     const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
                             m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
                             m_image_rect.bottom >= m_image_height;
-    m_composite_keeps_opaque = is_known_blending(m_mask_mode) &&
-                               (m_mask_mode == ResultBlendingMode::unweighted ||
-                                (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected) ||
-                                (!m_mask_cache && whole_rect));
+    m_composite_keeps_opaque =
+        is_known_blending(m_mask_mode) &&
+        (m_mask_mode == ResultBlendingMode::unweighted ||
+         (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected) || (!m_mask_cache && whole_rect));
 }
 
 void RootComponent::bind_sampling_context(SamplingContext& context)
@@ -1261,8 +1260,8 @@ void RootComponent::compute_normal(double normal[3], SampleRecord& record, Sampl
         if (centred(px) && centred(py))
         {
             double cached[4];
-            m_normal_cache->get_color(cached, static_cast<int32_t>(std::trunc(px)), static_cast<int32_t>(std::trunc(py)),
-                                      false);
+            m_normal_cache->get_color(cached, static_cast<int32_t>(std::trunc(px)),
+                                      static_cast<int32_t>(std::trunc(py)), false);
             std::copy(cached, cached + 3, normal);
             checksum = merge_sample_checksum(checksum, static_cast<uint32_t>(cached[3]));
             return;
@@ -1395,8 +1394,8 @@ void RootComponent::compute_sample(SampleRecord& record, SamplingContext& contex
     copy_to(record, result);
 }
 
-void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext& context,
-                                           const MetadataStack* states, uint64_t key)
+void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                           uint64_t key)
 {
     const double up[3] = {0.0, 0.0, 1.0};
     set_surface(record, 0.0, up);
@@ -1404,7 +1403,8 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
     uint32_t& checksum = record.checksum;
     switch (record.leading_word)
     {
-    case KERNEL_FINAL: {
+    case KERNEL_FINAL:
+    {
         LegacySurface surface;
         sample_color(m_surface_color, true, record, context, states, key, surface.color, checksum);
         compute_normal(surface.normal, record, context, key, checksum);
@@ -1412,9 +1412,9 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
         surface.reflection_blur = sample_value(m_reflection_blur, record, context, states, key, checksum);
         surface.metallic = sample_value(m_metallic, record, context, states, key, checksum);
         double ambient = 1.0, reflective = 1.0;
-        checksum = merge_sample_checksum(
-            checksum, compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion,
-                                        m_shading.reflective_occlusion, ambient, reflective));
+        checksum = merge_sample_checksum(checksum,
+                                         compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion,
+                                                           m_shading.reflective_occlusion, ambient, reflective));
         surface.ambient_occlusion = adjust_occlusion(ambient);
         surface.reflective_occlusion = adjust_occlusion(reflective);
         require_environment();
@@ -1430,7 +1430,8 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
         break;
     case KERNEL_NORMAL:
     case KERNEL_AMBIENT_OCCLUSION:
-    case KERNEL_REFLECTIVE_OCCLUSION: {
+    case KERNEL_REFLECTIVE_OCCLUSION:
+    {
         double n[3];
         compute_normal(n, record, context, key, checksum);
         if (record.leading_word == KERNEL_NORMAL)
@@ -1482,8 +1483,8 @@ void RootComponent::compute_pbr_final(SampleRecord& record, SamplingContext& con
     bool specular = false;
     require_environment();
     const double exponent = shade_pbr(m_shading, surface, color, specular);
-    for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum,
-                          roughness_checksum, emission_checksum})
+    for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum, roughness_checksum,
+                          emission_checksum})
         checksum = merge_sample_checksum(checksum, part);
     if (specular)
         checksum = merge_sample_checksum(checksum, 1);
@@ -1512,7 +1513,8 @@ void RootComponent::compute_pbr_channel(SampleRecord& record, SamplingContext& c
         set_grey(color, sample_value(m_pbr_height, record, context, states, key, checksum));
         break;
     case KERNEL_PBR_NORMAL:
-    case KERNEL_PBR_OCCLUSION: {
+    case KERNEL_PBR_OCCLUSION:
+    {
         double n[3];
         compute_normal(n, record, context, key, checksum);
         if (record.leading_word == KERNEL_PBR_NORMAL)
@@ -1576,7 +1578,8 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     LegacySurface surface;
     uint32_t color_checksum = 0, normal_checksum = 0, reflectivity_checksum = 0, blur_checksum = 0,
              metallic_checksum = 0;
-    const bool normal_needed = wants(KERNEL_FINAL | KERNEL_NORMAL | KERNEL_AMBIENT_OCCLUSION | KERNEL_REFLECTIVE_OCCLUSION);
+    const bool normal_needed =
+        wants(KERNEL_FINAL | KERNEL_NORMAL | KERNEL_AMBIENT_OCCLUSION | KERNEL_REFLECTIVE_OCCLUSION);
     if (wants(KERNEL_FINAL | KERNEL_DIFFUSE))
         sample_color(m_surface_color, true, record, context, states, key, surface.color, color_checksum);
     double height = 0.0;
@@ -1597,10 +1600,11 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     if (wants(KERNEL_FINAL | KERNEL_METALLIC))
         surface.metallic = sample_value(m_metallic, record, context, states, key, metallic_checksum);
     double raw_ambient = 1.0, raw_reflective = 1.0;
-    const uint32_t occlusion_checksum = compute_occlusion(record, context, surface.normal,
-                      wants(KERNEL_AMBIENT_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion),
-                      wants(KERNEL_REFLECTIVE_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.reflective_occlusion),
-                      raw_ambient, raw_reflective);
+    const uint32_t occlusion_checksum =
+        compute_occlusion(record, context, surface.normal,
+                          wants(KERNEL_AMBIENT_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion),
+                          wants(KERNEL_REFLECTIVE_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.reflective_occlusion),
+                          raw_ambient, raw_reflective);
     const double ambient = adjust_occlusion(raw_ambient);
     const double reflective = adjust_occlusion(raw_reflective);
     surface.ambient_occlusion = ambient;
@@ -1691,9 +1695,10 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     if (wants(KERNEL_FINAL | KERNEL_PBR_EMISSION))
         sample_color(m_pbr_emission, true, record, context, states, key, surface.emission, emission_checksum);
     double raw_ambient = 1.0, unused = 1.0;
-    const uint32_t occlusion_checksum = compute_occlusion(record, context, surface.normal,
-                      wants(KERNEL_PBR_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion), false,
-                      raw_ambient, unused);
+    const uint32_t occlusion_checksum =
+        compute_occlusion(record, context, surface.normal,
+                          wants(KERNEL_PBR_OCCLUSION) || (wants(KERNEL_FINAL) && m_shading.ambient_occlusion), false,
+                          raw_ambient, unused);
     surface.ambient_occlusion = adjust_occlusion(raw_ambient);
 
     double color[4];
@@ -1828,8 +1833,8 @@ void RootComponent::fill_export(const ExportRenderingInfo::ChannelComposition& l
 }
 
 // The first export entry of several kernel channels: all of them sampled together, then composed.
-void RootComponent::sample_export_several(SampleRecord& record, SamplingContext& context,
-                                          const MetadataStack* states, uint64_t caller_key)
+void RootComponent::sample_export_several(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                          uint64_t caller_key)
 {
     const ExportRenderingInfo::ChannelComposition& layout = m_layout->entries.front();
     ExportRenderingMultidata data;
@@ -1885,16 +1890,15 @@ namespace
 {
 
 // The row path of a value input read as a grey colour (sample_value then set_grey), 1 - value when inverted.
-bool sample_grey_span(const ValueInput& input, bool invert, double* rgba, int32_t count, double x, double dx,
-                      double y, SamplingContext& context, uint64_t key)
+bool sample_grey_span(const ValueInput& input, bool invert, double* rgba, int32_t count, double x, double dx, double y,
+                      SamplingContext& context, uint64_t key)
 {
     if (input.map != nullptr &&
         !input.map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*input.point, key), false))
         return false;
     for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
     {
-        const double value =
-            input.map != nullptr ? gray_value(pixel[0], pixel[1], pixel[2], pixel[3]) : input.constant;
+        const double value = input.map != nullptr ? gray_value(pixel[0], pixel[1], pixel[2], pixel[3]) : input.constant;
         set_grey(pixel, invert ? 1.0 - value : value);
     }
     return true;
@@ -2200,7 +2204,8 @@ void RootComponent::get_constant_export_color(int32_t export_channel, double col
         const ExportRenderingInfo::ComponentSource& source = found->sources[k];
         double kernel[4];
         get_constant_kernel_value(source.kernel_channel, kernel);
-        const double value = source.kernel_channel == NO_KERNEL_CHANNEL ? 0.0 : select_component(kernel, source.component);
+        const double value =
+            source.kernel_channel == NO_KERNEL_CHANNEL ? 0.0 : select_component(kernel, source.component);
         color[k] = source.invert ? 1.0 - value : value;
     }
 }
@@ -2208,10 +2213,10 @@ void RootComponent::get_constant_export_color(int32_t export_channel, double col
 namespace
 {
 // The root registers the image-size slave classes with it, in this order.
-const bool root_registered = ComponentRegistrar<RootComponent>::register_class() &&
-                             ComponentRegistrar<ImageWidth>::register_class() &&
-                             ComponentRegistrar<ImageHeight>::register_class() &&
-                             ComponentRegistrar<PixelX>::register_class() && ComponentRegistrar<PixelY>::register_class();
+const bool root_registered =
+    ComponentRegistrar<RootComponent>::register_class() && ComponentRegistrar<ImageWidth>::register_class() &&
+    ComponentRegistrar<ImageHeight>::register_class() && ComponentRegistrar<PixelX>::register_class() &&
+    ComponentRegistrar<PixelY>::register_class();
 } // namespace
 
 } // namespace PVNLib

@@ -195,14 +195,12 @@ private:
     // for a channel that needs more than one input read as it is.
     bool compute_channel_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                               uint64_t key);
-    void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                             uint64_t key);
+    void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key);
     // The shaded final colour of a PBR filter (the surface's every term).
     // Kept apart from sample_export so that the single-channel path needs no multi-channel record.
     void sample_export_several(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                uint64_t caller_key);
-    void compute_pbr_final(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                           uint64_t key);
+    void compute_pbr_final(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key);
     // A constant input's colour written straight to the record; false for an input fed by a map.
     static bool copy_constant_color(const ColorInput& input, SampleRecord& record)
     {
@@ -216,8 +214,8 @@ private:
     }
     void sample_legacy_multichannel(ExportRenderingMultidata& data, SamplingContext& context,
                                     const MetadataStack* states, uint64_t key);
-    void sample_pbr_multichannel(ExportRenderingMultidata& data, SamplingContext& context,
-                                 const MetadataStack* states, uint64_t key);
+    void sample_pbr_multichannel(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
+                                 uint64_t key);
     void composite(double color[4], uint32_t& checksum, double x, double y) const;
     void composite_with(double color[4], const double source[4], double weight) const;
     void clip(double color[4], uint32_t& checksum) const;

@@ -288,8 +288,7 @@ double shade_pbr(const ShadingEnvironment& environment, const PbrSurface& surfac
                 const double nh = std::clamp(dot(n, h), 0.0, 1.0);
                 const double t = nh * nh * (alpha2 - 1.0) + 1.0;
                 const double dg = alpha2 / (t * t + 1e-7);
-                const double vis =
-                    0.5 / (((1.0 - alpha) * nl + alpha) * nv + nl * ((1.0 - alpha) * nv + alpha) + 1e-5);
+                const double vis = 0.5 / (((1.0 - alpha) * nl + alpha) * nv + nl * ((1.0 - alpha) * nv + alpha) + 1e-5);
                 const double ks = std::max(dg * vis * nl, 0.0);
                 for (int c = 0; c < 3; ++c)
                     sp[c] = ks * (f0[c] + (1.0 - f0[c]) * pow5(1.0 - lh));

@@ -91,9 +91,9 @@ void SamplableComponent::prepare(Renderer& renderer)
     {
         const RenderingSettings& l = m_last_settings;
         // Doubles compare exactly; a NaN size always differs.
-        const bool kernel_changed =
-            s.supersampling_kernel != l.supersampling_kernel ||
-            (s.supersampling_kernel >= 2 && (s.jitter_amount != l.jitter_amount || s.full_antialiasing != l.full_antialiasing));
+        const bool kernel_changed = s.supersampling_kernel != l.supersampling_kernel ||
+                                    (s.supersampling_kernel >= 2 && (s.jitter_amount != l.jitter_amount ||
+                                                                     s.full_antialiasing != l.full_antialiasing));
         m_is_changed =
             m_is_modified || m_needs_high_precision != m_high_precision_in_force ||
             m_needs_derivative != m_derivative_in_force || !(s.size == l.size) ||
@@ -104,8 +104,9 @@ void SamplableComponent::prepare(Renderer& renderer)
             !(s.sampling_rate == l.sampling_rate) || kernel_changed ||
             (perks[PERK_CLIP] != 0 && s.clip_hdr_for_result != l.clip_hdr_for_result) ||
             (perks[PERK_BASE] != 0 && s.result_blending != l.result_blending) ||
-            (perks[PERK_NORMAL_CACHE] != 0 && (s.use_cache_preservation != l.use_cache_preservation ||
-                                               !(s.cache_preservation_megapixels == l.cache_preservation_megapixels))) ||
+            (perks[PERK_NORMAL_CACHE] != 0 &&
+             (s.use_cache_preservation != l.use_cache_preservation ||
+              !(s.cache_preservation_megapixels == l.cache_preservation_megapixels))) ||
             s.unsafe_scripts_enabled != l.unsafe_scripts_enabled ||
             s.lua_instructions_limit != l.lua_instructions_limit || !(s.channels == l.channels) ||
             s.antialiasing_off != l.antialiasing_off;

@@ -41,8 +41,8 @@ SampleFlowMapVertexData::SampleFlowMapVertexData(SamplableComponent& component) 
 {
     const SamplableComponent* owner = SampleFlowMap::get_pixel_metadata_owner();
     for (uint32_t index : {PIXEL_X_INDEX, PIXEL_Y_INDEX})
-        m_provided.insert(MetadataDeclaration{owner, index, SampleFlowMap::get_metadata_key(owner, index),
-                                              METADATA_PROVIDES, 4});
+        m_provided.insert(
+            MetadataDeclaration{owner, index, SampleFlowMap::get_metadata_key(owner, index), METADATA_PROVIDES, 4});
     component.collect_shared_values(m_provided, m_required);
 }
 
@@ -105,11 +105,10 @@ void SampleFlowMap::compute()
         {
             if (provided.component == data.m_component)
                 continue;
-            const bool required = std::any_of(data.m_required.begin(), data.m_required.end(),
-                                              [&provided](const MetadataDeclaration& declaration) {
-                                                  return declaration.component == provided.component &&
-                                                         declaration.index == provided.index;
-                                              });
+            const bool required = std::any_of(
+                data.m_required.begin(), data.m_required.end(), [&provided](const MetadataDeclaration& declaration) {
+                    return declaration.component == provided.component && declaration.index == provided.index;
+                });
             if (required)
                 data.m_pass_through.insert(provided);
         }

@@ -12,10 +12,8 @@ bool is_surface_independent(const RenderingSettings::ChannelsSettings& settings,
 }
 
 PassEnvironment::PassEnvironment(Map& map)
-    : renderer(map.get_renderer()),
-      execution_context(renderer.get_execution_context()),
-      channels(renderer.get_effective_settings().channels),
-      sampling_step(renderer.get_sampling_step())
+    : renderer(map.get_renderer()), execution_context(renderer.get_execution_context()),
+      channels(renderer.get_effective_settings().channels), sampling_step(renderer.get_sampling_step())
 {
 }
 

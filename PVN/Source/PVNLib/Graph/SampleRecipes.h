@@ -74,8 +74,8 @@ inline bool elements_differ(const EdgeElement& first, const EdgeElement& second)
         p = std::numeric_limits<double>::quiet_NaN();
     if (p == 0.0)
         return false;
-    const double d = (first.normal_x * second.normal_x + first.normal_y * second.normal_y) +
-                     first.normal_z * second.normal_z;
+    const double d =
+        (first.normal_x * second.normal_x + first.normal_y * second.normal_y) + first.normal_z * second.normal_z;
     return d <= 0.0 || std::pow(d, p) <= 0.25;
 }
 
@@ -133,10 +133,8 @@ struct ProcessorRecordBase
 {
     ProcessorRecordBase(ExportChannelsMask mask, RenderingBlock& record_block,
                         const RenderingSettings::ChannelsSettings& settings)
-        : channel_index(ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask)),
-          block(&record_block),
-          bitmap(&BlockBitmap<Pixel>::of(record_block)),
-          surface_independent(is_surface_independent(settings, mask))
+        : channel_index(ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask)), block(&record_block),
+          bitmap(&BlockBitmap<Pixel>::of(record_block)), surface_independent(is_surface_independent(settings, mask))
     {
     }
 
@@ -198,10 +196,8 @@ struct SuperSamplingProcessor : ProcessorRecordBase<Pixel>
     SuperSamplingProcessor(ExportChannelsMask mask, RenderingBlock& block,
                            const RenderingSettings::ChannelsSettings& settings, const RenderParams& params,
                            bool edges_only)
-        : ProcessorRecordBase<Pixel>(mask, block, settings),
-          accumulator(static_cast<std::size_t>(block.get_width())),
-          taken_flags(static_cast<std::size_t>(block.get_width())),
-          sample_weight(params.get_sample_weight()),
+        : ProcessorRecordBase<Pixel>(mask, block, settings), accumulator(static_cast<std::size_t>(block.get_width())),
+          taken_flags(static_cast<std::size_t>(block.get_width())), sample_weight(params.get_sample_weight()),
           dirty_bitmap(edges_only ? &block.get_dirty_bitmap() : nullptr)
     {
     }
@@ -228,10 +224,8 @@ struct EdgeProcessor : ProcessorRecordBase<Pixel>
 template <class Pixel, class Element>
 FirstPassProcessor<Pixel, Element>::FirstPassProcessor(ExportChannelsMask mask, RenderingBlock& block,
                                                        const RenderingSettings::ChannelsSettings& settings)
-    : ProcessorRecordBase<Pixel>(mask, block, settings),
-      bitmap_width(this->bitmap->get_width()),
-      bitmap_height(this->bitmap->get_height()),
-      dirty_bitmap(&block.get_dirty_bitmap()),
+    : ProcessorRecordBase<Pixel>(mask, block, settings), bitmap_width(this->bitmap->get_width()),
+      bitmap_height(this->bitmap->get_height()), dirty_bitmap(&block.get_dirty_bitmap()),
       progressive_info(block.get_progressive_info<Element>())
 {
     const DirtyBitmap::Size size{block.get_width(), block.get_height()};
@@ -462,9 +456,9 @@ decltype(auto) dispatch_pass_variant(const Map& map, const RenderTarget& target,
 
 // Builds the recipe of a pass: one record for the mask's block, or one per pair of the target.
 template <template <class, class> class Processor, class Pixel, class Element, class Sampler, class... Extra>
-std::unique_ptr<SampleRecipe<RenderTarget, Processor, Pixel, Element>>
-make_pass_recipe(RenderTarget& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
-                 Extra&&... extra)
+std::unique_ptr<SampleRecipe<RenderTarget, Processor, Pixel, Element>> make_pass_recipe(
+    RenderTarget& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
+    Extra&&... extra)
 {
     using Recipe = SampleRecipe<RenderTarget, Processor, Pixel, Element>;
     if constexpr (Sampler::multi)

@@ -61,10 +61,7 @@ inline uint32_t merge_sample_checksum(uint32_t checksum, uint32_t value)
 class SamplingContext : public Zelk::Features::NonCopyable
 {
 public:
-    explicit SamplingContext(uint32_t slot_count)
-        : m_slots(new void*[slot_count]()), m_slot_count(slot_count)
-    {
-    }
+    explicit SamplingContext(uint32_t slot_count) : m_slots(new void*[slot_count]()), m_slot_count(slot_count) {}
 
     uint32_t get_slot_count() const { return m_slot_count; }
 

@@ -12,8 +12,7 @@ namespace PVNLib
 using namespace Serialization;
 
 ScriptSettings::ScriptSettings(int32_t kind)
-    : m_kind(kind), m_output_type(kind == KIND_CURVE ? 1 : 2), m_sizable(kind != KIND_CURVE),
-      m_hdr(kind != KIND_CURVE)
+    : m_kind(kind), m_output_type(kind == KIND_CURVE ? 1 : 2), m_sizable(kind != KIND_CURVE), m_hdr(kind != KIND_CURVE)
 {
 }
 
@@ -27,11 +26,10 @@ bool ScriptSettings::equals(const PropertyObject& other) const
     const auto* settings = dynamic_cast<const ScriptSettings*>(&other);
     if (settings == nullptr)
         return false;
-    return settings == this ||
-           (m_kind == settings->m_kind && m_output_type == settings->m_output_type &&
-            m_safe_script == settings->m_safe_script && m_discrete == settings->m_discrete &&
-            m_sizable == settings->m_sizable && m_seamless == settings->m_seamless &&
-            m_randomizable == settings->m_randomizable && m_hdr == settings->m_hdr);
+    return settings == this || (m_kind == settings->m_kind && m_output_type == settings->m_output_type &&
+                                m_safe_script == settings->m_safe_script && m_discrete == settings->m_discrete &&
+                                m_sizable == settings->m_sizable && m_seamless == settings->m_seamless &&
+                                m_randomizable == settings->m_randomizable && m_hdr == settings->m_hdr);
 }
 
 void ScriptSettings::set_output_type(int32_t type)

@@ -138,7 +138,8 @@ bool run_supersampling(const PassContext& pass, bool all_pixels, uint32_t& scanl
             for (auto& record : records)
                 for (int32_t column = 0; column < width; ++column)
                     if (record.taken_flags[static_cast<std::size_t>(column)] != 0)
-                        store_color(record.row_start + column, record.accumulator[static_cast<std::size_t>(column)].data());
+                        store_color(record.row_start + column,
+                                    record.accumulator[static_cast<std::size_t>(column)].data());
             y += sy;
         }
         scanline_count = static_cast<uint32_t>(height);

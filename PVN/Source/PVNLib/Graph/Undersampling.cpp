@@ -20,8 +20,8 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
     const int32_t x0 = pass.x0;
     const int32_t y0 = pass.y0;
     const int32_t step = ExportRenderingInfo::get_pixel_step(progressive_pass);
-    auto recipe = make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(pass.target,
-                                                                                    pass.environment.channels, mask);
+    auto recipe =
+        make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
     auto& records = recipe->get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
@@ -77,8 +77,8 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
                         {
                             record.element_cursor = record.progressive_info->get_edge_bitmap().get_elements() + index;
                             *record.element_cursor =
-                                make_element<Element>(sampler.get_checksum(record.channel_index),
-                                                      sampler.get_surface(), record.surface_independent);
+                                make_element<Element>(sampler.get_checksum(record.channel_index), sampler.get_surface(),
+                                                      record.surface_independent);
                             if (target_column < record.progressive_info->get_width() &&
                                 target_row < record.progressive_info->get_height())
                                 record.progressive_info->set_done(index);

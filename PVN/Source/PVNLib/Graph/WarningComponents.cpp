@@ -227,8 +227,7 @@ void WarningComponent::create_defaults_schema(Serialization::Schema& item)
     FilterComponent::create_defaults_schema(item);
 }
 
-WarningComponentTransparent::WarningComponentTransparent(ComponentManager* manager,
-                                                         const ComponentCreateParams& params)
+WarningComponentTransparent::WarningComponentTransparent(ComponentManager* manager, const ComponentCreateParams& params)
     : WarningComponentBase(manager, params)
 {
 }

@@ -66,8 +66,8 @@ void check_host_info(const HostInfo& info)
 
 bool is_rect_inside(const Rect& rect, const HostInfo& info)
 {
-    return rect.left >= 0 && rect.left < info.width && rect.right > 0 && rect.right <= info.width &&
-           rect.top >= 0 && rect.top < info.height && rect.bottom > 0 && rect.bottom <= info.height;
+    return rect.left >= 0 && rect.left < info.width && rect.right > 0 && rect.right <= info.width && rect.top >= 0 &&
+           rect.top < info.height && rect.bottom > 0 && rect.bottom <= info.height;
 }
 
 namespace

@@ -61,8 +61,8 @@ std::int32_t grey_pixel_format(std::int32_t channel_format)
 // The rectangle must lie inside the host image; an empty one is accepted by the caller without a request.
 bool is_rect_in_range(const Rect& rect, const HostInfo& info)
 {
-    return rect.left >= 0 && rect.left < info.width && rect.right >= 1 && rect.right <= info.width &&
-           rect.top >= 0 && rect.top < info.height && rect.bottom >= 1 && rect.bottom <= info.height;
+    return rect.left >= 0 && rect.left < info.width && rect.right >= 1 && rect.right <= info.width && rect.top >= 0 &&
+           rect.top < info.height && rect.bottom >= 1 && rect.bottom <= info.height;
 }
 
 Rect to_rect(const Zelk::Graphics::IntRect& rect)
@@ -107,9 +107,8 @@ Client::~Client() = default;
 void Client::check_usable() const
 {
     if (m_broken)
-        throw Zelk::StateError(
-            format(L"Host exchange client %p is unusable after a broken answer of the host.",
-                   static_cast<const void*>(this)));
+        throw Zelk::StateError(format(L"Host exchange client %p is unusable after a broken answer of the host.",
+                                      static_cast<const void*>(this)));
 }
 
 void Client::raise_failure(Exchange& exchange, const std::wstring& text)

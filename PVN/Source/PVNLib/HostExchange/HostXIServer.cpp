@@ -25,7 +25,9 @@ private:
     Zelk::IO::MasterPipe& m_pipe;
 };
 
-Server::Server(Zelk::IO::MasterPipe& pipe) : Server(pipe, false) {}
+Server::Server(Zelk::IO::MasterPipe& pipe) : Server(pipe, false)
+{
+}
 
 Server::Server(Zelk::IO::MasterPipe& pipe, bool reversed_byte_order)
     : m_pipe(pipe), m_transport(std::make_unique<PipeTransport>(pipe)), m_wire(*m_transport, reversed_byte_order)

@@ -13,7 +13,9 @@ namespace PVNLib::HostXI
 
 using Zelk::Strings::format;
 
-Wire::Wire(Transport& transport, bool reversed) : m_transport(transport), m_reversed(reversed) {}
+Wire::Wire(Transport& transport, bool reversed) : m_transport(transport), m_reversed(reversed)
+{
+}
 
 void Wire::write_u32(std::uint32_t value)
 {
@@ -97,8 +99,7 @@ void Wire::write_rows(const void* data, std::uint64_t size, std::int32_t channel
 void Wire::write_failure(const std::wstring& message)
 {
     write_u32(Failed);
-    const std::uint32_t length =
-        static_cast<std::uint32_t>(std::min<std::size_t>(message.size(), MAX_MESSAGE_LENGTH));
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(message.size(), MAX_MESSAGE_LENGTH));
     write_u32(length);
     std::vector<std::uint32_t> characters(message.begin(), message.begin() + length);
     if (m_reversed)

@@ -62,24 +62,22 @@ int32_t calculate_cell_side(int32_t side)
 
 } // namespace
 
-BitmapCache::Cell::Cell(BitmapCache* cache, const Zelk::Graphics::IntRect& rect) : m_cache(cache), m_rect(rect) {}
+BitmapCache::Cell::Cell(BitmapCache* cache, const Zelk::Graphics::IntRect& rect) : m_cache(cache), m_rect(rect)
+{
+}
 
 BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const WrappingRegion& wrapping_region,
                          bool fixed, int32_t scratch_block_size, bool sparse_only)
-    : Cache(storage),
-      m_cell_size(cell_size),
-      m_wrapping_region(wrapping_region),
-      m_fixed(fixed),
-      m_scratch_block_size(scratch_block_size),
-      m_sparse_only(sparse_only)
+    : Cache(storage), m_cell_size(cell_size), m_wrapping_region(wrapping_region), m_fixed(fixed),
+      m_scratch_block_size(scratch_block_size), m_sparse_only(sparse_only)
 {
     try
     {
         if (cell_size.width > 0 && cell_size.height > 0)
         {
             const int64_t area = int64_t(cell_size.width) * cell_size.height;
-            m_held_capacity = static_cast<int>(
-                std::clamp<int64_t>(int64_t(4) * 256 * 256 / area, min_held_cells, max_held_cells));
+            m_held_capacity =
+                static_cast<int>(std::clamp<int64_t>(int64_t(4) * 256 * 256 / area, min_held_cells, max_held_cells));
         }
         if (std::min(cell_size.width, cell_size.height) < 1)
             throw Zelk::ArgumentError(format(L"Invalid cell size (%i;%i).", cell_size.width, cell_size.height));
@@ -102,8 +100,8 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
         // A factor above 1 would carry folded coordinates past the region, where no cell exists.
         if (!(wrapping_region.scale_x > 0 && wrapping_region.scale_x <= 1 && wrapping_region.scale_y > 0 &&
               wrapping_region.scale_y <= 1))
-            throw Zelk::ArgumentError(format(L"Invalid wrapping region scale (%g;%g).", wrapping_region.scale_x,
-                                             wrapping_region.scale_y));
+            throw Zelk::ArgumentError(
+                format(L"Invalid wrapping region scale (%g;%g).", wrapping_region.scale_x, wrapping_region.scale_y));
         if (sparse_only)
             return;
         m_grid_columns = (wrapping_region.width + cell_size.width - 1) / cell_size.width;
@@ -716,4 +714,3 @@ BitmapCache::Size BitmapCache::clamp_cell_size(const Size& size)
 }
 
 } // namespace PVNLib
-

@@ -42,7 +42,10 @@ inline double clamp_unit(double v)
     return v;
 }
 
-inline double luma(double r, double g, double b) { return 0.3 * r + 0.59 * g + 0.11 * b; }
+inline double luma(double r, double g, double b)
+{
+    return 0.3 * r + 0.59 * g + 0.11 * b;
+}
 
 // Shows the foreground where the background is transparent.
 inline double fill(double background_alpha, double foreground, double blended)
@@ -229,9 +232,8 @@ inline void filled_over(BlendColor& result, const BlendColor& b, const BlendColo
 
 inline void overlay(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
-    filled_over(result, b, f, opacity, [](double bv, double fv) {
-        return bv < 0.5 ? 2.0 * bv * fv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv);
-    });
+    filled_over(result, b, f, opacity,
+                [](double bv, double fv) { return bv < 0.5 ? 2.0 * bv * fv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv); });
 }
 
 inline void soft_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
@@ -244,9 +246,8 @@ inline void soft_light(BlendColor& result, const BlendColor& b, const BlendColor
 
 inline void hard_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
 {
-    filled_over(result, b, f, opacity, [](double bv, double fv) {
-        return fv < 0.5 ? 2.0 * fv * bv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv);
-    });
+    filled_over(result, b, f, opacity,
+                [](double bv, double fv) { return fv < 0.5 ? 2.0 * fv * bv : 1.0 - 2.0 * (1.0 - fv) * (1.0 - bv); });
 }
 
 inline void vivid_light(BlendColor& result, const BlendColor& b, const BlendColor& f, double opacity)
@@ -339,8 +340,7 @@ inline constexpr BlendSignature& blend_difference_hdr = BlendMaths::difference;
 inline constexpr BlendSignature& blend_hue = BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, false>;
 inline constexpr BlendSignature& blend_hue_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, true>;
 inline constexpr BlendSignature& blend_saturation = BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, false>;
-inline constexpr BlendSignature& blend_saturation_hdr =
-    BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, true>;
+inline constexpr BlendSignature& blend_saturation_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, true>;
 inline constexpr BlendSignature& blend_color = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, false>;
 inline constexpr BlendSignature& blend_color_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, true>;
 inline constexpr BlendSignature& blend_luminosity = BlendMaths::luminosity<false>;

@@ -161,9 +161,9 @@ void CacheStorage::set_temporary_path(const std::wstring& path)
     if (path.empty())
         throw Zelk::ArgumentError(L"Empty temporary path.");
     // The probe file is created exclusively and unlinked at once, so nothing stays on disk.
-    const std::wstring name = format(L"Parvane Cache Storage %llu %p.tmp",
-                                     static_cast<unsigned long long>(Zelk::OS::get_process_id()),
-                                     static_cast<const void*>(this));
+    const std::wstring name =
+        format(L"Parvane Cache Storage %llu %p.tmp", static_cast<unsigned long long>(Zelk::OS::get_process_id()),
+               static_cast<const void*>(this));
     auto probe = std::make_unique<Zelk::IO::ScratchFile>(Zelk::IO::combine_path(path, name),
                                                          static_cast<int>(Zelk::OS::get_page_size()));
     probe->release();
@@ -187,8 +187,7 @@ CacheStorage::ItemMap::iterator CacheStorage::find_item(const void* item)
 {
     const auto found = m_items.find(item);
     if (found == m_items.end())
-        throw Zelk::StateError(
-            format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
+        throw Zelk::StateError(format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
     return found;
 }
 
@@ -223,8 +222,8 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, 
                                       Zelk::describe_object(cache).c_str(), static_cast<const void*>(this)));
     if (size == 0 || size > m_limit)
         throw Zelk::ArgumentError(
-            format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.",
-                   item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
+            format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.", item,
+                   Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
                    static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
     if (reserved)
     {
@@ -301,8 +300,7 @@ void CacheStorage::switch_item_lock(const void* item, const void* released)
         previous = &find_item(released)->second;
         if (previous->lock_count == 0)
             throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.",
-                                          released, describe_cache(*previous).c_str(),
-                                          static_cast<const void*>(this)));
+                                          released, describe_cache(*previous).c_str(), static_cast<const void*>(this)));
     }
     touch(info);
     ++info.lock_count;
@@ -320,8 +318,8 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
                    describe_cache(info).c_str(), static_cast<unsigned long long>(size),
                    static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
     if (info.lock_count == 0)
-        throw Zelk::ArgumentError(format(L"Cannot set size for unlocked item %p (cache %ls) in cache storage %p.",
-                                         item, describe_cache(info).c_str(), static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(format(L"Cannot set size for unlocked item %p (cache %ls) in cache storage %p.", item,
+                                         describe_cache(info).c_str(), static_cast<const void*>(this)));
     if (size == info.size)
         return;
     const bool grown = size > info.size;
@@ -453,8 +451,8 @@ CacheStorage::ItemMap::iterator CacheStorage::find_listed(const void* item, cons
 {
     const auto found = m_items.find(item);
     if (found == m_items.end())
-        Zelk::Helpers::raise_check_failed("m_items.count(item) != 0", L"item of the LRU order not registered",
-                                          function, __FILE__, __LINE__);
+        Zelk::Helpers::raise_check_failed("m_items.count(item) != 0", L"item of the LRU order not registered", function,
+                                          __FILE__, __LINE__);
     return found;
 }
 

@@ -135,7 +135,7 @@ private:
     // a waiter spins a moment before it sleeps.
     Zelk::Threading::Mutex m_items_mutex{Zelk::Threading::MutexWait::SPIN_FIRST};
     ItemMap m_items;
-    ItemList m_lru; // most recently used first
+    ItemList m_lru;                                // most recently used first
     std::map<const Cache*, ItemList> m_cache_lrus; // each cache's items, most recently used first
     // Written under m_items_mutex; atomic so that has_room_for may read them without it.
     std::atomic<std::uint64_t> m_used_size{0}; // items and reservations

@@ -45,8 +45,7 @@ CellMemoryPool::DeferredUnmaps::~DeferredUnmaps()
         return;
     deferred_unmaps() = nullptr;
     const std::size_t page = page_size();
-    std::sort(m_buffers.begin(), m_buffers.end(),
-              [](const Free& a, const Free& b) { return a.memory < b.memory; });
+    std::sort(m_buffers.begin(), m_buffers.end(), [](const Free& a, const Free& b) { return a.memory < b.memory; });
     char* start = nullptr;
     std::size_t length = 0;
     for (const Free& buffer : m_buffers)
@@ -106,9 +105,8 @@ void* CellMemoryPool::take(std::size_t bytes)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_oversized.memory != nullptr && m_oversized.bytes == bytes)
             return std::exchange(m_oversized, Free{nullptr, 0}).memory;
-        const auto found = std::find_if(m_free.rbegin(), m_free.rend(), [bytes](const Free& free) {
-            return free.bytes == bytes;
-        });
+        const auto found =
+            std::find_if(m_free.rbegin(), m_free.rend(), [bytes](const Free& free) { return free.bytes == bytes; });
         if (found != m_free.rend())
         {
             void* memory = found->memory;
@@ -116,9 +114,8 @@ void* CellMemoryPool::take(std::size_t bytes)
             m_free.erase(std::next(found).base());
             return memory;
         }
-        const auto fresh = std::find_if(m_fresh.rbegin(), m_fresh.rend(), [bytes](const Free& free) {
-            return free.bytes == bytes;
-        });
+        const auto fresh =
+            std::find_if(m_fresh.rbegin(), m_fresh.rend(), [bytes](const Free& free) { return free.bytes == bytes; });
         if (fresh != m_fresh.rend())
         {
             void* memory = fresh->memory;

@@ -22,8 +22,8 @@ public:
     {
     }
     FileProcessingBaseEvent(const FileProcessingBaseEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_requester(other.m_requester),
-          m_serial(other.m_serial), m_tag(other.m_tag)
+        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_requester(other.m_requester), m_serial(other.m_serial),
+          m_tag(other.m_tag)
     {
     }
 

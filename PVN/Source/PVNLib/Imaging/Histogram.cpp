@@ -84,8 +84,7 @@ std::uint64_t Histogram::get_stream_size(std::int32_t channel_format)
     return HEADER_SIZE + 32u * static_cast<std::uint64_t>(get_bin_count(channel_format));
 }
 
-Histogram::Histogram(std::int32_t channel_format)
-    : m_format(channel_format), m_bin_width(get_bin_width(channel_format))
+Histogram::Histogram(std::int32_t channel_format) : m_format(channel_format), m_bin_width(get_bin_width(channel_format))
 {
     const std::size_t n = get_bin_count(channel_format);
     m_red.assign(n, 0.0);

@@ -99,8 +99,9 @@ void ImageBitmapCache::set_context(void* context)
 ImageBlock& ImageBitmapCache::get_image_block(int32_t x, int32_t y)
 {
     if (m_callback == nullptr)
-        throw Zelk::StateError(format(L"Cannot return image block at point (%i;%i) for solid-color image bitmap cache %p.",
-                                      x, y, static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Cannot return image block at point (%i;%i) for solid-color image bitmap cache %p.", x, y,
+                   static_cast<const void*>(this)));
     return *static_cast<ImageBlock*>(get_data(get_cell(x, y)));
 }
 
@@ -153,8 +154,8 @@ bool ImageBitmapCache::is_cell_data_complete(const void* data) const
 bool ImageBitmapCache::fill_cell(void* data, void*)
 {
     if (m_callback == nullptr)
-        throw Zelk::LogicError(
-            format(L"Cannot prepare image block for solid-color image bitmap cache %p.", static_cast<const void*>(this)));
+        throw Zelk::LogicError(format(L"Cannot prepare image block for solid-color image bitmap cache %p.",
+                                      static_cast<const void*>(this)));
     m_callback(*static_cast<ImageBlock*>(data), m_context);
     return true;
 }

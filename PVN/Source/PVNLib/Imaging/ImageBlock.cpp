@@ -14,13 +14,12 @@ namespace
 {
 
 constexpr std::int32_t pixel_sizes[6] = {4, 8, 8, 8, 16, 32};
-constexpr std::int32_t rgba_formats[6] = {G::PixelFormat::RGBA_U8,  G::PixelFormat::RGBA_U15,
-                                          G::PixelFormat::RGBA_U16, G::PixelFormat::RGBA_F16,
-                                          G::PixelFormat::RGBA_F32, G::PixelFormat::RGBA_F64};
+constexpr std::int32_t rgba_formats[6] = {G::PixelFormat::RGBA_U8,  G::PixelFormat::RGBA_U15, G::PixelFormat::RGBA_U16,
+                                          G::PixelFormat::RGBA_F16, G::PixelFormat::RGBA_F32, G::PixelFormat::RGBA_F64};
 
 template <class BitmapType>
-std::unique_ptr<G::BitmapBase> make_bitmap(std::int32_t width, std::int32_t height, void* data,
-                                           std::uint8_t*& pixels, std::ptrdiff_t& pitch)
+std::unique_ptr<G::BitmapBase> make_bitmap(std::int32_t width, std::int32_t height, void* data, std::uint8_t*& pixels,
+                                           std::ptrdiff_t& pitch)
 {
     std::unique_ptr<BitmapType> bitmap;
     if (data != nullptr)

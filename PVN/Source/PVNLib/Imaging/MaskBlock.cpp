@@ -23,8 +23,8 @@ void check_channel_format(int32_t channel_format)
 }
 
 template <class BitmapType>
-std::unique_ptr<Zelk::Graphics::BitmapBase> make_bitmap(int32_t width, int32_t height, void* data,
-                                                        uint8_t*& pixels, std::ptrdiff_t& pitch)
+std::unique_ptr<Zelk::Graphics::BitmapBase> make_bitmap(int32_t width, int32_t height, void* data, uint8_t*& pixels,
+                                                        std::ptrdiff_t& pitch)
 {
     std::unique_ptr<BitmapType> bitmap;
     if (data != nullptr)
@@ -36,9 +36,8 @@ std::unique_ptr<Zelk::Graphics::BitmapBase> make_bitmap(int32_t width, int32_t h
     return bitmap;
 }
 
-std::unique_ptr<Zelk::Graphics::BitmapBase> create_mask_bitmap(int32_t channel_format, int32_t width,
-                                                               int32_t height, void* data, uint8_t*& pixels,
-                                                               std::ptrdiff_t& pitch)
+std::unique_ptr<Zelk::Graphics::BitmapBase> create_mask_bitmap(int32_t channel_format, int32_t width, int32_t height,
+                                                               void* data, uint8_t*& pixels, std::ptrdiff_t& pitch)
 {
     using namespace Zelk::Graphics;
     switch (channel_format)

@@ -514,8 +514,8 @@ void adjust_gamma(G::BitmapBase& bitmap, int left, int top, int right, int botto
     else if (auto* b5 = dynamic_cast<G::BitmapRGBA_F64*>(&bitmap))
         adjust_gamma(*b5, left, top, right, bottom, exponent);
     else
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected bitmap %p for gamma adjustment.",
-                                                        static_cast<const void*>(&bitmap)));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Unexpected bitmap %p for gamma adjustment.", static_cast<const void*>(&bitmap)));
 }
 
 void clamp_to_unit(G::BitmapRGBA_F32& bitmap)

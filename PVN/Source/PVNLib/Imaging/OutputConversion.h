@@ -42,10 +42,10 @@ void convert_output(Zelk::Graphics::BitmapRGBA_F64& bitmap, int origin_x, int or
 // convert_output of `width` pixels of a row at image position (origin_x, origin_y) and their conversion into
 // pixel_format at `target`, in one pass and with the same bytes as the two steps; the pixels are not changed.
 // An invalid pixel format raises InvalidBitmapPixelFormat.
-void store_output_row(const Zelk::Graphics::BitmapRGBA_F32::pixel_type* pixels, int width, int origin_x,
-                      int origin_y, bool dithering, int pixel_format, void* target);
-void store_output_row(const Zelk::Graphics::BitmapRGBA_F64::pixel_type* pixels, int width, int origin_x,
-                      int origin_y, bool dithering, int pixel_format, void* target);
+void store_output_row(const Zelk::Graphics::BitmapRGBA_F32::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target);
+void store_output_row(const Zelk::Graphics::BitmapRGBA_F64::pixel_type* pixels, int width, int origin_x, int origin_y,
+                      bool dithering, int pixel_format, void* target);
 
 // A double pixel to four halves (through single precision, round to nearest even), and to red, green, blue
 // followed by a zero.

@@ -68,8 +68,7 @@ bool DirtyBitmap::has_set_bits() const
 // ---- DirtyMultibitmap ----
 
 DirtyMultibitmap::DirtyMultibitmap(int32_t width, int32_t height)
-    : m_width(width),
-      m_height(height),
+    : m_width(width), m_height(height),
       m_masks(new uint64_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]())
 {
 }
@@ -149,9 +148,8 @@ std::size_t ProgressiveInfo<Element>::get_elements_offset(int32_t width, int32_t
 template <class Element>
 std::size_t ProgressiveInfo<Element>::get_storage_size(int32_t width, int32_t height)
 {
-    return get_elements_offset(width, height) +
-           static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) *
-               sizeof(Element);
+    return get_elements_offset(width, height) + static_cast<std::size_t>(std::max(width, 0)) *
+                                                    static_cast<std::size_t>(std::max(height, 0)) * sizeof(Element);
 }
 
 template <class Element>
@@ -178,8 +176,8 @@ namespace
 
 std::size_t pixel_bytes(const RenderingBlock::Rectangle& rectangle, bool high_precision)
 {
-    const std::size_t pixels = static_cast<std::size_t>(rectangle.x1 - rectangle.x0) *
-                               static_cast<std::size_t>(rectangle.y1 - rectangle.y0);
+    const std::size_t pixels =
+        static_cast<std::size_t>(rectangle.x1 - rectangle.x0) * static_cast<std::size_t>(rectangle.y1 - rectangle.y0);
     return pixels * (high_precision ? 32 : 16);
 }
 
@@ -213,11 +211,8 @@ std::size_t RenderingBlock::get_memory_size(const Rectangle& rectangle, bool hig
 }
 
 RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled)
-    : m_rectangle(rectangle),
-      m_width(rectangle.x1 - rectangle.x0),
-      m_height(rectangle.y1 - rectangle.y0),
-      m_dirty(m_width, m_height),
-      m_progressive_info_enabled(progressive_info_enabled)
+    : m_rectangle(rectangle), m_width(rectangle.x1 - rectangle.x0), m_height(rectangle.y1 - rectangle.y0),
+      m_dirty(m_width, m_height), m_progressive_info_enabled(progressive_info_enabled)
 {
     if (high_precision)
         m_high_precision = make_bitmap<HighPrecisionBitmap>(m_width, m_height, nullptr);
@@ -227,9 +222,7 @@ RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, 
 
 RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled,
                                void* memory)
-    : m_rectangle(rectangle),
-      m_width(rectangle.x1 - rectangle.x0),
-      m_height(rectangle.y1 - rectangle.y0),
+    : m_rectangle(rectangle), m_width(rectangle.x1 - rectangle.x0), m_height(rectangle.y1 - rectangle.y0),
       m_dirty(m_width, m_height,
               reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + pixel_bytes(rectangle, high_precision))),
       m_progressive_info_enabled(progressive_info_enabled)
@@ -391,8 +384,8 @@ void RenderingBlock::restore_progressive_info(bool simple)
 {
     const void* self = this;
     if (m_progressive_storage == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(
-            L"Rendering block %p has no stored progressive info to restore", self));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Rendering block %p has no stored progressive info to restore", self));
     if (has_progressive_info())
         throw Zelk::StateError(
             Zelk::Strings::format(L"Progressive info for rendering block %p has already been created", self));

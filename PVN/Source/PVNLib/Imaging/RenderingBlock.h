@@ -186,8 +186,7 @@ public:
     ~RenderingBlock();
 
     // Bytes a placement block needs (its progressive area fits either kind of progressive info).
-    static std::size_t get_memory_size(const Rectangle& rectangle, bool high_precision,
-                                       bool progressive_info_enabled);
+    static std::size_t get_memory_size(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled);
 
     const Rectangle& get_rectangle() const { return m_rectangle; }
     int32_t get_width() const { return m_width; }

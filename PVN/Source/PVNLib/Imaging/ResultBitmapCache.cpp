@@ -47,12 +47,12 @@ BitmapCache::WrappingRegion checked_result_region(int32_t width, int32_t height)
     return BitmapCache::WrappingRegion{width, height, 1.0, 1.0};
 }
 
-int32_t checked_block_size(int32_t width, int32_t height, int32_t cell_width, int32_t cell_height,
-                           bool high_precision, bool progressive)
+int32_t checked_block_size(int32_t width, int32_t height, int32_t cell_width, int32_t cell_height, bool high_precision,
+                           bool progressive)
 {
     checked_result_region(width, height);
     if (cell_width < 1 || cell_height < 1)
-        return 0;  // the base refuses the cell size
+        return 0; // the base refuses the cell size
     return static_cast<int32_t>(
         ResultBitmapCache::get_cell_payload_size(cell_width, cell_height, high_precision, progressive));
 }
@@ -64,12 +64,11 @@ RenderingBlock::Rectangle to_rectangle(const Zelk::Graphics::IntRect& rect)
 
 } // namespace
 
-ResultBitmapCache::ResultBitmapCache(CacheStorage* cache_storage, bool high_precision, bool progressive,
-                                     int32_t width, int32_t height, int32_t cell_width, int32_t cell_height)
+ResultBitmapCache::ResultBitmapCache(CacheStorage* cache_storage, bool high_precision, bool progressive, int32_t width,
+                                     int32_t height, int32_t cell_width, int32_t cell_height)
     : BitmapCache(cache_storage, Size{cell_width, cell_height}, checked_result_region(width, height), true,
                   checked_block_size(width, height, cell_width, cell_height, high_precision, progressive), false),
-      m_high_precision(high_precision),
-      m_progressive(progressive)
+      m_high_precision(high_precision), m_progressive(progressive)
 {
 }
 
@@ -78,8 +77,7 @@ ResultBitmapCache::~ResultBitmapCache()
     prepare_destruction();
 }
 
-uint64_t ResultBitmapCache::get_cell_payload_size(int32_t width, int32_t height, bool high_precision,
-                                                  bool progressive)
+uint64_t ResultBitmapCache::get_cell_payload_size(int32_t width, int32_t height, bool high_precision, bool progressive)
 {
     const RenderingBlock::Rectangle rectangle{0, 0, width, height};
     return BLOCK_MEMORY_OFFSET + RenderingBlock::get_memory_size(rectangle, high_precision, progressive);
@@ -91,10 +89,10 @@ uint64_t ResultBitmapCache::get_result_payload_size(int32_t width, int32_t heigh
     if (width <= 0 || height <= 0)
         return 0;
     const Size cell = calculate_cell_size({width, height});
-    const uint64_t columns = (static_cast<uint64_t>(width) + static_cast<uint64_t>(cell.width) - 1) /
-                             static_cast<uint64_t>(cell.width);
-    const uint64_t rows = (static_cast<uint64_t>(height) + static_cast<uint64_t>(cell.height) - 1) /
-                          static_cast<uint64_t>(cell.height);
+    const uint64_t columns =
+        (static_cast<uint64_t>(width) + static_cast<uint64_t>(cell.width) - 1) / static_cast<uint64_t>(cell.width);
+    const uint64_t rows =
+        (static_cast<uint64_t>(height) + static_cast<uint64_t>(cell.height) - 1) / static_cast<uint64_t>(cell.height);
     return columns * rows * get_cell_payload_size(cell.width, cell.height, high_precision, progressive);
 }
 

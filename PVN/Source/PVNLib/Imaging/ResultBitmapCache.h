@@ -22,8 +22,8 @@ public:
     static constexpr uint32_t BLOCK_MEMORY_OFFSET = 24;
 
     // ArgumentError "Invalid result size (%i;%i) for result bitmap cache." unless both sides are above 0.
-    ResultBitmapCache(CacheStorage* cache_storage, bool high_precision, bool progressive, int32_t width,
-                      int32_t height, int32_t cell_width, int32_t cell_height);
+    ResultBitmapCache(CacheStorage* cache_storage, bool high_precision, bool progressive, int32_t width, int32_t height,
+                      int32_t cell_width, int32_t cell_height);
     ~ResultBitmapCache() override;
 
     bool is_high_precision() const { return m_high_precision; }

@@ -3,7 +3,9 @@
 namespace PVNLib
 {
 
-RowWorkers::RowWorkers(std::uint32_t threads) : m_threads(threads == 0 ? 1 : threads) {}
+RowWorkers::RowWorkers(std::uint32_t threads) : m_threads(threads == 0 ? 1 : threads)
+{
+}
 
 RowWorkers::~RowWorkers()
 {

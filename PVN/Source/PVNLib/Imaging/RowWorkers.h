@@ -28,8 +28,7 @@ public:
     // Runs job(i) for every i in [0, count) on the caller and the helpers and returns when all have ended.
     // Each thread then calls `finish` once (also when it ran no job), so that it can give back what it holds.
     // The first exception of a job is passed on after the batch; the jobs not started by then are skipped.
-    void run(std::int32_t count, const std::function<void(std::int32_t)>& job,
-             const std::function<void()>& finish);
+    void run(std::int32_t count, const std::function<void(std::int32_t)>& job, const std::function<void()>& finish);
 
 private:
     static void thread_procedure(void* parameter);

@@ -157,8 +157,8 @@ bool FilterCategoryFavorites::rename(const std::wstring& new_name, FilterStorage
 
 FilterCategory* FilterCategoryFavorites::create_subcategory()
 {
-    auto folder = std::make_unique<FilterCategoryFavorites>(make_unique_category_name(NEW_FOLDER_NAME),
-                                                            get_storage(), this);
+    auto folder =
+        std::make_unique<FilterCategoryFavorites>(make_unique_category_name(NEW_FOLDER_NAME), get_storage(), this);
     add_subcategory(folder.get());
     FilterCategory* result = folder.release();
     sort_subcategories(false);
@@ -390,8 +390,8 @@ bool FilterCategoryFavoritesRoot::reload()
         }
         catch (const Zelk::Exception& error)
         {
-            Zelk::Kernel::log_message(format(L": Could not read new shortcuts file %ls.\n Message:%ls\n",
-                                             path.c_str(), error.get_message().c_str()));
+            Zelk::Kernel::log_message(format(L": Could not read new shortcuts file %ls.\n Message:%ls\n", path.c_str(),
+                                             error.get_message().c_str()));
             problem = read_old_list(path);
         }
         catch (...)

@@ -65,7 +65,8 @@ uint64_t get_u64(const Bytes& bytes, std::size_t offset)
 void put_picture(Bytes& bytes, const FilterBinaryCache::Picture& picture, int size)
 {
     if (picture.get_width() != size || picture.get_height() != size)
-        throw Zelk::ArgumentError(format(L"Unexpected thumbnail size %i x %i.", picture.get_width(), picture.get_height()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpected thumbnail size %i x %i.", picture.get_width(), picture.get_height()));
     for (int row = 0; row < size; ++row)
     {
         const uint8_t* data = picture.get_row_data(row);
@@ -78,7 +79,8 @@ std::unique_ptr<FilterBinaryCache::Picture> get_picture(const Bytes& bytes, std:
     auto picture = std::make_unique<FilterBinaryCache::Picture>(size, size);
     const std::size_t row_bytes = static_cast<std::size_t>(size) * 3;
     for (int row = 0; row < size; ++row)
-        std::memcpy(picture->get_row_data(row), bytes.data() + offset + static_cast<std::size_t>(row) * row_bytes, row_bytes);
+        std::memcpy(picture->get_row_data(row), bytes.data() + offset + static_cast<std::size_t>(row) * row_bytes,
+                    row_bytes);
     return picture;
 }
 
@@ -267,10 +269,10 @@ void FilterBinaryCache::save(FilterInfo& filter)
     if (m_current == nullptr || m_current->m_filter != &filter)
     {
         const FilterInfo* locked = m_current != nullptr ? m_current->m_filter : nullptr;
-        throw Zelk::StateError(format(
-            L"Locked filter info '%ls' (%p) and filter info provided for saving '%ls' (%p) mismatch.",
-            locked != nullptr ? locked->get_name().c_str() : L"", static_cast<const void*>(locked),
-            filter.get_name().c_str(), static_cast<const void*>(&filter)));
+        throw Zelk::StateError(
+            format(L"Locked filter info '%ls' (%p) and filter info provided for saving '%ls' (%p) mismatch.",
+                   locked != nullptr ? locked->get_name().c_str() : L"", static_cast<const void*>(locked),
+                   filter.get_name().c_str(), static_cast<const void*>(&filter)));
     }
     write_entry(filter, *m_current);
 }
@@ -297,11 +299,10 @@ void FilterBinaryCache::load(FilterInfo& filter)
         if (!Zelk::IO::file_exists(path))
             return;
         ensure_filter_loaded(filter);
-        const Bytes bytes = read_file(
-            path, 12 + THUMBNAIL_BYTES + static_cast<uint64_t>(filter.get_presets_count()) * (4 + PRESET_BYTES));
+        const Bytes bytes = read_file(path, 12 + THUMBNAIL_BYTES +
+                                                static_cast<uint64_t>(filter.get_presets_count()) * (4 + PRESET_BYTES));
         const auto discard = [&] { Zelk::IO::delete_file(path, true); };
-        if (bytes.size() < 12 ||
-            !is_cached_time_current(get_u64(bytes, 0), static_cast<uint64_t>(filter.get_time())))
+        if (bytes.size() < 12 || !is_cached_time_current(get_u64(bytes, 0), static_cast<uint64_t>(filter.get_time())))
             return discard();
         const uint32_t word = get_u32(bytes, 8);
         const bool has_thumbnail = (word & THUMBNAIL_FLAG) != 0;
@@ -440,9 +441,9 @@ void FilterBinaryCache::copy_thumbnails(FilterInfo& target, FilterInfo& source)
 {
     const uint32_t count = source.get_presets_count();
     if (count != target.get_presets_count())
-        throw Zelk::ArgumentError(format(L"Source filter '%ls' and destination filter '%ls' presets count mismatch (%u, %u).",
-                                         source.get_name().c_str(), target.get_name().c_str(), count,
-                                         target.get_presets_count()));
+        throw Zelk::ArgumentError(
+            format(L"Source filter '%ls' and destination filter '%ls' presets count mismatch (%u, %u).",
+                   source.get_name().c_str(), target.get_name().c_str(), count, target.get_presets_count()));
     Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
     const auto existing = m_entries.find(&target);
     if (existing != m_entries.end() && existing->second)
@@ -576,7 +577,8 @@ void FilterBinaryCache::copy_file(const std::wstring& new_name, const std::wstri
     const std::wstring folder = target_folder.empty() ? m_folder : target_folder;
     Zelk::IO::create_directories(folder);
     const Bytes bytes = read_file(path);
-    Zelk::IO::replace_cache_file_contents(Zelk::IO::combine_path(folder, make_file_name(new_name)), bytes.data(), bytes.size());
+    Zelk::IO::replace_cache_file_contents(Zelk::IO::combine_path(folder, make_file_name(new_name)), bytes.data(),
+                                          bytes.size());
 }
 
 void FilterBinaryCache::rename_file(const std::wstring& new_name, const std::wstring& name) const

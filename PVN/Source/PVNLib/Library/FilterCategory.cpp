@@ -218,7 +218,9 @@ bool FilterCategory::validate_name(const std::wstring& name, FilterStorageBase& 
     return true;
 }
 
-void FilterCategory::load_filters(FilterStorage&, CachedFilterInfos&, bool&, FilterLoadProgressHook, void*) {}
+void FilterCategory::load_filters(FilterStorage&, CachedFilterInfos&, bool&, FilterLoadProgressHook, void*)
+{
+}
 
 void FilterCategory::remove_from_storage(FilterStorage& storage, bool delete_files)
 {
@@ -249,7 +251,9 @@ void FilterCategory::remove_empty_subcategories()
     }
 }
 
-void FilterCategory::forget_subcategory(FilterCategory*) {}
+void FilterCategory::forget_subcategory(FilterCategory*)
+{
+}
 
 void FilterCategory::move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
@@ -260,9 +264,13 @@ void FilterCategory::move_items(const FilterCategoryItems& items, FilterCategory
         source->remove_items(items, storage);
 }
 
-void FilterCategory::copy_items(const FilterCategoryItems&, FilterStorage&) {}
+void FilterCategory::copy_items(const FilterCategoryItems&, FilterStorage&)
+{
+}
 
-void FilterCategory::remove_items(const FilterCategoryItems&, FilterStorage&) {}
+void FilterCategory::remove_items(const FilterCategoryItems&, FilterStorage&)
+{
+}
 
 void FilterCategory::add_filters_of(const FilterCategory& category)
 {

@@ -139,7 +139,10 @@ protected:
     std::vector<FilterCategory*>& subcategories() { return m_subcategories; }
     // Puts the filters in a new order; the set of filters stays as it is.
     template <typename Less>
-    void reorder_filters(Less less) { std::sort(m_filters.begin(), m_filters.end(), less); }
+    void reorder_filters(Less less)
+    {
+        std::sort(m_filters.begin(), m_filters.end(), less);
+    }
     // Deletes every subcategory.
     void delete_subcategories();
 

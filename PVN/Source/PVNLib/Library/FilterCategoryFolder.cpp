@@ -470,8 +470,9 @@ void FilterCategoryUser::release_filters(FilterStorage& storage)
     std::vector<std::unique_ptr<FilterInfo>>& owners = get_owner_list(storage);
     for (FilterInfo* filter : get_filters())
     {
-        const auto found = std::find_if(owners.begin(), owners.end(),
-                                        [filter](const std::unique_ptr<FilterInfo>& owner) { return owner.get() == filter; });
+        const auto found =
+            std::find_if(owners.begin(), owners.end(),
+                         [filter](const std::unique_ptr<FilterInfo>& owner) { return owner.get() == filter; });
         if (found != owners.end())
             owners.erase(found);
     }
@@ -539,8 +540,8 @@ FilterCategory* FilterCategoryUser::create_subcategory()
     return result;
 }
 
-bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCategory& parent,
-                                       FilterStorageBase& storage, std::wstring& new_path)
+bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCategory& parent, FilterStorageBase& storage,
+                                       std::wstring& new_path)
 {
     if (new_name == get_name())
         return false;

@@ -118,8 +118,8 @@ protected:
     bool is_folder_of_chain(const std::wstring& folder) const;
 
 private:
-    void load_filter_file(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
-                          const std::wstring& path, uint64_t file_time);
+    void load_filter_file(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, const std::wstring& path,
+                          uint64_t file_time);
 };
 
 } // namespace PVNLib

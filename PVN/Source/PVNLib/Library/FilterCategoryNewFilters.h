@@ -42,8 +42,7 @@ public:
     uint32_t get_type() const override { return CATEGORY_NEW_FILTERS; }
 };
 
-class FilterCategoryTransactionFilters : public FilterCategoryShortcutList,
-                                         public virtual Zelk::Features::NonCopyable
+class FilterCategoryTransactionFilters : public FilterCategoryShortcutList, public virtual Zelk::Features::NonCopyable
 {
 public:
     FilterCategoryTransactionFilters(const std::wstring& name, FilterStorageBase* storage,

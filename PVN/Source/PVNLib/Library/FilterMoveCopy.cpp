@@ -46,7 +46,10 @@ struct TransferPlace
             thumbnails = &storage.get_library_thumbnails();
     }
 
-    void read(FilterStorage& storage, CachedFilterInfos& cached) const { storage.read_cached_infos(cached, cache_folder); }
+    void read(FilterStorage& storage, CachedFilterInfos& cached) const
+    {
+        storage.read_cached_infos(cached, cache_folder);
+    }
     void save(FilterStorage& storage, const CachedFilterInfos& cached) const
     {
         if (project != nullptr)
@@ -358,8 +361,8 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
             }
             catch (...)
             {
-                storage.show_message(
-                    format(L"An error has occurred during copying a folder or category %ls", folder->get_path().c_str()));
+                storage.show_message(format(L"An error has occurred during copying a folder or category %ls",
+                                            folder->get_path().c_str()));
                 break;
             }
         }

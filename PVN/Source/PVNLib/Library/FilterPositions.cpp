@@ -104,8 +104,8 @@ FilterCategoryItem* FilterStorage::get_position(const FilterCategory* category) 
 void FilterStorage::set_active_category(FilterCategory* category)
 {
     if (category == nullptr)
-        throw Zelk::ArgumentError(format(L"Unexpeced active category position in filter storage %ls.",
-                                         Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Unexpeced active category position in filter storage %ls.", Zelk::describe_object(this).c_str()));
     const uint32_t type = category->get_type();
     if (is_transient_category(category) || type == CATEGORY_PROJECT || type == CATEGORY_PROJECT_ROOT)
         return;
@@ -145,8 +145,7 @@ std::wstring get_project_folder(const FilterCategoryRoot& project_root)
 
 } // namespace
 
-void FilterStorage::write_positions(const std::wstring& folder, const PositionMap& positions,
-                                    bool last_category) const
+void FilterStorage::write_positions(const std::wstring& folder, const PositionMap& positions, bool last_category) const
 {
     DataItem root(L"Positions");
     if (last_category && m_content.active_category != nullptr)
@@ -157,7 +156,8 @@ void FilterStorage::write_positions(const std::wstring& folder, const PositionMa
             throw Zelk::StateError(
                 format(L"Invalid filter category pointer for filter '%ls'.", position.m_text.c_str()));
         DataItem& item = root.add_item(L"Position");
-        item.add_parameter(TYPE_ID, L"path").set_id(position.m_item ? position.m_item->get_location() : position.m_text);
+        item.add_parameter(TYPE_ID, L"path")
+            .set_id(position.m_item ? position.m_item->get_location() : position.m_text);
         category->store_reference(item);
     }
     Zelk::IO::create_directories(folder);
@@ -208,8 +208,8 @@ void FilterStorage::load_project_positions()
 {
     m_project_positions.clear();
     if (m_project_root)
-        read_positions(Zelk::IO::combine_path(get_project_folder(*m_project_root), POSITIONS_FILE),
-                       m_project_positions, false);
+        read_positions(Zelk::IO::combine_path(get_project_folder(*m_project_root), POSITIONS_FILE), m_project_positions,
+                       false);
 }
 
 } // namespace PVNLib

@@ -35,4 +35,4 @@ FilterInfo* find_filter_of_key(const FilterStorageBase& library, const std::wstr
     return library.get_library_filter(static_cast<std::int32_t>(value));
 }
 
-}  // namespace PVNLib::FilterSearch
+} // namespace PVNLib::FilterSearch

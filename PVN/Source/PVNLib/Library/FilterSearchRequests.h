@@ -23,8 +23,8 @@ namespace FilterSearch
 // To whom a search answers.
 enum class SearchTargetType : std::int32_t
 {
-    Browser = 0,         // the browser's search box
-    StoredSearches = 1,  // the stored searches of the filter library
+    Browser = 0,        // the browser's search box
+    StoredSearches = 1, // the stored searches of the filter library
 };
 
 // Sorted filter keys; shared by a request, its copies and the task made from it.
@@ -81,6 +81,6 @@ private:
 // The library filter of a key that reads as a decimal integer, else the filter of that offline id.
 FilterInfo* find_filter_of_key(const FilterStorageBase& library, const std::wstring& key);
 
-}  // namespace FilterSearch
+} // namespace FilterSearch
 
-}  // namespace PVNLib
+} // namespace PVNLib

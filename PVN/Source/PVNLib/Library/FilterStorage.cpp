@@ -60,9 +60,9 @@ StampMatch read_version_stamp(const std::wstring& path)
         file.read(sizeof bytes, bytes);
         closer.close();
         const auto word = [&bytes](int offset) {
-            const uint32_t value = static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                   static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                   static_cast<uint32_t>(bytes[offset + 3]) << 24;
+            const uint32_t value =
+                static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+                static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
             return static_cast<int32_t>(value);
         };
         const Version& current = get_application_version();
@@ -76,7 +76,8 @@ StampMatch read_version_stamp(const std::wstring& path)
     }
     catch (...)
     {
-        Zelk::Kernel::log_message(L"Unknown exception. Could not read system version (file corrupted) - forcing update.\n");
+        Zelk::Kernel::log_message(
+            L"Unknown exception. Could not read system version (file corrupted) - forcing update.\n");
     }
     return StampMatch::major_mismatch;
 }

@@ -229,8 +229,7 @@ public:
     // that is neither a custom-filters nor a project folder.
     FilterInfo* save_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
     FilterInfo* save_user_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
-    FilterInfo* save_project_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing,
-                                    FilterCategory* category);
+    FilterInfo* save_project_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
     // Lists a filter whose file exists in the folder category of its file (else the default one).
     FilterInfo* add_user_filter(std::unique_ptr<FilterInfo> filter);
     FilterInfo* add_project_filter(std::unique_ptr<FilterInfo> filter);

@@ -49,7 +49,8 @@ void FilterStorage::rebuild_library_categories()
         const LibraryStructure::Group* structure_group = m_library_structure->find_group(structure_category.m_group);
         if (structure_group == nullptr)
             continue;
-        FilterCategoryLibGroup* group = root.obtain_group(structure_group->m_name.get_value(), structure_group->m_order);
+        FilterCategoryLibGroup* group =
+            root.obtain_group(structure_group->m_name.get_value(), structure_group->m_order);
         auto* category = new FilterCategoryLib(this, structure_category.m_name.get_value(), structure_category.m_id,
                                                structure_group->m_order, group);
         group->add_subcategory(category);
@@ -192,7 +193,7 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
         {
             changed = true;
             report_problem(entry->second.m_version.get_major() > application.get_major() ? LOAD_PROBLEM_NEWER_MAJOR
-                                                                                          : LOAD_PROBLEM_NEWER_MINOR,
+                                                                                         : LOAD_PROBLEM_NEWER_MINOR,
                            entry->second.m_version, path);
             continue;
         }

@@ -246,9 +246,11 @@ void FilterStorageLite::scan_filters(CachedFilterInfos& cache, bool& changed)
         }
         else if (found->second.m_version != application)
         {
-            throw Zelk::StateError(format(L"Unexpected format version for filter filter '%ls' from cache.", path.c_str()));
+            throw Zelk::StateError(
+                format(L"Unexpected format version for filter filter '%ls' from cache.", path.c_str()));
         }
-        std::unique_ptr<LibraryFilterInfo> filter = LibraryFilterInfo::create_from_cached_info(path, found->second, true);
+        std::unique_ptr<LibraryFilterInfo> filter =
+            LibraryFilterInfo::create_from_cached_info(path, found->second, true);
         if (!filter)
             throw Zelk::StateError(format(L"Could not create filter '%ls' from cache.", path.c_str()));
         // Listed only when the structure knows this version and its category is in the tree.

@@ -130,7 +130,7 @@ void FilterStorage::start_search(Zelk::OS::Environment& indexer_environment)
         {
             if (search->get_type() != CATEGORY_SEARCH_RESULT)
                 Zelk::raise_type_cast_error(search, "PVNLib::FilterCategorySearchResult");
-            texts.push_back(search->get_location());  // the bare text; the name is quoted
+            texts.push_back(search->get_location()); // the bare text; the name is quoted
         }
     indexer_environment.post_event(SearchingStartEvent(texts, &get_environment(), 0));
 }
@@ -200,8 +200,8 @@ FilterCategoryRoot* FilterStorage::get_root(uint32_t index) const
     std::vector<FilterCategoryRoot*> roots;
     get_roots(roots);
     if (index >= roots.size())
-        throw Zelk::ArgumentError(
-            Zelk::Strings::format(L"Invalid index %u for filter storage %ls.", index, Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid index %u for filter storage %ls.", index,
+                                                        Zelk::describe_object(this).c_str()));
     return roots[index];
 }
 
@@ -357,8 +357,7 @@ bool FilterStorage::has_categories(const FilterCategoryItems& items)
 
 void FilterStorage::collect_preset_image_users(std::map<std::wstring, std::vector<std::wstring>>& users) const
 {
-    const auto collect = [&users](const FilterInfo& filter)
-    {
+    const auto collect = [&users](const FilterInfo& filter) {
         for (uint32_t number = 0; number < filter.get_presets_count(); ++number)
         {
             const Serialization::DataItem& controls = filter.get_preset(number).get_controls();

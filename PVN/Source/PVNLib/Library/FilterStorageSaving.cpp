@@ -100,8 +100,7 @@ void write_renamed(FilterInfo& filter, const Zelk::LocalizedString& name, const 
 
 // ---- Saving ----
 
-FilterInfo* FilterStorage::save_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing,
-                                       FilterCategory* category)
+FilterInfo* FilterStorage::save_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category)
 {
     if (category == nullptr)
         return save_user_filter(std::move(info), existing, nullptr);

@@ -137,7 +137,7 @@ DataItem& add_unique_value(DataItem& parent, const wchar_t* name, std::uint32_t 
 void saturating_add(std::uint32_t& counter, std::uint32_t amount)
 {
     counter = amount > std::numeric_limits<std::uint32_t>::max() - counter ? std::numeric_limits<std::uint32_t>::max()
-                                                                          : counter + amount;
+                                                                           : counter + amount;
 }
 
 } // namespace
@@ -160,8 +160,7 @@ LibraryStructure::Filter::Filter(std::int32_t family_id, std::int32_t version, s
 {
 }
 
-bool LibraryStructure::Filter::get_view_state(std::int32_t family_id, std::int32_t version,
-                                              std::uint32_t state) const
+bool LibraryStructure::Filter::get_view_state(std::int32_t family_id, std::int32_t version, std::uint32_t state) const
 {
     if (family_id != m_family_id || version != m_version)
         throw Zelk::ArgumentError(format(L"Unexpected filter (%i, %i) argument to get view state for (%i, %i).",
@@ -172,8 +171,8 @@ bool LibraryStructure::Filter::get_view_state(std::int32_t family_id, std::int32
 // Construction and persistence ------------------------------------------------
 
 LibraryStructure::LibraryStructure(const std::wstring& structure_path, const std::wstring& library_path)
-    : m_structure_path(structure_path), m_library_path(library_path),
-      m_structure_serializer(get_structure_schema()), m_library_serializer(get_library_schema())
+    : m_structure_path(structure_path), m_library_path(library_path), m_structure_serializer(get_structure_schema()),
+      m_library_serializer(get_library_schema())
 {
 }
 
@@ -272,8 +271,7 @@ void LibraryStructure::read_structure_document(const DataItem& root)
     Categories categories;
     Families families;
     Filters filters;
-    const std::int32_t categories_list_revision =
-        read_integer(root.get_item(L"CategoriesListRevision"), L"value");
+    const std::int32_t categories_list_revision = read_integer(root.get_item(L"CategoriesListRevision"), L"value");
     const std::int32_t content_revision =
         root.has_item(L"ContentRevision") ? read_integer(root.get_item(L"ContentRevision"), L"value") : 0;
 
@@ -333,8 +331,8 @@ void LibraryStructure::read_structure_document(const DataItem& root)
     for (const auto& [key, filter] : filters)
     {
         if (families.count(key.m_family_id) == 0)
-            throw Zelk::StateError(format(L"Filter (%i, %i) with unexpected family id was found.",
-                                          key.m_family_id, key.m_version));
+            throw Zelk::StateError(
+                format(L"Filter (%i, %i) with unexpected family id was found.", key.m_family_id, key.m_version));
     }
 
     m_categories_list_revision = categories_list_revision;
@@ -491,8 +489,8 @@ void LibraryStructure::save_structure()
     }
     if (left_out != 0)
         Zelk::Kernel::log_message(format(L"Library structure: %zu records without their group, category or family "
-                                          L"were left out of %ls.\n",
-                                          left_out, m_structure_path.c_str()));
+                                         L"were left out of %ls.\n",
+                                         left_out, m_structure_path.c_str()));
     write_if_changed(m_structure_serializer, m_structure_path, std::move(root), m_structure_on_disk);
     m_structure_file_state = FileState::read;
 }

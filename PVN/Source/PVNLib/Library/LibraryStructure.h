@@ -172,14 +172,12 @@ public:
     // Stores a version as the service sent it, creating its family (rank 2) when unknown or moving a known
     // family to the category; a version already present keeps its viewed flag.
     void set_filter_info(std::int32_t family_id, std::int32_t version, std::int32_t client_version,
-                         const Zelk::LocalizedString& name, const std::wstring& author_stamp,
-                         std::int32_t category_id);
+                         const Zelk::LocalizedString& name, const std::wstring& author_stamp, std::int32_t category_id);
     // Removes the versions, then every family left without versions together with its usage statistics.
     void remove_filters(const std::vector<FilterKey>& keys);
     // ArgumentError for a rank outside 1..3; an unknown family is only logged.
-    void update_rating_info(std::int32_t family_id, std::uint32_t rank, std::uint32_t download_count,
-                            bool award_status, bool editor_pick, std::uint32_t author_filters_count,
-                            bool author_prizewinner_status);
+    void update_rating_info(std::int32_t family_id, std::uint32_t rank, std::uint32_t download_count, bool award_status,
+                            bool editor_pick, std::uint32_t author_filters_count, bool author_prizewinner_status);
     Filter& set_viewed(std::int32_t family_id, std::int32_t version, bool viewed);
     void mark_all_viewed();
 

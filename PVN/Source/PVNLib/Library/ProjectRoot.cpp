@@ -490,8 +490,8 @@ bool FilterCategoryProjectRoot::validate_project_folder(std::wstring& path)
     }
     if (path.size() <= 1)
     {
-        storage.show_message(
-            format(L"Unable to proceed: a top-level path such as %ls cannot be used for a project folder.", path.c_str()));
+        storage.show_message(format(
+            L"Unable to proceed: a top-level path such as %ls cannot be used for a project folder.", path.c_str()));
         return false;
     }
     try
@@ -643,8 +643,8 @@ void FilterCategoryProjectRoot::copy_items(const FilterCategoryItems& items, Fil
         try
         {
             transfer_into_project(*folder, true, target);
-            auto copy = std::make_unique<FilterCategoryProject>(get_storage(), Zelk::IO::get_file_name(target),
-                                                                target, this);
+            auto copy =
+                std::make_unique<FilterCategoryProject>(get_storage(), Zelk::IO::get_file_name(target), target, this);
             try
             {
                 copy_thumbnails(*folder, storage, target);

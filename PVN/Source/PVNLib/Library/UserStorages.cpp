@@ -144,8 +144,7 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
     bool source_left = false;
     try
     {
-        transfer = transfer_folder(source, target, false, &FilterCategoryUserStorage::step_progress, this,
-                                   source_left);
+        transfer = transfer_folder(source, target, false, &FilterCategoryUserStorage::step_progress, this, source_left);
     }
     catch (const Zelk::FileProcessingCanceled&)
     {
@@ -194,8 +193,8 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
 void FilterCategoryUserStorage::load_new_storage(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
                                                  FilterLoadProgressHook hook, void* context)
 {
-    start_progress(hook, context, static_cast<uint32_t>(std::min<size_t>(
-                                      count_tree_entries(get_path(), L".pvxml"), UINT32_MAX)));
+    start_progress(hook, context,
+                   static_cast<uint32_t>(std::min<size_t>(count_tree_entries(get_path(), L".pvxml"), UINT32_MAX)));
     try
     {
         load_filters(storage, cached, changed, &FilterCategoryUserStorage::report_progress, this);
@@ -451,15 +450,15 @@ bool FilterCategoryUserRoot::validate_storage_folder(std::wstring& path)
     }
     if (find_storage_containing(path) != nullptr)
     {
-        storage.show_message(format(
-            L"Unable to proceed: the folder %ls is located within the subtree of an existing storage folder.",
-            path.c_str()));
+        storage.show_message(
+            format(L"Unable to proceed: the folder %ls is located within the subtree of an existing storage folder.",
+                   path.c_str()));
         return false;
     }
     if (path.size() <= 1 || is_protected_folder(path))
     {
-        storage.show_message(
-            format(L"Unable to proceed: a top-level path such as %ls cannot be used for a storage folder.", path.c_str()));
+        storage.show_message(format(
+            L"Unable to proceed: a top-level path such as %ls cannot be used for a storage folder.", path.c_str()));
         return false;
     }
     // A storage that would hold another lists the same files twice.

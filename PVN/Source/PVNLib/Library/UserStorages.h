@@ -26,8 +26,8 @@ public:
     bool change_location(const std::wstring& new_path, FilterStorageBase& storage, FilterLoadProgressHook hook,
                          void* context);
     // Loads the filters of a storage that was just added, reporting one step per filter file.
-    void load_new_storage(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
-                          FilterLoadProgressHook hook, void* context);
+    void load_new_storage(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, FilterLoadProgressHook hook,
+                          void* context);
     // One step of a running operation.
     static void report_progress(void* storage, uint32_t done, uint32_t total);
     static void step_progress(void* storage);

@@ -97,8 +97,7 @@ DownloadCategory::DownloadCategory(const std::wstring& name, std::int32_t group_
 {
 }
 
-DownloadCategory::DownloadCategory(const std::wstring& name)
-    : m_is_view(true), m_name(name)
+DownloadCategory::DownloadCategory(const std::wstring& name) : m_is_view(true), m_name(name)
 {
 }
 

@@ -32,7 +32,8 @@ public:
 
     // Copies the category, required client version, names and author stamp from the store; a version that
     // the store does not have fails with the store's error.
-    FilterUpdateInfo(std::int32_t state, std::int32_t family_id, std::int32_t version_id, const LibraryStructure& store);
+    FilterUpdateInfo(std::int32_t state, std::int32_t family_id, std::int32_t version_id,
+                     const LibraryStructure& store);
 
     std::int32_t get_state() const { return m_state; }
     void set_state(std::int32_t state) { m_state = state; }

@@ -129,13 +129,13 @@ public:
 };
 
 // A result event that carries its result alone.
-#define PVNLIB_DOWNLOAD_RESULT_EVENT(Name)                                                                   \
-    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable                               \
-    {                                                                                                        \
-        ZELK_DECLARE_EVENT(Name)                                                                             \
-    public:                                                                                                  \
-        explicit Name(const DownloadResult& result) : m_result(result) {}                                    \
-        DownloadResult m_result;                                                                             \
+#define PVNLIB_DOWNLOAD_RESULT_EVENT(Name)                                    \
+    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable \
+    {                                                                         \
+        ZELK_DECLARE_EVENT(Name)                                              \
+    public:                                                                   \
+        explicit Name(const DownloadResult& result) : m_result(result) {}     \
+        DownloadResult m_result;                                              \
     }
 
 PVNLIB_DOWNLOAD_RESULT_EVENT(UsageStatsSentEvent);
@@ -147,7 +147,7 @@ PVNLIB_DOWNLOAD_RESULT_EVENT(SearchReadyEvent);
 
 // A result event of the update prolog or epilog.
 #define PVNLIB_DOWNLOAD_UPDATE_EVENT(Name)                                                                   \
-    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable                               \
+    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable                                \
     {                                                                                                        \
         ZELK_DECLARE_EVENT(Name)                                                                             \
     public:                                                                                                  \
@@ -185,18 +185,18 @@ public:
 
 // A result event of a queued download: the record's position and the generation of the queue item, by which
 // the storage recognises a result that a reset made stale.
-#define PVNLIB_DOWNLOAD_DATA_EVENT(Name)                                                                     \
+#define PVNLIB_DOWNLOAD_DATA_EVENT(Name)                                                                    \
     class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable                               \
-    {                                                                                                        \
-        ZELK_DECLARE_EVENT(Name)                                                                             \
-    public:                                                                                                  \
-        Name(const DownloadResult& result, DownloadCategory::Position filter, std::uint32_t generation = 0)  \
-            : m_result(result), m_filter(filter), m_generation(generation)                                   \
-        {                                                                                                    \
-        }                                                                                                    \
-        DownloadResult m_result;                                                                             \
-        DownloadCategory::Position m_filter;                                                                 \
-        std::uint32_t m_generation;                                                                          \
+    {                                                                                                       \
+        ZELK_DECLARE_EVENT(Name)                                                                            \
+    public:                                                                                                 \
+        Name(const DownloadResult& result, DownloadCategory::Position filter, std::uint32_t generation = 0) \
+            : m_result(result), m_filter(filter), m_generation(generation)                                  \
+        {                                                                                                   \
+        }                                                                                                   \
+        DownloadResult m_result;                                                                            \
+        DownloadCategory::Position m_filter;                                                                \
+        std::uint32_t m_generation;                                                                         \
     }
 
 PVNLIB_DOWNLOAD_DATA_EVENT(FilterXmlReadyEvent);
@@ -211,8 +211,8 @@ class PreSubmitDataReadyEvent : public Zelk::OS::Event, public Zelk::Features::N
 public:
     // Status 1 for a known user, 3 for an unknown one; submissions open.
     explicit PreSubmitDataReadyEvent(bool user_known)
-        : m_result(user_known ? DownloadResult::STATUS_OK : DownloadResult::STATUS_ERROR, std::wstring()), m_submission_closed(false),
-          m_user_known(user_known)
+        : m_result(user_known ? DownloadResult::STATUS_OK : DownloadResult::STATUS_ERROR, std::wstring()),
+          m_submission_closed(false), m_user_known(user_known)
     {
     }
     // Submissions closed, with the notice.
@@ -266,12 +266,12 @@ public:
     DownloadQueueItem m_item;
 };
 
-#define PVNLIB_DOWNLOAD_CONTROL_EVENT(Name)                                                                  \
-    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable                               \
-    {                                                                                                        \
-        ZELK_DECLARE_EVENT(Name)                                                                             \
-    public:                                                                                                  \
-        Name() = default;                                                                                    \
+#define PVNLIB_DOWNLOAD_CONTROL_EVENT(Name)                                   \
+    class Name : public Zelk::OS::Event, public Zelk::Features::NonAssignable \
+    {                                                                         \
+        ZELK_DECLARE_EVENT(Name)                                              \
+    public:                                                                   \
+        Name() = default;                                                     \
     }
 
 PVNLIB_DOWNLOAD_CONTROL_EVENT(DownloadAbortEvent);

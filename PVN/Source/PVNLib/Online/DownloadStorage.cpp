@@ -19,9 +19,9 @@
 namespace PVNLib
 {
 
-using Zelk::Strings::format;
 using Zelk::OS::Environment;
 using Zelk::OS::MethodEventHandler;
+using Zelk::Strings::format;
 
 namespace
 {
@@ -118,16 +118,18 @@ DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCac
     {
         Zelk::IO::create_directories(m_data_folder + L"/System/Cache");
         m_client = std::make_unique<LibraryServiceClient>(voter_id);
-        reply_environment.add_handler(MethodEventHandler<FilterXmlReadyEvent, DownloadStorage>(
-            &DownloadStorage::on_filter_xml_ready, this));
+        reply_environment.add_handler(
+            MethodEventHandler<FilterXmlReadyEvent, DownloadStorage>(&DownloadStorage::on_filter_xml_ready, this));
         reply_environment.add_handler(MethodEventHandler<FilterPreviewReadyEvent, DownloadStorage>(
             &DownloadStorage::on_filter_preview_ready, this));
         reply_environment.add_handler(MethodEventHandler<FilterSmallPreviewReadyEvent, DownloadStorage>(
             &DownloadStorage::on_filter_small_preview_ready, this));
         reply_environment.add_handler(
             MethodEventHandler<DownloadExceptionEvent, DownloadStorage>(&DownloadStorage::on_exception, this));
-        m_environment.add_handler(MethodEventHandler<DownloadAbortEvent, DownloadStorage>(&DownloadStorage::on_abort, this));
-        m_environment.add_handler(MethodEventHandler<DownloadStartEvent, DownloadStorage>(&DownloadStorage::on_start, this));
+        m_environment.add_handler(
+            MethodEventHandler<DownloadAbortEvent, DownloadStorage>(&DownloadStorage::on_abort, this));
+        m_environment.add_handler(
+            MethodEventHandler<DownloadStartEvent, DownloadStorage>(&DownloadStorage::on_start, this));
         m_environment.add_handler(
             MethodEventHandler<DownloadTerminateEvent, DownloadStorage>(&DownloadStorage::on_terminate, this));
         m_handlers_registered = true;
@@ -189,7 +191,7 @@ void DownloadStorage::release()
         if (m_reply_environment->has_handler(small))
             m_reply_environment->remove_handler(small);
         const MethodEventHandler<DownloadExceptionEvent, DownloadStorage> exception(&DownloadStorage::on_exception,
-                                                                                   this);
+                                                                                    this);
         if (m_reply_environment->has_handler(exception))
             m_reply_environment->remove_handler(exception);
     });

@@ -41,7 +41,9 @@ class DownloadTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
 public:
     explicit DownloadTask(const DownloadStartEvent& event) : m_event(event) {}
-    DownloadTask(const DownloadTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event) {}
+    DownloadTask(const DownloadTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event)
+    {
+    }
 
     bool equals(const Zelk::OS::Task& other) const override;
     bool process(Zelk::OS::Environment& environment) override;

@@ -58,8 +58,9 @@ std::wstring DownloadStorage::get_cache_file_path(const FilterUpdateInfo& record
 
 std::wstring DownloadStorage::get_library_file_path(const FilterUpdateInfo& record) const
 {
-    return Zelk::IO::combine_path(Zelk::IO::combine_path(m_data_folder, m_filter_storage.get_library_filters_subfolder()),
-                                  record.get_file_name() + FILTER_EXTENSION);
+    return Zelk::IO::combine_path(
+        Zelk::IO::combine_path(m_data_folder, m_filter_storage.get_library_filters_subfolder()),
+        record.get_file_name() + FILTER_EXTENSION);
 }
 
 void DownloadStorage::blend_bitmap(FilterUpdateInfo::Bitmap& target, const FilterUpdateInfo::Bitmap& source, int left,
@@ -159,7 +160,7 @@ bool DownloadStorage::load_cached_small_preview(FilterUpdateInfo& record)
 }
 
 std::unique_ptr<FilterUpdateInfo::Bitmap> DownloadStorage::read_cached_picture(const FilterUpdateInfo& record,
-                                                                                bool small) const
+                                                                               bool small) const
 {
     std::unique_ptr<FilterUpdateInfo::Bitmap> preview;
     std::unique_ptr<FilterUpdateInfo::Bitmap> thumbnail;
@@ -300,7 +301,8 @@ void DownloadStorage::install_filter(FilterUpdateInfo& record, std::vector<std::
     // fails the download of this filter, which then leaves nothing installed.
     const std::unique_ptr<FilterUpdateInfo::Bitmap> small = m_client->get_filter_small_preview(family_id, version_id);
     const std::wstring target = get_library_file_path(record);
-    Zelk::IO::create_directories(Zelk::IO::combine_path(m_data_folder, m_filter_storage.get_library_filters_subfolder()));
+    Zelk::IO::create_directories(
+        Zelk::IO::combine_path(m_data_folder, m_filter_storage.get_library_filters_subfolder()));
     Zelk::IO::copy_file(get_cache_file_path(record), target);
     // Only a file that reads, with its presets' pictures, stays installed.
     std::unique_ptr<LibraryFilterInfo> new_info;
@@ -410,8 +412,8 @@ void DownloadStorage::download_selected_filters_prolog_implementation(const Down
             install_filter(**entry, new_families);
         if (!is_aborted())
             m_client->download_server_notify(new_families);
-        m_last_result = DownloadResult(is_aborted() ? DownloadResult::STATUS_CANCELED : DownloadResult::STATUS_OK,
-                                       std::wstring());
+        m_last_result =
+            DownloadResult(is_aborted() ? DownloadResult::STATUS_CANCELED : DownloadResult::STATUS_OK, std::wstring());
     }
     catch (const DownloadStorageError& error)
     {

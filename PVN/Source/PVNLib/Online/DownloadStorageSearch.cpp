@@ -258,8 +258,8 @@ void DownloadStorage::submit_new_filter_implementation(const DownloadStartEvent&
         m_client->submit_filter(m_login, m_password, const_cast<FilterInfo&>(*params.get_filter_info()),
                                 params.get_category_id(), params.get_family_id(), *params.get_rendered_images(),
                                 params.get_main_image_checksum(), params.get_main_image_size(),
-                                params.get_mask_image_checksum(), params.get_mask_image_size(), std::set<std::wstring>(),
-                                user_known, limit_reached);
+                                params.get_mask_image_checksum(), params.get_mask_image_size(),
+                                std::set<std::wstring>(), user_known, limit_reached);
         m_submit_params.reset();
         DownloadResult result(DownloadResult::STATUS_OK, std::wstring());
         std::int32_t limit = 0;

@@ -43,7 +43,8 @@ bool FilterOrderByCategory::operator()(DownloadCategory::Position a, DownloadCat
 {
     const FilterUpdateInfo& first = **a;
     const FilterUpdateInfo& second = **b;
-    const std::int32_t first_order = known_group(*m_store, known_category(*m_store, first.get_category_id()).m_group).m_order;
+    const std::int32_t first_order =
+        known_group(*m_store, known_category(*m_store, first.get_category_id()).m_group).m_order;
     const std::int32_t second_order =
         known_group(*m_store, known_category(*m_store, second.get_category_id()).m_group).m_order;
     if (first_order != second_order)
@@ -104,9 +105,8 @@ DownloadCategory& DownloadStorage::get_library_category(std::int32_t id)
 
 void DownloadStorage::finish_library_categories()
 {
-    std::erase_if(m_library_categories, [](const std::unique_ptr<DownloadCategory>& category) {
-        return category->is_empty();
-    });
+    std::erase_if(m_library_categories,
+                  [](const std::unique_ptr<DownloadCategory>& category) { return category->is_empty(); });
     std::sort(m_library_categories.begin(), m_library_categories.end(),
               [](const std::unique_ptr<DownloadCategory>& a, const std::unique_ptr<DownloadCategory>& b) {
                   return compare_categories(*a, *b);
@@ -126,10 +126,9 @@ void DownloadStorage::build_filter_offers()
             throw Zelk::StateError(format(L"Unexpected empty family found (%i).", family_id));
         std::sort(versions.begin(), versions.end(), &DownloadStorage::compare_versions);
 
-        const auto runnable = std::find_if(versions.begin(), versions.end(),
-                                           [major](const LibraryStructure::Filter& filter) {
-                                               return filter.m_client_version <= major;
-                                           });
+        const auto runnable =
+            std::find_if(versions.begin(), versions.end(),
+                         [major](const LibraryStructure::Filter& filter) { return filter.m_client_version <= major; });
         const LibraryFilterInfo* installed = m_filter_storage.get_library_filter(family_id);
         // Captured as a plain copy: clang before 16 cannot capture a structured binding.
         const std::int32_t id = family_id;
@@ -148,8 +147,8 @@ void DownloadStorage::build_filter_offers()
         if (runnable != versions.end())
         {
             if (installed == nullptr)
-                offer = std::make_unique<FilterUpdateInfo>(FilterUpdateInfo::STATE_NEW, family_id,
-                                                           runnable->m_version, m_store);
+                offer = std::make_unique<FilterUpdateInfo>(FilterUpdateInfo::STATE_NEW, family_id, runnable->m_version,
+                                                           m_store);
             else if (installed->get_version() < runnable->m_version)
             {
                 add_update(FilterUpdateInfo::STATE_UPDATE, *runnable);

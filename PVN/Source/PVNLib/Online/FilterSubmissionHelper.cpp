@@ -96,7 +96,8 @@ double clamp_unit(double value)
 std::uint32_t run_state(int y, int run)
 {
     const auto tile_row = static_cast<std::uint32_t>(y - y % dither_tile);
-    const std::uint32_t offset = run < 2 ? 0u : static_cast<std::uint32_t>(dither_tile) * static_cast<std::uint32_t>(run - 1);
+    const std::uint32_t offset =
+        run < 2 ? 0u : static_cast<std::uint32_t>(dither_tile) * static_cast<std::uint32_t>(run - 1);
     std::uint32_t state = (dither_row_multiplier * tile_row) ^ (dither_column_multiplier * offset);
     for (int draw = 0; draw < 4 * dither_tile * (y % dither_tile); ++draw)
         Zelk::Math::next_random(state);
@@ -122,7 +123,7 @@ std::uint8_t to_byte(double value)
     return static_cast<std::uint8_t>(Zelk::Math::round_to_int(value * 255.0));
 }
 
-}  // namespace
+} // namespace
 
 ExportChannelsMask FilterSubmissionHelper::get_valid_export_channels_mask(const RenderingContext& context,
                                                                           ExportChannelsMask mask,
@@ -148,21 +149,21 @@ ExportChannelsMask FilterSubmissionHelper::get_valid_export_channels_mask(const 
 }
 
 std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
-                                                              std::uint32_t preset_number, std::int32_t width,
-                                                              std::int32_t height, std::int32_t final_width,
-                                                              std::int32_t final_height, std::int32_t level,
-                                                              std::uint32_t seed, bool seamless)
+                                                               std::uint32_t preset_number, std::int32_t width,
+                                                               std::int32_t height, std::int32_t final_width,
+                                                               std::int32_t final_height, std::int32_t level,
+                                                               std::uint32_t seed, bool seamless)
 {
     return prepare(context, filter, preset_number, width, height, final_width, final_height, level, seed, seamless,
                    nullptr);
 }
 
 std::int32_t FilterSubmissionHelper::prepare_rendering_context(RenderingContext& context, const FilterInfo& filter,
-                                                              std::uint32_t preset_number, std::int32_t width,
-                                                              std::int32_t height, std::int32_t final_width,
-                                                              std::int32_t final_height, std::int32_t level,
-                                                              std::uint32_t seed, bool seamless,
-                                                              const RenderingSettings::ChannelsSettings& channels)
+                                                               std::uint32_t preset_number, std::int32_t width,
+                                                               std::int32_t height, std::int32_t final_width,
+                                                               std::int32_t final_height, std::int32_t level,
+                                                               std::uint32_t seed, bool seamless,
+                                                               const RenderingSettings::ChannelsSettings& channels)
 {
     return prepare(context, filter, preset_number, width, height, final_width, final_height, level, seed, seamless,
                    &channels);
@@ -183,8 +184,8 @@ PresetState FilterSubmissionHelper::randomize_preset(RenderingContext& context, 
     current.capture(context);
     std::uint32_t random_state = seed;
     PresetState variation = PVNLib::randomize_preset(context, randomization, current, current, random_state, locks);
-    variation.size *= static_cast<double>(std::min(final_width, final_height)) /
-                      static_cast<double>(std::min(width, height));
+    variation.size *=
+        static_cast<double>(std::min(final_width, final_height)) / static_cast<double>(std::min(width, height));
 
     settings.output_width = final_width;
     settings.output_height = final_height;
@@ -212,9 +213,9 @@ void FilterSubmissionHelper::convert_to_preview_bitmap(Zelk::Graphics::BitmapBGR
                                                        double cell_height, bool dither)
 {
     if (destination.get_width() != source.get_width() || destination.get_height() != source.get_height())
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Preview bitmap size (%i x %i) differs from the image (%i x %i).",
-                                                        destination.get_width(), destination.get_height(),
-                                                        source.get_width(), source.get_height()));
+        throw Zelk::ArgumentError(Zelk::Strings::format(
+            L"Preview bitmap size (%i x %i) differs from the image (%i x %i).", destination.get_width(),
+            destination.get_height(), source.get_width(), source.get_height()));
     if (!(cell_width > 0.0 && cell_height > 0.0 && std::isfinite(cell_width) && std::isfinite(cell_height)))
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Invalid checkerboard cell size (%g, %g).", cell_width, cell_height));
@@ -279,4 +280,4 @@ void FilterSubmissionHelper::convert_to_preview_bitmap(Zelk::Graphics::BitmapBGR
     }
 }
 
-}  // namespace PVNLib
+} // namespace PVNLib

@@ -64,4 +64,4 @@ public:
                                           double cell_height, bool dither);
 };
 
-}  // namespace PVNLib
+} // namespace PVNLib

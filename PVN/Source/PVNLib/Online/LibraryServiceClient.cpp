@@ -136,14 +136,12 @@ public:
     [[noreturn]] void broken_data(const wchar_t* prefix = L"Server report broken data. ") const
     {
         throw DownloadStorageError(prefix + m_failure, false, ServiceFailure::other,
-                                   L"The library server's answer to the request for " + m_request +
-                                       L" is incomplete.");
+                                   L"The library server's answer to the request for " + m_request + L" is incomplete.");
     }
     [[noreturn]] void no_data() const
     {
         throw DownloadStorageError(L"Server report no data. " + m_failure, false, ServiceFailure::other,
-                                   L"The library server's answer to the request for " + m_request +
-                                       L" holds nothing.");
+                                   L"The library server's answer to the request for " + m_request + L" holds nothing.");
     }
     [[noreturn]] void protocol_error() const
     {
@@ -169,12 +167,11 @@ public:
         else if (failure == ServiceFailure::other)
             failure = classify_answer(code);
         if (failure == ServiceFailure::other)
-            throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR, failure,
-                                       code == SOAP_TCP_ERROR ? L"The library server cannot be reached."
-                                       : code == SOAP_SSL_ERROR
-                                           ? L"The secure connection to the library server failed."
-                                           : L"The library server could not answer the request for " + m_request +
-                                                 L".");
+            throw DownloadStorageError(
+                m_failure, code == SOAP_TCP_ERROR, failure,
+                code == SOAP_TCP_ERROR   ? L"The library server cannot be reached."
+                : code == SOAP_SSL_ERROR ? L"The secure connection to the library server failed."
+                                         : L"The library server could not answer the request for " + m_request + L".");
         throw DownloadStorageError(describe_service_failure(failure), false, failure);
     }
 
@@ -203,8 +200,7 @@ private:
     std::string m_status_url;
 };
 
-LibraryServiceClient::LibraryServiceClient(std::int64_t voter_id)
-    : m_voter_id(voter_id)
+LibraryServiceClient::LibraryServiceClient(std::int64_t voter_id) : m_voter_id(voter_id)
 {
     set_library_url(Zelk::Strings::from_utf8(LibraryService::default_library_url()));
 }
@@ -399,8 +395,8 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
                                          std::int32_t category_id, std::int32_t family_id,
                                          const SubmitParams::RenderedImages& images, std::uint32_t main_image_checksum,
                                          std::uint32_t main_image_size, std::uint32_t mask_image_checksum,
-                                         std::uint32_t mask_image_size, const std::set<std::wstring>&,
-                                         bool& user_known, bool& limit_reached)
+                                         std::uint32_t mask_image_size, const std::set<std::wstring>&, bool& user_known,
+                                         bool& limit_reached)
 {
     // The filter file in its upload form.
     std::vector<unsigned char> filter_bytes;
@@ -456,7 +452,8 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
     case ns1__Result__LogicalProtocolFailure:
         call.protocol_error();
     }
-    throw Zelk::StateError(format(L"Unexpected submit filter result (%i).", static_cast<int>(response.SubmitFilterExResult)));
+    throw Zelk::StateError(
+        format(L"Unexpected submit filter result (%i).", static_cast<int>(response.SubmitFilterExResult)));
 }
 
 bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, std::int32_t content_revision)
@@ -683,7 +680,7 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_p
 }
 
 Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_xml(std::int32_t family_id,
-                                                                                  std::int32_t version_id)
+                                                                                   std::int32_t version_id)
 {
     Call call(*this, format(L"get_filter_xml(%i, %i) failed.", family_id, version_id),
               format(L"the file of filter %i (version %i)", family_id, version_id));
@@ -725,7 +722,8 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_s
 }
 
 void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, std::int32_t version_id,
-                                                      std::int32_t count, std::vector<std::unique_ptr<Bitmap>>& previews)
+                                                      std::int32_t count,
+                                                      std::vector<std::unique_ptr<Bitmap>>& previews)
 {
     if (!previews.empty())
         throw Zelk::ArgumentError(L"Unexpected non-empty 'previews' parameter.");

@@ -181,8 +181,8 @@ int connect_socket(struct soap* soap, const char* host, int port, int wake_up,
     Wait wait = Wait::Failed;
     for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next)
     {
-        const int socket = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                    address->ai_protocol);
+        const int socket =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
         if (socket < 0)
             continue;
         const int on = 1;
@@ -254,8 +254,7 @@ bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int 
             wait = Wait::Failed;
     }
     const bool accepted = wait == Wait::Ready && answer.compare(0, 5, "HTTP/") == 0 &&
-                          answer.find(' ') != std::string::npos &&
-                          answer.compare(answer.find(' ') + 1, 3, "200") == 0;
+                          answer.find(' ') != std::string::npos && answer.compare(answer.find(' ') + 1, 3, "200") == 0;
     if (!accepted)
         fail(soap, reason_of(wait, "The proxy refused the tunnel."), SOAP_TCP_ERROR);
     return accepted;
@@ -296,8 +295,9 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
             const long verified = SSL_get_verify_result(ssl);
             name_mismatch = verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH;
             SSL_free(ssl);
-            fail(soap, name_mismatch ? "The server's certificate does not match its name."
-                                     : reason_of(wait, "The TLS handshake failed."),
+            fail(soap,
+                 name_mismatch ? "The server's certificate does not match its name."
+                               : reason_of(wait, "The TLS handshake failed."),
                  wait == Wait::Failed ? SOAP_SSL_ERROR : SOAP_TCP_ERROR);
             return nullptr;
         }
@@ -311,8 +311,9 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
     {
         name_mismatch = result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH;
         SSL_free(ssl);
-        fail(soap, name_mismatch ? "The server's certificate does not match its name."
-                                 : "The server's certificate is not verified.",
+        fail(soap,
+             name_mismatch ? "The server's certificate does not match its name."
+                           : "The server's certificate is not verified.",
              SOAP_SSL_ERROR);
         return nullptr;
     }

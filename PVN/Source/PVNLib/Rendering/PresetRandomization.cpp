@@ -346,8 +346,7 @@ void randomize_lighting_elements(LightingSettings& lighting, const LightingSetti
     }
 }
 
-void pick_environment(LightingSettings& lighting, const RenderingContext& context, Draws& draw,
-                      const wchar_t* failure)
+void pick_environment(LightingSettings& lighting, const RenderingContext& context, Draws& draw, const wchar_t* failure)
 {
     EnvironmentStorage* storage = context.get_renderer().get_environment_storage();
     std::wstring name;
@@ -532,102 +531,108 @@ PresetState randomize_preset(const RenderingContext& context, const Randomizatio
                              const PresetState& base, const PresetState& current, uint32_t& random_state,
                              const LocksInfo& locks)
 {
-    return run_attempts(context, settings, base, current, random_state,
-                        [&](PresetState& result, const RenderingSettings& effective, double hue_shift, Draws& draw) {
-        const ComponentManager& manager = context.get_component_manager();
-        if (!get_root(context).is_simple_filter())
-        {
-            const LightingLocks& locked = locks.get_lighting_locks();
-            LightingSettings lighting = base.lighting;
-            if (!locked.m_height)
-                lighting.m_height_scale = window(base.lighting.m_height_scale, settings.height_percent, 0, 1, draw.r());
-            if (!locked.m_pbr_custom_height)
-                lighting.m_custom_height_scale =
-                    window(base.lighting.m_custom_height_scale, settings.custom_height_percent, 0, 1, draw.r());
-            if (!locked.m_brightness)
-                lighting.m_environment.m_brightness =
-                    window(base.lighting.m_environment.m_brightness, settings.brightness_percent, 0, 10, draw.r());
-            if (!locked.m_saturation)
-                lighting.m_environment.m_saturation =
-                    window(base.lighting.m_environment.m_saturation, settings.saturation_percent, 0, 1, draw.r());
-            if (!locked.m_elements)
-                randomize_lighting_elements(lighting, base.lighting, hue_shift, settings, draw);
-            if (!locked.m_environment && settings.random_environment)
-                pick_environment(lighting, context, draw, L"Invalid getting of random occlusion environment index ");
-            result.lighting = lighting;
-        }
-        if (!locks.is_variation_locked() && manager.has_randomizable_components())
-            randomize_variation(result, base, settings, draw);
-        if (!locks.is_size_locked() && manager.has_sizable_components())
-            randomize_size(result, base, context, effective, settings, draw);
-        for (std::size_t i = 0; i < base.controls.size(); ++i)
-        {
-            const PresetControl& entry = base.controls[i];
-            result.controls[i].value = is_control_locked(locks, *entry.component)
-                                           ? entry.value
-                                           : randomize_control(entry, hue_shift, settings, false, draw);
-        }
-    });
+    return run_attempts(
+        context, settings, base, current, random_state,
+        [&](PresetState& result, const RenderingSettings& effective, double hue_shift, Draws& draw) {
+            const ComponentManager& manager = context.get_component_manager();
+            if (!get_root(context).is_simple_filter())
+            {
+                const LightingLocks& locked = locks.get_lighting_locks();
+                LightingSettings lighting = base.lighting;
+                if (!locked.m_height)
+                    lighting.m_height_scale =
+                        window(base.lighting.m_height_scale, settings.height_percent, 0, 1, draw.r());
+                if (!locked.m_pbr_custom_height)
+                    lighting.m_custom_height_scale =
+                        window(base.lighting.m_custom_height_scale, settings.custom_height_percent, 0, 1, draw.r());
+                if (!locked.m_brightness)
+                    lighting.m_environment.m_brightness =
+                        window(base.lighting.m_environment.m_brightness, settings.brightness_percent, 0, 10, draw.r());
+                if (!locked.m_saturation)
+                    lighting.m_environment.m_saturation =
+                        window(base.lighting.m_environment.m_saturation, settings.saturation_percent, 0, 1, draw.r());
+                if (!locked.m_elements)
+                    randomize_lighting_elements(lighting, base.lighting, hue_shift, settings, draw);
+                if (!locked.m_environment && settings.random_environment)
+                    pick_environment(lighting, context, draw,
+                                     L"Invalid getting of random occlusion environment index ");
+                result.lighting = lighting;
+            }
+            if (!locks.is_variation_locked() && manager.has_randomizable_components())
+                randomize_variation(result, base, settings, draw);
+            if (!locks.is_size_locked() && manager.has_sizable_components())
+                randomize_size(result, base, context, effective, settings, draw);
+            for (std::size_t i = 0; i < base.controls.size(); ++i)
+            {
+                const PresetControl& entry = base.controls[i];
+                result.controls[i].value = is_control_locked(locks, *entry.component)
+                                               ? entry.value
+                                               : randomize_control(entry, hue_shift, settings, false, draw);
+            }
+        });
 }
 
 PresetState randomize_preset_item(const RenderingContext& context, const RandomizationSettings& settings,
                                   const PresetState& base, const PresetState& current, uint32_t& random_state,
                                   uint32_t target, const std::wstring& control_name)
 {
-    return run_attempts(context, settings, base, current, random_state,
-                        [&](PresetState& result, const RenderingSettings& effective, double hue_shift, Draws& draw) {
-        const ComponentManager& manager = context.get_component_manager();
-        switch (target)
-        {
-        case RANDOMIZE_SIZE:
-            if (manager.has_sizable_components())
-                randomize_size(result, base, context, effective, settings, draw);
-            return;
-        case RANDOMIZE_VARIATION:
-            if (manager.has_randomizable_components())
-                randomize_variation(result, base, settings, draw);
-            return;
-        case RANDOMIZE_CONTROL:
-            if (!base.controls.empty())
-            {
-                Property value = randomize_control(base.find_control(control_name), hue_shift, settings, true, draw);
-                result.find_control(control_name).value = std::move(value);
-            }
-            return;
-        default:
-            break;
-        }
-        if (target > RANDOMIZE_AMBIENT_COLOR)
-            return;
-        LightingSettings lighting = base.lighting;
-        if (!get_root(context).is_simple_filter())
-        {
+    return run_attempts(
+        context, settings, base, current, random_state,
+        [&](PresetState& result, const RenderingSettings& effective, double hue_shift, Draws& draw) {
+            const ComponentManager& manager = context.get_component_manager();
             switch (target)
             {
-            case RANDOMIZE_LIGHTING_ELEMENTS:
-                randomize_lighting_elements(lighting, base.lighting, hue_shift, settings, draw);
-                break;
-            case RANDOMIZE_ENVIRONMENT:
-                pick_environment(lighting, context, draw, L"Invalid getting of random environment index ");
-                break;
-            case RANDOMIZE_SATURATION:
-                lighting.m_environment.m_saturation =
-                    window(base.lighting.m_environment.m_saturation, settings.saturation_percent, 0, 1, draw.r());
-                break;
-            case RANDOMIZE_BRIGHTNESS:
-                lighting.m_environment.m_brightness =
-                    window(base.lighting.m_environment.m_brightness, settings.brightness_percent, 0, 10, draw.r());
-                break;
-            case RANDOMIZE_HEIGHT:
-                lighting.m_height_scale = window(base.lighting.m_height_scale, settings.height_percent, 0, 1, draw.r());
-                break;
+            case RANDOMIZE_SIZE:
+                if (manager.has_sizable_components())
+                    randomize_size(result, base, context, effective, settings, draw);
+                return;
+            case RANDOMIZE_VARIATION:
+                if (manager.has_randomizable_components())
+                    randomize_variation(result, base, settings, draw);
+                return;
+            case RANDOMIZE_CONTROL:
+                if (!base.controls.empty())
+                {
+                    Property value =
+                        randomize_control(base.find_control(control_name), hue_shift, settings, true, draw);
+                    result.find_control(control_name).value = std::move(value);
+                }
+                return;
             default:
-                randomize_light_color(lighting.m_ambient_light, hue_shift, settings, draw);
                 break;
             }
-        }
-        result.lighting = lighting;
-    });
+            if (target > RANDOMIZE_AMBIENT_COLOR)
+                return;
+            LightingSettings lighting = base.lighting;
+            if (!get_root(context).is_simple_filter())
+            {
+                switch (target)
+                {
+                case RANDOMIZE_LIGHTING_ELEMENTS:
+                    randomize_lighting_elements(lighting, base.lighting, hue_shift, settings, draw);
+                    break;
+                case RANDOMIZE_ENVIRONMENT:
+                    pick_environment(lighting, context, draw, L"Invalid getting of random environment index ");
+                    break;
+                case RANDOMIZE_SATURATION:
+                    lighting.m_environment.m_saturation =
+                        window(base.lighting.m_environment.m_saturation, settings.saturation_percent, 0, 1, draw.r());
+                    break;
+                case RANDOMIZE_BRIGHTNESS:
+                    lighting.m_environment.m_brightness =
+                        window(base.lighting.m_environment.m_brightness, settings.brightness_percent, 0, 10, draw.r());
+                    break;
+                case RANDOMIZE_HEIGHT:
+                    lighting.m_height_scale =
+                        window(base.lighting.m_height_scale, settings.height_percent, 0, 1, draw.r());
+                    break;
+                default:
+                    randomize_light_color(lighting.m_ambient_light, hue_shift, settings, draw);
+                    break;
+                }
+            }
+            result.lighting = lighting;
+        });
 }
 
 } // namespace PVNLib

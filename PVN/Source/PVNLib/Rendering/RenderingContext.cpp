@@ -60,10 +60,9 @@ int32_t get_root_channels_type(const Map& root)
 
 [[noreturn]] void raise_invalid_channel(ExportChannelsMask mask, const FilterComponent* component)
 {
-    throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid channel %i for root component '%ls'(%p).",
-                                                    static_cast<int32_t>(mask),
-                                                    component != nullptr ? component->get_name().c_str() : L"",
-                                                    static_cast<const void*>(component)));
+    throw Zelk::ArgumentError(Zelk::Strings::format(
+        L"Invalid channel %i for root component '%ls'(%p).", static_cast<int32_t>(mask),
+        component != nullptr ? component->get_name().c_str() : L"", static_cast<const void*>(component)));
 }
 
 int32_t get_shorter_side(const RenderingSettings& settings)
@@ -126,8 +125,7 @@ RenderingContext::RenderingContext(CacheStorage* cache_storage, EnvironmentStora
                                    DataExchange* data_exchange, DataExchangeStorageBase* input_data_storage,
                                    const Serialization::DataItem* curve_presets, bool reloadable)
     : m_dispatcher(std::make_unique<TheComponentDispatcher>()),
-      m_renderer(cache_storage, environment_storage, data_exchange, input_data_storage),
-      m_curve_presets(curve_presets),
+      m_renderer(cache_storage, environment_storage, data_exchange, input_data_storage), m_curve_presets(curve_presets),
       m_reloadable(reloadable)
 {
 }
@@ -136,10 +134,8 @@ RenderingContext::RenderingContext(CacheStorage* cache_storage, EnvironmentStora
                                    DataExchangeMap* data_exchange_map, DataExchangeStorageBase* input_data_storage,
                                    const Serialization::DataItem* curve_presets, bool reloadable)
     : m_dispatcher(std::make_unique<TheComponentDispatcher>()),
-      m_renderer(cache_storage, environment_storage, nullptr, input_data_storage),
-      m_curve_presets(curve_presets),
-      m_reloadable(reloadable),
-      m_data_exchange_map(data_exchange_map)
+      m_renderer(cache_storage, environment_storage, nullptr, input_data_storage), m_curve_presets(curve_presets),
+      m_reloadable(reloadable), m_data_exchange_map(data_exchange_map)
 {
 }
 
@@ -188,7 +184,8 @@ void RenderingContext::create_blank_filter()
     m_filter_info = nullptr;
     m_component_manager = std::move(manager);
 
-    m_settings.channels = RenderingSettings::ChannelsSettings(get_root_channels_type(m_component_manager->get_root_map()));
+    m_settings.channels =
+        RenderingSettings::ChannelsSettings(get_root_channels_type(m_component_manager->get_root_map()));
     RenderingSettings settings = m_settings;
     settings.size = get_shorter_side(settings) * settings.sampling_rate;
     set_settings(settings);
@@ -236,8 +233,8 @@ void RenderingContext::load_filter_item(const Serialization::DataItem& filter_it
 bool RenderingContext::reload_filter(FilterInfo* info)
 {
     if (!m_reloadable && has_filter())
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot reload filter for rendering context %p.",
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot reload filter for rendering context %p.", static_cast<const void*>(this)));
     if (info == nullptr)
         throw Zelk::ArgumentError(L"Filter information is null pointer.");
     if (info == m_filter_info)
@@ -278,8 +275,8 @@ bool RenderingContext::reload_filter(FilterInfo* info)
 void RenderingContext::unload_filter()
 {
     if (!m_reloadable)
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot unload filter for rendering context %p.",
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot unload filter for rendering context %p.", static_cast<const void*>(this)));
     ++m_generation;
     m_filter_info = nullptr;
     free_manager(m_component_manager);
@@ -582,8 +579,8 @@ std::wstring RenderingContext::get_channel_label(const RenderingSettings::Channe
     raise_invalid_channel(mask, component);
 }
 
-bool RenderingContext::is_constant_channel(const RenderingSettings::ChannelsSettings& settings,
-                                           ExportChannelsMask mask, const FilterComponent* component) const
+bool RenderingContext::is_constant_channel(const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
+                                           const FilterComponent* component) const
 {
     if (!is_root(component))
     {

@@ -77,8 +77,7 @@ struct PresetImagesLoadingErrorEventArgs : public Zelk::Events::BaseEventArgs, p
     std::wstring image_file;
 };
 
-struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventArgs,
-                                                public Zelk::Features::NonAssignable
+struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
     PresetImagesLoadingLimitationEventArgs(RenderingManager* manager, int32_t code, const std::wstring& image_id,
                                            const std::wstring& image_file)
@@ -91,8 +90,7 @@ struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventAr
     std::wstring image_file;
 };
 
-struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs,
-                                              public Zelk::Features::NonAssignable
+struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
     PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images)
         : manager(manager), images(images)

@@ -26,10 +26,8 @@ RenderingManager::RenderingManager(Environment* master_environment, CacheStorage
                                    bool low_priority, bool reloadable)
     : RenderingContext(cache_storage, environment_storage, data_exchange, data_exchange_storage, curve_presets,
                        reloadable),
-      m_master_environment(master_environment),
-      m_environment(master_environment),
-      m_data_exchange_storage(data_exchange_storage),
-      m_threads_count(threads_count)
+      m_master_environment(master_environment), m_environment(master_environment),
+      m_data_exchange_storage(data_exchange_storage), m_threads_count(threads_count)
 {
     construct(low_priority);
 }
@@ -41,10 +39,8 @@ RenderingManager::RenderingManager(Environment* master_environment, CacheStorage
                                    bool low_priority, bool reloadable)
     : RenderingContext(cache_storage, environment_storage, data_exchange_map, data_exchange_storage, curve_presets,
                        reloadable),
-      m_master_environment(master_environment),
-      m_environment(master_environment),
-      m_data_exchange_storage(data_exchange_storage),
-      m_threads_count(threads_count)
+      m_master_environment(master_environment), m_environment(master_environment),
+      m_data_exchange_storage(data_exchange_storage), m_threads_count(threads_count)
 {
     construct(low_priority);
 }
@@ -111,10 +107,10 @@ void RenderingManager::release()
         }
     });
     m_parked_items.clear();
-    for (UIEvent* event : {&m_render_start_event, &m_render_stop_event, &m_render_complete_event,
-                           &m_render_exception_event, &m_preset_images_loading_process_event,
-                           &m_preset_images_loading_error_event, &m_preset_images_loading_limitation_event,
-                           &m_preset_images_loading_complete_event})
+    for (UIEvent* event :
+         {&m_render_start_event, &m_render_stop_event, &m_render_complete_event, &m_render_exception_event,
+          &m_preset_images_loading_process_event, &m_preset_images_loading_error_event,
+          &m_preset_images_loading_limitation_event, &m_preset_images_loading_complete_event})
         event->subscribe(nullptr);
     deferred.run([&] { RenderingContext::release(); });
     deferred.raise_if_any();
@@ -122,10 +118,10 @@ void RenderingManager::release()
 
 void RenderingManager::dispose()
 {
-    for (UIEvent* event : {&m_render_start_event, &m_render_stop_event, &m_render_complete_event,
-                           &m_render_exception_event, &m_preset_images_loading_process_event,
-                           &m_preset_images_loading_error_event, &m_preset_images_loading_limitation_event,
-                           &m_preset_images_loading_complete_event})
+    for (UIEvent* event :
+         {&m_render_start_event, &m_render_stop_event, &m_render_complete_event, &m_render_exception_event,
+          &m_preset_images_loading_process_event, &m_preset_images_loading_error_event,
+          &m_preset_images_loading_limitation_event, &m_preset_images_loading_complete_event})
         event->subscribe(nullptr);
     destroy_workers();
     if (m_rendering_storage != nullptr)
@@ -325,8 +321,7 @@ bool RenderingManager::on_preset_images_loading_limitation(Environment& environm
     return true;
 }
 
-bool RenderingManager::on_preset_images_loading_complete(Environment& environment,
-                                                         FileProcessingCompleteEvent& event)
+bool RenderingManager::on_preset_images_loading_complete(Environment& environment, FileProcessingCompleteEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())

@@ -72,8 +72,8 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                     m_parked_items[tag] = item;
                     try
                     {
-                        loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment,
-                                                                              &storage, m_storage_generation, tag});
+                        loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment, &storage,
+                                                                              m_storage_generation, tag});
                         return 2;
                     }
                     catch (const Zelk::RuntimeError& error)
@@ -176,11 +176,10 @@ void RenderingManager::spread_items(uint32_t first_worker, uint32_t limit)
     RenderingStorage& storage = get_rendering_storage();
     // A pending restart rebuilds the queue with the first item taken, so its size is not known yet: the walk
     // then ends when the queue runs empty.
-    const uint32_t count =
-        m_restart_mode != RestartMode::none
-            ? limit
-            : static_cast<uint32_t>(
-                  std::min<std::size_t>(limit, storage.get_queue().size() + storage.get_requests().size()));
+    const uint32_t count = m_restart_mode != RestartMode::none
+                               ? limit
+                               : static_cast<uint32_t>(std::min<std::size_t>(limit, storage.get_queue().size() +
+                                                                                        storage.get_requests().size()));
     storage.queue_order_check_begin();
     try
     {

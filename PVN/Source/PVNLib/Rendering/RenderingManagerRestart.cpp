@@ -181,9 +181,9 @@ bool RenderingManager::is_rendering_complete() const
     // The items of a stop without waiting are no longer the storage's.
     if (m_rendering_threads_counter == 0 || m_stop_pending)
         return !m_starting;
-    throw Zelk::StateError(Zelk::Strings::format(
-        L"Rendering manager %p is out of synchronization with rendering storage %p('%ls').", address(this),
-        address(&storage), Zelk::describe_object(&storage).c_str()));
+    throw Zelk::StateError(
+        Zelk::Strings::format(L"Rendering manager %p is out of synchronization with rendering storage %p('%ls').",
+                              address(this), address(&storage), Zelk::describe_object(&storage).c_str()));
 }
 
 void RenderingManager::abort_workers(bool reactivate)

@@ -28,8 +28,8 @@ namespace
 
 // Renders the item into its target: a map (the root into the storage's export channels, a preset into its one
 // channel) or a curve.
-RenderResult render_target(const RenderingStartEvent& event, RenderableComponent* component,
-                           RenderingStorage& storage, Renderer& renderer)
+RenderResult render_target(const RenderingStartEvent& event, RenderableComponent* component, RenderingStorage& storage,
+                           Renderer& renderer)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
@@ -146,8 +146,7 @@ bool RenderingTask::process(Environment& environment)
             m_start_event.m_reply_environment->post_event(
                 RenderingCompleteEvent(&environment, m_start_event, call.result));
         else if (owned)
-            m_start_event.m_reply_environment->post_event(
-                RenderingExceptionEvent(*owned, &environment, m_start_event));
+            m_start_event.m_reply_environment->post_event(RenderingExceptionEvent(*owned, &environment, m_start_event));
         else
             m_start_event.m_reply_environment->post_event(RenderingExceptionEvent(
                 Zelk::RuntimeError(L"Rendering task failed without an exception."), &environment, m_start_event));

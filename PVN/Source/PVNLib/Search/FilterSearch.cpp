@@ -242,7 +242,7 @@ void queue_search(Environment& environment, const SearchingStartEvent<Target>& r
     environment.add_task(SearchingTask<Target>(request, index, flag), name);
 }
 
-}  // namespace
+} // namespace
 
 FilterSearchIndexer::FilterSearchIndexer(Zelk::OS::Environment* owner_environment, const std::wstring& folder,
                                          FilterStorage* library)
@@ -250,10 +250,10 @@ FilterSearchIndexer::FilterSearchIndexer(Zelk::OS::Environment* owner_environmen
       m_library(library), m_context(std::make_unique<Zelk::Threading::ExecutionContext>()),
       m_index(std::make_unique<TextIndex>(folder))
 {
-    m_environment->add_handler(MethodEventHandler<IndexingStartEvent, FilterSearchIndexer>(
-        &FilterSearchIndexer::on_indexing_start, this));
-    m_environment->add_handler(MethodEventHandler<IndexingAbortEvent, FilterSearchIndexer>(
-        &FilterSearchIndexer::on_indexing_abort, this));
+    m_environment->add_handler(
+        MethodEventHandler<IndexingStartEvent, FilterSearchIndexer>(&FilterSearchIndexer::on_indexing_start, this));
+    m_environment->add_handler(
+        MethodEventHandler<IndexingAbortEvent, FilterSearchIndexer>(&FilterSearchIndexer::on_indexing_abort, this));
     m_environment->add_handler(MethodEventHandler<SearchingStartEvent<SearchTargetType::Browser>, FilterSearchIndexer>(
         &FilterSearchIndexer::on_browser_search, this));
     m_environment->add_handler(
@@ -399,6 +399,6 @@ bool FilterSearchIndexer::on_stored_search(Zelk::OS::Environment& environment,
     return true;
 }
 
-}  // namespace FilterSearch
+} // namespace FilterSearch
 
-}  // namespace PVNLib
+} // namespace PVNLib

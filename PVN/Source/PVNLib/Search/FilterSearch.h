@@ -137,6 +137,6 @@ private:
     std::unique_ptr<TextIndex> m_index;
 };
 
-}  // namespace FilterSearch
+} // namespace FilterSearch
 
-}  // namespace PVNLib
+} // namespace PVNLib

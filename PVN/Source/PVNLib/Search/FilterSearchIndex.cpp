@@ -204,7 +204,7 @@ void add_field(Document& document, const TCHAR* name, const std::wstring& value,
     document.add(*new Field(name, value.c_str(), config));
 }
 
-}  // namespace
+} // namespace
 
 struct TextIndex::State
 {
@@ -283,7 +283,9 @@ void TextIndex::write_files(const std::wstring& folder)
     for (const std::string& name : names)
         if (is_index_file(name))
             needed += static_cast<std::uint64_t>(m_state->directory->fileLength(name.c_str()));
-    struct statvfs volume {};
+    struct statvfs volume
+    {
+    };
     // The folder itself may not be made yet: the disk is the one of its nearest existing parent.
     std::string native = Zelk::IO::to_native_path(folder);
     int status = ::statvfs(native.c_str(), &volume);
@@ -292,8 +294,7 @@ void TextIndex::write_files(const std::wstring& folder)
         native.erase(native.rfind('/'));
         status = ::statvfs(native.c_str(), &volume);
     }
-    if (status == 0 &&
-        static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < needed + index_room_margin)
+    if (status == 0 && static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < needed + index_room_margin)
     {
         Zelk::Kernel::log_message(Zelk::Strings::format(
             L"The search index is not stored in %ls: the disk is full. It is built again at the next start.\n",
@@ -357,7 +358,7 @@ void visit_documents(Directory* directory, const KeepGoing& keep_going,
     reader->close();
 }
 
-}  // namespace
+} // namespace
 
 void TextIndex::for_each_document(const KeepGoing& keep_going,
                                   const std::function<void(const std::wstring&, std::uint64_t)>& visit)
@@ -392,8 +393,7 @@ struct TextIndex::Writer::State
 
 TextIndex::Writer::Writer(TextIndex& index) : m_state(std::make_unique<State>())
 {
-    m_state->writer =
-        std::make_unique<IndexWriter>(index.m_state->directory.get(), &m_state->analyzer, false);
+    m_state->writer = std::make_unique<IndexWriter>(index.m_state->directory.get(), &m_state->analyzer, false);
     m_state->writer->setUseCompoundFile(true);
     m_state->writer->setMaxFieldLength(max_field_terms);
 }
@@ -429,7 +429,8 @@ void TextIndex::Writer::add(const IndexDocument& document)
     add_field(entry, author_field, document.author, text_field);
     add_field(entry, keywords_field, document.keywords, text_field);
     add_field(entry, description_field, document.description, text_field);
-    add_field(entry, last_modified_field, Zelk::Strings::format(L"%llu", static_cast<unsigned long long>(document.last_modified)),
+    add_field(entry, last_modified_field,
+              Zelk::Strings::format(L"%llu", static_cast<unsigned long long>(document.last_modified)),
               stored_only_field);
     entry.setBoost(document.boost);
     m_state->writer->addDocument(&entry);
@@ -489,7 +490,7 @@ std::vector<std::wstring> TextIndex::search(const std::wstring& query)
     return keys;
 }
 
-}  // namespace FilterSearch
+} // namespace FilterSearch
 
 std::wstring FilterSearch::FilterSearchIndexer::select_document_key(const wchar_t* id, const wchar_t* offline_id)
 {
@@ -498,4 +499,4 @@ std::wstring FilterSearch::FilterSearchIndexer::select_document_key(const wchar_
     return offline_id != nullptr ? std::wstring(offline_id) : std::wstring();
 }
 
-}  // namespace PVNLib
+} // namespace PVNLib

@@ -20,13 +20,13 @@ namespace FilterSearch
 // What is indexed of one filter.
 struct IndexDocument
 {
-    std::wstring id;          // decimal library id; empty for a user filter
-    std::wstring offline_id;  // stored only
+    std::wstring id;         // decimal library id; empty for a user filter
+    std::wstring offline_id; // stored only
     std::wstring name;
     std::wstring author;
     std::wstring keywords;
     std::wstring description;
-    std::uint64_t last_modified = 0;  // stored only
+    std::uint64_t last_modified = 0; // stored only
     float boost = 1.0f;
 };
 
@@ -91,6 +91,6 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-}  // namespace FilterSearch
+} // namespace FilterSearch
 
-}  // namespace PVNLib
+} // namespace PVNLib

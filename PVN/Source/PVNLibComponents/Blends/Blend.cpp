@@ -11,13 +11,12 @@ namespace
 {
 
 constexpr const wchar_t* MODE_CAPTIONS[] = {
-    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",    L"Screen",
+    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",     L"Screen",
     L"Color Dodge", L"Linear Dodge", L"Overlay",    L"Soft Light", L"Hard Light",  L"Vivid Light", L"Linear Light",
     L"Difference",  L"Hue",          L"Saturation", L"Color",      L"Luminosity"};
 
-constexpr const wchar_t* HDR_MODE_CAPTIONS[] = {L"Normal",     L"Darken", L"Multiply",   L"Lighten",
-                                                L"Linear Dodge", L"Difference", L"Hue", L"Saturation",
-                                                L"Color",      L"Luminosity"};
+constexpr const wchar_t* HDR_MODE_CAPTIONS[] = {L"Normal",     L"Darken", L"Multiply",   L"Lighten", L"Linear Dodge",
+                                                L"Difference", L"Hue",    L"Saturation", L"Color",   L"Luminosity"};
 
 static_assert(std::size(MODE_CAPTIONS) == BLEND_MODE_COUNT);
 static_assert(std::size(HDR_MODE_CAPTIONS) == HDR_BLEND_MODE_COUNT);
@@ -50,25 +49,24 @@ struct LegacyModes
 
 } // namespace
 
-#define PVN_BLEND_CLASS(T, MODES, MAPPED, NAME, DISPLAY, CATEGORY, PLACEMENT)                                    \
-    class T final : public BlendComponent<T>, public MODES                                                         \
-    {                                                                                                              \
-    public:                                                                                                        \
-        static constexpr bool MAPPED_MODE = MAPPED;                                                                \
-        using BlendComponent::BlendComponent;                                                                      \
-        ~T() override { prepare_destruction(); }                                                                   \
-        static const ClassInfo& get_class_info_static()                                                            \
-        {                                                                                                          \
-            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_MAP);                 \
-            return info;                                                                                           \
-        }                                                                                                          \
+#define PVN_BLEND_CLASS(T, MODES, MAPPED, NAME, DISPLAY, CATEGORY, PLACEMENT)                      \
+    class T final : public BlendComponent<T>, public MODES                                         \
+    {                                                                                              \
+    public:                                                                                        \
+        static constexpr bool MAPPED_MODE = MAPPED;                                                \
+        using BlendComponent::BlendComponent;                                                      \
+        ~T() override { prepare_destruction(); }                                                   \
+        static const ClassInfo& get_class_info_static()                                            \
+        {                                                                                          \
+            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_MAP); \
+            return info;                                                                           \
+        }                                                                                          \
     };
 
 PVN_BLEND_CLASS(Blend6, CurrentModes<false>, true, L"Blend6", L"Blend", L"Processing", PLACEMENT_MAPS)
 PVN_BLEND_CLASS(Blend5, CurrentModes<false>, false, L"Blend5", L"Blend 6.003", L"Obsolete", PLACEMENT_OTHERS)
 PVN_BLEND_CLASS(HDRBlend2, CurrentModes<true>, true, L"BlendHDR2", L"Blend (HDR)", L"Processing", PLACEMENT_MAPS)
-PVN_BLEND_CLASS(HDRBlend, CurrentModes<true>, false, L"BlendHDR", L"Blend (HDR) 6.003", L"Obsolete",
-                PLACEMENT_OTHERS)
+PVN_BLEND_CLASS(HDRBlend, CurrentModes<true>, false, L"BlendHDR", L"Blend (HDR) 6.003", L"Obsolete", PLACEMENT_OTHERS)
 PVN_BLEND_CLASS(Blend, LegacyModes<LegacyBlend::GENERATION_1002>, false, L"Blend", L"Blend 1.002", L"Obsolete",
                 PLACEMENT_OTHERS)
 PVN_BLEND_CLASS(Blend2, LegacyModes<LegacyBlend::GENERATION_1003>, false, L"Blend2", L"Blend 1.003", L"Obsolete",

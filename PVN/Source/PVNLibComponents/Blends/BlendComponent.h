@@ -60,9 +60,11 @@ public:
         const InputDeclaration background{L"Background", L"Background", CONNECTION_POINT_COLOR, colour_flags};
         const InputDeclaration opacity{L"Opacity", L"Opacity", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE};
         if constexpr (T::MAPPED_MODE)
-            return describe_inputs(
-                {foreground, background, opacity, {L"Mode", L"Mode", CONNECTION_POINT_LIST, CONNECTION_POINT_SAMPLABLE}},
-                L"Foreground");
+            return describe_inputs({foreground,
+                                    background,
+                                    opacity,
+                                    {L"Mode", L"Mode", CONNECTION_POINT_LIST, CONNECTION_POINT_SAMPLABLE}},
+                                   L"Foreground");
         else
             return describe_inputs({{L"Mode", L"Mode", CONNECTION_POINT_LIST, 0}, foreground, background, opacity},
                                    L"Foreground");

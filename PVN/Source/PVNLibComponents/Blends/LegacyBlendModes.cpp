@@ -11,8 +11,8 @@ namespace PVNLib::LegacyBlend
 namespace
 {
 
-constexpr double K = 0.9999999999999996; // 1 - 2^-51
-constexpr double E = 4.440892098500626e-16; // 2^-51
+constexpr double K = 0.9999999999999996;          // 1 - 2^-51
+constexpr double E = 4.440892098500626e-16;       // 2^-51
 constexpr double EPSILON = 2.220446049250313e-16; // 2^-52
 constexpr double HALF_PI = 1.5707963267948966;
 
@@ -27,7 +27,10 @@ inline double limit_unit(double v)
 }
 
 // Shows the foreground channel f through a transparent background.
-inline double reveal(double f, double u, double background_alpha) { return (f - u) * (1.0 - background_alpha) + u; }
+inline double reveal(double f, double u, double background_alpha)
+{
+    return (f - u) * (1.0 - background_alpha) + u;
+}
 
 // Composites the blend values t over the premultiplied background with coverage x.
 inline void over(BlendColor& result, const BlendColor& b, const double (&t)[3], double x)
@@ -300,10 +303,20 @@ void vivid_light_halves(BlendColor& result, const BlendColor& b, const BlendColo
     lerp(result, b, f, t, o);
 }
 
-constexpr BlendFunction MODES_1002[] = {normal,     darken,     multiply,   color_burn,
-                                        lighten,    screen,     color_dodge, overlay,
-                                        soft_light, hard_light, difference, hsy_blend<HsyMix::Hue>,
-                                        hsy_blend<HsyMix::Saturation>, hsy_blend<HsyMix::Color>,
+constexpr BlendFunction MODES_1002[] = {normal,
+                                        darken,
+                                        multiply,
+                                        color_burn,
+                                        lighten,
+                                        screen,
+                                        color_dodge,
+                                        overlay,
+                                        soft_light,
+                                        hard_light,
+                                        difference,
+                                        hsy_blend<HsyMix::Hue>,
+                                        hsy_blend<HsyMix::Saturation>,
+                                        hsy_blend<HsyMix::Color>,
                                         luminosity<false>};
 
 template <bool late, BlendSignature& vivid>
@@ -327,15 +340,14 @@ constexpr BlendFunction MODES[] = {normal,
                                    hsy_blend<HsyMix::Color>,
                                    luminosity<late>};
 
-constexpr const wchar_t* CAPTIONS_1002[] = {
-    L"Normal",    L"Darken",     L"Multiply",   L"Color Burn", L"Lighten", L"Screen",     L"Color Dodge",
-    L"Overlay",   L"Soft Light", L"Hard Light", L"Difference", L"Hue",     L"Saturation", L"Color",
-    L"Luminosity"};
+constexpr const wchar_t* CAPTIONS_1002[] = {L"Normal",     L"Darken",      L"Multiply",   L"Color Burn", L"Lighten",
+                                            L"Screen",     L"Color Dodge", L"Overlay",    L"Soft Light", L"Hard Light",
+                                            L"Difference", L"Hue",         L"Saturation", L"Color",      L"Luminosity"};
 
-constexpr const wchar_t* CAPTIONS[] = {
-    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",    L"Screen",
-    L"Color Dodge", L"Linear Dodge", L"Overlay",    L"Soft Light", L"Hard Light",  L"Vivid Light", L"Linear Light",
-    L"Difference",  L"Hue",          L"Saturation", L"Color",      L"Luminosity"};
+constexpr const wchar_t* CAPTIONS[] = {L"Normal",     L"Darken",     L"Multiply",    L"Color Burn",   L"Linear Burn",
+                                       L"Lighten",    L"Screen",     L"Color Dodge", L"Linear Dodge", L"Overlay",
+                                       L"Soft Light", L"Hard Light", L"Vivid Light", L"Linear Light", L"Difference",
+                                       L"Hue",        L"Saturation", L"Color",       L"Luminosity"};
 
 static_assert(std::size(MODES_1002) == std::size(CAPTIONS_1002));
 static_assert(std::size(MODES<true, vivid_light_slope>) == std::size(CAPTIONS));

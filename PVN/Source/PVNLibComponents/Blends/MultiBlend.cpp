@@ -139,8 +139,8 @@ private:
     // About 1/n for layer n, so that the seven default layers weigh alike.
     static constexpr double OPACITY_DEFAULTS[LAYERS] = {1.0, 0.5, 0.33, 0.25, 0.2, 0.16, 0.14};
     static inline const RGBAColor LAYER_DEFAULTS[LAYERS] = {
-        {0.0, 0.0, 0.992, 1.0},   {0.0, 0.76, 1.0, 1.0},     {0.0, 1.0, 1.0, 1.0}, {0.125, 1.0, 0.184, 1.0},
-        {1.0, 1.0, 0.168, 1.0},   {1.0, 0.772, 0.113, 1.0},  {1.0, 0.066, 0.0, 1.0}};
+        {0.0, 0.0, 0.992, 1.0}, {0.0, 0.76, 1.0, 1.0},    {0.0, 1.0, 1.0, 1.0},  {0.125, 1.0, 0.184, 1.0},
+        {1.0, 1.0, 0.168, 1.0}, {1.0, 0.772, 0.113, 1.0}, {1.0, 0.066, 0.0, 1.0}};
 
     std::array<ColorInput, LAYERS> m_layers;
     std::array<ValueInput, LAYERS> m_opacities;
@@ -153,8 +153,7 @@ public:
     ~MultiBlend2() override { prepare_destruction(); }
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info(L"Multiblend2", L"Multiblend", L"Processing", PLACEMENT_MAPS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"Multiblend2", L"Multiblend", L"Processing", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
 };

@@ -133,10 +133,10 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         const bool high = needs_high_precision();
         const bool read_directly = map != nullptr && map->is_bitmap_based();
         if (map != nullptr && !read_directly)
-            m_caches[SOURCE] = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
-                *map, m_source.point, source_options, source_scale_x, source_scale_y,
-                get_last_settings().supersample_explicit_inputs, high, cell_a, p0, false,
-                ColorBitmapCache::SAMPLING_BILINEAR));
+            m_caches[SOURCE] = Zelk::SharedObjectRef<ColorBitmapCache>(
+                new ColorBitmapCache(*map, m_source.point, source_options, source_scale_x, source_scale_y,
+                                     get_last_settings().supersample_explicit_inputs, high, cell_a, p0, false,
+                                     ColorBitmapCache::SAMPLING_BILINEAR));
         CacheStorage* storage = get_renderer().get_cache_storage();
         auto pass_cache = [&](BlurImplementation& pass, const BitmapCache::Size& wrap, const BitmapCache::Size& cell) {
             return Zelk::SharedObjectRef<ColorBitmapCache>(
@@ -149,7 +149,8 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
             else
                 pass.set_input_cache(m_caches[SOURCE].get());
         };
-        const BitmapCache::Size p1 = m_first.get_orientation() == BlurImplementation::ALONG_X ? p0 : BitmapCache::Size{};
+        const BitmapCache::Size p1 =
+            m_first.get_orientation() == BlurImplementation::ALONG_X ? p0 : BitmapCache::Size{};
         const BitmapCache::Size p2{p1.height, p1.width};
         if (m_first.is_pass_through())
         {
@@ -234,8 +235,7 @@ void BlurBase::keep_rows_in_flight(int32_t width, int32_t height, int32_t first_
     // The bilinear mix reads one pixel past a point, on one side. The samples read the result's cells in the
     // order of the blocks, done with a row of cells once the blocks below it pass: no earlier block's cells
     // need keeping.
-    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result,
-                         1.0);
+    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result, 1.0);
 }
 
 // ---- Sampling ----
@@ -377,16 +377,16 @@ int32_t BlurBase::count_centre_run(double from, double step, int32_t limit, doub
             const __m128d x = _mm_add_pd(start, _mm_mul_pd(index, steps));
             const __m128d u = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b, x), ay), half);
             const __m128d v = _mm_sub_pd(_mm_sub_pd(by, _mm_mul_pd(a, x)), half);
-            const __m128d valid = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, u), reach),
-                                             _mm_cmplt_pd(_mm_andnot_pd(sign, v), reach));
+            const __m128d valid =
+                _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, u), reach), _mm_cmplt_pd(_mm_andnot_pd(sign, v), reach));
             const __m128d ix = floor_of(u);
             const __m128d iy = floor_of(v);
             const __m128d fx = _mm_andnot_pd(sign, _mm_sub_pd(u, ix));
             const __m128d fy = _mm_andnot_pd(sign, _mm_sub_pd(v, iy));
             const __m128d up_x = _mm_cmpge_pd(fx, high);
             const __m128d up_y = _mm_cmpge_pd(fy, high);
-            const __m128d centred = _mm_and_pd(_mm_or_pd(_mm_cmple_pd(fx, low), up_x),
-                                               _mm_or_pd(_mm_cmple_pd(fy, low), up_y));
+            const __m128d centred =
+                _mm_and_pd(_mm_or_pd(_mm_cmple_pd(fx, low), up_x), _mm_or_pd(_mm_cmple_pd(fy, low), up_y));
             const __m128d at_column = _mm_add_pd(_mm_sub_pd(ix, offset_x), _mm_and_pd(up_x, one));
             const __m128d at_row = _mm_add_pd(_mm_sub_pd(iy, offset_y), _mm_and_pd(up_y, one));
             const __m128d expected = _mm_and_pd(_mm_cmpeq_pd(at_column, columns), _mm_cmpeq_pd(at_row, rows));
@@ -406,8 +406,8 @@ int32_t BlurBase::count_centre_run(double from, double step, int32_t limit, doub
     return m;
 }
 
-bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y,
-                                   SamplingContext& context, uint64_t key)
+bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                                   uint64_t key)
 {
     if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_caches[RESULT])
         return m_source.sample_span(rgba, count, x, dx, y, context, key, m_generation >= 2);
@@ -452,8 +452,8 @@ bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double
             }
             // The points the additions give, tested without waiting for one another.
             const int32_t limit = static_cast<int32_t>(std::min<int64_t>(count - k - n, steady));
-            const int32_t passed = count_centre_run(next, step, limit, y, column + n * step_column,
-                                                    row + n * step_row, step_column, step_row);
+            const int32_t passed = count_centre_run(next, step, limit, y, column + n * step_column, row + n * step_row,
+                                                    step_column, step_row);
             next += static_cast<double>(passed) * step;
             n += passed;
             if (passed < limit)

@@ -56,7 +56,8 @@ protected:
             record.x = x;
             record.y = y;
             if (sample_blurred(record, context, key))
-                combine(record, [this, pixel](SampleRecord& at, bool hdr) { m_source.read_span_point(at, pixel, hdr); });
+                combine(record,
+                        [this, pixel](SampleRecord& at, bool hdr) { m_source.read_span_point(at, pixel, hdr); });
             pixel[0] = record.red;
             pixel[1] = record.green;
             pixel[2] = record.blue;
@@ -105,7 +106,7 @@ public:
         BlurFrame<T>::prepare(renderer);
         if (this->is_changed())
             this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? POINT_PERK_FORWARDS_KEYS
-                                                                                         : POINT_PERK_OWN_KEY);
+                                                                                           : POINT_PERK_OWN_KEY);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* /*states*/,

@@ -11,8 +11,8 @@ using CellSizeSearch::ceil_div;
 using CellSizeSearch::count_union;
 using CellSizeSearch::floor_div;
 
-uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
-                               const BitmapCache::Size& b, int32_t rx, int32_t ry)
+uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a, const BitmapCache::Size& b,
+                               int32_t rx, int32_t ry)
 {
     const int64_t aw = a.width, ah = a.height, bw = b.width, bh = b.height;
     const int64_t reach_x = ceil_div(rx, aw);
@@ -23,8 +23,7 @@ uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache:
         [&](int64_t k) { return floor_div(floor_div(k, bh) * bh - 1, aw) - reach_x; },
         [&](int64_t k) { return floor_div(floor_div(k, bh) * bh + bh - 2, aw) + reach_x; });
     const uint64_t rows = count_union(
-        bh, static_cast<int64_t>(height) + 1,
-        [&](int64_t k) { return floor_div(floor_div(k, bw) * bw + 1 - ry, ah); },
+        bh, static_cast<int64_t>(height) + 1, [&](int64_t k) { return floor_div(floor_div(k, bw) * bw + 1 - ry, ah); },
         [&](int64_t k) { return floor_div(floor_div(k, bw) * bw + bw + ry, ah); });
     return columns * rows * static_cast<uint64_t>(aw) * static_cast<uint64_t>(ah);
 }
@@ -34,9 +33,10 @@ void search_blur_cell_sizes(int32_t width, int32_t height, double radius_x, doub
 {
     const int32_t rx = Zelk::Math::ceil_to_int(radius_x);
     const int32_t ry = Zelk::Math::ceil_to_int(radius_y);
-    CellSizeSearch::search(a, b, bspline, [&](const BitmapCache::Size& candidate_a, const BitmapCache::Size& candidate_b) {
-        return score_blur_cell_sizes(width, height, candidate_a, candidate_b, rx, ry);
-    });
+    CellSizeSearch::search(a, b, bspline,
+                           [&](const BitmapCache::Size& candidate_a, const BitmapCache::Size& candidate_b) {
+                               return score_blur_cell_sizes(width, height, candidate_a, candidate_b, rx, ry);
+                           });
 }
 
 } // namespace PVNLib

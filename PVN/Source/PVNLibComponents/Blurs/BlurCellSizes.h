@@ -14,8 +14,8 @@ namespace PVNLib
 // Source pixels that the result cells (of size b) of an output of width x height need from source cells of
 // size a with the whole-pixel radii (rx, ry). The cells a result cell needs form a rectangle of columns times
 // rows, so the set of all is the product of the columns and the rows needed.
-uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
-                               const BitmapCache::Size& b, int32_t rx, int32_t ry);
+uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a, const BitmapCache::Size& b,
+                               int32_t rx, int32_t ry);
 
 // Runs the search from the matched pair (a, b) when the source side is the smaller and keeps the cheapest.
 // bspline: the result is read through the cubic B-spline.

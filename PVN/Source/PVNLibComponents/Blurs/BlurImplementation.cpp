@@ -128,8 +128,8 @@ void box_fractional(Pixel* line, int32_t n, int32_t a, double f)
             for (int c = 0; c < 4; ++c)
             {
                 const Channel* entering = line[k + 2 * a + 1].channels;
-                const double delta = g * entering[c] + f * line[k + 2 * a + 2].channels[c] - f * leaving[c] -
-                                     g * line[k].channels[c];
+                const double delta =
+                    g * entering[c] + f * line[k + 2 * a + 2].channels[c] - f * leaving[c] - g * line[k].channels[c];
                 s.add(c, delta);
             }
         for (int c = 0; c < 4; ++c)
@@ -163,8 +163,7 @@ __attribute__((target("avx2"), always_inline)) inline void wide_store(Pixel& pix
         _mm256_storeu_pd(pixel.channels, value);
 }
 
-__attribute__((target("avx2"), always_inline)) inline void wide_add(__m256d& sum, __m256d& compensation,
-                                                                     __m256d value)
+__attribute__((target("avx2"), always_inline)) inline void wide_add(__m256d& sum, __m256d& compensation, __m256d value)
 {
     const __m256d y = _mm256_sub_pd(value, compensation);
     const __m256d t = _mm256_add_pd(sum, y);
@@ -179,14 +178,8 @@ struct WideBox
     __m256d compensation;
     __m256d leaving;
 
-    __attribute__((target("avx2"), always_inline)) void clear()
-    {
-        sum = compensation = leaving = _mm256_setzero_pd();
-    }
-    __attribute__((target("avx2"), always_inline)) void add(__m256d value)
-    {
-        wide_add(sum, compensation, value);
-    }
+    __attribute__((target("avx2"), always_inline)) void clear() { sum = compensation = leaving = _mm256_setzero_pd(); }
+    __attribute__((target("avx2"), always_inline)) void add(__m256d value) { wide_add(sum, compensation, value); }
     template <class Pixel>
     __attribute__((target("avx2"), always_inline)) void start_whole(const Pixel* line, int32_t a)
     {
@@ -213,7 +206,7 @@ struct WideBox
     }
     template <class Pixel>
     __attribute__((target("avx2"), always_inline)) void step_fractional(Pixel* line, int32_t k, int32_t a, __m256d f,
-                                                                         __m256d g, __m256d factor)
+                                                                        __m256d g, __m256d factor)
     {
         if (k > 0)
         {
@@ -374,8 +367,8 @@ void sample_map_line(Map& map, ConnectionPoint* point, Pixel* line, int32_t n, i
 
 } // namespace
 
-void BlurImplementation::configure(uint32_t passes, double scale_x, double scale_y, int32_t offset_x,
-                                   int32_t offset_y, double radius, double angle, double rounding_limit)
+void BlurImplementation::configure(uint32_t passes, double scale_x, double scale_y, int32_t offset_x, int32_t offset_y,
+                                   double radius, double angle, double rounding_limit)
 {
     m_scale_x = scale_x;
     m_scale_y = scale_y;
@@ -474,8 +467,8 @@ void BlurImplementation::read_line(ColorBitmapCache::HighPrecisionPixel* line, i
     {
         const double c = m_orientation == ALONG_X ? 1.0 : (m_orientation == ALONG_Y ? 0.0 : m_cosine);
         const double s = m_orientation == ALONG_X ? 0.0 : (m_orientation == ALONG_Y ? 1.0 : m_sine);
-        sample_map_line<ColorBitmapCache::HighPrecisionPixel, Map::RowColor>(*m_input_map, m_input_point, line, n, a,
-                                                                           b, c, s);
+        sample_map_line<ColorBitmapCache::HighPrecisionPixel, Map::RowColor>(*m_input_map, m_input_point, line, n, a, b,
+                                                                             c, s);
     }
 }
 
@@ -501,7 +494,7 @@ void BlurImplementation::read_line(ColorBitmapCache::LowPrecisionPixel* line, in
         const double c = m_orientation == ALONG_X ? 1.0 : (m_orientation == ALONG_Y ? 0.0 : m_cosine);
         const double s = m_orientation == ALONG_X ? 0.0 : (m_orientation == ALONG_Y ? 1.0 : m_sine);
         sample_map_line<ColorBitmapCache::LowPrecisionPixel, Map::RowColorFloat>(*m_input_map, m_input_point, line, n,
-                                                                               a, b, c, s);
+                                                                                 a, b, c, s);
     }
 }
 
@@ -616,8 +609,9 @@ void BlurImplementation::fill_block(RenderingBlock& block) const
     if (block.is_complete())
     {
         const RenderingBlock::Rectangle& r = block.get_rectangle();
-        throw Zelk::StateError(format(L"Unexpected blur request for complete block (%i;%i %i;%i) (blur implementation %p).",
-                                      r.x0, r.y0, r.x1, r.y1, static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Unexpected blur request for complete block (%i;%i %i;%i) (blur implementation %p).", r.x0, r.y0,
+                   r.x1, r.y1, static_cast<const void*>(this)));
     }
     if (block.is_high_precision())
         fill_rows<ColorBitmapCache::HighPrecisionPixel>(block);

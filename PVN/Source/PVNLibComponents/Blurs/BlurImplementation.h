@@ -28,8 +28,8 @@ public:
     // passes: box passes (3 for the Gaussian form); scale: the divisor of the input cache's own scale when
     // lines are read; offset: added to a block's position when its lines are fetched; radius in pixels;
     // angle in degrees; a per-pass radius above a limit above 0 is rounded to whole pixels (halves to even).
-    void configure(uint32_t passes, double scale_x, double scale_y, int32_t offset_x, int32_t offset_y,
-                   double radius, double angle, double rounding_limit);
+    void configure(uint32_t passes, double scale_x, double scale_y, int32_t offset_x, int32_t offset_y, double radius,
+                   double angle, double rounding_limit);
 
     void set_input_cache(ColorBitmapCache* cache);
     // ArgumentError when the map is not read from a raster of its own.

@@ -258,7 +258,8 @@ public:
         return describe_inputs(
             {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
              {L"Radius", L"Radius", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"Amplitude", L"Amplitude", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR},
+             {L"Amplitude", L"Amplitude", CONNECTION_POINT_GRAYSCALE,
+              CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR},
              {L"Formula", L"Formula", CONNECTION_POINT_LIST, lists},
              {L"Mode", L"Mode", CONNECTION_POINT_LIST, lists},
              {L"Uniformity", L"Uniformity", CONNECTION_POINT_LIST, lists},
@@ -313,8 +314,8 @@ private:
         }
     };
 
-    double suppress(SampleRecord& record, Sampler& sampler, uint32_t f, int c, uint32_t u, double strength,
-                    double gx, double gy) const
+    double suppress(SampleRecord& record, Sampler& sampler, uint32_t f, int c, uint32_t u, double strength, double gx,
+                    double gy) const
     {
         const auto& kx = KERNELS[f][0];
         const auto& ky = KERNELS[f][1];

@@ -53,9 +53,8 @@ public:
         this->refuse_loops();
         if (!this->sample_blurred(record, context, key))
             return;
-        combine(record, context, states, key, mono, [&](SampleRecord& at, bool hdr) {
-            this->m_source.sample(at, context, nullptr, key, hdr);
-        });
+        combine(record, context, states, key, mono,
+                [&](SampleRecord& at, bool hdr) { this->m_source.sample(at, context, nullptr, key, hdr); });
     }
 
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
@@ -64,11 +63,10 @@ public:
         if (m_monochrome.map != nullptr || m_contrast.map != nullptr)
             return false;
         this->refuse_loops();
-        return this->combine_blurred_span(rgba, count, x, dx, y, context, key,
-                                          [&](SampleRecord& record, const auto& read_source) {
-                                              combine(record, context, nullptr, key, m_monochrome.constant,
-                                                      read_source);
-                                          });
+        return this->combine_blurred_span(
+            rgba, count, x, dx, y, context, key, [&](SampleRecord& record, const auto& read_source) {
+                combine(record, context, nullptr, key, m_monochrome.constant, read_source);
+            });
     }
 
     // The high-pass colour from the blurred one in the record and Source's, read through read_source.
@@ -93,9 +91,8 @@ public:
         const double hi = h + 0.5;
         if (mono)
         {
-            const double y = GENERATION == 1
-                                 ? 0.298839 * record.red + 0.586811 * record.green + 0.11435 * record.blue
-                                 : 0.3 * record.red + 0.59 * record.green + 0.11 * record.blue;
+            const double y = GENERATION == 1 ? 0.298839 * record.red + 0.586811 * record.green + 0.11435 * record.blue
+                                             : 0.3 * record.red + 0.59 * record.green + 0.11 * record.blue;
             const double v = stretch(record, y, slope, lo, hi);
             record.red = v;
             record.green = v;
@@ -111,11 +108,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            GENERATION == 4   ? current_class_info(L"HighPass4", L"High Pass", L"Processing", 0)
-            : GENERATION == 3 ? obsolete_class_info(L"HighPass3", L"High Pass 6.002", 0)
-            : GENERATION == 2 ? obsolete_class_info(L"HighPass2", L"High Pass 2.001", 0)
-                              : obsolete_class_info(L"HighPass", L"High Pass 1.017", 0);
+        static const ClassInfo info = GENERATION == 4 ? current_class_info(L"HighPass4", L"High Pass", L"Processing", 0)
+                                      : GENERATION == 3 ? obsolete_class_info(L"HighPass3", L"High Pass 6.002", 0)
+                                      : GENERATION == 2 ? obsolete_class_info(L"HighPass2", L"High Pass 2.001", 0)
+                                                        : obsolete_class_info(L"HighPass", L"High Pass 1.017", 0);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()

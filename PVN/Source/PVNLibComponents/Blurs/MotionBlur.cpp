@@ -42,10 +42,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            GENERATION == 3   ? current_class_info(L"MotionBlur3", L"Motion Blur", L"Processing", 0)
-            : GENERATION == 2 ? obsolete_class_info(L"MotionBlur2", L"Motion Blur 2.001", 0)
-                              : obsolete_class_info(L"MotionBlur", L"Motion Blur 1.017", 0);
+        static const ClassInfo info = GENERATION == 3
+                                          ? current_class_info(L"MotionBlur3", L"Motion Blur", L"Processing", 0)
+                                      : GENERATION == 2 ? obsolete_class_info(L"MotionBlur2", L"Motion Blur 2.001", 0)
+                                                        : obsolete_class_info(L"MotionBlur", L"Motion Blur 1.017", 0);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()

@@ -72,8 +72,9 @@ public:
     {
         static const ClassInfo info = KIND == MEDIAN    ? current_class_info(L"Median", L"Median", L"Processing", 0)
                                       : KIND == MINIMUM ? current_class_info(L"Minimum", L"Minimum", L"Processing", 0)
-                                      : KIND == MAXIMUM ? current_class_info(L"Maximum", L"Maximum", L"Processing", 0)
-                                                        : current_class_info(L"Percentile", L"Percentile", L"Processing", 0);
+                                      : KIND == MAXIMUM
+                                          ? current_class_info(L"Maximum", L"Maximum", L"Processing", 0)
+                                          : current_class_info(L"Percentile", L"Percentile", L"Processing", 0);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()
@@ -83,7 +84,8 @@ public:
         description.add_connection_point(L"Radius", L"Radius", CONNECTION_POINT_GRAYSCALE, 0, 0, 0)
             .set_double_range(0.0, 0.2);
         if (KIND == PERCENTILE)
-            declare_input(description, {L"Percentile", L"Percentile", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE});
+            declare_input(description,
+                          {L"Percentile", L"Percentile", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE});
         declare_input(description, {L"Supersampling", L"Anti-Aliasing", CONNECTION_POINT_BOOL, 0});
         if (HAS_HISTOGRAM_FLAG)
             declare_input(description, {L"HighPrecisionHistogram", L"High Precision", CONNECTION_POINT_BOOL, 0});

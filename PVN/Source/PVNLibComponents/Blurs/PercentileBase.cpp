@@ -120,9 +120,9 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
                 m_implementation.set_percentile_input_map(percentile_map, percentile_input->point);
             else
             {
-                m_caches[SECOND] = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
-                    *percentile_map, percentile_input->point, percentile_options, 1.0, 1.0, stored, high, source_cell,
-                    wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
+                m_caches[SECOND] = Zelk::SharedObjectRef<ColorBitmapCache>(
+                    new ColorBitmapCache(*percentile_map, percentile_input->point, percentile_options, 1.0, 1.0, stored,
+                                         high, source_cell, wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
                 m_implementation.set_percentile_input_cache(m_caches[SECOND].get());
             }
         }
@@ -265,9 +265,8 @@ bool PercentileBase::sample_percentile_span(double* rgba, int32_t count, double 
         // x advances by repeated addition, as sample_points steps.
         int32_t n = 1;
         double next = x + dx;
-        for (int32_t next_column = 0, next_row = 0;
-             k + n < count && centre_pixel(next, y, next_column, next_row) && next_row == row &&
-             next_column == column + n;
+        for (int32_t next_column = 0, next_row = 0; k + n < count && centre_pixel(next, y, next_column, next_row) &&
+                                                    next_row == row && next_column == column + n;
              next += dx)
             ++n;
         double* out = rgba + 4 * std::ptrdiff_t(k);

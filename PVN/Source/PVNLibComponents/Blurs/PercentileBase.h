@@ -33,8 +33,8 @@ protected:
     void sample_percentile(SampleRecord& record, SamplingContext& context, uint64_t key);
     // The row path of sample_percentile; false when the source is read at the points and answers single
     // samples only.
-    bool sample_percentile_span(double* rgba, int32_t count, double x, double dx, double y,
-                                SamplingContext& context, uint64_t key);
+    bool sample_percentile_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                                uint64_t key);
 
 private:
     void clear_inputs() override;

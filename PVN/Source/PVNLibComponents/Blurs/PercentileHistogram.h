@@ -141,12 +141,11 @@ public:
         const double high = plain_rank ? n * p : n * p - 1e-10;
         if constexpr (Tracked)
         {
-            get_tracked(p, static_cast<int64_t>(low), static_cast<int64_t>(high), value,
-                        static_cast<int32_t>(m_total));
+            get_tracked(p, static_cast<int64_t>(low), static_cast<int64_t>(high), value, static_cast<int32_t>(m_total));
             return;
         }
-        get(p, static_cast<double>(static_cast<int64_t>(low)), static_cast<double>(static_cast<int64_t>(high)),
-            value, static_cast<double>(static_cast<int32_t>(m_total)));
+        get(p, static_cast<double>(static_cast<int64_t>(low)), static_cast<double>(static_cast<int64_t>(high)), value,
+            static_cast<double>(static_cast<int32_t>(m_total)));
     }
     // The same for a weighted histogram: T_low = W p + 1e-10, T_high = W p - 1e-10.
     void get_weighted(double p, double (&value)[4]) const
@@ -231,7 +230,8 @@ private:
                         above += as_number(coarse[block]);
                         continue;
                     }
-                    for (uint32_t j = (static_cast<uint32_t>(block) + 1) * span; j-- > static_cast<uint32_t>(block) * span;)
+                    for (uint32_t j = (static_cast<uint32_t>(block) + 1) * span;
+                         j-- > static_cast<uint32_t>(block) * span;)
                     {
                         above += as_number(fine[j]);
                         if (total - above < high)

@@ -43,8 +43,8 @@ Channel clamp_unit(Channel value)
 template <class Pixel>
 double percentile_of(const Pixel& p)
 {
-    return static_cast<double>(p.channels[3]) *
-           (static_cast<double>(p.channels[0]) + p.channels[1] + p.channels[2]) / 3.0;
+    return static_cast<double>(p.channels[3]) * (static_cast<double>(p.channels[0]) + p.channels[1] + p.channels[2]) /
+           3.0;
 }
 
 template <class Pixel>
@@ -496,9 +496,9 @@ void PercentileImplementation::set_percentile_input_cache(ColorBitmapCache* cach
 void PercentileImplementation::set_percentile_input_map(Map* map, ConnectionPoint* point)
 {
     if (map != nullptr && !map->is_bitmap_based())
-        throw Zelk::ArgumentError(format(
-            L"Non-explicit map '%ls'(%ls) cannot be used as percentile input for percentile implementation %p.",
-            map->get_name().c_str(), Zelk::describe_object(map).c_str(), static_cast<const void*>(this)));
+        throw Zelk::ArgumentError(
+            format(L"Non-explicit map '%ls'(%ls) cannot be used as percentile input for percentile implementation %p.",
+                   map->get_name().c_str(), Zelk::describe_object(map).c_str(), static_cast<const void*>(this)));
     m_percentile_cache = nullptr;
     m_percentile_map = map;
     m_percentile_point = point;
@@ -522,7 +522,8 @@ ColorBitmapCache& PercentileImplementation::get_input_cache() const
 Map& PercentileImplementation::get_input_map() const
 {
     if (m_input_map == nullptr)
-        throw Zelk::StateError(format(L"No input map for percentile implementation %p.", static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"No input map for percentile implementation %p.", static_cast<const void*>(this)));
     return *m_input_map;
 }
 
@@ -553,8 +554,9 @@ Map& PercentileImplementation::get_percentile_input_map() const
 ConnectionPoint& PercentileImplementation::get_percentile_input_connection_point() const
 {
     if (m_percentile_point == nullptr)
-        throw Zelk::StateError(format(L"Missing percentile input map connection point for percentile implementation %p.",
-                                      static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            format(L"Missing percentile input map connection point for percentile implementation %p.",
+                   static_cast<const void*>(this)));
     return *m_percentile_point;
 }
 
@@ -604,7 +606,8 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
     {
         m_fine = true;
         m_kind = whole ? INTEGER : FRACTIONAL;
-        m_low_precision = whole ? &percentile_int<LowPrecisionPixel, true> : &percentile_double<LowPrecisionPixel, true>;
+        m_low_precision =
+            whole ? &percentile_int<LowPrecisionPixel, true> : &percentile_double<LowPrecisionPixel, true>;
         m_high_precision =
             whole ? &percentile_int<HighPrecisionPixel, true> : &percentile_double<HighPrecisionPixel, true>;
     }
@@ -632,8 +635,8 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
 // ---- Readers ----
 
 template <class Pixel>
-void PercentileImplementation::read(ColorBitmapCache* cache, Map* map, ConnectionPoint* point, Pixel* pixels,
-                                    int32_t n, int32_t x, int32_t y, bool column) const
+void PercentileImplementation::read(ColorBitmapCache* cache, Map* map, ConnectionPoint* point, Pixel* pixels, int32_t n,
+                                    int32_t x, int32_t y, bool column) const
 {
     constexpr bool high = std::is_same_v<Pixel, HighPrecisionPixel>;
     if (cache != nullptr)

@@ -46,10 +46,7 @@ public:
     void set_percentile_input_cache(ColorBitmapCache* cache);
     void set_percentile_input_map(Map* map, ConnectionPoint* point);
     void reset_percentile_input();
-    bool has_percentile_input() const
-    {
-        return m_percentile_cache != nullptr || m_percentile_map != nullptr;
-    }
+    bool has_percentile_input() const { return m_percentile_cache != nullptr || m_percentile_map != nullptr; }
 
     // StateErrors when absent.
     ColorBitmapCache& get_input_cache() const;
@@ -88,8 +85,8 @@ public:
 
 private:
     template <class Pixel>
-    void read(ColorBitmapCache* cache, Map* map, ConnectionPoint* point, Pixel* pixels, int32_t n, int32_t x,
-              int32_t y, bool column) const;
+    void read(ColorBitmapCache* cache, Map* map, ConnectionPoint* point, Pixel* pixels, int32_t n, int32_t x, int32_t y,
+              bool column) const;
 
     double m_radius = 0.0;
     double m_percentile = 0.0;

@@ -52,9 +52,8 @@ public:
         const double amount = m_amount.sample(record, context, states, key, false);
         if (!this->sample_blurred(record, context, key))
             return;
-        combine(record, preserve, amount, [&](SampleRecord& at, bool hdr) {
-            this->m_source.sample(at, context, nullptr, key, hdr);
-        });
+        combine(record, preserve, amount,
+                [&](SampleRecord& at, bool hdr) { this->m_source.sample(at, context, nullptr, key, hdr); });
     }
 
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,

@@ -13,7 +13,7 @@ namespace Bombers
 {
 
 const wchar_t* const SDR_MODE_CAPTIONS[BLEND_MODE_COUNT] = {
-    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",    L"Screen",
+    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",     L"Screen",
     L"Color Dodge", L"Linear Dodge", L"Overlay",    L"Soft Light", L"Hard Light",  L"Vivid Light", L"Linear Light",
     L"Difference",  L"Hue",          L"Saturation", L"Color",      L"Luminosity"};
 
@@ -74,8 +74,8 @@ void compute_octaves(OctaveMode mode, OctaveTable& table, uint32_t count, double
         const double t = Zelk::Math::tan((1.0 - r) * 1.5707963267948966);
         for (uint32_t i = 1; i < count; ++i)
         {
-            const double w = mode == OCTAVES_SIMPLE ? i * t / (-10.0) + 1.0
-                                                    : 1.0 - i * t / static_cast<double>(count - 1);
+            const double w =
+                mode == OCTAVES_SIMPLE ? i * t / (-10.0) + 1.0 : 1.0 - i * t / static_cast<double>(count - 1);
             if (w < 1e-7)
             {
                 n = i;
@@ -175,8 +175,7 @@ uint32_t hdr_to_sdr_mode(uint32_t index)
 }
 
 WindowSet::WindowSet(uint32_t octaves, uint32_t width)
-    : m_octaves(octaves),
-      m_width(width),
+    : m_octaves(octaves), m_width(width),
       m_cells(std::make_unique<ParticleCell[]>(static_cast<std::size_t>(octaves) * width * width)),
       m_windows(std::make_unique<Window[]>(octaves))
 {
@@ -206,8 +205,7 @@ void WindowSet::copy_window(Window& target, const Window& source) const
 }
 
 LayerList::LayerList(uint32_t octaves, uint32_t cell_count)
-    : entries(std::make_unique<LayerEntry[]>(static_cast<std::size_t>(octaves) * cell_count)),
-      m_octaves(octaves),
+    : entries(std::make_unique<LayerEntry[]>(static_cast<std::size_t>(octaves) * cell_count)), m_octaves(octaves),
       m_cell_count(cell_count)
 {
 }

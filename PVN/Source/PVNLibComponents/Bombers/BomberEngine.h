@@ -266,7 +266,10 @@ private:
 struct LayerList
 {
     LayerList(uint32_t octaves, uint32_t cell_count);
-    bool fits(uint32_t octaves, uint32_t cell_count) const { return octaves == m_octaves && cell_count == m_cell_count; }
+    bool fits(uint32_t octaves, uint32_t cell_count) const
+    {
+        return octaves == m_octaves && cell_count == m_cell_count;
+    }
 
     std::unique_ptr<LayerEntry[]> entries;
 

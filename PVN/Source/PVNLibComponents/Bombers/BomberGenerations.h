@@ -95,12 +95,18 @@ public:
         if constexpr (HDR_SWITCH)
             add(L"HDRBackground", L"Background", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR);
         const wchar_t* const greys[][2] = {
-            {L"Opacity", L"Opacity"},           {L"Size", L"Size"},
-            {L"Rotation", L"Rotation"},         {L"OffsetH", L"Offset H"},
-            {L"OffsetV", L"Offset V"},          {L"Squash", L"Squash"},
-            {L"OpacityChaos", L"Opacity Chaos"}, {L"SizeChaos", L"Size Chaos"},
-            {L"RotationChaos", L"Rotation Chaos"}, {L"OffsetChaosH", L"H Chaos"},
-            {L"OffsetChaosV", L"V Chaos"},      {L"SquashChaos", L"Squash Chaos"},
+            {L"Opacity", L"Opacity"},
+            {L"Size", L"Size"},
+            {L"Rotation", L"Rotation"},
+            {L"OffsetH", L"Offset H"},
+            {L"OffsetV", L"Offset V"},
+            {L"Squash", L"Squash"},
+            {L"OpacityChaos", L"Opacity Chaos"},
+            {L"SizeChaos", L"Size Chaos"},
+            {L"RotationChaos", L"Rotation Chaos"},
+            {L"OffsetChaosH", L"H Chaos"},
+            {L"OffsetChaosV", L"V Chaos"},
+            {L"SquashChaos", L"Squash Chaos"},
         };
         for (const auto& grey : greys)
             add(grey[0], grey[1], CONNECTION_POINT_GRAYSCALE, samplable);
@@ -160,8 +166,9 @@ public:
             this->input(format(L"Particle%d", static_cast<int>(n))).set_visible(!hdr);
             this->input(format(L"HDRParticle%d", static_cast<int>(n))).set_visible(hdr);
         }
-        for (const auto& pair : {std::pair{L"Background", L"HDRBackground"}, std::pair{L"Tint", L"HDRTint"},
-                                 std::pair{L"ParticleMode", L"HDRParticleMode"}, std::pair{L"TintMode", L"HDRTintMode"}})
+        for (const auto& pair :
+             {std::pair{L"Background", L"HDRBackground"}, std::pair{L"Tint", L"HDRTint"},
+              std::pair{L"ParticleMode", L"HDRParticleMode"}, std::pair{L"TintMode", L"HDRTintMode"}})
         {
             this->input(pair.first).set_visible(!hdr);
             this->input(pair.second).set_visible(hdr);
@@ -198,8 +205,8 @@ public:
         Frame::get_properties(properties, interface_id);
         if constexpr (HDR_SWITCH)
             if (has_property_interface(interface_id, PROPERTY_INTERFACE_ORDINARY))
-                append_property(properties,
-                                get_property(HDR_MODE, get_property_interface_id(interface_id, PROPERTY_INTERFACE_ORDINARY)));
+                append_property(properties, get_property(HDR_MODE, get_property_interface_id(
+                                                                       interface_id, PROPERTY_INTERFACE_ORDINARY)));
     }
 
     Property get_property(const std::wstring& name, uint32_t interface_id) const override
@@ -380,12 +387,11 @@ private:
     void construct_inputs(const Serialization::DataItem* defaults)
     {
         using Zelk::Strings::format;
-        const RGBAColor PARTICLE_COLOURS[Bombers::PARTICLE_COUNT] = {
-            {0.0, 40.0 / 255.0, 100.0 / 255.0, 1.0},
-            {0.0, 130.0 / 255.0, 1.0, 1.0},
-            {1.0, 245.0 / 255.0, 160.0 / 255.0, 1.0},
-            {1.0, 170.0 / 255.0, 0.0, 1.0},
-            {160.0 / 255.0, 75.0 / 255.0, 0.0, 1.0}};
+        const RGBAColor PARTICLE_COLOURS[Bombers::PARTICLE_COUNT] = {{0.0, 40.0 / 255.0, 100.0 / 255.0, 1.0},
+                                                                     {0.0, 130.0 / 255.0, 1.0, 1.0},
+                                                                     {1.0, 245.0 / 255.0, 160.0 / 255.0, 1.0},
+                                                                     {1.0, 170.0 / 255.0, 0.0, 1.0},
+                                                                     {160.0 / 255.0, 75.0 / 255.0, 0.0, 1.0}};
         constexpr double CHANCES[Bombers::PARTICLE_COUNT] = {1.0, 0.8, 0.6, 0.4, 0.2};
         const RGBAColor background{0.0, 20.0 / 255.0, 40.0 / 255.0, 1.0};
         const RGBAColor tint{1.0, 180.0 / 255.0, 0.0, 1.0};
@@ -456,8 +462,7 @@ private:
         if constexpr (HDR_SWITCH)
             add_modes(L"HDRTintMode", true, 8, m_hdr_tint_mode, defaults);
         add_items(L"OctavesScaleMode", {L"Simple", L"Simple (Normalized)", L"Balanced"}, nullptr, defaults);
-        add_items(L"LayerOrder", {L"Small on top", L"Big on top"}, MAPPED_MODES ? &m_layer_order : nullptr,
-                  defaults);
+        add_items(L"LayerOrder", {L"Small on top", L"Big on top"}, MAPPED_MODES ? &m_layer_order : nullptr, defaults);
         if constexpr (DEPTH)
             add_items(L"DepthSorting", {L"Across layers", L"Within layers"}, nullptr, defaults);
         this->input(L"Variation").apply_default_unsigned_value(defaults, 1);
@@ -506,9 +511,8 @@ private:
     void list_particle_properties(ConnectionPoint::GetPropertiesListEventArgs& args) const
     {
         if (args.point.has_samplable_source() && has_image_dependent_source(args.point))
-            append_property(args.properties,
-                            make_cropped_warning(get_property_interface_id(args.interface_mask,
-                                                                           PROPERTY_INTERFACE_ORDINARY)));
+            append_property(args.properties, make_cropped_warning(get_property_interface_id(
+                                                 args.interface_mask, PROPERTY_INTERFACE_ORDINARY)));
     }
 
     void get_particle_property(ConnectionPoint::GetPropertyEventArgs& args) const
@@ -562,9 +566,9 @@ private:
     {
         const BlendFunction function = hdr ? get_hdr_blend_function(index) : get_blend_function(index);
         if (function == nullptr)
-            throw Zelk::ArgumentError(Zelk::Strings::format(
-                tint ? L"Unexpected tint particle mode %u in bomber '%ls'." : L"Unexpected particle mode %u in bomber '%ls'.",
-                index, this->get_name().c_str()));
+            throw Zelk::ArgumentError(Zelk::Strings::format(tint ? L"Unexpected tint particle mode %u in bomber '%ls'."
+                                                                 : L"Unexpected particle mode %u in bomber '%ls'.",
+                                                            index, this->get_name().c_str()));
         return function;
     }
 
@@ -581,9 +585,9 @@ private:
                 m_hdr_particles[n].update();
             m_chances[n].update();
         }
-        for (ValueInput* record : {&m_opacity, &m_size, &m_squash, &m_rotation, &m_offset_h, &m_offset_v,
-                                   &m_opacity_chaos, &m_size_chaos, &m_rotation_chaos, &m_squash_chaos,
-                                   &m_offset_chaos_h, &m_offset_chaos_v})
+        for (ValueInput* record :
+             {&m_opacity, &m_size, &m_squash, &m_rotation, &m_offset_h, &m_offset_v, &m_opacity_chaos, &m_size_chaos,
+              &m_rotation_chaos, &m_squash_chaos, &m_offset_chaos_h, &m_offset_chaos_v})
             record->update();
         m_tint.update();
         if constexpr (HDR_SWITCH)
@@ -671,9 +675,9 @@ private:
         else
         {
             const bool hdr_list = hdr || ALWAYS_HDR;
-            s.particle_blend = blend_function(this->input(hdr && HDR_SWITCH ? L"HDRParticleMode" : L"ParticleMode")
-                                                  .get_unsigned_value(),
-                                              hdr_list, false);
+            s.particle_blend = blend_function(
+                this->input(hdr && HDR_SWITCH ? L"HDRParticleMode" : L"ParticleMode").get_unsigned_value(), hdr_list,
+                false);
             s.tint_blend = blend_function(
                 this->input(hdr && HDR_SWITCH ? L"HDRTintMode" : L"TintMode").get_unsigned_value(), hdr_list, true);
             s.layer_order = this->input(L"LayerOrder").get_unsigned_value() != 0 ? 1u : 0u;
@@ -710,8 +714,8 @@ private:
     }
 
     // ---- Cells ----
-    double read(const ValueInput& input, const SampleRecord& at, SamplingContext& context,
-                const MetadataStack* states, uint64_t key, bool hdr = false) const
+    double read(const ValueInput& input, const SampleRecord& at, SamplingContext& context, const MetadataStack* states,
+                uint64_t key, bool hdr = false) const
     {
         if (input.map == nullptr)
             return input.constant;
@@ -818,8 +822,8 @@ private:
 
     // Generates the cells (x + c, y + r) of rows r = -R..R; only the rightmost cell of each row when
     // `right_column_only`.
-    void generate_rows(Bombers::Window& window, int64_t x, int64_t y, bool right_column_only, uint32_t octave,
-                       double s, SamplingContext& context, const MetadataStack* states, uint64_t key) const
+    void generate_rows(Bombers::Window& window, int64_t x, int64_t y, bool right_column_only, uint32_t octave, double s,
+                       SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         const Bombers::WindowShape& shape = m_settings.shape;
         const uint32_t w = shape.width;

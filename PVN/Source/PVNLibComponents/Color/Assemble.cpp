@@ -60,9 +60,8 @@ class AssembleEngine : public MapFrame<AssembleEngine<MODEL, GENERATION>>
         }
         case ColorModel::HLS:
         {
-            const Channel hls[3] = {{L"H", 25 / 360.0, 0.0, 3.6, false},
-                                    {L"L", 0.5, 0.0, 0.0, false},
-                                    {L"S", 0.7, 0.0, 0.0, false}};
+            const Channel hls[3] = {
+                {L"H", 25 / 360.0, 0.0, 3.6, false}, {L"L", 0.5, 0.0, 0.0, false}, {L"S", 0.7, 0.0, 0.0, false}};
             return hls[i];
         }
         default:
@@ -100,7 +99,10 @@ public:
     }
     ~AssembleEngine() override { this->prepare_destruction(); }
 
-    bool clamps_output() const override { return GENERATION == 3 && MODEL != ColorModel::HLS && MODEL != ColorModel::LAB; }
+    bool clamps_output() const override
+    {
+        return GENERATION == 3 && MODEL != ColorModel::HLS && MODEL != ColorModel::LAB;
+    }
 
     void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
     {
@@ -162,7 +164,8 @@ public:
     {
         uint32_t flags[3];
         for (int i = 0; i < 3; ++i)
-            flags[i] = CONNECTION_POINT_SAMPLABLE | (GENERATION == 3 && channel(i).intensity ? CONNECTION_POINT_HDR : 0u);
+            flags[i] =
+                CONNECTION_POINT_SAMPLABLE | (GENERATION == 3 && channel(i).intensity ? CONNECTION_POINT_HDR : 0u);
         return describe_inputs({{channel(0).name, channel(0).name, CONNECTION_POINT_GRAYSCALE, flags[0]},
                                 {channel(1).name, channel(1).name, CONNECTION_POINT_GRAYSCALE, flags[1]},
                                 {channel(2).name, channel(2).name, CONNECTION_POINT_GRAYSCALE, flags[2]}},

@@ -50,9 +50,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -74,15 +73,15 @@ public:
         read_source(record, false);
         if (preserve && GENERATION == 1)
         {
-            const double y = line(
-                record, (0.298839 * record.red + 0.586811 * record.green) + 0.11435 * record.blue, lo, hi, slope);
+            const double y =
+                line(record, (0.298839 * record.red + 0.586811 * record.green) + 0.11435 * record.blue, lo, hi, slope);
             Utils::set_luminance_clamped(record.red, record.green, record.blue, shift + y);
             return;
         }
         if (preserve)
         {
-            const double y = line(record, ColorAdjustments::simple_luminance(record.red, record.green, record.blue),
-                                  lo, hi, slope);
+            const double y =
+                line(record, ColorAdjustments::simple_luminance(record.red, record.green, record.blue), lo, hi, slope);
             Utils::set_luminance(record.red, record.green, record.blue, shift + y);
             record.red = ColorAdjustments::clamp_unit(record.red);
             record.green = ColorAdjustments::clamp_unit(record.green);
@@ -96,10 +95,9 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_preserve_color.map, m_brightness.map, m_contrast.map}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
-                                             });
+        return ColorAdjustments::adjust_span(
+            m_source, {m_preserve_color.map, m_brightness.map, m_contrast.map}, rgba, count, x, dx, y, context, key,
+            [&](SampleRecord& record, const auto& read_source) { adjust(record, context, nullptr, key, read_source); });
     }
 
     static const ClassInfo& get_class_info_static()
@@ -112,13 +110,12 @@ public:
     }
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs(
-            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
-             {L"Brightness", L"Brightness", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"Contrast", L"Contrast", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
-              GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
-            L"Source");
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED},
+                                {L"Brightness", L"Brightness", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Contrast", L"Contrast", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
+                                 GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+                               L"Source");
     }
 
 private:

@@ -44,9 +44,8 @@ inline double simple_luminance(double red, double green, double blue)
 // record, clamped as the cached read hands it out unless `hdr`. Source's span is read once. False (nothing
 // written) while another input is fed by a map or Source answers single samples only.
 template <class Adjust>
-bool adjust_span(const ColorInput& source, std::initializer_list<const Map*> other_maps, double* rgba,
-                 int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key,
-                 const Adjust& adjust)
+bool adjust_span(const ColorInput& source, std::initializer_list<const Map*> other_maps, double* rgba, int32_t count,
+                 double x, double dx, double y, SamplingContext& context, uint64_t key, const Adjust& adjust)
 {
     for (const Map* map : other_maps)
         if (map != nullptr)
@@ -58,7 +57,9 @@ bool adjust_span(const ColorInput& source, std::initializer_list<const Map*> oth
         SampleRecord record;
         record.x = x;
         record.y = y;
-        const auto read_source = [&source, pixel](SampleRecord& at, bool hdr) { source.read_span_point(at, pixel, hdr); };
+        const auto read_source = [&source, pixel](SampleRecord& at, bool hdr) {
+            source.read_span_point(at, pixel, hdr);
+        };
         adjust(record, read_source);
         pixel[0] = record.red;
         pixel[1] = record.green;

@@ -60,8 +60,9 @@ public:
             // The older generations know only the three methods; the index is checked before it is kept.
             const uint32_t method = m_method.point->get_unsigned_value();
             if (method >= METHOD_COUNT)
-                ColorAdjustments::refuse_setting(*this, Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.",
-                                                                              method, this->get_name().c_str()));
+                ColorAdjustments::refuse_setting(*this,
+                                                 Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.",
+                                                                       method, this->get_name().c_str()));
             m_method.update();
         }
         m_gamma = this->get_renderer().get_data_exchange().get_gamma();
@@ -70,9 +71,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -95,10 +95,9 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_method.map}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
-                                             });
+        return ColorAdjustments::adjust_span(
+            m_source, {m_method.map}, rgba, count, x, dx, y, context, key,
+            [&](SampleRecord& record, const auto& read_source) { adjust(record, context, nullptr, key, read_source); });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -184,13 +184,11 @@ public:
     }
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 SOURCE_HDR ? uint32_t(CONNECTION_POINT_HDR) : 0u},
-                                {L"Channel", L"Channel", CONNECTION_POINT_LIST,
-                                 CHANNEL_MAP ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u},
-                                {L"Invert", L"Invert", CONNECTION_POINT_BOOL,
-                                 INVERT_MAP ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, SOURCE_HDR ? uint32_t(CONNECTION_POINT_HDR) : 0u},
+             {L"Channel", L"Channel", CONNECTION_POINT_LIST, CHANNEL_MAP ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u},
+             {L"Invert", L"Invert", CONNECTION_POINT_BOOL, INVERT_MAP ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+            L"Source");
     }
 
 private:

@@ -38,8 +38,8 @@ double HistogramLevels::minimum(Channel channel, double fraction) const
     const double threshold = fraction * m_total[channel];
     const std::vector<double>& rising = m_rising[channel];
     // The running sum only grows: the first bin above the threshold.
-    const auto found = std::partition_point(rising.begin(), rising.end(),
-                                            [&](double sum) { return !(sum > threshold); });
+    const auto found =
+        std::partition_point(rising.begin(), rising.end(), [&](double sum) { return !(sum > threshold); });
     if (found == rising.end())
         return 0.0;
     return static_cast<double>(found - rising.begin()) * m_bin_width;

@@ -45,9 +45,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The row path takes constant settings only: they are read once for the run, then each point runs the

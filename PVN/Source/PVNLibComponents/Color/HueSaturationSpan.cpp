@@ -146,12 +146,14 @@ PVN_WIDE void rgb_to_hls(__m256d red, __m256d green, __m256d blue, __m256d& hue,
                                    _mm256_sub_pd(_mm256_sub_pd(constant(2.0), maximum), minimum));
     // std::clamp(v, 0, 1): v < 0 ? 0 : (1 < v ? 1 : v).
     const __m256d v = _mm256_div_pd(d, divisor);
-    const __m256d s = select(less(v, _mm256_setzero_pd()), _mm256_setzero_pd(), select(less(constant(1.0), v), constant(1.0), v));
+    const __m256d s =
+        select(less(v, _mm256_setzero_pd()), _mm256_setzero_pd(), select(less(constant(1.0), v), constant(1.0), v));
     const __m256d red_largest = _mm256_cmp_pd(red, maximum, _CMP_EQ_OQ);
     const __m256d green_largest = _mm256_cmp_pd(green, maximum, _CMP_EQ_OQ);
     const __m256d difference = select(red_largest, _mm256_sub_pd(green, blue),
                                       select(green_largest, _mm256_sub_pd(blue, red), _mm256_sub_pd(red, green)));
-    const __m256d offset = select(red_largest, _mm256_setzero_pd(), select(green_largest, constant(2.0), constant(4.0)));
+    const __m256d offset =
+        select(red_largest, _mm256_setzero_pd(), select(green_largest, constant(2.0), constant(4.0)));
     const __m256d h = wrap_degrees(_mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(difference, d), offset), constant(60.0)));
     const __m256d grey = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_EQ_OQ);
     hue = select(grey, _mm256_setzero_pd(), h);
@@ -185,9 +187,12 @@ PVN_WIDE void hls_to_rgb(__m256d hue, __m256d lightness, __m256d saturation, __m
     const __m256d s3 = equal(sector, 3.0), s4 = equal(sector, 4.0), s5 = equal(sector, 5.0);
     // The tables of the scalar path: red {high, fall, low, low, rise, high, 0}, green {rise, high, high, fall,
     // low, low, 0}, blue {low, low, rise, high, high, fall, 0}.
-    red = select(s0, high, select(s1, fall, select(s2, low, select(s3, low, select(s4, rise, select(s5, high, zero))))));
-    green = select(s0, rise, select(s1, high, select(s2, high, select(s3, fall, select(s4, low, select(s5, low, zero))))));
-    blue = select(s0, low, select(s1, low, select(s2, rise, select(s3, high, select(s4, high, select(s5, fall, zero))))));
+    red =
+        select(s0, high, select(s1, fall, select(s2, low, select(s3, low, select(s4, rise, select(s5, high, zero))))));
+    green =
+        select(s0, rise, select(s1, high, select(s2, high, select(s3, fall, select(s4, low, select(s5, low, zero))))));
+    blue =
+        select(s0, low, select(s1, low, select(s2, rise, select(s3, high, select(s4, high, select(s5, fall, zero))))));
 }
 
 __attribute__((target("avx2"))) void adjust_wide(const Settings& settings, double* rgba, int32_t groups, bool clamped)

@@ -35,9 +35,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -57,10 +56,9 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_invert.map}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
-                                             });
+        return ColorAdjustments::adjust_span(
+            m_source, {m_invert.map}, rgba, count, x, dx, y, context, key,
+            [&](SampleRecord& record, const auto& read_source) { adjust(record, context, nullptr, key, read_source); });
     }
 
     static const ClassInfo& get_class_info_static()

@@ -56,16 +56,14 @@ public:
         // The older generations read the switch once per pass (their point takes no map).
         m_preserve_color.update();
         m_is_identity = m_black_point.map == nullptr && m_white_point.map == nullptr && m_gamma.map == nullptr &&
-                        m_black_point.constant == 0.0 && m_white_point.constant == 1.0 &&
-                        m_gamma.constant == 0.5;
+                        m_black_point.constant == 0.0 && m_white_point.constant == 1.0 && m_gamma.constant == 0.5;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -127,14 +125,13 @@ public:
     {
         const uint32_t source_flags =
             GENERATION == 1 ? CONNECTION_POINT_REQUIRED : CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR;
-        return describe_inputs(
-            {{L"Source", L"Source", CONNECTION_POINT_COLOR, source_flags},
-             {L"BlackPoint", L"Black Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"Gamma", L"Gamma", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"WhitePoint", L"White Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-             {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
-              GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
-            L"Source");
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, source_flags},
+                                {L"BlackPoint", L"Black Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"Gamma", L"Gamma", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"WhitePoint", L"White Point", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                                {L"PreserveColor", L"Preserve Color", CONNECTION_POINT_BOOL,
+                                 GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+                               L"Source");
     }
 
 private:

@@ -95,8 +95,9 @@ public:
             // Checked before it is used: a stored index beyond the list is refused here, not while sampling.
             if (m_mode.map == nullptr && m_mode.constant > RGB_LEVELS)
                 ColorAdjustments::refuse_setting(
-                    *this, Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", m_mode.constant,
-                                                 MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str()));
+                    *this,
+                    Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", m_mode.constant,
+                                          MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str()));
         }
         m_is_constant = true;
         for (int i = 0; i < cutoff_count(); ++i)
@@ -173,9 +174,9 @@ public:
             return describe_inputs({{L"RCutoff", L"R Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
                                     {L"GCutoff", L"G Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
                                     {L"BCutoff", L"B Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE}});
-        return describe_inputs({{L"Cutoff", L"Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                {L"Mode", L"Mode", CONNECTION_POINT_LIST,
-                                 GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}});
+        return describe_inputs(
+            {{L"Cutoff", L"Cutoff", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+             {L"Mode", L"Mode", CONNECTION_POINT_LIST, GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}});
     }
 
 private:

@@ -64,12 +64,12 @@ public:
     }
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 GENERATION == 1 ? 0u : uint32_t(CONNECTION_POINT_HDR)},
-                                {L"NewAlpha", L"New Alpha", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                {L"InvertAlpha", L"Invert Alpha", CONNECTION_POINT_BOOL,
-                                 GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, GENERATION == 1 ? 0u : uint32_t(CONNECTION_POINT_HDR)},
+             {L"NewAlpha", L"New Alpha", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+             {L"InvertAlpha", L"Invert Alpha", CONNECTION_POINT_BOOL,
+              GENERATION == 3 ? uint32_t(CONNECTION_POINT_SAMPLABLE) : 0u}},
+            L"Source");
     }
 
 private:

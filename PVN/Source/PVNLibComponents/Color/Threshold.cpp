@@ -68,9 +68,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        adjust(record, context, states, key, [&](SampleRecord& at, bool hdr) {
-            m_source.sample(at, context, states, key, hdr);
-        });
+        adjust(record, context, states, key,
+               [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -182,10 +181,10 @@ public:
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info =
-            VARIANT == ThresholdVariant::SECOND  ? ColorAdjustments::adjustment_class(L"Threshold2", L"Threshold")
-            : VARIANT == ThresholdVariant::FIRST ? ColorAdjustments::obsolete_class(L"Threshold", L"Threshold 1.017")
-                                                 : ClassInfo(L"Threshold1", L"Threshold", L"Debug", PLACEMENT_MAPS, true,
-                                                             CLASS_TYPE_MAP);
+            VARIANT == ThresholdVariant::SECOND ? ColorAdjustments::adjustment_class(L"Threshold2", L"Threshold")
+            : VARIANT == ThresholdVariant::FIRST
+                ? ColorAdjustments::obsolete_class(L"Threshold", L"Threshold 1.017")
+                : ClassInfo(L"Threshold1", L"Threshold", L"Debug", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()

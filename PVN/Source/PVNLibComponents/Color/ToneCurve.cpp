@@ -68,10 +68,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            GENERATION == 3   ? ColorAdjustments::adjustment_class(L"ToneCurve3", L"Tone Curve")
-            : GENERATION == 2 ? ColorAdjustments::obsolete_class(L"ToneCurve2", L"Tone Curve 6.002")
-                              : ColorAdjustments::obsolete_class(L"ToneCurve", L"Tone Curve 1.017");
+        static const ClassInfo info = GENERATION == 3 ? ColorAdjustments::adjustment_class(L"ToneCurve3", L"Tone Curve")
+                                      : GENERATION == 2
+                                          ? ColorAdjustments::obsolete_class(L"ToneCurve2", L"Tone Curve 6.002")
+                                          : ColorAdjustments::obsolete_class(L"ToneCurve", L"Tone Curve 1.017");
         return info;
     }
     static ComponentInterfaceDescription get_class_interface_description()

@@ -34,7 +34,7 @@ double wrap_unit(double u, uint32_t& counter)
     }
     if (u > 1.0)
     {
-        constexpr double EXACT_LIMIT = 9007199254740992.0;  // 2^53: below it u - 1 is exact
+        constexpr double EXACT_LIMIT = 9007199254740992.0; // 2^53: below it u - 1 is exact
         if (u < EXACT_LIMIT)
         {
             const double n = std::ceil(u - 1.0);

@@ -17,8 +17,7 @@ namespace PVNLib
 class BezierCurve : public CurveFrame<BezierCurve>
 {
 public:
-    BezierCurve(ComponentManager* manager, const ComponentCreateParams& params)
-        : CurveFrame(manager, params)
+    BezierCurve(ComponentManager* manager, const ComponentCreateParams& params) : CurveFrame(manager, params)
     {
         construct([&] {
             CurveDefinition definition = m_curve.get_definition();
@@ -49,8 +48,7 @@ public:
     {
         if (name != L"Curve")
             return Curve::get_property(name, interface_id);
-        Property property(const_cast<BezierCurve&>(*this), L"Curve", L"Curve", PROPERTY_CURVE, 1, interface_id,
-                          false);
+        Property property(const_cast<BezierCurve&>(*this), L"Curve", L"Curve", PROPERTY_CURVE, 1, interface_id, false);
         property.set_curve(m_curve.get_definition());
         return property;
     }

@@ -35,7 +35,9 @@ public:
     static ComponentInterfaceDescription get_class_interface_description()
     {
         ComponentInterfaceDescription description =
-            describe_inputs({value_input(L"Frequency"), value_input(L"Minimum", 0), value_input(L"Maximum", 0),
+            describe_inputs({value_input(L"Frequency"),
+                             value_input(L"Minimum", 0),
+                             value_input(L"Maximum", 0),
                              {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
                             L"Frequency");
         description.set_default_connection(L"Source", DEFAULT_CURVE);

@@ -32,9 +32,8 @@ public:
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::START_THEN_END, [&](double t) {
-            const double k = m_gain.map == nullptr
-                                 ? m_gain_factor
-                                 : gain_factor(m_gain.sample(record, context, states, key, false));
+            const double k =
+                m_gain.map == nullptr ? m_gain_factor : gain_factor(m_gain.sample(record, context, states, key, false));
             const double l = (1.0 - 2.0 * t) * k;
             return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
         });

@@ -35,9 +35,8 @@ public:
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::END_THEN_START, [&](double t) {
-            const double power = m_gamma.map == nullptr
-                                     ? m_exponent
-                                     : exponent(m_gamma.sample(record, context, states, key, false));
+            const double power =
+                m_gamma.map == nullptr ? m_exponent : exponent(m_gamma.sample(record, context, states, key, false));
             return Zelk::Math::pow(t, power);
         });
     }

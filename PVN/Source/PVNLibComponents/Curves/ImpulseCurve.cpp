@@ -22,11 +22,16 @@ public:
     static ComponentInterfaceDescription describe(int generation)
     {
         const bool per_point = generation != 1;
-        return describe_inputs({value_input(L"Position"), value_input(L"Width"), value_input(L"Plateau"),
+        return describe_inputs({value_input(L"Position"),
+                                value_input(L"Width"),
+                                value_input(L"Plateau"),
                                 {L"Shape1", L"Shape 1", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
                                 {L"Shape2", L"Shape 2", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                value_input(L"Balance"), value_input(L"Minimum"), value_input(L"Maximum"),
-                                bool_input(L"Smooth", per_point), bool_input(L"Invert", per_point)},
+                                value_input(L"Balance"),
+                                value_input(L"Minimum"),
+                                value_input(L"Maximum"),
+                                bool_input(L"Smooth", per_point),
+                                bool_input(L"Invert", per_point)},
                                L"Position");
     }
 

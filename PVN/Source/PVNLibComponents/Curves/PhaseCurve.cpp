@@ -30,7 +30,8 @@ public:
     static ComponentInterfaceDescription get_class_interface_description()
     {
         ComponentInterfaceDescription description =
-            describe_inputs({value_input(L"Phase"), {L"PhaseMax", L"Phase Max", CONNECTION_POINT_GRAYSCALE, 0},
+            describe_inputs({value_input(L"Phase"),
+                             {L"PhaseMax", L"Phase Max", CONNECTION_POINT_GRAYSCALE, 0},
                              {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
                             L"Phase");
         description.set_default_connection(L"Source", DEFAULT_CURVE);

@@ -17,7 +17,8 @@ public:
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        return describe_inputs({value_input(L"Repeat", 0), bool_input(L"Mirror", generation != 1),
+        return describe_inputs({value_input(L"Repeat", 0),
+                                bool_input(L"Mirror", generation != 1),
                                 {L"Source", L"Source", CONNECTION_POINT_CURVE, CONNECTION_POINT_REQUIRED}},
                                L"Source", DEFAULT_CURVE);
     }

@@ -25,12 +25,17 @@ public:
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        return describe_inputs({value_input(L"Threshold"), value_input(L"Smooth"), value_input(L"Start"),
-                                value_input(L"End"), value_input(L"Minimum"), value_input(L"Maximum"),
-                                {L"Steps", L"Steps", CONNECTION_POINT_UNSIGNED,
-                                 generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u, 1, 100},
-                                bool_input(L"Linear", generation != 1), bool_input(L"Invert", generation != 1)},
-                               L"Start");
+        return describe_inputs(
+            {value_input(L"Threshold"),
+             value_input(L"Smooth"),
+             value_input(L"Start"),
+             value_input(L"End"),
+             value_input(L"Minimum"),
+             value_input(L"Maximum"),
+             {L"Steps", L"Steps", CONNECTION_POINT_UNSIGNED, generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u, 1, 100},
+             bool_input(L"Linear", generation != 1),
+             bool_input(L"Invert", generation != 1)},
+            L"Start");
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override

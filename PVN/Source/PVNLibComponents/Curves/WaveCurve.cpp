@@ -14,7 +14,7 @@ namespace PVNLib
 namespace
 {
 
-constexpr uint32_t WAVE_CHOICE_BASE = 8323072u;  // 127 * 65536
+constexpr uint32_t WAVE_CHOICE_BASE = 8323072u; // 127 * 65536
 constexpr uint32_t WAVE_SHAPES = 4;
 
 double wave_noise(uint32_t i)
@@ -117,10 +117,14 @@ public:
         return describe_inputs({value_input(L"Shape"),
                                 {L"AVariance", L"A-Variance", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
                                 {L"FVariance", L"F-Variance", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-                                value_input(L"Phase"), value_input(L"Minimum"), value_input(L"Maximum"),
-                                {L"Wave", L"Wave", CONNECTION_POINT_LIST, wave_flags}, value_input(L"Frequency", 0),
+                                value_input(L"Phase"),
+                                value_input(L"Minimum"),
+                                value_input(L"Maximum"),
+                                {L"Wave", L"Wave", CONNECTION_POINT_LIST, wave_flags},
+                                value_input(L"Frequency", 0),
                                 {L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0, 1, 30000},
-                                bool_input(L"Invert", generation >= 2), bool_input(L"Randomizable", generation >= 2)},
+                                bool_input(L"Invert", generation >= 2),
+                                bool_input(L"Randomizable", generation >= 2)},
                                L"Shape");
     }
 

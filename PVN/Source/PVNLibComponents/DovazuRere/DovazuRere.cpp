@@ -139,12 +139,11 @@ namespace
 using namespace DovazuRereMaths;
 
 constexpr const wchar_t* PARTICLE_MODES[] = {
-    L"Normal",       L"Darken",      L"Multiply",    L"Color Burn",   L"Linear Burn", L"Lighten",  L"Screen",
-    L"Color Dodge",  L"Linear Dodge", L"Overlay",    L"Soft Light",   L"Hard Light",  L"Vivid Light",
-    L"Linear Light", L"Difference",  L"Hue",         L"Saturation",   L"Color",       L"Luminosity"};
-constexpr const wchar_t* HDR_PARTICLE_MODES[] = {L"Normal",       L"Darken",     L"Multiply", L"Lighten",
-                                                 L"Linear Dodge", L"Difference", L"Hue",      L"Saturation",
-                                                 L"Color",        L"Luminosity"};
+    L"Normal",      L"Darken",       L"Multiply",   L"Color Burn", L"Linear Burn", L"Lighten",     L"Screen",
+    L"Color Dodge", L"Linear Dodge", L"Overlay",    L"Soft Light", L"Hard Light",  L"Vivid Light", L"Linear Light",
+    L"Difference",  L"Hue",          L"Saturation", L"Color",      L"Luminosity"};
+constexpr const wchar_t* HDR_PARTICLE_MODES[] = {L"Normal",     L"Darken", L"Multiply",   L"Lighten", L"Linear Dodge",
+                                                 L"Difference", L"Hue",    L"Saturation", L"Color",   L"Luminosity"};
 
 // The add-particle actions: property name, caption, text, and the slave class each generation creates.
 struct AddParticleAction
@@ -156,24 +155,42 @@ struct AddParticleAction
 };
 
 constexpr AddParticleAction ADD_PARTICLE_ACTIONS[] = {
-    {L"AddParticleRandomizer", L"Add Randomizer", L"Randomizer",
+    {L"AddParticleRandomizer",
+     L"Add Randomizer",
+     L"Randomizer",
      {L"BomberPlusParticleRandomizer", L"BomberPlusParticleRandomizer2", L"BomberPlusParticleRandomizer2"}},
-    {L"AddParticleSize", L"Add Size", L"Size",
+    {L"AddParticleSize",
+     L"Add Size",
+     L"Size",
      {L"BomberPlusParticleSize", L"BomberPlusParticleSize", L"BomberPlusParticleSize"}},
-    {L"AddParticleRotation", L"Add Rotation", L"Rotation",
+    {L"AddParticleRotation",
+     L"Add Rotation",
+     L"Rotation",
      {L"BomberPlusParticleRotation", L"BomberPlusParticleRotation2", L"BomberPlusParticleRotation2"}},
-    {L"AddParticleSquash", L"Add Squash", L"Squash",
+    {L"AddParticleSquash",
+     L"Add Squash",
+     L"Squash",
      {L"BomberPlusParticleSquash", L"BomberPlusParticleSquash", L"BomberPlusParticleSquash"}},
-    {L"AddParticleCenterX", L"Add Center X", L"Center X",
+    {L"AddParticleCenterX",
+     L"Add Center X",
+     L"Center X",
      {L"BomberPlusParticleCenterX", L"BomberPlusParticleCenterX", L"BomberPlusParticleCenterX"}},
-    {L"AddParticleCenterY", L"Add Center Y", L"Center Y",
+    {L"AddParticleCenterY",
+     L"Add Center Y",
+     L"Center Y",
      {L"BomberPlusParticleCenterY", L"BomberPlusParticleCenterY", L"BomberPlusParticleCenterY"}},
-    {L"AddParticleCornerX", L"Add Corner X", L"Corner X",
+    {L"AddParticleCornerX",
+     L"Add Corner X",
+     L"Corner X",
      {L"BomberPlusParticleCornerX", L"BomberPlusParticleCornerX", L"BomberPlusParticleCornerX2"}},
-    {L"AddParticleCornerY", L"Add Corner Y", L"Corner Y",
+    {L"AddParticleCornerY",
+     L"Add Corner Y",
+     L"Corner Y",
      {L"BomberPlusParticleCornerY", L"BomberPlusParticleCornerY", L"BomberPlusParticleCornerY2"}},
     {L"AddParticleLayer", L"Add Layer", L"Layer", {L"BomberPlusLayer", L"BomberPlusLayer", L"BomberPlusLayer"}},
-    {L"AddParticleNormalizedLayer", L"Add Normalized Layer", L"Normalized Layer",
+    {L"AddParticleNormalizedLayer",
+     L"Add Normalized Layer",
+     L"Normalized Layer",
      {L"BomberPlusNormalizedLayer", L"BomberPlusNormalizedLayer", L"BomberPlusNormalizedLayer"}},
 };
 
@@ -417,15 +434,13 @@ void DovazuRere::install_warning_handlers(ConnectionPoint& point)
 {
     point.set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
         if (args.point.has_samplable_source() && is_particle_size_independent(args.point))
-            append_property(args.properties,
-                            make_cropped_warning(get_property_interface_id(args.interface_mask, 1)));
+            append_property(args.properties, make_cropped_warning(get_property_interface_id(args.interface_mask, 1)));
     });
     point.set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
         if (args.name != L"CroppedBomberParticleWarning")
             return;
         if (!args.point.has_samplable_source())
-            throw Zelk::StateError(
-                format(L"Connection point '%ls' is not samplable", args.point.get_name().c_str()));
+            throw Zelk::StateError(format(L"Connection point '%ls' is not samplable", args.point.get_name().c_str()));
         if (!is_particle_size_independent(args.point))
             throw Zelk::StateError(format(L"Unable to get 'CroppedBomberParticleWarning' property when the component "
                                           L"connected to the particle input '%ls' is not size-independent",
@@ -489,8 +504,8 @@ Property DovazuRere::get_property(const std::wstring& name, uint32_t interface_i
     {
         if (name != action.name)
             continue;
-        Property property(const_cast<DovazuRere&>(*this), action.name, action.caption, PROPERTY_ADD_COMPONENT_ACTION,
-                          5, interface_id, true);
+        Property property(const_cast<DovazuRere&>(*this), action.name, action.caption, PROPERTY_ADD_COMPONENT_ACTION, 5,
+                          interface_id, true);
         property.set_string(action.text);
         property.set_action_mode(1);
         property.set_action_target(slave_class(action, m_generation), get_name());
@@ -516,8 +531,10 @@ void DovazuRere::fetch(FetchItemHolder& holder)
 void DovazuRere::store(StoreItemHolder& holder) const
 {
     MapEngine::store(holder);
-    holder.get_item().add_unique_item(L"HDRMode").add_parameter(Serialization::TYPE_BOOLEAN, L"value").set_boolean(
-        m_hdr);
+    holder.get_item()
+        .add_unique_item(L"HDRMode")
+        .add_parameter(Serialization::TYPE_BOOLEAN, L"value")
+        .set_boolean(m_hdr);
 }
 
 void DovazuRere::store_defaults(Serialization::DataItem& item) const
@@ -578,9 +595,9 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     m_active_particle->update();
     (m_hdr ? m_hdr_background : m_background).update();
     m_explicit_pixels = m_active_particle->map != nullptr && m_active_particle->map->is_bitmap_based_upstream();
-    for (ValueInput* value : {&m_roughness, &m_offset_h, &m_offset_chaos_h, &m_offset_v, &m_offset_chaos_v,
-                              &m_rotation, &m_rotation_chaos, &m_size, &m_size_chaos, &m_squash, &m_squash_chaos,
-                              &m_opacity, &m_opacity_chaos, &m_depth})
+    for (ValueInput* value :
+         {&m_roughness, &m_offset_h, &m_offset_chaos_h, &m_offset_v, &m_offset_chaos_v, &m_rotation, &m_rotation_chaos,
+          &m_size, &m_size_chaos, &m_squash, &m_squash_chaos, &m_opacity, &m_opacity_chaos, &m_depth})
         value->update();
     m_layer_order.update();
     (m_hdr ? m_hdr_particle_mode : m_particle_mode).update();
@@ -599,12 +616,11 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     const double count = whole + (layers - whole >= 1e-6 ? 1.0 : 0.0);
     // Each generation's failed check names the source file and line its messages have always named.
     if (!(count >= 1.0 && count <= static_cast<double>(MAX_OCTAVES)))
-        Zelk::Helpers::raise_check_failed(
-            "m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
-            m_generation >= 3   ? "PVN/Source/PVNLibComponents/BomberPlus3"
-            : m_generation == 2 ? "PVN/Source/PVNLibComponents/BomberPlus2"
-                                : "PVN/Source/PVNLibComponents/BomberPlus",
-            m_generation >= 3 ? 381u : 376u);
+        Zelk::Helpers::raise_check_failed("m_octaves_count <= MAX_OCTAVES", L"Invalid octaves count", "initialize",
+                                          m_generation >= 3   ? "PVN/Source/PVNLibComponents/BomberPlus3"
+                                          : m_generation == 2 ? "PVN/Source/PVNLibComponents/BomberPlus2"
+                                                              : "PVN/Source/PVNLibComponents/BomberPlus",
+                                          m_generation >= 3 ? 381u : 376u);
     m_octaves_count = static_cast<uint32_t>(count);
     m_fraction = layers - whole;
 
@@ -778,14 +794,12 @@ uint32_t DovazuRere::get_cell_seed(int32_t cell_x, int32_t cell_y, uint32_t laye
         else if (y >= py)
             y -= py;
     }
-    return ((static_cast<uint32_t>(x) * 702395077u) ^ (static_cast<uint32_t>(y) * 915488749u) ^
-            m_layer_seeds[layer]) +
+    return ((static_cast<uint32_t>(x) * 702395077u) ^ (static_cast<uint32_t>(y) * 915488749u) ^ m_layer_seeds[layer]) +
            1u;
 }
 
-void DovazuRere::generate_particle(Particle& particle, int32_t cell_x, int32_t cell_y, uint32_t layer,
-                                   double cell_size, SamplingContext& context, const MetadataStack* states,
-                                   uint64_t key)
+void DovazuRere::generate_particle(Particle& particle, int32_t cell_x, int32_t cell_y, uint32_t layer, double cell_size,
+                                   SamplingContext& context, const MetadataStack* states, uint64_t key)
 {
     const double density = static_cast<double>(m_density);
     particle.layer = layer;
@@ -870,10 +884,9 @@ void DovazuRere::composite_particle(SampleRecord& record, SamplingContext& conte
                     if (m_generation >= 2)
                         wrap_point(corner_x[n], corner_y[n]);
                 }
-            const void* values[PARTICLE_SLOT_COUNT] = {&particle.seed,     &normalized_layer,  &particle.layer,
-                                                       &particle.centre_x, &particle.centre_y, &particle.rotation,
-                                                       &particle.size,     &particle.squash,   corner_x,
-                                                       corner_y};
+            const void* values[PARTICLE_SLOT_COUNT] = {
+                &particle.seed,     &normalized_layer, &particle.layer,  &particle.centre_x, &particle.centre_y,
+                &particle.rotation, &particle.size,    &particle.squash, corner_x,           corner_y};
             for (uint32_t i = 0; i < PARTICLE_SLOT_COUNT; ++i)
                 if (m_published[i])
                     push_shared_value(local, m_keys[i], values[i], particle_value_size(FIRST_PARTICLE_SLOT + i));

@@ -41,9 +41,9 @@ constexpr uint32_t PARTICLE_SLOT_COUNT = 10;
 // one double.
 constexpr uint64_t particle_value_size(uint32_t slot)
 {
-    return slot == PARTICLE_SEED || slot == PARTICLE_LAYER                ? 4
+    return slot == PARTICLE_SEED || slot == PARTICLE_LAYER          ? 4
            : slot == PARTICLE_CORNER_X || slot == PARTICLE_CORNER_Y ? 32
-                                                                          : 8;
+                                                                    : 8;
 }
 
 namespace DovazuRereMaths
@@ -218,17 +218,16 @@ private:
     void install_warning_handlers(ConnectionPoint& point);
     bool is_particle_size_independent(const ConnectionPoint& point) const;
     void build_layers(LayerTable& table, double roughness) const;
-    void sample_background(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                           uint64_t key);
+    void sample_background(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key);
     void render_particles(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                           const LayerTable& table, bool force);
-    bool update_layer_particles(double x, double y, SamplingContext& context, const MetadataStack* states,
-                                uint64_t key, const LayerTable& table, uint32_t layer, Neighbourhood& state);
+    bool update_layer_particles(double x, double y, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                                const LayerTable& table, uint32_t layer, Neighbourhood& state);
     void generate_particle(Particle& particle, int32_t cell_x, int32_t cell_y, uint32_t layer, double cell_size,
                            SamplingContext& context, const MetadataStack* states, uint64_t key);
     uint32_t get_cell_seed(int32_t cell_x, int32_t cell_y, uint32_t layer) const;
-    void composite_particle(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                            uint64_t key, const DrawEntry& entry, double u, double v);
+    void composite_particle(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                            const DrawEntry& entry, double u, double v);
 
     const int m_generation;
     DovazuRereMaths::LayerScaling m_scaling = DovazuRereMaths::LAYERS_SIMPLE;

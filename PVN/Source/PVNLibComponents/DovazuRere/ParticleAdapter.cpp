@@ -25,8 +25,7 @@ public:
             m_source = ColorInput(input(L"Source"));
             m_source.point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
                 if (!source_can_generate_bounds())
-                    append_property(args.properties,
-                                    make_warning(get_property_interface_id(args.interface_mask, 1)));
+                    append_property(args.properties, make_warning(get_property_interface_id(args.interface_mask, 1)));
             });
             m_source.point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
                 if (args.name != L"ParticleAdapterWarning")
@@ -125,9 +124,9 @@ public:
         if (!finite || !(std::fabs(determinant) > 2.220446049250313e-16))
         {
             m_bound_active = false;
-            throw Zelk::StateError(Zelk::Strings::format(
-                L"Unable to invert bound-space tranform for the component '%ls'(%ls)", get_name().c_str(),
-                get_type_name().c_str()));
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Unable to invert bound-space tranform for the component '%ls'(%ls)",
+                                      get_name().c_str(), get_type_name().c_str()));
         }
     }
 

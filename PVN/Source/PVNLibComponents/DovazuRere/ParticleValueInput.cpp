@@ -52,28 +52,28 @@ constexpr SlaveClass SLAVES[] = {
      1.0, 0.0, 1.0, true, MASTER_2 | MASTER_3, false},
     {L"BomberPlusNormalizedLayer", L"Normalized Layer", false, PARTICLE_NORMALIZED_LAYER, Output::LERP_LAYER,
      PROPERTY_REAL, 0.0, 1.0, 0.33, 1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
-    {L"BomberPlusLayer", L"Layer", false, PARTICLE_LAYER, Output::LAYER_LINEAR, PROPERTY_UNSIGNED, 0.0, 11.0, 0.0,
-     1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
+    {L"BomberPlusLayer", L"Layer", false, PARTICLE_LAYER, Output::LAYER_LINEAR, PROPERTY_UNSIGNED, 0.0, 11.0, 0.0, 1.0,
+     true, MASTER_1 | MASTER_2 | MASTER_3, false},
     {L"BomberPlusParticleCenterX", L"Center X", false, PARTICLE_CENTER_X, Output::GREY, PROPERTY_VALUE, 0.0, 0.0, 0.5,
      1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
     {L"BomberPlusParticleCenterY", L"Center Y", false, PARTICLE_CENTER_Y, Output::GREY, PROPERTY_VALUE, 0.0, 0.0, 0.5,
      1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
-    {L"BomberPlusParticleRotation2", L"Rotation", false, PARTICLE_ROTATION, Output::ROTATION_FOLDED, PROPERTY_REAL,
-     0.0, 1.0, 0.0, 1.0, false, MASTER_2 | MASTER_3, false},
+    {L"BomberPlusParticleRotation2", L"Rotation", false, PARTICLE_ROTATION, Output::ROTATION_FOLDED, PROPERTY_REAL, 0.0,
+     1.0, 0.0, 1.0, false, MASTER_2 | MASTER_3, false},
     {L"BomberPlusParticleSize", L"Size", false, PARTICLE_SIZE, Output::GREY, PROPERTY_REAL, 0.0, 1.0, 1.0, 1.0, false,
      MASTER_1 | MASTER_2 | MASTER_3, false},
-    {L"BomberPlusParticleSquash", L"Squash", false, PARTICLE_SQUASH, Output::SQUASH, PROPERTY_REAL, -1.0, 1.0, 0.0,
-     1.0, false, MASTER_1 | MASTER_2 | MASTER_3, false},
+    {L"BomberPlusParticleSquash", L"Squash", false, PARTICLE_SQUASH, Output::SQUASH, PROPERTY_REAL, -1.0, 1.0, 0.0, 1.0,
+     false, MASTER_1 | MASTER_2 | MASTER_3, false},
     {L"BomberPlusParticleCornerX2", L"Corner X", false, PARTICLE_CORNER_X, Output::CORNER, PROPERTY_VALUE, 0.0, 0.0,
      0.0, 1.0, true, MASTER_2 | MASTER_3, true},
     {L"BomberPlusParticleCornerY2", L"Corner Y", false, PARTICLE_CORNER_Y, Output::CORNER, PROPERTY_VALUE, 0.0, 0.0,
      0.0, 1.0, true, MASTER_2 | MASTER_3, true},
-    {L"BomberPlusParticleCornerX", L"Corner X 6.003", true, PARTICLE_CORNER_X, Output::CORNER, PROPERTY_VALUE, 0.0,
-     0.0, 0.0, 1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
-    {L"BomberPlusParticleCornerY", L"Corner Y 6.003", true, PARTICLE_CORNER_Y, Output::CORNER, PROPERTY_VALUE, 0.0,
-     0.0, 0.0, 1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
-    {L"BomberPlusParticleRandomizer", L"Randomizer 5.006", true, PARTICLE_SEED, Output::LERP_RANDOM,
-     PROPERTY_UNSIGNED, 0.0, 10.0, 0.0, 0.1, true, MASTER_1, false},
+    {L"BomberPlusParticleCornerX", L"Corner X 6.003", true, PARTICLE_CORNER_X, Output::CORNER, PROPERTY_VALUE, 0.0, 0.0,
+     0.0, 1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
+    {L"BomberPlusParticleCornerY", L"Corner Y 6.003", true, PARTICLE_CORNER_Y, Output::CORNER, PROPERTY_VALUE, 0.0, 0.0,
+     0.0, 1.0, true, MASTER_1 | MASTER_2 | MASTER_3, false},
+    {L"BomberPlusParticleRandomizer", L"Randomizer 5.006", true, PARTICLE_SEED, Output::LERP_RANDOM, PROPERTY_UNSIGNED,
+     0.0, 10.0, 0.0, 0.1, true, MASTER_1, false},
     {L"BomberPlusParticleRotation", L"Rotation 5.006", true, PARTICLE_ROTATION, Output::ROTATION, PROPERTY_REAL, 0.0,
      1.0, 0.0, 1.0, false, MASTER_1, false},
 };
@@ -120,7 +120,8 @@ ComponentInterfaceDescription ParticleValueInput::describe(int kind)
         d.add_connection_point(L"Minimum", L"Minimum", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR);
         d.add_connection_point(L"Maximum", L"Maximum", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR);
         if (c.output == Output::LERP_RANDOM)
-            d.add_connection_point(L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0).set_unsigned_range(1, 30000);
+            d.add_connection_point(L"Variation", L"Variation", CONNECTION_POINT_UNSIGNED, 0)
+                .set_unsigned_range(1, 30000);
         break;
     case Output::LAYER_LINEAR:
         d.add_connection_point(L"Multiplier", L"Multiplier", CONNECTION_POINT_GRAYSCALE,
@@ -209,8 +210,8 @@ void ParticleValueInput::get_properties(PropertiesList& properties, uint32_t int
 {
     MapEngine::get_properties(properties, interface_mask);
     if (has_property_interface(interface_mask, PROPERTY_INTERFACE_ORDINARY))
-        append_property(properties,
-                        get_property(L"Preview", get_property_interface_id(interface_mask, PROPERTY_INTERFACE_ORDINARY)));
+        append_property(properties, get_property(L"Preview", get_property_interface_id(interface_mask,
+                                                                                       PROPERTY_INTERFACE_ORDINARY)));
 }
 
 Property ParticleValueInput::get_property(const std::wstring& name, uint32_t interface_id) const
@@ -256,8 +257,8 @@ void ParticleValueInput::fetch(FetchItemHolder& holder)
     if (!item.has_item(L"Preview"))
         return;
     const Serialization::DataParameter& value = item.get_item(L"Preview").get_parameter(L"value");
-    m_preview = slave(m_kind).preview_type == PROPERTY_UNSIGNED ? static_cast<double>(value.get_unsigned())
-                                                                 : value.get_real();
+    m_preview =
+        slave(m_kind).preview_type == PROPERTY_UNSIGNED ? static_cast<double>(value.get_unsigned()) : value.get_real();
 }
 
 void ParticleValueInput::store(StoreItemHolder& holder) const
@@ -275,8 +276,8 @@ void ParticleValueInput::store(StoreItemHolder& holder) const
 void ParticleValueInput::collect_shared_values(MetadataDeclarationSet&, MetadataDeclarationSet& required) const
 {
     const uint32_t slot = slave(m_kind).slot;
-    required.insert({dynamic_cast<const SamplableComponent*>(get_master_component()), slot,
-                     get_shared_value_key(slot), METADATA_REQUIRES, 0});
+    required.insert({dynamic_cast<const SamplableComponent*>(get_master_component()), slot, get_shared_value_key(slot),
+                     METADATA_REQUIRES, 0});
 }
 
 Perks ParticleValueInput::get_own_perks() const
@@ -362,10 +363,9 @@ void ParticleValueInput::compute_sample(SampleRecord& record, SamplingContext& c
     {
         double t = preview_value();
         if (value != nullptr)
-            t = c.output == Output::LERP_LAYER
-                    ? *static_cast<const double*>(value)
-                    : random_fraction(*static_cast<const uint32_t*>(value), m_variation,
-                                      static_cast<uint32_t>(get_last_settings().variation));
+            t = c.output == Output::LERP_LAYER ? *static_cast<const double*>(value)
+                                               : random_fraction(*static_cast<const uint32_t*>(value), m_variation,
+                                                                 static_cast<uint32_t>(get_last_settings().variation));
         m_minimum.sample(record, context, states, key, true);
         const double low[3] = {record.red, record.green, record.blue};
         m_maximum.sample(record, context, states, key, true);

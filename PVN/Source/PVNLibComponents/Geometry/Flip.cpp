@@ -29,15 +29,14 @@ public:
     {
         const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
         const uint32_t flags = generation >= 2 ? CONNECTION_POINT_SAMPLABLE : 0u;
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {L"FlipX", L"Flip X", CONNECTION_POINT_BOOL, flags},
-                                {L"FlipY", L"Flip Y", CONNECTION_POINT_BOOL, flags},
-                                {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
-                                 generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+             {L"FlipX", L"Flip X", CONNECTION_POINT_BOOL, flags},
+             {L"FlipY", L"Flip Y", CONNECTION_POINT_BOOL, flags},
+             {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr},
+             {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr},
+             {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST, generation == 3 ? CONNECTION_POINT_SAMPLABLE : 0u}},
+            L"Source");
     }
 
     Perks get_own_perks() const override { return geometry_perks(false); }
@@ -73,8 +72,7 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return transform_span(*this, m_source,
-                              {m_mode.map, m_flip_x.map, m_flip_y.map, m_origin_x.map, m_origin_y.map},
+        return transform_span(*this, m_source, {m_mode.map, m_flip_x.map, m_flip_y.map, m_origin_x.map, m_origin_y.map},
                               rgba, count, x, dx, y, context, key);
     }
 

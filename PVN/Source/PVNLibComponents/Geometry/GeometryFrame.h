@@ -51,8 +51,7 @@ void transform_sample(Engine& engine, const ColorInput& source, SampleRecord& re
 // single samples only.
 template <class Engine>
 bool transform_span(Engine& engine, const ColorInput& source, std::initializer_list<const Map*> other_maps,
-                    double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                    uint64_t key)
+                    double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key)
 {
     for (const Map* map : other_maps)
         if (map != nullptr)
@@ -160,8 +159,8 @@ protected:
     {
         const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
         ComponentInterfaceDescription description;
-        declare_input(description, {L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                    CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR});
+        declare_input(description,
+                      {L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR});
         for (const InputDeclaration& declaration : own)
             declare_input(description, declaration);
         declare_input(description, {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr});
@@ -209,8 +208,8 @@ protected:
     }
 
     // The origin at the record's point, in the anchor's frame when the anchor scales.
-    void origin_at(const XYAnchor& anchor, SampleRecord& record, SamplingContext& context,
-                   const MetadataStack* states, uint64_t key, double& ox, double& oy) const
+    void origin_at(const XYAnchor& anchor, SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                   uint64_t key, double& ox, double& oy) const
     {
         ox = m_origin_x.sample(record, context, states, key, true);
         oy = m_origin_y.sample(record, context, states, key, true);

@@ -44,9 +44,18 @@ struct FoldFrame
     uint32_t wrap_v;
 };
 
-double fold(double t) { return t > 0.5 ? 1.0 - t : t; }
-double clamp01(double z) { return z >= 0.0 ? (z >= 1.0 ? 1.0 : z) : 0.0; }
-uint32_t flag(bool condition) { return condition ? 1u : 0u; }
+double fold(double t)
+{
+    return t > 0.5 ? 1.0 - t : t;
+}
+double clamp01(double z)
+{
+    return z >= 0.0 ? (z >= 1.0 ? 1.0 : z) : 0.0;
+}
+uint32_t flag(bool condition)
+{
+    return condition ? 1u : 0u;
+}
 
 // The cell of a coordinate: floor(r * v) as a 32-bit word (any double has one; beyond the 32-bit range the
 // cell keys are arbitrary but defined), and the fraction in (0, 1].
@@ -329,13 +338,20 @@ uint32_t fold_point(uint32_t mode, double& x, double& y, const FoldFrame& frame)
     cell.key = (cell.iy * P2 + 1u) ^ (cell.ix * P1);
     switch (static_cast<FoldMode>(mode))
     {
-    case FoldMode::SQUARE: return fold_square(cell, x, y, frame);
-    case FoldMode::TRIANGLE_1: return fold_triangle_1(cell, x, y, frame);
-    case FoldMode::TRIANGLE_2: return fold_triangle_2(cell, x, y, frame);
-    case FoldMode::RHOMB_1: return fold_rhomb_1(cell, x, y, frame);
-    case FoldMode::RHOMB_2: return fold_rhomb_2(cell, x, y, frame);
-    case FoldMode::RHOMB_3: return fold_rhomb_3(cell, x, y, frame);
-    case FoldMode::HEXAGON: return fold_hexagon(cell, x, y, frame);
+    case FoldMode::SQUARE:
+        return fold_square(cell, x, y, frame);
+    case FoldMode::TRIANGLE_1:
+        return fold_triangle_1(cell, x, y, frame);
+    case FoldMode::TRIANGLE_2:
+        return fold_triangle_2(cell, x, y, frame);
+    case FoldMode::RHOMB_1:
+        return fold_rhomb_1(cell, x, y, frame);
+    case FoldMode::RHOMB_2:
+        return fold_rhomb_2(cell, x, y, frame);
+    case FoldMode::RHOMB_3:
+        return fold_rhomb_3(cell, x, y, frame);
+    case FoldMode::HEXAGON:
+        return fold_hexagon(cell, x, y, frame);
     }
     return 0;
 }
@@ -378,15 +394,15 @@ public:
                                     {L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, 0, 1, 100}},
                                    L"Source");
         const uint32_t samplable = CONNECTION_POINT_SAMPLABLE;
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {L"RepeatH", L"Repeat H", CONNECTION_POINT_UNSIGNED, samplable, 1, 100},
-                                {L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, samplable, 1, 100},
-                                {L"Mode", L"Mode", CONNECTION_POINT_LIST, samplable},
-                                {L"OffsetH", L"Offset H", CONNECTION_POINT_GRAYSCALE, 0},
-                                {L"OffsetV", L"Offset V", CONNECTION_POINT_GRAYSCALE, 0},
-                                shape_size},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+             {L"RepeatH", L"Repeat H", CONNECTION_POINT_UNSIGNED, samplable, 1, 100},
+             {L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, samplable, 1, 100},
+             {L"Mode", L"Mode", CONNECTION_POINT_LIST, samplable},
+             {L"OffsetH", L"Offset H", CONNECTION_POINT_GRAYSCALE, 0},
+             {L"OffsetV", L"Offset V", CONNECTION_POINT_GRAYSCALE, 0},
+             shape_size},
+            L"Source");
     }
 
     Perks get_own_perks() const override { return geometry_perks(false, true); }
@@ -470,8 +486,8 @@ protected:
             input(L"ShapeSize").apply_default_real_value(defaults, 0.5);
             m_repeat_h.apply_default(defaults, 1);
             m_repeat_v.apply_default(defaults, 1);
-            for (const wchar_t* item : {L"Square", L"Triangle 1", L"Triangle 2", L"Rhomb 1", L"Rhomb 2", L"Rhomb 3",
-                                        L"Hexagon"})
+            for (const wchar_t* item :
+                 {L"Square", L"Triangle 1", L"Triangle 2", L"Rhomb 1", L"Rhomb 2", L"Rhomb 3", L"Hexagon"})
                 m_mode.point->add_string(item);
             m_mode.apply_default(defaults, 0);
         });

@@ -18,13 +18,12 @@ public:
     static ComponentInterfaceDescription describe(int generation)
     {
         const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {L"LookupX", L"Lookup X", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"LookupY", L"Lookup Y", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
-                                 generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+             {L"LookupX", L"Lookup X", CONNECTION_POINT_GRAYSCALE, hdr},
+             {L"LookupY", L"Lookup Y", CONNECTION_POINT_GRAYSCALE, hdr},
+             {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST, generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u}},
+            L"Source");
     }
 
     Perks get_own_perks() const override { return geometry_perks(false); }

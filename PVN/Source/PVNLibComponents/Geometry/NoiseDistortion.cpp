@@ -95,7 +95,8 @@ public:
         if (this->roughness_is_mapped())
         {
             BasicNoiseImplementation::GradientOctaveTable& weighted = weighted_copy.make(this->m_gradient_octaves);
-            this->compute_octave_weights(weighted, this->m_roughness_input->sample(record, context, states, key, false));
+            this->compute_octave_weights(weighted,
+                                         this->m_roughness_input->sample(record, context, states, key, false));
             table = &weighted;
         }
         const double u = this->sum_plain_octaves(record, *table, 0);

@@ -38,13 +38,13 @@ public:
                                     {L"OffsetV", L"Offset V", CONNECTION_POINT_GRAYSCALE, samplable},
                                     value_input(L"Percentage")},
                                    L"Source");
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {L"OffsetX", L"Offset X", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"OffsetY", L"Offset Y", CONNECTION_POINT_GRAYSCALE, hdr},
-                                value_input(L"Percentage"),
-                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST, generation == 4 ? samplable : 0u}},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
+             {L"OffsetX", L"Offset X", CONNECTION_POINT_GRAYSCALE, hdr},
+             {L"OffsetY", L"Offset Y", CONNECTION_POINT_GRAYSCALE, hdr},
+             value_input(L"Percentage"),
+             {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST, generation == 4 ? samplable : 0u}},
+            L"Source");
     }
 
     Perks get_own_perks() const override { return geometry_perks(false); }
@@ -79,9 +79,8 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return transform_span(*this, m_source,
-                              {m_mode.map, m_percentage.map, m_x.map, m_y.map},
-                              rgba, count, x, dx, y, context, key);
+        return transform_span(*this, m_source, {m_mode.map, m_percentage.map, m_x.map, m_y.map}, rgba, count, x, dx, y,
+                              context, key);
     }
 
     // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
@@ -94,9 +93,11 @@ public:
         if (m_generation <= 2)
         {
             const double p = m_percentage.sample(record, context, states, key, false);
-            const double h = m_x.map == nullptr ? m_stored_x : 2.0 * m_x.sample(record, context, states, key, false) - 1.0;
+            const double h =
+                m_x.map == nullptr ? m_stored_x : 2.0 * m_x.sample(record, context, states, key, false) - 1.0;
             sx = record.x - h * p;
-            const double v = m_y.map == nullptr ? m_stored_y : 2.0 * m_y.sample(record, context, states, key, false) - 1.0;
+            const double v =
+                m_y.map == nullptr ? m_stored_y : 2.0 * m_y.sample(record, context, states, key, false) - 1.0;
             sy = record.y - v * p;
         }
         else

@@ -17,7 +17,10 @@ namespace
 constexpr double SMALLEST_LENGTH = 2.220446049250313e-16;
 
 // A length no closer to 0 than 2^-52 (a NaN stays).
-double length_away_from_zero(double v) { return Zelk::Math::abs(v) <= SMALLEST_LENGTH ? SMALLEST_LENGTH : v; }
+double length_away_from_zero(double v)
+{
+    return Zelk::Math::abs(v) <= SMALLEST_LENGTH ? SMALLEST_LENGTH : v;
+}
 
 } // namespace
 
@@ -35,8 +38,8 @@ public:
     {
         const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
         ComponentInterfaceDescription description;
-        declare_input(description, {L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                    CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR});
+        declare_input(description,
+                      {L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR});
         declare_input(description, {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr});
         declare_input(description, {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr});
         if (generation == 2)
@@ -89,8 +92,7 @@ public:
                       uint64_t key) override
     {
         return transform_span(*this, m_source,
-                              {m_origin_x.map, m_origin_y.map, m_centre_x.map, m_centre_y.map, m_arc.map,
-                               m_radius.map},
+                              {m_origin_x.map, m_origin_y.map, m_centre_x.map, m_centre_y.map, m_arc.map, m_radius.map},
                               rgba, count, x, dx, y, context, key);
     }
 

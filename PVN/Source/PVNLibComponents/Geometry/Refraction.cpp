@@ -21,8 +21,14 @@ namespace
 
 constexpr double SMALLEST_SLOPE = 1e-10;
 
-double clamp_channel(double c) { return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0; }
-double raise_negative(double c) { return c < 0.0 ? 0.0 : c; }
+double clamp_channel(double c)
+{
+    return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+}
+double raise_negative(double c)
+{
+    return c < 0.0 ? 0.0 : c;
+}
 
 } // namespace
 
@@ -46,14 +52,14 @@ public:
     {
         const uint32_t required = CONNECTION_POINT_REQUIRED;
         const uint32_t hdr = generation >= 2 ? CONNECTION_POINT_HDR : 0u;
-        const InputDeclaration height =
-            generation == 1 ? InputDeclaration{L"Height", L"Height", CONNECTION_POINT_COLOR, required}
-                            : InputDeclaration{L"Height", L"Height", CONNECTION_POINT_GRAYSCALE,
-                                               required | CONNECTION_POINT_SAMPLABLE |
-                                                   (generation == 3 ? CONNECTION_POINT_HDR : 0u)};
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, required | hdr}, height,
-                                value_input(L"Refraction")},
-                               L"Source");
+        const InputDeclaration height = generation == 1
+                                            ? InputDeclaration{L"Height", L"Height", CONNECTION_POINT_COLOR, required}
+                                            : InputDeclaration{L"Height", L"Height", CONNECTION_POINT_GRAYSCALE,
+                                                               required | CONNECTION_POINT_SAMPLABLE |
+                                                                   (generation == 3 ? CONNECTION_POINT_HDR : 0u)};
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, required | hdr}, height, value_input(L"Refraction")},
+            L"Source");
     }
 
     Perks get_own_perks() const override { return geometry_perks(false); }

@@ -42,8 +42,8 @@ public:
                       uint64_t key) override
     {
         return transform_span(*this, m_source,
-                              {m_mode.map, m_rotation.map, m_percentage.map, m_origin_x.map, m_origin_y.map},
-                              rgba, count, x, dx, y, context, key);
+                              {m_mode.map, m_rotation.map, m_percentage.map, m_origin_x.map, m_origin_y.map}, rgba,
+                              count, x, dx, y, context, key);
     }
 
     // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).

@@ -18,7 +18,10 @@ namespace
 constexpr double SMALLEST_FACTOR = 2.220446049250313e-16;
 
 // A factor no closer to 0 than 2^-52 (a NaN stays).
-double away_from_zero(double k) { return Zelk::Math::abs(k) <= SMALLEST_FACTOR ? SMALLEST_FACTOR : k; }
+double away_from_zero(double k)
+{
+    return Zelk::Math::abs(k) <= SMALLEST_FACTOR ? SMALLEST_FACTOR : k;
+}
 
 // NaN and +infinity become the largest finite double, -infinity its negative.
 double made_finite(double c)
@@ -68,8 +71,7 @@ public:
                       uint64_t key) override
     {
         return transform_span(*this, m_source,
-                              {m_mode.map, m_scale.map, m_squash.map, m_percentage.map, m_origin_x.map,
-                               m_origin_y.map},
+                              {m_mode.map, m_scale.map, m_squash.map, m_percentage.map, m_origin_x.map, m_origin_y.map},
                               rgba, count, x, dx, y, context, key);
     }
 

@@ -8,16 +8,12 @@ namespace PVNLib
 class Smudge final : public SmudgeClass<Smudge, true>
 {
 public:
-    Smudge(ComponentManager* manager, const ComponentCreateParams& params)
-        : SmudgeClass(manager, params, L"Smudge")
-    {
-    }
+    Smudge(ComponentManager* manager, const ComponentCreateParams& params) : SmudgeClass(manager, params, L"Smudge") {}
     ~Smudge() override { prepare_destruction(); }
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info(L"Smudge", L"Smudge 3.007", L"Obsolete", PLACEMENT_OTHERS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"Smudge", L"Smudge 3.007", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 };

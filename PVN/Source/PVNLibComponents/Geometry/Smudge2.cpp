@@ -7,8 +7,7 @@ namespace PVNLib
 class Smudge2 final : public SmudgeClass<Smudge2, false>
 {
 public:
-    Smudge2(ComponentManager* manager, const ComponentCreateParams& params)
-        : SmudgeClass(manager, params, L"Smudge2")
+    Smudge2(ComponentManager* manager, const ComponentCreateParams& params) : SmudgeClass(manager, params, L"Smudge2")
     {
     }
     ~Smudge2() override { prepare_destruction(); }

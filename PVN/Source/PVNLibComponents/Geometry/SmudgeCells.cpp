@@ -43,8 +43,8 @@ void fit_axis(int32_t& a, int32_t& b)
 
 } // namespace
 
-uint64_t score_smudge_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
-                                 const BitmapCache::Size& b, int32_t margin)
+uint64_t score_smudge_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a, const BitmapCache::Size& b,
+                                 int32_t margin)
 {
     const int64_t aw = a.width, ah = a.height, bw = b.width, bh = b.height, m = margin;
     const int64_t mx = ceil_div(m, aw);
@@ -75,9 +75,10 @@ SmudgeCellSizes choose_smudge_cell_sizes(int32_t width, int32_t height, double t
     a = BitmapCache::clamp_cell_size(a);
     b = BitmapCache::clamp_cell_size(b);
 
-    CellSizeSearch::search(a, b, bspline, [&](const BitmapCache::Size& candidate_a, const BitmapCache::Size& candidate_b) {
-        return score_smudge_cell_sizes(width, height, candidate_a, candidate_b, margin);
-    });
+    CellSizeSearch::search(a, b, bspline,
+                           [&](const BitmapCache::Size& candidate_a, const BitmapCache::Size& candidate_b) {
+                               return score_smudge_cell_sizes(width, height, candidate_a, candidate_b, margin);
+                           });
     return sizes;
 }
 

@@ -24,7 +24,7 @@ SmudgeCellSizes choose_smudge_cell_sizes(int32_t width, int32_t height, double t
 // Input pixels the result cells of an output of width x height need: the input cells (of size a) that the
 // result cells (of size b) reach with the margin m, times the cell area. The cells a result cell needs form a
 // rectangle of columns times rows, so the set of all is the product of the columns and the rows needed.
-uint64_t score_smudge_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
-                                 const BitmapCache::Size& b, int32_t margin);
+uint64_t score_smudge_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a, const BitmapCache::Size& b,
+                                 int32_t margin);
 
 } // namespace PVNLib

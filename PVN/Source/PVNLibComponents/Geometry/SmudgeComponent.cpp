@@ -178,7 +178,8 @@ void SmudgeComponent<ClampsColours>::get_properties(PropertiesList& properties, 
     MapEngine::get_properties(properties, interface_id);
     if (!has_property_interface(interface_id, PROPERTY_INTERFACE_ORDINARY))
         return;
-    properties.push_back(get_property(ORTHOGONAL, get_property_interface_id(interface_id, PROPERTY_INTERFACE_ORDINARY)));
+    properties.push_back(
+        get_property(ORTHOGONAL, get_property_interface_id(interface_id, PROPERTY_INTERFACE_ORDINARY)));
 }
 
 template <bool ClampsColours>
@@ -304,8 +305,8 @@ void SmudgeComponent<ClampsColours>::initialize(Renderer& renderer, const Sample
             cache_source = input(L"CacheSource").get_bool_value();
             cache_radius = input(L"CacheRadius").get_bool_value();
         }
-        set_up_caches(reverse, cache_source, cache_radius, supersampled, m_trail.constant, m_max_trail.constant,
-                      angle, m_density.constant);
+        set_up_caches(reverse, cache_source, cache_radius, supersampled, m_trail.constant, m_max_trail.constant, angle,
+                      m_density.constant);
     }
     catch (...)
     {
@@ -327,7 +328,8 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
     const int32_t region_height = get_seamless_region_height();
     const double size = get_sampling_scale();
 
-    InputCacheSettings input_settings = InputCacheBase::source_cache_settings(m_cache_settings, settings.antialiasing_off);
+    InputCacheSettings input_settings =
+        InputCacheBase::source_cache_settings(m_cache_settings, settings.antialiasing_off);
     InputCacheSettings result_settings = input_settings;
     result_settings.resolution = 1.0;
 
@@ -351,12 +353,12 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
     const double input_scale_x = std::max(std::round(resolution * region_width), 1.0) / region_width;
     const double input_scale_y = std::max(std::round(resolution * region_height), 1.0) / region_height;
 
-    const SmudgeCellSizes cells =
-        choose_smudge_cell_sizes(width, height, trail, settings.seamless, needs_derivative());
+    const SmudgeCellSizes cells = choose_smudge_cell_sizes(width, height, trail, settings.seamless, needs_derivative());
     BitmapCache::Size wrap{};
     if (settings.seamless)
         wrap = {region_width, region_height};
-    const BitmapCache::Size result_wrap = m_engine->get_orientation() == Engine::ORIENTATION_ROWS ? wrap : BitmapCache::Size{};
+    const BitmapCache::Size result_wrap =
+        m_engine->get_orientation() == Engine::ORIENTATION_ROWS ? wrap : BitmapCache::Size{};
     const BitmapCache::Size input_wrap = supersampled ? BitmapCache::Size{2 * wrap.width, 2 * wrap.height} : wrap;
     const bool high_precision = needs_high_precision();
 
@@ -367,8 +369,8 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
         Map* source_map = m_source.map;
         if (cache_source && !(source_map != nullptr && source_map->is_bitmap_based()))
             m_input_cache = new ColorBitmapCache(storage, &Engine::fill_input_cell, engine,
-                                                 InputCacheBase::to_rendering_options(input_settings), input_scale_x, input_scale_y,
-                                                 high_precision, cells.input, input_wrap, false,
+                                                 InputCacheBase::to_rendering_options(input_settings), input_scale_x,
+                                                 input_scale_y, high_precision, cells.input, input_wrap, false,
                                                  ColorBitmapCache::SAMPLING_BILINEAR);
         m_engine->set_input(&m_source, m_input_cache);
         if (cache_radius && m_trail.map != nullptr && !m_trail.map->is_bitmap_based())
@@ -377,9 +379,9 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
                 new MaskBitmapCache(storage, &Engine::fill_radius_cell, engine, 4, cells.input, input_wrap, false);
             m_engine->set_radius_cache(m_radius_cache);
         }
-        m_result_cache = new ColorBitmapCache(storage, &Engine::fill_output_cell, engine,
-                                              InputCacheBase::to_rendering_options(result_settings), 1.0, 1.0, high_precision,
-                                              cells.result, result_wrap, false, ColorBitmapCache::SAMPLING_NEAREST);
+        m_result_cache = new ColorBitmapCache(
+            storage, &Engine::fill_output_cell, engine, InputCacheBase::to_rendering_options(result_settings), 1.0, 1.0,
+            high_precision, cells.result, result_wrap, false, ColorBitmapCache::SAMPLING_NEAREST);
         m_rotation_sine = size * m_engine->get_sine();
         m_rotation_cosine = size * m_engine->get_cosine();
     }

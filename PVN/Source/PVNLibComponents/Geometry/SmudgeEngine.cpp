@@ -47,8 +47,9 @@ using MapRowColor = std::conditional_t<std::is_same_v<Pixel, HighPixel>, Map::Ro
 
 [[noreturn]] void raise_complete_block(const char* kind, const RenderingBlock::Rectangle& r, const void* engine)
 {
-    throw Zelk::StateError(format(L"Unexpected wind request for complete %hs block (%i;%i %i;%i) (wind implementation %p).",
-                                  kind, r.x0, r.y0, r.x1, r.y1, engine));
+    throw Zelk::StateError(
+        format(L"Unexpected wind request for complete %hs block (%i;%i %i;%i) (wind implementation %p).", kind, r.x0,
+               r.y0, r.x1, r.y1, engine));
 }
 
 } // namespace
@@ -61,8 +62,7 @@ struct BasicSmudgeImplementation<ClampsColours>::Rows
     Rows(const BasicSmudgeImplementation& engine, int32_t count)
         : length(static_cast<std::size_t>(Zelk::Math::floor_to_int(engine.m_radius_amplitude)) +
                  static_cast<std::size_t>(count)),
-          source(length),
-          radius(engine.m_radius_input != nullptr && engine.m_radius_input->map != nullptr ? length : 0)
+          source(length), radius(engine.m_radius_input != nullptr && engine.m_radius_input->map != nullptr ? length : 0)
     {
         if (engine.m_input_cache == nullptr)
             sampled.resize(length);
@@ -95,13 +95,12 @@ BasicSmudgeImplementation<ClampsColours>::BasicSmudgeImplementation() : m_bypass
 
 template <bool ClampsColours>
 void BasicSmudgeImplementation<ClampsColours>::set_settings(const ValueInput* radius_input, bool reverse,
-                                                            bool supersampled, double radius,
-                                                            double radius_amplitude, double angle, double density)
+                                                            bool supersampled, double radius, double radius_amplitude,
+                                                            double angle, double density)
 {
     if (!(radius_amplitude >= 0.0))
-        Zelk::Helpers::raise_check_failed_here("radius_amplitude >= 0.0",
-                                               format(L"Invalid wind radius amplitude = %f", radius_amplitude),
-                                               "set_settings");
+        Zelk::Helpers::raise_check_failed_here(
+            "radius_amplitude >= 0.0", format(L"Invalid wind radius amplitude = %f", radius_amplitude), "set_settings");
     if (!(radius >= 0.0))
         Zelk::Helpers::raise_check_failed_here("radius >= 0.0", format(L"Invalid wind radius = %f", radius),
                                                "set_settings");
@@ -369,7 +368,7 @@ void BasicSmudgeImplementation<ClampsColours>::fetch_radius_row(Rows<Pixel>& row
 template <bool ClampsColours>
 template <class Pixel>
 void BasicSmudgeImplementation<ClampsColours>::smear_pixel(Pixel* destination, int32_t count, int32_t a, double r,
-                                                          const Pixel& source, const double* falloff) const
+                                                           const Pixel& source, const double* falloff) const
 {
     const int32_t d = Zelk::Math::floor_to_int(r);
     if (d <= 0)
@@ -389,8 +388,8 @@ void BasicSmudgeImplementation<ClampsColours>::smear_pixel(Pixel* destination, i
 
 template <bool ClampsColours>
 template <class Pixel>
-void BasicSmudgeImplementation<ClampsColours>::render_row(Rows<Pixel>& rows, Pixel* destination, int32_t x,
-                                                         int32_t y, int32_t count) const
+void BasicSmudgeImplementation<ClampsColours>::render_row(Rows<Pixel>& rows, Pixel* destination, int32_t x, int32_t y,
+                                                          int32_t count) const
 {
     fetch_source_row(rows, x, y);
     const bool mapped = !rows.radius.empty();
@@ -505,7 +504,8 @@ void BasicSmudgeImplementation<ClampsColours>::fill_input_rows(RenderingBlock& b
     const auto& rect = block.get_rectangle();
     // A cache of reduced resolution (draft rendering) holds the picture at its own scale: its pixel p
     // stands for the frame position (p + 0.5) / scale.
-    const auto& region = m_input_cache != nullptr ? m_input_cache->get_wrapping_region() : BitmapCache::WrappingRegion{};
+    const auto& region =
+        m_input_cache != nullptr ? m_input_cache->get_wrapping_region() : BitmapCache::WrappingRegion{};
     const bool scaled = region.scale_x != 1.0 || region.scale_y != 1.0;
     std::vector<MapRowColor<Pixel>> sampled(scaled ? 0 : static_cast<std::size_t>(width));
     Renderer& renderer = map.get_renderer();
@@ -588,14 +588,16 @@ void BasicSmudgeImplementation<ClampsColours>::fill_output_block(RenderingBlock&
     {
         if (m_double_image_wind_function == nullptr)
             Zelk::Helpers::raise_check_failed_here("m_double_image_wind_function != 0",
-                                                   L"Zero pointer to the double-precision wind function", "render_wind");
+                                                   L"Zero pointer to the double-precision wind function",
+                                                   "render_wind");
         m_double_image_wind_function(*this, block);
     }
     else
     {
         if (m_float_image_wind_function == nullptr)
             Zelk::Helpers::raise_check_failed_here("m_float_image_wind_function != 0",
-                                                   L"Zero pointer to the single-precision wind function", "render_wind");
+                                                   L"Zero pointer to the single-precision wind function",
+                                                   "render_wind");
         m_float_image_wind_function(*this, block);
     }
     block.set_complete(true);

@@ -100,8 +100,7 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const double t =
-            m_direction.phase(record, m_direction.read(record, context, states, key, *this, class_name()));
+        const double t = m_direction.phase(record, m_direction.read(record, context, states, key, *this, class_name()));
 
         const double first = m_stops[m_order[0]].position;
         const double last = m_stops[m_order[Count - 1]].position;
@@ -168,7 +167,8 @@ private:
     static RGBAColor default_color(uint32_t k)
     {
         static constexpr double three[3][3] = {{255, 149, 0}, {255, 250, 214}, {191, 88, 68}};
-        static constexpr double five[5][3] = {{0, 103, 0}, {0, 255, 38}, {187, 187, 187}, {255, 250, 165}, {255, 177, 79}};
+        static constexpr double five[5][3] = {
+            {0, 103, 0}, {0, 255, 38}, {187, 187, 187}, {255, 250, 165}, {255, 177, 79}};
         const double(&c)[3] = Count == 3 ? three[k] : five[k];
         return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1.0};
     }

@@ -26,8 +26,7 @@ class ElevationGradientGeneration final : public MapFrame<ElevationGradientGener
     static constexpr bool MAPPED_REPEAT = Generation >= 6;
 
 public:
-    ElevationGradientGeneration(ComponentManager* manager, const ComponentCreateParams& params)
-        : Frame(manager, params)
+    ElevationGradientGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -46,11 +45,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info = Generation == 6
-                                          ? ClassInfo(L"ElevationGradient6", L"Elevation Gradient", L"Gradients",
-                                                      PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
-                                          : ClassInfo(class_name(), display_name(), L"Obsolete", PLACEMENT_OTHERS,
-                                                      true, CLASS_TYPE_MAP);
+        static const ClassInfo info = Generation == 6 ? ClassInfo(L"ElevationGradient6", L"Elevation Gradient",
+                                                                  L"Gradients", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
+                                                      : ClassInfo(class_name(), display_name(), L"Obsolete",
+                                                                  PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 

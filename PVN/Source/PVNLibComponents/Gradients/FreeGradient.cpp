@@ -46,8 +46,8 @@ public:
             m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            for (auto [input, value] : {std::pair{&m_end_y, 0.88}, {&m_end_x, 0.77}, {&m_start_y, 0.33},
-                                        {&m_start_x, 0.22}})
+            for (auto [input, value] :
+                 {std::pair{&m_end_y, 0.88}, {&m_end_x, 0.77}, {&m_start_y, 0.33}, {&m_start_x, 0.22}})
             {
                 input->apply_default(defaults, value);
                 input->point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -68,11 +68,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            MAPPED_LISTS ? ClassInfo(L"FreeGradient2", L"Free Gradient", L"Gradients", PLACEMENT_MAPS, true,
-                                     CLASS_TYPE_MAP)
-                         : ClassInfo(L"FreeGradient", L"Free Gradient 6.003", L"Obsolete", PLACEMENT_OTHERS, true,
-                                     CLASS_TYPE_MAP);
+        static const ClassInfo info = MAPPED_LISTS ? ClassInfo(L"FreeGradient2", L"Free Gradient", L"Gradients",
+                                                               PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
+                                                   : ClassInfo(L"FreeGradient", L"Free Gradient 6.003", L"Obsolete",
+                                                               PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 
@@ -143,9 +142,9 @@ public:
                 if (mode > 2)
                     throw_unexpected_mode(mode);
                 if (continuation > 3)
-                    throw Zelk::StateError(Zelk::Strings::format(
-                        L"Unexpected continuation mode %u in FreeGradient '%ls'.", continuation,
-                        this->get_name().c_str()));
+                    throw Zelk::StateError(
+                        Zelk::Strings::format(L"Unexpected continuation mode %u in FreeGradient '%ls'.", continuation,
+                                              this->get_name().c_str()));
                 throw Zelk::StateError(Zelk::Strings::format(L"Unexpected gradient type %u in FreeGradient '%ls'.",
                                                              type, this->get_name().c_str()));
             }

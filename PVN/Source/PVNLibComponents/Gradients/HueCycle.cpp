@@ -64,12 +64,14 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t rotate = MAPPED ? m_direction.rotate.sample(record, context, states, key) : m_direction.rotate.constant;
+        const uint32_t rotate =
+            MAPPED ? m_direction.rotate.sample(record, context, states, key) : m_direction.rotate.constant;
         double t = (rotate & 1u) != 0 ? record.y : record.x;
         if (rotate >= 2)
             t = 1.0 - t;
         const double p = Zelk::Math::positive_fraction(t);
-        const uint32_t n = MAPPED ? m_direction.repeat.sample(record, context, states, key) : m_direction.repeat.constant;
+        const uint32_t n =
+            MAPPED ? m_direction.repeat.sample(record, context, states, key) : m_direction.repeat.constant;
         Utils::hsba_to_rgba(static_cast<double>(n) * 360.0 * p, 1.0, 1.0, 1.0, record.red, record.green, record.blue,
                             record.alpha);
     }

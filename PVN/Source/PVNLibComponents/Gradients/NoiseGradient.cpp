@@ -39,8 +39,8 @@ public:
             m_vertical = BoolInput(this->input(L"Vertical"));
             m_base_color.apply_default(defaults, {0.0, 0.7501960784313726, 0.3749019607843137, 1.0});
             m_base_color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            for (auto [input, value] : {std::pair{&m_h_range, 0.6}, {&m_l_range, 0.8}, {&m_s_range, 0.9},
-                                        {&m_contrast, 0.2}})
+            for (auto [input, value] :
+                 {std::pair{&m_h_range, 0.6}, {&m_l_range, 0.8}, {&m_s_range, 0.9}, {&m_contrast, 0.2}})
             {
                 input->apply_default(defaults, value);
                 input->point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -64,11 +64,11 @@ public:
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info =
-            Generation == 3 ? ClassInfo(L"NoiseGradient3", L"Noise Gradient", L"Gradients", PLACEMENT_MAPS, true,
-                                        CLASS_TYPE_MAP)
-                            : ClassInfo(Generation == 2 ? L"NoiseGradient2" : L"NoiseGradient",
-                                        Generation == 2 ? L"Noise Gradient 6.002" : L"Noise Gradient 1.017",
-                                        L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
+            Generation == 3
+                ? ClassInfo(L"NoiseGradient3", L"Noise Gradient", L"Gradients", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
+                : ClassInfo(Generation == 2 ? L"NoiseGradient2" : L"NoiseGradient",
+                            Generation == 2 ? L"Noise Gradient 6.002" : L"Noise Gradient 1.017", L"Obsolete",
+                            PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 
@@ -124,7 +124,8 @@ public:
         if (this->roughness_is_mapped())
         {
             BasicNoiseImplementation::GradientOctaveTable& weighted = weighted_copy.make(this->m_gradient_octaves);
-            this->compute_octave_weights(weighted, this->m_roughness_input->sample(record, context, states, key, false));
+            this->compute_octave_weights(weighted,
+                                         this->m_roughness_input->sample(record, context, states, key, false));
             table = &weighted;
         }
         double noise[3];

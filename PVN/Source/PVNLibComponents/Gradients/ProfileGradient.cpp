@@ -55,11 +55,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            Generation == 4 ? ClassInfo(L"ProfileGradient4", L"Profile Gradient", L"Gradients", PLACEMENT_MAPS, true,
-                                        CLASS_TYPE_MAP)
-                            : ClassInfo(class_name(), display_name(), L"Obsolete", PLACEMENT_OTHERS, true,
-                                        CLASS_TYPE_MAP);
+        static const ClassInfo info = Generation == 4 ? ClassInfo(L"ProfileGradient4", L"Profile Gradient",
+                                                                  L"Gradients", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
+                                                      : ClassInfo(class_name(), display_name(), L"Obsolete",
+                                                                  PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 

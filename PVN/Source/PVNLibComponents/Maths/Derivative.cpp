@@ -34,9 +34,10 @@ public:
 
     static ComponentInterfaceDescription get_class_interface_description()
     {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR | CONNECTION_POINT_REQUIRED},
-                                value_input(L"Angle", CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE)},
-                               L"Source");
+        return describe_inputs(
+            {{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR | CONNECTION_POINT_REQUIRED},
+             value_input(L"Angle", CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE)},
+            L"Source");
     }
 
     Perks get_own_perks() const override
@@ -57,8 +58,8 @@ public:
         m_angle.update();
         m_source = m_source_point->get_map();
         if (m_source == nullptr)
-            throw Zelk::RuntimeError(Zelk::Strings::format(L"Cannot get map value for unconnected connection point %ls.",
-                                                           m_source_point->describe().c_str()));
+            throw Zelk::RuntimeError(Zelk::Strings::format(
+                L"Cannot get map value for unconnected connection point %ls.", m_source_point->describe().c_str()));
         m_step = 0.0005 / static_cast<double>(std::max(1, std::min(get_output_width(), get_output_height())));
     }
 

@@ -26,14 +26,15 @@ class LerpEngine : public MapEngine
 public:
     static ClassInfo class_info(int generation)
     {
-        return generation == 1 ? maths_class_info(L"Lerp", L"Lerp 6.006", true) : maths_class_info(L"Lerp2", L"Lerp", false);
+        return generation == 1 ? maths_class_info(L"Lerp", L"Lerp 6.006", true)
+                               : maths_class_info(L"Lerp2", L"Lerp", false);
     }
 
     static ComponentInterfaceDescription describe(int)
     {
-        return describe_inputs({colour_input(L"SourceA", L"Source A"), colour_input(L"SourceB", L"Source B"),
-                                value_input(L"Factor")},
-                               L"SourceA");
+        return describe_inputs(
+            {colour_input(L"SourceA", L"Source A"), colour_input(L"SourceB", L"Source B"), value_input(L"Factor")},
+            L"SourceA");
     }
 
     bool clamps_output() const override { return true; }

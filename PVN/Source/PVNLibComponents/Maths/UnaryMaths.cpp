@@ -208,8 +208,8 @@ private:
     double m_units_divisor = 1.0;
 };
 
-void UnaryMathEngine::round_to_granularity(SampleRecord& record, SamplingContext& context,
-                                           const MetadataStack* states, uint64_t key) const
+void UnaryMathEngine::round_to_granularity(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                           uint64_t key) const
 {
     // The obsolete generation reads a connected granularity clamped.
     m_second.sample(record, context, states, key, !m_obsolete);

@@ -25,7 +25,10 @@ BasicNoise::BasicNoise(ComponentManager* manager, const ComponentCreateParams& p
 {
 }
 
-BasicNoise::~BasicNoise() { prepare_destruction(); }
+BasicNoise::~BasicNoise()
+{
+    prepare_destruction();
+}
 
 void BasicNoise::release()
 {
@@ -113,8 +116,7 @@ void BasicNoise::sum_octaves_span(double* rgba, int32_t count, double x, double 
 }
 
 double BasicNoise::sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                                    uint64_t key, const GradientOctaveTable& table, bool along_x,
-                                    uint32_t first) const
+                                    uint64_t key, const GradientOctaveTable& table, bool along_x, uint32_t first) const
 {
     double x = record.x;
     double y = record.y;
@@ -194,13 +196,13 @@ int32_t noise_seed(const ComponentInterface& inputs, int32_t render_variation, i
 }
 
 ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDeclaration>& inputs,
-                                                   bool default_connections)
+                                                    bool default_connections)
 {
     ComponentInterfaceDescription description;
     for (const InputDeclaration& declaration : inputs)
     {
-        ConnectionPointDescriptor& descriptor =
-            description.add_connection_point(declaration.name, declaration.caption, declaration.type, declaration.flags);
+        ConnectionPointDescriptor& descriptor = description.add_connection_point(declaration.name, declaration.caption,
+                                                                                 declaration.type, declaration.flags);
         const std::wstring name = declaration.name;
         if (name == L"Scale")
             descriptor.set_double_range(0.0, 3.0);

@@ -35,8 +35,8 @@ public:
     void sum_octaves_span(double* rgba, int32_t count, double x, double dx, double y, const GradientOctaveTable& table,
                           uint32_t first) const;
     // The same over noise along x (at the point's x) or along y; nominally -1 to 1.
-    double sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                            uint64_t key, const GradientOctaveTable& table, bool along_x, uint32_t first) const;
+    double sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                            const GradientOctaveTable& table, bool along_x, uint32_t first) const;
     // Seamless gradient noise with one lattice offset for every octave and no Profile curve.
     double sum_plain_octaves(const SampleRecord& record, const GradientOctaveTable& table, uint32_t offset) const;
     // Cellular noise of every active octave, shaped, weighted and summed; each octave's wrapped feature point
@@ -100,14 +100,17 @@ int32_t noise_seed(const ComponentInterface& inputs, int32_t render_variation, i
 // The inputs of a noise class in order; a declared "Scale" takes the range 0 to 3 and "Variation" 1 to
 // 30000. With default connections, map sources join "Noise" and curve sources "OctaveCurve".
 ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDeclaration>& inputs,
-                                                   bool default_connections = true);
+                                                    bool default_connections = true);
 
 // Slope of a contrast ramp: tan((c + 1) pi / 4), with a contrast of exactly 1 moved just below it so that the
 // tangent stays finite.
 double contrast_slope(double contrast);
 
 // A colour clamped to 0..1, NaN to 0.
-inline double clamp_unit(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+inline double clamp_unit(double v)
+{
+    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}
 
 // The noise colour composited over the background, with the terms that depend on the two colours alone worked
 // out once, so that a run of points pays only for its opacities.

@@ -29,7 +29,10 @@ BasicNoiseCurve::BasicNoiseCurve(ComponentManager* manager, const ComponentCreat
     }
 }
 
-BasicNoiseCurve::~BasicNoiseCurve() { prepare_destruction(); }
+BasicNoiseCurve::~BasicNoiseCurve()
+{
+    prepare_destruction();
+}
 
 Perks BasicNoiseCurve::get_own_perks() const
 {

@@ -65,51 +65,49 @@ struct CellularKind
 };
 
 const FormulaItem CELLS_FORMULAS[] = {{L"F1", -1, Engine::formula_f1, 1, 0},
-     {L"Avg (F1, F2)", -1, Engine::formula_average_f1_f2, 2, 4},
-     {L"Avg (F1, F2, F3)", -1, Engine::formula_average_f1_f2_f3, 3, 5},
-     {L"Avg (F1, F2, F3, F4)", -1, Engine::formula_average_f1_f2_f3_f4, 4, 6}};
+                                      {L"Avg (F1, F2)", -1, Engine::formula_average_f1_f2, 2, 4},
+                                      {L"Avg (F1, F2, F3)", -1, Engine::formula_average_f1_f2_f3, 3, 5},
+                                      {L"Avg (F1, F2, F3, F4)", -1, Engine::formula_average_f1_f2_f3_f4, 4, 6}};
 const wchar_t* const CELLS_PRESETS[] = {L"Flat1", L"Contours1", L"Bacteria", L"Ripples"};
-const CellularKind CELLS = {
-    L"Cells", L"Cells 1.017", L"Cells2", L"Cells", true, 2.2, 0, false, false,
-    CELLS_FORMULAS, CELLS_PRESETS};
+const CellularKind CELLS = {L"Cells", L"Cells 1.017", L"Cells2", L"Cells",       true,         2.2,
+                            0,        false,          false,     CELLS_FORMULAS, CELLS_PRESETS};
 
 const FormulaItem CHAFFS_FORMULAS[] = {{L"F2", -1, Engine::formula_f2, 2, 1},
-                              {L"F3", -1, Engine::formula_f3, 3, 2},
-                              {L"F4", -1, Engine::formula_f4, 4, 3}};
+                                       {L"F3", -1, Engine::formula_f3, 3, 2},
+                                       {L"F4", -1, Engine::formula_f4, 4, 3}};
 const wchar_t* const CHAFFS_PRESETS[] = {L"Flat2", L"Contours2", L"Maze", L"Flowers"};
-const CellularKind CHAFFS = {L"Chaffs", L"Chaffs 1.017", L"Chaffs2", L"Chaffs", true, 2.0, 0, false, false,
-                             CHAFFS_FORMULAS, CHAFFS_PRESETS};
+const CellularKind CHAFFS = {L"Chaffs", L"Chaffs 1.017", L"Chaffs2", L"Chaffs",       true,          2.0,
+                             0,         false,           false,      CHAFFS_FORMULAS, CHAFFS_PRESETS};
 
 const FormulaItem PYRAMIDS_FORMULAS[] = {{L"F1", -1, Engine::formula_f1, 1, 0},
-                                {L"F2", -1, Engine::formula_f2, 2, 1},
-                                {L"F3", -1, Engine::formula_f3, 3, 2},
-                                {L"F4", -1, Engine::formula_f4, 4, 3}};
+                                         {L"F2", -1, Engine::formula_f2, 2, 1},
+                                         {L"F3", -1, Engine::formula_f3, 3, 2},
+                                         {L"F4", -1, Engine::formula_f4, 4, 3}};
 const wchar_t* const PYRAMIDS_PRESETS[] = {L"Flat3", L"Contours3", L"Layered2", L"City"};
-const CellularKind PYRAMIDS = {L"Pyramids", L"Pyramids 1.017", L"Pyramids2", L"Pyramids", false, 2.5, 1, false,
-                               false,
-                               PYRAMIDS_FORMULAS, PYRAMIDS_PRESETS};
+const CellularKind PYRAMIDS = {L"Pyramids", L"Pyramids 1.017", L"Pyramids2",    L"Pyramids", false, 2.5, 1, false,
+                               false,       PYRAMIDS_FORMULAS, PYRAMIDS_PRESETS};
 
 const FormulaItem BLOCKS_FORMULAS[] = {{L"F1", -1, Engine::formula_f1, 1, 0},
-                              {L"F2", -1, Engine::formula_f2, 2, 1},
-                              {L"F3", -1, Engine::formula_f3, 3, 2},
-                              {L"F4", -1, Engine::formula_f4, 4, 3}};
+                                       {L"F2", -1, Engine::formula_f2, 2, 1},
+                                       {L"F3", -1, Engine::formula_f3, 3, 2},
+                                       {L"F4", -1, Engine::formula_f4, 4, 3}};
 const wchar_t* const BLOCKS_PRESETS[] = {L"Flat", L"Contours", L"Layered", L"Circuitry"};
-const CellularKind BLOCKS = {L"Blocks", L"Blocks 1.017", L"Blocks2", L"Blocks", false, 2.5, 3, false, true,
-                             BLOCKS_FORMULAS, BLOCKS_PRESETS};
+const CellularKind BLOCKS = {L"Blocks", L"Blocks 1.017", L"Blocks2", L"Blocks",       false,         2.5,
+                             3,         false,           true,       BLOCKS_FORMULAS, BLOCKS_PRESETS};
 
 const FormulaItem STONES_FORMULAS[] = {{L"F2 - F1", -1, Engine::formula_f2_f1, 2, 7},
-                              {L"2F3 - F2 - F1", -1, Engine::formula_2f3_minus_f2_minus_f1, 3, 9}};
+                                       {L"2F3 - F2 - F1", -1, Engine::formula_2f3_minus_f2_minus_f1, 3, 9}};
 const wchar_t* const STONES_PRESETS[] = {L"Flat4", L"Contours4"};
-const CellularKind STONES = {L"Stones", L"Stones 1.017", L"Stones2", L"Stones", false, 2.4, 2, true, false,
-                             STONES_FORMULAS, STONES_PRESETS};
+const CellularKind STONES = {L"Stones", L"Stones 1.017", L"Stones2",      L"Stones",     false, 2.4, 2,
+                             true,      false,           STONES_FORMULAS, STONES_PRESETS};
 
 const FormulaItem TECHNO_FORMULAS[] = {{L"F2 - F1 (Manhattan)", 1, Engine::formula_f2_f1, 2, 7},
-                              {L"F2 - F1 (Chebyshev)", 3, Engine::formula_f2_f1, 2, 7},
-                              {L"F3 - F2 (Manhattan)", 1, Engine::formula_f3_f2, 3, 8},
-                              {L"F3 - F2 (Chebyshev)", 3, Engine::formula_f3_f2, 3, 8}};
+                                       {L"F2 - F1 (Chebyshev)", 3, Engine::formula_f2_f1, 2, 7},
+                                       {L"F3 - F2 (Manhattan)", 1, Engine::formula_f3_f2, 3, 8},
+                                       {L"F3 - F2 (Chebyshev)", 3, Engine::formula_f3_f2, 3, 8}};
 const wchar_t* const TECHNO_PRESETS[] = {L"Flat5", L"Contours5", L"Layered3", L"Circuitry2"};
-const CellularKind TECHNO = {L"Techno", L"Techno 1.017", L"Techno2", L"Techno", false, 2.5, -1, true, false,
-                             TECHNO_FORMULAS, TECHNO_PRESETS};
+const CellularKind TECHNO = {L"Techno", L"Techno 1.017", L"Techno2",      L"Techno",     false, 2.5, -1,
+                             true,      false,           TECHNO_FORMULAS, TECHNO_PRESETS};
 
 // The contrast ramp of a sample: values at or below lo give 0, above hi 1, linear between.
 struct ContrastRamp
@@ -196,8 +194,10 @@ public:
                 const double f = roughness->get_real_value() * 0.9999998000000001 + 1e-7;
                 multi = multi && f >= 1e-7 && f * f >= 1e-7;
             }
-            perks = multi ? static_cast<uint32_t>(POINT_PERK_OWN_KEY)
-                          : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT);
+            perks =
+                multi
+                    ? static_cast<uint32_t>(POINT_PERK_OWN_KEY)
+                    : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT);
         }
         m_noise.point->set_perks(perks);
         m_background.point->set_perks(perks);
@@ -384,11 +384,10 @@ public:
 
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info =
-            Generation == 2
-                ? ClassInfo(Kind.current_name, Kind.current_display, L"Noise", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
-                : ClassInfo(Kind.obsolete_name, Kind.obsolete_display, L"Obsolete", PLACEMENT_OTHERS, true,
-                            CLASS_TYPE_MAP);
+        static const ClassInfo info = Generation == 2 ? ClassInfo(Kind.current_name, Kind.current_display, L"Noise",
+                                                                  PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
+                                                      : ClassInfo(Kind.obsolete_name, Kind.obsolete_display,
+                                                                  L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 

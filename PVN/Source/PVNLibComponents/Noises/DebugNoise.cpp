@@ -283,8 +283,7 @@ private:
         const double x1 = lerp(u, grad(perm[aa], fx, fy, fz), grad(perm[ba], fx - 1, fy, fz));
         const double x2 = lerp(u, grad(perm[ab], fx, fy - 1, fz), grad(perm[bb], fx - 1, fy - 1, fz));
         const double x3 = lerp(u, grad(perm[aa + 1], fx, fy, fz - 1), grad(perm[ba + 1], fx - 1, fy, fz - 1));
-        const double x4 =
-            lerp(u, grad(perm[ab + 1], fx, fy - 1, fz - 1), grad(perm[bb + 1], fx - 1, fy - 1, fz - 1));
+        const double x4 = lerp(u, grad(perm[ab + 1], fx, fy - 1, fz - 1), grad(perm[bb + 1], fx - 1, fy - 1, fz - 1));
         return lerp(w, lerp(v, x1, x2), lerp(v, x3, x4)) * 1.3333333333333333;
     }
 

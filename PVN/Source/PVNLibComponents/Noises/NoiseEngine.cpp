@@ -33,16 +33,18 @@ constexpr double GRADIENTS[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -
 
 // Poisson point counts of a cell, indexed by the top byte of its hash.
 constexpr uint8_t POINT_COUNTS[256] = {
-    4, 3, 1, 1, 1, 2, 4, 2, 2, 2, 5, 1, 0, 2, 1, 2, 2, 0, 4, 3, 2, 1, 2, 1, 3, 2, 2, 4, 2, 2, 5, 1,
-    2, 3, 2, 2, 2, 2, 2, 3, 2, 4, 2, 5, 3, 2, 2, 2, 5, 3, 3, 5, 2, 1, 3, 3, 4, 4, 2, 3, 0, 4, 2, 2,
-    2, 1, 3, 2, 2, 2, 3, 3, 3, 1, 2, 0, 2, 1, 1, 2, 2, 2, 2, 5, 3, 2, 3, 2, 3, 2, 2, 1, 0, 2, 1, 1,
-    2, 1, 2, 2, 1, 3, 4, 2, 2, 2, 5, 4, 2, 4, 2, 2, 5, 4, 3, 2, 2, 5, 4, 3, 3, 3, 5, 2, 2, 2, 2, 2,
-    3, 1, 1, 4, 2, 1, 3, 3, 4, 3, 2, 4, 3, 3, 3, 4, 5, 1, 4, 2, 4, 3, 1, 2, 3, 5, 3, 2, 1, 3, 1, 3,
-    3, 3, 2, 3, 1, 5, 5, 4, 2, 2, 4, 1, 3, 4, 1, 5, 3, 3, 5, 3, 4, 3, 2, 2, 1, 1, 1, 1, 1, 2, 4, 5,
-    4, 5, 4, 2, 1, 5, 1, 1, 2, 3, 3, 3, 2, 5, 2, 3, 3, 2, 0, 2, 1, 1, 4, 2, 1, 3, 2, 1, 2, 2, 3, 2,
-    5, 5, 3, 4, 5, 5, 2, 4, 4, 5, 3, 2, 2, 2, 1, 4, 2, 3, 3, 4, 2, 5, 4, 2, 4, 2, 2, 2, 4, 5, 3, 2};
+    4, 3, 1, 1, 1, 2, 4, 2, 2, 2, 5, 1, 0, 2, 1, 2, 2, 0, 4, 3, 2, 1, 2, 1, 3, 2, 2, 4, 2, 2, 5, 1, 2, 3, 2, 2, 2,
+    2, 2, 3, 2, 4, 2, 5, 3, 2, 2, 2, 5, 3, 3, 5, 2, 1, 3, 3, 4, 4, 2, 3, 0, 4, 2, 2, 2, 1, 3, 2, 2, 2, 3, 3, 3, 1,
+    2, 0, 2, 1, 1, 2, 2, 2, 2, 5, 3, 2, 3, 2, 3, 2, 2, 1, 0, 2, 1, 1, 2, 1, 2, 2, 1, 3, 4, 2, 2, 2, 5, 4, 2, 4, 2,
+    2, 5, 4, 3, 2, 2, 5, 4, 3, 3, 3, 5, 2, 2, 2, 2, 2, 3, 1, 1, 4, 2, 1, 3, 3, 4, 3, 2, 4, 3, 3, 3, 4, 5, 1, 4, 2,
+    4, 3, 1, 2, 3, 5, 3, 2, 1, 3, 1, 3, 3, 3, 2, 3, 1, 5, 5, 4, 2, 2, 4, 1, 3, 4, 1, 5, 3, 3, 5, 3, 4, 3, 2, 2, 1,
+    1, 1, 1, 1, 2, 4, 5, 4, 5, 4, 2, 1, 5, 1, 1, 2, 3, 3, 3, 2, 5, 2, 3, 3, 2, 0, 2, 1, 1, 4, 2, 1, 3, 2, 1, 2, 2,
+    3, 2, 5, 5, 3, 4, 5, 5, 2, 4, 4, 5, 3, 2, 2, 2, 1, 4, 2, 3, 3, 4, 2, 5, 4, 2, 4, 2, 2, 2, 4, 5, 3, 2};
 
-inline uint32_t random_step(uint32_t state) { return state * 1103515245u + 12345u; }
+inline uint32_t random_step(uint32_t state)
+{
+    return state * 1103515245u + 12345u;
+}
 
 // Two generator steps to a 31-bit number scaled into [0, 1].
 inline double unit_draw(uint32_t& state)
@@ -60,9 +62,15 @@ inline double fade(double t)
 }
 
 // The fade of t clamped to [0, 1] first (NaN stays NaN).
-inline double clamped_fade(double t) { return fade(t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t)); }
+inline double clamped_fade(double t)
+{
+    return fade(t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t));
+}
 
-inline double lerp(double a, double b, double s) { return a + s * (b - a); }
+inline double lerp(double a, double b, double s)
+{
+    return a + s * (b - a);
+}
 
 // Floor as the low word of the whole part, leaving the fraction in [0, 1) (NaN and values beyond 2^63 give
 // low word 0 and a fraction that the fade clamps).
@@ -77,7 +85,10 @@ inline uint32_t split_floor(double& t)
     return whole;
 }
 
-inline double dot(const double (&g)[3], double x, double y, double z) { return g[0] * x + g[1] * y + g[2] * z; }
+inline double dot(const double (&g)[3], double x, double y, double z)
+{
+    return g[0] * x + g[1] * y + g[2] * z;
+}
 
 inline uint32_t cell_hash(int64_t cx, int64_t cy, int32_t cz, uint32_t seed, bool flat)
 {
@@ -333,8 +344,8 @@ namespace
 
 // Improved gradient noise on the octave's plane through noise space; the span loop inlines it.
 [[gnu::always_inline]] inline double gradient_kernel(const int32_t* P, const int32_t* S,
-                                                     const BasicNoiseImplementation::GradientOctave& octave,
-                                                     uint32_t n, double x, double y)
+                                                     const BasicNoiseImplementation::GradientOctave& octave, uint32_t n,
+                                                     double x, double y)
 {
     const double* m = octave.matrix;
     double tu = m[0] * x + m[1] * y;
@@ -415,7 +426,10 @@ inline double linear_shape(double v)
 
 #define PVN_WIDE __attribute__((target("avx2"), always_inline)) inline
 
-PVN_WIDE __m256d constant(double v) { return _mm256_set1_pd(v); }
+PVN_WIDE __m256d constant(double v)
+{
+    return _mm256_set1_pd(v);
+}
 
 // Four table entries by four indices, loaded one by one: the gather instruction takes several times as long on
 // processors whose microcode guards it against data sampling, and no less elsewhere for four lanes.
@@ -449,8 +463,8 @@ PVN_WIDE __m256d wide_clamped_fade(__m256d t)
 {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d one = constant(1.0);
-    return wide_fade(select(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), zero,
-                            select(_mm256_cmp_pd(t, one, _CMP_GT_OQ), one, t)));
+    return wide_fade(
+        select(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), zero, select(_mm256_cmp_pd(t, one, _CMP_GT_OQ), one, t)));
 }
 
 PVN_WIDE __m256d wide_linear_shape(__m256d v)
@@ -507,8 +521,8 @@ PVN_WIDE __m256d wide_dot(const int32_t* S, __m128i index, __m256d u, __m256d v,
 
 // gradient_kernel at four points; false (out untouched) when a lattice coordinate of a point is not a number or
 // lies beyond 2^31 in magnitude, which the scalar path then takes.
-PVN_WIDE bool wide_kernel(const int32_t* P, const int32_t* S, const double* m, __m128i offset, __m256d x,
-                          __m256d y, __m256d& out)
+PVN_WIDE bool wide_kernel(const int32_t* P, const int32_t* S, const double* m, __m128i offset, __m256d x, __m256d y,
+                          __m256d& out)
 {
     __m256d tu = _mm256_add_pd(_mm256_mul_pd(constant(m[0]), x), _mm256_mul_pd(constant(m[1]), y));
     __m256d tv = _mm256_add_pd(_mm256_mul_pd(constant(m[2]), x), _mm256_mul_pd(constant(m[3]), y));
@@ -516,8 +530,10 @@ PVN_WIDE bool wide_kernel(const int32_t* P, const int32_t* S, const double* m, _
     const __m256d low = constant(-2147483648.0);
     const __m256d high = constant(2147483648.0);
     __m256d inside = _mm256_and_pd(_mm256_cmp_pd(tu, low, _CMP_GT_OQ), _mm256_cmp_pd(tu, high, _CMP_LT_OQ));
-    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tv, low, _CMP_GT_OQ), _mm256_cmp_pd(tv, high, _CMP_LT_OQ)));
-    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tw, low, _CMP_GT_OQ), _mm256_cmp_pd(tw, high, _CMP_LT_OQ)));
+    inside =
+        _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tv, low, _CMP_GT_OQ), _mm256_cmp_pd(tv, high, _CMP_LT_OQ)));
+    inside =
+        _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tw, low, _CMP_GT_OQ), _mm256_cmp_pd(tw, high, _CMP_LT_OQ)));
     if (_mm256_movemask_pd(inside) != 0xF)
         return false;
     const __m128i X = wide_split(tu, offset);
@@ -602,8 +618,8 @@ PVN_WIDE bool wide_seamless(const int32_t* P, const int32_t* S, const BasicNoise
             return false;
         const __m256d r1 = wide_lerp(corner, up, sx);
         const __m256d r0 = wide_lerp(left, f, sx);
-        const __m256d mask = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-            _mm256_castpd_si256(_mm256_or_pd(before_x, before_y)), _mm256_setzero_si256()));
+        const __m256d mask = _mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_or_pd(before_x, before_y)), _mm256_setzero_si256()));
         result = select(mask, wide_lerp(r1, r0, sy), result);
     }
     out = result;
@@ -614,9 +630,9 @@ PVN_WIDE bool wide_seamless(const int32_t* P, const int32_t* S, const BasicNoise
 // kernel declines goes one point at a time through `scalar`.
 template <class Scalar>
 __attribute__((target("avx2"))) int32_t add_wide(const int32_t* P, const int32_t* S,
-                                               const BasicNoiseImplementation::GradientOctave& octave, uint32_t n,
-                                               bool linear_profile, bool seamless, double width, double height,
-                                               double* points, int32_t count, const Scalar& scalar)
+                                                 const BasicNoiseImplementation::GradientOctave& octave, uint32_t n,
+                                                 bool linear_profile, bool seamless, double width, double height,
+                                                 double* points, int32_t count, const Scalar& scalar)
 {
     const __m128i offset = _mm_set1_epi32(static_cast<int32_t>(n + 32u));
     const __m256d weight = constant(octave.weight);
@@ -681,8 +697,8 @@ void BasicNoiseImplementation::add_gradient_octave(const GradientOctave& octave,
     int32_t done = 0;
 #ifdef PVN_NOISE_WIDE
     if (allow_wide && has_wide_path())
-        done = add_wide(P, S, octave, n, linear_profile, m_seamless, m_seamless_width, m_seamless_height, points,
-                        count, scalar);
+        done = add_wide(P, S, octave, n, linear_profile, m_seamless, m_seamless_width, m_seamless_height, points, count,
+                        scalar);
 #endif
     double* const end = points + 4 * std::ptrdiff_t(count);
     for (double* point = points + 4 * std::ptrdiff_t(done); point != end; point += 4)
@@ -729,10 +745,10 @@ void BasicNoiseImplementation::prepare_cellular_octaves()
             narrow = whole == 0 && fraction != 0.0 && Zelk::Math::to_int32_saturated(1.0 / fraction) == 1;
             one_minus = 1.0 - fraction;
         };
-        measure_region(octave.frequency_x * m_seamless_width, octave.whole_cells_x, octave.fraction_x,
-                       octave.narrow_x, octave.one_minus_fraction_x);
-        measure_region(octave.frequency_y * m_seamless_height, octave.whole_cells_y, octave.fraction_y,
-                       octave.narrow_y, octave.one_minus_fraction_y);
+        measure_region(octave.frequency_x * m_seamless_width, octave.whole_cells_x, octave.fraction_x, octave.narrow_x,
+                       octave.one_minus_fraction_x);
+        measure_region(octave.frequency_y * m_seamless_height, octave.whole_cells_y, octave.fraction_y, octave.narrow_y,
+                       octave.one_minus_fraction_y);
     }
 }
 
@@ -771,9 +787,8 @@ void BasicNoiseImplementation::evaluate_cell(const CellularOctave& octave, int64
 }
 
 template <int Measure>
-void BasicNoiseImplementation::evaluate_seamless_cell(const CellularOctave& octave, int64_t cx, int64_t cy,
-                                                      int32_t cz, double px, double py,
-                                                      distance_array_item (&items)[4]) const
+void BasicNoiseImplementation::evaluate_seamless_cell(const CellularOctave& octave, int64_t cx, int64_t cy, int32_t cz,
+                                                      double px, double py, distance_array_item (&items)[4]) const
 {
     const int64_t nx = octave.whole_cells_x;
     const int64_t ny = octave.whole_cells_y;
@@ -916,10 +931,22 @@ distance_array_item BasicNoiseImplementation::evaluate_cellular(const CellularOc
     return {(r.distance + m_output_offset) * m_output_scale, r.x / octave.frequency_x, r.y / octave.frequency_y};
 }
 
-distance_array_item BasicNoiseImplementation::formula_f1(const distance_array_item (&items)[4]) { return items[0]; }
-distance_array_item BasicNoiseImplementation::formula_f2(const distance_array_item (&items)[4]) { return items[1]; }
-distance_array_item BasicNoiseImplementation::formula_f3(const distance_array_item (&items)[4]) { return items[2]; }
-distance_array_item BasicNoiseImplementation::formula_f4(const distance_array_item (&items)[4]) { return items[3]; }
+distance_array_item BasicNoiseImplementation::formula_f1(const distance_array_item (&items)[4])
+{
+    return items[0];
+}
+distance_array_item BasicNoiseImplementation::formula_f2(const distance_array_item (&items)[4])
+{
+    return items[1];
+}
+distance_array_item BasicNoiseImplementation::formula_f3(const distance_array_item (&items)[4])
+{
+    return items[2];
+}
+distance_array_item BasicNoiseImplementation::formula_f4(const distance_array_item (&items)[4])
+{
+    return items[3];
+}
 
 distance_array_item BasicNoiseImplementation::formula_average_f1_f2(const distance_array_item (&items)[4])
 {

@@ -177,8 +177,8 @@ private:
     void evaluate_cell(const CellularOctave& octave, int64_t cx, int64_t cy, int32_t cz, double px, double py,
                        distance_array_item (&items)[4]) const;
     template <int Measure>
-    void evaluate_seamless_cell(const CellularOctave& octave, int64_t cx, int64_t cy, int32_t cz, double px,
-                                double py, distance_array_item (&items)[4]) const;
+    void evaluate_seamless_cell(const CellularOctave& octave, int64_t cx, int64_t cy, int32_t cz, double px, double py,
+                                distance_array_item (&items)[4]) const;
 
     std::vector<int32_t> m_permutation;
     std::vector<int32_t> m_gradient_selectors;

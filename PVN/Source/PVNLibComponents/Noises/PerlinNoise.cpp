@@ -51,8 +51,7 @@ public:
     {
         static const ClassInfo info =
             HDR ? ClassInfo(L"PerlinNoise2", L"Perlin Noise", L"Noise", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
-                : ClassInfo(L"PerlinNoise", L"Perlin Noise 1.017", L"Obsolete", PLACEMENT_OTHERS, true,
-                            CLASS_TYPE_MAP);
+                : ClassInfo(L"PerlinNoise", L"Perlin Noise 1.017", L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
         return info;
     }
 
@@ -104,7 +103,8 @@ public:
         if (this->roughness_is_mapped())
         {
             BasicNoiseImplementation::GradientOctaveTable& weighted = weighted_copy.make(this->m_gradient_octaves);
-            this->compute_octave_weights(weighted, this->m_roughness_input->sample(record, context, states, key, false));
+            this->compute_octave_weights(weighted,
+                                         this->m_roughness_input->sample(record, context, states, key, false));
             table = &weighted;
         }
         const double v = this->sum_octaves(record, context, states, key, *table, 0);

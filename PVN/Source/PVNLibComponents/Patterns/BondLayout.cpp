@@ -137,10 +137,10 @@ void BondLayout::set_bond(int32_t bond)
             Locate locate;
         };
         static const Weave weaves[] = {
-            {18, 18, &BondLayout::locate_basket},        {12, 12, &BondLayout::locate_half_basket},
-            {12, 12, &BondLayout::locate_spanish},       {12, 8, &BondLayout::locate_single_basket},
-            {8, 8, &BondLayout::locate_boxed_basket},    {12, 12, &BondLayout::locate_herring_bone},
-            {12, 8, &BondLayout::locate_stack_running},  {12, 12, &BondLayout::locate_flanders},
+            {18, 18, &BondLayout::locate_basket},       {12, 12, &BondLayout::locate_half_basket},
+            {12, 12, &BondLayout::locate_spanish},      {12, 8, &BondLayout::locate_single_basket},
+            {8, 8, &BondLayout::locate_boxed_basket},   {12, 12, &BondLayout::locate_herring_bone},
+            {12, 8, &BondLayout::locate_stack_running}, {12, 12, &BondLayout::locate_flanders},
             {8, 8, &BondLayout::locate_de_la_robia},
         };
         const Weave& weave = weaves[bond - 13];
@@ -222,8 +222,8 @@ void BondLayout::jitter_row(double& x, double y, double& row_offset) const
             e = static_cast<int32_t>(static_cast<uint32_t>(e) - f % static_cast<uint32_t>(group));
         }
     }
-    row_offset = (Zelk::Math::integer_noise(static_cast<int32_t>(static_cast<uint32_t>(e) ^ seed)) * 0.5 - 0.25) *
-                 chaos;
+    row_offset =
+        (Zelk::Math::integer_noise(static_cast<int32_t>(static_cast<uint32_t>(e) ^ seed)) * 0.5 - 0.25) * chaos;
     x += row_offset;
 }
 

@@ -46,14 +46,16 @@ public:
         const uint32_t colour = generation == 1 ? 0u : CONNECTION_POINT_HDR;
         const uint32_t repeat = generation == 5 ? CONNECTION_POINT_SAMPLABLE : 0u;
         const uint32_t flag = generation >= 4 ? CONNECTION_POINT_SAMPLABLE : 0u;
-        return describe_inputs({
-            {L"Color1", L"Color 1", CONNECTION_POINT_COLOR, colour},
-            {L"Color2", L"Color 2", CONNECTION_POINT_COLOR, colour},
-            {L"RepeatH", L"Repeat H", CONNECTION_POINT_UNSIGNED, repeat, 1, 100},
-            {L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, repeat, 1, 100},
-            {L"SolidFill", L"Solid Fill", CONNECTION_POINT_BOOL, flag},
-            {L"Inclined", L"Inclined", CONNECTION_POINT_BOOL, flag},
-        }, L"Color1");
+        return describe_inputs(
+            {
+                {L"Color1", L"Color 1", CONNECTION_POINT_COLOR, colour},
+                {L"Color2", L"Color 2", CONNECTION_POINT_COLOR, colour},
+                {L"RepeatH", L"Repeat H", CONNECTION_POINT_UNSIGNED, repeat, 1, 100},
+                {L"RepeatV", L"Repeat V", CONNECTION_POINT_UNSIGNED, repeat, 1, 100},
+                {L"SolidFill", L"Solid Fill", CONNECTION_POINT_BOOL, flag},
+                {L"Inclined", L"Inclined", CONNECTION_POINT_BOOL, flag},
+            },
+            L"Color1");
     }
 
     Perks get_own_perks() const override
@@ -72,9 +74,10 @@ public:
         MapEngine::prepare(renderer);
         if (m_generation > 3 || !is_changed())
             return;
-        const uint32_t perks = input(L"SolidFill").get_bool_value()
-                                   ? static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT)
-                                   : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS);
+        const uint32_t perks =
+            input(L"SolidFill").get_bool_value()
+                ? static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT)
+                : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS);
         m_color1.point->set_perks(perks);
         m_color2.point->set_perks(perks);
     }
@@ -146,8 +149,7 @@ public:
 
     // The row path with every input fixed: each point takes one of the two constant colours. Upright cells
     // of an unwrapped board have their row band worked out once for the run.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&,
-                      uint64_t) override
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&, uint64_t) override
     {
         if (!answers_by_point())
             return false;

@@ -16,8 +16,8 @@ namespace PVNLib
 namespace
 {
 
-const wchar_t* const MASTER_CLASSES[] = {L"PatternsPlus",  L"TilesPlus",      L"PavementsPlus",  L"BricksPlus",
-                                         L"PatternsPlus2", L"TilesPlus2",     L"PavementsPlus2", L"BricksPlus2"};
+const wchar_t* const MASTER_CLASSES[] = {L"PatternsPlus",  L"TilesPlus",  L"PavementsPlus",  L"BricksPlus",
+                                         L"PatternsPlus2", L"TilesPlus2", L"PavementsPlus2", L"BricksPlus2"};
 
 constexpr uint32_t RANDOMIZER_INDEX = 4;
 
@@ -43,8 +43,8 @@ public:
     {
         MapEngine::get_properties(properties, interface_id);
         if (has_property_interface(interface_id, PROPERTY_INTERFACE_ORDINARY))
-            append_property(properties, get_property(L"Preview", get_property_interface_id(interface_id,
-                                                                                           PROPERTY_INTERFACE_ORDINARY)));
+            append_property(properties, get_property(L"Preview", get_property_interface_id(
+                                                                     interface_id, PROPERTY_INTERFACE_ORDINARY)));
     }
 
     Property get_property(const std::wstring& name, uint32_t interface_id) const override
@@ -85,8 +85,10 @@ public:
     void store(StoreItemHolder& holder) const override
     {
         MapEngine::store(holder);
-        holder.get_item().add_unique_item(L"Preview").add_parameter(Serialization::TYPE_REAL, L"value").set_real(
-            m_preview);
+        holder.get_item()
+            .add_unique_item(L"Preview")
+            .add_parameter(Serialization::TYPE_REAL, L"value")
+            .set_real(m_preview);
     }
 
     uint32_t get_slavery_type() const override { return 1; }

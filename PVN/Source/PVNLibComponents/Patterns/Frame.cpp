@@ -35,18 +35,20 @@ public:
     static ComponentInterfaceDescription describe(int generation)
     {
         const uint32_t colour = generation == 1 ? 0u : CONNECTION_POINT_HDR;
-        ComponentInterfaceDescription description = describe_inputs({
-            {L"Contents", L"Contents", CONNECTION_POINT_COLOR, colour},
-            {L"InnerFrame", L"Inner Frame", CONNECTION_POINT_COLOR, colour},
-            {L"OuterFrame", L"Outer Frame", CONNECTION_POINT_COLOR, colour},
-            {L"Margins", L"Margins", CONNECTION_POINT_COLOR, colour},
-            {L"FrameWidth", L"Frame Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-            {L"MarginWidth", L"Margin Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-            {L"Corners", L"Corners", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
-            {L"Proportional", L"Proportional", CONNECTION_POINT_BOOL, 0},
-            {L"FixedSize", L"Fixed Size", CONNECTION_POINT_BOOL, 0},
-            {L"Bevel", L"Bevel", CONNECTION_POINT_CURVE, 0},
-        }, L"Contents");
+        ComponentInterfaceDescription description = describe_inputs(
+            {
+                {L"Contents", L"Contents", CONNECTION_POINT_COLOR, colour},
+                {L"InnerFrame", L"Inner Frame", CONNECTION_POINT_COLOR, colour},
+                {L"OuterFrame", L"Outer Frame", CONNECTION_POINT_COLOR, colour},
+                {L"Margins", L"Margins", CONNECTION_POINT_COLOR, colour},
+                {L"FrameWidth", L"Frame Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                {L"MarginWidth", L"Margin Width", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                {L"Corners", L"Corners", CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_SAMPLABLE},
+                {L"Proportional", L"Proportional", CONNECTION_POINT_BOOL, 0},
+                {L"FixedSize", L"Fixed Size", CONNECTION_POINT_BOOL, 0},
+                {L"Bevel", L"Bevel", CONNECTION_POINT_CURVE, 0},
+            },
+            L"Contents");
         description.set_default_connection(L"Bevel", DEFAULT_CURVE);
         return description;
     }

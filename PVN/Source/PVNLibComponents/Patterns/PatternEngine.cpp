@@ -169,7 +169,8 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     const double lightness_shift = (lightness_noise - 0.5) * l;
     const double saturation_shift = (saturation_noise - 0.5) * s;
 
-    double element[4] = {m_inputs.color.color[0], m_inputs.color.color[1], m_inputs.color.color[2], m_inputs.color.color[3]};
+    double element[4] = {m_inputs.color.color[0], m_inputs.color.color[1], m_inputs.color.color[2],
+                         m_inputs.color.color[3]};
     if (m_inputs.color.map != nullptr)
     {
         if (mode == 0)

@@ -41,8 +41,7 @@ private:
     // The fill mode of a first-generation component: StateError when it is above 2.
     uint32_t read_fill_mode() const;
     [[noreturn]] void raise_fill_mode(uint32_t mode) const;
-    void sample_mortar(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                       uint64_t key) const
+    void sample_mortar(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         m_inputs.mortar.sample(record, context, states, key, false);
     }

@@ -8,12 +8,11 @@ namespace PVNLib
 namespace
 {
 
-const wchar_t* const BRICK_BONDS[] = {L"Running",       L"Running 1/3", L"Running 2/3", L"Racking Left",
-                                      L"Racking Right", L"Stack 1",     L"Stack 2",     L"Stack 3",
-                                      L"American",      L"English"};
-const wchar_t* const PAVEMENT_BONDS[] = {L"Basket Weave",        L"Half Basket Weave",  L"Spanish",
-                                         L"Flanders Weave",      L"Single Basket Weave", L"Boxed Basket Weave",
-                                         L"Herring Bone",        L"Stack Running",      L"De La Robia Weave"};
+const wchar_t* const BRICK_BONDS[] = {L"Running", L"Running 1/3", L"Running 2/3", L"Racking Left", L"Racking Right",
+                                      L"Stack 1", L"Stack 2",     L"Stack 3",     L"American",     L"English"};
+const wchar_t* const PAVEMENT_BONDS[] = {L"Basket Weave",   L"Half Basket Weave",   L"Spanish",
+                                         L"Flanders Weave", L"Single Basket Weave", L"Boxed Basket Weave",
+                                         L"Herring Bone",   L"Stack Running",       L"De La Robia Weave"};
 // Bond numbers of the pavement items, in list order (not rising: "Flanders Weave" is 20).
 const int32_t PAVEMENT_BOND_NUMBERS[] = {13, 14, 15, 20, 16, 17, 18, 19, 21};
 const wchar_t* const BRICK_TYPES[] = {L"Standard", L"Jumbo", L"Roman"};

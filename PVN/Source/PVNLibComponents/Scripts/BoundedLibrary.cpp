@@ -402,8 +402,8 @@ void install_bounded_library(lua_State* L)
     luaL_setfuncs(L, tables, 0);
     lua_pop(L, 1);
     lua_getglobal(L, LUA_STRLIBNAME);
-    static const luaL_Reg strings[] = {{"find", bounded_find},   {"match", bounded_match}, {"gmatch", bounded_gmatch},
-                                       {"gsub", bounded_gsub},   {"rep", bounded_rep},     {nullptr, nullptr}};
+    static const luaL_Reg strings[] = {{"find", bounded_find}, {"match", bounded_match}, {"gmatch", bounded_gmatch},
+                                       {"gsub", bounded_gsub}, {"rep", bounded_rep},     {nullptr, nullptr}};
     luaL_setfuncs(L, strings, 0);
     lua_pop(L, 1);
 }

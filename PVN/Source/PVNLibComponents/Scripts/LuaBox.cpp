@@ -36,13 +36,9 @@ char PHASE_KEY;
 constexpr std::size_t MAX_ERROR_TEXT = 4096;
 char CONTEXT_KEY;
 
-const char* const SYSTEM_VARIABLES[] = {"SIZE",
-                                        "VARIATION",
-                                        "OUTPUT_WIDTH",
-                                        "OUTPUT_HEIGHT",
-                                        "SEAMLESS_REGION_WIDTH",
-                                        "SEAMLESS_REGION_HEIGHT",
-                                        "SEAMLESS"};
+const char* const SYSTEM_VARIABLES[] = {
+    "SIZE",    "VARIATION", "OUTPUT_WIDTH", "OUTPUT_HEIGHT", "SEAMLESS_REGION_WIDTH", "SEAMLESS_REGION_HEIGHT",
+    "SEAMLESS"};
 
 int panic(lua_State* L)
 {
@@ -363,8 +359,7 @@ const std::string& LuaBox::get_error_text() const
     return m_error_text;
 }
 
-void LuaBox::create_context(SamplableComponent& component, const ScriptInputTable& inputs,
-                            SamplingContext* thread_data)
+void LuaBox::create_context(SamplableComponent& component, const ScriptInputTable& inputs, SamplingContext* thread_data)
 {
     m_context = std::make_unique<ScriptContext>();
     m_context->component = &component;
@@ -390,9 +385,10 @@ void LuaBox::open_libraries(bool safe, bool check_arguments)
         const char* name;
         lua_CFunction open;
     };
-    static const Library safe_set[] = {
-        {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string}, {"bit32", luaopen_bit32},
-        {LUA_MATHLIBNAME, luaopen_math}};
+    static const Library safe_set[] = {{LUA_TABLIBNAME, luaopen_table},
+                                       {LUA_STRLIBNAME, luaopen_string},
+                                       {"bit32", luaopen_bit32},
+                                       {LUA_MATHLIBNAME, luaopen_math}};
     static const Library unsafe_set[] = {
         {LUA_LOADLIBNAME, luaopen_package}, {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
         {LUA_IOLIBNAME, luaopen_io},        {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
@@ -526,9 +522,10 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
         for (const char* variable : SYSTEM_VARIABLES)
             taken = taken || name == variable;
         if (taken || name.empty())
-            throw LuaRuntimeError(format(L"Script error: the input '%ls' has the script name '%hs', which is already in use.",
-                                         input.get_name().c_str(), name.c_str()),
-                                  component.get_name());
+            throw LuaRuntimeError(
+                format(L"Script error: the input '%ls' has the script name '%hs', which is already in use.",
+                       input.get_name().c_str(), name.c_str()),
+                component.get_name());
         set_system_number(L, name.c_str(), i);
     }
     if (settings.is_sizable())
@@ -850,8 +847,7 @@ void LuaBox::sample_map(SampleRecord& record, SamplingContext& thread_data, cons
     run_sample<true>(record, thread_data, states, key);
 }
 
-void LuaBox::sample_curve(SampleRecord& record, SamplingContext& thread_data, const MetadataStack* states,
-                          uint64_t key)
+void LuaBox::sample_curve(SampleRecord& record, SamplingContext& thread_data, const MetadataStack* states, uint64_t key)
 {
     run_sample<false>(record, thread_data, states, key);
 }

@@ -170,9 +170,9 @@ const std::vector<InternalFunction>& internal_functions()
         lua_close(L);
         if (status != LUA_OK)
             throw Zelk::RuntimeError(L"Unable to list the functions of the Lua libraries.");
-        found.erase(std::remove_if(found.begin(), found.end(),
-                                   [](const InternalFunction& f) { return f.function == nullptr; }),
-                    found.end());
+        found.erase(
+            std::remove_if(found.begin(), found.end(), [](const InternalFunction& f) { return f.function == nullptr; }),
+            found.end());
         return found;
     }();
     return functions;
@@ -314,10 +314,7 @@ class PrototypeParser
 public:
     PrototypeParser(const uint8_t* data, std::size_t size) : m_p(data), m_end(data + size) {}
 
-    bool parse(PrototypeShape& shape)
-    {
-        return function(&shape, 0) && m_p == m_end;
-    }
+    bool parse(PrototypeShape& shape) { return function(&shape, 0) && m_p == m_end; }
 
 private:
     bool take(std::size_t count)
@@ -465,11 +462,11 @@ void append_int(std::string& out, int32_t value)
 void append_closure_maker(std::string& out, int registers, int upvalues_from_registers, const uint8_t* nested,
                           std::size_t nested_size)
 {
-    out += '\0';       // no source name
+    out += '\0';        // no source name
     append_int(out, 0); // first line
     append_int(out, 0); // last line
-    out += '\0';       // parameters
-    out += '\0';       // not vararg
+    out += '\0';        // parameters
+    out += '\0';        // not vararg
     out += static_cast<char>(std::max(2, registers + 1));
     const auto r = static_cast<uint32_t>(registers);
     append_int(out, registers > 0 ? 3 : 2);
@@ -844,7 +841,8 @@ void Writer::prototype(int function_index)
     const int status = lua_dump(L, dump_chunk, &chunk, debug ? 0 : 1);
     lua_pop(L, 1);
     const std::string& header = chunk_header();
-    if (status != 0 || chunk.size() <= CHUNK_PREFIX_SIZE || std::memcmp(chunk.data(), header.data(), header.size()) != 0)
+    if (status != 0 || chunk.size() <= CHUNK_PREFIX_SIZE ||
+        std::memcmp(chunk.data(), header.data(), header.size()) != 0)
         trail.fail("could not write data");
     const std::size_t body_size = chunk.size() - CHUNK_PREFIX_SIZE;
     lua_pushlstring(L, reinterpret_cast<const char*>(chunk.data() + CHUNK_PREFIX_SIZE), body_size);
@@ -1432,8 +1430,7 @@ void Reader::thread()
         const int low = byte();
         const int results = static_cast<int16_t>(static_cast<uint16_t>(low | (byte() << 8)));
         const int call_status = byte();
-        if ((first && func != 0) || (!first && (func <= previous_func || func >= used)) || top > usable ||
-            top <= func)
+        if ((first && func != 0) || (!first && (func <= previous_func || func >= used)) || top > usable || top <= func)
             trail.fail("stack index out of bounds");
         if (results < LUA_MULTRET || (!first && status == LUA_OK) || (call_status & CIST_HOOKYIELD) != 0)
             trail.fail("invalid callinfo");

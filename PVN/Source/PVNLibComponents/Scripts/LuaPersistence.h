@@ -84,9 +84,8 @@ bool persistence_read_raw(void* input, void* buffer, std::size_t count);
 // on the restore side the permanents table maps number to object. Errors are LuaRuntimeError and
 // Zelk::RuntimeError naming the component. With skip_closures (the script's own globals) C closures are left
 // to be written literally.
-void register_permanents(lua_State* state, LuaDataStream::PermanentCache& cache, int32_t& counter,
-                         int permanents_index, const std::string& prefix, const std::wstring& component_name,
-                         bool skip_closures = false);
+void register_permanents(lua_State* state, LuaDataStream::PermanentCache& cache, int32_t& counter, int permanents_index,
+                         const std::string& prefix, const std::wstring& component_name, bool skip_closures = false);
 void resolve_permanents(lua_State* state, const LuaDataStream::PermanentCache& cache, int permanents_index,
                         const std::string& prefix, const std::wstring& component_name);
 

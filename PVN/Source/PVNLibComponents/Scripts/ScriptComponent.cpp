@@ -155,9 +155,9 @@ void ScriptComponent<Base>::set_property(const Property& property)
         const PropertyObject& object = property.get_object();
         const auto* settings = dynamic_cast<const ScriptSettings*>(&object);
         if (settings == nullptr)
-            throw Zelk::TypeCastError(Zelk::Strings::format(L"Cannot cast from <%ls*>@%p to <%hs>.",
-                                                            object.get_type_name().c_str(),
-                                                            static_cast<const void*>(&object), "PVNLib::ScriptSettings"));
+            throw Zelk::TypeCastError(
+                Zelk::Strings::format(L"Cannot cast from <%ls*>@%p to <%hs>.", object.get_type_name().c_str(),
+                                      static_cast<const void*>(&object), "PVNLib::ScriptSettings"));
         set_script_settings(*settings);
         return;
     }
@@ -297,7 +297,8 @@ void ScriptComponent<Base>::compute_sample(SampleRecord& record, SamplingContext
         double* channels[4] = {&record.red, &record.green, &record.blue, &record.alpha};
         const double values[4] = {fresh.red, fresh.green, fresh.blue, fresh.alpha};
         for (int i = 0; i < 4; ++i)
-            *channels[i] = m_applied.is_hdr() ? values[i] : (values[i] > 1.0 ? 1.0 : (values[i] > 0.0 ? values[i] : 0.0));
+            *channels[i] =
+                m_applied.is_hdr() ? values[i] : (values[i] > 1.0 ? 1.0 : (values[i] > 0.0 ? values[i] : 0.0));
     }
     if (fresh.checksum != 0)
         record.checksum = merge_aa_zone(record.checksum, fresh.checksum, this->get_checksum_salt());

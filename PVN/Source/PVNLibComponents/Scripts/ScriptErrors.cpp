@@ -28,8 +28,8 @@ const wchar_t* get_result_kind_name(int32_t kind)
 
 const wchar_t* get_lua_type_display_name(int32_t type)
 {
-    static const wchar_t* const names[] = {L"nil",    L"boolean",  L"user data", L"number", L"string",
-                                           L"table",  L"function", L"user data", L"thread"};
+    static const wchar_t* const names[] = {L"nil",   L"boolean",  L"user data", L"number", L"string",
+                                           L"table", L"function", L"user data", L"thread"};
     if (type < 0 || type > 8)
         return L"unknown type";
     return names[type];
@@ -45,9 +45,10 @@ LuaInvalidFloatValueError::LuaInvalidFloatValueError(const std::wstring& compone
 
 LuaInvalidReturnValueError::LuaInvalidReturnValueError(const std::wstring& component_name, int32_t lua_type,
                                                        int32_t kind)
-    : LuaRuntimeError(Zelk::Strings::format(L"Unexpected %ls value returned from the get_sample() function instead of %ls.",
-                                            get_lua_type_display_name(lua_type), get_result_kind_name(kind)),
-                      component_name)
+    : LuaRuntimeError(
+          Zelk::Strings::format(L"Unexpected %ls value returned from the get_sample() function instead of %ls.",
+                                get_lua_type_display_name(lua_type), get_result_kind_name(kind)),
+          component_name)
 {
 }
 

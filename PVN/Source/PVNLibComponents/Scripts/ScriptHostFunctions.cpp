@@ -274,8 +274,8 @@ int combine_aa_zones(lua_State* L, std::string& error)
     const char* name = "combine_aa_zones";
     if (!phase_check(L, name, 2, error))
         return 0;
-    if (checking(L) && (!count_check(L, name, 2, error) || !number_check(L, 1, name, error) ||
-                        !number_check(L, 2, name, error)))
+    if (checking(L) &&
+        (!count_check(L, name, 2, error) || !number_check(L, 1, name, error) || !number_check(L, 2, name, error)))
         return 0;
     const uint32_t zone = Zelk::Math::truncate_to_low_word(number(L, 1));
     const uint32_t other = Zelk::Math::truncate_to_low_word(number(L, 2));
@@ -457,9 +457,9 @@ int blend_function(lua_State* L, std::string& error)
 template <int Index>
 int unsafe_stub(lua_State* L, std::string& error);
 
-const char* const STUB_NAMES[13] = {"dofile",  "getfenv", "getmetatable", "load",   "loadfile",     "loadstring",
-                                    "pcall",   "rawequal", "rawget",      "rawset", "setfenv", "setmetatable",
-                                    "xpcall"};
+const char* const STUB_NAMES[13] = {"dofile",     "getfenv",      "getmetatable", "load",   "loadfile",
+                                    "loadstring", "pcall",        "rawequal",     "rawget", "rawset",
+                                    "setfenv",    "setmetatable", "xpcall"};
 
 template <int Index>
 int unsafe_stub(lua_State*, std::string& error)
@@ -507,16 +507,39 @@ std::array<Registration, sizeof...(I)> make_stubs(std::integer_sequence<int, I..
     return {Registration{STUB_NAMES[I], &trampoline<&unsafe_stub<I>>}...};
 }
 
-const char* const ALL_NAMES[33] = {
-    "get_sample_map",   "get_sample_grayscale", "get_sample_curve",   "get_checkbox_input",
-    "get_intslider_input", "get_slider_input",  "get_angle_input",    "combine_aa_zones",
-    "set_perlin_noise_seed", "set_perlin_noise_seamless", "set_perlin_noise_seamless_region",
-    "get_perlin_noise", "set_noise_seed",       "get_noise",          "blend_normal",
-    "blend_multiply",   "blend_screen",         "blend_overlay",      "blend_difference",
-    "blend_hard_light", "blend_vivid_light",    "blend_linear_light", "blend_soft_light",
-    "blend_darken",     "blend_lighten",        "blend_color_burn",   "blend_linear_burn",
-    "blend_color_dodge", "blend_linear_dodge",  "blend_hue",          "blend_saturation",
-    "blend_luminosity", "blend_color"};
+const char* const ALL_NAMES[33] = {"get_sample_map",
+                                   "get_sample_grayscale",
+                                   "get_sample_curve",
+                                   "get_checkbox_input",
+                                   "get_intslider_input",
+                                   "get_slider_input",
+                                   "get_angle_input",
+                                   "combine_aa_zones",
+                                   "set_perlin_noise_seed",
+                                   "set_perlin_noise_seamless",
+                                   "set_perlin_noise_seamless_region",
+                                   "get_perlin_noise",
+                                   "set_noise_seed",
+                                   "get_noise",
+                                   "blend_normal",
+                                   "blend_multiply",
+                                   "blend_screen",
+                                   "blend_overlay",
+                                   "blend_difference",
+                                   "blend_hard_light",
+                                   "blend_vivid_light",
+                                   "blend_linear_light",
+                                   "blend_soft_light",
+                                   "blend_darken",
+                                   "blend_lighten",
+                                   "blend_color_burn",
+                                   "blend_linear_burn",
+                                   "blend_color_dodge",
+                                   "blend_linear_dodge",
+                                   "blend_hue",
+                                   "blend_saturation",
+                                   "blend_luminosity",
+                                   "blend_color"};
 
 } // namespace
 

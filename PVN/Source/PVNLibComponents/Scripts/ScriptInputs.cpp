@@ -133,7 +133,8 @@ void ScriptInput::require_type(int32_t type) const
     if (m_type == SCRIPT_INPUT_LIST)
         raise_list_input();
     if (m_type != type)
-        throw LuaInputSamplingException(format(L"Failed to get %ls for %ls input", get_kind_text(type), get_type_name()));
+        throw LuaInputSamplingException(
+            format(L"Failed to get %ls for %ls input", get_kind_text(type), get_type_name()));
 }
 
 void ScriptInput::require_sample_types(std::initializer_list<int32_t> types, int32_t sample_kind) const
@@ -234,7 +235,8 @@ void ScriptInputTable::rebuild(const RenderableComponent& component)
 const ScriptInput& ScriptInputTable::get_input(int32_t number) const
 {
     if (!find_input(number))
-        throw Zelk::RuntimeError(format(L"Failed to find component input with index %u.", static_cast<uint32_t>(number)));
+        throw Zelk::RuntimeError(
+            format(L"Failed to find component input with index %u.", static_cast<uint32_t>(number)));
     return m_inputs[static_cast<std::size_t>(number - 1)];
 }
 

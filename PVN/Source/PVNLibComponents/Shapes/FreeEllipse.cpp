@@ -38,10 +38,7 @@ public:
 
     bool clamps_output() const override { return true; }
 
-    Perks get_own_perks() const override
-    {
-        return Shapes::free_shape_perks(m_generation == 1 && m_anchor.scales());
-    }
+    Perks get_own_perks() const override { return Shapes::free_shape_perks(m_generation == 1 && m_anchor.scales()); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {

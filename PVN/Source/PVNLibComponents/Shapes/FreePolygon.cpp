@@ -24,10 +24,10 @@ public:
     {
         using namespace Shapes;
         const bool current = generation == 3;
-        const InputDeclaration fit = generation >= 2
-                                         ? InputDeclaration{L"FitRadius", L"Fit Radius", CONNECTION_POINT_BOOL,
-                                                            CONNECTION_POINT_SAMPLABLE}
-                                         : InputDeclaration{L"CompensateRadius", L"Fit Radius", CONNECTION_POINT_BOOL, 0};
+        const InputDeclaration fit =
+            generation >= 2
+                ? InputDeclaration{L"FitRadius", L"Fit Radius", CONNECTION_POINT_BOOL, CONNECTION_POINT_SAMPLABLE}
+                : InputDeclaration{L"CompensateRadius", L"Fit Radius", CONNECTION_POINT_BOOL, 0};
         return describe_shape({
             COLOR_INPUT,
             BACKGROUND_INPUT,
@@ -49,10 +49,7 @@ public:
 
     bool clamps_output() const override { return true; }
 
-    Perks get_own_perks() const override
-    {
-        return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales());
-    }
+    Perks get_own_perks() const override { return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales()); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
@@ -135,8 +132,8 @@ public:
         m_rotation.at(record, context, states, key, st, ct);
         const double pu = ct * dx + st * dy;
         const double pv = ct * dy - st * dx;
-        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
-                       pu, pv);
+        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel, pu,
+                       pv);
     }
 
 protected:

@@ -40,10 +40,7 @@ public:
 
     bool clamps_output() const override { return true; }
 
-    Perks get_own_perks() const override
-    {
-        return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales());
-    }
+    Perks get_own_perks() const override { return Shapes::free_shape_perks(m_generation != 3 && m_anchor.scales()); }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
@@ -136,8 +133,12 @@ protected:
 
             Shapes::apply_color_default(m_colour, defaults, {0.2, 0.8, 0.0, 1.0});
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
-            for (auto [value, setting] : {std::pair{&m_bevel_width, 0.2}, {&m_corners, 0.2}, {&m_end_y, 0.88},
-                                          {&m_end_x, 0.77}, {&m_start_y, 0.22}, {&m_start_x, 0.11}})
+            for (auto [value, setting] : {std::pair{&m_bevel_width, 0.2},
+                                          {&m_corners, 0.2},
+                                          {&m_end_y, 0.88},
+                                          {&m_end_x, 0.77},
+                                          {&m_start_y, 0.22},
+                                          {&m_start_x, 0.11}})
                 value->apply_default(defaults, setting, 1);
             m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Rectangle");
             Shapes::add_bevel_presets(m_bevel, defaults);

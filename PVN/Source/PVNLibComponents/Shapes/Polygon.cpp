@@ -23,10 +23,10 @@ public:
     {
         using namespace Shapes;
         const uint32_t sides_flags = generation == 4 ? CONNECTION_POINT_SAMPLABLE : 0u;
-        const InputDeclaration fit = generation >= 3
-                                         ? InputDeclaration{L"FitRadius", L"Fit Radius", CONNECTION_POINT_BOOL,
-                                                            CONNECTION_POINT_SAMPLABLE}
-                                         : InputDeclaration{L"CompensateRadius", L"Fit Radius", CONNECTION_POINT_BOOL, 0};
+        const InputDeclaration fit =
+            generation >= 3
+                ? InputDeclaration{L"FitRadius", L"Fit Radius", CONNECTION_POINT_BOOL, CONNECTION_POINT_SAMPLABLE}
+                : InputDeclaration{L"CompensateRadius", L"Fit Radius", CONNECTION_POINT_BOOL, 0};
         return describe_shape({
             COLOR_INPUT,
             BACKGROUND_INPUT,
@@ -114,8 +114,8 @@ public:
         m_rotation.at(record, context, states, key, st, ct);
         const double pu = ct * fx + st * fy - ct * 0.5 - st * 0.5;
         const double pv = ct * fy - st * fx + st * 0.5 - ct * 0.5;
-        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel,
-                       pu, pv);
+        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel, pu,
+                       pv);
     }
 
 protected:

@@ -56,8 +56,7 @@ struct StarFrame
 // The star shrink f of a star factor, and the half sizes of base half size h and squash q scaled by k f;
 // squash below 0.5 flattens the u axis (the v axis with flatten_v, as the first Polygon did). False for a shape
 // without extent (a half size below 2^-52 in magnitude, which NaN is not).
-inline bool star_half_sizes(const StarSector& sector, double h, double q, double star, bool flatten_v,
-                            StarFrame& frame)
+inline bool star_half_sizes(const StarSector& sector, double h, double q, double star, bool flatten_v, StarFrame& frame)
 {
     frame.f = 1.0 - (0.0 + 0.99 * star);
     double hu;
@@ -194,8 +193,7 @@ inline bool star_measure(const StarSector& s, const StarFrame& frame, bool fit, 
     }
     else
     {
-        const bool edge_inside =
-            n1u * (pu2 - mu) + n1v * (pv2 - mv) < 0.0 && n2u * (pu2 - mu) + n2v * (pv2 - mv) < 0.0;
+        const bool edge_inside = n1u * (pu2 - mu) + n1v * (pv2 - mv) < 0.0 && n2u * (pu2 - mu) + n2v * (pv2 - mv) < 0.0;
         bool notched = false;
         if (f != 1.0 && frame.inner != 0.0)
         {

@@ -31,8 +31,8 @@ public:
     {
         ComponentInterfaceDescription description;
         for (uint32_t i = 0; i < T::SOURCES; ++i)
-            description.add_connection_point(SWITCH_SOURCE_NAMES[i], SWITCH_SOURCE_CAPTIONS[i],
-                                             CONNECTION_POINT_CURVE, 0, 0, 0);
+            description.add_connection_point(SWITCH_SOURCE_NAMES[i], SWITCH_SOURCE_CAPTIONS[i], CONNECTION_POINT_CURVE,
+                                             0, 0, 0);
         description
             .add_connection_point(L"Selector", L"Selector", CONNECTION_POINT_UNSIGNED,
                                   T::MAPPED_SELECTOR ? CONNECTION_POINT_SAMPLABLE : 0u, 0, 0)
@@ -55,8 +55,8 @@ public:
         const uint32_t chosen =
             chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
         // No source chosen: the argument itself.
-        record.value = chosen < T::SOURCES ? m_sources[chosen].sample(record, context, states, key, record.t)
-                                           : record.t;
+        record.value =
+            chosen < T::SOURCES ? m_sources[chosen].sample(record, context, states, key, record.t) : record.t;
     }
 
 protected:
@@ -68,19 +68,19 @@ private:
     IntegerInput m_selector;
 };
 
-#define PVN_CURVE_SWITCH_CLASS(T, COUNT, MAPPED, NAME, DISPLAY, CATEGORY, PLACEMENT)                                \
-    class T final : public CurveSwitchComponent<T>                                                                 \
-    {                                                                                                              \
-    public:                                                                                                        \
-        static constexpr uint32_t SOURCES = COUNT;                                                                 \
-        static constexpr bool MAPPED_SELECTOR = MAPPED;                                                            \
-        using CurveSwitchComponent::CurveSwitchComponent;                                                          \
-        ~T() override { prepare_destruction(); }                                                                   \
-        static const ClassInfo& get_class_info_static()                                                            \
-        {                                                                                                          \
-            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_CURVE);               \
-            return info;                                                                                           \
-        }                                                                                                          \
+#define PVN_CURVE_SWITCH_CLASS(T, COUNT, MAPPED, NAME, DISPLAY, CATEGORY, PLACEMENT)                 \
+    class T final : public CurveSwitchComponent<T>                                                   \
+    {                                                                                                \
+    public:                                                                                          \
+        static constexpr uint32_t SOURCES = COUNT;                                                   \
+        static constexpr bool MAPPED_SELECTOR = MAPPED;                                              \
+        using CurveSwitchComponent::CurveSwitchComponent;                                            \
+        ~T() override { prepare_destruction(); }                                                     \
+        static const ClassInfo& get_class_info_static()                                              \
+        {                                                                                            \
+            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_CURVE); \
+            return info;                                                                             \
+        }                                                                                            \
     };
 
 PVN_CURVE_SWITCH_CLASS(SwitchCurve3, 12, true, L"SwitchCurve3", L"Switch", L"Curve Ops", PLACEMENT_CURVES)

@@ -48,8 +48,7 @@ public:
                 {L"SourceB", L"Source B", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
                 {L"Then", L"Then", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
                 {L"Else", L"Else", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
-                {L"Operation", L"Operation", CONNECTION_POINT_LIST,
-                 mapped_operation ? CONNECTION_POINT_SAMPLABLE : 0u},
+                {L"Operation", L"Operation", CONNECTION_POINT_LIST, mapped_operation ? CONNECTION_POINT_SAMPLABLE : 0u},
             },
             L"SourceA");
     }

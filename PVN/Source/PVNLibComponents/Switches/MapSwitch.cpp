@@ -183,8 +183,7 @@ public:
     ~MapSwitch2() override { prepare_destruction(); }
     static const ClassInfo& get_class_info_static()
     {
-        static const ClassInfo info(L"MapSwitch2", L"Map Switch", L"Processing", PLACEMENT_MAPS, true,
-                                    CLASS_TYPE_MAP);
+        static const ClassInfo info(L"MapSwitch2", L"Map Switch", L"Processing", PLACEMENT_MAPS, true, CLASS_TYPE_MAP);
         return info;
     }
 };

@@ -8,9 +8,9 @@ namespace PVNLib
 // Whose perks a switch adds to its own.
 enum class SwitchPerks
 {
-    EveryInput,    // every connected input, the Selector included (the component's default)
-    Sources,       // every connected source
-    ChosenSource,  // the source the Selector names
+    EveryInput,   // every connected input, the Selector included (the component's default)
+    Sources,      // every connected source
+    ChosenSource, // the source the Selector names
 };
 
 template <class T>
@@ -95,32 +95,32 @@ private:
     IntegerInput m_selector;
 };
 
-#define PVN_SWITCH_CLASS(T, COUNT, COLOURS, IS_HDR, MAPPED, PERK_RULE, NAME, DISPLAY, CATEGORY, PLACEMENT)           \
-    class T final : public SwitchComponent<T>                                                                      \
-    {                                                                                                              \
-    public:                                                                                                        \
-        static constexpr uint32_t SOURCES = COUNT;                                                                 \
-        static constexpr bool HDR = IS_HDR;                                                                        \
-        static constexpr bool MAPPED_SELECTOR = MAPPED;                                                            \
-        static constexpr SwitchPerks PERKS = PERK_RULE;                                                            \
-        static const RGBAColor* colours() { return COLOURS; }                                                      \
-        using SwitchComponent::SwitchComponent;                                                                    \
-        ~T() override { prepare_destruction(); }                                                                   \
-        static const ClassInfo& get_class_info_static()                                                            \
-        {                                                                                                          \
-            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_MAP);                 \
-            return info;                                                                                           \
-        }                                                                                                          \
+#define PVN_SWITCH_CLASS(T, COUNT, COLOURS, IS_HDR, MAPPED, PERK_RULE, NAME, DISPLAY, CATEGORY, PLACEMENT) \
+    class T final : public SwitchComponent<T>                                                              \
+    {                                                                                                      \
+    public:                                                                                                \
+        static constexpr uint32_t SOURCES = COUNT;                                                         \
+        static constexpr bool HDR = IS_HDR;                                                                \
+        static constexpr bool MAPPED_SELECTOR = MAPPED;                                                    \
+        static constexpr SwitchPerks PERKS = PERK_RULE;                                                    \
+        static const RGBAColor* colours() { return COLOURS; }                                              \
+        using SwitchComponent::SwitchComponent;                                                            \
+        ~T() override { prepare_destruction(); }                                                           \
+        static const ClassInfo& get_class_info_static()                                                    \
+        {                                                                                                  \
+            static const ClassInfo info(NAME, DISPLAY, CATEGORY, PLACEMENT, true, CLASS_TYPE_MAP);         \
+            return info;                                                                                   \
+        }                                                                                                  \
     };
 
 PVN_SWITCH_CLASS(Switch5, 12, SWITCH_SOURCE_COLORS, true, true, SwitchPerks::Sources, L"Switch5", L"Switch",
                  L"Processing", PLACEMENT_MAPS)
-PVN_SWITCH_CLASS(Switch4, 12, SWITCH_SOURCE_COLORS, true, false, SwitchPerks::ChosenSource, L"Switch4",
-                 L"Switch 6.003", L"Obsolete", PLACEMENT_OTHERS)
-PVN_SWITCH_CLASS(Switch3, 12, SWITCH_SOURCE_COLORS, true, false, SwitchPerks::EveryInput, L"Switch3",
-                 L"Switch 2.009", L"Obsolete", PLACEMENT_OTHERS)
-PVN_SWITCH_CLASS(Switch2, 12, SWITCH_SOURCE_COLORS, false, false, SwitchPerks::EveryInput, L"Switch2",
-                 L"Switch 1.017", L"Obsolete", PLACEMENT_OTHERS)
+PVN_SWITCH_CLASS(Switch4, 12, SWITCH_SOURCE_COLORS, true, false, SwitchPerks::ChosenSource, L"Switch4", L"Switch 6.003",
+                 L"Obsolete", PLACEMENT_OTHERS)
+PVN_SWITCH_CLASS(Switch3, 12, SWITCH_SOURCE_COLORS, true, false, SwitchPerks::EveryInput, L"Switch3", L"Switch 2.009",
+                 L"Obsolete", PLACEMENT_OTHERS)
+PVN_SWITCH_CLASS(Switch2, 12, SWITCH_SOURCE_COLORS, false, false, SwitchPerks::EveryInput, L"Switch2", L"Switch 1.017",
+                 L"Obsolete", PLACEMENT_OTHERS)
 PVN_SWITCH_CLASS(Switch, 5, FIRST_SWITCH_SOURCE_COLORS, false, false, SwitchPerks::EveryInput, L"Switch",
                  L"Switch 1.002", L"Obsolete", PLACEMENT_OTHERS)
 

@@ -6,17 +6,17 @@
 namespace PVNLib
 {
 
-const wchar_t* const SWITCH_SOURCE_NAMES[SWITCH_SOURCES_MAX] = {
-    L"Source1", L"Source2", L"Source3", L"Source4",  L"Source5",  L"Source6",
-    L"Source7", L"Source8", L"Source9", L"Source10", L"Source11", L"Source12"};
+const wchar_t* const SWITCH_SOURCE_NAMES[SWITCH_SOURCES_MAX] = {L"Source1", L"Source2",  L"Source3",  L"Source4",
+                                                                L"Source5", L"Source6",  L"Source7",  L"Source8",
+                                                                L"Source9", L"Source10", L"Source11", L"Source12"};
 const wchar_t* const SWITCH_SOURCE_CAPTIONS[SWITCH_SOURCES_MAX] = {
     L"Source 1", L"Source 2", L"Source 3", L"Source 4",  L"Source 5",  L"Source 6",
     L"Source 7", L"Source 8", L"Source 9", L"Source 10", L"Source 11", L"Source 12"};
 
 const RGBAColor SWITCH_SOURCE_COLORS[SWITCH_SOURCES_MAX] = {
-    {1.0, 0.066, 0.0, 1.0},   {1.0, 0.772, 0.113, 1.0}, {1.0, 1.0, 0.168, 1.0},   {0.125, 1.0, 0.184, 1.0},
-    {0.0, 1.0, 1.0, 1.0},     {0.0, 0.76, 1.0, 1.0},    {0.0, 0.0, 0.992, 1.0},   {0.996, 0.0, 0.988, 1.0},
-    {0.0, 0.0, 0.0, 1.0},     {0.5, 0.5, 0.5, 1.0},     {0.741, 0.741, 0.741, 1.0}, {1.0, 1.0, 1.0, 1.0}};
+    {1.0, 0.066, 0.0, 1.0}, {1.0, 0.772, 0.113, 1.0}, {1.0, 1.0, 0.168, 1.0},     {0.125, 1.0, 0.184, 1.0},
+    {0.0, 1.0, 1.0, 1.0},   {0.0, 0.76, 1.0, 1.0},    {0.0, 0.0, 0.992, 1.0},     {0.996, 0.0, 0.988, 1.0},
+    {0.0, 0.0, 0.0, 1.0},   {0.5, 0.5, 0.5, 1.0},     {0.741, 0.741, 0.741, 1.0}, {1.0, 1.0, 1.0, 1.0}};
 
 const RGBAColor FIRST_SWITCH_SOURCE_COLORS[5] = {
     {0.0, 0.0, 0.0, 1.0}, {1.0, 0.0, 0.0, 1.0}, {0.0, 1.0, 0.0, 1.0}, {0.0, 0.0, 1.0, 1.0}, {0.0, 1.0, 1.0, 1.0}};

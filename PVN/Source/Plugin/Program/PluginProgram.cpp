@@ -11,8 +11,8 @@
 #include <string>
 
 extern "C" __attribute__((visibility("default"))) void PluginMain(std::int16_t selector,
-                                                                  FilterHost::FilterRecord* record,
-                                                                  std::intptr_t* data, std::int16_t* result)
+                                                                  FilterHost::FilterRecord* record, std::intptr_t* data,
+                                                                  std::int16_t* result)
 {
     PVN_Plugin::run_host_call(selector, record, data, result);
 }

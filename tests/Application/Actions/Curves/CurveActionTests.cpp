@@ -34,13 +34,16 @@ public:
     bool periodic = false;
     Lines log;
 
-    void apply_point_change(const PVN::ModifyPointInfo& info) override { log.push_back(L"drag " + std::to_wstring(info.hit)); }
+    void apply_point_change(const PVN::ModifyPointInfo& info) override
+    {
+        log.push_back(L"drag " + std::to_wstring(info.hit));
+    }
     void revert_point_change(const PVN::ModifyPointInfo&) override { log.push_back(L"undo drag"); }
     void apply_point_conversion(const std::vector<PVN::CurvePointEntry>& entries, int32_t type) override
     {
         for (const auto& entry : entries)
-            points[entry.index] = PVNLib::ControlPoint(uint32_t(type), entry.point.get_position().x,
-                                                       entry.point.get_position().y);
+            points[entry.index] =
+                PVNLib::ControlPoint(uint32_t(type), entry.point.get_position().x, entry.point.get_position().y);
         log.push_back(L"convert");
     }
     void revert_point_conversion(const std::vector<PVN::CurvePointEntry>& entries) override

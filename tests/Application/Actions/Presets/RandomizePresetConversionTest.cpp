@@ -42,9 +42,9 @@ protected:
             manager->release();
         filter = std::make_unique<PVNLib::FilterInfo>();
         PVNLib::Version version;
-        ASSERT_EQ(filter->load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/" + name + L".pvxml",
-                               version),
-                  PVNLib::FILTER_READ_OK);
+        ASSERT_EQ(
+            filter->load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/" + name + L".pvxml", version),
+            PVNLib::FILTER_READ_OK);
         manager = application->create_rendering_manager(application->get_data_exchange(),
                                                         *application->get_data_exchange_storage(), false, false);
         manager->reload_filter(filter.get());
@@ -67,7 +67,10 @@ TEST_F(RandomizePresetConversionTest, AStateWithItsOwnValuesComesBackFromItsReco
         {L"AngleControl", [](PVNLib::Property& p) { p.set_angle(p.get_angle() == 45 ? 90 : 45); }},
         {L"ValueControl", [](PVNLib::Property& p) { p.set_value(p.get_value() == 0.5 ? 0.125 : 0.5); }},
         {L"CheckboxControl", [](PVNLib::Property& p) { p.set_bool(!p.get_bool()); }},
-        {L"ColorControl", [](PVNLib::Property& p) { p.set_color({0.25, 0.5, 0.75, 1}); }},
+        {L"ColorControl",
+         [](PVNLib::Property& p) {
+             p.set_color({0.25, 0.5, 0.75, 1});
+         }},
         {L"IntSliderControl", [](PVNLib::Property& p) { p.set_unsigned(p.get_unsigned() == 1 ? 2 : 1); }},
         {L"ColorMapControl",
          [](PVNLib::Property& p) {
@@ -81,7 +84,8 @@ TEST_F(RandomizePresetConversionTest, AStateWithItsOwnValuesComesBackFromItsReco
              value.set_value(value.get_value() == 0.375 ? 0.625 : 0.375);
              p.set_grayscale_map_value(value);
          }},
-        {L"CurveControl", [](PVNLib::Property& p) {
+        {L"CurveControl",
+         [](PVNLib::Property& p) {
              PVNLib::CurveDefinition curve = p.get_curve();
              std::vector<PVNLib::ControlPoint> points = curve.get_control_points();
              points.insert(points.begin() + 1, PVNLib::ControlPoint(0, 0.5, 0.25));
@@ -109,7 +113,8 @@ TEST_F(RandomizePresetConversionTest, AStateWithItsOwnValuesComesBackFromItsReco
         EXPECT_EQ(record.m_variation, 77u);
         EXPECT_TRUE(PVN::to_preset_state(record, graph) == state);
         // The control keeps its own value: the record holds the state's.
-        EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*state.controls.front().component).equals(held));
+        EXPECT_TRUE(
+            PVNLib::ControlComponent::get_control_value_property(*state.controls.front().component).equals(held));
         // The record applies as a preset's controls item does.
         graph.apply_preset(record.m_controls, state.lighting);
         PVNLib::PresetState applied;

@@ -83,12 +83,9 @@ TEST(BrowserArtboardsMenuTest, AGammaThatIsNotANumberCountsAsChanged)
         bool dithering, gamma;
     };
     const Case cases[] = {
-        {{true, true, 2.2}, {true, true, 2.2}, false, false},
-        {{true, true, 2.2}, {false, true, 2.2}, true, false},
-        {{true, true, 2.2}, {true, false, 2.2}, false, true},
-        {{true, true, 2.2}, {true, true, 1.8}, false, true},
-        {{true, true, nan}, {true, true, nan}, false, true},
-        {{true, true, 2.2}, {true, true, nan}, false, true},
+        {{true, true, 2.2}, {true, true, 2.2}, false, false}, {{true, true, 2.2}, {false, true, 2.2}, true, false},
+        {{true, true, 2.2}, {true, false, 2.2}, false, true}, {{true, true, 2.2}, {true, true, 1.8}, false, true},
+        {{true, true, nan}, {true, true, nan}, false, true},  {{true, true, 2.2}, {true, true, nan}, false, true},
         {{true, true, nan}, {true, true, 2.2}, false, true},
     };
     for (const Case& c : cases)

@@ -10,8 +10,12 @@ namespace S = PVN::SelectionState;
 
 S::Input one_filter(int mode = 1)
 {
-    return {.has_current_item = true, .current_item_is_filter = true, .selected_rows = 1, .single_filter = true,
-            .selection_has_filter = true, .mode = mode};
+    return {.has_current_item = true,
+            .current_item_is_filter = true,
+            .selected_rows = 1,
+            .single_filter = true,
+            .selection_has_filter = true,
+            .mode = mode};
 }
 
 TEST(BrowserSelectionStateTest, MessageAndPagesFollowTheSelection)

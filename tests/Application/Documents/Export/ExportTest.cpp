@@ -218,8 +218,8 @@ TEST_F(ExportTest, ExistingFilesAndLostAlpha)
 
 TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)
 {
-    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"),
-                                       64, 64, 0);
+    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64,
+                                       64, 0);
     ASSERT_TRUE(render.run());
     const fs::path folder = fs::path(services.temp_folder()) / "written";
     manager.set_folder(folder.wstring());
@@ -231,7 +231,8 @@ TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)
     std::ofstream(folder / "Image.png") << "earlier export";
 
     int rows = 0;
-    EXPECT_THROW(manager.write_current([&](std::int32_t, std::int32_t) { return ++rows < 10; }, false), Zelk::Exception);
+    EXPECT_THROW(manager.write_current([&](std::int32_t, std::int32_t) { return ++rows < 10; }, false),
+                 Zelk::Exception);
     EXPECT_EQ(read_file(folder / "Image.png"), "earlier export");
     manager.request_stop();
     EXPECT_THROW(manager.write_current({}, false), Zelk::Exception);
@@ -303,11 +304,14 @@ TEST_F(ExportTest, APhotoLargerThanThePreviewIsWrittenAtItsSizeWithTheRenderersP
         int largest;
         double mean;
     };
-    const Case cases[] = {{L"PNG", "Photo.png", 1, 1.0}, {L"TIF", "Photo.tif", 1, 1.0}, {L"JPG", "Photo.jpg", 40, 2.0},
+    const Case cases[] = {{L"PNG", "Photo.png", 1, 1.0},
+                          {L"TIF", "Photo.tif", 1, 1.0},
+                          {L"JPG", "Photo.jpg", 40, 2.0},
                           {L"EXR", "Photo.exr", 1, 1.0}};
     for (const Case& test : cases)
-        add_item(render.document.get(), render.channels)->get_file_format_options().set_default_format(
-            std::wstring(test.format));
+        add_item(render.document.get(), render.channels)
+            ->get_file_format_options()
+            .set_default_format(std::wstring(test.format));
     manager.build_queue();
     ASSERT_FALSE(manager.has_duplicate_file_names());
     ASSERT_FALSE(manager.has_existing_files());
@@ -327,8 +331,7 @@ TEST_F(ExportTest, APhotoLargerThanThePreviewIsWrittenAtItsSizeWithTheRenderersP
                 ? render_with_renderer(fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "ImagePassThrough.pvxml", file,
                                        folder / "exr read back.png")
                 : read_picture(file);
-        EXPECT_EQ(std::make_pair(written.get_width(), written.get_height()),
-                  std::make_pair(PHOTO_WIDTH, PHOTO_HEIGHT));
+        EXPECT_EQ(std::make_pair(written.get_width(), written.get_height()), std::make_pair(PHOTO_WIDTH, PHOTO_HEIGHT));
         EXPECT_LE(largest_difference(written, reference), test.largest);
         EXPECT_LE(mean_difference(written, reference), test.mean);
     }

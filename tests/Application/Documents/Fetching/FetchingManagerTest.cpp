@@ -43,7 +43,10 @@ using Origin = std::pair<int, int>;
 class RecordingSink : public PVN::IPreviewImageSink
 {
 public:
-    void fetch_image_block(const PVNLib::ImageBlock& block) override { copy({block.get_rect().left, block.get_rect().top}, false); }
+    void fetch_image_block(const PVNLib::ImageBlock& block) override
+    {
+        copy({block.get_rect().left, block.get_rect().top}, false);
+    }
     void fill_image_rect(const double (&)[4], const Zelk::Graphics::IntRect& rect) override
     {
         copy({rect.left, rect.top}, true);
@@ -156,8 +159,10 @@ protected:
                            : ParvaneTest::make_white_exchange(services.get_cache_storage(), width, height);
         manager = std::make_unique<FetchingManager>(&services.get_environment(), target != nullptr ? target : &sink,
                                                     exchange.get());
-        manager->on_fetch_complete.subscribe(Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_complete));
-        manager->on_fetch_exception.subscribe(Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_exception));
+        manager->on_fetch_complete.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_complete));
+        manager->on_fetch_exception.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_exception));
     }
     // Runs the user-interface environment until the manager is idle or reported a failure.
     void run()
@@ -344,7 +349,10 @@ TEST(FetchingManagerThreads, StartAbortAndRefreshStress)
     {
     public:
         explicit Stopper(int* passes) : m_passes(passes) {}
-        bool equals(const Zelk::OS::Task& other) const override { return dynamic_cast<const Stopper*>(&other) != nullptr; }
+        bool equals(const Zelk::OS::Task& other) const override
+        {
+            return dynamic_cast<const Stopper*>(&other) != nullptr;
+        }
         bool process(Zelk::OS::Environment& environment) override
         {
             if (--*m_passes <= 0)
@@ -364,10 +372,20 @@ TEST(FetchingManagerThreads, StartAbortAndRefreshStress)
         sink.visible = {round % 640, (round * 7) % 480, round % 640 + 64, (round * 7) % 480 + 64};
         switch (round % 4)
         {
-        case 0: manager->start(); break;
-        case 1: manager->request_refresh(); break;
-        case 2: manager->abort(); break;
-        default: manager->start(); manager->abort(); manager->start(); break;
+        case 0:
+            manager->start();
+            break;
+        case 1:
+            manager->request_refresh();
+            break;
+        case 2:
+            manager->abort();
+            break;
+        default:
+            manager->start();
+            manager->abort();
+            manager->start();
+            break;
         }
         passes = 1 + round % 3;
         ui.run();

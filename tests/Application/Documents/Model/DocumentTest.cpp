@@ -16,8 +16,8 @@
 namespace
 {
 
-using PVN::Document;
 using ParvaneTest::DocumentRender;
+using PVN::Document;
 
 using ParvaneTest::message_of;
 
@@ -34,8 +34,7 @@ protected:
     std::unique_ptr<Document> make_document(std::int32_t width = 300, std::int32_t height = 200)
     {
         auto document = std::make_unique<Document>(L"Image");
-        document->set_data_exchange(
-            ParvaneTest::make_white_exchange(services.get_cache_storage(), width, height));
+        document->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), width, height));
         return document;
     }
 

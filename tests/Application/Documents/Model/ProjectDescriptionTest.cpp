@@ -20,9 +20,8 @@ std::string artboard(unsigned id, unsigned image, unsigned width, int zoom)
 {
     const std::string source = (image != 0 ? "<ImageID value=\"" + std::to_string(image) + "\"/>" : "") +
                                "<Width value=\"" + std::to_string(width) + "\"/><Height value=\"20\"/>";
-    return "<Artboard><ID value=\"" + std::to_string(id) + "\"/><Name value=\"A" + std::to_string(id) +
-           "\"/><Source>" + source + "</Source><ArtboardUISettings><PreviewZoomFactor value=\"" +
-           std::to_string(zoom) +
+    return "<Artboard><ID value=\"" + std::to_string(id) + "\"/><Name value=\"A" + std::to_string(id) + "\"/><Source>" +
+           source + "</Source><ArtboardUISettings><PreviewZoomFactor value=\"" + std::to_string(zoom) +
            "\"/></ArtboardUISettings><ArtboardSettings><UseOutputDithering value=\"false\"/>"
            "<EnforceConsistentGamma value=\"true\"/><Gamma value=\"1.8\"/></ArtboardSettings></Artboard>";
 }
@@ -36,7 +35,8 @@ std::string image(unsigned id, const std::string& extension)
 std::string project(const std::string& settings, const std::string& artboards, const std::string& images)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project><Version><Major value=\"10\"/><Minor value=\"8\"/>"
-           "</Version>" + settings + "<Artboards>" + artboards + "</Artboards><Images>" + images + "</Images></Project>";
+           "</Version>" +
+           settings + "<Artboards>" + artboards + "</Artboards><Images>" + images + "</Images></Project>";
 }
 
 // The text the reading refused with; empty when it read.
@@ -59,9 +59,11 @@ std::string read(ProjectDescription& description, std::string text)
 TEST(ProjectDescriptionTest, AGoodFileKeepsItsRecordsAndTheOrderNamesEachArtboardOnce)
 {
     ProjectDescription description;
-    const std::string settings = "<ProjectSettings><SelectedArtboardID value=\"9\"/><ArtboardsUIOrder><ID value=\"8\"/>"
-                                 "<ID value=\"2\"/><ID value=\"8\"/><ID value=\"77\"/></ArtboardsUIOrder></ProjectSettings>";
-    ASSERT_EQ(read(description, project(settings, artboard(2, 0, 30, 2) + artboard(8, 5, 640, -4), image(5, "png"))), "");
+    const std::string settings =
+        "<ProjectSettings><SelectedArtboardID value=\"9\"/><ArtboardsUIOrder><ID value=\"8\"/>"
+        "<ID value=\"2\"/><ID value=\"8\"/><ID value=\"77\"/></ArtboardsUIOrder></ProjectSettings>";
+    ASSERT_EQ(read(description, project(settings, artboard(2, 0, 30, 2) + artboard(8, 5, 640, -4), image(5, "png"))),
+              "");
     ASSERT_EQ(description.get_artboards().size(), 2u);
     const ProjectDescription::ArtboardRecord& photo = description.get_artboards()[1];
     EXPECT_EQ(photo.source, ProjectDescription::SOURCE_IMAGE);

@@ -73,10 +73,10 @@ TEST_F(ProjectFileFailuresTest, ASaveKilledMidWriteLeavesTheOldProjectWhole)
     }
     const fs::path target = root / "Saved";
     fs::create_directories(target);
-    const ParvaneTest::KilledWrite killed = ParvaneTest::kill_mid_write(
-        target.string(), "Big.pvproj", "old project", 2u << 20, [&](std::size_t size) {
-            std::ofstream(root / "Big" / "Images" / "1.png", std::ios::binary).write(noise.data(),
-                                                                                       static_cast<std::streamsize>(size));
+    const ParvaneTest::KilledWrite killed =
+        ParvaneTest::kill_mid_write(target.string(), "Big.pvproj", "old project", 2u << 20, [&](std::size_t size) {
+            std::ofstream(root / "Big" / "Images" / "1.png", std::ios::binary)
+                .write(noise.data(), static_cast<std::streamsize>(size));
             project.save_as((target / "Big.pvproj").wstring());
         });
     ASSERT_TRUE(killed.caught) << "the save finished before it could be stopped";
@@ -119,7 +119,7 @@ TEST_F(ProjectFileFailuresTest, AFailedOpenOrSaveNamesTheFileAndTheReason)
     for (const Open& c : opens)
     {
         if (c.denied_to_users_only && privileged)
-            continue;  // the superuser reads a file without permissions
+            continue; // the superuser reads a file without permissions
         XProject& project = make_project("Open" + std::to_string(index++));
         services.messages.clear();
         EXPECT_FALSE(project.load((root / c.name).wstring())) << c.what;

@@ -39,9 +39,9 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using ParvaneTest::TestArchive;
 using PVN::Artboard;
 using PVN::XProject;
-using ParvaneTest::TestArchive;
 
 using ParvaneTest::read_text;
 using ParvaneTest::write_text;
@@ -143,8 +143,8 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     EXPECT_EQ(files_under(file.parent_path()), std::set<std::string>{"My Project.pvproj"});
 
     const std::string listing = run("unzip -l '" + file.string() + "'");
-    for (const char* entry : {"version", "project.xml", "Images/4242.png", "Thumbnails/Artboards/0.png",
-                              "Thumbnails/Artboards/1.png"})
+    for (const char* entry :
+         {"version", "project.xml", "Images/4242.png", "Thumbnails/Artboards/0.png", "Thumbnails/Artboards/1.png"})
         EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
 
     XProject& reopened = make_project("Reopened");
@@ -233,10 +233,11 @@ TEST_F(ProjectFileTest, AReopenedProjectsArtboardsRenderTheirPicturesAsTheRender
         EXPECT_EQ(std::make_pair(shown.get_width(), shown.get_height()), std::make_pair(test.width, test.height));
         const fs::path filter = ParvaneTest::example_filter(test.filter);
         const fs::path reference = root / (Zelk::Strings::narrow(artboard->get_name()) + " reference.png");
-        EXPECT_LE(largest_difference(shown, artboard->get_source() == Artboard::SOURCE_IMAGE
-                                                ? render_with_renderer(filter, picture, reference)
-                                                : render_blank_with_renderer(filter, test.width, test.height, reference)),
-                  1);
+        EXPECT_LE(
+            largest_difference(shown, artboard->get_source() == Artboard::SOURCE_IMAGE
+                                          ? render_with_renderer(filter, picture, reference)
+                                          : render_blank_with_renderer(filter, test.width, test.height, reference)),
+            1);
     }
 }
 
@@ -269,9 +270,9 @@ TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion
         std::string version;
         bool opens;
     };
-    const Case cases[] = {{TestArchive::version(10, 8), true},   {TestArchive::version(10, 7), true},
-                          {TestArchive::version(9, 20), true},   {TestArchive::version(10, 9), false},
-                          {TestArchive::version(11, 0), false},  {std::string(3, '\0'), false},
+    const Case cases[] = {{TestArchive::version(10, 8), true},       {TestArchive::version(10, 7), true},
+                          {TestArchive::version(9, 20), true},       {TestArchive::version(10, 9), false},
+                          {TestArchive::version(11, 0), false},      {std::string(3, '\0'), false},
                           {TestArchive::version(10, 8) + "x", false}};
     int index = 0;
     for (const Case& c : cases)
@@ -333,9 +334,13 @@ TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
     const Case cases[] = {
         {"", true, XProject::NO_ARTBOARD, {}},
         {"<ProjectSettings>" + order({5, 2, 7}) + "</ProjectSettings>", false, 0, {}},
-        {"<ProjectSettings><SelectedArtboardID value=\"9\"/>" + order({5, 2, 7}) + "</ProjectSettings>", true, 7,
+        {"<ProjectSettings><SelectedArtboardID value=\"9\"/>" + order({5, 2, 7}) + "</ProjectSettings>",
+         true,
+         7,
          {5, 2, 7}},
-        {"<ProjectSettings><SelectedArtboardID value=\"2\"/>" + order({5, 2, 7}) + "</ProjectSettings>", true, 2,
+        {"<ProjectSettings><SelectedArtboardID value=\"2\"/>" + order({5, 2, 7}) + "</ProjectSettings>",
+         true,
+         2,
          {5, 2, 7}},
         {"<ProjectSettings><SelectedArtboardID value=\"2\"/></ProjectSettings>", true, XProject::NO_ARTBOARD, {}},
     };
@@ -343,13 +348,15 @@ TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
     for (const Case& c : cases)
     {
         const fs::path file = root / ("s" + std::to_string(index++) + ".pvproj");
-        TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)}, {"project.xml", with_settings(c.settings)}});
+        TestArchive::write(file.wstring(),
+                           {{"version", TestArchive::version(10, 8)}, {"project.xml", with_settings(c.settings)}});
         XProject& project = make_project("S" + std::to_string(index));
         services.messages.clear();
         ASSERT_EQ(project.load(file.wstring()), c.opens) << c.settings;
         if (!c.opens)
         {
-            EXPECT_EQ(last_message().rfind(L"Error: Could not read project data from " + file.wstring() + L" - ", 0), 0u)
+            EXPECT_EQ(last_message().rfind(L"Error: Could not read project data from " + file.wstring() + L" - ", 0),
+                      0u)
                 << Zelk::Strings::to_utf8(last_message());
             continue;
         }
@@ -446,7 +453,8 @@ TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
     }
     catch (const Zelk::Exception& error)
     {
-        EXPECT_EQ(error.get_message(), L"The project archive entry 'zeros' is refused: it is larger than its declared size.");
+        EXPECT_EQ(error.get_message(),
+                  L"The project archive entry 'zeros' is refused: it is larger than its declared size.");
     }
     PVN::WorkFolder::clear(target.wstring());
     extract({{"a", megabyte}, {"Images/b", "small"}});
@@ -479,9 +487,11 @@ TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
         {"long extension", replaced("<FileExt value=\"png\"/>", "<FileExt value=\"abcdefghi\"/>")},
         {"image width 0", replaced("<Width value=\"5\"/>", "<Width value=\"0\"/>")},
         {"artboard height too large", replaced("<Height value=\"32\"/>", "<Height value=\"70000\"/>")},
-        {"zoom outside the preview's set", replaced("<PreviewZoomFactor value=\"1\"/>", "<PreviewZoomFactor value=\"3\"/>")},
+        {"zoom outside the preview's set",
+         replaced("<PreviewZoomFactor value=\"1\"/>", "<PreviewZoomFactor value=\"3\"/>")},
         {"duplicate artboard id", replaced(artboard, artboard + artboard)},
-        {"duplicate image id", [&] {
+        {"duplicate image id",
+         [&] {
              const std::size_t begin = xml.find("<Image>");
              const std::size_t end = xml.find("</Image>") + std::string("</Image>").size();
              const std::string image = xml.substr(begin, end - begin);
@@ -520,12 +530,14 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     const fs::path folder = root / "taken.pvproj";
     write_text(folder / "keep.txt", "keep");
     project.save_as(folder.wstring());
-    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to taken.pvproj - it is not a regular file.");
+    EXPECT_EQ(last_message(),
+              L"Error: Could not copy the temporary project file to taken.pvproj - it is not a regular file.");
     EXPECT_TRUE(project.is_modified());
     EXPECT_EQ(read_text(folder / "keep.txt"), "keep");
     // A destination in a missing folder.
     project.save_as((root / "missing" / "a.pvproj").wstring());
-    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj - the folder does not exist.");
+    EXPECT_EQ(last_message(),
+              L"Error: Could not copy the temporary project file to a.pvproj - the folder does not exist.");
     EXPECT_TRUE(project.is_modified());
     // No temporary archive is left behind in either place.
     for (const std::string& name : files_under(root))
@@ -574,8 +586,12 @@ TEST_F(ProjectFileTest, AReplacementKeepsTheReplacedFilesPermissionsOrTakesTheMa
         save.commit();
     }
     ::umask(mask);
-    struct stat kept {};
-    struct stat fresh {};
+    struct stat kept
+    {
+    };
+    struct stat fresh
+    {
+    };
     ASSERT_EQ(::stat((root / "kept.png").c_str(), &kept), 0);
     ASSERT_EQ(::stat((root / "new.png").c_str(), &fresh), 0);
     EXPECT_EQ(kept.st_mode & 07777, 0604u);
@@ -673,7 +689,8 @@ TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)
     XProject& project = make_project();
     project.save_as((root / "empty.pvproj").wstring());
     const std::string xml = read_text(root / "Project" / "project.xml");
-    EXPECT_TRUE(xml.find("<Artboards/>") != std::string::npos || xml.find("<Artboards></Artboards>") != std::string::npos)
+    EXPECT_TRUE(xml.find("<Artboards/>") != std::string::npos ||
+                xml.find("<Artboards></Artboards>") != std::string::npos)
         << xml;
     XProject& reopened = make_project("Again");
     EXPECT_TRUE(reopened.load((root / "empty.pvproj").wstring()));
@@ -710,8 +727,8 @@ TEST_F(ProjectFileTest, ArtboardCountIsCappedAndLoadingStartsNoThreadPerArtboard
 
     // The most artboards a project holds load without a thread per artboard.
     const fs::path file = root / "many.pvproj";
-    TestArchive::write(file.wstring(),
-                       {{"version", TestArchive::version(10, 8)}, {"project.xml", with_artboards(XProject::MAX_ARTBOARDS)}});
+    TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)},
+                                        {"project.xml", with_artboards(XProject::MAX_ARTBOARDS)}});
     XProject& project = make_project("Many");
     const std::size_t before = count_threads();
     std::atomic<bool> loading = true;
@@ -752,8 +769,8 @@ TEST_F(ProjectFileTest, TheArtboardOrderNamesEachArtboardOnce)
         ids += "<ID value=\"" + std::to_string(i % 7 == 0 ? 4 : i % 7 == 1 ? 3 : 1000 + i) + "\"/>";
     const std::size_t begin = xml.find("<ProjectSettings");
     const std::size_t end = xml.find("</ProjectSettings>") + std::string("</ProjectSettings>").size();
-    const std::string settings =
-        "<ProjectSettings><SelectedArtboardID value=\"3\"/><ArtboardsUIOrder>" + ids + "</ArtboardsUIOrder></ProjectSettings>";
+    const std::string settings = "<ProjectSettings><SelectedArtboardID value=\"3\"/><ArtboardsUIOrder>" + ids +
+                                 "</ArtboardsUIOrder></ProjectSettings>";
     const fs::path file = root / "order.pvproj";
     TestArchive::write(file.wstring(), {{"version", TestArchive::version(10, 8)},
                                         {"project.xml", xml.substr(0, begin) + settings + xml.substr(end)}});

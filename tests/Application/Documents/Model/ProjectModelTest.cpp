@@ -82,8 +82,8 @@ TEST_F(ProjectModelTest, DuplicatesAndNamedArtboardsGetUniqueNames)
                           {L"duplicate", L"Sea", L"Sea (1)"}};
     for (const Case& c : cases)
     {
-        const Artboard* made = std::wstring(c.action) == L"duplicate" ? project->duplicate_artboard(c.source)
-                                                                       : add_named(c.source);
+        const Artboard* made =
+            std::wstring(c.action) == L"duplicate" ? project->duplicate_artboard(c.source) : add_named(c.source);
         EXPECT_EQ(made->get_name(), c.expected) << c.action << " " << c.source;
     }
     // A duplicate goes right after its original.
@@ -123,7 +123,7 @@ TEST_F(ProjectModelTest, AnOpenUpdateBracketKeepsTheProjectUnmodified)
     EXPECT_EQ(artboard->get_name(), L"Renamed");
     EXPECT_FALSE(project->is_modified());
     project->end_update();
-    project->end_update();  // one too many: the counter stays at 0
+    project->end_update(); // one too many: the counter stays at 0
     project->set_selected_artboard_id(artboard->get_id());
     EXPECT_TRUE(project->is_modified());
 }
@@ -147,11 +147,21 @@ TEST_F(ProjectModelTest, WhatMarksTheProjectModified)
         {"colour", [&] { colour->set_color(red); }, true},
         {"same colour", [&] { colour->set_color(red); }, false},
         {"same settings", [&] { colour->set_settings(PVN::ArtboardSettings()); }, false},
-        {"gamma", [&] { colour->set_settings({true, true, 1.8}); }, true},
+        {"gamma",
+         [&] {
+             colour->set_settings({true, true, 1.8});
+         },
+         true},
         {"zoom", [&] { colour->set_ui_settings(4); }, true},
         {"thumbnail hold", [&] { colour->set_thumbnail_hold(true); }, false},
         {"tab settings index", [&] { project->set_filter_settings_tab_index(3); }, false},
-        {"image removal", [&] { project->add_image(9, L"a.jpg", 1, 1, 1); project->set_modified(false); project->remove_image(9); }, false},
+        {"image removal",
+         [&] {
+             project->add_image(9, L"a.jpg", 1, 1, 1);
+             project->set_modified(false);
+             project->remove_image(9);
+         },
+         false},
     };
     for (const Case& c : cases)
     {
@@ -174,7 +184,7 @@ TEST_F(ProjectModelTest, ThumbnailAndWorkingSizesFollowTheArtboard)
         int working_height;
     };
     // A side below 16 keeps the thumbnail as it was (here the 600 × 600 placeholder of a new artboard).
-    const Case cases[] = {{600, 300, 128, 64, 75, 37},  {300, 600, 64, 128, 37, 75}, {100, 50, 100, 50, 100, 50},
+    const Case cases[] = {{600, 300, 128, 64, 75, 37},  {300, 600, 64, 128, 37, 75},  {100, 50, 100, 50, 100, 50},
                           {10, 400, 128, 128, 10, 400}, {128, 128, 128, 128, 64, 64}, {601, 300, 128, 64, 75, 37}};
     for (const Case& c : cases)
     {

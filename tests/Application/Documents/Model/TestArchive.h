@@ -65,7 +65,8 @@ private:
         deflate(&stream, Z_FINISH);
         const uLong compressed_size = stream.total_out;
         deflateEnd(&stream);
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
         // Made on Unix (host 3) so that the mode counts.
         if (zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1,
                                     -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0, 1) != ZIP_OK)

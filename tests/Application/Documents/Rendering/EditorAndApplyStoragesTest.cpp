@@ -42,7 +42,8 @@ public:
         storage->set_root_component(&manager->get_component_manager().get_root_map());
         storage->set_export_channels(document.channels);
         manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &EditorRender::on_complete));
-        manager->m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(this, &EditorRender::on_exception));
+        manager->m_render_exception_event.subscribe(
+            Zelk::Events::make_invoke_adapter(this, &EditorRender::on_exception));
         visible.rect = {0, 0, 128, 128};
     }
     ~EditorRender()
@@ -146,8 +147,8 @@ TEST_F(EditorStorageTest, ACurveFedByAMapRendersInSeventeenStrips)
     off_strip.origin_x = 16;
     const auto address = static_cast<const void*>(&storage);
     wchar_t expected[160];
-    std::swprintf(expected, 160, L"Unable to find rendering block for queue item (16;0) in editor rendering storage %p.",
-                  address);
+    std::swprintf(expected, 160,
+                  L"Unable to find rendering block for queue item (16;0) in editor rendering storage %p.", address);
     EXPECT_EQ(message_of([&] { storage.get_render_target(off_strip); }), expected);
 
     ASSERT_TRUE(editor.run());

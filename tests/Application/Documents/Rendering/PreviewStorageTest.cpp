@@ -22,7 +22,7 @@ namespace
 {
 
 using QueueItem = PVNLib::RenderingStorage::QueueItem;
-using Block = std::tuple<int, int, int>;  // x, y, pass
+using Block = std::tuple<int, int, int>; // x, y, pass
 
 // A bare kind-0 storage: the queue and the completed set of the algorithm under test.
 class BareStorage : public PVNLib::RenderingStorage
@@ -109,16 +109,35 @@ TEST_F(PreviewStorageTest, VisibleBlocksAndCoarsePassesComeFirst)
         std::vector<Block> expected;
     };
     const std::vector<Case> cases = {
-        {"left column visible", {0, 0, 100, 200}, 2, {0, 0, 300, 200},
+        {"left column visible",
+         {0, 0, 100, 200},
+         2,
+         {0, 0, 300, 200},
          joined(passes_of(left, 2), passes_of(others, 2))},
-        {"visible rectangle touching the left column's edge", {100, 0, 300, 200}, 1, {0, 0, 300, 200},
+        {"visible rectangle touching the left column's edge",
+         {100, 0, 300, 200},
+         1,
+         {0, 0, 300, 200},
          joined(passes_of(others, 1), passes_of(left, 1))},
         {"nothing visible", {0, 0, 0, 0}, 1, {0, 0, 300, 200}, passes_of(all, 1)},
         {"no progressive passes", {0, 0, 300, 200}, 0, {0, 0, 300, 200}, passes_of(all, 0)},
         // The right column lies outside the image: within every pass group it follows the others.
-        {"blocks outside the image", {0, 0, 300, 200}, 1, {0, 0, 150, 200},
-         {{0, 0, 1}, {100, 0, 1}, {0, 100, 1}, {100, 100, 1}, {200, 0, 1}, {200, 100, 1},
-          {0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}, {200, 0, 0}, {200, 100, 0}}},
+        {"blocks outside the image",
+         {0, 0, 300, 200},
+         1,
+         {0, 0, 150, 200},
+         {{0, 0, 1},
+          {100, 0, 1},
+          {0, 100, 1},
+          {100, 100, 1},
+          {200, 0, 1},
+          {200, 100, 1},
+          {0, 0, 0},
+          {100, 0, 0},
+          {0, 100, 0},
+          {100, 100, 0},
+          {200, 0, 0},
+          {200, 100, 0}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(blocks_of(build(c.visible, c.passes, c.image)), c.expected) << c.what;
@@ -177,7 +196,8 @@ TEST_F(PreviewRenderTest, ThePreviewShowsWhatTheCommandLineRendererWrites)
 {
     const Zelk::Graphics::BitmapRGBA_U8 reference = [] {
         Zelk::Graphics::BitmapRGBA_U8 bitmap;
-        Zelk::IO::File file(std::wstring(L"" PARVANE_TEST_DATA_DIR) + L"/references/gradients/gradients_free_gradient_linear.png",
+        Zelk::IO::File file(std::wstring(L"" PARVANE_TEST_DATA_DIR) +
+                                L"/references/gradients/gradients_free_gradient_linear.png",
                             Zelk::IO::File::mode_read);
         Zelk::Graphics::read_png(bitmap, file, false);
         file.release();
@@ -281,8 +301,8 @@ TEST_F(PreviewRenderTest, AResumeQueuesOnlyTheUnfinishedItemsAroundTheNewView)
 
 TEST_F(PreviewRenderTest, TargetsListTheChannelsInBitOrderAndNeedAChannel)
 {
-    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"),
-                                       64, 64, 0);
+    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64,
+                                       64, 0);
     PVN::PreviewRenderingStorage& storage = *render.document->get_preview_storage();
     storage.set_export_channels(0b101);
     EXPECT_EQ(render.document->get_export_channels(), 0b101u);

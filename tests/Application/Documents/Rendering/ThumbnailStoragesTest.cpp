@@ -124,7 +124,8 @@ TEST_F(ThumbnailStoragesTest, FiltersInTheListRenderFirstAndQueueOnce)
     QueueItem moved = storage.get_queue().front();
     moved.origin_x = 3;
     EXPECT_EQ(message_of([&] { storage.get_render_target(moved); }),
-              L"Mismatched queue item origin (3;0) for block (0;0), filter rendering storage " + address_text(&storage) + L".");
+              L"Mismatched queue item origin (3;0) for block (0;0), filter rendering storage " +
+                  address_text(&storage) + L".");
     EXPECT_EQ(message_of([&] { storage.get_mutable_render_target(moved); }),
               L"Mismatched queue item origin (3;0) for target block (0;0), filter rendering storage " +
                   address_text(&storage) + L".");
@@ -138,8 +139,8 @@ TEST_F(ThumbnailStoragesTest, FiltersInTheListRenderFirstAndQueueOnce)
 
 TEST_F(ThumbnailStoragesTest, AFailingFilterIsDroppedAndTheOthersStillRender)
 {
-    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"),
-                                       48, 48, 0);
+    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 48,
+                                       48, 0);
     PVNLib::FilterInfo broken;
     PVNLib::FilterInfo other;
     PVNLib::Version version;
@@ -227,8 +228,14 @@ class FakeWorkspace : public PVN::IThumbnailWorkspace
 {
 public:
     explicit FakeWorkspace(PVNLib::ComponentManager& manager) : manager(manager) {}
-    bool is_thumbnail_visible(const PVNLib::RenderableComponent* component) override { return visible.count(component) != 0; }
-    bool is_component_selected(const PVNLib::RenderableComponent* component) override { return selected.count(component) != 0; }
+    bool is_thumbnail_visible(const PVNLib::RenderableComponent* component) override
+    {
+        return visible.count(component) != 0;
+    }
+    bool is_component_selected(const PVNLib::RenderableComponent* component) override
+    {
+        return selected.count(component) != 0;
+    }
     Zelk::Graphics::Rect get_item_rectangle(const PVNLib::RenderableComponent* component) override
     {
         return rectangles.count(component) != 0 ? rectangles.at(component) : Zelk::Graphics::Rect{0, 0, 10, 10};

@@ -32,8 +32,8 @@
 namespace
 {
 
-using PVN::DocumentView;
 using ParvaneTest::RecordingNotifyManager;
+using PVN::DocumentView;
 
 class EventCounter
 {
@@ -61,8 +61,8 @@ protected:
     DocumentViewTest()
     {
         ZelkQtTests::application();
-        services.resource_folder = ParvaneTest::write_preview_cursor_images(
-            std::filesystem::path(services.temp_folder()) / "cursors");
+        services.resource_folder =
+            ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
         form = std::make_unique<Controls::Form>(&services.get_environment());
         form->set_bounds({20, 20, 720, 520});
         form->show(Controls::SHOW_NORMAL);
@@ -127,9 +127,12 @@ TEST(DocumentViewTexts, ElapsedTimes)
         double seconds;
         const wchar_t* text;
     };
-    const Case cases[] = {{59.999, L"60.00 seconds."},         {12.5, L"12.50 seconds."},
-                          {3725.4, L"1 hour 2 minutes 5 seconds."}, {7260, L"2 hours 1 minute 0 seconds."},
-                          {3600, L"1 hour 0 seconds."},           {61, L"1 minute 1 seconds."}};
+    const Case cases[] = {{59.999, L"60.00 seconds."},
+                          {12.5, L"12.50 seconds."},
+                          {3725.4, L"1 hour 2 minutes 5 seconds."},
+                          {7260, L"2 hours 1 minute 0 seconds."},
+                          {3600, L"1 hour 0 seconds."},
+                          {61, L"1 minute 1 seconds."}};
     for (const Case& c : cases)
         EXPECT_EQ(DocumentView::format_elapsed_time(c.seconds), c.text) << c.seconds;
 }
@@ -233,7 +236,8 @@ TEST_F(DocumentViewTest, RenderErrorsShowOneNoticePerKind)
     raise_render_exception(PVNLib::LuaRuntimeError(L"bad again", L"script"));
     ASSERT_EQ(board.messages.count(L"EditFilter"), 1u);
     EXPECT_EQ(board.messages.at(L"EditFilter").size(), 1u);
-    EXPECT_NE(board.find(L"EditFilter")->text.find(L"A script error occurred during the rendering."), std::wstring::npos);
+    EXPECT_NE(board.find(L"EditFilter")->text.find(L"A script error occurred during the rendering."),
+              std::wstring::npos);
     EXPECT_EQ(counter.states, 2);
     EXPECT_EQ(counter.views, 2);
     EXPECT_TRUE(counter.last_finished);
@@ -286,7 +290,8 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
     view->start_preset_images_loading();
     complete({L"/pictures/missing.jpg"});
     ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
-    EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."), std::wstring::npos);
+    EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."),
+              std::wstring::npos);
     EXPECT_TRUE(board.find(L"PresetImagesLoadingMessageID")->closable);
 
     // After the delay (not before it) the waiting notice shows the progress, rounded half to even. (The manager
@@ -313,7 +318,8 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
     EXPECT_EQ(board.find(L"PresetImagesLoadingMessageID"), nullptr);
     complete({L"/pictures/missing.jpg"});
     ASSERT_NE(board.find(L"PresetImagesLoadingMessageID"), nullptr);
-    EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."), std::wstring::npos);
+    EXPECT_NE(board.find(L"PresetImagesLoadingMessageID")->text.find(L"Error loading missing.jpg."),
+              std::wstring::npos);
 }
 
 TEST_F(DocumentViewTest, AReplacingViewKeepsTheOldOnesPlaceAndValues)

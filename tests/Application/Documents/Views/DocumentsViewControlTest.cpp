@@ -33,11 +33,11 @@
 namespace
 {
 
-using PVN::Document;
-using PVN::DocumentsViewControl;
 using ParvaneTest::LEFT;
 using ParvaneTest::MIDDLE;
 using ParvaneTest::send_mouse;
+using PVN::Document;
+using PVN::DocumentsViewControl;
 
 class Recorder
 {
@@ -82,8 +82,8 @@ protected:
     DocumentsViewControlTest()
     {
         ZelkQtTests::application();
-        services.resource_folder = ParvaneTest::write_preview_cursor_images(
-            std::filesystem::path(services.temp_folder()) / "cursors");
+        services.resource_folder =
+            ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
         form = std::make_unique<Controls::Form>(&services.get_environment());
         form->set_bounds({20, 20, 540, 460});
         form->show(Controls::SHOW_NORMAL);
@@ -189,9 +189,7 @@ TEST_F(DocumentsViewControlTest, TheIconBoxRingIsFadedAFifthTowardBlack)
     control->draw_header();
     const auto& pixels = control->get_header_bitmap().get_bitmap();
     const int scale = std::max(pixels.get_display_scale(), 1);
-    auto pixel = [&](double x, double y) {
-        return pixels.get_row_data(int(y * scale)) + 4 * int(x * scale);
-    };
+    auto pixel = [&](double x, double y) { return pixels.get_row_data(int(y * scale)) + 4 * int(x * scale); };
     for (const auto& item : control->get_items())
     {
         const double left = item->tab_rect.left.get_value() + DocumentsViewControl::ICON_MARGIN;
@@ -204,9 +202,9 @@ TEST_F(DocumentsViewControlTest, TheIconBoxRingIsFadedAFifthTowardBlack)
             const char* what;
             double x;
             double y;
-        } ring[] = {{"left edge", left, top + 9},       {"top edge", left + 9, top},
-                    {"right edge", right, top + 9},     {"bottom edge", left + 9, bottom},
-                    {"top-left corner", left, top},     {"bottom-right corner", right, bottom}};
+        } ring[] = {{"left edge", left, top + 9},   {"top edge", left + 9, top},
+                    {"right edge", right, top + 9}, {"bottom edge", left + 9, bottom},
+                    {"top-left corner", left, top}, {"bottom-right corner", right, bottom}};
         for (const auto& place : ring)
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_NEAR(pixel(place.x, place.y)[channel], inside[channel] * 0.8, 1.5)

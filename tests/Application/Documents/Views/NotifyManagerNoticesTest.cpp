@@ -75,7 +75,8 @@ protected:
 
 TEST_F(NotifyManagerNoticesTest, SettingsReachTheStripsMessages)
 {
-    PVN::INotifyMessage* notice = notices->add_message(L"Loading preset images...", L"PresetImagesLoadingMessageID", -1);
+    PVN::INotifyMessage* notice =
+        notices->add_message(L"Loading preset images...", L"PresetImagesLoadingMessageID", -1);
     ASSERT_NE(notice, nullptr);
     NotifyMessageControl* control = shown(0);
     ASSERT_NE(control, nullptr);

@@ -27,7 +27,10 @@ public:
             return true;
         });
     }
-    bool is_empty() const override { return m_info.start_offset.x == m_info.end_offset.x && m_info.start_offset.y == m_info.end_offset.y; }
+    bool is_empty() const override
+    {
+        return m_info.start_offset.x == m_info.end_offset.x && m_info.start_offset.y == m_info.end_offset.y;
+    }
     ControlPointChangeAction* clone() const override { return new ControlPointChangeAction(*this); }
     const ModifyPointInfo& get_info() const { return m_info; }
 

@@ -10,7 +10,10 @@ namespace PVN
 class CurveSeamlessChangeAction : public BaseAction, public Zelk::Features::NonAssignable
 {
 public:
-    CurveSeamlessChangeAction(CurveEditorOperations* form, const CurveSeamlessChangeInfo& info) : m_form(form), m_info(info) {}
+    CurveSeamlessChangeAction(CurveEditorOperations* form, const CurveSeamlessChangeInfo& info)
+        : m_form(form), m_info(info)
+    {
+    }
 
     bool redo() override
     {

@@ -10,7 +10,10 @@ namespace PVN
 class CurveSelectionChangeAction : public BaseAction, public Zelk::Features::NonAssignable
 {
 public:
-    CurveSelectionChangeAction(CurveEditorOperations* form, const CurveSelectionChangeInfo& info) : m_form(form), m_info(info) {}
+    CurveSelectionChangeAction(CurveEditorOperations* form, const CurveSelectionChangeInfo& info)
+        : m_form(form), m_info(info)
+    {
+    }
 
     bool redo() override
     {
@@ -26,7 +29,10 @@ public:
             return true;
         });
     }
-    bool is_empty() const override { return m_info.old_kind == m_info.new_kind && m_info.old_points == m_info.new_points; }
+    bool is_empty() const override
+    {
+        return m_info.old_kind == m_info.new_kind && m_info.old_points == m_info.new_points;
+    }
     CurveSelectionChangeAction* clone() const override { return new CurveSelectionChangeAction(*this); }
     const CurveSelectionChangeInfo& get_info() const { return m_info; }
 

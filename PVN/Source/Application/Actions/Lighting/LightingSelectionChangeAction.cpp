@@ -15,8 +15,9 @@ bool LightingSelectionChangeAction::can_merge(const BaseAction& next) const
 void LightingSelectionChangeAction::merge(const BaseAction& next)
 {
     if (!can_merge(next))
-        throw Zelk::StateError(Zelk::Strings::format(L"Cannot merge lighting selection change action with action of type %ls.",
-                                            Zelk::describe_object(&next).c_str()));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Cannot merge lighting selection change action with action of type %ls.",
+                                  Zelk::describe_object(&next).c_str()));
     m_new_selection = Zelk::checked_cast<const LightingSelectionChangeAction>(&next)->m_new_selection;
 }
 

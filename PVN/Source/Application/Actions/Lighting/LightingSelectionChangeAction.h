@@ -26,8 +26,14 @@ public:
     {
     }
 
-    bool redo() override { return run_step(true, [&] { return apply(m_new_selection); }); }
-    bool undo() override { return run_step(false, [&] { return apply(m_old_selection); }); }
+    bool redo() override
+    {
+        return run_step(true, [&] { return apply(m_new_selection); });
+    }
+    bool undo() override
+    {
+        return run_step(false, [&] { return apply(m_old_selection); });
+    }
     bool is_empty() const override { return m_old_selection == m_new_selection; }
     bool can_merge(const BaseAction& next) const override;
     void merge(const BaseAction& next) override;

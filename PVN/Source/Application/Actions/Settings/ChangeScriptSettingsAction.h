@@ -10,7 +10,8 @@
 namespace PVN
 {
 
-using ChangeScriptSettingsAction = ValueChangeAction<PVNLib::ScriptSettings, &FilterEditorOperations::set_script_settings,
-                                                     ValueActionRules{ValueChain::Alone, ValueEmptiness::Never}>;
+using ChangeScriptSettingsAction =
+    ValueChangeAction<PVNLib::ScriptSettings, &FilterEditorOperations::set_script_settings,
+                      ValueActionRules{ValueChain::Alone, ValueEmptiness::Never}>;
 
 } // namespace PVN

@@ -9,7 +9,8 @@ namespace PVN
 {
 
 // The channel shown, the mask of the channels rendered.
-using RenderExportChannelsChangeAction = ValueChangeAction<std::tuple<uint64_t, uint64_t>, &FilterEditorOperations::show_channels,
-                                                           ValueActionRules{ValueChain::Barrier}>;
+using RenderExportChannelsChangeAction =
+    ValueChangeAction<std::tuple<uint64_t, uint64_t>, &FilterEditorOperations::show_channels,
+                      ValueActionRules{ValueChain::Barrier}>;
 
 } // namespace PVN

@@ -27,8 +27,7 @@ std::unique_ptr<PVNLib::PropertiesList> copy_list(const std::unique_ptr<PVNLib::
 
 } // namespace
 
-ComponentConnectDisconnectAction::ComponentConnectDisconnectAction(FilterEditorOperations* form,
-                                                                   const GroupSet& groups,
+ComponentConnectDisconnectAction::ComponentConnectDisconnectAction(FilterEditorOperations* form, const GroupSet& groups,
                                                                    const PVNLib::ConnectionPoint& target,
                                                                    const PVNLib::FilterComponent* component,
                                                                    const PVNLib::ConnectionPoint* other,
@@ -55,9 +54,8 @@ ComponentConnectDisconnectAction::ComponentConnectDisconnectAction(FilterEditorO
 ComponentConnectDisconnectAction::ComponentConnectDisconnectAction(const ComponentConnectDisconnectAction& other)
     : Zelk::Mixins::Clonable<BaseAction>(), Zelk::Features::NonAssignable(), GroupClassChangeAction(other),
       m_groups(other.m_groups), m_target_component(other.m_target_component), m_target_point(other.m_target_point),
-      m_component(other.m_component), m_other_component(other.m_other_component),
-      m_other_point(other.m_other_point), m_initial_component(other.m_initial_component),
-      m_target_properties(copy_list(other.m_target_properties)),
+      m_component(other.m_component), m_other_component(other.m_other_component), m_other_point(other.m_other_point),
+      m_initial_component(other.m_initial_component), m_target_properties(copy_list(other.m_target_properties)),
       m_other_properties(copy_list(other.m_other_properties))
 {
 }

@@ -17,8 +17,8 @@ public:
 
     CreateComponentAction(FilterEditorOperations* form, const std::wstring& class_name, const NameMap& components,
                           const NameMap& masters, const std::wstring& group_id, const WorkspaceRect& rectangle)
-        : m_form(form), m_class_name(class_name), m_components(components), m_masters(masters),
-          m_group_id(group_id), m_rectangle(rectangle)
+        : m_form(form), m_class_name(class_name), m_components(components), m_masters(masters), m_group_id(group_id),
+          m_rectangle(rectangle)
     {
     }
 

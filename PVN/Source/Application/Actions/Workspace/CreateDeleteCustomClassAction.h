@@ -21,8 +21,14 @@ public:
     {
     }
 
-    bool redo() override { return run_step(true, [&] { return apply(m_mode); }); }
-    bool undo() override { return run_step(false, [&] { return apply(m_mode == 0 ? 1 : m_mode == 1 ? 0 : m_mode); }); }
+    bool redo() override
+    {
+        return run_step(true, [&] { return apply(m_mode); });
+    }
+    bool undo() override
+    {
+        return run_step(false, [&] { return apply(m_mode == 0 ? 1 : m_mode == 1 ? 0 : m_mode); });
+    }
     CreateDeleteCustomClassAction* clone() const override { return new CreateDeleteCustomClassAction(*this); }
 
 private:

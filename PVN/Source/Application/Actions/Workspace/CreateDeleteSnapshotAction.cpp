@@ -64,7 +64,9 @@ bool CreateDeleteSnapshotAction::redo()
 
 bool CreateDeleteSnapshotAction::undo()
 {
-    return run_group_step(false, [&] { return apply(m_mode == Create ? Delete : m_mode == Delete ? Create : m_mode, false); });
+    return run_group_step(false, [&] {
+        return apply(m_mode == Create ? Delete : m_mode == Delete ? Create : m_mode, false);
+    });
 }
 
 BaseAction::State CreateDeleteSnapshotAction::revert()

@@ -51,8 +51,9 @@ Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::Co
         {
             PVNLib::FilterComponent* component = manager.get_component(item.component_name);
             if (component->get_group_name() != record.group)
-                throw Zelk::ArgumentError(Zelk::Strings::format(L"Component %ls is not in the currently selected group %ls",
-                                                                item.component_name.c_str(), record.group.c_str()));
+                throw Zelk::ArgumentError(
+                    Zelk::Strings::format(L"Component %ls is not in the currently selected group %ls",
+                                          item.component_name.c_str(), record.group.c_str()));
             entry.item = component;
         }
         else

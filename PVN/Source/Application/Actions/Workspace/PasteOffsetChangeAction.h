@@ -8,8 +8,8 @@ namespace PVN
 {
 
 // A class rather than an alias, so that a class derived from it names its base by this name.
-class PasteOffsetChangeAction
-    : public ValueChangeAction<int32_t, &FilterEditorOperations::set_paste_offset, ValueActionRules{ValueChain::Chained}>
+class PasteOffsetChangeAction : public ValueChangeAction<int32_t, &FilterEditorOperations::set_paste_offset,
+                                                         ValueActionRules{ValueChain::Chained}>
 {
 public:
     using ValueChangeAction::ValueChangeAction;

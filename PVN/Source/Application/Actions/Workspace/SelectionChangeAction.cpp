@@ -61,7 +61,7 @@ void SelectionChangeAction::merge(const BaseAction& next)
 {
     if (!can_merge(next))
         throw Zelk::StateError(Zelk::Strings::format(L"Cannot merge selection change action with action of type %ls.",
-                                            Zelk::describe_object(&next).c_str()));
+                                                     Zelk::describe_object(&next).c_str()));
     m_new_selection = Zelk::checked_cast<const SelectionChangeAction>(&next)->m_new_selection;
 }
 

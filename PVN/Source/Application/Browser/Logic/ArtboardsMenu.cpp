@@ -28,8 +28,10 @@ Command command_of(std::int32_t id)
     case NEW_ARTBOARD:
     case DUPLICATE:
     case DELETE:
-    case PROPERTIES: return static_cast<Command>(id);
-    default: throw Zelk::StateError(Zelk::Strings::format(L"Invalid artboards popup menu item (%i).", id));
+    case PROPERTIES:
+        return static_cast<Command>(id);
+    default:
+        throw Zelk::StateError(Zelk::Strings::format(L"Invalid artboards popup menu item (%i).", id));
     }
 }
 
@@ -58,7 +60,8 @@ std::vector<std::uint32_t> moved_order(std::size_t count, const std::vector<int>
             moved.push_back(static_cast<std::uint32_t>(row));
         }
     std::sort(moved.begin(), moved.end());
-    const std::size_t insert = target < 0 || static_cast<std::size_t>(target) > count ? count : static_cast<std::size_t>(target);
+    const std::size_t insert =
+        target < 0 || static_cast<std::size_t>(target) > count ? count : static_cast<std::size_t>(target);
     std::vector<std::uint32_t> order;
     for (std::size_t row = 0; row <= count; ++row)
     {

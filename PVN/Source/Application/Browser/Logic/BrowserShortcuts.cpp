@@ -16,27 +16,48 @@ Action command_shortcut(std::int32_t code, std::int32_t& argument)
     switch (code)
     {
     case '=':
-    case '+': return Action::ZoomIn;
-    case '-': return Action::ZoomOut;
-    case '0': return Action::ZoomToFit;
-    case 'B': return Action::ToggleBorder;
-    case 'C': return Action::CopyImage;
-    case 'D': return Action::DuplicateTab;
-    case 'E': return Action::EditFilter;
-    case 'F': return Action::FocusSearch;
-    case 'L': return Action::LocateFile;
-    case 'N': return Action::NewFilter;
-    case 'O': return Action::OpenProject;
-    case 'R': return Action::ToggleOriginal;
-    case 'S': return Action::SaveProject;
-    case 'T': return Action::NewTab;
-    case 'V': return Action::PasteImage;
-    case 'W': return Action::CloseTab;
-    case '[': return Action::Back;
-    case ']': return Action::Forward;
-    case KEY_UP: return Action::SelectParentCategory;
-    case KEY_DOWN: return Action::OpenCurrentItem;
-    default: return Action::None;
+    case '+':
+        return Action::ZoomIn;
+    case '-':
+        return Action::ZoomOut;
+    case '0':
+        return Action::ZoomToFit;
+    case 'B':
+        return Action::ToggleBorder;
+    case 'C':
+        return Action::CopyImage;
+    case 'D':
+        return Action::DuplicateTab;
+    case 'E':
+        return Action::EditFilter;
+    case 'F':
+        return Action::FocusSearch;
+    case 'L':
+        return Action::LocateFile;
+    case 'N':
+        return Action::NewFilter;
+    case 'O':
+        return Action::OpenProject;
+    case 'R':
+        return Action::ToggleOriginal;
+    case 'S':
+        return Action::SaveProject;
+    case 'T':
+        return Action::NewTab;
+    case 'V':
+        return Action::PasteImage;
+    case 'W':
+        return Action::CloseTab;
+    case '[':
+        return Action::Back;
+    case ']':
+        return Action::Forward;
+    case KEY_UP:
+        return Action::SelectParentCategory;
+    case KEY_DOWN:
+        return Action::OpenCurrentItem;
+    default:
+        return Action::None;
     }
 }
 
@@ -81,8 +102,8 @@ Route key_pressed(const Key& key, bool with_documents, bool option_now, const Te
             return route;
         route.action = command_shortcut(key.code, route.argument);
         // These three let the temporary zoom tool follow Option before they act.
-        if (with_documents &&
-            (route.action == Action::EditFilter || route.action == Action::LocateFile || route.action == Action::NewFilter))
+        if (with_documents && (route.action == Action::EditFilter || route.action == Action::LocateFile ||
+                               route.action == Action::NewFilter))
             route.tools.zoom = key.option;
         if (!with_documents && !acts_without_documents(route.action))
             route = Route{.tools = tools};

@@ -158,30 +158,50 @@ std::vector<Item> tree_menu(const Category& category)
     switch (category.kind)
     {
     case 1:
-    case 2: menu.add(DOWNLOAD).separator().add(DELETE); break;
-    case 3: menu.add(DOWNLOAD); break;
-    case 4: menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER).add(RENAME).add(DELETE); break;
+    case 2:
+        menu.add(DOWNLOAD).separator().add(DELETE);
+        break;
+    case 3:
+        menu.add(DOWNLOAD);
+        break;
+    case 4:
+        menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER).add(RENAME).add(DELETE);
+        break;
     case 5:
         menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER).add(SET_DEFAULT, not_default).add(UNLINK, not_default);
         menu.separator().add(PROPERTIES);
         break;
-    case 6: menu.add(L"Add Storage Folder...").add(L"Refresh"); break;
+    case 6:
+        menu.add(L"Add Storage Folder...").add(L"Refresh");
+        break;
     case 7:
         if (category.below_favorites_root)
             menu.add(NEW_FOLDER).add(RENAME).add(SET_DEFAULT, not_default).separator().add(DELETE, not_default);
         else
             menu.add(NEW_FOLDER).add(RENAME).separator().add(DELETE);
         break;
-    case 8: menu.add(NEW_FOLDER); break;
-    case 9: menu.add(REMOVE_FROM_LIST); break;
+    case 8:
+        menu.add(NEW_FOLDER);
+        break;
+    case 9:
+        menu.add(REMOVE_FROM_LIST);
+        break;
     case 11:
-    case 12: menu.add(CLEAR, category.holds_filters); break;
+    case 12:
+        menu.add(CLEAR, category.holds_filters);
+        break;
     case 15:
-        menu.add(NEW_FOLDER).add(NEW_FILTER).add(RENAME).add(SET_DEFAULT, not_default && category.parent_is_project_root);
+        menu.add(NEW_FOLDER)
+            .add(NEW_FILTER)
+            .add(RENAME)
+            .add(SET_DEFAULT, not_default && category.parent_is_project_root);
         menu.separator().add(DELETE, not_default);
         break;
-    case 16: menu.add(NEW_FOLDER); break;
-    default: break; // 10, 13, 14 and unknown kinds: no menu
+    case 16:
+        menu.add(NEW_FOLDER);
+        break;
+    default:
+        break; // 10, 13, 14 and unknown kinds: no menu
     }
     return menu.take();
 }
@@ -277,7 +297,8 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
     case 16:
         add_project_root_items(menu, s);
         break;
-    default: break; // 13, 14: no menu
+    default:
+        break; // 13, 14: no menu
     }
     return menu.take();
 }

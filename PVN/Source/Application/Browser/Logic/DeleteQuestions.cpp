@@ -37,8 +37,9 @@ bool is_folder_kind(std::uint32_t kind)
 Question one_filter(std::uint32_t kind, const std::wstring& name)
 {
     if (kind == 1)
-        return {format(L"Delete '%ls'? You can always download this filter again from the Filter Library.", name.c_str()),
-                true};
+        return {
+            format(L"Delete '%ls'? You can always download this filter again from the Filter Library.", name.c_str()),
+            true};
     if (kind == 4 || kind == 5 || kind == 15)
         return {format(L"Delete '%ls'? Warning: once deleted, it cannot be restored.", name.c_str()), false};
     if (kind == 7)
@@ -56,7 +57,8 @@ Question one_folder(std::uint32_t kind, const std::wstring& name, bool holds)
     if (is_folder_kind(kind))
         return {with(format(L"Delete '%ls'?", name.c_str()), holds, FILTERS_GONE), false};
     if (kind == 6)
-        return {with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds, FILTERS_STAY), false};
+        return {with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds, FILTERS_STAY),
+                false};
     if (kind == 7 || kind == 8)
         return {with(format(L"Delete '%ls'?", name.c_str()), holds, SHORTCUTS_GONE), true};
     if (kind == 12)
@@ -69,8 +71,9 @@ Question several(std::uint32_t kind, const Selection& selection)
     const int count = static_cast<int>(selection.filters + selection.folders);
     const bool holds = selection.holds_filters && selection.folders > 0;
     if (kind == 1)
-        return {format(L"Delete %d filters? You can always download these filters again from the Filter Library.", count),
-                true};
+        return {
+            format(L"Delete %d filters? You can always download these filters again from the Filter Library.", count),
+            true};
     if (kind == 2 || kind == 3)
         return {format(L"Delete %d categories? All filters inside will be deleted, but you can always download them "
                        L"again from the Filter Library.",
@@ -104,9 +107,10 @@ Question several(std::uint32_t kind, const Selection& selection)
                          L" This will remove all favorite shortcuts inside them. The filters themselves will not be "
                          L"deleted."),
                     true};
-        return {format(L"Delete %d items? The filters themselves will not be removed, just the shortcuts from Favorites",
-                       count),
-                true};
+        return {
+            format(L"Delete %d items? The filters themselves will not be removed, just the shortcuts from Favorites",
+                   count),
+            true};
     }
     if (kind == 12)
         return {L"Clear the history for selected periods?", true};
@@ -126,8 +130,9 @@ Question for_category(std::uint32_t kind, const std::wstring& name, bool holds_f
     case 15:
         return {with(format(L"Delete '%ls'?", name.c_str()), holds_filters, FILTERS_GONE), false};
     case 5:
-        return {with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds_filters, FILTERS_STAY),
-                false};
+        return {
+            with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds_filters, FILTERS_STAY),
+            false};
     case 7:
         return {with(format(L"Delete '%ls'?", name.c_str()), holds_filters, SHORTCUTS_GONE), true};
     case 9:

@@ -142,8 +142,8 @@ DroppedFile classify_dropped_file(const std::wstring& path, std::uint64_t size)
     if (extension == L"pvproj")
         return DroppedFile::Project;
     // The image files the program reads.
-    static const std::array<const wchar_t*, 11> images = {L"bmp", L"dib", L"jpg", L"jpeg", L"jpe", L"tif",
-                                                          L"tiff", L"tga", L"png", L"exr", L"pfm"};
+    static const std::array<const wchar_t*, 11> images = {L"bmp",  L"dib", L"jpg", L"jpeg", L"jpe", L"tif",
+                                                          L"tiff", L"tga", L"png", L"exr",  L"pfm"};
     for (const wchar_t* image : images)
         if (extension == image)
             return DroppedFile::Image;

@@ -28,7 +28,8 @@ std::wstring link(const std::wstring& id, const std::wstring& text)
 
 std::wstring shown_name(const Record& record)
 {
-    return !record.m_standard_image_name.empty() ? record.m_standard_image_name : Zelk::IO::get_file_name(record.m_path);
+    return !record.m_standard_image_name.empty() ? record.m_standard_image_name
+                                                 : Zelk::IO::get_file_name(record.m_path);
 }
 
 // The filter names a built-in picture by its id and any other picture by its path.
@@ -78,18 +79,18 @@ Summary summarize(const std::vector<Record>& results)
     }
     if (imported > 0)
     {
-        const std::wstring head = imported == 1
-                                      ? format(L"%ls was imported into the project.", shown_name(*first_imported).c_str())
-                                      : format(L"%d images were imported into the project.", imported);
+        const std::wstring head =
+            imported == 1 ? format(L"%ls was imported into the project.", shown_name(*first_imported).c_str())
+                          : format(L"%d images were imported into the project.", imported);
         summary.notices.push_back(
             {head + line_break() + link(L"ImportImagesLink", L"Imported Images..."), IMAGES_MESSAGE, 30000});
     }
     if (failed > 0)
     {
-        const std::wstring text =
-            failed == 1 ? format(L"Could not import %ls due to an error:\n%ls", shown_name(*first_failed).c_str(),
-                                 first_failed->m_error.c_str())
-                        : format(L"Could not import %d images due to errors:\n%ls", failed, first_failed->m_error.c_str());
+        const std::wstring text = failed == 1 ? format(L"Could not import %ls due to an error:\n%ls",
+                                                       shown_name(*first_failed).c_str(), first_failed->m_error.c_str())
+                                              : format(L"Could not import %d images due to errors:\n%ls", failed,
+                                                       first_failed->m_error.c_str());
         summary.notices.push_back({text, IMAGES_MESSAGE, 30000});
     }
     return summary;
@@ -97,7 +98,8 @@ Summary summarize(const std::vector<Record>& results)
 
 NoticeTexts::Notice custom_environment_replaced()
 {
-    return {format(Controls::ScriptMarkup::get_format(2), L"Projects do not support user-imported HDRI lighting environments.") +
+    return {format(Controls::ScriptMarkup::get_format(2),
+                   L"Projects do not support user-imported HDRI lighting environments.") +
                 line_break() + L"A default HDRI environment will be used.",
             L"RemoveCustomHDRIMessageID", 30000};
 }

@@ -33,7 +33,8 @@ Notice filter_updates_available(std::uint32_t count)
 {
     const std::wstring head = count == 1 ? std::wstring(L"1 filter update available.")
                                          : format(L"%d filter updates available", static_cast<int>(count));
-    return {bold(head) + line_break() + L"For details, click " + link(L"ToolsFilterUpdates", L"Tools > Filter Updates..."),
+    return {bold(head) + line_break() + L"For details, click " +
+                link(L"ToolsFilterUpdates", L"Tools > Filter Updates..."),
             L"ToolsFilterUpdates", 30000};
 }
 
@@ -70,9 +71,11 @@ Notice load_problem(std::int32_t problem)
     case 2:
         return {newer + bold(link(L"UpdateProgramLink", L"update Parvane.")), L"UpdateProgramMessageID", -1};
     case 3:
-        return {newer + bold(link(L"UpgradeProgramLink", L"visit our Downloads page.")), L"UpgradeProgramMessageID", -1};
+        return {newer + bold(link(L"UpgradeProgramLink", L"visit our Downloads page.")), L"UpgradeProgramMessageID",
+                -1};
     case 6:
-        return {L"Some filters could not be loaded because their file format is invalid.", L"UpgradeProgramMessageID", -1};
+        return {L"Some filters could not be loaded because their file format is invalid.", L"UpgradeProgramMessageID",
+                -1};
     case 8:
         return {L"Some filters could not be loaded because their preset file format is invalid.",
                 L"UpgradeProgramMessageID", -1};
@@ -124,7 +127,8 @@ Notice default_image(std::int32_t width, std::int32_t height)
 
 Notice usage_statistics_sent()
 {
-    return {bold(L"The usage stats have been sent successfully.") + line_break() + L"Thank you for contributing your data!",
+    return {bold(L"The usage stats have been sent successfully.") + line_break() +
+                L"Thank you for contributing your data!",
             L"", 30000};
 }
 

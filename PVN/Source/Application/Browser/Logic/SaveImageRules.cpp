@@ -65,7 +65,8 @@ std::wstring discrete_notice_text(DiscreteNotice notice)
         return L"This filter produces seamless textures only within a region with an integer aspect ratio. Because "
                L"of that, a part of the image will be left unused \u2013 trim it to get a seamless texture. " +
                link;
-    case DiscreteNotice::None: break;
+    case DiscreteNotice::None:
+        break;
     }
     return L"";
 }

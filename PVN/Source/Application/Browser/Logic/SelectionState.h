@@ -68,10 +68,12 @@ struct Output
 
 Output decide(const Input& input, bool show_original_checked);
 
-constexpr const wchar_t* EMPTY_LIBRARY = L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.";
+constexpr const wchar_t* EMPTY_LIBRARY =
+    L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.";
 constexpr const wchar_t* NO_ARTBOARD_FILTER = L"This artboard has no filter selected.";
 constexpr const wchar_t* NO_PROPERTIES = L"This item has no properties.";
 constexpr const wchar_t* NOTHING_SELECTED = L"No items are selected.\nSelect a single item to view its properties.";
-constexpr const wchar_t* SEVERAL_SELECTED = L"Multiple items are selected.\nSelect a single item to view its properties.";
+constexpr const wchar_t* SEVERAL_SELECTED =
+    L"Multiple items are selected.\nSelect a single item to view its properties.";
 
 } // namespace PVN::SelectionState

@@ -199,8 +199,8 @@ bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent&
         break;
     default:
         throw Zelk::StateError(Zelk::Strings::format(
-            L"Unexpected fetching result %i for queue item with origin (%i;%i) in fetching manager %p.",
-            event.m_status, item.x, item.y, static_cast<const void*>(this)));
+            L"Unexpected fetching result %i for queue item with origin (%i;%i) in fetching manager %p.", event.m_status,
+            item.x, item.y, static_cast<const void*>(this)));
     }
     if (event.m_status == 0)
     {

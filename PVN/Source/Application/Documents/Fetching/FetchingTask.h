@@ -21,7 +21,9 @@ public:
     static constexpr const wchar_t* NAME = L"fetching";
 
     explicit FetchingTask(const FetchingStartEvent& event) : m_start(event) {}
-    FetchingTask(const FetchingTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_start(other.m_start) {}
+    FetchingTask(const FetchingTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_start(other.m_start)
+    {
+    }
 
     // Any two fetching tasks are equal: a fetching thread holds one at a time.
     bool equals(const Zelk::OS::Task& other) const override;

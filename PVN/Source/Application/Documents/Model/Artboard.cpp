@@ -66,8 +66,7 @@ Artboard::Artboard(XProject* project, const std::wstring& name) : m_project(proj
     load_thumbnail();
 }
 
-Artboard::Artboard(XProject* project, const DataItem& item)
-    : Artboard(project, ProjectDescription::read_artboard(item))
+Artboard::Artboard(XProject* project, const DataItem& item) : Artboard(project, ProjectDescription::read_artboard(item))
 {
 }
 
@@ -191,10 +190,11 @@ void Artboard::create_data_exchange_storage() const
         &services.get_environment(), services.get_cache_storage(), services.get_image_id_converter(),
         m_settings.EnforceConsistentGamma, m_settings.Gamma);
     // A failed image load is logged and shown; the artboard stays usable.
-    m_data_exchange_storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& args) {
-        if (args.exception != nullptr)
-            Zelk::Kernel::handle_caught_exception(*args.exception);
-    };
+    m_data_exchange_storage->on_loading_exception =
+        [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& args) {
+            if (args.exception != nullptr)
+                Zelk::Kernel::handle_caught_exception(*args.exception);
+        };
 }
 
 void Artboard::mark_modified()

@@ -247,10 +247,9 @@ std::uint64_t Document::get_current_channel() const
 void Document::create_rendering_manager()
 {
     DocumentServices& services = DocumentServices::get();
-    PVNLib::DataExchangeStorageBase* storage = m_artboard != nullptr
-                                                   ? static_cast<PVNLib::DataExchangeStorageBase*>(
-                                                         m_artboard->get_data_exchange_storage())
-                                                   : services.get_data_exchange_storage();
+    PVNLib::DataExchangeStorageBase* storage =
+        m_artboard != nullptr ? static_cast<PVNLib::DataExchangeStorageBase*>(m_artboard->get_data_exchange_storage())
+                              : services.get_data_exchange_storage();
     std::unique_ptr<PVNLib::RenderingManager> manager =
         services.create_rendering_manager(m_data_exchange.get(), storage);
     std::unique_ptr<PVNLib::RenderingManager> old = std::move(m_rendering_manager);
@@ -311,7 +310,8 @@ void Document::update_relative_size(bool keep)
     // A size or sampling rate of 0 would make the quotient infinite or NaN: the stored value stays.
     if (!(settings.size > 0.0) || !(settings.sampling_rate > 0.0))
         return;
-    const double relative = std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    const double relative =
+        std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
     if (std::isfinite(relative))
         m_relative_size = relative;
 }

@@ -79,8 +79,8 @@ public:
     // A path inside the resource folder (empty: the folder).
     virtual std::wstring get_resource_path(const std::wstring& relative) = 0;
     // The application's message box titled "Parvane"; answers the result number of the chosen button.
-    virtual std::uint32_t show_message_box(const std::wstring& message, std::uint32_t button_set, std::int32_t icon_kind,
-                                           std::int32_t default_button) = 0;
+    virtual std::uint32_t show_message_box(const std::wstring& message, std::uint32_t button_set,
+                                           std::int32_t icon_kind, std::int32_t default_button) = 0;
     // Opens the program's download page in the user's browser.
     virtual void open_download_page() = 0;
     virtual std::wstring get_image_display_name(const std::wstring& image_id) = 0;

@@ -96,7 +96,9 @@ ProjectArchive::ProjectArchive(const std::wstring& path)
     if (probe < 0)
         throw Zelk::RuntimeError(Zelk::Strings::format(L"The project '%ls' cannot be opened: %ls.", name.c_str(),
                                                        Zelk::describe_read_failure(errno).c_str()));
-    struct stat status {};
+    struct stat status
+    {
+    };
     const bool regular = ::fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
     const bool folder = !regular && S_ISDIR(status.st_mode);
     ::close(probe);

@@ -96,8 +96,8 @@ std::wstring ProjectImage::get_file_path() const
 
 void ProjectImage::load_thumbnail()
 {
-    m_thumbnail_path = Zelk::IO::combine_path(m_project->get_image_thumbnails_folder(),
-                                              Zelk::Strings::format(L"%u.png", m_image_id));
+    m_thumbnail_path =
+        Zelk::IO::combine_path(m_project->get_image_thumbnails_folder(), Zelk::Strings::format(L"%u.png", m_image_id));
     if (!ProjectThumbnails::load_file(m_thumbnail, m_thumbnail_path))
         ProjectThumbnails::make_placeholder(m_thumbnail, ProjectThumbnails::IMAGE_PLACEHOLDER_SIDE,
                                             ProjectThumbnails::IMAGE_PLACEHOLDER_SIDE);

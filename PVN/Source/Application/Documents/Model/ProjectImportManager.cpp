@@ -85,15 +85,13 @@ void ProjectImportManager::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { stop_running(); });
-    deferred.run(
-        [&]
+    deferred.run([&] {
+        if (m_progress_form)
         {
-            if (m_progress_form)
-            {
-                std::unique_ptr<ProgressWindow> form = std::move(m_progress_form);
-                form->release();
-            }
-        });
+            std::unique_ptr<ProgressWindow> form = std::move(m_progress_form);
+            form->release();
+        }
+    });
     m_subscriber.reset();
     deferred.run([&] { unregister_handlers(); });
     deferred.run([&] { m_thumbnail_format.release(); });
@@ -375,8 +373,7 @@ void ProjectImportManager::unregister_handlers()
 {
     if (!m_registered)
         return;
-    const auto remove = [&](const Zelk::OS::EventHandler& handler)
-    {
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
         if (m_environment.has_handler(handler))
             m_environment.remove_handler(handler);
     };

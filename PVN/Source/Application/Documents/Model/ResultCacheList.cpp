@@ -54,8 +54,8 @@ PVNLib::ResultBitmapCache* ResultCacheList::get(std::uint64_t channel) const
     if (index >= m_entries.size())
         throw Zelk::StateError(L"No result cache available.");
     if (m_entries[index].first != channel)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing result cache for the channel %i.",
-                                                     static_cast<std::int32_t>(channel)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Missing result cache for the channel %i.", static_cast<std::int32_t>(channel)));
     return m_entries[index].second.get();
 }
 

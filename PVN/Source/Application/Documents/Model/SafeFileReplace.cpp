@@ -49,8 +49,8 @@ bool is_replacement_name(const std::string& name)
     std::string extension = target.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const char* const written[] = {"bmp", "dib", "jpg", "jpeg", "jpe", "tif", "tiff",
-                                          "tga", "png", "exr", "pfm",  "pvproj"};
+    static const char* const written[] = {"bmp",  "dib", "jpg", "jpeg", "jpe", "tif",
+                                          "tiff", "tga", "png", "exr",  "pfm", "pvproj"};
     return std::any_of(std::begin(written), std::end(written), [&](const char* known) { return extension == known; });
 }
 
@@ -84,8 +84,8 @@ std::size_t SafeFileReplace::remove_leftovers(const std::wstring& folder)
             ::unlinkat(directory, name.c_str(), 0) == 0)
         {
             ++removed;
-            Zelk::Kernel::log_message(Zelk::Strings::format(
-                L"Removed the leftover temporary file '%ls'.\n", Zelk::IO::from_native_path(native + "/" + name).c_str()));
+            Zelk::Kernel::log_message(Zelk::Strings::format(L"Removed the leftover temporary file '%ls'.\n",
+                                                            Zelk::IO::from_native_path(native + "/" + name).c_str()));
         }
         ::close(file);
     }

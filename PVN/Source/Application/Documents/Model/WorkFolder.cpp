@@ -145,8 +145,8 @@ void WorkFolder::create(const std::wstring& folder, const std::wstring& base)
                     raise_system(L"::lstat", Zelk::IO::from_native_path(path), errno);
             }
             if (!S_ISDIR(status.st_mode))
-                throw Zelk::StateError(Zelk::Strings::format(L"The path %ls is not a folder.",
-                                                             Zelk::IO::from_native_path(path).c_str()));
+                throw Zelk::StateError(
+                    Zelk::Strings::format(L"The path %ls is not a folder.", Zelk::IO::from_native_path(path).c_str()));
         }
         start = end + 1;
     }

@@ -228,8 +228,8 @@ ProjectImage* XProject::add_image(std::uint32_t image_id, const std::wstring& fi
 
 void XProject::remove_image(std::uint32_t id)
 {
-    auto found = std::find_if(m_images.begin(), m_images.end(),
-                              [&](const auto& image) { return image->get_image_id() == id; });
+    auto found =
+        std::find_if(m_images.begin(), m_images.end(), [&](const auto& image) { return image->get_image_id() == id; });
     if (found == m_images.end())
         throw Zelk::StateError(Zelk::Strings::format(L"Image with id %u not found in Project", id));
     std::unique_ptr<ProjectImage> removed = std::move(*found);
@@ -356,9 +356,9 @@ std::wstring XProject::get_artboard_thumbnails_folder() const
 
 void XProject::create_folders()
 {
-    for (const std::wstring& folder : {get_images_folder(), get_filters_folder(), get_thumbnails_folder(),
-                                       get_image_thumbnails_folder(), Zelk::IO::combine_path(get_thumbnails_folder(), L"Filters"),
-                                       get_artboard_thumbnails_folder()})
+    for (const std::wstring& folder :
+         {get_images_folder(), get_filters_folder(), get_thumbnails_folder(), get_image_thumbnails_folder(),
+          Zelk::IO::combine_path(get_thumbnails_folder(), L"Filters"), get_artboard_thumbnails_folder()})
         WorkFolder::create(folder, m_work_folder);
 }
 

@@ -84,8 +84,8 @@ bool XProject::load(const std::wstring& path)
     std::wstring reason;
     const int read = read_project_data(reason);
     if (read == READ_FAILED)
-        show_error(Zelk::Strings::format(L"Error: Could not read project data from %ls - %ls", path.c_str(),
-                                         reason.c_str()));
+        show_error(
+            Zelk::Strings::format(L"Error: Could not read project data from %ls - %ls", path.c_str(), reason.c_str()));
     return read == READ_DONE;
 }
 
@@ -275,7 +275,8 @@ bool XProject::save()
         const std::uint16_t major = services.get_major_version();
         const std::uint16_t minor = services.get_minor_version();
         const std::uint8_t version[4] = {static_cast<std::uint8_t>(major & 0xFF), static_cast<std::uint8_t>(major >> 8),
-                                         static_cast<std::uint8_t>(minor & 0xFF), static_cast<std::uint8_t>(minor >> 8)};
+                                         static_cast<std::uint8_t>(minor & 0xFF),
+                                         static_cast<std::uint8_t>(minor >> 8)};
         Zelk::IO::replace_file_contents(Zelk::IO::combine_path(m_work_folder, L"version"), version, sizeof(version));
     }
     catch (...)
@@ -320,11 +321,12 @@ bool XProject::pack(const std::wstring& destination)
         if (!archive.empty())
             Zelk::IO::delete_file(archive, true);
         // The reason in words, and the project it keeps from being saved.
-        const std::wstring reason = Zelk::Strings::format(L"%ls is not saved: %ls",
-                                                          Zelk::IO::get_file_name(destination).c_str(),
-                                                          Zelk::describe_write_failure(error).c_str());
-        show_error(Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
-                                         m_work_folder.c_str(), reason.c_str()));
+        const std::wstring reason =
+            Zelk::Strings::format(L"%ls is not saved: %ls", Zelk::IO::get_file_name(destination).c_str(),
+                                  Zelk::describe_write_failure(error).c_str());
+        show_error(
+            Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
+                                  m_work_folder.c_str(), reason.c_str()));
         return false;
     }
     catch (...)

@@ -11,8 +11,7 @@
 namespace PVN
 {
 
-CurvePresetsThumbnailsRenderingStorage::CurvePresetsThumbnailsRenderingStorage(std::int32_t width,
-                                                                               std::int32_t height)
+CurvePresetsThumbnailsRenderingStorage::CurvePresetsThumbnailsRenderingStorage(std::int32_t width, std::int32_t height)
     : ThumbnailRenderingStorage(L"curve preset", width, height, 0, false)
 {
 }
@@ -27,15 +26,16 @@ void CurvePresetsThumbnailsRenderingStorage::release()
     const bool listed = !m_names.empty();
     ThumbnailRenderingStorage::release();
     if (listed)
-        throw Zelk::RuntimeError(Zelk::Strings::format(
-            L"Component manager was not resetted of curve preset rendering storage %p.", static_cast<const void*>(this)));
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Component manager was not resetted of curve preset rendering storage %p.",
+                                  static_cast<const void*>(this)));
 }
 
 void CurvePresetsThumbnailsRenderingStorage::check_manager() const
 {
     if (m_manager == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing component manager in curve presets rendering storage %p.",
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Missing component manager in curve presets rendering storage %p.", static_cast<const void*>(this)));
 }
 
 void CurvePresetsThumbnailsRenderingStorage::set_component_manager(PVNLib::ComponentManager* manager)
@@ -93,9 +93,9 @@ void CurvePresetsThumbnailsRenderingStorage::clear()
 const std::wstring& CurvePresetsThumbnailsRenderingStorage::get_preset_name(std::uint64_t index) const
 {
     if (index >= m_names.size())
-        throw Zelk::StateError(Zelk::Strings::format(L"Curve preset index %llu is out of range for rendering storage %p.",
-                                                     static_cast<unsigned long long>(index),
-                                                     static_cast<const void*>(this)));
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Curve preset index %llu is out of range for rendering storage %p.",
+                                  static_cast<unsigned long long>(index), static_cast<const void*>(this)));
     return m_names[index].name;
 }
 

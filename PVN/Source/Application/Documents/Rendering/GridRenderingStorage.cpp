@@ -25,14 +25,14 @@ void GridRenderingStorage::check_not_rendering()
 
 PVNLib::RenderTarget GridRenderingStorage::get_render_target(const QueueItem& item) const
 {
-    return ResultTargets::make(get_export_channels(), [this](std::uint64_t bit) { return get_channel_cache(bit); },
-                               item, false);
+    return ResultTargets::make(
+        get_export_channels(), [this](std::uint64_t bit) { return get_channel_cache(bit); }, item, false);
 }
 
 PVNLib::RenderTarget GridRenderingStorage::get_mutable_render_target(const QueueItem& item)
 {
-    return ResultTargets::make(get_export_channels(), [this](std::uint64_t bit) { return get_channel_cache(bit); },
-                               item, true);
+    return ResultTargets::make(
+        get_export_channels(), [this](std::uint64_t bit) { return get_channel_cache(bit); }, item, true);
 }
 
 void GridRenderingStorage::cleanup()
@@ -51,7 +51,8 @@ void GridRenderingStorage::do_rebuild_queue(std::int32_t, std::uint64_t)
     }
     else
     {
-        ResultTargets::release_cells(get_export_channels(), [this](std::uint64_t bit) { return get_channel_cache(bit); });
+        ResultTargets::release_cells(get_export_channels(),
+                                     [this](std::uint64_t bit) { return get_channel_cache(bit); });
         m_results_reset = true;
     }
     build_queue();

@@ -45,7 +45,8 @@ std::vector<PVNLib::RenderingStorage::QueueItem> PresetThumbnailsRenderingStorag
         const std::int64_t distance = before ? first - index : (last >= 0 ? index - last : index);
         return std::make_tuple(before ? 1 : 0, distance, index);
     };
-    std::stable_sort(other.begin(), other.end(), [&](const QueueItem& a, const QueueItem& b) { return key(a) < key(b); });
+    std::stable_sort(other.begin(), other.end(),
+                     [&](const QueueItem& a, const QueueItem& b) { return key(a) < key(b); });
     visible.insert(visible.end(), other.begin(), other.end());
     return visible;
 }

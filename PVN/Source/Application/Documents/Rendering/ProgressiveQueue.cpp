@@ -48,8 +48,8 @@ std::vector<PVNLib::RenderingStorage::QueueItem> ProgressiveQueue::build(const P
         for (std::int32_t x = 0; x < size.width; x += cell.width)
         {
             const Zelk::Graphics::IntRect block = sources.geometry->get_cell_rect(x, y);
-            const std::int32_t first = (overlaps(block, sources.visible) ? 0 : 2 * n + 2) +
-                                       (overlaps(block, sources.image) ? 0 : 1);
+            const std::int32_t first =
+                (overlaps(block, sources.visible) ? 0 : 2 * n + 2) + (overlaps(block, sources.image) ? 0 : 1);
             for (std::int32_t pass = 1; pass <= n; pass = PVNLib::get_previous_pass(pass))
                 add(x, y, pass, first);
             add(x, y, 0, first);
@@ -60,8 +60,7 @@ std::vector<PVNLib::RenderingStorage::QueueItem> ProgressiveQueue::build(const P
     return std::vector<QueueItem>(joined.begin(), joined.end());
 }
 
-bool ProgressiveQueue::is_pass_complete(const PVNLib::RenderingStorage& storage, std::int32_t passes,
-                                        std::int32_t pass)
+bool ProgressiveQueue::is_pass_complete(const PVNLib::RenderingStorage& storage, std::int32_t passes, std::int32_t pass)
 {
     if (passes == 0)
         return false;

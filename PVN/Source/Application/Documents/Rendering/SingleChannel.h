@@ -15,9 +15,9 @@ namespace PVN
 inline void require_single_channel(const Zelk::Mixins::TypeConvertible* storage, std::uint64_t mask)
 {
     if (std::popcount(mask) != 1)
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Rendering storage %ls renders exactly one export channel, not the mask %llu.",
-            Zelk::describe_object(storage).c_str(), static_cast<unsigned long long>(mask)));
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Rendering storage %ls renders exactly one export channel, not the mask %llu.",
+                                  Zelk::describe_object(storage).c_str(), static_cast<unsigned long long>(mask)));
 }
 
 } // namespace PVN

@@ -54,7 +54,7 @@ protected:
     // Splits items into (visible, other) by the predicate, keeping their order.
     template <class Predicate>
     static std::pair<std::vector<QueueItem>, std::vector<QueueItem>> split(const std::vector<QueueItem>& items,
-                                                                          Predicate&& visible);
+                                                                           Predicate&& visible);
 
 private:
     const wchar_t* m_kind_name;

@@ -365,7 +365,8 @@ std::wstring DocumentView::format_elapsed_time(double seconds)
     if (minutes == 0)
         text += format(L"%.2f seconds.", seconds);
     else
-        text += format(L"%u seconds.", static_cast<std::uint32_t>(Zelk::Math::truncate_to_int(seconds - 60.0 * minutes)));
+        text +=
+            format(L"%u seconds.", static_cast<std::uint32_t>(Zelk::Math::truncate_to_int(seconds - 60.0 * minutes)));
     return text;
 }
 
@@ -639,7 +640,8 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
             Zelk::NativePoint pointer;
             if (Controls::Utils::get_cursor_position(pointer))
             {
-                const Zelk::Graphics::IntPoint pixel = m_preview->view_to_image_pixel(m_preview->screen_to_client(pointer));
+                const Zelk::Graphics::IntPoint pixel =
+                    m_preview->view_to_image_pixel(m_preview->screen_to_client(pointer));
                 const PVNLib::RenderTarget target = storage.get_render_target(arguments.item);
                 for (const auto& [channel, block] : target)
                 {
@@ -682,7 +684,8 @@ void DocumentView::on_render_exception(PVNLib::RenderExceptionEventArgs& argumen
     }
     const std::wstring details = L" to see the details.";
     if (dynamic_cast<const PVNLib::LuaPermissionError*>(&error) != nullptr)
-        show_error_notice(L"UnsafeScriptMessageID", L"This filter contains unsafe scripts which are currently disabled.",
+        show_error_notice(L"UnsafeScriptMessageID",
+                          L"This filter contains unsafe scripts which are currently disabled.",
                           L"Execution of unsafe scripts can be enabled in " +
                               link(L"OptionsScriptsLink", L"Tools > Options > Scripts..."));
     else if (dynamic_cast<const PVNLib::LuaRuntimeError*>(&error) != nullptr)
@@ -694,8 +697,8 @@ void DocumentView::on_render_exception(PVNLib::RenderExceptionEventArgs& argumen
                           link(L"StackOverflowLink", L"Edit this filter") + details);
     const std::wstring loop_line = link(L"LoopErrorLink", L"Edit this filter") + details;
     if (dynamic_cast<const PVNLib::LoopRuntimeError*>(&error) != nullptr)
-        show_error_notice(L"LoopErrorMessageID", L"A nested loop iteration limit has been exceeded during the rendering.",
-                          loop_line);
+        show_error_notice(L"LoopErrorMessageID",
+                          L"A nested loop iteration limit has been exceeded during the rendering.", loop_line);
     if (dynamic_cast<const PVNLib::IncorrectLoopOrderError*>(&error) != nullptr)
         show_error_notice(L"LoopErrorMessageID", L"Incorrect loop nesting order detected.", loop_line);
     if (dynamic_cast<const PVNLib::IncorrectInitialLoopError*>(&error) != nullptr)

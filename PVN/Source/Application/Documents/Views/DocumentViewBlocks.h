@@ -27,7 +27,8 @@ public:
     Zelk::Graphics::IntRect finished(const PVNLib::RenderingStorage::QueueItem& item);
     void clear() { m_items.clear(); }
 
-    bool read_finished_target(const Zelk::Graphics::IntRect& rect, std::vector<Controls::RenderedBlock>& blocks) override;
+    bool read_finished_target(const Zelk::Graphics::IntRect& rect,
+                              std::vector<Controls::RenderedBlock>& blocks) override;
     void release_read_target() override;
 
 private:

@@ -124,7 +124,8 @@ void DocumentsViewControl::layout_header()
         item->tab_rect = {x, 0.0, x + tab, height};
         const double close_left = std::max(x, x + tab - NEW_TAB_WIDTH);
         Rect close{close_left, 0.0, x + tab, height};
-        const double glyph = value(Controls::Utils::measure_text(nullptr, CLOSE_GLYPH, close, font(), 0x54).get_height());
+        const double glyph =
+            value(Controls::Utils::measure_text(nullptr, CLOSE_GLYPH, close, font(), 0x54).get_height());
         const double top = static_cast<double>(static_cast<std::int64_t>(height - glyph) / 2);
         close.top = top;
         close.bottom = top + glyph;
@@ -199,7 +200,8 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
     if (m_update_lock > 0)
         return;
     const bool current = item.state == 1;
-    const RGBColor background = current ? system(COLOR_FACE) : Controls::Utils::blend_system_colors(COLOR_FACE, COLOR_STRIP, 30);
+    const RGBColor background =
+        current ? system(COLOR_FACE) : Controls::Utils::blend_system_colors(COLOR_FACE, COLOR_STRIP, 30);
     const RGBColor text_color = system(COLOR_TEXT);
     const Rect& tab = item.tab_rect;
     Controls::Utils::fill_rect(context, tab, background);
@@ -229,9 +231,10 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
         }
         // The box's outer ring, icon or fill, faded 20 % toward black: black at a fifth of full opacity over
         // four edges that do not overlap, so the corners are faded once like the rest of the ring.
-        for (const Rect& edge : {Rect{box.left, box.top, box.right, box.top + 1}, Rect{box.left, box.bottom - 1, box.right, box.bottom},
-                                 Rect{box.left, box.top + 1, box.left + 1, box.bottom - 1},
-                                 Rect{box.right - 1, box.top + 1, box.right, box.bottom - 1}})
+        for (const Rect& edge :
+             {Rect{box.left, box.top, box.right, box.top + 1}, Rect{box.left, box.bottom - 1, box.right, box.bottom},
+              Rect{box.left, box.top + 1, box.left + 1, box.bottom - 1},
+              Rect{box.right - 1, box.top + 1, box.right, box.bottom - 1}})
             Controls::Utils::fill_rect_alpha(context, edge, ICON_RING_FADE, RGBColor{0, 0, 0});
     }
 
@@ -245,7 +248,8 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
             Controls::Utils::fill_rect(context, strip, RGBColor{68, 120, 36});
             const double done = value(tab.left) + value(tab.get_width()) * percent / 100.0;
             Controls::Utils::fill_rect(context, {tab.left, strip.top, done, strip.bottom}, RGBColor{70, 255, 0});
-            Controls::Utils::fill_rect_alpha(context, {tab.left, strip.top, tab.right, strip.top + 1}, 76, RGBColor{0, 0, 0});
+            Controls::Utils::fill_rect_alpha(context, {tab.left, strip.top, tab.right, strip.top + 1}, 76,
+                                             RGBColor{0, 0, 0});
             Controls::Utils::fill_rect_alpha(context, {tab.left, strip.bottom - 1, tab.right, strip.bottom}, 76,
                                              RGBColor{0, 0, 0});
         }
@@ -260,7 +264,8 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
     }
     Controls::Utils::draw_text(context, CLOSE_GLYPH, item.close_rect, font(),
                                item.close_hot ? text_color : blend(background, text_color, 50), 0x55);
-    Controls::Utils::fill_rect(context, {tab.right - 1, tab.top, tab.right, tab.bottom}, blend(background, text_color, 30));
+    Controls::Utils::fill_rect(context, {tab.right - 1, tab.top, tab.right, tab.bottom},
+                               blend(background, text_color, 30));
 }
 
 void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Controls::Region&)
@@ -270,7 +275,8 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     double parent_height = client.height();
     if (Controls::Control* parent = get_parent())
         parent_height = parent->get_client_bounds().height();
-    Controls::Utils::fill_rect(context, {0.0, top, client.width() - 8, top + (parent_height - 2 - (45 + 39 + m_header_height))},
+    Controls::Utils::fill_rect(context,
+                               {0.0, top, client.width() - 8, top + (parent_height - 2 - (45 + 39 + m_header_height))},
                                system(COLOR_STRIP));
     std::wstring text;
     std::wstring link;
@@ -298,7 +304,8 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     if (!link.empty())
     {
         const Rect alone = Controls::Utils::measure_text(nullptr, link, layout, font(), 0x141);
-        m_link_rect = {combined.right - alone.get_width(), combined.top, combined.right, combined.top + alone.get_height()};
+        m_link_rect = {combined.right - alone.get_width(), combined.top, combined.right,
+                       combined.top + alone.get_height()};
     }
     else
         m_link_rect = {};
@@ -309,7 +316,8 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
         Controls::FontInfo info = get_font_info();
         if (m_link_hot)
             info.style |= 8;
-        std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> link_font(info.create_font(), &Controls::free_font);
+        std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> link_font(info.create_font(),
+                                                                                 &Controls::free_font);
         // The link colour lightened: the empty view's dark strip would swallow the plain one.
         const Controls::RGBColor light = Controls::Utils::blend_colors(system(COLOR_LINK), {0xFF, 0xFF, 0xFF}, 60);
         Controls::Utils::draw_text(context, link, m_link_rect, *link_font, light, 0x142);
@@ -334,7 +342,8 @@ bool DocumentsViewControl::on_render(Zelk::GraphicsContext& context, const Contr
         {
             const auto& pixels = m_header_bitmap.get_bitmap();
             const double scale = std::max(pixels.get_display_scale(), 1);
-            m_header_bitmap.draw(context, {0.0, 0.0, pixels.get_width() / scale, pixels.get_height() / scale}, {0.0, 0.0});
+            m_header_bitmap.draw(context, {0.0, 0.0, pixels.get_width() / scale, pixels.get_height() / scale},
+                                 {0.0, 0.0});
         }
     }
     catch (const Zelk::Exception&)
@@ -510,8 +519,8 @@ void DocumentsViewControl::on_mouse_move(Controls::MouseEvent& event)
             dragged.tab_rect = moved(dragged.tab_rect, dx);
             dragged.close_rect = moved(dragged.close_rect, dx);
         }
-        const Position dragged_position = std::find_if(m_items.begin(), m_items.end(),
-                                                       [&](const auto& item) { return item.get() == &dragged; });
+        const Position dragged_position =
+            std::find_if(m_items.begin(), m_items.end(), [&](const auto& item) { return item.get() == &dragged; });
         bool before = true;
         for (Position position = m_items.begin(); position != m_items.end(); ++position)
         {

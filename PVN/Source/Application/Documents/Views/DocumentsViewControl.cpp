@@ -367,9 +367,12 @@ void DocumentsViewControl::close_all()
 
 void DocumentsViewControl::close_all_quietly()
 {
-    PVNLib::UIEvent* const silenced[] = {&on_current_changing,     &on_current_changed,
-                                         &on_documents_changed,    &on_render_progress,
-                                         &on_current_render_state_changed, &on_current_render_failed,
+    PVNLib::UIEvent* const silenced[] = {&on_current_changing,
+                                         &on_current_changed,
+                                         &on_documents_changed,
+                                         &on_render_progress,
+                                         &on_current_render_state_changed,
+                                         &on_current_render_failed,
                                          &on_preset_images_complete};
     std::vector<bool> muted;
     for (PVNLib::UIEvent* event : silenced)

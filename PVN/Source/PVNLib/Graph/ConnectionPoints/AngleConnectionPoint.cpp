@@ -78,8 +78,8 @@ AngleConnectionPoint::AngleConnectionPoint(ComponentManager* manager, const std:
 void AngleConnectionPoint::check_angle_range(double value) const
 {
     if (value < 0.0 || value > 360.0)
-        throw Zelk::ArgumentError(format(L"Value (%g) is out of range [0.0, 360.0) for connection point %ls.", value,
-                                         describe().c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Value (%g) is out of range [0.0, 360.0) for connection point %ls.", value, describe().c_str()));
 }
 
 double AngleConnectionPoint::get_real_value() const
@@ -119,17 +119,16 @@ void AngleConnectionPoint::fetch_remapper(const DataItem& item)
 {
     if (!PointHelpers::has_remapper_settings(*this))
         return;
-    PointHelpers::visit_remapper_items(*this, angle_remapper_properties(), false,
-                                       [&](const AngleRemapperProperty& entry) {
-                                           if (const DataParameter* parameter =
-                                                   PointHelpers::find_value_item(item, entry.item))
-                                           {
-                                               const double value = parameter->get_real();
-                                               if (!is_multiplier(entry))
-                                                   check_angle_range(value);
-                                               m_remapper.*entry.field = value;
-                                           }
-                                       });
+    PointHelpers::visit_remapper_items(
+        *this, angle_remapper_properties(), false, [&](const AngleRemapperProperty& entry) {
+            if (const DataParameter* parameter = PointHelpers::find_value_item(item, entry.item))
+            {
+                const double value = parameter->get_real();
+                if (!is_multiplier(entry))
+                    check_angle_range(value);
+                m_remapper.*entry.field = value;
+            }
+        });
     notify_changed();
 }
 
@@ -137,11 +136,10 @@ void AngleConnectionPoint::store_remapper(DataItem& item) const
 {
     if (!PointHelpers::has_remapper_settings(*this))
         return;
-    PointHelpers::visit_remapper_items(*this, angle_remapper_properties(), false,
-                                       [&](const AngleRemapperProperty& entry) {
-                                           PointHelpers::add_value_item(item, entry.item, TYPE_REAL)
-                                               .set_real(m_remapper.*entry.field);
-                                       });
+    PointHelpers::visit_remapper_items(
+        *this, angle_remapper_properties(), false, [&](const AngleRemapperProperty& entry) {
+            PointHelpers::add_value_item(item, entry.item, TYPE_REAL).set_real(m_remapper.*entry.field);
+        });
 }
 
 int32_t AngleConnectionPoint::check_class_connection(const ClassInfo& info) const
@@ -162,8 +160,7 @@ void AngleConnectionPoint::connected_control_value_changed(const ControlComponen
 double AngleConnectionPoint::interpolate(double t) const
 {
     const AngleRemapperSettings& remapper = get_remapper();
-    return Utils::normalize_hue(remapper.m_minimum + (remapper.m_maximum - remapper.m_minimum) * t +
-                                remapper.m_offset);
+    return Utils::normalize_hue(remapper.m_minimum + (remapper.m_maximum - remapper.m_minimum) * t + remapper.m_offset);
 }
 
 double AngleConnectionPoint::convert_bool_to_angle(bool value) const

@@ -44,7 +44,8 @@ void BoolConnectionPoint::set_bool_value(bool value)
 
 void BoolConnectionPoint::apply_default_bool_value(const DataItem* defaults, bool fallback)
 {
-    apply_default_constant(defaults, fallback, [](bool) {}, [this](bool value) { set_bool_value(value); });
+    apply_default_constant(
+        defaults, fallback, [](bool) {}, [this](bool value) { set_bool_value(value); });
 }
 
 void BoolConnectionPoint::set_value_from_control(const ControlComponent& control)
@@ -54,7 +55,8 @@ void BoolConnectionPoint::set_value_from_control(const ControlComponent& control
 
 void BoolConnectionPoint::fetch(const DataItem& item)
 {
-    fetch_constant(item, [](bool) {}, [this](bool value) { set_bool_value(value); });
+    fetch_constant(
+        item, [](bool) {}, [this](bool value) { set_bool_value(value); });
 }
 
 void BoolConnectionPoint::store_value(DataItem& item) const

@@ -12,8 +12,8 @@ class BoolConnectionPoint : public TypedConnectionPoint<OptionallySamplablePoint
                             public virtual Zelk::Features::NonCopyable
 {
 public:
-    BoolConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
-                        uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
+    BoolConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption, uint32_t type,
+                        uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~BoolConnectionPoint() override;
 
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;

@@ -224,8 +224,7 @@ void CurveConnectionPoint::connected_control_value_changed(const ControlComponen
 std::wstring CurveConnectionPoint::get_remapper_target_name() const
 {
     if (m_is_required)
-        throw Zelk::StateError(
-            format(L"Remappers are not supported by connection point %ls.", describe().c_str()));
+        throw Zelk::StateError(format(L"Remappers are not supported by connection point %ls.", describe().c_str()));
     return L"List";
 }
 

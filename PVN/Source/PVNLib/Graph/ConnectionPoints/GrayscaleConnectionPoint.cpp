@@ -45,18 +45,48 @@ const std::vector<GrayscaleRemapperProperty>& remapper_properties()
         {L"RemapperMinimum", scalar_types, L"Minimum", true, RemapperRange::ANY, L"Minimum", &S::m_minimum},
         {L"RemapperMaximum", scalar_types, L"Maximum", true, RemapperRange::ANY, L"Maximum", &S::m_maximum},
         {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", true, RemapperRange::ANY, L"Checked", &S::m_checked},
-        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", true, RemapperRange::ANY, L"Unchecked",
+        {L"RemapperUnchecked",
+         {CONTROL_CHECKBOX},
+         L"Unchecked",
+         true,
+         RemapperRange::ANY,
+         L"Unchecked",
          &S::m_unchecked},
         {L"RemapperOffset", {CONTROL_VALUE}, L"Offset", false, RemapperRange::HDR_ONLY, L"Offset", &S::m_offset},
-        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", false, RemapperRange::HDR_ONLY, L"Multiplier",
+        {L"RemapperMultiplier",
+         {CONTROL_VALUE},
+         L"Multiplier",
+         false,
+         RemapperRange::HDR_ONLY,
+         L"Multiplier",
          &S::m_multiplier},
-        {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", false, RemapperRange::LDR_ONLY,
-         L"SourceMinimum", &S::m_source_minimum},
-        {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", false, RemapperRange::LDR_ONLY,
-         L"SourceMaximum", &S::m_source_maximum},
-        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", true, RemapperRange::LDR_ONLY, L"Minimum",
+        {L"RemapperSourceMinimum",
+         {CONTROL_VALUE},
+         L"Source Minimum",
+         false,
+         RemapperRange::LDR_ONLY,
+         L"SourceMinimum",
+         &S::m_source_minimum},
+        {L"RemapperSourceMaximum",
+         {CONTROL_VALUE},
+         L"Source Maximum",
+         false,
+         RemapperRange::LDR_ONLY,
+         L"SourceMaximum",
+         &S::m_source_maximum},
+        {L"RemapperTargetMinimum",
+         {CONTROL_VALUE},
+         L"Target Minimum",
+         true,
+         RemapperRange::LDR_ONLY,
+         L"Minimum",
          &S::m_minimum},
-        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", true, RemapperRange::LDR_ONLY, L"Maximum",
+        {L"RemapperTargetMaximum",
+         {CONTROL_VALUE},
+         L"Target Maximum",
+         true,
+         RemapperRange::LDR_ONLY,
+         L"Maximum",
          &S::m_maximum},
     };
     return properties;
@@ -208,8 +238,9 @@ void GrayscaleConnectionPoint::set_real_ui_range(double minimum, double maximum)
         throw Zelk::ArgumentError(
             format(L"Inverted user interface range is not supported for connection point %ls.", describe().c_str()));
     if (minimum == maximum)
-        throw Zelk::ArgumentError(format(L"Failed to set singular user interface range for connection point %ls('%ls').",
-                                         get_name().c_str(), Zelk::describe_object(this).c_str()));
+        throw Zelk::ArgumentError(
+            format(L"Failed to set singular user interface range for connection point %ls('%ls').", get_name().c_str(),
+                   Zelk::describe_object(this).c_str()));
     m_ui_min = minimum;
     m_ui_max = maximum;
     m_has_ui_range = true;
@@ -352,16 +383,15 @@ void GrayscaleConnectionPoint::fetch_remapper(const DataItem& item)
 {
     if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
-    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr,
-                                       [&](const GrayscaleRemapperProperty& entry) {
-                                           if (const DataParameter* parameter =
-                                                   PointHelpers::find_value_item(item, entry.item))
-                                           {
-                                               if (entry.ranged)
-                                                   check_ui_range(parameter->get_real());
-                                               m_remapper.*entry.field = parameter->get_real();
-                                           }
-                                       });
+    PointHelpers::visit_remapper_items(
+        *this, remapper_properties(), m_is_hdr, [&](const GrayscaleRemapperProperty& entry) {
+            if (const DataParameter* parameter = PointHelpers::find_value_item(item, entry.item))
+            {
+                if (entry.ranged)
+                    check_ui_range(parameter->get_real());
+                m_remapper.*entry.field = parameter->get_real();
+            }
+        });
     notify_changed();
 }
 
@@ -369,11 +399,10 @@ void GrayscaleConnectionPoint::store_remapper(DataItem& item) const
 {
     if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
-    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr,
-                                       [&](const GrayscaleRemapperProperty& entry) {
-                                           PointHelpers::add_value_item(item, entry.item, TYPE_REAL)
-                                               .set_real(m_remapper.*entry.field);
-                                       });
+    PointHelpers::visit_remapper_items(
+        *this, remapper_properties(), m_is_hdr, [&](const GrayscaleRemapperProperty& entry) {
+            PointHelpers::add_value_item(item, entry.item, TYPE_REAL).set_real(m_remapper.*entry.field);
+        });
 }
 
 // ---- Connection ----
@@ -611,10 +640,10 @@ Property GrayscaleConnectionPoint::get_property(const std::wstring& name, uint32
     if (!m_is_required)
     {
         if (name == L"CurrentValue")
-            return make_number_property(name, name, value_kind, interface_id, true,
-                                        m_is_hdr ? get_big_value()
-                                                 : remap_value(get_real_value(), m_range_min, m_range_max, m_ui_min,
-                                                               m_ui_max));
+            return make_number_property(
+                name, name, value_kind, interface_id, true,
+                m_is_hdr ? get_big_value()
+                         : remap_value(get_real_value(), m_range_min, m_range_max, m_ui_min, m_ui_max));
         if (name == L"StoredValue")
             return make_number_property(name, name, value_kind, interface_id, false, m_value);
         if (find_remapper_property(name) != nullptr)

@@ -10,8 +10,8 @@ namespace PVNLib
 class ListConnectionPoint : public StringListConnectionPoint, public virtual Zelk::Features::NonCopyable
 {
 public:
-    ListConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
-                        uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
+    ListConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption, uint32_t type,
+                        uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~ListConnectionPoint() override;
 
     void dispose() override {}

@@ -25,9 +25,8 @@ SamplableComponent* OptionallySamplablePoint::get_samplable_component() const
 
 int32_t OptionallySamplablePoint::check_class_connection(const ClassInfo& info) const
 {
-    return PointHelpers::class_connection_result(
-        info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
-        CONNECTION_ALLOWED);
+    return PointHelpers::class_connection_result(info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE,
+                                                 CONNECTION_INCOMPATIBLE, CONNECTION_ALLOWED);
 }
 
 bool OptionallySamplablePoint::has_samplable_source() const

@@ -26,8 +26,8 @@ public:
     RenderableComponent* get_placeholder() const { return m_warning_component; }
 
 protected:
-    PlaceholderFedPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
-                        uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
+    PlaceholderFedPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption, uint32_t type,
+                        uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
 
     void on_connection_changed() override;
     void on_visibility_changed() override;

@@ -203,7 +203,8 @@ bool is_int_slider_controlled(const ConnectionPoint& point)
 std::pair<uint32_t, uint32_t> get_int_slider_range(const ConnectionPoint& point)
 {
     if (!is_int_slider_controlled(point))
-        throw Zelk::RuntimeError(L"Cannot get input range for a connection point which is not controlled by IntSlider.");
+        throw Zelk::RuntimeError(
+            L"Cannot get input range for a connection point which is not controlled by IntSlider.");
     return source_unsigned_range(point);
 }
 
@@ -249,8 +250,8 @@ Property make_clamp_warning(const ConnectionPoint& point, const std::wstring& na
     return property;
 }
 
-Property make_input_switch(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id,
-                           bool required, bool hdr)
+Property make_input_switch(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id, bool required,
+                           bool hdr)
 {
     const bool is_required_switch = name == L"RequiredInput";
     Property property(*point.get_component(), name, is_required_switch ? L"Required" : L"HDR", PROPERTY_BOOL, 1,

@@ -38,13 +38,12 @@ struct Conversions
     R (ConnectionPoint::*from_color)(const RGBAColor&) const;
 };
 
-#define PVNLIB_POINT_CONVERSIONS(target)                                                                  \
-    ::PVNLib::PointHelpers::Conversions<decltype(std::declval<ConnectionPoint>().convert_bool_to_##target( \
-        false))>                                                                                          \
-    {                                                                                                     \
-        &ConnectionPoint::convert_bool_to_##target, &ConnectionPoint::convert_ranged_unsigned_to_##target, \
-            &ConnectionPoint::convert_real_to_##target, &ConnectionPoint::convert_big_value_to_##target,  \
-            &ConnectionPoint::convert_angle_to_##target, &ConnectionPoint::convert_color_to_##target      \
+#define PVNLIB_POINT_CONVERSIONS(target)                                                                           \
+    ::PVNLib::PointHelpers::Conversions<decltype(std::declval<ConnectionPoint>().convert_bool_to_##target(false))> \
+    {                                                                                                              \
+        &ConnectionPoint::convert_bool_to_##target, &ConnectionPoint::convert_ranged_unsigned_to_##target,         \
+            &ConnectionPoint::convert_real_to_##target, &ConnectionPoint::convert_big_value_to_##target,           \
+            &ConnectionPoint::convert_angle_to_##target, &ConnectionPoint::convert_color_to_##target               \
     }
 
 // Converts the control's current and previous value with the point's conversion for the control's type.
@@ -74,7 +73,7 @@ std::optional<bool> control_values_differ(const ConnectionPoint& point, const Co
         control.get_previous_unsigned_range(previous_minimum, previous_maximum);
         return differ((point.*conversions.from_ranged_unsigned)(control.get_unsigned(), minimum, maximum),
                       (point.*conversions.from_ranged_unsigned)(control.get_previous_unsigned(), previous_minimum,
-                                                               previous_maximum));
+                                                                previous_maximum));
     }
     case CONTROL_VALUE:
         return differ((point.*conversions.from_big_value)(control.get_value()),
@@ -269,8 +268,8 @@ Property make_reference_property(const ConnectionPoint& point, const std::wstrin
 Property make_clamp_warning(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id,
                             const std::wstring& text);
 // The "RequiredInput" or "HDRInput" switch of a group interface point.
-Property make_input_switch(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id,
-                           bool required, bool hdr);
+Property make_input_switch(const ConnectionPoint& point, const std::wstring& name, uint32_t interface_id, bool required,
+                           bool hdr);
 
 // ---- Placeholder sources of required colour and greyscale points ----
 // A placeholder is a service component of the point's component manager that feeds the point while nothing

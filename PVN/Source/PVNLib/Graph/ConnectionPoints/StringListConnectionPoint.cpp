@@ -230,9 +230,8 @@ uint32_t StringListConnectionPoint::convert_big_value_to_list(double value) cons
     if (!is_controlled())
         raise_not_controlled();
     const ListRemapperSettings& remapper = get_remapper();
-    return fraction_to_index(
-        PointHelpers::range_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum),
-        get_string_count());
+    return fraction_to_index(PointHelpers::range_fraction(value, remapper.m_source_minimum, remapper.m_source_maximum),
+                             get_string_count());
 }
 
 uint32_t StringListConnectionPoint::convert_angle_to_list(double value) const
@@ -396,9 +395,8 @@ void StringListConnectionPoint::set_property(const Property& property)
     {
         check_remapper_property_set(name, CONTROL_CHECKBOX, property.get_interface());
         const uint32_t index = check_string_index(property.get_list_index());
-        set_remapper_field(name == L"RemapperChecked" ? &ListRemapperSettings::m_checked
-                                                      : &ListRemapperSettings::m_unchecked,
-                           index);
+        set_remapper_field(
+            name == L"RemapperChecked" ? &ListRemapperSettings::m_checked : &ListRemapperSettings::m_unchecked, index);
         return;
     }
     if (name == L"RemapperSourceMinimum" || name == L"RemapperSourceMaximum")

@@ -112,7 +112,8 @@ void UnsignedConnectionPoint::on_proxy_control_changed()
     if (proxy == nullptr)
         return;
     if (dynamic_cast<IntSliderControlComponent*>(proxy) == nullptr)
-        throw Zelk::RuntimeError(format(L"Unexpected proxied component type %ls.", Zelk::describe_object(proxy).c_str()));
+        throw Zelk::RuntimeError(
+            format(L"Unexpected proxied component type %ls.", Zelk::describe_object(proxy).c_str()));
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     proxy->get_unsigned_range(minimum, maximum);
@@ -351,8 +352,8 @@ ControlComponent& UnsignedConnectionPoint::get_proxy_int_slider(const wchar_t*) 
 {
     ControlComponent* proxy = get_proxy_control_component();
     if (proxy == nullptr)
-        throw Zelk::RuntimeError(format(L"Missing proxy component in connection point '%ls'(%ls).",
-                                        get_name().c_str(), Zelk::describe_object(this).c_str()));
+        throw Zelk::RuntimeError(format(L"Missing proxy component in connection point '%ls'(%ls).", get_name().c_str(),
+                                        Zelk::describe_object(this).c_str()));
     if (dynamic_cast<IntSliderControlComponent*>(proxy) == nullptr)
         throw Zelk::RuntimeError(
             format(L"Unexpected proxy component type '%ls'.", Zelk::describe_object(proxy).c_str()));

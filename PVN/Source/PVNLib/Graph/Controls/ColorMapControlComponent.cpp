@@ -36,8 +36,8 @@ ColorMapControlComponent::ColorMapControlComponent(ComponentManager* manager, co
 {
     m_value.set_color(175.0 / 255.0, 1.0, 170.0 / 255.0, 1.0);
     create_sources<ColorMapControlImageSource, ColorMapControlSampleSource>(
-        manager, L"ColorMapControlImageSource", "PVNLib::ColorMapControlImageSource",
-        L"ColorMapControlSampleSource", "PVNLib::ColorMapControlSampleSource", [this] { push_value(); });
+        manager, L"ColorMapControlImageSource", "PVNLib::ColorMapControlImageSource", L"ColorMapControlSampleSource",
+        "PVNLib::ColorMapControlSampleSource", [this] { push_value(); });
 }
 
 ColorMapControlComponent::~ColorMapControlComponent()
@@ -151,8 +151,9 @@ void ColorMapControlComponent::store(StoreItemHolder& holder) const
     MapControlComponent::store(holder);
     DataItem& item = holder.get_item();
     write_color_item(item, m_value.get_color());
-    item.add_unique_item(L"AlphaMode").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(
-        m_value.is_alpha_enabled() ? 1 : 0);
+    item.add_unique_item(L"AlphaMode")
+        .add_parameter(TYPE_UNSIGNED, L"value")
+        .set_unsigned(m_value.is_alpha_enabled() ? 1 : 0);
 }
 
 void ColorMapControlComponent::fetch_preset(FetchItemHolder& holder)

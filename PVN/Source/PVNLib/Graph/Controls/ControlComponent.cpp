@@ -78,8 +78,7 @@ void ControlComponent::on_proxy_changed()
 void ControlComponent::set_use_remapping(bool use_remapping)
 {
     if (!m_supports_remapping)
-        throw Zelk::StateError(
-            format(L"Control %ls does not support remapping", Zelk::describe_object(this).c_str()));
+        throw Zelk::StateError(format(L"Control %ls does not support remapping", Zelk::describe_object(this).c_str()));
     if (use_remapping == m_use_remapping)
         return;
     m_use_remapping = use_remapping;
@@ -203,8 +202,10 @@ void ControlComponent::store(StoreItemHolder& holder) const
 {
     RenderableComponent::store(holder);
     if (m_supports_remapping)
-        holder.get_item().add_unique_item(L"UseRemapping").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(
-            m_use_remapping);
+        holder.get_item()
+            .add_unique_item(L"UseRemapping")
+            .add_parameter(TYPE_BOOLEAN, L"value")
+            .set_boolean(m_use_remapping);
 }
 
 void ControlComponent::create_component_schema(Schema& item)
@@ -250,8 +251,8 @@ Property ControlComponent::read_preset_value(const DataItem&) const
 
 void ControlComponent::raise_remapped_not_implemented(const wchar_t* what) const
 {
-    throw Zelk::LogicError(format(L"Getting of the remapped %ls is not implemented for %ls", what,
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::LogicError(
+        format(L"Getting of the remapped %ls is not implemented for %ls", what, Zelk::describe_object(this).c_str()));
 }
 
 // ---- Typed defaults ----
@@ -261,29 +262,80 @@ namespace
 
 [[noreturn]] void raise_control_type(const wchar_t* kind, const ControlComponent& control)
 {
-    throw InvalidControlValueType(format(L"Incompatible type (%ls) for control component %ls.", kind,
-                                         Zelk::describe_object(&control).c_str()));
+    throw InvalidControlValueType(
+        format(L"Incompatible type (%ls) for control component %ls.", kind, Zelk::describe_object(&control).c_str()));
 }
 
 } // namespace
 
-Map* ControlComponent::get_map() const { raise_control_type(L"map", *this); }
-Curve* ControlComponent::get_curve() const { raise_control_type(L"curve", *this); }
-bool ControlComponent::get_bool() const { raise_control_type(L"bool", *this); }
-bool ControlComponent::get_previous_bool() const { raise_control_type(L"bool", *this); }
-uint32_t ControlComponent::get_unsigned() const { raise_control_type(L"unsigned", *this); }
-uint32_t ControlComponent::get_previous_unsigned() const { raise_control_type(L"unsigned", *this); }
-double ControlComponent::get_real() const { raise_control_type(L"real", *this); }
-double ControlComponent::get_previous_real() const { raise_control_type(L"real", *this); }
-RGBAColor ControlComponent::get_color() const { raise_control_type(L"color", *this); }
-RGBAColor ControlComponent::get_previous_color() const { raise_control_type(L"color", *this); }
-double ControlComponent::get_value() const { raise_control_type(L"value", *this); }
-double ControlComponent::get_previous_value() const { raise_control_type(L"value", *this); }
-void ControlComponent::set_bool(bool) { raise_control_type(L"bool", *this); }
-void ControlComponent::set_unsigned(uint32_t) { raise_control_type(L"unsigned", *this); }
-void ControlComponent::set_real(double) { raise_control_type(L"real", *this); }
-void ControlComponent::set_color(const RGBAColor&) { raise_control_type(L"color", *this); }
-void ControlComponent::set_value(double) { raise_control_type(L"value", *this); }
+Map* ControlComponent::get_map() const
+{
+    raise_control_type(L"map", *this);
+}
+Curve* ControlComponent::get_curve() const
+{
+    raise_control_type(L"curve", *this);
+}
+bool ControlComponent::get_bool() const
+{
+    raise_control_type(L"bool", *this);
+}
+bool ControlComponent::get_previous_bool() const
+{
+    raise_control_type(L"bool", *this);
+}
+uint32_t ControlComponent::get_unsigned() const
+{
+    raise_control_type(L"unsigned", *this);
+}
+uint32_t ControlComponent::get_previous_unsigned() const
+{
+    raise_control_type(L"unsigned", *this);
+}
+double ControlComponent::get_real() const
+{
+    raise_control_type(L"real", *this);
+}
+double ControlComponent::get_previous_real() const
+{
+    raise_control_type(L"real", *this);
+}
+RGBAColor ControlComponent::get_color() const
+{
+    raise_control_type(L"color", *this);
+}
+RGBAColor ControlComponent::get_previous_color() const
+{
+    raise_control_type(L"color", *this);
+}
+double ControlComponent::get_value() const
+{
+    raise_control_type(L"value", *this);
+}
+double ControlComponent::get_previous_value() const
+{
+    raise_control_type(L"value", *this);
+}
+void ControlComponent::set_bool(bool)
+{
+    raise_control_type(L"bool", *this);
+}
+void ControlComponent::set_unsigned(uint32_t)
+{
+    raise_control_type(L"unsigned", *this);
+}
+void ControlComponent::set_real(double)
+{
+    raise_control_type(L"real", *this);
+}
+void ControlComponent::set_color(const RGBAColor&)
+{
+    raise_control_type(L"color", *this);
+}
+void ControlComponent::set_value(double)
+{
+    raise_control_type(L"value", *this);
+}
 
 namespace
 {
@@ -296,15 +348,27 @@ namespace
 
 } // namespace
 
-std::wstring ControlComponent::get_item(uint32_t) const { raise_item_access(L"getter", *this); }
-void ControlComponent::set_item(uint32_t, const std::wstring&) { raise_item_access(L"setter", *this); }
-void ControlComponent::add_item(const std::wstring&) { raise_item_access(L"adder", *this); }
-void ControlComponent::delete_item(uint32_t) { raise_item_access(L"deleter", *this); }
+std::wstring ControlComponent::get_item(uint32_t) const
+{
+    raise_item_access(L"getter", *this);
+}
+void ControlComponent::set_item(uint32_t, const std::wstring&)
+{
+    raise_item_access(L"setter", *this);
+}
+void ControlComponent::add_item(const std::wstring&)
+{
+    raise_item_access(L"adder", *this);
+}
+void ControlComponent::delete_item(uint32_t)
+{
+    raise_item_access(L"deleter", *this);
+}
 
 void ControlComponent::get_unsigned_range(uint32_t&, uint32_t&) const
 {
-    throw Zelk::StateError(format(L"Range (unsigned) is not supported by control component %ls.",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::StateError(
+        format(L"Range (unsigned) is not supported by control component %ls.", Zelk::describe_object(this).c_str()));
 }
 
 void ControlComponent::get_previous_unsigned_range(uint32_t&, uint32_t&) const
@@ -327,8 +391,8 @@ void ControlComponent::get_previous_real_range(double&, double&) const
 
 void ControlComponent::set_unsigned_range(uint32_t)
 {
-    throw Zelk::StateError(format(L"Range (unsigned) is not supported by control component %ls.",
-                                  Zelk::describe_object(this).c_str()));
+    throw Zelk::StateError(
+        format(L"Range (unsigned) is not supported by control component %ls.", Zelk::describe_object(this).c_str()));
 }
 
 void ControlComponent::set_previous_unsigned_range(uint32_t)

@@ -100,8 +100,7 @@ void IntSliderControlComponent::on_proxy_changed()
 void IntSliderControlComponent::clamp_range()
 {
     if (!get_group_name().empty())
-        throw Zelk::RuntimeError(
-            format(L"Cannot clamp range for group int slider '%ls'.", get_name().c_str()));
+        throw Zelk::RuntimeError(format(L"Cannot clamp range for group int slider '%ls'.", get_name().c_str()));
     uint32_t count = m_range_max;
     for (auto it = outgoing_connections_begin(); it != outgoing_connections_end(); ++it)
     {
@@ -247,7 +246,10 @@ void IntSliderControlComponent::store_preset(StoreItemHolder& holder) const
 void IntSliderControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
 {
     RenderableComponent::store_preset(holder);
-    holder.get_item().add_unique_item(L"Value").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value.get_unsigned());
+    holder.get_item()
+        .add_unique_item(L"Value")
+        .add_parameter(TYPE_UNSIGNED, L"value")
+        .set_unsigned(value.get_unsigned());
 }
 
 Property IntSliderControlComponent::read_preset_value(const DataItem& item) const

@@ -202,8 +202,8 @@ void MapControlComponent::on_proxy_changed()
 Property MapControlComponent::get_property(const std::wstring& name, uint32_t interface_id) const
 {
     auto flag = [&](const wchar_t* display_name, bool value, bool read_only, uint32_t attributes) {
-        Property property(const_cast<MapControlComponent&>(*this), name, display_name, PROPERTY_BOOL, 1,
-                          interface_id, read_only);
+        Property property(const_cast<MapControlComponent&>(*this), name, display_name, PROPERTY_BOOL, 1, interface_id,
+                          read_only);
         property.set_attributes(attributes);
         property.set_bool(value);
         return property;

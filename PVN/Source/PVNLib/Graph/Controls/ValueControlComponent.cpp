@@ -175,10 +175,7 @@ struct CheckboxControlTraits
         return property;
     }
     static bool from_property(const Property& property) { return property.get_bool(); }
-    static bool read(const DataItem& item)
-    {
-        return item.get_item(VALUE_NAME).get_parameter(L"value").get_boolean();
-    }
+    static bool read(const DataItem& item) { return item.get_item(VALUE_NAME).get_parameter(L"value").get_boolean(); }
     static void write(DataItem& item, bool value)
     {
         item.add_unique_item(VALUE_NAME).add_parameter(TYPE_BOOLEAN, L"value").set_boolean(value);
@@ -274,7 +271,8 @@ void BasicValueControl<Traits, ValueType>::set_property(const Property& property
         this->set_own_value(Traits::from_property(property));
         return;
     }
-    if (value_name && (property.get_interface() & 0x80) != 0 && Traits::to_proxy(*proxy, Traits::from_property(property)))
+    if (value_name && (property.get_interface() & 0x80) != 0 &&
+        Traits::to_proxy(*proxy, Traits::from_property(property)))
         return;
     ControlComponent::set_property(property);
 }
@@ -360,22 +358,35 @@ void BasicValueControl<Traits, ValueType>::create_preset_schema(Schema& item)
 
 // Defines what PVNLIB_DECLARE_VALUE_CONTROL declares; the remapped getters convert the control's value as a
 // value of kind `source`.
-#define PVNLIB_DEFINE_VALUE_CONTROL(Class, class_name, display_name, category, placement, Type, Param, kind,   \
-                                    source)                                                                 \
-    Class::Class(ComponentManager* manager, const ComponentCreateParams& params)                            \
-        : BasicValueControl(manager, params)                                                                \
-    {                                                                                                       \
-    }                                                                                                       \
-    Class::~Class() { prepare_destruction(); }                                                              \
-    const ClassInfo& Class::get_class_info_static()                                                         \
-    {                                                                                                       \
-        static const ClassInfo info = make_control_class_info(class_name, display_name, category, placement); \
-        return info;                                                                                        \
-    }                                                                                                       \
-    Type Class::get_##kind() const { return get_typed_value(); }                                            \
-    Type Class::get_previous_##kind() const { return get_typed_previous_value(); }                          \
-    void Class::set_##kind(Param value) { set_typed_value(value); }                                         \
-    void Class::set_previous_##kind(Param value) { set_typed_previous_value(value); }                       \
+#define PVNLIB_DEFINE_VALUE_CONTROL(Class, class_name, display_name, category, placement, Type, Param, kind, source)  \
+    Class::Class(ComponentManager* manager, const ComponentCreateParams& params) : BasicValueControl(manager, params) \
+    {                                                                                                                 \
+    }                                                                                                                 \
+    Class::~Class()                                                                                                   \
+    {                                                                                                                 \
+        prepare_destruction();                                                                                        \
+    }                                                                                                                 \
+    const ClassInfo& Class::get_class_info_static()                                                                   \
+    {                                                                                                                 \
+        static const ClassInfo info = make_control_class_info(class_name, display_name, category, placement);         \
+        return info;                                                                                                  \
+    }                                                                                                                 \
+    Type Class::get_##kind() const                                                                                    \
+    {                                                                                                                 \
+        return get_typed_value();                                                                                     \
+    }                                                                                                                 \
+    Type Class::get_previous_##kind() const                                                                           \
+    {                                                                                                                 \
+        return get_typed_previous_value();                                                                            \
+    }                                                                                                                 \
+    void Class::set_##kind(Param value)                                                                               \
+    {                                                                                                                 \
+        set_typed_value(value);                                                                                       \
+    }                                                                                                                 \
+    void Class::set_previous_##kind(Param value)                                                                      \
+    {                                                                                                                 \
+        set_typed_previous_value(value);                                                                              \
+    }                                                                                                                 \
     PVNLIB_DEFINE_REMAPPED_GETTERS(Class, source, get_##kind())
 
 PVNLIB_DEFINE_VALUE_CONTROL(SliderControlComponent, L"SliderControl", L"Slider Control", L"Controls", 10, double,

@@ -65,23 +65,32 @@ struct ColorControlTraits;
 // The members every value control class declares: constructor, destructor and class information; its own
 // accessors get_<kind>, get_previous_<kind>, set_<kind> and set_previous_<kind> of values of type Type (taken
 // as Param); the remapped getters; and the routing of the shared setters to its own. Ends in a public section.
-#define PVNLIB_DECLARE_VALUE_CONTROL(Class, Type, Param, kind)                                          \
-public:                                                                                                 \
-    Class(ComponentManager* manager, const ComponentCreateParams& params);                              \
-    ~Class() override;                                                                                  \
-    const ClassInfo& get_class_info() const override { return get_class_info_static(); }                \
-    static const ClassInfo& get_class_info_static();                                                    \
-                                                                                                        \
-    Type get_##kind() const override;                                                                   \
-    Type get_previous_##kind() const override;                                                          \
-    void set_##kind(Param value) override;                                                              \
-    virtual void set_previous_##kind(Param value);                                                      \
-    PVNLIB_DECLARE_REMAPPED_GETTERS                                                                     \
-                                                                                                        \
-protected:                                                                                              \
-    void store_previous(const Value& value) override { set_previous_##kind(value); }                    \
-    void set_own_value(const Value& value) override { set_##kind(value); }                              \
-                                                                                                        \
+#define PVNLIB_DECLARE_VALUE_CONTROL(Class, Type, Param, kind)             \
+public:                                                                    \
+    Class(ComponentManager* manager, const ComponentCreateParams& params); \
+    ~Class() override;                                                     \
+    const ClassInfo& get_class_info() const override                       \
+    {                                                                      \
+        return get_class_info_static();                                    \
+    }                                                                      \
+    static const ClassInfo& get_class_info_static();                       \
+                                                                           \
+    Type get_##kind() const override;                                      \
+    Type get_previous_##kind() const override;                             \
+    void set_##kind(Param value) override;                                 \
+    virtual void set_previous_##kind(Param value);                         \
+    PVNLIB_DECLARE_REMAPPED_GETTERS                                        \
+                                                                           \
+protected:                                                                 \
+    void store_previous(const Value& value) override                       \
+    {                                                                      \
+        set_previous_##kind(value);                                        \
+    }                                                                      \
+    void set_own_value(const Value& value) override                        \
+    {                                                                      \
+        set_##kind(value);                                                 \
+    }                                                                      \
+                                                                           \
 public:
 
 class SliderControlComponent : public BasicValueControl<SliderControlTraits, double>
