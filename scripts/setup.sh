@@ -15,7 +15,7 @@ packages=(
   liblua5.3-dev dpkg-dev
   libclucene-dev
   unzip python3
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth
   libqscintilla2-qt6-dev
   openbox xdotool x11-apps x11-utils
