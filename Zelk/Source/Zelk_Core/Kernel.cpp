@@ -120,60 +120,17 @@ void shut_down_application(void*)
 
 } // namespace
 
-Exception* make_exception(const std::exception_ptr& error)
+namespace
+{
+
+// The rest of make_exception's cases, tried in the same order after its objects, pointers and texts: numbers,
+// type-identifiable objects, any other pointer, anything else.
+Exception* make_value_exception(const std::exception_ptr& error)
 {
     using Strings::format;
-    using Strings::widen;
     try
     {
         std::rethrow_exception(error);
-    }
-    catch (const Exception& exception)
-    {
-        return exception.clone();
-    }
-    catch (const Exception* exception)
-    {
-        if (exception != nullptr)
-            return exception->clone();
-        return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
-    }
-    catch (const std::exception& exception)
-    {
-        return new StdException(widen(exception.what()));
-    }
-    catch (const std::exception* exception)
-    {
-        if (exception != nullptr)
-            return new StdException(widen(exception->what()));
-        return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
-    }
-    catch (const std::wstring& text)
-    {
-        return new Exception(text);
-    }
-    catch (const std::wstring* text)
-    {
-        return new Exception(text != nullptr ? *text : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    }
-    catch (const std::string& text)
-    {
-        return new Exception(widen(text));
-    }
-    catch (const std::string* text)
-    {
-        return new Exception(text != nullptr ? widen(*text)
-                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    }
-    catch (const wchar_t* text)
-    {
-        return new Exception(text != nullptr ? std::wstring(text)
-                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
-    }
-    catch (const char* text)
-    {
-        return new Exception(text != nullptr ? widen(text)
-                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
     }
     catch (unsigned char value)
     {
@@ -301,6 +258,69 @@ Exception* make_exception(const std::exception_ptr& error)
     catch (...)
     {
         return new Exception(L"Unknown exception.");
+    }
+}
+
+} // namespace
+
+Exception* make_exception(const std::exception_ptr& error)
+{
+    using Strings::format;
+    using Strings::widen;
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const Exception& exception)
+    {
+        return exception.clone();
+    }
+    catch (const Exception* exception)
+    {
+        if (exception != nullptr)
+            return exception->clone();
+        return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
+    }
+    catch (const std::exception& exception)
+    {
+        return new StdException(widen(exception.what()));
+    }
+    catch (const std::exception* exception)
+    {
+        if (exception != nullptr)
+            return new StdException(widen(exception->what()));
+        return new Exception(format(L"Pointer value '%p'.", static_cast<const void*>(exception)));
+    }
+    catch (const std::wstring& text)
+    {
+        return new Exception(text);
+    }
+    catch (const std::wstring* text)
+    {
+        return new Exception(text != nullptr ? *text : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
+    }
+    catch (const std::string& text)
+    {
+        return new Exception(widen(text));
+    }
+    catch (const std::string* text)
+    {
+        return new Exception(text != nullptr ? widen(*text)
+                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
+    }
+    catch (const wchar_t* text)
+    {
+        return new Exception(text != nullptr ? std::wstring(text)
+                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
+    }
+    catch (const char* text)
+    {
+        return new Exception(text != nullptr ? widen(text)
+                                             : format(L"Pointer value '%p'.", static_cast<const void*>(text)));
+    }
+    catch (...)
+    {
+        return make_value_exception(error);
     }
 }
 

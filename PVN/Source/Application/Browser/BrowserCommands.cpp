@@ -169,6 +169,7 @@ struct FilterBrowserForm::CommandRows
     static std::vector<Row> image_rows();
     static std::vector<Row> view_rows();
     static std::vector<Row> filter_rows();
+    static std::vector<Row> rendering_rows();
     static std::vector<Row> tools_rows();
     static std::vector<Row> help_rows();
     static std::vector<Row> added_rows();
@@ -502,6 +503,14 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
                     return w.m_documents.is_render_ready() && w.m_documents.active->get_artboard() != nullptr &&
                            !project_folder;
                 }},
+    };
+}
+
+// The Filter menu's rendering submenus: anti-aliasing, jittered sampling, HDR clipping, diagnostics and the render
+// channels.
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::rendering_rows()
+{
+    return {
         Row{.id = Ids::ANTIALIASING,
             .menu = Ids::FILTER_MENU,
             .caption = L"Anti-Aliasing",
@@ -749,8 +758,8 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static const Controls::CommandTable<Form> table([] {
         std::vector<Rows::Row> rows;
         for (std::vector<Rows::Row> (*part)() :
-             {Rows::file_rows, Rows::edit_rows, Rows::image_rows, Rows::view_rows, Rows::filter_rows, Rows::tools_rows,
-              Rows::help_rows, Rows::added_rows})
+             {Rows::file_rows, Rows::edit_rows, Rows::image_rows, Rows::view_rows, Rows::filter_rows,
+              Rows::rendering_rows, Rows::tools_rows, Rows::help_rows, Rows::added_rows})
         {
             std::vector<Rows::Row> part_rows = part();
             rows.insert(rows.end(), part_rows.begin(), part_rows.end());

@@ -159,27 +159,7 @@ void CurveEditorForm::build()
     m_curve_editor->set_continuation_margin(0.3125);
     m_curve_editor->set_focus_order(4);
     m_curve_editor->set_visible(true);
-    m_curve_editor->on_curve_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_curve_change));
-    m_curve_editor->on_selection_changing.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_changing));
-    m_curve_editor->on_selection_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_change));
-    m_curve_editor->on_point_change_start.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change_start));
-    m_curve_editor->on_point_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change));
-    m_curve_editor->on_add_point.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_add_point));
-    m_curve_editor->on_delete_points.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_delete_points));
-    m_curve_editor->on_inspection_point_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_inspection_change));
-    m_curve_editor->on_zoom_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_zoom_change));
-    m_curve_editor->on_finish_owner_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_finish_owner_change));
-    m_curve_editor->m_context_menu_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_context_menu));
+    bind_curve_editor_events();
     // The tool selector starts on the control's tool without reporting it.
     {
         const Controls::SuppressedEvent muted(m_tool_selector->change_event);
@@ -258,6 +238,32 @@ void CurveEditorForm::build()
     m_form->m_activated_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_activated));
     update_selection_panel();
     DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
+}
+
+// The curve area tells the window of every change, selection, point, zoom and menu.
+void CurveEditorForm::bind_curve_editor_events()
+{
+    m_curve_editor->on_curve_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_curve_change));
+    m_curve_editor->on_selection_changing.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_changing));
+    m_curve_editor->on_selection_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_selection_change));
+    m_curve_editor->on_point_change_start.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change_start));
+    m_curve_editor->on_point_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_point_change));
+    m_curve_editor->on_add_point.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_add_point));
+    m_curve_editor->on_delete_points.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_delete_points));
+    m_curve_editor->on_inspection_point_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_inspection_change));
+    m_curve_editor->on_zoom_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_zoom_change));
+    m_curve_editor->on_finish_owner_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_finish_owner_change));
+    m_curve_editor->m_context_menu_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_context_menu));
 }
 
 void CurveEditorForm::set_invert_mouse_wheel_zoom(bool invert)

@@ -103,6 +103,7 @@ public:
 
 private:
     void build();
+    void bind_curve_editor_events();
     void refresh_after_change(Controls::ChildControl* except);
     void update_continuation_controls();
     void update_selection_panel(Controls::ChildControl* except = nullptr);
