@@ -5,6 +5,8 @@
 // The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,16 +34,10 @@ class ComponentSnapshotsList;
 class EditorPreviewRenderingStorage;
 class FilterPresetsPanel;
 
-class EditorEditingSession
+class EditorEditingSession : public EditorWindow
 {
 public:
     virtual ~EditorEditingSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
-    virtual Controls::Form& get_form() = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
     virtual void run_command(Controls::MenuItem& item) = 0;
     // The shortcut of the window's command of that identifier (empty for none); whether the command is offered,
     // and whether it is offered and its rule allows it now.

@@ -5,6 +5,8 @@
 // The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,18 +31,10 @@ class EditorPreviewRenderingStorage;
 class FilterControls;
 class IGetVisibleRectGetter;
 
-class EditorImagesSession
+class EditorImagesSession : public EditorWindow
 {
 public:
     virtual ~EditorImagesSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
-    virtual Controls::Form& get_form() = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
-    // Checks the item (nothing for identifier 0 or an item the menu lacks).
-    virtual void check_menu_item(std::uint32_t id) = 0;
     // The item runs its command when chosen.
     virtual void bind_command(Controls::MenuItem& item) = 0;
     // The menu bar's items enabled as their commands allow now.

@@ -4,6 +4,7 @@
 // channels. The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
 #include "Application/Editor/EditorChannelsState.h"
 
 #include <cstdint>
@@ -28,21 +29,12 @@ namespace PVN
 class AboutPanel;
 class EditorPreviewRenderingStorage;
 
-class EditorMenuSession
+class EditorMenuSession : public EditorWindow
 {
 public:
     virtual ~EditorMenuSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
-    // The window, the parent of the commands' dialogs.
-    virtual Controls::Form& get_form() = 0;
     virtual Controls::FilterPreview& get_preview() = 0;
     virtual AboutPanel& get_about_panel() = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
-    // Checks the item (nothing for identifier 0 or an item the menu lacks).
-    virtual void check_menu_item(std::uint32_t id) = 0;
     // The preview's copy; StateError while it holds no filter.
     virtual PVNLib::RenderingManager& rendering_preview() = 0;
     // The preview's copy, its storage and the thumbnails' copy; null outside an edit session.

@@ -5,6 +5,7 @@
 // component help and the settings controls' refresh. The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
 #include "Application/Editor/EditorChannelsState.h"
 
 #include "Zelk_UI/Geometry.h"
@@ -43,18 +44,10 @@ class EditorPreviewRenderingStorage;
 class FilterControls;
 class FilterPresetsPanel;
 
-class EditorPanelSession
+class EditorPanelSession : public EditorWindow
 {
 public:
     virtual ~EditorPanelSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
-    virtual Controls::Form& get_form() = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
-    // Checks the item (nothing for identifier 0 or an item the menu lacks).
-    virtual void check_menu_item(std::uint32_t id) = 0;
     // The filter the window edits, the preview's copy and its storage; null outside an edit session.
     virtual PVNLib::FilterInfo* get_filter_info() const = 0;
     virtual PVNLib::RenderingManager* get_preview_manager() const = 0;

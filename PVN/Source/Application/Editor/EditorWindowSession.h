@@ -4,6 +4,8 @@
 // component settings. The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -27,16 +29,10 @@ class ColorInspectorForm;
 class ComponentSettingsRebuildEvent;
 class EditorPreviewRenderingStorage;
 
-class EditorWindowSession
+class EditorWindowSession : public EditorWindow
 {
 public:
     virtual ~EditorWindowSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
-    virtual Controls::Form& get_form() = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
     virtual void run_command(Controls::MenuItem& item) = 0;
     // True when handled.
     virtual bool handle_key_down(std::int32_t code, std::uint32_t modifiers) = 0;

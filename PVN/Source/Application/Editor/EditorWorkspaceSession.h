@@ -3,6 +3,8 @@
 // rendering is held, and the menu bar's items. The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorWindow.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,13 +22,10 @@ class FilterComponent;
 namespace PVN
 {
 
-class EditorWorkspaceSession
+class EditorWorkspaceSession : public EditorWindow
 {
 public:
     virtual ~EditorWorkspaceSession() = default;
-
-    // Runs a handler's work; a failure is shown over the window.
-    virtual void reporting(const std::function<void()>& work) = 0;
     // A filter is open in the window (an edit session runs).
     virtual bool is_editing() const = 0;
     // StateError without a preview root.
@@ -41,8 +40,6 @@ public:
     virtual void stop_thumbnails_rendering() = 0;
     // An allow_rendering(false) is not yet matched.
     virtual bool is_rendering_suspended() const = 0;
-    // The menu bar's item of that identifier; null when there is none.
-    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
 };
 
 } // namespace PVN
