@@ -105,7 +105,7 @@ TEST(Exception, CallErrorMessages)
 
 TEST(Exception, ChecksAndAssertions)
 {
-    unsigned line = __LINE__ + 2;
+    unsigned line = __LINE__ + 3;
     try
     {
         ZELK_CHECK(1 + 1 == 3, L"Math broke");
@@ -117,7 +117,7 @@ TEST(Exception, ChecksAndAssertions)
                   Zelk::Strings::format(L"Check failed (1 + 1 == 3): Math broke - %hs(%u) : %hs().", __FILE__, line,
                                         "TestBody"));
     }
-    line = __LINE__ + 2;
+    line = __LINE__ + 3;
     try
     {
         ZELK_ASSERT(false);
