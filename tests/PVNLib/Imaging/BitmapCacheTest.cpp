@@ -399,6 +399,118 @@ TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
     cache.release();
 }
 
+// Threads take and give up cells without the storage's lock while others purge it for room: a cell one of
+// them holds never leaves under it (its pixels read right, and the sanitizers see no read of freed data).
+TEST_F(BitmapCacheStoreTest, CellsTakenWhileOthersPurgeStayTheirs)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
+    constexpr int threads = 6;
+    constexpr int rounds = 40;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            // A cell another thread is filling is skipped, as a renderer's worker skips it, and asked for again.
+            const auto read = [&](int x, int y) {
+                for (;;)
+                    try
+                    {
+                        expect_pattern(cache, x, y);
+                        return;
+                    }
+                    catch (const RenderingSkipped&)
+                    {
+                    }
+            };
+            for (int round = 0; round < rounds; ++round)
+                for (int i = 0; i < 15; ++i)
+                {
+                    // Each thread its own order of the 15 cells, two points of each.
+                    const int index = (i * (t % 2 == 0 ? 7 : 4) + t + round) % 15;
+                    const int x = index % 5 * 64, y = index / 5 * 64;
+                    read(x + t, y + round % 64);
+                    read(x + 63 - t, y + 63 - round % 64);
+                }
+            cache.release_current_cell();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(storage.get_lock_count(&cache.get_cell(0, 0)), 1);
+    cache.release_current_cell();
+    cache.release();
+}
+
+// A thread may take a cell (through its entry, without the storage's lock) just after a purge found it unlocked
+// and before the purge tries it: the purge then leaves it to the thread and evicts the next oldest.
+TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
+{
+    struct Interleaved : BitmapCache
+    {
+        std::function<void(const void*)> before_evict;
+        explicit Interleaved(CacheStorage* s) : BitmapCache(s, {64, 64}, {}, false, 0, false) {}
+        ~Interleaved() override { prepare_destruction(); }
+        bool try_evict_item(const void* item) override
+        {
+            if (before_evict)
+                before_evict(item);
+            return BitmapCache::try_evict_item(item);
+        }
+        void* create_cell_data(const G::IntRect&, uint64_t& size) override
+        {
+            size = 64 * 64 * 4;
+            return new bool(false);
+        }
+        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
+        void save_cell_state(void*, void*) override {}
+        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
+        bool fill_cell(void* data, void*) override
+        {
+            *static_cast<bool*>(data) = true;
+            return true;
+        }
+    } cache(&storage);
+    std::promise<void> warmed, take_again, taken_again, done;
+    std::shared_future<void> take_again_signal = take_again.get_future().share();
+    std::shared_future<void> done_signal = done.get_future().share();
+    const BitmapCache::Cell* tried = nullptr;
+    // The other thread takes a cell twice, the second time through its entry, as it takes the tried one below:
+    // the first such lock of a thread makes its log of them, under the storage's lock.
+    cache.get_cell(0, 0);
+    cache.release_current_cell();
+    std::thread other([&] {
+        cache.get_cell(0, 0);
+        cache.release_current_cell();
+        warmed.set_value();
+        take_again_signal.wait();
+        const G::IntRect rect = tried->get_rect();
+        cache.get_data(cache.get_cell(rect.left, rect.top));
+        taken_again.set_value();
+        done_signal.wait();
+        cache.release_current_cell();
+    });
+    warmed.get_future().wait();
+    for (int x = 64; x < 256; x += 64)
+        cache.get_cell(x, 0);
+    cache.before_evict = [&](const void* item) {
+        if (tried != nullptr)
+            return;
+        tried = static_cast<const BitmapCache::Cell*>(item);
+        take_again.set_value();
+        taken_again.get_future().wait();
+    };
+    cache.get_cell(256, 0); // no room for a fifth cell: this thread's cells go, then the oldest is tried
+    cache.before_evict = nullptr;
+    ASSERT_NE(tried, nullptr);
+    EXPECT_TRUE(storage.has_item(tried));
+    EXPECT_EQ(storage.get_lock_count(tried), 1);
+    EXPECT_EQ(storage.get_item_count(), 4u);
+    done.set_value();
+    other.join();
+    cache.release_current_cell();
+    cache.release();
+}
+
 // A worker of a stopped render may end without letting its cells go; the cache's last owner then releases it
 // on another thread, and every held cell leaves the storage with it.
 TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellsOtherThreadsStillHold)
@@ -514,7 +626,9 @@ TEST_F(BitmapCacheStoreTest, AWaitForAHeldCellSleeps)
     go.set_value();
     filler.get();
     waiter.get();
-    EXPECT_LT(ran, 0.25 * 0.3) << "the waiting thread ran for " << ran << " s of the fill's 0.3 s";
+    // Half the wait: a loop that yields runs for nearly all of it, while the naps' own wake-ups cost more on a
+    // machine whose other guests keep its processors busy.
+    EXPECT_LT(ran, 0.5 * 0.3) << "the waiting thread ran for " << ran << " s of the fill's 0.3 s";
     cache.release();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -186,6 +187,65 @@ TEST_F(CacheStorageTest, LockCountRules)
     EXPECT_EQ(storage.get_used_size(), 30u);
     storage.remove_item(&a);
     EXPECT_EQ(storage.get_used_size(), 0u);
+}
+
+// Locks through an item's entry count with the others: the same underflow, and a locked item is never evicted.
+TEST_F(CacheStorageTest, LocksThroughTheEntryCountAsTheOthers)
+{
+    using Storage = PVNLib::CacheStorage;
+    Storage::ItemInfo* entry = storage.add_item(&a, &cache, 40);
+    EXPECT_TRUE(Storage::is_entry_locked(entry));
+    storage.unlock_entry(entry);
+    EXPECT_FALSE(Storage::is_entry_locked(entry));
+    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.unlock_entry(entry); }).find(L"Lock count underflow"),
+              std::wstring::npos);
+    EXPECT_EQ(storage.get_lock_count(&a), 0);
+    storage.lock_entry(entry);
+    storage.lock_item(&a);
+    EXPECT_EQ(storage.get_lock_count(&a), 2);
+    storage.unlock_item(&a);
+    storage.add_item(&b, &cache, 40);
+    storage.unlock_item(&b);
+    storage.add_item(&c, &cache, 40); // a, the oldest, is held: b leaves
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
+    storage.unlock_entry(entry);
+    EXPECT_THROW(storage.set_item_size(&a, 30), Zelk::ArgumentError);
+}
+
+// An item locked through its entry counts as used from then on: it leaves after the items used before it,
+// whether this thread's next add moves it or (used on a thread that added nothing since) a purge. Moved by this
+// thread, it keeps its place among the items added after its use; moved by a purge, it goes ahead of them.
+TEST_F(CacheStorageTest, AnItemUsedThroughItsEntryLeavesAfterOlderOnes)
+{
+    using Storage = PVNLib::CacheStorage;
+    for (const bool other_thread : {false, true})
+    {
+        SCOPED_TRACE(other_thread ? "used on another thread" : "used on the adding thread");
+        cache.evicted.clear();
+        Storage::ItemInfo* entry = storage.add_item(&a, &cache, 40);
+        storage.unlock_entry(entry);
+        storage.add_item(&b, &cache, 40);
+        storage.unlock_item(&b);
+        const auto use = [&] {
+            storage.lock_entry(entry);
+            storage.unlock_entry(entry);
+        };
+        if (other_thread)
+            std::thread(use).join();
+        else
+            use();
+        storage.add_item(&c, &cache, 40);
+        EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
+        storage.unlock_item(&c);
+        storage.add_item(&b, &cache, 40);
+        const void* next = other_thread ? static_cast<const void*>(&c) : &a;
+        EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, next}));
+        storage.unlock_item(&b);
+        for (const void* item :
+             {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})
+            if (storage.has_item(item))
+                storage.drop_item(item);
+    }
 }
 
 TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)

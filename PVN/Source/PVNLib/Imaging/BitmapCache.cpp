@@ -141,7 +141,7 @@ void BitmapCache::release()
             while (held->count != 0)
             {
                 Cell* cell = held->cells[--held->count];
-                deferred.run([&] { m_storage->unlock_item(cell); });
+                deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
             }
     }
     deferred.run([this] { destroy_cells(); });
@@ -317,11 +317,11 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     }
     catch (...)
     {
-        m_storage->unlock_item(cell);
+        m_storage->unlock_entry(cell->m_entry);
         throw;
     }
     if (Cell* released = push_held_cell(*held, cell))
-        m_storage->unlock_item(released);
+        m_storage->unlock_entry(released->m_entry);
     return *cell;
 }
 
@@ -362,7 +362,7 @@ void BitmapCache::release_held_cells_for_room()
         return;
     }
     if (held->count == m_held_capacity)
-        m_storage->unlock_item(held->cells[--held->count]);
+        m_storage->unlock_entry(held->cells[--held->count]->m_entry);
 }
 
 void BitmapCache::lock_cell(Cell& cell)
@@ -408,8 +408,9 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     {
         // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
         HeldCells& held = get_held_cells();
-        m_storage->switch_item_lock(&cell, held.count == m_held_capacity ? held.cells[held.count - 1] : nullptr);
-        push_held_cell(held, &cell);
+        m_storage->lock_entry(cell.m_entry);
+        if (Cell* released = push_held_cell(held, &cell))
+            m_storage->unlock_entry(released->m_entry);
         return true;
     }
     // The cell is filled (or read back) here: threads that meet it from now on skip their work at once rather
@@ -421,7 +422,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
         check_execution_context();
         cell.m_modified = true;
         fill_cell(data, fill_argument);
-        m_storage->lock_item(&cell);
+        m_storage->lock_entry(cell.m_entry);
         return false;
     }
     check_execution_context();
@@ -471,7 +472,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     cell.m_data.store(data, std::memory_order_release);
     try
     {
-        m_storage->add_item(&cell, this, size, reserved);
+        cell.m_entry = m_storage->add_item(&cell, this, size, reserved);
     }
     catch (...)
     {
@@ -497,7 +498,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
         catch (...)
         {
             // The cell keeps its incomplete data as an unlocked item; the next touch fills it again.
-            m_storage->unlock_item(&cell);
+            m_storage->unlock_entry(cell.m_entry);
             throw;
         }
     }
@@ -507,9 +508,15 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
 bool BitmapCache::try_evict_item(const void* item)
 {
     Cell& cell = *static_cast<Cell*>(const_cast<void*>(item));
-    // The data pointer is read only under the cell's mutex; a held mutex means the cell is in use.
+    // The data pointer is read only under the cell's mutex; a held mutex means the cell is in use, and so does
+    // a lock its holder took through the entry after the storage looked at the count.
     if (!cell.m_mutex.try_lock())
         return false;
+    if (cell.m_entry != nullptr && CacheStorage::is_entry_locked(cell.m_entry))
+    {
+        cell.m_mutex.unlock();
+        return false;
+    }
     bool evicted = true;
     try
     {
@@ -536,6 +543,7 @@ bool BitmapCache::try_evict_item(const void* item)
                     m_scratch_file->discard_block(cell.m_block);
             }
             cell.m_data.store(nullptr, std::memory_order_release);
+            cell.m_entry = nullptr;
             free_cell_data(data);
             cell.m_modified = false;
             cell.m_dropped = !m_scratch_file;
@@ -613,6 +621,7 @@ void BitmapCache::drop_cell_data(Cell& cell)
         // Out of the storage first: a cell still held by another thread keeps its data.
         m_storage->drop_item(&cell);
         cell.m_data.store(nullptr, std::memory_order_release);
+        cell.m_entry = nullptr;
         free_cell_data(data);
     }
     if (m_scratch_file)
@@ -631,7 +640,7 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
             {
                 std::copy(held->cells + slot + 1, held->cells + held->count, held->cells + slot);
                 --held->count;
-                m_storage->unlock_item(cell);
+                m_storage->unlock_entry(cell->m_entry);
                 drop_cell_data(*cell);
                 return true;
             }
@@ -653,7 +662,7 @@ void BitmapCache::release_current_cell()
     while (held->count != 0)
     {
         Cell* cell = held->cells[--held->count];
-        deferred.run([&] { m_storage->unlock_item(cell); });
+        deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
     }
     deferred.raise_if_any();
 }
@@ -667,6 +676,7 @@ void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
         deferred.run([&] {
             m_storage->drop_item(&cell);
             cell.m_data.store(nullptr, std::memory_order_release);
+            cell.m_entry = nullptr;
             free_cell_data(data);
         });
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "PVNLib/Imaging/Cache.h"
+#include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -68,6 +69,9 @@ public:
         bool m_modified = false;
         // The cell's data left memory without a scratch file to keep it (under m_mutex).
         bool m_dropped = false;
+        // The cell's entry in the storage while its data is there (set under m_mutex): the holders of the cell
+        // lock and unlock it through the entry.
+        CacheStorage::ItemInfo* m_entry = nullptr;
         Zelk::Threading::Mutex m_mutex;
         // Read without the mutex by threads waiting for the cell and by has_cell_data.
         std::atomic<bool> m_filling{false};

@@ -76,6 +76,7 @@ void CacheStorage::set_limit(std::uint64_t limit)
                                          static_cast<unsigned long long>(limit), static_cast<const void*>(this)));
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     m_limit = limit;
+    apply_use_log();
     purge_surplus();
 }
 
@@ -110,8 +111,8 @@ void CacheStorage::set_cache_budget(const Cache* cache, std::uint64_t budget)
     entry.used = 0;
     entry.refilled = 0;
     for (const auto& [item, info] : m_items)
-        if (info.cache == cache)
-            entry.used += info.size;
+        if (info->cache == cache)
+            entry.used += info->size;
     purge_budget(cache);
 }
 
@@ -183,12 +184,41 @@ std::wstring CacheStorage::describe_cache(const ItemInfo& info) const
     return Zelk::describe_object(info.cache);
 }
 
-CacheStorage::ItemMap::iterator CacheStorage::find_item(const void* item)
+CacheStorage::ItemInfo& CacheStorage::find_item(const void* item)
 {
     const auto found = m_items.find(item);
     if (found == m_items.end())
         throw Zelk::StateError(format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
-    return found;
+    return *found->second;
+}
+
+CacheStorage::ItemInfo* CacheStorage::take_entry()
+{
+    if (m_free_entries == nullptr)
+    {
+        constexpr std::size_t block_size = 256;
+        auto block = std::make_unique<ItemInfo[]>(block_size);
+        for (std::size_t index = 0; index < block_size; ++index)
+            block[index].next_free = index + 1 < block_size ? &block[index + 1] : nullptr;
+        m_entry_blocks.push_back(std::move(block));
+        m_free_entries = &m_entry_blocks.back()[0];
+    }
+    ItemInfo* entry = m_free_entries;
+    m_free_entries = entry->next_free;
+    entry->next_free = nullptr;
+    return entry;
+}
+
+void CacheStorage::give_entry(ItemInfo* entry)
+{
+    entry->departures.fetch_add(1, std::memory_order_relaxed);
+    entry->item = nullptr;
+    entry->cache = nullptr;
+    entry->cache_items = nullptr;
+    entry->lock_count.store(0, std::memory_order_relaxed);
+    entry->used_since_moved.store(false, std::memory_order_relaxed);
+    entry->next_free = m_free_entries;
+    m_free_entries = entry;
 }
 
 void CacheStorage::reserve(std::uint64_t size)
@@ -196,6 +226,7 @@ void CacheStorage::reserve(std::uint64_t size)
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     m_used_size += size;
     m_reserved_size += size;
+    apply_use_log();
     purge_surplus();
 }
 
@@ -214,104 +245,155 @@ bool CacheStorage::has_room_for(std::uint64_t size) const
     return used <= limit && size <= limit - used;
 }
 
-void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
+CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    if (m_items.count(item) != 0)
+    const auto [slot, inserted] = m_items.try_emplace(item, nullptr);
+    if (!inserted)
         throw Zelk::StateError(format(L"Item %p (cache %ls) already present in cache storage %p.", item,
                                       Zelk::describe_object(cache).c_str(), static_cast<const void*>(this)));
-    if (size == 0 || size > m_limit)
-        throw Zelk::ArgumentError(
-            format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.", item,
-                   Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
-                   static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
+    ItemInfo* entry = nullptr;
+    ItemList* cache_items = nullptr;
+    try
+    {
+        if (size == 0 || size > m_limit)
+            throw Zelk::ArgumentError(
+                format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.",
+                       item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
+                       static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
+        entry = take_entry();
+        m_lru.push_front(entry);
+        try
+        {
+            cache_items = &m_cache_lrus[cache];
+            cache_items->push_front(entry);
+        }
+        catch (...)
+        {
+            if (cache_items != nullptr && cache_items->empty())
+                m_cache_lrus.erase(cache);
+            m_lru.pop_front();
+            throw;
+        }
+    }
+    catch (...)
+    {
+        if (entry != nullptr)
+            give_entry(entry);
+        m_items.erase(slot);
+        throw;
+    }
+    slot->second = entry;
+    entry->item = item;
+    entry->cache = cache;
+    entry->size = size;
+    entry->position = m_lru.begin();
+    entry->cache_items = cache_items;
+    entry->cache_position = cache_items->begin();
+    entry->lock_count.store(1, std::memory_order_relaxed);
     if (reserved)
     {
         const std::uint64_t taken = std::min(size, m_reserved_size);
         m_used_size -= taken;
         m_reserved_size -= taken;
     }
-    m_lru.push_front(item);
-    ItemList* cache_items = nullptr;
-    try
-    {
-        cache_items = &m_cache_lrus[cache];
-        cache_items->push_front(item);
-        try
-        {
-            ItemInfo& info = m_items[item];
-            info.cache = cache;
-            info.size = size;
-            info.position = m_lru.begin();
-            info.cache_items = cache_items;
-            info.cache_position = cache_items->begin();
-            info.lock_count = 1;
-        }
-        catch (...)
-        {
-            m_items.erase(item);
-            cache_items->pop_front();
-            throw;
-        }
-    }
-    catch (...)
-    {
-        if (cache_items != nullptr && cache_items->empty())
-            m_cache_lrus.erase(cache);
-        m_lru.pop_front();
-        if (reserved)
-        {
-            m_used_size += size;
-            m_reserved_size += size;
-        }
-        throw;
-    }
     m_used_size += size;
     count_budget(cache, size, true);
+    // The items this thread used before this one, so that they stay ahead of older ones in the purge.
+    apply_use_log();
+    touch(*entry);
     purge_surplus();
     purge_budget(cache);
+    return entry;
 }
 
 void CacheStorage::lock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item)->second;
+    ItemInfo& info = find_item(item);
+    apply_use_log();
     touch(info);
-    ++info.lock_count;
+    info.lock_count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CacheStorage::unlock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item)->second;
-    if (info.lock_count == 0)
-        throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.", item,
-                                      describe_cache(info).c_str(), static_cast<const void*>(this)));
-    --info.lock_count;
+    release_lock(find_item(item));
 }
 
-void CacheStorage::switch_item_lock(const void* item, const void* released)
+void CacheStorage::lock_entry(ItemInfo* entry)
 {
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item)->second;
-    ItemInfo* previous = nullptr;
-    if (released != nullptr)
+    UseLog& log = get_use_log();
+    if (log.count == use_log_size)
     {
-        previous = &find_item(released)->second;
-        if (previous->lock_count == 0)
-            throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.",
-                                          released, describe_cache(*previous).c_str(), static_cast<const void*>(this)));
+        Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+        apply_use_log();
     }
-    touch(info);
-    ++info.lock_count;
-    if (previous != nullptr)
-        --previous->lock_count;
+    // The caller's own lock of the item keeps it registered; a purge that looked at the count before this
+    // finds it again in try_evict_item once that lock is free.
+    entry->lock_count.fetch_add(1, std::memory_order_relaxed);
+    if (!entry->used_since_moved.load(std::memory_order_relaxed))
+        entry->used_since_moved.store(true, std::memory_order_relaxed);
+    log.uses[log.count++] = {entry, entry->departures.load(std::memory_order_relaxed)};
+}
+
+CacheStorage::UseLog& CacheStorage::get_use_log()
+{
+    if (auto* log = static_cast<UseLog*>(m_use_logs.get()))
+        return *log;
+    auto record = std::make_unique<UseLog>();
+    UseLog* log = record.get();
+    {
+        Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+        m_use_log_records.push_back(std::move(record));
+    }
+    m_use_logs.set(log);
+    return *log;
+}
+
+void CacheStorage::apply_use_log()
+{
+    auto* log = static_cast<UseLog*>(m_use_logs.get());
+    if (log == nullptr)
+        return;
+    // An item that left since is skipped (its entry left once more than the log says).
+    for (std::uint32_t index = 0; index < log->count; ++index)
+    {
+        const UseLog::Use& use = log->uses[index];
+        if (use.entry->departures.load(std::memory_order_relaxed) == use.departures)
+            touch(*use.entry);
+    }
+    log->count = 0;
+}
+
+void CacheStorage::unlock_entry(ItemInfo* entry)
+{
+    release_lock(*entry);
+}
+
+bool CacheStorage::is_entry_locked(const ItemInfo* entry)
+{
+    return entry->lock_count.load(std::memory_order_acquire) != 0;
+}
+
+void CacheStorage::release_lock(ItemInfo& info)
+{
+    // Release order: the holder's reads of the item's data come before a purge that sees the count fall.
+    std::int32_t count = info.lock_count.load(std::memory_order_relaxed);
+    do
+    {
+        if (count == 0)
+            throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.",
+                                          info.item, describe_cache(info).c_str(), static_cast<const void*>(this)));
+    } while (
+        !info.lock_count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void CacheStorage::set_item_size(const void* item, std::uint64_t size)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item)->second;
+    ItemInfo& info = find_item(item);
     if (size == 0 || size > m_limit)
         throw Zelk::ArgumentError(
             format(L"Cannot set item %p (cache %ls) size %llu (expected 1-%llu) in cache storage %p.", item,
@@ -330,39 +412,32 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
     touch(info);
     if (grown)
     {
+        const Cache* cache = info.cache;
         purge_surplus();
-        purge_budget(info.cache);
+        purge_budget(cache);
     }
 }
 
 void CacheStorage::remove_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto found = find_item(item);
-    ItemInfo& info = found->second;
+    ItemInfo& info = find_item(item);
     if (info.lock_count != 1)
         throw Zelk::ArgumentError(
             format(L"Cannot remove inconsistently locked item %p (cache %ls, lock count %i) from cache storage %p.",
-                   item, describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
-    m_used_size -= info.size;
-    count_budget(info.cache, info.size, false);
-    unlink(info);
-    m_items.erase(found);
+                   item, describe_cache(info).c_str(), info.lock_count.load(), static_cast<const void*>(this)));
+    forget(info);
 }
 
 void CacheStorage::drop_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto found = find_item(item);
-    ItemInfo& info = found->second;
+    ItemInfo& info = find_item(item);
     if (info.lock_count != 0)
         throw Zelk::ArgumentError(
             format(L"Cannot drop locked item %p (cache %ls, lock count %i) from cache storage %p.", item,
-                   describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
-    m_used_size -= info.size;
-    count_budget(info.cache, info.size, false);
-    unlink(info);
-    m_items.erase(found);
+                   describe_cache(info).c_str(), info.lock_count.load(), static_cast<const void*>(this)));
+    forget(info);
 }
 
 bool CacheStorage::has_item(const void* item)
@@ -375,32 +450,41 @@ std::int32_t CacheStorage::get_lock_count(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     const auto found = m_items.find(item);
-    return found == m_items.end() ? 0 : found->second.lock_count;
+    return found == m_items.end() ? 0 : found->second->lock_count.load();
 }
 
 void CacheStorage::touch(ItemInfo& info)
 {
     m_lru.splice(m_lru.begin(), m_lru, info.position);
     info.cache_items->splice(info.cache_items->begin(), *info.cache_items, info.cache_position);
+    info.used_since_moved.store(false, std::memory_order_relaxed);
 }
 
-void CacheStorage::unlink(ItemInfo& info)
+bool CacheStorage::move_if_used(ItemInfo& info)
 {
+    if (!info.used_since_moved.load(std::memory_order_relaxed))
+        return false;
+    touch(info);
+    return true;
+}
+
+void CacheStorage::forget(ItemInfo& info)
+{
+    m_used_size -= info.size;
+    count_budget(info.cache, info.size, false);
     m_lru.erase(info.position);
     info.cache_items->erase(info.cache_position);
     if (info.cache_items->empty())
         m_cache_lrus.erase(info.cache);
+    m_items.erase(info.item);
+    give_entry(&info);
 }
 
-bool CacheStorage::try_evict(ItemMap::iterator found)
+bool CacheStorage::try_evict(ItemInfo& info)
 {
-    ItemInfo& info = found->second;
-    if (info.lock_count != 0 || !info.cache->try_evict_item(found->first))
+    if (info.lock_count.load(std::memory_order_acquire) != 0 || !info.cache->try_evict_item(info.item))
         return false;
-    m_used_size -= info.size;
-    count_budget(info.cache, info.size, false);
-    unlink(info);
-    m_items.erase(found);
+    forget(info);
     return true;
 }
 
@@ -408,13 +492,24 @@ void CacheStorage::purge_surplus()
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
     // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next older one, so `location` stays where it is.
+    // taken by the next older one, so `location` stays where it is; so is that of an item used since it last
+    // moved, which moves to the most recently used end now. Past the first of those, every item has been seen
+    // once and none moves again.
     auto location = m_lru.end();
+    const ItemInfo* first_moved = nullptr;
+    bool moving = true;
     while (m_used_size > m_limit && location != m_lru.begin())
     {
-        const auto current = std::prev(location);
-        if (!try_evict(find_listed(*current, "purge_surplus")))
-            location = current;
+        ItemInfo& info = check_listed(std::prev(location), false, "purge_surplus");
+        if (&info == first_moved)
+            moving = false;
+        if (moving && move_if_used(info))
+        {
+            if (first_moved == nullptr)
+                first_moved = &info;
+        }
+        else if (!try_evict(info))
+            --location;
     }
 }
 
@@ -433,11 +528,22 @@ void CacheStorage::purge_budget(const Cache* cache)
     const Budget& budget = found->second;
     ItemList& order = items->second;
     auto location = order.end();
+    const ItemInfo* first_moved = nullptr;
+    bool moving = true;
     while (budget.used > budget.limit && location != order.begin())
     {
         const auto current = std::prev(location);
+        ItemInfo& info = check_listed(current, true, "purge_budget");
+        if (&info == first_moved)
+            moving = false;
+        if (moving && move_if_used(info))
+        {
+            if (first_moved == nullptr)
+                first_moved = &info;
+            continue;
+        }
         const bool last = current == order.begin() && std::next(current) == order.end();
-        if (try_evict(find_listed(*current, "purge_budget")))
+        if (try_evict(info))
         {
             if (last)
                 return;
@@ -447,13 +553,13 @@ void CacheStorage::purge_budget(const Cache* cache)
     }
 }
 
-CacheStorage::ItemMap::iterator CacheStorage::find_listed(const void* item, const char* function)
+CacheStorage::ItemInfo& CacheStorage::check_listed(ItemList::iterator place, bool cache_order, const char* function)
 {
-    const auto found = m_items.find(item);
-    if (found == m_items.end())
-        Zelk::Helpers::raise_check_failed("m_items.count(item) != 0", L"item of the LRU order not registered", function,
-                                          __FILE__, __LINE__);
-    return found;
+    ItemInfo& info = **place;
+    if ((cache_order ? info.cache_position : info.position) != place)
+        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
+                                          function, __FILE__, __LINE__);
+    return info;
 }
 
 } // namespace PVNLib

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace PVNLib
 {
@@ -21,6 +23,10 @@ class Cache;
 class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
+    // A registered item's entry, which add_item hands to the item's cache for lock_entry and unlock_entry; it
+    // goes when the item leaves the storage.
+    struct ItemInfo;
+
     CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
 
     // The byte limit of a storage that takes `percent` of the memory the process can have: the smallest of the
@@ -59,9 +65,10 @@ public:
     void set_temporary_path(const std::wstring& path);
     std::wstring get_temporary_path();
 
-    // Registers a new item locked once, as the most recently used, then purges. `reserved`: the size was
-    // reserved before and the reservation becomes the item's (it stays a reservation when the add fails).
-    void add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
+    // Registers a new item locked once, as the most recently used, then purges; returns its entry. `reserved`:
+    // the size was reserved before and the reservation becomes the item's (it stays a reservation when the add
+    // fails).
+    ItemInfo* add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
     // Counts the size of an item about to be allocated and purges, so that its memory comes out of the limit
     // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
     void reserve(std::uint64_t size);
@@ -72,9 +79,17 @@ public:
     bool has_room_for(std::uint64_t size) const;
     void lock_item(const void* item);
     void unlock_item(const void* item);
-    // lock_item of `item` and unlock_item of `released` (when not null) under one hold of the storage's lock:
-    // a thread moving from one cell to the next.
-    void switch_item_lock(const void* item, const void* released);
+    // lock_item and unlock_item through the item's entry, without the storage's lock: every thread takes and
+    // gives up cells all the time, and one lock for all of them would keep the threads waiting on each other.
+    // For a cache that guards each item with a lock of its own, which its try_evict_item takes before anything
+    // else: lock_entry only while holding that lock with the item registered (so that it cannot leave
+    // meanwhile), and try_evict_item, once it holds that lock, refusing an item that is_entry_locked reports
+    // (a lock taken after the storage looked). Such a lock marks the item used; the item moves to the most
+    // recently used end at the calling thread's next add or reservation (or once the thread has made a few such
+    // locks), or when a purge comes to it before that, which then leaves it.
+    void lock_entry(ItemInfo* entry);
+    void unlock_entry(ItemInfo* entry);
+    static bool is_entry_locked(const ItemInfo* entry);
     // Requires a locked item; a grown item triggers a purge.
     void set_item_size(const void* item, std::uint64_t size);
     // Gives up the caller's single lock and the item together.
@@ -87,10 +102,12 @@ public:
     std::int32_t get_lock_count(const void* item);
 
 private:
-    using ItemList = std::list<const void*>;
+    using ItemList = std::list<ItemInfo*>;
 
+public:
     struct ItemInfo
     {
+        const void* item = nullptr;
         Cache* cache = nullptr;
         std::uint64_t size = 0;
         // In the storage's order of all items and in the cache's own order of its items: the same relative
@@ -98,12 +115,20 @@ private:
         ItemList::iterator position;
         ItemList* cache_items = nullptr;
         ItemList::iterator cache_position;
-        std::int32_t lock_count = 0;
+        // Changed without the storage's lock by lock_entry and unlock_entry, under it by the others.
+        std::atomic<std::int32_t> lock_count{0};
+        // Locked through its entry since it last moved in the orders: to be moved before a purge evicts it.
+        std::atomic<bool> used_since_moved{false};
+        // Entries are kept for reuse while the storage lives, so that a thread's log of the entries it locked
+        // may name one that has left since: the count of times it left tells.
+        std::atomic<std::uint64_t> departures{0};
+        ItemInfo* next_free = nullptr;
     };
 
-    // Every cell of every cache is an item, looked up under the storage's lock at each lock, unlock and switch:
-    // tens of thousands of them for a blur of small cells, so a hash table rather than a tree.
-    using ItemMap = std::unordered_map<const void*, ItemInfo>;
+private:
+    // Every cell of every cache is an item, looked up under the storage's lock by the operations that name an
+    // item: tens of thousands of them for a blur of small cells, so a hash table rather than a tree.
+    using ItemMap = std::unordered_map<const void*, ItemInfo*>;
 
     struct Budget
     {
@@ -115,24 +140,51 @@ private:
         std::uint64_t refilled = 0;
     };
 
-    ItemMap::iterator find_item(const void* item);
-    // The registered item of a place in an LRU order; a failed check when the orders and the items disagree.
-    ItemMap::iterator find_listed(const void* item, const char* function);
+    ItemInfo& find_item(const void* item);
+    // The item of a place in an LRU order; a failed check when its entry names another place.
+    static ItemInfo& check_listed(ItemList::iterator place, bool cache_order, const char* function);
+    // An entry from the kept ones (or a new one) and its return once its item left.
+    ItemInfo* take_entry();
+    void give_entry(ItemInfo* entry);
+    // Takes the item out of both orders (its cache's order goes with its last item), the map, the used bytes
+    // and its cache's budget, and keeps its entry for reuse.
+    void forget(ItemInfo& info);
     void purge_surplus();
     // Counts an item's bytes to its cache's budget (added or taken away).
     void count_budget(const Cache* cache, std::uint64_t size, bool added);
     // Evicts the cache's least recently used unlocked items until it keeps within its budget.
     void purge_budget(const Cache* cache);
     // Evicts an unlocked item whose cache lets it go; false when it stays.
-    bool try_evict(ItemMap::iterator found);
+    bool try_evict(ItemInfo& info);
+    // One lock fewer; StateError on a count of 0.
+    void release_lock(ItemInfo& info);
+    // Moves an item used through its entry since it last moved to the most recently used end: true when it
+    // moved, and so is not evicted by the purge that came to it.
+    bool move_if_used(ItemInfo& info);
+
+    // The items one thread locked through their entries since it last held the storage's lock, in order.
+    static constexpr std::uint32_t use_log_size = 32;
+    struct UseLog
+    {
+        struct Use
+        {
+            ItemInfo* entry = nullptr;
+            std::uint64_t departures = 0;
+        };
+        std::uint32_t count = 0;
+        Use uses[use_log_size] = {};
+    };
+    // The calling thread's log, made at its first lock through an entry (under m_items_mutex).
+    UseLog& get_use_log();
+    // Moves the items of the calling thread's log to the most recently used end in the order they were locked
+    // (those still registered) and empties it; under m_items_mutex.
+    void apply_use_log();
     // Moves the item to the most recently used end of both orders.
     void touch(ItemInfo& info);
-    // Takes the item out of both orders (its cache's order goes with its last item).
-    void unlink(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
-    // Taken by every thread at each new cell and each move to another cell, for a few instructions each time:
-    // a waiter spins a moment before it sleeps.
+    // Taken by every thread at each new cell, for a short time each time: a waiter spins a moment before it
+    // sleeps.
     Zelk::Threading::Mutex m_items_mutex{Zelk::Threading::MutexWait::SPIN_FIRST};
     ItemMap m_items;
     ItemList m_lru;                                // most recently used first
@@ -142,6 +194,10 @@ private:
     std::uint64_t m_reserved_size = 0;
     std::atomic<std::uint64_t> m_limit{0};
     std::map<const Cache*, Budget> m_budgets;
+    std::vector<std::unique_ptr<ItemInfo[]>> m_entry_blocks;
+    ItemInfo* m_free_entries = nullptr;
+    Zelk::Threading::ThreadLocal m_use_logs;
+    std::vector<std::unique_ptr<UseLog>> m_use_log_records; // under m_items_mutex
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
