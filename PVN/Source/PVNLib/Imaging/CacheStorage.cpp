@@ -60,10 +60,10 @@ void CacheStorage::release()
 {
     {
         Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-        if (!m_items.empty() || !m_lru.empty())
+        if (!m_items.empty() || m_lru.count != 0)
             throw Zelk::StateError(format(L"Item list not empty (items %llu, LRU %llu) in cache storage %p.",
                                           static_cast<unsigned long long>(m_items.size()),
-                                          static_cast<unsigned long long>(m_lru.size()),
+                                          static_cast<unsigned long long>(m_lru.count),
                                           static_cast<const void*>(this)));
     }
     Zelk::Object::release();
@@ -214,7 +214,9 @@ void CacheStorage::give_entry(ItemInfo* entry)
     entry->departures.fetch_add(1, std::memory_order_relaxed);
     entry->item = nullptr;
     entry->cache = nullptr;
-    entry->cache_items = nullptr;
+    entry->cache_order = nullptr;
+    entry->all = {};
+    entry->own = {};
     entry->lock_count.store(0, std::memory_order_relaxed);
     entry->used_since_moved.store(false, std::memory_order_relaxed);
     entry->next_free = m_free_entries;
@@ -253,7 +255,7 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
         throw Zelk::StateError(format(L"Item %p (cache %ls) already present in cache storage %p.", item,
                                       Zelk::describe_object(cache).c_str(), static_cast<const void*>(this)));
     ItemInfo* entry = nullptr;
-    ItemList* cache_items = nullptr;
+    Order* cache_order = nullptr;
     try
     {
         if (size == 0 || size > m_limit)
@@ -262,19 +264,7 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
                        item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
                        static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
         entry = take_entry();
-        m_lru.push_front(entry);
-        try
-        {
-            cache_items = &m_cache_lrus[cache];
-            cache_items->push_front(entry);
-        }
-        catch (...)
-        {
-            if (cache_items != nullptr && cache_items->empty())
-                m_cache_lrus.erase(cache);
-            m_lru.pop_front();
-            throw;
-        }
+        cache_order = &m_cache_lrus[cache];
     }
     catch (...)
     {
@@ -287,9 +277,9 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
     entry->item = item;
     entry->cache = cache;
     entry->size = size;
-    entry->position = m_lru.begin();
-    entry->cache_items = cache_items;
-    entry->cache_position = cache_items->begin();
+    link_newest(m_lru, *entry, &ItemInfo::all);
+    link_newest(*cache_order, *entry, &ItemInfo::own);
+    entry->cache_order = cache_order;
     entry->lock_count.store(1, std::memory_order_relaxed);
     if (reserved)
     {
@@ -455,9 +445,45 @@ std::int32_t CacheStorage::get_lock_count(const void* item)
 
 void CacheStorage::touch(ItemInfo& info)
 {
-    m_lru.splice(m_lru.begin(), m_lru, info.position);
-    info.cache_items->splice(info.cache_items->begin(), *info.cache_items, info.cache_position);
+    if (m_lru.newest != &info)
+    {
+        unlink(m_lru, info, &ItemInfo::all);
+        link_newest(m_lru, info, &ItemInfo::all);
+    }
+    if (info.cache_order->newest != &info)
+    {
+        unlink(*info.cache_order, info, &ItemInfo::own);
+        link_newest(*info.cache_order, info, &ItemInfo::own);
+    }
     info.used_since_moved.store(false, std::memory_order_relaxed);
+}
+
+void CacheStorage::link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links)
+{
+    Links& place = info.*links;
+    place.newer = nullptr;
+    place.older = order.newest;
+    if (order.newest != nullptr)
+        (order.newest->*links).newer = &info;
+    else
+        order.oldest = &info;
+    order.newest = &info;
+    ++order.count;
+}
+
+void CacheStorage::unlink(Order& order, ItemInfo& info, Links ItemInfo::*links)
+{
+    Links& place = info.*links;
+    if (place.newer != nullptr)
+        (place.newer->*links).older = place.older;
+    else
+        order.newest = place.older;
+    if (place.older != nullptr)
+        (place.older->*links).newer = place.newer;
+    else
+        order.oldest = place.newer;
+    place = {};
+    --order.count;
 }
 
 bool CacheStorage::move_if_used(ItemInfo& info)
@@ -472,9 +498,9 @@ void CacheStorage::forget(ItemInfo& info)
 {
     m_used_size -= info.size;
     count_budget(info.cache, info.size, false);
-    m_lru.erase(info.position);
-    info.cache_items->erase(info.cache_position);
-    if (info.cache_items->empty())
+    unlink(m_lru, info, &ItemInfo::all);
+    unlink(*info.cache_order, info, &ItemInfo::own);
+    if (info.cache_order->count == 0)
         m_cache_lrus.erase(info.cache);
     m_items.erase(info.item);
     give_entry(&info);
@@ -492,15 +518,15 @@ void CacheStorage::purge_surplus()
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
     // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next older one, so `location` stays where it is; so is that of an item used since it last
-    // moved, which moves to the most recently used end now. Past the first of those, every item has been seen
-    // once and none moves again.
-    auto location = m_lru.end();
+    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is; so
+    // does it for an item used since it last moved, which moves to the most recently used end now. Past the
+    // first of those, every item has been seen once and none moves again.
+    const ItemInfo* boundary = nullptr;
     const ItemInfo* first_moved = nullptr;
     bool moving = true;
-    while (m_used_size > m_limit && location != m_lru.begin())
+    while (m_used_size > m_limit && (boundary == nullptr ? m_lru.oldest : boundary->all.newer) != nullptr)
     {
-        ItemInfo& info = check_listed(std::prev(location), false, "purge_surplus");
+        ItemInfo& info = check_listed(m_lru, boundary, &ItemInfo::all, "purge_surplus");
         if (&info == first_moved)
             moving = false;
         if (moving && move_if_used(info))
@@ -509,7 +535,7 @@ void CacheStorage::purge_surplus()
                 first_moved = &info;
         }
         else if (!try_evict(info))
-            --location;
+            boundary = &info;
     }
 }
 
@@ -524,16 +550,15 @@ void CacheStorage::purge_budget(const Cache* cache)
     if (items == m_cache_lrus.end())
         return;
     // The cache's own order: its least recently used items first, as in the storage's order of all items. The
-    // list goes with its last item, so the walk ends when one item is left and that one is evicted.
+    // order goes with its last item, so the walk ends when that one is evicted.
     const Budget& budget = found->second;
-    ItemList& order = items->second;
-    auto location = order.end();
+    const Order& order = items->second;
+    const ItemInfo* boundary = nullptr;
     const ItemInfo* first_moved = nullptr;
     bool moving = true;
-    while (budget.used > budget.limit && location != order.begin())
+    while (budget.used > budget.limit && (boundary == nullptr ? order.oldest : boundary->own.newer) != nullptr)
     {
-        const auto current = std::prev(location);
-        ItemInfo& info = check_listed(current, true, "purge_budget");
+        ItemInfo& info = check_listed(order, boundary, &ItemInfo::own, "purge_budget");
         if (&info == first_moved)
             moving = false;
         if (moving && move_if_used(info))
@@ -542,21 +567,22 @@ void CacheStorage::purge_budget(const Cache* cache)
                 first_moved = &info;
             continue;
         }
-        const bool last = current == order.begin() && std::next(current) == order.end();
+        const bool last = order.count == 1;
         if (try_evict(info))
         {
             if (last)
                 return;
         }
         else
-            location = current;
+            boundary = &info;
     }
 }
 
-CacheStorage::ItemInfo& CacheStorage::check_listed(ItemList::iterator place, bool cache_order, const char* function)
+CacheStorage::ItemInfo& CacheStorage::check_listed(const Order& order, const ItemInfo* boundary, Links ItemInfo::*links,
+                                                   const char* function)
 {
-    ItemInfo& info = **place;
-    if ((cache_order ? info.cache_position : info.position) != place)
+    ItemInfo& info = boundary == nullptr ? *order.oldest : *(boundary->*links).newer;
+    if ((info.*links).older != boundary)
         Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
                                           function, __FILE__, __LINE__);
     return info;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,7 +101,19 @@ public:
     std::int32_t get_lock_count(const void* item);
 
 private:
-    using ItemList = std::list<ItemInfo*>;
+    // A place in a recency order: the neighbours used after and before the item.
+    struct Links
+    {
+        ItemInfo* newer = nullptr;
+        ItemInfo* older = nullptr;
+    };
+    // A recency order of items linked through one of their Links.
+    struct Order
+    {
+        ItemInfo* newest = nullptr;
+        ItemInfo* oldest = nullptr;
+        std::size_t count = 0;
+    };
 
 public:
     struct ItemInfo
@@ -112,9 +123,10 @@ public:
         std::uint64_t size = 0;
         // In the storage's order of all items and in the cache's own order of its items: the same relative
         // order, so that a cache over its budget finds its least recently used item without walking the others.
-        ItemList::iterator position;
-        ItemList* cache_items = nullptr;
-        ItemList::iterator cache_position;
+        // The links live in the entry, so that an item comes and goes without allocating under the lock.
+        Links all;
+        Links own;
+        Order* cache_order = nullptr;
         // Changed without the storage's lock by lock_entry and unlock_entry, under it by the others.
         std::atomic<std::int32_t> lock_count{0};
         // Locked through its entry since it last moved in the orders: to be moved before a purge evicts it.
@@ -141,8 +153,12 @@ private:
     };
 
     ItemInfo& find_item(const void* item);
-    // The item of a place in an LRU order; a failed check when its entry names another place.
-    static ItemInfo& check_listed(ItemList::iterator place, bool cache_order, const char* function);
+    // The item next newer than `boundary` (the oldest for null) in an order walked from its oldest end; a failed
+    // check when that item names another neighbour.
+    static ItemInfo& check_listed(const Order& order, const ItemInfo* boundary, Links ItemInfo::*links,
+                                  const char* function);
+    static void link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links);
+    static void unlink(Order& order, ItemInfo& info, Links ItemInfo::*links);
     // An entry from the kept ones (or a new one) and its return once its item left.
     ItemInfo* take_entry();
     void give_entry(ItemInfo* entry);
@@ -187,8 +203,8 @@ private:
     // sleeps.
     Zelk::Threading::Mutex m_items_mutex{Zelk::Threading::MutexWait::SPIN_FIRST};
     ItemMap m_items;
-    ItemList m_lru;                                // most recently used first
-    std::map<const Cache*, ItemList> m_cache_lrus; // each cache's items, most recently used first
+    Order m_lru;                                // every item
+    std::map<const Cache*, Order> m_cache_lrus; // each cache's items
     // Written under m_items_mutex; atomic so that has_room_for may read them without it.
     std::atomic<std::uint64_t> m_used_size{0}; // items and reservations
     std::uint64_t m_reserved_size = 0;
