@@ -92,6 +92,33 @@ void expect_pattern(ImageBitmapCache& cache, int x, int y)
 
 using ParvaneTest::thread_written_bytes;
 
+// A cache of 64 × 64 cells whose data is a flag that the fill sets, each cell counting `bytes` in the storage.
+struct FlagCache : BitmapCache
+{
+    FlagCache(CacheStorage* storage, bool fixed, uint64_t bytes)
+        : BitmapCache(storage, {64, 64}, {}, fixed, 0, false), bytes(bytes)
+    {
+    }
+    ~FlagCache() override { prepare_destruction(); }
+    void* create_cell_data(const G::IntRect&, uint64_t& size) override
+    {
+        size = bytes;
+        return new bool(false);
+    }
+    void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+    void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
+    void save_cell_state(void*, void*) override {}
+    bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
+    bool fill_cell(void* data, void*) override
+    {
+        before_fill();
+        *static_cast<bool*>(data) = true;
+        return true;
+    }
+    virtual void before_fill() {}
+    const uint64_t bytes;
+};
+
 struct BitmapCacheStoreTest : ::testing::Test
 {
     // Room for about four 64 × 64 cells of 8-bit RGBA.
@@ -444,10 +471,10 @@ TEST_F(BitmapCacheStoreTest, CellsTakenWhileOthersPurgeStayTheirs)
 // and before the purge tries it: the purge then leaves it to the thread and evicts the next oldest.
 TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
 {
-    struct Interleaved : BitmapCache
+    struct Interleaved : FlagCache
     {
         std::function<void(const void*)> before_evict;
-        explicit Interleaved(CacheStorage* s) : BitmapCache(s, {64, 64}, {}, false, 0, false) {}
+        explicit Interleaved(CacheStorage* s) : FlagCache(s, false, 64 * 64 * 4) {}
         ~Interleaved() override { prepare_destruction(); }
         bool try_evict_item(const void* item) override
         {
@@ -455,33 +482,15 @@ TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
                 before_evict(item);
             return BitmapCache::try_evict_item(item);
         }
-        void* create_cell_data(const G::IntRect&, uint64_t& size) override
-        {
-            size = 64 * 64 * 4;
-            return new bool(false);
-        }
-        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
-        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
-        void save_cell_state(void*, void*) override {}
-        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
-        bool fill_cell(void* data, void*) override
-        {
-            *static_cast<bool*>(data) = true;
-            return true;
-        }
     } cache(&storage);
-    std::promise<void> warmed, take_again, taken_again, done;
+    std::promise<void> take_again, taken_again, done;
     std::shared_future<void> take_again_signal = take_again.get_future().share();
     std::shared_future<void> done_signal = done.get_future().share();
     const BitmapCache::Cell* tried = nullptr;
-    // The other thread takes a cell twice, the second time through its entry, as it takes the tried one below:
-    // the first such lock of a thread makes its log of them, under the storage's lock.
     cache.get_cell(0, 0);
     cache.release_current_cell();
+    // The other thread takes the cell the purge tries while the purge holds the storage's lock.
     std::thread other([&] {
-        cache.get_cell(0, 0);
-        cache.release_current_cell();
-        warmed.set_value();
         take_again_signal.wait();
         const G::IntRect rect = tried->get_rect();
         cache.get_data(cache.get_cell(rect.left, rect.top));
@@ -489,7 +498,6 @@ TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
         done_signal.wait();
         cache.release_current_cell();
     });
-    warmed.get_future().wait();
     for (int x = 64; x < 256; x += 64)
         cache.get_cell(x, 0);
     cache.before_evict = [&](const void* item) {
@@ -584,27 +592,16 @@ TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
 // processor for all of it.
 TEST_F(BitmapCacheStoreTest, AWaitForAHeldCellSleeps)
 {
-    struct Fixed : BitmapCache
+    struct Fixed : FlagCache
     {
         std::promise<void> started;
         std::shared_future<void> release_fill;
-        explicit Fixed(CacheStorage* s) : BitmapCache(s, {64, 64}, {}, true, 0, false) {}
+        explicit Fixed(CacheStorage* s) : FlagCache(s, true, 64) {}
         ~Fixed() override { prepare_destruction(); }
-        void* create_cell_data(const G::IntRect&, uint64_t& size) override
-        {
-            size = 64;
-            return new bool(false);
-        }
-        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
-        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
-        void save_cell_state(void*, void*) override {}
-        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
-        bool fill_cell(void* data, void*) override
+        void before_fill() override
         {
             started.set_value();
             release_fill.wait_for(std::chrono::seconds(10));
-            *static_cast<bool*>(data) = true;
-            return true;
         }
     } cache(&storage);
     std::promise<void> go;

@@ -135,15 +135,13 @@ void BitmapCache::release()
     // The cache goes with its last reference, so no thread samples it any more: the cells another thread still
     // holds (a worker of a stopped render lets its cells go when it next unbinds, by then from the cache that
     // took this one's place) are let go here, before the cells leave the storage.
-    {
-        Zelk::Threading::Mutex::Guard guard(m_held_records_mutex);
-        for (const std::unique_ptr<HeldCells>& held : m_held_records)
-            while (held->count != 0)
-            {
-                Cell* cell = held->cells[--held->count];
-                deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
-            }
-    }
+    m_held_cells.for_each([&](HeldCells& held) {
+        while (held.count != 0)
+        {
+            Cell* cell = held.cells[--held.count];
+            deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
+        }
+    });
     deferred.run([this] { destroy_cells(); });
     if (m_storage != nullptr)
         deferred.run([this] { m_storage->set_cache_budget(this, 0); });
@@ -291,7 +289,7 @@ void BitmapCache::delete_nodes(Zelk::DeferredException& deferred)
 BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_argument)
 {
     // A cell the thread still holds becomes the current one without any lock.
-    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
+    if (auto* held = m_held_cells.find())
         for (int slot = 1; slot < held->count; ++slot)
         {
             Cell* cell = held->cells[slot];
@@ -313,7 +311,7 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     HeldCells* held = nullptr;
     try
     {
-        held = &get_held_cells();
+        held = &m_held_cells.get();
     }
     catch (...)
     {
@@ -323,20 +321,6 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     if (Cell* released = push_held_cell(*held, cell))
         m_storage->unlock_entry(released->m_entry);
     return *cell;
-}
-
-BitmapCache::HeldCells& BitmapCache::get_held_cells()
-{
-    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
-        return *held;
-    auto record = std::make_unique<HeldCells>();
-    HeldCells* held = record.get();
-    {
-        Zelk::Threading::Mutex::Guard guard(m_held_records_mutex);
-        m_held_records.push_back(std::move(record));
-    }
-    m_held_cells.set(held);
-    return *held;
 }
 
 BitmapCache::Cell* BitmapCache::push_held_cell(HeldCells& held, Cell* cell) const
@@ -352,7 +336,7 @@ BitmapCache::Cell* BitmapCache::push_held_cell(HeldCells& held, Cell* cell) cons
 
 void BitmapCache::release_held_cells_for_room()
 {
-    auto* held = static_cast<HeldCells*>(m_held_cells.get());
+    auto* held = m_held_cells.find();
     if (held == nullptr || held->count == 0)
         return;
     // Cells of one cache are of about one size: when another one does not fit, every held cell may leave.
@@ -407,7 +391,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     if (data != nullptr && is_cell_data_complete(data))
     {
         // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
-        HeldCells& held = get_held_cells();
+        HeldCells& held = m_held_cells.get();
         m_storage->lock_entry(cell.m_entry);
         if (Cell* released = push_held_cell(held, &cell))
             m_storage->unlock_entry(released->m_entry);
@@ -632,7 +616,7 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 {
     if (is_wrapped())
         wrap_point(x, y);
-    if (auto* held = static_cast<HeldCells*>(m_held_cells.get()))
+    if (auto* held = m_held_cells.find())
         for (int slot = 0; slot < held->count; ++slot)
         {
             Cell* cell = held->cells[slot];
@@ -655,7 +639,7 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 
 void BitmapCache::release_current_cell()
 {
-    auto* held = static_cast<HeldCells*>(m_held_cells.get());
+    auto* held = m_held_cells.find();
     if (held == nullptr)
         return;
     Zelk::DeferredException deferred;

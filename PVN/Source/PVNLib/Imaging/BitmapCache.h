@@ -11,6 +11,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/ThreadRecords.h"
 #include "Zelk_Core/Threading.h"
 #include "Zelk_Graphics/UserInt.h"
 
@@ -120,7 +121,7 @@ public:
     // again would leave it as it is.
     Cell& get_folded_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
     {
-        const auto* held = static_cast<const HeldCells*>(m_held_cells.get());
+        const HeldCells* held = m_held_cells.find();
         if (held != nullptr && held->count != 0 && held->cells[0]->contains(x, y))
             return *held->cells[0];
         return get_cell_slow(x, y, fill_argument);
@@ -197,8 +198,6 @@ private:
     // Before new cell data takes memory: gives up the least recently used of a full set of held cells, or every
     // held cell when the storage has no room for one more cell beside them, so that they may leave it.
     void release_held_cells_for_room();
-    // The calling thread's held cells, created with its first cell of this cache (kept until the cache goes).
-    HeldCells& get_held_cells();
     // Makes the cell the first held one; the least recently used one of a full set falls out and is returned
     // (still locked), else null.
     Cell* push_held_cell(HeldCells& held, Cell* cell) const;
@@ -221,10 +220,8 @@ private:
     int32_t m_grid_columns = 0;
     int32_t m_grid_rows = 0;
     int m_held_capacity = min_held_cells;
-    Zelk::Threading::ThreadLocal m_held_cells;
-    // Every thread's record of held cells, owned here.
-    std::vector<std::unique_ptr<HeldCells>> m_held_records;
-    Zelk::Threading::Mutex m_held_records_mutex;
+    // Each thread's held cells, made with its first cell of this cache.
+    Zelk::Threading::ThreadRecords<HeldCells> m_held_cells;
     Zelk::Threading::ThreadLocal m_execution_context;
 };
 

@@ -314,7 +314,7 @@ void CacheStorage::unlock_item(const void* item)
 
 void CacheStorage::lock_entry(ItemInfo* entry)
 {
-    UseLog& log = get_use_log();
+    UseLog& log = m_use_logs.get();
     if (log.count == use_log_size)
     {
         Zelk::Threading::Mutex::Guard guard(m_items_mutex);
@@ -328,23 +328,9 @@ void CacheStorage::lock_entry(ItemInfo* entry)
     log.uses[log.count++] = {entry, entry->departures.load(std::memory_order_relaxed)};
 }
 
-CacheStorage::UseLog& CacheStorage::get_use_log()
-{
-    if (auto* log = static_cast<UseLog*>(m_use_logs.get()))
-        return *log;
-    auto record = std::make_unique<UseLog>();
-    UseLog* log = record.get();
-    {
-        Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-        m_use_log_records.push_back(std::move(record));
-    }
-    m_use_logs.set(log);
-    return *log;
-}
-
 void CacheStorage::apply_use_log()
 {
-    auto* log = static_cast<UseLog*>(m_use_logs.get());
+    UseLog* log = m_use_logs.find();
     if (log == nullptr)
         return;
     // An item that left since is skipped (its entry left once more than the log says).
@@ -516,27 +502,8 @@ bool CacheStorage::try_evict(ItemInfo& info)
 
 void CacheStorage::purge_surplus()
 {
-    // From the least recently used end towards the most recently used one; locked items and items whose cache
-    // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is; so
-    // does it for an item used since it last moved, which moves to the most recently used end now. Past the
-    // first of those, every item has been seen once and none moves again.
-    const ItemInfo* boundary = nullptr;
-    const ItemInfo* first_moved = nullptr;
-    bool moving = true;
-    while (m_used_size > m_limit && (boundary == nullptr ? m_lru.oldest : boundary->all.newer) != nullptr)
-    {
-        ItemInfo& info = check_listed(m_lru, boundary, &ItemInfo::all, "purge_surplus");
-        if (&info == first_moved)
-            moving = false;
-        if (moving && move_if_used(info))
-        {
-            if (first_moved == nullptr)
-                first_moved = &info;
-        }
-        else if (!try_evict(info))
-            boundary = &info;
-    }
+    purge_order(
+        m_lru, &ItemInfo::all, [this] { return m_used_size > m_limit; }, "purge_surplus");
 }
 
 void CacheStorage::purge_budget(const Cache* cache)
@@ -549,16 +516,27 @@ void CacheStorage::purge_budget(const Cache* cache)
     const auto items = m_cache_lrus.find(cache);
     if (items == m_cache_lrus.end())
         return;
-    // The cache's own order: its least recently used items first, as in the storage's order of all items. The
-    // order goes with its last item, so the walk ends when that one is evicted.
+    // The cache's own order: its least recently used items first, as in the storage's order of all items.
     const Budget& budget = found->second;
-    const Order& order = items->second;
+    purge_order(
+        items->second, &ItemInfo::own, [&budget] { return budget.used > budget.limit; }, "purge_budget");
+}
+
+template <class Over>
+void CacheStorage::purge_order(const Order& order, Links ItemInfo::*links, const Over& over, const char* function)
+{
+    // From the least recently used end towards the most recently used one; locked items and items whose cache
+    // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
+    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is; so
+    // does it for an item used since it last moved, which moves to the most recently used end now. Past the
+    // first of those, every item has been seen once and none moves again. A cache's order goes with its last
+    // item, so the walk ends when that one is evicted.
     const ItemInfo* boundary = nullptr;
     const ItemInfo* first_moved = nullptr;
     bool moving = true;
-    while (budget.used > budget.limit && (boundary == nullptr ? order.oldest : boundary->own.newer) != nullptr)
+    while (over() && (boundary == nullptr ? order.oldest : (boundary->*links).newer) != nullptr)
     {
-        ItemInfo& info = check_listed(order, boundary, &ItemInfo::own, "purge_budget");
+        ItemInfo& info = check_listed(order, boundary, links, function);
         if (&info == first_moved)
             moving = false;
         if (moving && move_if_used(info))

@@ -4,6 +4,7 @@
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/ThreadRecords.h"
 #include "Zelk_Core/Threading.h"
 
 #include <atomic>
@@ -170,6 +171,9 @@ private:
     void count_budget(const Cache* cache, std::uint64_t size, bool added);
     // Evicts the cache's least recently used unlocked items until it keeps within its budget.
     void purge_budget(const Cache* cache);
+    // Evicts the unlocked items of an order, least recently used first, while `over()` holds.
+    template <class Over>
+    void purge_order(const Order& order, Links ItemInfo::*links, const Over& over, const char* function);
     // Evicts an unlocked item whose cache lets it go; false when it stays.
     bool try_evict(ItemInfo& info);
     // One lock fewer; StateError on a count of 0.
@@ -190,8 +194,6 @@ private:
         std::uint32_t count = 0;
         Use uses[use_log_size] = {};
     };
-    // The calling thread's log, made at its first lock through an entry (under m_items_mutex).
-    UseLog& get_use_log();
     // Moves the items of the calling thread's log to the most recently used end in the order they were locked
     // (those still registered) and empties it; under m_items_mutex.
     void apply_use_log();
@@ -212,8 +214,8 @@ private:
     std::map<const Cache*, Budget> m_budgets;
     std::vector<std::unique_ptr<ItemInfo[]>> m_entry_blocks;
     ItemInfo* m_free_entries = nullptr;
-    Zelk::Threading::ThreadLocal m_use_logs;
-    std::vector<std::unique_ptr<UseLog>> m_use_log_records; // under m_items_mutex
+    // Each thread's log, made at its first lock through an entry.
+    Zelk::Threading::ThreadRecords<UseLog> m_use_logs;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
