@@ -158,6 +158,9 @@ def drive(trip):
                                                 start=start).group(1))
             if imported[-1] != name:
                 raise ps.SessionError("Artboard 0%d chose %s and imported %s" % (index, name, imported[-1]))
+            # The import then selects the project's copy, a moment after it tells of the import: the next
+            # artboard's choice counts only the lines after that.
+            program.wait_output(r"^filter selected: %s from " % re.escape(name), timeout=10, start=start)
             filters["Artboard 0%d" % index] = name
         if imported[0] == imported[1]:
             raise ps.SessionError("both imports took %s" % imported[0])
