@@ -362,6 +362,17 @@ TEST_F(ExchangeFixture, DovazuRereWarnsOfCroppedParticlesUnlessAnAdapterFitsThem
     EXPECT_TRUE(warns());
     EXPECT_NO_THROW(particle.get_property(L"CroppedBomberParticleWarning", 1));
 
+    // Unconnected, the required source is fed by its warning placeholder, which has a bound: no warning is
+    // listed, and asking for it is refused as for a bounded source.
+    Map& lone = create_map(L"ParticleAdapter", L"lone");
+    PropertiesList none;
+    point(lone, L"Source").get_properties(none, 1);
+    EXPECT_TRUE(std::none_of(none.begin(), none.end(),
+                             [](const Property& p) { return p.get_name() == L"ParticleAdapterWarning"; }));
+    EXPECT_EQ(message_of([&] { point(lone, L"Source").get_property(L"ParticleAdapterWarning", 1); }),
+              "Unable to get 'ParticleAdapterWarning' property when the source connection is correct in BoundSetter "
+              "'lone'");
+
     Map& adapter = create_map(L"ParticleAdapter", L"adapter");
     point(adapter, L"Source").connect(&image);
     particle.connect(&adapter);

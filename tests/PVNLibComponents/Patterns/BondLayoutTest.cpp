@@ -90,9 +90,11 @@ TEST(BondLayout, RefusedBondsAndBrickTypesKeepTheLayout)
     EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_bond(11); }), L"Unexpected pattern bond 11.");
     EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_bond(12); }), L"Unexpected pattern bond 12.");
     EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_bond(23); }), L"Unexpected pattern bond 23.");
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_bond(-1); }), L"Unexpected pattern bond -1.");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { layout.set_bond(0); }),
               L"Attempt to set unsupported pattern bond.");
     EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_brick_type(4); }), L"Unexpected brick type 4.");
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { layout.set_brick_type(-2); }), L"Unexpected brick type -2.");
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { layout.set_brick_type(0); }),
               L"Attempt to set unsupported brick type.");
     EXPECT_EQ(layout.get_bond(), 1);

@@ -60,9 +60,9 @@ inline bool is_odd(uint32_t n)
 
 void BondLayout::set_bond(int32_t bond)
 {
-    if (bond <= 0)
+    if (bond == 0)
         throw Zelk::ArgumentError(L"Attempt to set unsupported pattern bond.");
-    if (bond == 11 || bond == 12 || bond > 22)
+    if (bond < 0 || bond == 11 || bond == 12 || bond > 22)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected pattern bond %i.", bond));
     if (bond <= 10)
     {
@@ -153,9 +153,10 @@ void BondLayout::set_bond(int32_t bond)
 
 void BondLayout::set_brick_type(int32_t type)
 {
-    if (type <= 0)
+    if (type == 0)
         throw Zelk::ArgumentError(L"Attempt to set unsupported brick type.");
-    if (type > 3)
+    // A negative type has no row in the table, as a type above 3 has none.
+    if (type < 0 || type > 3)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected brick type %i.", type));
     static const double sizes[3][3] = {{0.5, SIXTH, 0.25}, {1.0, SIXTH, THIRD}, {THIRD, SIXTH, SIXTH}};
     set_brick_sizes(sizes[type - 1][0], sizes[type - 1][1], sizes[type - 1][2]);

@@ -75,7 +75,7 @@ public:
     // "Unexpected pattern bond %i." for 11, 12, negative numbers and numbers above 22; the previous bond stays.
     void set_bond(int32_t bond);
     // The brick geometry of a brick type 1 to 3 ("Standard", "Roman", "Jumbo"). ArgumentError "Attempt to set
-    // unsupported brick type." for 0, StateError "Unexpected brick type %i." otherwise.
+    // unsupported brick type." for 0, StateError "Unexpected brick type %i." for negative types and types above 3.
     void set_brick_type(int32_t type);
     // The element periods of a seamless render over a region of region_x by region_y sample units.
     void update_periods(double region_x, double region_y);
