@@ -1,5 +1,7 @@
 #include "PVNLibComponents/Noises/NoiseEngine.h"
 
+#include "PVNLibComponents/Noises/CellularRows.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -140,39 +142,8 @@ struct Patch
 constexpr double NEG_INF = -std::numeric_limits<double>::infinity();
 constexpr double POS_INF = std::numeric_limits<double>::infinity();
 
-enum Row
-{
-    ROW_MINUS_ONE,
-    ROW_INSIDE,
-    ROW_LAST,
-    ROW_BEYOND,
-    ROW_EMPTY,
-    ROW_ZERO,
-    ROW_POSITIVE,
-    ROW_NEGATIVE,
-};
-
-inline Row classify(int64_t c, int64_t n, double f, bool y_axis)
-{
-    if (n != 0)
-    {
-        if (c == -1)
-            return ROW_MINUS_ONE;
-        if (c < n)
-            return ROW_INSIDE;
-        return c == n ? ROW_LAST : ROW_BEYOND;
-    }
-    if (f == 0.0)
-        return ROW_EMPTY;
-    if (c == 0)
-        return ROW_ZERO;
-    if (y_axis)
-        return c == -1 ? ROW_NEGATIVE : ROW_POSITIVE;
-    return c > 0 ? ROW_POSITIVE : ROW_NEGATIVE;
-}
-
 // The patches of one axis; returns their count (at most 2).
-inline int axis_patches(Row row, int64_t c, int64_t n, double f, double o, bool narrow, Patch (&patches)[2])
+inline int axis_patches(CellularRow row, int64_t c, int64_t n, double f, double o, bool narrow, Patch (&patches)[2])
 {
     switch (row)
     {
@@ -792,8 +763,9 @@ void BasicNoiseImplementation::evaluate_seamless_cell(const CellularOctave& octa
 {
     const int64_t nx = octave.whole_cells_x;
     const int64_t ny = octave.whole_cells_y;
-    const Row row_x = classify(cx, nx, octave.fraction_x, false);
-    const Row row_y = classify(cy, ny, octave.fraction_y, true);
+    const CellularRows rows = classify_cellular_rows(cx, cy, nx, ny, octave.fraction_x, octave.fraction_y);
+    const CellularRow row_x = rows.x;
+    const CellularRow row_y = rows.y;
     if (row_x == ROW_INSIDE && row_y == ROW_INSIDE)
     {
         evaluate_cell<Measure>(octave, cx, cy, cz, px, py, items);
