@@ -495,23 +495,22 @@ static int niceness_of_thread_named(const std::string& prefix)
     return -100;
 }
 
-// A window waits for each request, the update's prolog and epilog included: the storage's thread runs at the
-// test's own level while it waits for a request and while the update's prolog waits for the service (a thread
-// lowered between requests could not come back without privilege).
-TEST_F(DownloadStorageTls, TheStorageThreadRunsTheUpdateAndWaitsForRequestsAtTheNormalLevel)
+// The storage's thread runs at the framework's lowest level (19 above the test's niceness, at most 19), while
+// it waits for a request and while the update's prolog waits for the service.
+TEST_F(DownloadStorageTls, TheStorageThreadRunsAtTheLowestLevel)
 {
-    const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+    const int lowest = std::min(19, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) + 19);
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
 
     service.set_behaviour(ServiceBehaviour::Stall);
     storage->initiate_update_prolog();
     while (service.requests().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
     storage->abort();
     run_until(1);
     EXPECT_EQ(results[0], "prolog 200");
-    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
 }
 
 TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)

@@ -28,11 +28,9 @@ namespace
 
 const wchar_t* const TASK_NAME = L"download_task";
 
-// The storage's thread runs at the normal level, between requests as well: a window waits for each request
-// (the update's epilog reads the whole library again), and a thread once lowered cannot come back without
-// privilege (its niceness only goes up), so a lowered thread would run every later request at the lowest level,
-// on a busy machine at a small fraction of a processor. A thread waiting for its next request takes none.
-constexpr int STORAGE_PRIORITY = 2;
+// The storage's thread runs at the framework's lowest level: its requests give way to rendering and to the
+// windows' own thread.
+constexpr int STORAGE_PRIORITY = 0;
 
 // 100-nanosecond ticks since 1601 of a time in seconds since 1970.
 constexpr std::uint64_t TICKS_PER_SECOND = 10000000ull;
