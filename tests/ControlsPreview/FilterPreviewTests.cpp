@@ -266,8 +266,9 @@ TEST_F(PreviewFixture, AnImageSizeWithoutChannelsFailsWithoutAPreviewCache)
     EXPECT_EQ(preview->get_min_zoom_factor(), minimum);
 }
 
-// The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.
-TEST_F(PreviewFixture, TheSplitLabelsGoBelowTheZoomLabel)
+// The divider's "Before" and "After" labels stand at the top whether the zoom label, drawn after them at the top
+// centre, shows or not.
+TEST_F(PreviewFixture, TheSplitLabelsStayAtTheTopUnderTheZoomLabel)
 {
     preview->set_margin(20);
     preview->set_image_size(64, 64);
@@ -285,8 +286,9 @@ TEST_F(PreviewFixture, TheSplitLabelsGoBelowTheZoomLabel)
     const QImage alone = grab();
     preview->set_zoom_label_visible(true);
     const QImage with_zoom = grab();
-    // The labels leave the top row to the zoom label and stand in the row below it.
-    EXPECT_TRUE(band_differs(alone, with_zoom, 27, 40));
+    // The zoom label covers the top row; the row below it is the same with and without it.
+    EXPECT_TRUE(band_differs(alone, with_zoom, 0, 20));
+    EXPECT_FALSE(band_differs(alone, with_zoom, 27, 40));
 }
 
 TEST_F(PreviewFixture, ToolsActOnPressesWheelsAndGestures)

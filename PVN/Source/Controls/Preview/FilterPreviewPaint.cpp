@@ -364,13 +364,8 @@ void FilterPreview::paint_overlays(PaintState& state, int divider)
 {
     if (m_view_mode == VIEW_SPLIT)
     {
-        // The zoom and channel labels sit at the top centre, where the divider often is: the divider's labels
-        // go below them.
-        double y = 0;
-        if (m_zoom_label_visible)
-            y = CHANNEL_LABEL.y;
-        if (m_channel_label_visible && !m_channel_label.empty())
-            y = 2 * CHANNEL_LABEL.y;
+        // The divider's labels stand at the top; the labels of the result view are drawn after them.
+        const double y = 0;
         const double x = static_cast<double>(divider) / state.scale;
         state.badge(BEFORE_LABEL, L"Before", x, y);
         state.badge(AFTER_LABEL, L"After", x, y);
