@@ -98,3 +98,31 @@ TEST(CmdRendererHostileInputsTest, FailingInputsFailTheirTaskAndTheProcessGoesOn
         fs::remove_all(folder);
     }
 }
+
+// A PNG of 41 bytes whose text chunk declares 2 GiB: refused as damaged before anything is allocated for the
+// chunk (the library would allocate and clear all of it), well within the memory of the picture it is.
+TEST(CmdRendererHostileInputsTest, APNGChunkDeclaringGigabytesIsRefusedBeforeItIsAllocated)
+{
+    const fs::path folder = fs::temp_directory_path() / ("pvn-hostile-chunk-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "filters");
+    fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/ImagePassThrough.pvxml", folder / "filters/pass.pvxml");
+    // The signature, a valid header of 16 x 16 pixels and the header of a text chunk of 0x7ffffff0 bytes.
+    const std::string png("\x89PNG\r\n\x1a\n"
+                          "\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\x90\x91\x68\x36"
+                          "\x7f\xff\xff\xf0tEXt",
+                          41);
+    write_text(folder / "in.png", png);
+    write_text(folder / "tasks.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" +
+                                         task("in.png", "filters/pass.pvxml", "", "out/r.png") + "</Tasks>\n");
+    const Outcome outcome = run_renderer(folder);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("The PNG picture in file '" + (folder / "in.png").string() +
+                                  "' cannot be read: damaged: tEXt: chunk data is too large.\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << outcome.output;
+    // The program's own memory, far from the 2 GiB the chunk declares.
+    EXPECT_LT(outcome.peak_kib, 512L * 1024) << outcome.peak_kib;
+    fs::remove_all(folder);
+}

@@ -119,7 +119,7 @@ TEST_F(CmdRendererLogTest, RenderErrorIsLoggedInThePrivateTemporaryFolder)
     if (today() != date)
         GTEST_SKIP() << "the date changed during the run";
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(count_of(result.output, "Internal error. For details, see log file at "), 1u) << result.output;
+    EXPECT_EQ(count_of(result.output, "Rendering failed in component "), 1u) << result.output;
     EXPECT_NE(result.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << result.output;
 
     const std::vector<fs::path> logs = logs_under(m_folder);
@@ -200,7 +200,7 @@ TEST_F(CmdRendererLogTest, NothingButAPrivateRegularFileIsWrittenAtTheLogsPath)
             GTEST_SKIP() << "the date changed during the run";
         // The failure is still reported and the program ends normally.
         EXPECT_EQ(result.status, 0) << result.output;
-        EXPECT_EQ(count_of(result.output, "Internal error. For details, see log file at "), 1u) << result.output;
+        EXPECT_EQ(count_of(result.output, "Rendering failed in component "), 1u) << result.output;
         if (had_victim)
         {
             EXPECT_EQ(read_text(victims / "victim"), "untouched");

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -155,4 +160,97 @@ TEST_F(CmdRendererResultPathTest, ATaskThatFailsWhileItRendersLeavesNoneOfItsFol
     EXPECT_TRUE(fs::is_directory(m_folder / "kept"));
     EXPECT_FALSE(fs::exists(m_folder / "kept/made")) << run.output;
     EXPECT_TRUE(fs::is_regular_file(m_folder / "out/good.png"));
+}
+
+TEST_F(CmdRendererResultPathTest, APathThatNamesNoFileIsRefusedBeforeItRenders)
+{
+    struct Case
+    {
+        std::string result; // as the task file gives it
+        std::string said;
+    };
+    const Case cases[] = {
+        {"", "The task's result path is empty.\n"},
+        {"sub/", "Cannot save the result to 'sub/': the path names a folder, not a file.\n"},
+        {"sub/.", "Cannot save the result to 'sub/.': the path names a folder, not a file.\n"},
+        {"sub/..", "Cannot save the result to 'sub/..': the path names a folder, not a file.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("'" + c.result + "'");
+        const ParvaneTest::ProgramRun run = render(task("", "filters/flat.pvxml", "", c.result));
+        EXPECT_EQ(run.status, 0) << run.output;
+        // Refused among the checks, before the first task renders; only the good task renders and saves.
+        const std::size_t said = run.output.find(c.said + "Rendering task skipped.\n");
+        EXPECT_NE(said, std::string::npos) << run.output;
+        EXPECT_LT(said, run.output.find("Starting rendering task (2 of 2).\n")) << run.output;
+        EXPECT_EQ(run.output.find("Rendering completed"), run.output.rfind("Rendering completed")) << run.output;
+        EXPECT_NE(run.output.find("Tasks completed 1. Tasks failed 1.\n"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(m_folder / "sub"));
+        EXPECT_TRUE(fs::is_regular_file(m_folder / "out/good.png"));
+        fs::remove(m_folder / "out/good.png");
+    }
+}
+
+// Whether the folder holds the temporary file of the result "r.png" (its name and a suffix).
+bool holds_temporary(const fs::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("r.png.", 0) == 0)
+            return true;
+    return false;
+}
+
+TEST_F(CmdRendererResultPathTest, ATerminationSignalWhileItRendersLeavesNoTemporaryFile)
+{
+    // A script render of a few million pixels on one thread: long enough to be stopped in the middle.
+    fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/scripts/PerlinSine.pvxml",
+                  m_folder / "filters/script.pvxml");
+    std::string slow = task("", "filters/script.pvxml", "", "out/r.png");
+    const std::string size = "width=\"64\" height=\"48\"";
+    slow.replace(slow.find(size), size.size(), "width=\"2000\" height=\"2000\"");
+    slow.insert(slow.find("\t</Task>"),
+                "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n");
+    write_text(m_folder / "tasks.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n" + slow + "</Tasks>\n");
+    fs::create_directories(m_folder / "home");
+    fs::create_directories(m_folder / "tmp");
+    fs::create_directories(m_folder / "out");
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        const std::string program = PARVANE_CMDRENDERER;
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            if (::chdir(m_folder.c_str()) != 0)
+                ::_exit(127);
+            ::setenv("HOME", (m_folder / "home").c_str(), 1);
+            ::setenv("TMPDIR", (m_folder / "tmp").c_str(), 1);
+            // A guard against a hang: a child that is never stopped ends here.
+            ::alarm(120);
+            ::execl(program.c_str(), program.c_str(), "tasks.xml", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // The save beside the result starts with the render: the signal comes while its file is being written.
+        int status = 0;
+        bool ended = false;
+        while (!holds_temporary(m_folder / "out") && !ended)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+        }
+        ASSERT_FALSE(ended) << "the render ended before it could be stopped";
+        ::kill(child, signal);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // Ended by the signal, as without the clean-up, and nothing left where the result would be.
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_FALSE(holds_temporary(m_folder / "out"));
+        EXPECT_FALSE(fs::exists(m_folder / "out/r.png"));
+    }
 }

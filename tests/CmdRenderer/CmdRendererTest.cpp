@@ -678,7 +678,11 @@ TEST_F(CmdRendererTest, RenderExceptionFailsTheTaskOnceAndTheNextTaskRuns)
     TaskSpec good;
     const RunResult run = render({failing, single, good});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(count_of(run.output, "Internal error. For details, see log file at "), 2u) << run.output;
+    // The loop's error is the filter's: said in words once per failed task, never as the program's own.
+    EXPECT_EQ(count_of(run.output, "Rendering failed in component 'second': Incorrect loop nesting order detected.\n"),
+              2u)
+        << run.output;
+    EXPECT_EQ(run.output.find("Internal error"), std::string::npos) << run.output;
     for (int task = 1; task <= 3; ++task)
         EXPECT_EQ(count_of(run.output, "Starting rendering task (" + std::to_string(task) + " of 3).\n"), 1u)
             << run.output;
@@ -912,7 +916,8 @@ TEST_F(CmdRendererTest, ScriptsMarkedUnsafeAreRefusedAndSafeOnesRender)
         << errors;
 }
 
-// A script's own error reaches the console with its message and line, not only the internal-error line.
+// A script's own error reaches the console with its message and line, as the filter's error and not the program's:
+// no internal-error line; its class and details go to the process log.
 TEST_F(CmdRendererTest, AScriptErrorIsPrintedWithItsMessageAndLine)
 {
     std::string filter = read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/scripts/PerlinSine.pvxml");
@@ -928,8 +933,15 @@ TEST_F(CmdRendererTest, AScriptErrorIsPrintedWithItsMessageAndLine)
     EXPECT_NE(run.output.find("Rendering failed in component 'script': Script error (line 6): broken on purpose.\n"),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(run.output.find("Internal error"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(m_folder / "out/broken.png"));
+    std::string log;
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder / "tmp"))
+        if (entry.path().filename() == "PVN CmdRenderer.log")
+            log += read_text(entry.path());
+    EXPECT_NE(log.find("<PVNLib::LuaRuntimeError> Script error (line 6): broken on purpose."), std::string::npos)
+        << log;
 }
 
 // A result path where a FIFO or a device lies is refused with its name; nothing is replaced.
@@ -1055,7 +1067,7 @@ TEST_F(CmdRendererImageTest, TwentyTasksWithEveryThirdFailingRenderTheOtherFourt
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Tasks completed 14. Tasks failed 6.\n"), std::string::npos) << run.output;
     EXPECT_EQ(count_of(run.output, "Rendering task skipped.\n\n"), 5u) << run.output;
-    EXPECT_EQ(count_of(run.output, "Internal error. For details, see log file at "), 1u) << run.output;
+    EXPECT_EQ(count_of(run.output, "Rendering failed in component "), 1u) << run.output;
     for (int number = 1; number <= 20; ++number)
         EXPECT_EQ(fs::is_regular_file(m_folder / ("out/task" + std::to_string(number) + ".png")), number % 3 != 0)
             << number;

@@ -158,9 +158,33 @@ TEST(FileFormatJPGTest, DamagedFilesEndInExceptionsOrAreRead)
     BitmapRGB_U8 source;
     fill_pattern(source, 24, 16);
     const Bytes file = write_jpeg_bytes(source, sample_exif(true));
-    // Data ending inside the scan are read with an end-of-image marker
-    // supplied, so only prefixes without a complete header must fail.
+    // Every prefix without a complete header must fail; data ending inside the scan are damaged too (below).
     expect_damage_handled(file, storage_jpeg, 200);
+}
+
+// Data that end before the decoder has the whole picture are damaged, in the codec's words, rather than read
+// with the rest made up; data that lack only the end-of-image marker hold the whole picture and are read.
+TEST(FileFormatJPGTest, DataCutShortAreDamagedAndOnlyTheEndMarkerMissingIsRead)
+{
+    BitmapRGB_U8 source;
+    fill_pattern(source, 96, 64);
+    const Bytes file = write_jpeg_bytes(source, nullptr, 95);
+    for (const std::size_t length : {file.size() / 2, file.size() - 40})
+    {
+        SCOPED_TRACE(length);
+        const std::wstring message = load_message(Bytes(file.begin(), file.begin() + length), storage_jpeg);
+        EXPECT_NE(message.find(L"cannot be read: damaged: Premature end of JPEG file."), std::wstring::npos)
+            << Zelk::Strings::to_utf8(message);
+    }
+    BitmapRGB_U8 whole;
+    {
+        ViewStream view(file);
+        load_bitmap(whole, view.stream, false, storage_jpeg);
+    }
+    ViewStream view(Bytes(file.begin(), file.end() - 2));
+    BitmapRGB_U8 read;
+    load_bitmap(read, view.stream, false, storage_jpeg);
+    EXPECT_EQ(max_difference(whole, read, false), 0.0);
 }
 
 // A JPEG whose frame header claims far more blocks than its entropy-coded

@@ -29,6 +29,7 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/PrivateFolder.h"
+#include "Zelk_IO/TerminationCleanup.h"
 #include "Zelk_IO/Utils.h"
 
 #include <fcntl.h>
@@ -137,6 +138,8 @@ LocalApplication::LocalApplication()
 {
     if (s_instance != nullptr)
         throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
+    // A render stopped by SIGTERM, SIGINT or SIGHUP takes its half-written result file with it.
+    Zelk::IO::TerminationCleanup::install();
     const std::wstring program_folder = Zelk::OS::get_process_folder();
     // Resources lie next to the executable in the build tree and in the installed tree.
     m_resources_folder = Zelk::IO::get_absolute_path(Zelk::IO::combine_path(program_folder, L"Resources"));
@@ -414,7 +417,15 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
     }
     if (!task.selection_path.empty())
         check_input(task.selection_path, L"Selection '%ls' could not be found.\n", L"Selection");
+    // The result path must name a file, before anything renders for it.
+    if (const std::wstring refusal = check_result_names_file(task.result_item->get_parameter(L"path").get_id());
+        !refusal.empty())
+    {
+        print(refusal);
+        failed = true;
+    }
     // The result replaces a regular file or a link, never a device, a FIFO or a folder (the save refuses it too).
+    else
     {
         struct stat status
         {
@@ -991,11 +1002,18 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
         write_error_log(arguments.exception.get_message());
     }
     // A failure of the filter itself (a script's error with its line, a loop that cannot run) is the user's to
-    // mend: its reason goes to the console, not only to the process log.
+    // mend, not the program's: its reason goes to the console in words, its details to the process log. Any
+    // other failure is the program's own, reported as such.
     if (const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception))
+    {
         print(format(L"Rendering failed in component '%ls': %ls\n", workflow->get_component_name().c_str(),
                      PVNCommon::in_users_words_logged(workflow->get_message()).c_str()));
-    Zelk::Kernel::handle_caught_exception(arguments.exception);
+        Zelk::Kernel::report_exception(arguments.exception);
+    }
+    else
+    {
+        Zelk::Kernel::handle_caught_exception(arguments.exception);
+    }
     if (m_streamed_save)
         m_streamed_save->get_result().stop();
     if (m_rendering_manager->has_rendering_storage())

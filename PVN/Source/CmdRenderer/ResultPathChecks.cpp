@@ -41,6 +41,17 @@ std::string nearest_folder(const std::string& path)
 
 } // namespace
 
+std::wstring check_result_names_file(const std::wstring& typed)
+{
+    if (typed.empty())
+        return L"The task's result path is empty.\n";
+    const std::size_t slash = typed.find_last_of(L'/');
+    const std::wstring name = slash == std::wstring::npos ? typed : typed.substr(slash + 1);
+    if (name.empty() || name == L"." || name == L"..")
+        return format(L"Cannot save the result to '%ls': the path names a folder, not a file.\n", typed.c_str());
+    return std::wstring();
+}
+
 std::wstring check_result_path_length(const std::wstring& path)
 {
     if (path.empty())

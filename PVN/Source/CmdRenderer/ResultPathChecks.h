@@ -8,6 +8,10 @@
 namespace PVN_CmdRenderer
 {
 
+// The message that refuses the result path as the task file gives it, empty when it names a file: an empty
+// path, or one whose last name is empty, "." or ".." (a folder; made absolute, "sub/" would name the file "sub").
+std::wstring check_result_names_file(const std::wstring& typed);
+
 // The message that refuses the path, empty when the system takes it: a name longer than the file system of the
 // nearest folder that exists allows, or a whole path longer than the system allows (both counted in the bytes
 // handed to the system).

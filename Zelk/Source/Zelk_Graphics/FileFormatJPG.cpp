@@ -330,6 +330,11 @@ struct ErrorManager
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The data ended before the end-of-image marker (the codec's warning, in its words), and the decoder then
+    // lacked data it needed: the picture is cut short. Data that lack only the marker are a whole picture.
+    char end_message[JMSG_LENGTH_MAX];
+    bool ended = false;
+    bool cut_short = false;
 };
 
 void on_error_exit(j_common_ptr codec)
@@ -343,8 +348,22 @@ void on_output_message(j_common_ptr)
 {
 }
 
-void on_emit_message(j_common_ptr, int)
+// Warnings are silent, but for the two that tell a picture cut short.
+void on_emit_message(j_common_ptr codec, int level)
 {
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+    if (codec->err->msg_code == JWRN_JPEG_EOF && !errors->ended)
+    {
+        (*codec->err->format_message)(codec, errors->end_message);
+        errors->ended = true;
+    }
+    else if (codec->err->msg_code == JWRN_HIT_MARKER && errors->ended)
+    {
+        // The marker is the one supplied at the end of the data.
+        errors->cut_short = true;
+    }
 }
 
 void set_up_errors(ErrorManager& errors)
@@ -354,6 +373,9 @@ void set_up_errors(ErrorManager& errors)
     errors.pub.output_message = on_output_message;
     errors.pub.emit_message = on_emit_message;
     errors.message[0] = '\0';
+    errors.end_message[0] = '\0';
+    errors.ended = false;
+    errors.cut_short = false;
 }
 
 // Runs codec calls that may longjmp; `call` must hold no objects with destructors.
@@ -547,6 +569,13 @@ void on_term_destination(j_compress_ptr codec)
     throw JPEGError(Zelk::Strings::widen(errors.message) + L".");
 }
 
+// A picture whose data end before the decoder has all it needs is damaged, not made whole with grey.
+void refuse_cut_short(const ErrorManager& errors)
+{
+    if (errors.cut_short)
+        throw JPEGError(Zelk::Strings::widen(errors.end_message) + L".");
+}
+
 std::size_t page_size()
 {
     const unsigned size = Zelk::OS::get_page_size();
@@ -656,6 +685,8 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
 
     if (!jpeg_protected(state.errors, [&] { jpeg_start_decompress(codec); }))
         raise_failure(state.errors, pending);
+    // A file of several scans is read whole here.
+    refuse_cut_short(state.errors);
     const JDIMENSION width = codec->output_width;
     const JDIMENSION height = codec->output_height;
     const unsigned rows_per_call = std::max(1, codec->rec_outbuf_height);
@@ -680,6 +711,7 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
         JDIMENSION count = 0;
         if (!jpeg_protected(state.errors, [&] { count = jpeg_read_scanlines(codec, row_array, wanted); }))
             raise_failure(state.errors, pending);
+        refuse_cut_short(state.errors);
         if (count < 1 || count > wanted)
             throw JPEGError(
                 Zelk::Strings::format(L"Invalid scanline count read (read %u, expected 1-%u).", count, wanted));

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csetjmp>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -150,6 +152,36 @@ bool try_write(PNGContext& context, png_bytep data, std::size_t length) noexcept
     }
 }
 
+// The longest chunk other than image data that the library is let read whole (and the most that a compressed
+// text or profile may expand to): far above what pictures carry, far below the memory rule of a reader.
+constexpr png_alloc_size_t chunk_bytes_limit = 8000000;
+// The widest and highest picture read, as written (write_png).
+constexpr png_uint_32 dimension_limit = 1000000;
+
+// The library allocates a chunk other than image data whole once its header is read: a chunk longer than the
+// limit, or than the data left, is refused before that (the library only warns of the first and would take
+// the second at its word). False with the reason in the context's message.
+bool check_chunk_header(PNGContext& context, const png_byte* header)
+{
+    const png_uint_32 length = png_get_uint_32(header);
+    if (std::memcmp(header + 4, "IDAT", 4) == 0)
+        return true;
+    const std::string type(reinterpret_cast<const char*>(header + 4), 4);
+    const char* reason = nullptr;
+    if (length > chunk_bytes_limit)
+        reason = "chunk data is too large";
+    else if (std::uint64_t(length) + 4 > context.bytes_left())
+        reason = "chunk data extend past the end of the file";
+    else
+        return true;
+    // The chunk's type is printable in a header the library takes; anything else is left out.
+    const bool printable =
+        std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    std::snprintf(context.message, sizeof(context.message), "%s%s%s", printable ? type.c_str() : "",
+                  printable ? ": " : "", reason);
+    return false;
+}
+
 void on_read(png_structp png, png_bytep data, std::size_t length)
 {
     PNGContext& context = *static_cast<PNGContext*>(png_get_io_ptr(png));
@@ -158,6 +190,9 @@ void on_read(png_structp png, png_bytep data, std::size_t length)
     context.chunk_header_last = length == sizeof(context.chunk_header);
     if (context.chunk_header_last)
         std::memcpy(context.chunk_header, data, length);
+    if (context.chunk_header_last && (png_get_io_state(png) & PNG_IO_CHUNK_HDR) != 0 &&
+        !check_chunk_header(context, data))
+        png_longjmp(png, 1);
 }
 
 void on_write(png_structp png, png_bytep data, std::size_t length)
@@ -221,6 +256,9 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     if (!png_protected(png, [&] {
             png_set_read_fn(png, &context, on_read);
             png_set_sig_bytes(png, static_cast<int>(signature_size));
+            // The limits are set here rather than taken from the library's build.
+            png_set_chunk_malloc_max(png, chunk_bytes_limit);
+            png_set_user_limits(png, dimension_limit, dimension_limit);
             png_read_info(png, info);
             stored_row = (std::uint64_t(png_get_image_width(png, info)) * png_get_channels(png, info) *
                               png_get_bit_depth(png, info) +

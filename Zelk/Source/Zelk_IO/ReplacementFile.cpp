@@ -4,6 +4,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/FlushBatch.h"
 #include "Zelk_IO/Internal.h"
+#include "Zelk_IO/TerminationCleanup.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
@@ -103,7 +104,7 @@ ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule)
 
 ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule, Temporary temporary)
     : File(path, OpenDescriptor{temporary.descriptor}), m_rule(rule), m_temporary(std::move(temporary.native)),
-      m_created(m_temporary)
+      m_created(m_temporary), m_cleanup_token(TerminationCleanup::remember(m_temporary))
 {
 }
 
@@ -124,6 +125,8 @@ void ReplacementFile::discard_temporary() noexcept
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    TerminationCleanup::forget(m_cleanup_token);
+    m_cleanup_token = -1;
 }
 
 void ReplacementFile::commit()
@@ -197,6 +200,8 @@ void ReplacementFile::rename_into_place(bool flush)
     if (::rename(m_temporary.c_str(), target.c_str()) != 0)
         fail(L"::rename", errno);
     m_temporary.clear();
+    TerminationCleanup::forget(m_cleanup_token);
+    m_cleanup_token = -1;
     if (flush && batch == nullptr && m_rule.flush_folder)
         flush_folder_of(target);
 }

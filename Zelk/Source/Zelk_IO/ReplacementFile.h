@@ -41,7 +41,8 @@ struct ReplacementRule
 // gives it those of the rule); `commit` flushes it to disk (or leaves that to the FlushBatch open on the thread)
 // and renames it over the path. A link at the path is therefore replaced,
 // never written through; concurrent writers leave one whole file of one of them; and a write that fails or is
-// never committed leaves the file at the path as it was and takes the temporary file away on release.
+// never committed leaves the file at the path as it was and takes the temporary file away on release (or when a
+// termination signal ends a program that installed TerminationCleanup).
 // Something at the path that is neither a regular file nor a link (a device, a FIFO, a socket, a folder) is
 // never replaced: NotRegularFile "Cannot replace '<path>': it is not a regular file.", checked on creation and
 // again before the rename. Reads, writes and seeks are those of a file opened in create mode; messages name
@@ -85,8 +86,9 @@ private:
     void rename_into_place(bool flush);
 
     ReplacementRule m_rule;
-    std::string m_temporary; // native path of the temporary file; empty once renamed or removed
-    std::string m_created;   // the same, kept after the rename for get_temporary_path
+    std::string m_temporary;  // native path of the temporary file; empty once renamed or removed
+    std::string m_created;    // the same, kept after the rename for get_temporary_path
+    int m_cleanup_token = -1; // the temporary file's record for a termination (TerminationCleanup.h)
 };
 
 // replace_file_contents (Utils.h) for a cache file: the content replaced as one step with commit_unflushed.
