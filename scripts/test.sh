@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # One command on a fresh machine: install what is missing, build, run every test.
-# Stages: the normal suite, then the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and
-# the fuzz corpora replayed under AddressSanitizer (scripts/sanitizers.sh).
+# Stages: the normal suite, then one fuzz target built by the fuzz command
+# (scripts/fuzz.sh: clang with libFuzzer) and run briefly on its seeds, the whole
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz corpora
+# replayed under AddressSanitizer, and the threading tests under ThreadSanitizer
+# (scripts/sanitizers.sh).
 # PARVANE_SANITIZERS=0 stops after the normal suite. PARVANE_DISCARD_BUILDS=1 (set
 # by CI) removes each build tree once its stages have passed, so that a machine
 # never holds more than one of them.
@@ -36,9 +38,19 @@ discard() {
   fi
 }
 
+# The other stages build with g++: a fault that only clang finds would leave the fuzz command broken unseen. One
+# small target (the two lowest modules and the image readers) keeps its toolchain building; the replay stage
+# runs every target's inputs.
+fuzz_command() {
+  PARVANE_FUZZ_DIR=$fuzz_build bash "$root/scripts/fuzz.sh" image_png 10
+}
+
 stage normal normal_suite
 discard "$build"
 if [[ ${PARVANE_SANITIZERS:-1} != 0 ]]; then
+  fuzz_build=${PARVANE_FUZZ_DIR:-$root/build-fuzz}
+  stage fuzz fuzz_command
+  discard "$fuzz_build"
   stage address bash "$root/scripts/sanitizers.sh" address
   stage replay bash "$root/scripts/sanitizers.sh" replay
   discard "${PARVANE_ASAN_DIR:-$root/build-asan}"

@@ -29,8 +29,6 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-#include <source_location>
-
 namespace PVN
 {
 
@@ -49,7 +47,7 @@ std::wstring reference_of(const Controls::Control* control)
 
 // The check's line is the handler's that asks.
 void check_light(const PVNLib::AreaLight* light, const wchar_t* message, const char* operation,
-                 std::source_location where = std::source_location::current())
+                 Zelk::Helpers::CallerPlace where = Zelk::Helpers::CallerPlace::current())
 {
     if (light == nullptr)
         Zelk::Helpers::raise_check_failed_at("selected_light != 0", message, operation, "LightingSettingsPanel", where);

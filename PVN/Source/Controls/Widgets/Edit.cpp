@@ -73,8 +73,10 @@ void Edit::construct(bool with_menu)
 {
     NativeHandle::check_type(get_form()->get_handle(), HANDLE_WINDOW);
     attach_view(*this, create_native_field(m_options));
+    // The handler's name also names the inherited overload on a point, so the argument class is given.
     if (with_menu)
-        m_context_menu_event.set_handler(Zelk::Events::make_invoke_adapter(this, &Edit::on_context_menu));
+        m_context_menu_event.set_handler(
+            Zelk::Events::make_invoke_adapter<Edit, ContextMenuEventArgs>(this, &Edit::on_context_menu));
 }
 
 void Edit::delete_edit_handlers()

@@ -81,7 +81,8 @@ void Map::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 }
 
 void Map::initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
-                                      const wchar_t* check_message, const char* source_name, std::source_location where)
+                                      const wchar_t* check_message, const char* source_name,
+                                      Zelk::Helpers::CallerPlace where)
 {
     notify_changed(nullptr);
     mark_changed();

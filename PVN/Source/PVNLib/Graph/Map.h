@@ -7,7 +7,8 @@
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Graph/SamplingContext.h"
 
-#include <source_location>
+#include "Zelk_Core/CheckAtCaller.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -371,7 +372,7 @@ protected:
     // `source_name` is the one the check's message gives; the line is the caller's.
     void initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
                                      const wchar_t* check_message, const char* source_name,
-                                     std::source_location where = std::source_location::current());
+                                     Zelk::Helpers::CallerPlace where = Zelk::Helpers::CallerPlace::current());
 
 private:
     // compute_sample at one point, in a fresh record as the cached read computes it, its colour written to `rgba`.
