@@ -11,10 +11,16 @@
 #include "PVNLib/Imaging/RenderingBlock.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+#include "support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace PVNLib;
 using ParvaneTests::ModelFixture;
@@ -283,4 +289,104 @@ TEST_F(SamplableTest, RendererAndComponentsMayGoInEitherOrder)
     EXPECT_EQ(&kept.get_renderer(), &other);
     other.release();
     EXPECT_FALSE(kept.has_renderer());
+}
+
+namespace
+{
+
+// The flags as the OR over the points a component feeds of the point's flags and its samplable owner's, found
+// by walking the graph from the consumers up until nothing changes.
+std::map<const SamplableComponent*, std::pair<bool, bool>> expected_needs(
+    const std::vector<const SamplableComponent*>& components)
+{
+    std::map<const SamplableComponent*, std::pair<bool, bool>> needs;
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        for (const SamplableComponent* component : components)
+        {
+            std::pair<bool, bool> flags{false, false};
+            for (const ConnectionPoint* point : component->get_outgoing_connections())
+                if (const auto* owner = dynamic_cast<const SamplableComponent*>(point->get_component()))
+                {
+                    flags.first = flags.first || point->is_high_precision() || needs[owner].first;
+                    flags.second = flags.second || point->is_derivative() || needs[owner].second;
+                }
+            if (needs[component] != flags)
+                changed = true;
+            needs[component] = flags;
+        }
+    }
+    return needs;
+}
+
+} // namespace
+
+// A shared source fed into two branches, one of which reaches the height input: the needs follow every change of
+// the connections, exactly as the graph's walk finds them.
+TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
+{
+    auto& root = dynamic_cast<RootComponent&>(manager->get_root_map());
+    root.set_filter_type(1);
+    SamplableTestMap& far = create(L"far");
+    SamplableTestMap& a = create(L"a");
+    SamplableTestMap& b = create(L"b");
+    SamplableTestMap& c = create(L"c");
+    const std::vector<const SamplableComponent*> all{&far, &a, &b, &c, &root};
+    ConnectionPoint* height = root.get_interface().get_connection_point(L"Height");
+    ConnectionPoint* source = root.get_interface().get_connection_point(L"Source");
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto needs = expected_needs(all);
+        for (const SamplableComponent* component : all)
+        {
+            EXPECT_EQ(component->needs_high_precision(), needs.at(component).first)
+                << Zelk::Strings::to_utf8(component->get_name());
+            EXPECT_EQ(component->needs_derivative(), needs.at(component).second)
+                << Zelk::Strings::to_utf8(component->get_name());
+        }
+    };
+    a.get_interface().get_connection_point(L"Input")->connect(&far);
+    b.get_interface().get_connection_point(L"Input")->connect(&far);
+    c.get_interface().get_connection_point(L"Input")->connect(&b);
+    source->connect(&c);
+    check("shared source, no demand");
+    EXPECT_FALSE(far.needs_high_precision());
+    height->connect(&a);
+    check("one branch at the height");
+    EXPECT_TRUE(far.needs_high_precision());
+    EXPECT_FALSE(b.needs_derivative());
+    height->connect(&c);
+    check("the other branch at the height");
+    EXPECT_FALSE(a.needs_high_precision());
+    EXPECT_TRUE(far.needs_derivative());
+    EXPECT_TRUE(b.needs_derivative());
+    c.get_interface().get_connection_point(L"Input")->connect(&far);
+    check("the branch moved to the shared source");
+    EXPECT_FALSE(b.needs_high_precision());
+    height->connect(nullptr);
+    check("no demand left");
+    EXPECT_FALSE(far.needs_high_precision());
+}
+
+// Each new connection to a shared source costs the same however many the source already feeds: four times the
+// consumers take about four times the processor time of the connecting thread, where a walk of the source's
+// other connections at each new one took sixteen times.
+TEST_F(SamplableTest, ConnectingToASharedSourceIsLinear)
+{
+    const auto connect_consumers = [&](int count) {
+        SamplableTestMap& shared = create((L"shared" + std::to_wstring(count)).c_str());
+        std::vector<SamplableTestMap*> consumers;
+        for (int i = 0; i < count; ++i)
+            consumers.push_back(&create((L"consumer" + std::to_wstring(count) + L"_" + std::to_wstring(i)).c_str()));
+        const double start = ParvaneTest::thread_processor_seconds();
+        for (SamplableTestMap* consumer : consumers)
+            consumer->get_interface().get_connection_point(L"Input")->connect(&shared);
+        const double seconds = ParvaneTest::thread_processor_seconds() - start;
+        EXPECT_EQ(shared.get_outgoing_connections().size(), static_cast<std::size_t>(count));
+        return seconds;
+    };
+    const double small = connect_consumers(2500);
+    const double large = connect_consumers(10000);
+    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s for 2500, " << large << " s for 10000";
 }

@@ -405,6 +405,31 @@ bool Renderer::is_prepared(SamplableComponent& component)
            m_prepared_components.end();
 }
 
+bool Renderer::prepare_collected_components()
+{
+    PerksMemo perks;
+    m_preparation_perks = &perks;
+    try
+    {
+        for (SamplableComponent* prepared : m_prepared_components)
+        {
+            if (!m_execution_context.is_active())
+            {
+                m_preparation_perks = nullptr;
+                return false;
+            }
+            prepared->prepare(*this);
+        }
+    }
+    catch (...)
+    {
+        m_preparation_perks = nullptr;
+        throw;
+    }
+    m_preparation_perks = nullptr;
+    return true;
+}
+
 RenderResult Renderer::prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                           bool prepare)
 {
@@ -427,12 +452,8 @@ RenderResult Renderer::prepare_components(SamplableComponent& component, bool fi
             {
                 m_prepared_components.clear();
                 component.collect_samplable_components(m_prepared_components);
-                for (SamplableComponent* prepared : m_prepared_components)
-                {
-                    if (!m_execution_context.is_active())
-                        return RenderResult::aborted;
-                    prepared->prepare(*this);
-                }
+                if (!prepare_collected_components())
+                    return RenderResult::aborted;
                 auto flow_map = std::make_unique<SampleFlowMap>();
                 for (SamplableComponent* prepared : m_prepared_components)
                     prepared->add_to_graph(*flow_map);

@@ -4,6 +4,7 @@
 // calling thread's sampling context while a render runs. All workers of a rendering manager share it.
 #pragma once
 
+#include "PVNLib/Graph/ComponentPerks.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/RenderResult.h"
 #include "PVNLib/Graph/RenderTarget.h"
@@ -273,6 +274,11 @@ public:
     void attach_component(SamplableComponent& component);
     void detach_component(SamplableComponent& component);
 
+    // The perks of the components while a run prepares them, one memo for every prepare of that run: nothing
+    // changes a component's perks meanwhile, so each is collected once however many components lie below it.
+    // Null outside that preparation.
+    PerksMemo* get_preparation_perks() const { return m_preparation_perks; }
+
     // Renders as much of the target as the request asks for.
     RenderResult render(RenderTarget& target, Map& map, const MapRenderRequest& request);
     // Draws the curve's graph into every block of the target.
@@ -289,6 +295,9 @@ private:
     // done when prepared, aborted, or incomplete when skipped.
     RenderResult prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                     bool prepare);
+    // Calls prepare on the collected components in their order, with one perks memo for all; false when the run
+    // was aborted meanwhile.
+    bool prepare_collected_components();
     void apply_settings_for_run();
     bool is_prepared(SamplableComponent& component);
     void unbind_components();
@@ -324,6 +333,7 @@ private:
     // Guarded by the settings lock.
     bool m_preparation_requested = false;
     std::vector<SamplableComponent*> m_prepared_components;
+    PerksMemo* m_preparation_perks = nullptr;
     // Every component bound to this renderer (attach_component), and whether one left since the last run
     // started. Guarded by the binding lock, which is taken last and never held while taking another lock.
     std::vector<SamplableComponent*> m_bound_components;
