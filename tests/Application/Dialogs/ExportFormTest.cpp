@@ -25,6 +25,9 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +173,46 @@ TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheC
         EXPECT_EQ(path.filename().string().rfind("abc", 0), 0u) << path;
         EXPECT_GT(fs::file_size(path), 100u) << path;
     }
+}
+
+// What the user types into the name fields reaches the names as typed: a prefix keeps its trailing spaces and a
+// postfix its leading ones (only the outer spaces go), and the next run of the dialog shows them again.
+TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
+{
+    const auto type = [](Controls::Edit& edit, const char* text) {
+        auto* field = qobject_cast<QLineEdit*>(edit.get_handle().get_view()->get_native_view());
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        QTest::keyClicks(field, QString::fromUtf8(text));
+    };
+    std::wstring first_name;
+    {
+        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            type(form.get_prefix_edit(), "  Brick ");
+            type(form.get_postfix_edit(), " Tile  ");
+            ASSERT_FALSE(form.get_rows().empty());
+            first_name = form.get_rows()[0]->get_item()->get_file_name();
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_FALSE(form.run());
+        guard.release();
+    }
+    EXPECT_EQ(manager.get_prefix(), L"Brick ");
+    EXPECT_EQ(manager.get_suffix(), L" Tile");
+    EXPECT_EQ(first_name.rfind(L"Brick ", 0), 0u) << Zelk::Strings::to_utf8(first_name);
+    EXPECT_NE(first_name.find(L" Tile."), std::wstring::npos) << Zelk::Strings::to_utf8(first_name);
+
+    PVN::ExportForm again(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(again);
+    later({[&] {
+        EXPECT_EQ(again.get_prefix_edit().get_text(), L"Brick ");
+        EXPECT_EQ(again.get_postfix_edit().get_text(), L" Tile");
+        press_key(again.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_FALSE(again.run());
+    guard.release();
 }
 
 TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)

@@ -12,6 +12,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/DocumentsHeaderItem.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Options/OptionsForm.h"
 #include "Application/Services/HelpManager.h"
@@ -340,8 +341,10 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             // An artboard has one tab.
             .enabled =
                 [](const Form& w) {
-                    return has_tabs(w) && w.m_documents.active != nullptr &&
-                           w.m_documents.active->get_artboard() == nullptr;
+                    const Document* document = w.m_documents.menu_tab != nullptr
+                                                   ? w.m_documents.menu_tab->view->get_document()
+                                                   : w.m_documents.active;
+                    return has_tabs(w) && document != nullptr && document->get_artboard() == nullptr;
                 }},
         Row{.id = Ids::RENAME_TABS,
             .menu = Ids::VIEW_MENU,

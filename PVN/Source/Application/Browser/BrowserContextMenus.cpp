@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/DocumentsHeaderItem.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"
@@ -286,17 +287,46 @@ void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
     if (found == tabs.get_items().end() || (*found)->view == nullptr)
         return;
     DocumentsHeaderItem& item = **found;
-    Document* document = item.view->get_document();
+    // The menu's items are the window's tab commands for this tab: their rules enable them and the table runs the
+    // one chosen on it.
+    struct TabScope
+    {
+        FilterBrowserForm& form;
+        ~TabScope()
+        {
+            form.m_documents.menu_tab = nullptr;
+            form.update_commands();
+        }
+    } scope{*this};
+    m_documents.menu_tab = &item;
+    update_commands();
+    struct Entry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+    };
+    static constexpr std::uint32_t SEPARATOR_ENTRY = 0;
+    static constexpr Entry entries[] = {
+        {Ids::RENAME_TABS, L"Rename..."},
+        {Ids::DUPLICATE_TAB, L"Duplicate Tab"},
+        {SEPARATOR_ENTRY, L""},
+        {Ids::CLOSE_TAB, L"Close Tab"},
+    };
     std::uint32_t chosen = 0;
     {
         Controls::PopupMenu menu;
         Zelk::ReleaseGuard guard(menu);
-        menu.add_item(L"Rename...", Ids::RENAME_TABS);
-        // An artboard has one tab.
-        menu.add_item(L"Duplicate Tab", Ids::DUPLICATE_TAB)
-            ->set_enabled(document == nullptr || document->get_artboard() == nullptr);
-        menu.add_separator();
-        menu.add_item(L"Close Tab", Ids::CLOSE_TAB)->set_enabled(tabs.has_documents());
+        for (const Entry& entry : entries)
+        {
+            if (entry.id == SEPARATOR_ENTRY)
+            {
+                menu.add_separator();
+                continue;
+            }
+            const Controls::MenuItem* source =
+                Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), entry.id);
+            menu.add_item(entry.caption, entry.id)->set_enabled(source != nullptr && source->is_enabled());
+        }
         // From the keyboard the menu opens below the tab.
         const Zelk::NativePoint where =
             from_keyboard ? tabs.client_to_screen({item.tab_rect.left.get_value(), item.tab_rect.bottom.get_value()})
@@ -304,23 +334,9 @@ void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
         if (const Controls::MenuItem* picked = menu.popup(where.x, where.y))
             chosen = picked->get_identifier();
     }
-    switch (chosen)
-    {
-    case Ids::RENAME_TABS:
-        tabs.start_rename(&item);
-        break;
-    case Ids::DUPLICATE_TAB:
-        tabs.request_duplicate(item.view);
-        break;
-    case Ids::CLOSE_TAB:
-        tabs.close_document(document);
-        break;
-    default:
-        return;
-    }
-    // Close Tab of the main menu follows the count of tabs left.
-    update_commands();
-    finish_command();
+    // The command takes the tab; the main menu's Close Tab then follows the count of tabs left.
+    if (chosen != 0)
+        run_command(chosen);
 }
 
 void BrowserTreeArea::show_context_menu(const std::vector<CategoryMenus::Item>& items, Controls::Control& control,

@@ -18,6 +18,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/DocumentsHeaderItem.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Services/CategoryTree.h"
@@ -53,6 +54,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
+
+#include <utility>
 
 namespace PVN
 {
@@ -133,7 +136,7 @@ void FilterBrowserForm::build_documents_view()
         ++m_handled_events;
         run_reporting_failure(*m_form, [&] { show_tab_context_menu(arguments.point); });
     }));
-    m_documents.view->on_current_render_failed.subscribe(
+    m_documents.view->on_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
     m_documents.tool_buttons =
@@ -269,14 +272,21 @@ void FilterBrowserForm::new_tab()
 
 void FilterBrowserForm::duplicate_tab()
 {
+    DocumentsHeaderItem* tab = std::exchange(m_documents.menu_tab, nullptr);
+    const Document* document = tab != nullptr ? tab->view->get_document() : m_documents.active;
     // An artboard has one tab: a second one would show it beside its own.
-    if (!m_documents.no_documents && (m_documents.active == nullptr || m_documents.active->get_artboard() == nullptr))
-        m_documents.view->request_duplicate(nullptr);
+    if (!m_documents.no_documents && (document == nullptr || document->get_artboard() == nullptr))
+        m_documents.view->request_duplicate(tab != nullptr ? tab->view : nullptr);
 }
 
 void FilterBrowserForm::close_tab()
 {
-    if (!m_documents.no_documents && m_documents.view->has_documents())
+    DocumentsHeaderItem* tab = std::exchange(m_documents.menu_tab, nullptr);
+    if (m_documents.no_documents || !m_documents.view->has_documents())
+        return;
+    if (tab != nullptr)
+        m_documents.view->close_document(tab->view->get_document());
+    else
         m_documents.view->close_current();
 }
 

@@ -48,6 +48,7 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class DocumentsViewControl;
+struct DocumentsHeaderItem;
 class ArtboardTabs;
 class BrowserWindow;
 class FilterImageIds;
@@ -173,6 +174,9 @@ public:
     std::vector<std::uint64_t> offered_channels;
     // The application's document of the active tab (the documents are the application's).
     Document* active = nullptr;
+    // The tab whose context menu runs a tab command (Rename..., Duplicate Tab, Close Tab): the command acts on it
+    // and takes it; without one the commands act on the active tab.
+    DocumentsHeaderItem* menu_tab = nullptr;
     bool no_documents = false;
     bool preview_complete = false;
     // While a tab is being set up its preview's zooms are the layout's, not the user's: an artboard keeps its own.

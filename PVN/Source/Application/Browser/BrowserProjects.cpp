@@ -33,6 +33,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <iterator>
+#include <utility>
 
 namespace PVN
 {
@@ -374,6 +375,12 @@ bool FilterBrowserForm::has_tabs_open() const
 
 void FilterBrowserForm::rename_tabs()
 {
+    // From a tab's context menu the tab is renamed in place; the menu bar's command renames them all.
+    if (DocumentsHeaderItem* tab = std::exchange(m_documents.menu_tab, nullptr))
+    {
+        m_documents.view->start_rename(tab);
+        return;
+    }
     RenameTabsForm form(m_form.get());
     Zelk::ReleaseGuard guard(form);
     const bool renamed = form.run(*m_documents.view);

@@ -157,6 +157,8 @@ void ExportForm::build()
     const auto edit = [&](double left, std::uint32_t focus, std::uint32_t anchors,
                           void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
         auto* field = placed(new Controls::Edit(panel), left, 294, 55, 20, focus);
+        // The name rule keeps a prefix's trailing and a postfix's leading spaces: the field hands the text as typed.
+        field->set_trim_spaces(false);
         field->set_max_length(30);
         field->set_anchors(anchors);
         field->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
