@@ -6,6 +6,7 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/PropertyEditorRow.h"
 // Before the fixtures, which bring in Qt's keywords.
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/Map.h"
 
 #include "EditorSessionFixture.h"
