@@ -1,5 +1,5 @@
 // The export channels of the editor's preview: the channel shown and the mask of the channels rendered. The
-// active document's channel set holds them while the editor runs; this record holds them without one.
+// editor keeps them itself, apart from the main window's channel sets.
 #pragma once
 
 #include <cstdint>

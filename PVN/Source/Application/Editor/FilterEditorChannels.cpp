@@ -1,6 +1,6 @@
 // The channels the editor's preview renders and shows: the render channel items, "Configure Channels..." and the
-// setter the undoable channel changes call. The active document's channel set keeps them, so that the preview
-// renders into that document's result caches.
+// setter the undoable channel changes call. The form keeps them, per channel set; the preview renders into the
+// active document's result caches of the channels it offers.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/BatchAction.h"
@@ -28,31 +28,16 @@ namespace PVN
 
 EditorChannelsState FilterEditorForm::current_channels() const
 {
-    // The document's channel set remembers the root's channels also while another component is shown.
-    if (Document* document = DocumentServices::get().get_active_document())
-    {
-        const std::size_t set = static_cast<std::size_t>(document->get_channels_settings().set);
-        if (set < document->get_channel_sets().size() && document->get_channel_sets()[set].initialised)
-            return {document->get_channel_sets()[set].current, document->get_channel_sets()[set].mask};
-        const std::uint64_t rendered = document->get_export_channels();
-        return {document->get_current_channel(), rendered != 0 ? rendered : m_channels.rendered};
-    }
     return m_channels;
 }
 
 void FilterEditorForm::show_channels(std::uint64_t shown, std::uint64_t channels_mask)
 {
     m_channels = {shown, channels_mask};
+    // The editor's own memory of its channel set: the main window's channel sets stay as the main window left
+    // them, whatever channels type the edited filter has now.
+    m_channel_memory[m_channels_settings.set] = {channels_mask, shown, true};
     Document* document = DocumentServices::get().get_active_document();
-    // The active document's channel set remembers them for the root.
-    if (document != nullptr)
-    {
-        Document::ChannelSet& entry =
-            document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set));
-        entry.current = shown;
-        entry.mask = channels_mask;
-        entry.initialised = true;
-    }
     if (!m_preview_manager || !m_preview_manager->has_filter() || !m_preview_storage || m_controls.preview == nullptr)
     {
         if (document != nullptr)

@@ -274,8 +274,9 @@ void FilterEditorForm::capture_default_preset()
     PVNLib::ComponentManager& manager = m_preview_manager->get_component_manager();
     for (std::uint32_t number = 0; number < info.get_presets_count(); ++number)
         manager.update_preset(info.get_preset(number));
+    // The controls, the rendering settings and the channel the preview shows.
     PVNLib::Preset current(info.get_default_preset());
-    m_preview_manager->store_to_preset(current);
+    m_preview_manager->store_to_preset(current, current_channels().shown);
     for (std::uint32_t number = 1; number < info.get_presets_count(); ++number)
         if (current == info.get_preset(number))
             return;

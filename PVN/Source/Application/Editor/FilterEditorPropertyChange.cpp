@@ -218,10 +218,13 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
                 L"Affect proxy name attribute is only valid for properties of Filter Controls "
                 L"(property '%ls', component '%ls'(%ls)).",
                 property.get_name().c_str(), component->get_name().c_str(), Zelk::describe_object(component).c_str()));
-        // A note relays out its box; a control shows its value, and with its proxy the box of what it drives.
-        if (shown(*component) &&
-            (dynamic_cast<PVNLib::NonRenderableComponent*>(component) != nullptr || control != nullptr ||
-             has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE)))
+        // A change of the inputs a component shows (the root's filter type among them) builds its box anew with
+        // a row for each input it shows now; a note relays out its box; a control shows its value, and with its
+        // proxy the box of what it drives.
+        if (shown(*component) && has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE))
+            workspace->recreate_item_info(*component);
+        else if (shown(*component) &&
+                 (dynamic_cast<PVNLib::NonRenderableComponent*>(component) != nullptr || control != nullptr))
             workspace->update_item_of_component(*component);
         if (control != nullptr && has_bits(property, PROXY_BITS))
             if (PVNLib::ConnectionPoint* point = driven_point(*control);

@@ -62,9 +62,9 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
     else
         filter.set_schema(nullptr);
     manager.save(*root);
-    // The rendering settings the preview shows now.
+    // The rendering settings the preview shows now, with the channel it shows.
     PVNLib::Preset current;
-    m_preview_manager->store_to_preset(current);
+    m_preview_manager->store_to_preset(current, current_channels().shown);
     current.get_settings().store(root->add_unique_item(L"Settings"));
 
     PVNLib::Serialization::DataItem& editor = root->add_unique_item(L"FilterEditor");

@@ -259,11 +259,11 @@ void FilterEditorForm::restore_start_channels()
         return;
     const PVNLib::RenderingSettings::ChannelsSettings settings = m_preview_manager->get_settings(true).channels;
     m_channels_settings = settings;
-    // The active document keeps what each channel set last used while its settings are the preview's; the form
-    // keeps it otherwise.
+    // The editor starts from the channels the main window offers for the same settings; what it chooses then
+    // stays its own.
     Document* document = DocumentServices::get().get_active_document();
     const std::size_t set = static_cast<std::size_t>(settings.set);
-    Document::ChannelSet* kept = nullptr;
+    const Document::ChannelSet* kept = nullptr;
     if (document != nullptr && document->get_channels_settings() == settings &&
         set < document->get_channel_sets().size())
         kept = &document->get_channel_sets()[set];
@@ -288,8 +288,6 @@ void FilterEditorForm::restore_start_channels()
     entry.current = shown;
     entry.mask |= shown;
     entry.initialised = true;
-    if (kept != nullptr)
-        *kept = {entry.mask, entry.current, true};
     show_channels(shown, entry.mask);
 }
 
