@@ -218,6 +218,46 @@ TEST_F(ExternalRequestsTest, ArgumentsThatCannotBeUsedAreRefusedInWordsAndTheOth
     EXPECT_EQ(m_received.log, (std::vector<std::string>{"ids 7", "filter b.pvxml"}));
 }
 
+// A start document asks for family ids of the whole range that its reader takes: every signed 32-bit value down
+// to -(2^31 - 1), zero and the largest among them; only what lies beyond is refused, with the others still
+// dispatched.
+TEST_F(ExternalRequestsTest, StartDocumentsCarryIdsOfTheWholeRange)
+{
+    struct Case
+    {
+        const char* value;
+        const char* received; // nothing when the document is refused
+    };
+    const Case cases[] = {
+        {"0", "ids 0"},   {"2147483647", "ids 2147483647"}, {"-2147483647", "ids -2147483647"},
+        {"-1", "ids -1"}, {"2147483648", nullptr},          {"-2147483648", nullptr},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.value);
+        m_received.log.clear();
+        const std::wstring document =
+            write("start.pvcmd", std::string("<ParvaneCommands><OpenFilters><Filter family_id=\"") + row.value +
+                                     "\"/></OpenFilters></ParvaneCommands>");
+        std::vector<std::string> refusals;
+        const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
+            refusals.push_back(Zelk::Strings::to_utf8(ExternalRequestsManager::refusal_message(path, reason)));
+        };
+        EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {document}, refused));
+        if (row.received != nullptr)
+        {
+            EXPECT_TRUE(refusals.empty()) << refusals.front();
+            EXPECT_EQ(m_received.log, std::vector<std::string>{row.received});
+        }
+        else
+        {
+            EXPECT_EQ(refusals, std::vector<std::string>{"Cannot open start.pvcmd. It is not a command document that "
+                                                         "this program can read."});
+            EXPECT_TRUE(m_received.log.empty());
+        }
+    }
+}
+
 TEST_F(ExternalRequestsTest, CommandDocuments)
 {
     const auto dispatch = [&](const std::string& text, bool send) {

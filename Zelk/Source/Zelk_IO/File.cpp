@@ -20,7 +20,7 @@ using Zelk::Strings::format;
 class File::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    Implementation(const std::wstring& path, int mode);
+    Implementation(const std::wstring& path, int mode, Created created);
     Implementation(const std::wstring& path, int descriptor, bool writable)
         : m_path(path), m_descriptor(descriptor), m_writable(writable)
     {
@@ -43,7 +43,7 @@ public:
     bool m_writable = false;
 };
 
-File::Implementation::Implementation(const std::wstring& path, int mode) : m_path(path)
+File::Implementation::Implementation(const std::wstring& path, int mode, Created created) : m_path(path)
 {
     if (static_cast<unsigned>(mode) >= 3)
         throw Zelk::ArgumentError(format(L"Invalid file access mode %i for file '%ls'.", mode, path.c_str()));
@@ -62,7 +62,8 @@ File::Implementation::Implementation(const std::wstring& path, int mode) : m_pat
         break;
     case 1:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
-        permissions = 0600;
+        // open(2) takes the process's file-creation mask away from 0666.
+        permissions = created == Created::owner_only ? 0600 : 0666;
         break;
     default:
         flags |= O_RDWR;
@@ -215,7 +216,8 @@ std::uint64_t File::Implementation::get_modification_time() const
 
 // ---- File ----
 
-File::File(const std::wstring& path, int mode) : m_implementation(new Implementation(path, mode))
+File::File(const std::wstring& path, int mode, Created created)
+    : m_implementation(new Implementation(path, mode, created))
 {
 }
 

@@ -70,6 +70,44 @@ TEST(UrlManager, RefusesUnknownTypesAndAnEmptyHost)
     manager.release();
 }
 
+// A page's placeholder takes its value in the page's path only; the host, which comes from a preference, is
+// kept as it is, with whatever percent signs and placeholder spellings it holds.
+TEST(UrlManager, PlaceholdersAreFilledInThePathNeverInTheHost)
+{
+    if (!Zelk::Languages::is_language_supported("de"))
+        Zelk::Languages::add_language("de");
+    PVN::UrlManager plain(L"example.org");
+    PVN::UrlManager odd(L"ex%ls%%am%i%n.org/");
+    struct Case
+    {
+        PVN::UrlManager* manager;
+        std::int32_t type;
+        bool bare;
+        const wchar_t* value;
+        const wchar_t* address;
+    };
+    const Case cases[] = {
+        {&plain, PVN::UrlManager::INSTALLER_DOWNLOAD, false, L"2.001",
+         L"https://example.org/download/software/Parvane 2.001 Setup.tar.gz"},
+        {&odd, PVN::UrlManager::INSTALLER_DOWNLOAD, false, L"2.001",
+         L"https://ex%ls%%am%i%n.org/download/software/Parvane 2.001 Setup.tar.gz"},
+        {&odd, PVN::UrlManager::UPDATE_NOTES, true, L"10-008", L"ex%ls%%am%i%n.org/update-10-008.html"},
+        {&odd, PVN::UrlManager::LIBRARY_FILTER, true, L"42", L"ex%ls%%am%i%n.org/filters/42.html"},
+        // A page without a placeholder, and a type without a page (the host itself), are left as they are.
+        {&odd, PVN::UrlManager::CONTACT, false, L"7", L"https://ex%ls%%am%i%n.org/contact"},
+        {&odd, PVN::UrlManager::ONLINE_LIBRARY, true, L"7", L"ex%ls%%am%i%n.org"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(test.manager->get_url(test.type, test.bare, test.value), test.address) << test.address;
+    {
+        Language german("de");
+        EXPECT_EQ(odd.get_url(PVN::UrlManager::LIBRARY_FILTER, false, L"42"),
+                  L"https://ex%ls%%am%i%n.org/de/filters/42.html");
+    }
+    plain.release();
+    odd.release();
+}
+
 TEST(UrlManager, RedirectWrapperEscapesItsTargetOnce)
 {
     PVN::UrlManager manager(L"example.org");

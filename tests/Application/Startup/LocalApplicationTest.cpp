@@ -173,6 +173,29 @@ TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
     EXPECT_NE(urls[2].find(L"Parvane 3.000 Setup.tar.gz"), std::wstring::npos) << urls[2];
 }
 
+// The site's host is a preference: its characters reach the installer's address as they are, percent signs
+// and all, and only the page's own placeholder takes the version.
+TEST(LocalApplicationUpdate, TheInstallerAddressKeepsTheConfiguredHostAsItIs)
+{
+    TemporaryHome home;
+    fs::create_directories(home.data_folder());
+    std::ofstream(home.data_folder() / "Preferences.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Preferences>\r\n\t<Debug>\r\n"
+           "\t\t<LibraryLocation value=\"mirror.example.org/50%%off/\"/>\r\n\t</Debug>\r\n</Preferences>\r\n";
+    PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
+    std::vector<std::wstring> urls;
+    PVN::InstallerDownload::install(
+        [&](PVN::LocalApplication&, Controls::Control*, const std::wstring& url, const std::wstring&) {
+            urls.push_back(url);
+            return std::wstring();
+        });
+    application.download_update_installer(nullptr, PVNLib::Version(2, 1));
+    PVN::install_installer_download_window();
+    application.release();
+    EXPECT_EQ(urls, std::vector<std::wstring>{
+                        L"https://mirror.example.org/50%%off/download/software/Parvane 2.001 Setup.tar.gz"});
+}
+
 TEST_F(ApplicationFixture, ShutDownReleasesEveryMemberAndRethrowsTheFirstFailure)
 {
     // The settings are written at shut-down: a folder in the place of two of their files makes both writes

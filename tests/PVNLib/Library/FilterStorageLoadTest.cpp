@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -335,6 +336,78 @@ TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsIt
     EXPECT_NE(result.find("The filter library cannot save its records in " +
                           Zelk::Strings::to_utf8(library.folder.file(L"System")) +
                           "; nothing was lost. The disk is full."),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(files_below(library.folder.path()), before);
+}
+
+// The release on a full disk (a file-size limit, in a child process) runs every step and ends without an
+// exception: it says in words what it could not save and why, the log keeps the failed calls, and the files
+// on disk keep their earlier content, without temporaries beside them.
+TEST(FilterStorageLoadTest, AReleaseOnAFullDiskTellsWhatItCouldNotSaveAndLosesNothing)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    put_filter(library.folder.file(L"My Filters/Oak.pvxml"));
+    {
+        LoadedStorage first(library.folder.path());
+    }
+    const std::map<std::wstring, std::string> before = files_below(library.folder.path());
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        std::string result;
+        try
+        {
+            Zelk::OS::Environment environment;
+            CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
+            {
+                FilterStorage storage(environment, library.folder.path(), L"", &cache_storage, false);
+                MessageLog log;
+                storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+                storage.load(true);
+                const ParvaneTest::FileSizeLimit limit(16, ParvaneTest::FileSizeLimit::Signal::unchanged);
+                try
+                {
+                    storage.release();
+                    result = "released";
+                }
+                catch (const Zelk::Exception& error)
+                {
+                    result = "raised: " + Zelk::Strings::to_utf8(error.get_message());
+                }
+                for (const std::wstring& message : log.messages)
+                    result += "\n" + Zelk::Strings::to_utf8(message);
+            }
+            cache_storage.release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            result = "failed: " + Zelk::Strings::to_utf8(error.get_message());
+        }
+        const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(count));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    // One message, naming the library's structure among what was not saved, the folder and the reason.
+    const std::string folder = Zelk::Strings::to_utf8(library.folder.path());
+    EXPECT_EQ(result.substr(0, result.find('\n')), "released") << result;
+    EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1) << result;
+    EXPECT_NE(result.find("\nThe filter library could not save the library's structure"), std::string::npos) << result;
+    EXPECT_NE(result.find(" in " + folder + ": the disk is full. The files there keep what they held before."),
               std::string::npos)
         << result;
     EXPECT_EQ(files_below(library.folder.path()), before);

@@ -45,17 +45,6 @@ AboutLibraryRecord library_record(const PVNLib::FilterInfo& info)
     return record;
 }
 
-// The library page's address with the filter's id in place of its "%i"; the address comes from the configured
-// host, so it is never used as a format.
-std::wstring library_page(const std::wstring& pattern, std::uint32_t id)
-{
-    std::wstring address = pattern;
-    const std::size_t place = address.find(L"%i");
-    if (place != std::wstring::npos)
-        address.replace(place, 2, std::to_wstring(id));
-    return address;
-}
-
 } // namespace
 
 AboutPanel::AboutPanel(Controls::Control* parent) : Controls::Panel(parent, Controls::PANEL_PLAIN)
@@ -123,7 +112,7 @@ void AboutPanel::set_filter_info(const PVNLib::FilterInfo* info, bool update_mod
         const UrlManager& urls = ServicesHost::get().get_url_manager();
         input.rewards_link = urls.get_tracked_url(REWARDS_PAGE);
         input.permalink_address =
-            library_page(urls.get_url(UrlManager::LIBRARY_FILTER, true), input.library->library_id);
+            urls.get_url(UrlManager::LIBRARY_FILTER, true, std::to_wstring(input.library->library_id));
         input.permalink_link = urls.get_redirect_url(input.permalink_address);
     }
     set_script(make_about_text(input));

@@ -27,8 +27,7 @@ ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent) : ModalForm(pare
 std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
 {
     UrlManager& urls = ServicesHost::get().get_url_manager();
-    const std::wstring page =
-        Zelk::Strings::format(urls.get_url(UrlManager::UPDATE_NOTES, true).c_str(), version.to_dashed_string().c_str());
+    const std::wstring page = urls.get_url(UrlManager::UPDATE_NOTES, true, version.to_dashed_string());
     const std::wstring link = Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5),
                                                     urls.get_redirect_url(page).c_str(), page.c_str());
     return Zelk::Strings::format(L"Parvane update %ls is available for download:[\rbr]\r%ls",

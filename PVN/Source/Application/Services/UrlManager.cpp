@@ -7,11 +7,16 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+#include <cwchar>
+
 namespace PVN
 {
 
 namespace
 {
+
+const std::wstring SCHEME = L"https://";
 
 struct Page
 {
@@ -96,15 +101,28 @@ std::wstring UrlManager::get_url(std::int32_t type, bool bare) const
     std::wstring address =
         found == m_pages.end() ? m_host : found->second.get_value(Zelk::Languages::get_current_language());
     if (!bare)
-        address = L"https://" + address;
+        address = SCHEME + address;
     if (!address.empty() && address.back() == L'/')
         address.pop_back();
     return address;
 }
 
+std::wstring UrlManager::get_url(std::int32_t type, bool bare, const std::wstring& value) const
+{
+    std::wstring address = get_url(type, bare);
+    // The page's path follows the scheme and the host; only there is a placeholder looked for.
+    const std::size_t path = std::min(address.size(), (bare ? 0 : SCHEME.size()) + m_host.size());
+    for (std::size_t place = address.find(L'%', path); place != std::wstring::npos;
+         place = address.find(L'%', place + 1))
+        for (const wchar_t* placeholder : {L"%ls", L"%i"})
+            if (address.compare(place, std::wcslen(placeholder), placeholder) == 0)
+                return address.replace(place, std::wcslen(placeholder), value);
+    return address;
+}
+
 std::wstring UrlManager::get_redirect_url(const std::wstring& bare_address) const
 {
-    return L"https://" + m_host +
+    return SCHEME + m_host +
            Zelk::Strings::format(L"bitrix/redirect.php?event1=LinuxParvane%d&event2=%ls&goto=https://%ls",
                                  static_cast<int>(BuildInfo::get_version_info().major), L"",
                                  escape_parameter(bare_address).c_str());

@@ -50,6 +50,9 @@ public:
     // The page's address in the current language ("https://" in front unless bare, a trailing '/' cut);
     // the host itself for a type without a page; ArgumentError "Invalid URL type %i." above 21 or below 0.
     std::wstring get_url(std::int32_t type, bool bare) const;
+    // The same address with the value in place of the page's placeholder ("%ls" or "%i" of its path). The host
+    // comes from a preference: it is taken as it is, never read as a format, whatever characters it holds.
+    std::wstring get_url(std::int32_t type, bool bare, const std::wstring& value) const;
     // The redirect script's address that counts a click and leads to the bare address.
     std::wstring get_redirect_url(const std::wstring& bare_address) const;
     std::wstring get_tracked_url(std::int32_t type) const;

@@ -508,8 +508,7 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
 
 void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
 {
-    const std::wstring url = Zelk::Strings::format(
-        get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false).c_str(), version.to_string().c_str());
+    const std::wstring url = get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false, version.to_string());
     const std::wstring folder = get_user_data_path(L"Updates");
     Zelk::IO::create_directories(folder);
     const std::wstring path = InstallerDownload::download(*this, parent, url, folder);

@@ -142,6 +142,21 @@ bool holds_pointer(const std::vector<std::unique_ptr<T>>& list, const FilterInfo
                        [filter](const std::unique_ptr<T>& entry) { return entry.get() == filter; });
 }
 
+// "The filter library could not save the favorites and the history in <folder>: the disk is full. ..."
+std::wstring describe_unsaved_records(const std::vector<std::wstring>& what, const std::wstring& folder,
+                                      const std::wstring& reason)
+{
+    std::wstring list;
+    for (std::size_t index = 0; index < what.size(); ++index)
+    {
+        if (index > 0)
+            list += index + 1 == what.size() ? L" and " : L", ";
+        list += what[index];
+    }
+    return format(L"The filter library could not save %ls in %ls: %ls. The files there keep what they held before.",
+                  list.c_str(), folder.c_str(), reason.c_str());
+}
+
 } // namespace
 
 std::wstring get_user_data_folder()
@@ -271,6 +286,29 @@ void FilterStorage::create_roots()
 void FilterStorage::release()
 {
     Zelk::DeferredException deferred;
+    // What the disk refuses (full, read-only) is told in words once every step ran; each record is written
+    // beside its file and renamed into place, so the files there keep what they held. Other failures are kept
+    // and raised at the end.
+    std::vector<std::wstring> unsaved;
+    std::wstring reason;
+    const auto save = [&](const wchar_t* what, const std::function<void()>& step) {
+        deferred.run([&] {
+            try
+            {
+                step();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                if (!Zelk::is_write_refusal(error))
+                    throw;
+                // The log keeps the failed call; the user reads the reason.
+                Zelk::Kernel::report_exception(error);
+                if (reason.empty())
+                    reason = Zelk::describe_write_failure(error);
+                unsaved.push_back(what);
+            }
+        });
+    };
     deferred.run([this] {
         if (m_library_thumbnails)
             m_library_thumbnails->release();
@@ -283,19 +321,30 @@ void FilterStorage::release()
     });
     if (m_loaded)
     {
-        deferred.run([this] { Zelk::IO::create_directories(combine_path(m_library_folder, SYSTEM_FOLDER)); });
-        deferred.run([this] { m_library_structure->save_structure(); });
-        deferred.run([this] { m_library_structure->save_library(); });
+        save(L"the library's records",
+             [this] { Zelk::IO::create_directories(combine_path(m_library_folder, SYSTEM_FOLDER)); });
+        save(L"the library's structure", [this] { m_library_structure->save_structure(); });
+        save(L"the library's statistics", [this] { m_library_structure->save_library(); });
     }
     m_unsafe_script.unbind();
     if (!m_loading_user_data)
-        deferred.run([this] { save_library_user_data(); });
+        save(L"the presets and settings of library filters", [this] { save_library_user_data(); });
     if (m_loaded)
     {
         if (m_content.user_root)
-            deferred.run([this] { m_content.user_root->save(); });
-        save_shortcut_roots_guarded(deferred);
+            save(L"the list of custom storages", [this] { m_content.user_root->save(); });
+        const std::pair<FilterCategoryRoot*, const wchar_t*> shortcut_roots[] = {
+            {m_content.favorites_root.get(), L"the favorites"},
+            {m_content.search_root.get(), L"the searches"},
+            {m_content.recent_root.get(), L"the history"},
+            {m_content.new_filters_root.get(), L"the list of new filters"},
+        };
+        for (const auto& [root, what] : shortcut_roots)
+            if (root != nullptr)
+                save(what, [root = root] { root->save(); });
     }
+    if (!unsaved.empty())
+        deferred.run([&] { show_message(describe_unsaved_records(unsaved, m_library_folder, reason)); });
     m_project_root.reset();
     m_content.clear();
     FilterStorageBase::release();
