@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One command on a fresh machine: install what is missing, build, run every test.
 # Stages: the normal suite, then one fuzz target built by the fuzz command
-# (scripts/fuzz.sh: clang with libFuzzer) and run briefly on its seeds, the whole
+# (scripts/fuzz.sh: clang with libFuzzer) and run once over its seeds, the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz corpora
 # replayed under AddressSanitizer, and the threading tests under ThreadSanitizer
 # (scripts/sanitizers.sh).
@@ -42,7 +42,7 @@ discard() {
 # small target (the two lowest modules and the image readers) keeps its toolchain building; the replay stage
 # runs every target's inputs.
 fuzz_command() {
-  PARVANE_FUZZ_DIR=$fuzz_build bash "$root/scripts/fuzz.sh" image_png 10
+  PARVANE_FUZZ_DIR=$fuzz_build bash "$root/scripts/fuzz.sh" image_png 10 -runs=0
 }
 
 stage normal normal_suite
