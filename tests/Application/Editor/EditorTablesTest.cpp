@@ -187,7 +187,7 @@ TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
     EXPECT_EQ(lock.get_counter(), 0);
 }
 
-TEST(MessageLog, IndexesAreCheckedAndTheLogIsCapped)
+TEST(MessageLog, IndexesAreCheckedAndEveryMessageStays)
 {
     PVN::MessageLog log;
     EXPECT_EQ(message_of([&] { log.get_text(0); }), L"Invalid message index 0 in MessageLog");
@@ -195,13 +195,13 @@ TEST(MessageLog, IndexesAreCheckedAndTheLogIsCapped)
     log.append(L"first", PVN::MessageLog::ERROR, L"", -1);
     EXPECT_EQ(log.get_component_name(0), L"");
     EXPECT_EQ(log.get_line(0), -1);
-    for (std::size_t index = 1; index < PVN::MessageLog::LIMIT + 10; ++index)
+    for (int index = 1; index < 5000; ++index)
         log.append(L"message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"noise", 3);
-    EXPECT_EQ(log.get_count(), static_cast<std::int32_t>(PVN::MessageLog::LIMIT));
-    EXPECT_EQ(log.get_dropped(), 11u);
-    EXPECT_EQ(log.get_text(0), L"11 older messages were dropped.");
-    EXPECT_EQ(log.get_text(1), L"message 11");
-    EXPECT_EQ(log.get_text(log.get_count() - 1), L"message 1009");
+    EXPECT_EQ(log.get_count(), 5000);
+    EXPECT_EQ(log.get_text(0), L"first");
+    EXPECT_EQ(log.get_kind(0), PVN::MessageLog::ERROR);
+    EXPECT_EQ(log.get_text(log.get_count() - 1), L"message 4999");
+    EXPECT_EQ(message_of([&] { log.get_line(5000); }), L"Invalid message index 5000 in MessageLog");
     log.release();
     EXPECT_EQ(log.get_count(), 0);
     EXPECT_EQ(message_of([&] { log.get_line(0); }), L"Invalid message index 0 in MessageLog");

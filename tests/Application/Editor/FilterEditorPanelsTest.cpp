@@ -7,6 +7,7 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 
 #include "EditorSessionFixture.h"
+#include "support/ExceptionMessage.h"
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Editor/EditorMenuRules.h"
@@ -59,6 +60,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -377,6 +380,22 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetIsRecordedOnceItsImagesAreLoadedAn
                     editor.get_undo_list().undo();
                     EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size / 2);
                 }});
+}
+
+// A size of 0 or no finite number is refused and changes nothing; a negative size is not refused here.
+TEST_F(FilterEditorPanelsTest, TheGlobalSizeRefusesZeroButNotANegativeSize)
+{
+    in_session({[&](FilterEditorForm& editor) {
+        const double size = editor.get_preview_manager()->get_settings(true).size;
+        for (const double refused : {0.0, std::numeric_limits<double>::quiet_NaN()})
+        {
+            EXPECT_EQ(
+                ParvaneTest::message_of([&] { editor.set_global_size(refused); }).rfind(L"Invalid size value ", 0), 0u);
+            EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size);
+        }
+        // A negative size passes this check: what it means is the rendering context's to say.
+        EXPECT_EQ(ParvaneTest::message_of([&] { editor.set_global_size(-size); }), L"<no exception>");
+    }});
 }
 
 TEST_F(FilterEditorPanelsTest, ALiveValueChangeReachesEveryCopyWithoutAnUndoStep)

@@ -232,21 +232,32 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
                    editor.redo();
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
 
-                   // A field that changes while another's value is being typed: the typed value is
-                   // taken first, then the field's own (the list merges the two changes of the point).
+                   // A field whose change completes while another field's value is being typed: its value is
+                   // applied, the end of its session is refused, and the typed field's step takes both in.
                    x.begin_change();
                    x.set_real_value(0.7);
                    Controls::ValueControl& y = *panel.get_position_y();
-                   EXPECT_EQ(ParvaneTest::message_of([&] { y.set_real_value(0.2); }), L"<no exception>");
+                   const std::wstring refused = ParvaneTest::message_of([&] { y.set_real_value(0.2); });
+                   EXPECT_EQ(refused.rfind(L"Unable to end session for control ", 0), 0u) << refused;
+                   EXPECT_NE(refused.find(L"is still in progress."), std::wstring::npos) << refused;
+                   EXPECT_EQ(panel.get_editing_field(), &x);
+                   EXPECT_TRUE(editor.get_undo_list().is_locked());
+                   EXPECT_NEAR(area.get_curve().get_control_points()[1].get_position().y, 0.2, 1e-9);
+                   // A second field cannot open a session of its own meanwhile.
+                   y.begin_change();
+                   EXPECT_EQ(ParvaneTest::message_of([&] { y.set_real_value(0.3); }),
+                             L"The previous point changing was not completed yet");
+                   EXPECT_EQ(ParvaneTest::message_of([&] { y.end_change(); }).rfind(L"Unable to end session", 0), 0u);
+                   x.end_change();
                    EXPECT_EQ(panel.get_editing_field(), nullptr);
                    EXPECT_FALSE(editor.get_undo_list().is_locked());
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.7, 1e-9);
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.2, 1e-9);
                    editor.undo();
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.9, 1e-9);
                    editor.redo();
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.2, 1e-9);
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.7, 1e-9);
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.3, 1e-9);
                },
                [&] {
                    // Cancel with changes asks; No keeps the window open.

@@ -1,6 +1,7 @@
 // Backups of the data folder: what they hold, the check before a restore, and restores of hostile archives
 // that must write nothing outside the restore folder.
 #include "Application/Services/SettingsBackupManager.h"
+#include "Application/Startup/RestoreFolders.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -162,6 +163,22 @@ TEST_F(BackupTest, RestoreRoundTripIntoTheNewFolder)
     const fs::path restored = home.root() / "data" / "Parvane 10_new";
     EXPECT_EQ(read(restored / "Options.xml"), "options");
     EXPECT_EQ(read(restored / "My Filters/Sub/b.pvxml"), "sub filter");
+}
+
+// The swap at the end of the run replaces the whole data folder by the restored one and deletes the old one,
+// keeping only the list of custom storages: a filter saved directly in My Filters survives a restore only
+// because the backup holds it.
+TEST_F(BackupTest, AFilterDirectlyInMyFiltersSurvivesARestoreAndItsSwap)
+{
+    write(data() / "My Filters/a.pvxml", "top filter");
+    write(data() / "System/UserStorages.xml", "storages");
+    const fs::path backup = home.root() / "settings.pvbak";
+    manager().perform_operation(wide(backup), Manager::OperationType::Backup, {});
+    manager().perform_operation(wide(backup), Manager::OperationType::Restore, {});
+    ASSERT_EQ(PVN::RestoreFolders(wide(data())).complete(), PVN::RestoreFolders::Outcome::restored);
+    EXPECT_EQ(read(data() / "My Filters/a.pvxml"), "top filter");
+    EXPECT_EQ(read(data() / "System/UserStorages.xml"), "storages");
+    EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_old"));
 }
 
 TEST_F(BackupTest, CheckResults)

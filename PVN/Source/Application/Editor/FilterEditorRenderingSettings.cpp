@@ -105,8 +105,9 @@ void FilterEditorForm::set_output_type(std::uint32_t kind)
 
 void FilterEditorForm::set_global_size(double size)
 {
-    // The relative sizes below divide by it: a size of 0, a negative one or no number at all is refused.
-    if (!std::isfinite(size) || size <= 0)
+    // The relative sizes below divide by it: a size of 0 is refused, and so is a size that is no finite number
+    // (it would give every copy a size that is none). A negative size is left to the renderings.
+    if (size == 0 || !std::isfinite(size))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size value %g.", size));
     if (!m_preview_manager || !m_preview_manager->has_filter())
         return;
@@ -126,13 +127,13 @@ void FilterEditorForm::set_global_size(double size)
     m_resources.get_data_exchange().get_working_image_size(width, height);
     const double sampling = m_preview_manager->get_settings(false).sampling_rate;
     const double relative = std::min(width, height) / size * sampling;
-    if (!std::isfinite(relative) || relative <= 0)
+    if (!std::isfinite(relative) || relative == 0)
         return;
     other_settings_steps(
         [relative](PVNLib::RenderingSettings& settings) {
             const double own =
                 std::min(settings.output_width, settings.output_height) * settings.sampling_rate / relative;
-            if (!std::isfinite(own) || own <= 0 || settings.size == own)
+            if (!std::isfinite(own) || own == 0 || settings.size == own)
                 return false;
             settings.size = own;
             return true;

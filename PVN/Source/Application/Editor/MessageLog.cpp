@@ -19,22 +19,6 @@ void MessageLog::append(const std::wstring& logged_text, std::int32_t kind, cons
                         std::int32_t line)
 {
     const std::wstring text = PVNCommon::in_users_words_logged(logged_text);
-    if (m_messages.size() >= LIMIT)
-    {
-        // Once full, entry 0 counts the dropped messages and the oldest real message gives way.
-        if (m_dropped == 0)
-        {
-            m_messages.erase(m_messages.begin(), m_messages.begin() + 2);
-            m_dropped = 2;
-            m_messages.insert(m_messages.begin(), Message{});
-        }
-        else
-        {
-            m_messages.erase(m_messages.begin() + 1);
-            ++m_dropped;
-        }
-        m_messages.front().text = Zelk::Strings::format(L"%zu older messages were dropped.", m_dropped);
-    }
     m_messages.push_back(Message{text, kind, component, line});
     if (m_changed)
         m_changed();
@@ -67,7 +51,6 @@ std::int32_t MessageLog::get_line(std::int32_t index) const
 void MessageLog::clear()
 {
     m_messages.clear();
-    m_dropped = 0;
     if (m_changed)
         m_changed();
 }

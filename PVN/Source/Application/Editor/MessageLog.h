@@ -1,6 +1,5 @@
 // The messages of the editor's message log, oldest first: errors and notices of rendering and loading, each
-// with the component it is about and a script line. The log keeps at most LIMIT messages: the oldest go, and
-// one notice at the top counts them.
+// with the component it is about and a script line. Messages stay until the log is cleared or released.
 #pragma once
 
 #include "Zelk_Core/Object.h"
@@ -18,7 +17,6 @@ class MessageLog : public Zelk::Object, public virtual Zelk::Features::NonCopyab
 public:
     static constexpr std::int32_t NOTICE = 0;
     static constexpr std::int32_t ERROR = 1;
-    static constexpr std::size_t LIMIT = 1000;
 
     void release() override;
     void dispose() override {}
@@ -30,8 +28,6 @@ public:
     const std::wstring& get_component_name(std::int32_t index) const;
     std::int32_t get_line(std::int32_t index) const;
     std::int32_t get_count() const { return static_cast<std::int32_t>(m_messages.size()); }
-    // How many messages the limit dropped since the last clear.
-    std::size_t get_dropped() const { return m_dropped; }
     void clear();
     // Called after every append and clear (the log panel follows the log through it).
     void set_change_handler(std::function<void()> handler) { m_changed = std::move(handler); }
@@ -47,7 +43,6 @@ private:
     const Message& at(std::int32_t index) const;
 
     std::vector<Message> m_messages;
-    std::size_t m_dropped = 0;
     std::function<void()> m_changed;
 };
 

@@ -387,10 +387,6 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
     auto* field = dynamic_cast<Controls::ChildControl*>(arguments.sender);
     if (field == nullptr)
         return;
-    // Another field's value being typed is taken first, as its own step (the undo list asks its control to
-    // commit, which ends that field's session here).
-    if (m_editing_field != nullptr && m_editing_field != field)
-        m_undo_list->finish_editing_session();
     if (is_field_changing(field))
     {
         begin_field_session(field);
@@ -400,26 +396,11 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
         });
         return;
     }
+    // A completed change. While another field holds the session the value is applied all the same (that
+    // field's step takes it in) and the end of this field's session is refused.
     if (m_editing_field == nullptr)
         begin_field_session(field);
-    // The points before this field's value, so that a refused end puts them back.
-    std::vector<Controls::CurvePointEntry> before;
-    const auto& points = m_editor->get_model().get_point_set().get_points();
-    for (uint64_t i = 0; i < points.size(); ++i)
-        before.push_back({i, points[i]});
-    const Controls::CurveOffset offset_before = m_editor->get_offset();
     in_field_session(field, [&] { apply_field(field); });
-    if (m_editing_field != field)
-    {
-        // Another field holds the session: this value cannot be recorded, so it is taken back and
-        // the curve stays as the undo list describes it.
-        Controls::ModifyPointInfo revert;
-        revert.points = std::move(before);
-        revert.start_offset = offset_before;
-        m_editor->restore_points(revert);
-        m_host.refresh_after_change(nullptr);
-        return;
-    }
     end_field_session(field);
 }
 
