@@ -51,12 +51,13 @@ void raise_forwarded()
 // The check's place is where the call begins, in the caller's file; a helper's defaulted place is its caller's.
 TEST(CheckAtCaller, NamesTheCallersPlace)
 {
-    EXPECT_EQ(
-        message_of(raise_here),
-        Zelk::Strings::format(
-            L"Check failed (first_value == second_value): the values differ after the comparison - %hs(%u) : compare().",
-            __FILE__, here_line));
-    EXPECT_EQ(message_of(raise_forwarded),
+    // The raising functions run first: they set the lines the messages are compared with.
+    const std::wstring here = message_of(raise_here);
+    const std::wstring forwarded = message_of(raise_forwarded);
+    EXPECT_EQ(here, Zelk::Strings::format(L"Check failed (first_value == second_value): the values differ after the "
+                                          L"comparison - %hs(%u) : compare().",
+                                          __FILE__, here_line));
+    EXPECT_EQ(forwarded,
               Zelk::Strings::format(L"Check failed (value > 0): not positive - Module/Source(%u) : check_positive().",
                                     forwarded_line));
 

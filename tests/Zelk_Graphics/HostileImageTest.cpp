@@ -192,7 +192,7 @@ const HostileImage hostile_images[] = {
     {"png_truncated.png", storage_png, 0, 0, L"damaged: Read Error.", L"PNG"},
     {"jpeg_soi_only.jpg", storage_jpeg, 0, 0, L"damaged: JPEG datastream contains no image.", L"JPEG"},
     {"jpeg_header_only.jpg", storage_jpeg, 0, 0, L"damaged: JPEG datastream contains no image.", L"JPEG"},
-    {"jpeg_truncated_scan.jpg", storage_jpeg, 16, 8},
+    {"jpeg_truncated_scan.jpg", storage_jpeg, 0, 0, L"damaged: Premature end of JPEG file.", L"JPEG"},
     {"jpeg_exif_looping_directory.jpg", storage_jpeg, 16, 8},
     {"tiff_truncated.tif", storage_tiff, 0, 0, L"damaged: TIFF TIFFFetchDirectory: ", L"TIFF"},
     {"exr_truncated.exr", storage_openexr, 0, 0, L"damaged: Error reading pixel data ", L"OpenEXR"},

@@ -334,7 +334,6 @@ TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
     SamplableTestMap& c = create(L"c");
     const std::vector<const SamplableComponent*> all{&far, &a, &b, &c, &root};
     ConnectionPoint* height = root.get_interface().get_connection_point(L"Height");
-    ConnectionPoint* source = root.get_interface().get_connection_point(L"Source");
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
         const auto needs = expected_needs(all);
@@ -349,7 +348,6 @@ TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
     a.get_interface().get_connection_point(L"Input")->connect(&far);
     b.get_interface().get_connection_point(L"Input")->connect(&far);
     c.get_interface().get_connection_point(L"Input")->connect(&b);
-    source->connect(&c);
     check("shared source, no demand");
     EXPECT_FALSE(far.needs_high_precision());
     height->connect(&a);

@@ -402,11 +402,11 @@ TEST(FilterStorageLoadTest, AReleaseOnAFullDiskTellsWhatItCouldNotSaveAndLosesNo
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    // One message, naming the library's structure among what was not saved, the folder and the reason.
+    // One message, naming what was not saved, the folder and the reason.
     const std::string folder = Zelk::Strings::to_utf8(library.folder.path());
     EXPECT_EQ(result.substr(0, result.find('\n')), "released") << result;
     EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1) << result;
-    EXPECT_NE(result.find("\nThe filter library could not save the library's structure"), std::string::npos) << result;
+    EXPECT_NE(result.find("\nThe filter library could not save the list of custom storages"), std::string::npos) << result;
     EXPECT_NE(result.find(" in " + folder + ": the disk is full. The files there keep what they held before."),
               std::string::npos)
         << result;
