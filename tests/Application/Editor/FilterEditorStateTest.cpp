@@ -515,12 +515,14 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
         };
         const PVNLib::RenderingSettings preview = settings(EditorMirrorSet::PREVIEW);
         const PVNLib::RenderingSettings thumbnails = settings(EditorMirrorSet::EDITOR);
-        for (const double bad : {0.0, -2.0, std::nan(""), HUGE_VAL})
+        for (const double bad : {0.0, std::nan(""), HUGE_VAL})
         {
             PVN::GlobalSizeChangeAction change(&editor, preview.size, bad);
             EXPECT_THROW(change.redo(), Zelk::ArgumentError) << bad;
             EXPECT_THROW(editor.set_seamless(true, bad), Zelk::ArgumentError) << bad;
         }
+        // A negative seamless size is refused; a negative global size is the renderings' to judge.
+        EXPECT_THROW(editor.set_seamless(true, -2.0), Zelk::ArgumentError);
         EXPECT_EQ(settings(EditorMirrorSet::PREVIEW), preview);
         EXPECT_EQ(settings(EditorMirrorSet::EDITOR), thumbnails);
 
