@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Application/Browser/SourceImages.h"
-#include "Application/Dialogs/RenderingWait.h"
 #include "Application/Documents/Export/ExportManager.h"
 
 #include "PVNLib/DataExchange/DataExchangeLoader.h"
@@ -120,8 +119,8 @@ public:
     std::wstring pasted_file;
     // Set by the last save or copy: colour was written as linear HDR output.
     bool hdr_colour_output = false;
-    // A save waits in the "Rendering..." window for the full-size render to end.
-    RenderingWait render_wait;
+    // A save waits in the "Rendering..." window for the full-size render.
+    bool waiting_for_render = false;
     // The items of File > Export..., kept between runs of its dialog.
     std::unique_ptr<ExportManager> export_manager;
 
