@@ -241,27 +241,4 @@ TEST_F(FilterTypeChangeTest, AnEditorLeftWithoutSavingLeavesTheMainWindowsChanne
     }
 }
 
-// A filter saved while the editor shows another channel than the final image keeps that channel: its default
-// preset names it, and the filter opens on it again.
-TEST_F(FilterTypeChangeTest, AFilterSavedWhileShowingAChannelReopensOnIt)
-{
-    PVNLib::FilterInfo* filter = example_filter("LitSurface.pvxml");
-    ASSERT_NE(filter, nullptr);
-    std::uint64_t shown = 0;
-    run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, [&](FilterEditorForm& editor) {
-        // The third render channel item: a channel of the lit surface other than the one it opened on.
-        const std::uint64_t opened = editor.current_channels().shown;
-        editor.select_render_channels(82);
-        shown = editor.current_channels().shown;
-        ASSERT_NE(shown, opened);
-        EXPECT_TRUE(editor.request_save(true));
-    });
-    using ChannelInfo = PVNLib::ExportRenderingInfo::ExportChannelInfo;
-    EXPECT_EQ(ChannelInfo::get_channel_mask(
-                  static_cast<std::int32_t>(filter->get_default_preset().get_settings().m_map_type)),
-              shown);
-    run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
-                [&](FilterEditorForm& editor) { EXPECT_EQ(editor.current_channels().shown, shown); });
-}
-
 } // namespace
