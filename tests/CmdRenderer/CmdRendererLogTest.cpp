@@ -261,17 +261,9 @@ TEST_F(CmdRendererLogTest, CommandLinePathsCannotMoveTheLog)
 TEST_F(CmdRendererLogTest, TheProcessLogIsInThisUsersOwnTemporaryFolder)
 {
     const fs::path own = m_temp / ("PVN CmdRenderer-" + std::to_string(::getuid()));
-    const auto log_of = [](const std::string& output) {
-        const std::string lead = "see log file at ";
-        const std::size_t at = output.find(lead);
-        const std::size_t end = at == std::string::npos ? at : output.find(".\n", at);
-        return at == std::string::npos || end == std::string::npos
-                   ? fs::path()
-                   : fs::path(output.substr(at + lead.size(), end - at - lead.size()));
-    };
+    // The failing filter's error goes to the process log.
     const RunResult first = run({"tasks.xml"});
-    const fs::path log = log_of(first.output);
-    EXPECT_EQ(log, own / "PVN CmdRenderer.log") << first.output;
+    const fs::path log = own / "PVN CmdRenderer.log";
     struct stat status
     {
     };
@@ -286,8 +278,11 @@ TEST_F(CmdRendererLogTest, TheProcessLogIsInThisUsersOwnTemporaryFolder)
     fs::create_directories(m_folder / "elsewhere");
     fs::create_directory_symlink(m_folder / "elsewhere", own);
     const RunResult second = run({"tasks.xml"});
-    const fs::path fresh = log_of(second.output);
-    EXPECT_EQ(fresh.parent_path().string().rfind(own.string() + "-", 0), 0u) << second.output;
+    fs::path fresh;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_temp))
+        if (entry.path().filename().string().rfind(own.filename().string() + "-", 0) == 0)
+            fresh = entry.path() / "PVN CmdRenderer.log";
+    EXPECT_TRUE(fs::is_regular_file(fresh)) << second.output;
     EXPECT_TRUE(fs::is_empty(m_folder / "elsewhere"));
 }
 

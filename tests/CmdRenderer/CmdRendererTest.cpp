@@ -746,7 +746,7 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
          "Filter load from 'file '" + (m_folder / "filters/Newer.pvxml").string() + "'' failed. Status: 3.\n"},
         // The reader's message, on a line of its own after the loading line.
         {"damaged image", damaged, "The PNG picture in file '"},
-        {"empty result path", empty_result, "File '' not found.\n"},
+        {"empty result path", empty_result, "The task's result path is empty.\n"},
         {"result path is a folder", folder_result,
          "Cannot replace '" + (m_folder / "folder").string() + "': it is not a regular file.\n"},
         {"component refuses the preset", scaling, "Invalid scaling mode value = 7 in Image2 component "},

@@ -406,7 +406,8 @@ TEST(FilterStorageLoadTest, AReleaseOnAFullDiskTellsWhatItCouldNotSaveAndLosesNo
     const std::string folder = Zelk::Strings::to_utf8(library.folder.path());
     EXPECT_EQ(result.substr(0, result.find('\n')), "released") << result;
     EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 1) << result;
-    EXPECT_NE(result.find("\nThe filter library could not save the list of custom storages"), std::string::npos) << result;
+    EXPECT_NE(result.find("\nThe filter library could not save the list of custom storages"), std::string::npos)
+        << result;
     EXPECT_NE(result.find(" in " + folder + ": the disk is full. The files there keep what they held before."),
               std::string::npos)
         << result;
