@@ -263,6 +263,20 @@ TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorag
               std::string::npos);
 }
 
+// What a forked child wrote to its end of the pipe, once it has ended; a failure when it did not exit.
+static std::string result_of_child(pid_t child, int read_end)
+{
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(read_end, buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(count));
+    ::close(read_end);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    return result;
+}
+
 // On a full disk (here a file-size limit, in a child process) the storage starts with every filter it can read
 // although it can write neither its version stamp nor its records; it says so once, and leaves its files as
 // they were, without temporaries.
@@ -323,14 +337,8 @@ TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsIt
         ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
     }
     ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(count));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const std::string result = result_of_child(child, channel[0]);
+    ASSERT_FALSE(HasFailure());
     // One library filter, both custom filters, one message naming the records' folder.
     EXPECT_EQ(result.substr(0, result.find('\n')), "1 2 1") << result;
     EXPECT_NE(result.find("The filter library cannot save its records in " +
@@ -394,14 +402,8 @@ TEST(FilterStorageLoadTest, AReleaseOnAFullDiskTellsWhatItCouldNotSaveAndLosesNo
         ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
     }
     ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(count));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const std::string result = result_of_child(child, channel[0]);
+    ASSERT_FALSE(HasFailure());
     // One message, naming what was not saved, the folder and the reason.
     const std::string folder = Zelk::Strings::to_utf8(library.folder.path());
     EXPECT_EQ(result.substr(0, result.find('\n')), "released") << result;
