@@ -63,14 +63,6 @@ protected:
         window->rebuild_category_tree();
         return saved;
     }
-    // Selects the list's row of the filter as a click does: through the list's selection handler.
-    void click_row(PVNLib::FilterInfo* filter)
-    {
-        Controls::ListBox& list = window->get_filter_list();
-        for (int index = 0; index < list.get_item_count(); ++index)
-            if (list.model().get_item(index).data == filter)
-                list.set_selected_index(index);
-    }
 };
 
 TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndTheWindowGoesOn)
@@ -88,7 +80,7 @@ TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndThe
         ASSERT_NE(filter, nullptr) << test.name;
         ASSERT_TRUE(window->select_category(my_filters()));
         take_messages();
-        EXPECT_NO_THROW(click_row(filter)) << test.name;
+        EXPECT_NO_THROW(select_in_list(filter)) << test.name;
         EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The image '" + Zelk::Strings::from_utf8(test.image) +
                                                              L"' cannot be used by this filter."})
             << test.name;
@@ -168,7 +160,7 @@ TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAs
     for (PVNLib::FilterInfo* filter : refused->get_filters())
     {
         take_messages();
-        EXPECT_NO_THROW(click_row(filter)) << Zelk::Strings::to_utf8(filter->get_name());
+        EXPECT_NO_THROW(select_in_list(filter)) << Zelk::Strings::to_utf8(filter->get_name());
         // Its images and thumbnails load meanwhile.
         EXPECT_EQ(ParvaneTest::message_of([&] { run_until([] { return false; }, 2); }), L"<no exception>");
         const std::vector<std::wstring> messages = take_messages();

@@ -42,10 +42,7 @@ protected:
     }
     void select_row(const PVNLib::FilterCategoryItem* item)
     {
-        Controls::ListBox& list = window->get_filter_list();
-        for (int index = 0; index < list.get_item_count(); ++index)
-            if (list.model().get_item(index).data == item)
-                list.set_selected_index(index);
+        select_in_list(item);
         ASSERT_EQ(window->get_current_item(), item);
     }
     PVNLib::FilterCategoryFavorites* default_favorites()

@@ -504,10 +504,7 @@ TEST_F(BrowserLibraryEditingTest, AFactoryFilterSavedAsACopyFromTheEditorRenders
     ASSERT_NE(gradients, nullptr);
     ASSERT_TRUE(window->select_category(gradients));
     PVNLib::FilterInfo* factory = gradients->get_filters().front();
-    Controls::ListBox& list = window->get_filter_list();
-    for (int index = 0; index < list.get_item_count(); ++index)
-        if (list.model().get_item(index).data == factory)
-            list.set_selected_index(index);
+    select_in_list(factory);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     const auto running = [&] { return Controls::Form::get_running_form(application->get_environment()); };
     bool named = false;

@@ -132,6 +132,14 @@ protected:
                 return found;
         return nullptr;
     }
+    // Selects the list's row of the item as a click does: through the list's selection handler.
+    void select_in_list(const PVNLib::FilterCategoryItem* item)
+    {
+        Controls::ListBox& list = window->get_filter_list();
+        for (int index = 0; index < list.get_item_count(); ++index)
+            if (list.model().get_item(index).data == item)
+                list.set_selected_index(index);
+    }
     std::vector<std::wstring> list_texts()
     {
         std::vector<std::wstring> texts;

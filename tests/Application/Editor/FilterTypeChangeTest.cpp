@@ -197,10 +197,7 @@ TEST_F(FilterTypeChangeTest, AnEditorLeftWithoutSavingLeavesTheMainWindowsChanne
     ASSERT_NE(gradients, nullptr);
     ASSERT_TRUE(window->select_category(gradients));
     PVNLib::FilterInfo* factory = gradients->get_filters().front();
-    Controls::ListBox& list = window->get_filter_list();
-    for (int index = 0; index < list.get_item_count(); ++index)
-        if (list.model().get_item(index).data == factory)
-            list.set_selected_index(index);
+    select_in_list(factory);
     ASSERT_EQ(window->get_current_item(), factory);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     take_messages();

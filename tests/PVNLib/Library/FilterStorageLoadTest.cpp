@@ -263,6 +263,13 @@ TEST(FilterStorageLoadTest, RemovingACategoryRemovesItsWholeSubtreeFromTheStorag
               std::string::npos);
 }
 
+// A forked child's end: its result to its end of the pipe, then its exit (1 when the result could not be written).
+[[noreturn]] static void end_child(int write_end, const std::string& result)
+{
+    const ssize_t written = ::write(write_end, result.data(), result.size());
+    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+}
+
 // What a forked child wrote to its end of the pipe, once it has ended; a failure when it did not exit.
 static std::string result_of_child(pid_t child, int read_end)
 {
@@ -333,8 +340,7 @@ TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsIt
         {
             result = "failed: " + Zelk::Strings::to_utf8(error.get_message());
         }
-        const ssize_t written = ::write(channel[1], result.data(), result.size());
-        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+        end_child(channel[1], result);
     }
     ::close(channel[1]);
     const std::string result = result_of_child(child, channel[0]);
@@ -398,8 +404,7 @@ TEST(FilterStorageLoadTest, AReleaseOnAFullDiskTellsWhatItCouldNotSaveAndLosesNo
         {
             result = "failed: " + Zelk::Strings::to_utf8(error.get_message());
         }
-        const ssize_t written = ::write(channel[1], result.data(), result.size());
-        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+        end_child(channel[1], result);
     }
     ::close(channel[1]);
     const std::string result = result_of_child(child, channel[0]);
