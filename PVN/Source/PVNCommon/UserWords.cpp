@@ -70,9 +70,9 @@ std::wstring in_users_words(const std::wstring& message, const UserWordsContext&
         text = std::move(out);
     }
     // A bare address after an object's kind ("renderer 0x55d0c0a1b2c0", "container @0x55d0c0a1b2c0"; a program
-    // linked at a fixed address, as the command-line renderer is, has its heap at seven digits: "0x13c1cf0").
+    // linked at a fixed address, as the command-line renderer is, has its heap at six or seven digits: "0xfaaa20", "0x13c1cf0").
     {
-        static const std::wregex address(L" @?(?:0x[0-9a-fA-F]{7,}|\\(nil\\))");
+        static const std::wregex address(L" @?(?:0x[0-9a-fA-F]{6,}|\\(nil\\))");
         text = std::regex_replace(text, address, L"");
     }
     return text;
