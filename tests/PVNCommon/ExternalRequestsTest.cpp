@@ -146,15 +146,13 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
               (std::vector<std::string>{"ids 2", "ids 5 -3", "filter b.pvxml", "filter e.pvxml", "project c.pvproj"}));
     EXPECT_TRUE(m_received.last_data.empty());
 
-    // The extension in any case, as a drop reads it; nothing to do for a folder or a missing path.
+    // The extension is compared exactly: one in capital letters, a folder and a missing path are not handled.
     m_received.log.clear();
     const std::wstring capital = write("d.PVXML", "<Filter/>");
     const std::wstring mixed = write("f.PvProj", "project");
-    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {capital, mixed}));
-    EXPECT_EQ(m_received.log, (std::vector<std::string>{"filter d.PVXML", "project f.PvProj"}));
-    m_received.log.clear();
     EXPECT_FALSE(ExternalRequestsManager::dispatch_arguments(
-        m_environment, {}, {(m_folder / "folder.pvxml").wstring(), (m_folder / "gone.pvxml").wstring()}));
+        m_environment, {},
+        {capital, mixed, (m_folder / "folder.pvxml").wstring(), (m_folder / "gone.pvxml").wstring()}));
     EXPECT_TRUE(m_received.log.empty());
 
     // A bad link stops everything before any file.

@@ -15,7 +15,6 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <functional>
 #include <optional>
 
@@ -324,13 +323,9 @@ std::wstring ExternalRequestsManager::refusal_message(const std::wstring& path, 
 void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
                                            std::vector<std::wstring>& selected)
 {
-    const auto lower = [](wchar_t character) {
-        return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(character)));
-    };
     for (const std::wstring& path : paths)
         if (path.size() >= extension.size() &&
-            std::equal(extension.begin(), extension.end(), path.end() - static_cast<std::ptrdiff_t>(extension.size()),
-                       [&](wchar_t a, wchar_t b) { return lower(a) == lower(b); }) &&
+            path.compare(path.size() - extension.size(), extension.size(), extension) == 0 &&
             Zelk::IO::file_exists(path))
             selected.push_back(path);
 }
