@@ -16,6 +16,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -486,7 +487,11 @@ void Form::on_after_show(ShowHideEvent& event)
 
 void Form::on_child_modal_state(Window* child, bool enable)
 {
+    if (!enable)
+        note_blocked_focus();
     Window::on_child_modal_state(child, enable);
+    if (enable)
+        give_back_blocked_focus();
     auto* child_form = dynamic_cast<Form*>(child);
     if (child_form == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected child window type %ls.",
@@ -505,6 +510,37 @@ void Form::on_child_modal_state(Window* child, bool enable)
     {
         m_main_menu.set_items_enabled(false);
     }
+}
+
+void Form::note_blocked_focus()
+{
+    m_blocked_focus = NativeHandle();
+    m_blocked_selection_start = -1;
+    m_blocked_selection_length = 0;
+    ChildControl* focused = get_focused_control(false);
+    if (focused == nullptr)
+        return;
+    m_blocked_focus = focused->get_handle();
+    if (auto* field = qobject_cast<QLineEdit*>(focused->get_handle().get_view()->get_native_view());
+        field != nullptr && field->hasSelectedText())
+    {
+        m_blocked_selection_start = field->selectionStart();
+        m_blocked_selection_length = field->selectionLength();
+    }
+}
+
+void Form::give_back_blocked_focus()
+{
+    const NativeHandle blocked = m_blocked_focus;
+    m_blocked_focus = NativeHandle();
+    // The control may have gone while the child ran.
+    Control* control = blocked.is_valid() ? find_in_control_map(blocked) : nullptr;
+    if (control == nullptr || !control->is_child_control() || !control->is_visible() || !control->is_enabled())
+        return;
+    control->set_focus();
+    if (auto* field = qobject_cast<QLineEdit*>(control->get_handle().get_view()->get_native_view());
+        field != nullptr && m_blocked_selection_start >= 0)
+        field->setSelection(static_cast<int>(m_blocked_selection_start), static_cast<int>(m_blocked_selection_length));
 }
 
 void Form::dispose()

@@ -228,12 +228,21 @@ private:
     // Delivers a form event of the class of form events to the form through its window.
     void send_own_event(std::int32_t id);
     void raise_key_event(const ControlEvent& key_event, KeyboardEvent& event);
+    // A modal child blocks the form, which takes the keyboard from its control (a text field loses its selection
+    // with it): the control and its selection are noted, and given back when the child ends.
+    void note_blocked_focus();
+    void give_back_blocked_focus();
 
     Zelk::OS::Environment* m_environment;
     MainMenu m_main_menu;
     std::string m_language;
     bool m_language_edit;
     bool m_menu_replaced = false;
+    // The control that had the keyboard when a modal child blocked the form, and its text selection (start and
+    // length in the field's units; a negative start: none).
+    NativeHandle m_blocked_focus;
+    std::int64_t m_blocked_selection_start = -1;
+    std::int64_t m_blocked_selection_length = 0;
     ChildControl* m_default_button = nullptr;
     std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;

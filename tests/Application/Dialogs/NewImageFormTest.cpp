@@ -1,10 +1,17 @@
 // The blank image dialog: the size rules as a table, and the dialog run with OK, Return, Cancel and Escape.
 #include "Application/Dialogs/NewImageForm.h"
 
+#include "Application/Dialogs/AlertPresenter.h"
+
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Edit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +89,64 @@ TEST_F(NewImageFormTest, TooLargeKeepsTheDialogThenReturnInTheHeightFieldAccepts
     EXPECT_EQ(color[0], 0.25);
     EXPECT_EQ(color[3], 0.5);
     guard.release();
+}
+
+// Return on a size the dialog refuses: once the message is answered with Return, the field has the keyboard again
+// with its whole text selected, so that what the user types replaces it.
+TEST_F(NewImageFormTest, AfterARefusedSizeTheFieldHasTheFocusWithItsTextSelected)
+{
+    PVN::AlertPresenter::install();
+    struct Restore
+    {
+        ~Restore() { PVNCommon::set_message_box_presenter(nullptr); }
+    } restore;
+    PVN::NewImageForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    std::uint32_t width = 0;
+    std::uint32_t height = 600;
+    double color[4] = {1, 1, 1, 1};
+    QLineEdit* field = nullptr;
+    bool alert_shown = false;
+    QString focused_text;
+    QString selected_text;
+    QString typed_text;
+    later({[&] {
+        field = qobject_cast<QLineEdit*>(form.get_width_edit().get_handle().get_view()->get_native_view());
+        ASSERT_NE(field, nullptr);
+        // The dialog is the active window, as on a screen, so that its field has the keyboard.
+        QApplication::setActiveWindow(field->window());
+        form.get_width_edit().set_focus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }});
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
+        if (running == nullptr || running == &form.get_form())
+            return;
+        answer.stop();
+        alert_shown = true;
+        press_key(*running, Qt::Key_Return);
+        later({[&] {},
+               [&] {
+                   QWidget* focused = QApplication::focusWidget();
+                   auto* line = qobject_cast<QLineEdit*>(focused);
+                   focused_text = line != nullptr ? line->text() : QStringLiteral("<none>");
+                   selected_text = field->selectedText();
+                   EXPECT_EQ(focused, field);
+                   // Typing replaces the selected text.
+                   QTest::keyClicks(field, "320");
+                   typed_text = field->text();
+                   QTest::keyClick(field, Qt::Key_Return);
+               }});
+    });
+    answer.start(20);
+    EXPECT_TRUE(form.run(width, height, color));
+    guard.release();
+    EXPECT_TRUE(alert_shown);
+    EXPECT_EQ(focused_text, QStringLiteral("0"));
+    EXPECT_EQ(selected_text, QStringLiteral("0"));
+    EXPECT_EQ(typed_text, QStringLiteral("320"));
+    EXPECT_EQ(width, 320u);
 }
 
 TEST_F(NewImageFormTest, CancelAndEscapeLeaveTheValues)
