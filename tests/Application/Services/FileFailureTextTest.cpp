@@ -7,6 +7,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
@@ -78,6 +79,17 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
     std::ofstream(root / "Locked.png", std::ios::binary) << "x";
     fs::permissions(root / "Locked.png", fs::perms::none);
     fs::create_directories(root / "Folder.png");
+    std::ofstream(root / "Empty.png", std::ios::binary).flush();
+    std::ofstream(root / "Notes.png", std::ios::binary) << "these are words, not pixels\n";
+    {
+        // A PNG of 100000 x 100000 RGBA pixels, its signature, header and an empty data chunk: too large to hold.
+        std::ofstream huge(root / "Huge.png", std::ios::binary);
+        const unsigned char header[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0,    13,
+                                        'I',  'H', 'D', 'R', 0,    1,    0x86, 0xa0, 0,    1, 0x86, 0xa0,
+                                        8,    6,   0,   0,   0,    0xa8, 0x52, 0x0b, 0xc8, 0, 0,    0,
+                                        0,    'I', 'D', 'A', 'T',  0x35, 0xaf, 0x06, 0x1e};
+        huge.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
     const bool privileged = ::geteuid() == 0;
 
     struct Open
@@ -91,6 +103,10 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
         {"missing file", L"Missing.png", L"the file does not exist", false},
         {"no permission", L"Locked.png", L"permission is denied", true},
         {"corrupt file", L"Damaged.png", L"", false},
+        // What the file is, never the format number the reading asked for.
+        {"empty file", L"Empty.png", L"the file is empty.", false},
+        {"no picture", L"Notes.png", L"it is not a picture of a kind Parvane reads.", false},
+        {"too large", L"Huge.png", L"Image of 100000x100000 pixels exceeds the image memory budget", false},
     };
     for (const Open& c : opens)
     {
@@ -100,10 +116,12 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
         const std::wstring text = message_of(
             [&] {
                 Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-                Zelk::Graphics::BitmapMetadata metadata(file, Zelk::Graphics::storage_any);
+                Zelk::Graphics::BitmapRGBA_U8 picture;
+                Zelk::Graphics::load_bitmap(picture, file, false, Zelk::Graphics::storage_any, false, nullptr);
             },
             [&](const Zelk::Exception& error) { return PVN::describe_open_failure(path, error); });
         expect_clear(c.what, text, c.name, L"could not be opened: " + c.reason);
+        EXPECT_EQ(text.find(L"was expected"), std::wstring::npos) << Zelk::Strings::narrow(text);
     }
 
     struct Save

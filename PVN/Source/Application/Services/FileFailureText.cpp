@@ -3,8 +3,12 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/WriteFailure.h"
+#include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace PVN
 {
@@ -34,6 +38,28 @@ std::wstring sentence(const wchar_t* mask, const std::wstring& path, const std::
     return Zelk::Strings::format(mask, (name.empty() ? path : name).c_str(), reason.c_str());
 }
 
+// What a picture that no reader took is, in words, in place of the format number the reading asked for: an
+// empty file, a picture too large to hold (the budget's own sentence, the second line of the message), or data
+// that are no picture this program reads. A reader that knew its data and gave its reason keeps that reason.
+std::wstring unread_picture_reason(const std::wstring& path, const Zelk::Exception& error)
+{
+    if (dynamic_cast<const Zelk::Graphics::ImageMemoryBudgetExceeded*>(&error) != nullptr)
+    {
+        const std::wstring& message = error.get_message();
+        const std::size_t line = message.rfind(L'\n');
+        if (line != std::wstring::npos && line + 1 < message.size())
+            return own_reason(Zelk::RuntimeError(message.substr(line + 1)), L"the picture is too large");
+        return L"the picture is too large";
+    }
+    if (dynamic_cast<const Zelk::Graphics::UnknownBitmapStorageFormat*>(&error) == nullptr ||
+        error.get_message().find(L" was expected)") == std::wstring::npos)
+        return {};
+    std::error_code failed;
+    if (std::filesystem::file_size(std::filesystem::path(path), failed) == 0 && !failed)
+        return L"the file is empty";
+    return L"it is not a picture of a kind Parvane reads";
+}
+
 } // namespace
 
 std::wstring describe_open_failure(const std::wstring& path, const Zelk::Exception& error)
@@ -43,7 +69,7 @@ std::wstring describe_open_failure(const std::wstring& path, const Zelk::Excepti
         reason = Zelk::describe_read_failure(code);
     else if (dynamic_cast<const Zelk::IO::FileNotFound*>(&error) != nullptr)
         reason = L"the file does not exist";
-    else
+    else if (reason = unread_picture_reason(path, error); reason.empty())
         reason = own_reason(error, L"it is damaged or of a kind Parvane does not read");
     return sentence(L"'%ls' could not be opened: %ls.", path, reason);
 }
