@@ -2,6 +2,7 @@
 #include "ImageFileTestSupport.h"
 
 #include "Zelk_Graphics/FileFormatEXR.h"
+#include "Zelk_IO/File.h"
 
 #include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
@@ -14,6 +15,9 @@
 #include <OpenEXR/ImfTiledOutputFile.h>
 
 #include <cstring>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
@@ -130,9 +134,10 @@ Bytes layout_file(const Layout& layout)
     return out.bytes();
 }
 
-// The position of the size field of the first chunk: the table of offsets is followed by the chunks, and its
-// first entry points just past it (the tables of all levels and parts lie before the chunks).
-std::size_t first_chunk_size_field(const Bytes& file, const Layout& layout)
+// The position of the first table of offsets: the table is followed by the chunks, and its first entry points
+// just past it (the tables of all levels and parts lie before the chunks). Returns the position of the table and
+// the first entry, or 0 and 0.
+std::pair<std::size_t, std::uint64_t> first_offset_table(const Bytes& file)
 {
     const auto entry = [&](std::size_t at) {
         std::uint64_t offset = 0;
@@ -148,10 +153,21 @@ std::size_t first_chunk_size_field(const Bytes& file, const Layout& layout)
         for (std::size_t next = at; next < first && table; next += 8)
             table = entry(next) >= first && entry(next) < file.size();
         if (table)
-            return first + (layout.multipart ? 4 : 0) + (layout.tiled ? 16 : 4);
+            return {at, first};
     }
-    ADD_FAILURE() << "no table of offsets in " << layout.name;
-    return 0;
+    return {0, 0};
+}
+
+// The position of the size field of the first chunk.
+std::size_t first_chunk_size_field(const Bytes& file, const Layout& layout)
+{
+    const std::uint64_t first = first_offset_table(file).second;
+    if (first == 0)
+    {
+        ADD_FAILURE() << "no table of offsets in " << layout.name;
+        return 0;
+    }
+    return first + (layout.multipart ? 4 : 0) + (layout.tiled ? 16 : 4);
 }
 
 // Every layout reads whole, also at the largest ratio of its compression; the same file with its first chunk
@@ -193,6 +209,47 @@ TEST(FileFormatEXRTest, WholeChunksReadInEveryLayoutAndAChunkOfNoBytesIsRefused)
         const bool dwa = layout.compression == Imf::DWAA_COMPRESSION || layout.compression == Imf::DWAB_COMPRESSION;
         EXPECT_NE(message.find(dwa ? L"cannot be read: damaged: " : L" hold 0 bytes, too few for "), std::wstring::npos)
             << Zelk::Strings::to_utf8(message);
+    }
+}
+
+// A tiled or two-part file whose first chunk lies at 2^62 (past the end, and past what a file can seek to), read
+// from a file on disk: refused as damaged, never with the failed seek's system call.
+TEST(FileFormatEXRTest, AChunkOffsetPastTheEndOfAFileIsDamage)
+{
+    const Layout layouts[] = {{"tiled, uncompressed", Imf::NO_COMPRESSION, false, false, true},
+                              {"two parts, PIZ", Imf::PIZ_COMPRESSION, false, false, false, Imf::ONE_LEVEL, true}};
+    for (const Layout& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        Bytes file = layout_file(layout);
+        const std::size_t table = first_offset_table(file).first;
+        ASSERT_NE(table, 0u);
+        const std::uint64_t far = std::uint64_t(1) << 62;
+        std::memcpy(file.data() + table, &far, sizeof(far));
+        char path[] = "/tmp/parvane-exr-XXXXXX";
+        const int descriptor = mkstemp(path);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        ::close(descriptor);
+        std::wstring message;
+        {
+            Zelk::IO::File disk(Zelk::Strings::widen(path), Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(disk);
+            BitmapRGB_F32 read;
+            try
+            {
+                load_bitmap(read, disk, false, storage_openexr);
+                ADD_FAILURE() << "read";
+            }
+            catch (const UnknownBitmapStorageFormat& error)
+            {
+                message = error.get_message();
+            }
+            closer.close();
+        }
+        ::unlink(path);
+        EXPECT_NE(message.find(L"cannot be read: damaged: "), std::wstring::npos) << Zelk::Strings::to_utf8(message);
+        EXPECT_EQ(message.find(L"::"), std::wstring::npos) << Zelk::Strings::to_utf8(message);
     }
 }
 

@@ -57,6 +57,10 @@ std::uint64_t StreamImfIStream::tellg()
 
 void StreamImfIStream::seekg(std::uint64_t position)
 {
+    // A position past the end comes from a damaged table of offsets: the data are not there to read, and a file
+    // refuses to seek that far (2^62) with a system call's error.
+    if (position > m_stream.get_size())
+        throw Iex::InputExc("a chunk lies past the end of the file");
     m_stream.seek(static_cast<std::int64_t>(position), Zelk::IO::Stream::seek_from_start);
 }
 
