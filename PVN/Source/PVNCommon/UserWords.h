@@ -23,7 +23,9 @@ struct UserWordsContext
 //   <Namespace::Class>@address     Class
 //   memory stream a/b              the pasted picture (pasted), else the picture in memory; quotes around it go
 //   the pasted file                the pasted picture, quotes around it go
-//   an address (0x and 7 or more hexadecimal digits, "(nil)") after an object's kind: left out
+//   an address (0x and 6 or more hexadecimal digits, "(nil)") after an object's kind: left out
+//   ::open(file '/a/b.bmp') failed with error code 13: Permission denied.
+//                                  'b.bmp' could not be read: permission is denied.
 std::wstring in_users_words(const std::wstring& message, const UserWordsContext& context = {});
 
 // The message in the user's words; when that differs, the message as it was goes to the process log first.
