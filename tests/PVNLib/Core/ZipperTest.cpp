@@ -3,6 +3,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 
+#include "support/ThreadWaits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,6 +241,44 @@ TEST_F(ZipperTest, ExtractionByNameRules)
     EXPECT_EQ(message_of([&] { unzipper.extract(std::string("missing.txt"), out.stream); }), L"unzLocateFile failed");
     // Names are case-sensitive.
     EXPECT_EQ(message_of([&] { unzipper.extract(std::string("A.TXT"), out.stream); }), L"unzLocateFile failed");
+}
+
+// A backup of 2,000 entries (made here), listed and every entry extracted by its name, as a restore does: each
+// extraction goes to its entry without a search of the directory, so four times the entries take about four times
+// the processor time of the extracting thread, where a search from the directory's start took sixteen times.
+TEST_F(ZipperTest, ExtractingEveryEntryByNameIsLinearInTheEntries)
+{
+    const auto extract_all = [&](int count) {
+        const fs::path folder = m_root / ("entries" + std::to_string(count));
+        for (int i = 0; i < count; ++i)
+            write_file(folder / ("sub" + std::to_string(i % 10)) / ("entry" + std::to_string(i) + ".txt"),
+                       "entry " + std::to_string(i));
+        const fs::path archive = m_root / ("entries" + std::to_string(count) + ".zip");
+        {
+            Zipper zipper(wide(archive));
+            zipper.zip_folder(wide(folder));
+            zipper.close();
+        }
+        const double start = ParvaneTest::thread_processor_seconds();
+        Unzipper unzipper(wide(archive));
+        unzipper.read_directory();
+        std::size_t whole = 0;
+        for (const ZipEntry& entry : unzipper.get_entries())
+        {
+            if (entry.name.empty() || entry.name.back() == '/')
+                continue;
+            Buffer out;
+            unzipper.extract(Zelk::Strings::from_utf8(entry.name), out.stream);
+            const std::string number = entry.name.substr(entry.name.find("entry") + 5);
+            whole += out.text() == "entry " + number.substr(0, number.size() - 4) ? 1 : 0;
+        }
+        const double seconds = ParvaneTest::thread_processor_seconds() - start;
+        EXPECT_EQ(whole, static_cast<std::size_t>(count));
+        return seconds;
+    };
+    const double small = extract_all(500);
+    const double large = extract_all(2000);
+    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s for 500, " << large << " s for 2000";
 }
 
 TEST_F(ZipperTest, RefusesUnsafeEntryNames)
