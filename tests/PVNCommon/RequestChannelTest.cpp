@@ -187,7 +187,10 @@ TEST_F(RequestChannelTest, ASecondProcessHandsOverItsLinkAndFiles)
 
 // The running instance serves separate connections side by side, so a start's requests keep their order
 // only on one connection: a stand-in server serves each connection in turn and counts them.
-TEST_F(RequestChannelTest, AStartHandsOverEverythingOnOneConnectionInOrder)
+// A start hands over its link, each command document, its filter files and its project files on connections of
+// their own (two documents give two connections, two filters one), and the server, serving one connection after
+// another, gets them in that order.
+TEST_F(RequestChannelTest, AStartHandsOverOnAConnectionPerDocumentAndOnePerKindOfFileInOrder)
 {
     struct ConnectionSource : RequestSource
     {
@@ -232,18 +235,20 @@ TEST_F(RequestChannelTest, AStartHandsOverEverythingOnOneConnectionInOrder)
     const std::string second = write("a.pvxml", "A");
     const std::string command =
         write("d.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"16\"/></OpenFilters></ParvaneCommands>");
+    const std::string another =
+        write("e.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"17\"/></OpenFilters></ParvaneCommands>");
     bool forwarded = false;
     EXPECT_TRUE(forward_to_running_instance(forwarded,
                                             {Zelk::Strings::from_utf8(project), Zelk::Strings::from_utf8(first),
                                              L"parvane://open-7", Zelk::Strings::from_utf8(second),
-                                             Zelk::Strings::from_utf8(command)},
-                                            Zelk::Strings::from_utf8(path), true));
+                                             Zelk::Strings::from_utf8(command), Zelk::Strings::from_utf8(another)},
+                                            Zelk::Strings::from_utf8(path)));
     EXPECT_TRUE(forwarded);
-    EXPECT_EQ(wait_for(6), (std::vector<std::string>{"ids 7", "ids 16", "filter b.pvxml B", "filter a.pvxml A",
-                                                     "project c.pvproj", "active"}));
+    EXPECT_EQ(wait_for(6), (std::vector<std::string>{"ids 7", "ids 16", "ids 17", "filter b.pvxml B",
+                                                     "filter a.pvxml A", "project c.pvproj"}));
     listener.wake();
     server.join();
-    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(connections, 5);
 }
 
 TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
@@ -306,7 +311,9 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
 
 // A client that trickles a byte now and then neither holds up another client nor outlasts the deadline of
 // its request.
-TEST_F(RequestChannelTest, ASlowClientHoldsUpNoOtherAndIsCutAtItsDeadline)
+// A client that trickles its request holds the channel up only until its request's deadline: it is cut there,
+// not at its last byte, and the client that came after it is served next.
+TEST_F(RequestChannelTest, AStallingClientIsCutAtItsDeadlineAndTheNextIsServed)
 {
     std::atomic<bool> stop{false};
     ClientPipe slow(m_channel);
@@ -331,14 +338,15 @@ TEST_F(RequestChannelTest, ASlowClientHoldsUpNoOtherAndIsCutAtItsDeadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(activate_running_instance(m_channel));
-    EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    // The trickling request ends at its deadline, not at the last byte.
     std::vector<std::string> log;
-    for (int round = 0; round < 3 && log.empty(); ++round)
-        log = wait_for(1);
-    EXPECT_EQ(log, std::vector<std::string>{"failed: Request channel: timed out."});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(ServerPipe::TIMEOUT_MS / 1000 + 2));
+    for (int round = 0; round < 4 && log.size() < 2; ++round)
+    {
+        std::vector<std::string> more = wait_for(2 - log.size());
+        log.insert(log.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"failed: Request channel: timed out.", "active"}));
+    // Cut at its deadline: the eight trickled bytes would take 32 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(ServerPipe::TIMEOUT_MS / 1000 + 4));
     stop = true;
     trickle.join();
 }

@@ -7,6 +7,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 #include "Zelk_Platform/LocalSocket.h"
@@ -14,8 +15,6 @@
 
 #include <chrono>
 #include <exception>
-#include <list>
-#include <thread>
 
 namespace PVNCommon
 {
@@ -253,74 +252,24 @@ bool ExternalRequestsTask::process(Zelk::OS::Environment& environment)
 
 void ExternalRequestsTask::read_requests()
 {
-    struct Client
+    Zelk::Threading::set_thread_priority(Zelk::Threading::get_current_thread(), REQUEST_THREAD_PRIORITY);
+    // One connection at a time, in the order they came: a client that stalls is cut at its request's deadline.
+    while (std::unique_ptr<RequestSource> source = m_pipe->wait_for_client())
     {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::list<Client> clients;
-    const auto join_ended = [&](bool all) {
-        for (auto client = clients.begin(); client != clients.end();)
+        if (m_manager->is_stop_requested())
+            return;
+        try
         {
-            if (all || *client->done)
-            {
-                client->thread.join();
-                client = clients.erase(client);
-            }
-            else
-                ++client;
+            serve_requests(*source, m_manager->get_application_environment(), *m_target,
+                           [this] { return m_manager->is_stop_requested(); });
         }
-    };
-    try
-    {
-        while (std::unique_ptr<RequestSource> source = m_pipe->wait_for_client())
+        catch (...)
         {
-            if (m_manager->is_stop_requested())
-                break;
-            join_ended(false);
-            if (clients.size() >= MAX_CLIENTS)
-            {
-                // Closed at once: a real second start finds a free place once a client ends.
-                m_target->post_event(ExternalRequestTaskExceptionEvent(
-                    Zelk::RuntimeError(L"Request channel: too many clients at once.")));
-                continue;
-            }
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            clients.push_back({std::thread([this, done, client = std::move(source)]() mutable {
-                                   serve_client(std::move(client));
-                                   *done = true;
-                               }),
-                               done});
+            // The connection ends before the failure goes on to the task.
+            source.reset();
+            throw;
         }
     }
-    catch (...)
-    {
-        join_ended(true);
-        throw;
-    }
-    join_ended(true);
-}
-
-void ExternalRequestsTask::serve_client(std::unique_ptr<RequestSource> source)
-{
-    std::unique_ptr<Zelk::Exception> failure;
-    try
-    {
-        serve_requests(*source, m_manager->get_application_environment(), *m_target,
-                       [this] { return m_manager->is_stop_requested(); });
-    }
-    catch (const Zelk::Exception& error)
-    {
-        failure.reset(error.clone());
-    }
-    catch (const std::exception& error)
-    {
-        failure = std::make_unique<Zelk::RuntimeError>(Zelk::Strings::from_utf8(error.what()));
-    }
-    // The connection ends before the failure is told.
-    source.reset();
-    if (failure)
-        m_target->post_event(ExternalRequestTaskExceptionEvent(*failure));
 }
 
 namespace
@@ -503,11 +452,11 @@ private:
 
 bool forward_to_running_instance(bool& forwarded)
 {
-    return forward_to_running_instance(forwarded, Zelk::Kernel::get_arguments(), get_request_channel_name(), false);
+    return forward_to_running_instance(forwarded, Zelk::Kernel::get_arguments(), get_request_channel_name());
 }
 
 bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring>& arguments,
-                                 const std::wstring& channel, bool activate)
+                                 const std::wstring& channel)
 {
     forwarded = false;
     const std::wstring* url = nullptr;
@@ -530,39 +479,54 @@ bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring
     if (!forwarded)
         return true;
 
-    // Every request of this start goes over one connection: the server serves a connection's requests in
-    // the order they were sent, while separate connections are served side by side in no set order.
-    Connection connection(channel);
-    if (!connection.ready)
-        return false;
-    ClientPipe& pipe = connection.pipe();
+    // The link, each command document and the filter files and the project files each go over a connection of
+    // their own, one after the other; the running instance serves them in that order.
     if (url != nullptr)
     {
+        Connection connection(channel);
+        if (!connection.ready)
+            return false;
         const std::vector<uint32_t> units = code_units(*url);
-        pipe.write_number(CODE_URL);
-        pipe.write_number(static_cast<uint32_t>(units.size()));
-        pipe.write(static_cast<uint32_t>(units.size() * 4), units.data());
+        connection.pipe().write_number(CODE_URL);
+        connection.pipe().write_number(static_cast<uint32_t>(units.size()));
+        connection.pipe().write(static_cast<uint32_t>(units.size() * 4), units.data());
+        connection.pipe().write_number(CODE_END);
     }
     for (const std::wstring& path : commands)
     {
         const std::vector<uint8_t> document = ExternalRequestsManager::read_whole_file(path);
-        pipe.write_number(CODE_COMMAND);
+        Connection connection(channel);
+        if (!connection.ready)
+            return false;
+        connection.pipe().write_number(CODE_COMMAND);
         connection.send_bytes(document);
+        connection.pipe().write_number(CODE_END);
     }
-    for (const std::wstring& path : filters)
+    if (!filters.empty())
     {
-        const std::vector<uint8_t> content = ExternalRequestsManager::read_whole_file(path);
-        connection.send_path(CODE_FILTER, path);
-        connection.send_bytes(content);
+        Connection connection(channel);
+        if (!connection.ready)
+            return false;
+        for (const std::wstring& path : filters)
+        {
+            const std::vector<uint8_t> content = ExternalRequestsManager::read_whole_file(path);
+            connection.send_path(CODE_FILTER, path);
+            connection.send_bytes(content);
+        }
+        connection.pipe().write_number(CODE_END);
     }
-    for (const std::wstring& path : projects)
+    if (!projects.empty())
     {
-        ExternalRequestsManager::read_whole_file(path);
-        connection.send_path(CODE_PROJECT, path);
+        Connection connection(channel);
+        if (!connection.ready)
+            return false;
+        for (const std::wstring& path : projects)
+        {
+            ExternalRequestsManager::read_whole_file(path);
+            connection.send_path(CODE_PROJECT, path);
+        }
+        connection.pipe().write_number(CODE_END);
     }
-    if (activate)
-        pipe.write_number(CODE_SET_ACTIVE);
-    pipe.write_number(CODE_END);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The request channel between two starts of the program: the running instance serves a local socket in the
 // user's private runtime folder; a second start hands it its link and files and ends. Only processes of the
-// same user can connect, every length on the wire is capped, every request must arrive whole within a
-// deadline, and clients are served side by side, so that a slow one holds up no other.
+// same user can connect, every length on the wire is capped, and every request must arrive whole within a
+// deadline, so that a client that stalls holds the channel up no longer than that.
 //
 // Wire format: 32-bit numbers in machine order; paths and links in 32-bit code units ending with a zero unit.
 // A connection runs: handshake (1 version, 7 protocol version), requests (2 command document, 3 filter,
@@ -126,8 +126,8 @@ public:
     static constexpr const wchar_t* NAME = L"external_requests_task";
     // Longest path accepted from a client, in characters.
     static constexpr uint32_t MAX_PATH_LENGTH = 4096;
-    // Clients served at once; a further one is turned away.
-    static constexpr std::size_t MAX_CLIENTS = 8;
+    // The priority level of the thread that serves the channel.
+    static constexpr int REQUEST_THREAD_PRIORITY = 3;
 
     ExternalRequestsTask(ExternalRequestsManager* manager, ServerPipe* pipe, Zelk::OS::Environment* target)
         : m_manager(manager), m_pipe(pipe), m_target(target)
@@ -139,12 +139,11 @@ public:
     bool process(Zelk::OS::Environment& environment) override;
     ExternalRequestsTask* clone() const override { return new ExternalRequestsTask(*this); }
 
-    // The server loop: each client on a thread of its own; returns when the channel is stopped and every
-    // client's thread has ended.
+    // The server loop: serves one client after another until the channel is stopped; a failed request ends its
+    // connection and raises.
     void read_requests();
 
 private:
-    void serve_client(std::unique_ptr<RequestSource> source);
 
     ExternalRequestsManager* m_manager;
     ServerPipe* m_pipe;
@@ -156,11 +155,10 @@ bool check_channel_versions(ClientPipe& pipe);
 // Hands the process's link and files (from its arguments) to the running instance. `forwarded` tells
 // whether there was anything to hand over; false when no instance answered the handshake.
 bool forward_to_running_instance(bool& forwarded);
-// The same for the given arguments and channel, over one connection so that the running instance gets the
-// requests in one order: the link, the command documents, the filter files, the project files, and last,
-// with `activate` and when there was anything to hand over, the request to come to the front.
+// The same for the given arguments and channel: the link, each command document, all filter files and all
+// project files, each on a connection of its own, in that order.
 bool forward_to_running_instance(bool& forwarded, const std::vector<std::wstring>& arguments,
-                                 const std::wstring& channel, bool activate = false);
+                                 const std::wstring& channel);
 bool activate_running_instance();
 bool activate_running_instance(const std::wstring& channel);
 

@@ -92,10 +92,14 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
     try
     {
         bool forwarded = false;
-        // The activation rides on the same connection as the files, so the window comes up after them.
-        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name(), true) &&
+        // The running instance serves one connection after another: the request to come to the front, sent
+        // after the files, brings its window up after them.
+        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name()) &&
             forwarded)
+        {
+            PVNCommon::activate_running_instance();
             return true;
+        }
         // A start with nothing to hand over (from the desktop entry, say) brings the running window up. One that
         // a host started for its exchange is refused, so that the host stops waiting.
         if (!forwarded && get_host_exchange_name().empty() && PVNCommon::activate_running_instance())
