@@ -136,7 +136,7 @@ TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnn
     environment.remove_handler(handler);
 }
 
-TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
+TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFileAndItsVersionAlways)
 {
     // The download window stands in: it gives the file it is told to, or nothing (cancelled or failed).
     const std::wstring folder = application->get_user_data_path(L"Updates");
@@ -150,10 +150,11 @@ TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
             urls.push_back(url);
             return given;
         });
+    // The version asked for is kept before the download, whatever its outcome.
     PVNLib::Version version(9, 9);
     application->download_update_installer(nullptr, PVNLib::Version(2, 1));
     EXPECT_TRUE(application->get_update_installer(version).empty());
-    EXPECT_EQ(version, PVNLib::Version());
+    EXPECT_EQ(version, PVNLib::Version(2, 1));
 
     given = folder + L"/Parvane 2.001 Setup.tar.gz";
     application->download_update_installer(nullptr, PVNLib::Version(2, 1));
@@ -165,7 +166,7 @@ TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
     given.clear();
     application->download_update_installer(nullptr, PVNLib::Version(3, 0));
     EXPECT_EQ(application->get_update_installer(version), kept);
-    EXPECT_EQ(version, PVNLib::Version(2, 1));
+    EXPECT_EQ(version, PVNLib::Version(3, 0));
     PVN::install_installer_download_window();
 
     ASSERT_EQ(urls.size(), 3u);

@@ -509,13 +509,14 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
 void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
 {
     const std::wstring url = get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false, version.to_string());
+    // The version asked for is kept whatever the download's outcome; the path only when it gave a file.
+    m_update_version = version;
     const std::wstring folder = get_user_data_path(L"Updates");
     Zelk::IO::create_directories(folder);
     const std::wstring path = InstallerDownload::download(*this, parent, url, folder);
     if (path.empty())
         return;
     m_update_installer_path = path;
-    m_update_version = version;
 }
 
 namespace
