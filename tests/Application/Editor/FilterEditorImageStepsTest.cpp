@@ -272,7 +272,7 @@ TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowS
                          Controls::MenuItem* submenu = editor.menu_item(Ids::RECENT_IMAGES);
                          ASSERT_NE(submenu, nullptr);
                          const std::vector<Controls::MenuItem*> items =
-                             editor.images().fill_recent_images_menu(*submenu, Ids::RECENT_IMAGES_FIRST + 10);
+                             editor.images().fill_recent_images_menu(*submenu, Ids::RECENT_IMAGES_BASE);
                          ASSERT_EQ(items.size(), 3u);
                          for (std::size_t index : {0u, 1u})
                          {
@@ -283,6 +283,9 @@ TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowS
                              EXPECT_LT(label.size(), first.string().size());
                          }
                          EXPECT_EQ(items[2]->get_caption(), L"3 other.png");
+                         // Entry k of the list is the item 112 + k.
+                         for (std::size_t index = 0; index < items.size(); ++index)
+                             EXPECT_EQ(items[index]->get_identifier(), 112u + index);
                          editor.images().load_recent_image(1, EditorImages::IMAGE_MAIN);
                      },
                      [&](FilterEditorForm& editor) {

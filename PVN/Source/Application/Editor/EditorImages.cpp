@@ -117,11 +117,10 @@ EditorImages::EditorImages(EditorImagesSession& session, FilterEditorOperations&
 
 EditorImages::~EditorImages() = default;
 
-std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls::Menu& menu,
-                                                                       std::uint32_t empty_item_id)
+std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls::Menu& menu, std::uint32_t base)
 {
-    // The entries take the identifiers before the placeholder: base + 1 to base + 9, the placeholder base + 10.
-    const std::uint32_t base = empty_item_id - 10;
+    // The entries take the identifiers base + 1 to base + 9, the placeholder of an empty list base + 10.
+    const std::uint32_t empty_item_id = base + 10;
     menu.clear();
     std::vector<Controls::MenuItem*> items;
     const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_images();
@@ -441,9 +440,9 @@ void EditorImages::refill_recent_images()
     // finds them.
     Controls::MainMenu& menu = m_session.get_form().get_main_menu();
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_IMAGES),
-                            FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
+                            FilterEditorMenuIds::RECENT_IMAGES_BASE);
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_SELECTIONS),
-                            FilterEditorMenuIds::RECENT_SELECTIONS_FIRST + 10);
+                            FilterEditorMenuIds::RECENT_SELECTIONS_BASE);
 }
 
 void EditorImages::on_source_image_changed()

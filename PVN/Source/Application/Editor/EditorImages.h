@@ -82,7 +82,7 @@ public:
     EditorImageState& state() override { return m_state; }
     bool has_image_notice(const std::wstring& id) const { return m_state.has_notice(id); }
 
-    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
+    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t base);
     // The recent picture of the position (0 the most recent) as the target.
     void load_recent_image(std::uint32_t index, ImageTarget target);
     std::wstring choose_image_file();

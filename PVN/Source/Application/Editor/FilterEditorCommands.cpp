@@ -246,15 +246,15 @@ std::vector<Row> image_menu()
             .caption = L"Recent Images",
             .flags = SUBMENU,
             .fill = [](Form& w,
-                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_FIRST + 10); }},
-        Row{.id = Ids::RECENT_IMAGES_FIRST + 1,
+                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_BASE); }},
+        Row{.id = Ids::RECENT_IMAGES_BASE + 1,
             .flags = DYNAMIC,
             .handler =
                 [](Form& w, Item& item) {
-                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_FIRST - 1,
+                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_BASE - 1,
                                                  EditorImages::IMAGE_MAIN);
                 },
-            .last_id = Ids::RECENT_IMAGES_FIRST + 9},
+            .last_id = Ids::RECENT_IMAGES_BASE + 9},
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
@@ -280,18 +280,16 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .fill =
-                [](Form& w, Item& submenu) {
-                    w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_FIRST + 10);
-                }},
-        Row{.id = Ids::RECENT_SELECTIONS_FIRST + 1,
+            .fill = [](Form& w,
+                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_BASE); }},
+        Row{.id = Ids::RECENT_SELECTIONS_BASE + 1,
             .flags = DYNAMIC,
             .handler =
                 [](Form& w, Item& item) {
-                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_FIRST - 1,
+                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_BASE - 1,
                                                  EditorImages::IMAGE_SELECTION);
                 },
-            .last_id = Ids::RECENT_SELECTIONS_FIRST + 9},
+            .last_id = Ids::RECENT_SELECTIONS_BASE + 9},
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION_MENU,
             .caption = L"Clear Selection",

@@ -82,12 +82,12 @@ enum : std::uint32_t
     FORUMS = 108,
     CONTACT = 109,
     ABOUT = 110,
-    // The recent pictures' entries: first + 1 to first + 9, "Empty" first + 10.
-    RECENT_IMAGES_FIRST = 200,
-    RECENT_SELECTIONS_FIRST = 220,
+    // The recent pictures' submenus: entries base + 1 to base + 9, "Empty" base + 10.
+    RECENT_IMAGES_BASE = 111,
+    RECENT_SELECTIONS_BASE = 122,
     // The built-in preview pictures' entries, in the order of the standard pictures.
-    BUILT_IN_PREVIEWS_FIRST = 240,
-    BUILT_IN_PREVIEWS_LAST = 279,
+    BUILT_IN_PREVIEWS_FIRST = 133,
+    BUILT_IN_PREVIEWS_LAST = 172,
 };
 
 } // namespace PVN::FilterEditorMenuIds
