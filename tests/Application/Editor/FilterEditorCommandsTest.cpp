@@ -14,6 +14,10 @@
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <vector>
 
 namespace
@@ -284,3 +289,33 @@ TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
 }
 
 } // namespace
+
+// The recent pictures' submenus open only with a picture in the list; Clear Selection only with a selection.
+TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelection)
+{
+    in_session([&](FilterEditorForm& editor) {
+        namespace Ids = PVN::FilterEditorMenuIds;
+        auto& menu = editor.get_form().get_main_menu();
+        PVNCommon::Preferences& preferences = editor.services().get_preferences();
+        const std::list<std::wstring> kept = preferences.get_recent_images();
+        const auto set_recent = [&](const std::list<std::wstring>& paths) {
+            preferences.begin_update();
+            for (const std::wstring& path : std::list<std::wstring>(preferences.get_recent_images()))
+                preferences.remove_recent_image(path);
+            for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+                preferences.add_recent_image(*path);
+            preferences.end_update();
+            FilterEditorForm::commands().update_enabling(editor, menu);
+        };
+        set_recent({});
+        EXPECT_FALSE(menu.get_item(Ids::RECENT_IMAGES)->is_enabled());
+        EXPECT_FALSE(menu.get_item(Ids::RECENT_SELECTIONS)->is_enabled());
+        EXPECT_TRUE(menu.get_item(Ids::SELECTION_MENU)->is_enabled());
+        ASSERT_FALSE(editor.resources().get_data_exchange().has_selection());
+        EXPECT_FALSE(menu.get_item(Ids::CLEAR_SELECTION)->is_enabled());
+        set_recent({L"/tmp/picture.png"});
+        EXPECT_TRUE(menu.get_item(Ids::RECENT_IMAGES)->is_enabled());
+        EXPECT_TRUE(menu.get_item(Ids::RECENT_SELECTIONS)->is_enabled());
+        set_recent(kept);
+    });
+}

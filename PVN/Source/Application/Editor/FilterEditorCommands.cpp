@@ -44,10 +44,27 @@ constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
-bool is_local_exchange(ApplicationResources& resources)
+PVNLib::DataExchange& exchange_of(ApplicationResources& resources)
 {
     PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
-    return exchange != nullptr ? exchange->is_local() : resources.get_data_exchange().is_local();
+    return exchange != nullptr ? *exchange : resources.get_data_exchange();
+}
+
+bool is_local_exchange(ApplicationResources& resources)
+{
+    return exchange_of(resources).is_local();
+}
+
+// Pictures and selections of the editor's own come from files only outside a project, on a local exchange.
+bool opens_own_images(const Form& form)
+{
+    return form.resources().get_project() == nullptr && is_local_exchange(form.resources());
+}
+
+// The recent pictures' submenus: as for the pictures of its own, and with a picture in the recent list.
+bool offers_recent_images(const Form& form)
+{
+    return opens_own_images(form) && !form.services().get_preferences().get_recent_images().empty();
 }
 
 // The edit target allows the command; a window without a filter allows none.
@@ -245,8 +262,12 @@ std::vector<Row> image_menu()
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .fill = [](Form& w,
-                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_BASE); }},
+            .enabled = offers_recent_images,
+            .fill =
+                [](Form& w, Item& submenu) {
+                    if (w.resources().get_project() == nullptr)
+                        w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_BASE);
+                }},
         Row{.id = Ids::RECENT_IMAGES_BASE + 1,
             .flags = DYNAMIC,
             .handler =
@@ -270,7 +291,11 @@ std::vector<Row> image_menu()
         Row{.id = Ids::USE_TRANSPARENCY,
             .flags = DYNAMIC,
             .handler = [](Form& w, Item&) { w.images().toggle_built_in_transparency(); }},
-        Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::SELECTION_MENU,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Selection",
+            .flags = SUBMENU | SEPARATOR,
+            .enabled = opens_own_images},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION_MENU,
             .caption = L"Open...",
@@ -280,8 +305,12 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
-            .fill = [](Form& w,
-                       Item& submenu) { w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_BASE); }},
+            .enabled = offers_recent_images,
+            .fill =
+                [](Form& w, Item& submenu) {
+                    if (w.resources().get_project() == nullptr)
+                        w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_BASE);
+                }},
         Row{.id = Ids::RECENT_SELECTIONS_BASE + 1,
             .flags = DYNAMIC,
             .handler =
@@ -295,7 +324,10 @@ std::vector<Row> image_menu()
             .caption = L"Clear Selection",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().clear_selection_image(); },
-            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
+            .enabled =
+                [](const Form& form) {
+                    return opens_own_images(form) && exchange_of(form.resources()).has_selection();
+                }},
     };
 }
 
