@@ -44,6 +44,8 @@ enum : int32_t
     MESSAGE_ICON_NONE = 0,
     MESSAGE_ICON_CAUTION = 1,
     MESSAGE_ICON_INFORMATION = 2,
+    // A question, shown with the information image.
+    MESSAGE_ICON_QUESTION = 3,
 };
 
 // Default button numbers: the button that the Return key chooses (0 names the first as well; other numbers none).

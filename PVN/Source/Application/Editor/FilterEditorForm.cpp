@@ -285,7 +285,7 @@ void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
 
 void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
-    if (m_edit_mode == MODE_NO_EDIT_SESSION)
+    if (m_edit_mode == MODE_NO_EDIT_SESSION || m_close_query_suppressed)
         return;
     // An edit still open in a control becomes its undo step first, so that it counts as a change.
     m_undo.finish_editing_session();
@@ -293,19 +293,14 @@ void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
         return;
     const std::uint32_t answer = PVN::show_message_box(
         m_form->get_handle(), L"The filter has been modified. Save changes?", MESSAGE_BUTTONS_YES_NO_CANCEL,
-        MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        MESSAGE_ICON_QUESTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     if (answer == PVNCommon::MESSAGE_RESULT_NO)
         return;
-    // Yes saves here and lets this close go on once the filter is stored (a save-as step the user cancels keeps
-    // the window; the session then reports the save); Cancel keeps the window as it is.
-    if (answer == PVNCommon::MESSAGE_RESULT_YES)
-    {
-        bool saved = false;
-        reporting([&] { saved = request_save(true); });
-        if (saved)
-            return;
-    }
+    // This close is refused either way: Yes goes on with the save-and-close step, which closes the window once
+    // the filter is stored (a save-as step the user cancels keeps it); Cancel keeps the window as it is.
     arguments.can_close = false;
+    if (answer == PVNCommon::MESSAGE_RESULT_YES)
+        reporting([this] { save_and_close(); });
 }
 
 void FilterEditorForm::show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon)

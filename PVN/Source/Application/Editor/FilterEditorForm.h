@@ -670,6 +670,8 @@ private:
     PVNLib::FilterInfo* m_stored_filter_info = nullptr;
     std::unique_ptr<PVNLib::FilterInfo> m_filter_info;
     bool m_is_saved = false;
+    // Set while the save-and-close step closes the window: its close asks nothing.
+    bool m_close_query_suppressed = false;
     bool m_info_changed = false;
     std::wstring m_initial_author;
     std::wstring m_initial_author_url;

@@ -224,7 +224,17 @@ void FilterEditorForm::save_and_close()
 {
     if (!request_save(true))
         return;
-    m_form->set_modal_result(RESULT_SAVE);
+    m_close_query_suppressed = true;
+    try
+    {
+        m_form->set_modal_result(RESULT_SAVE);
+    }
+    catch (...)
+    {
+        m_close_query_suppressed = false;
+        throw;
+    }
+    m_close_query_suppressed = false;
 }
 
 void FilterEditorForm::exit_editor()
