@@ -7,13 +7,20 @@
 // written in double quotes:
 //
 //   filter <file>                       the filter the following lines describe, relative to examples/filters
-//   control <id> <class> <inputs> [range <low> <high>] [max <n>] "<name>"
+//   control <id> <class> <inputs> [range <low> <high>] [max <n>] [solid low|high|both] "<name>"
 //       a control component <id> of the class (SliderControl, AngleControl, IntSliderControl, CheckboxControl,
 //       ColorMapControl, GrayscaleMapControl, CurveControl) that drives the inputs, "<component>.<input>" joined
-//       by commas. Its default is the value the first input holds, so that the filter renders as before.
+//       by commas, each with its own range where it is written "<component>.<input>@<low>:<high>" (an input that
+//       moves with the first one by another amount). Its default is the value the first input holds, so that the
+//       filter renders as before.
 //       range: the inputs' values at the two ends of the control (a slider's 0 and 1, an angle's 0 and 360
-//       degrees, an integer slider's first and last position), the control's remapping; without it the
-//       control covers the input's own range. max: the last position of an integer slider without a range.
+//       degrees, an integer slider's first and last position, a check box's unchecked and checked values of a
+//       whole-number or list input), the control's remapping; without it the control covers the input's own
+//       range (a check box on a whole-number or list input: its first two values). max: the last position of
+//       an integer slider without a range (on a list input: the last of the entries it covers). solid: the
+//       picture is a single colour at that end of the control (its lowest value, black, a curve flat at 0 or
+//       unchecked for "low"), because that end is a brightness of nothing or of everything; every other end of
+//       every control renders more than one colour.
 //   curve <id> smooth|lines <x>,<y> ... the default curve of a curve control, its points from left to right,
 //                                       joined smoothly or by straight lines
 //   preset "<name>" <id>=<value> ... [@size=<factor>] [@variation=<n>]
@@ -58,6 +65,8 @@ struct Input
 {
     std::string component;
     std::string point;
+    // The input's values at the control's two ends where they differ from the control's range.
+    std::optional<std::pair<double, double>> range;
 };
 
 struct Control
@@ -67,6 +76,9 @@ struct Control
     std::vector<Input> inputs;
     std::optional<std::pair<double, double>> range;
     std::uint32_t max = 0;
+    // The ends of the control at which the picture is one colour by the control's meaning.
+    bool solid_low = false;
+    bool solid_high = false;
     std::wstring name;
     // The points of a curve control: x, y pairs, and whether straight lines join them.
     std::vector<std::pair<double, double>> curve;
@@ -223,7 +235,8 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
 {
     if (words.size() < 5)
         fail(table, line,
-             "a control is \"control <id> <class> <inputs> [range <low> <high>] [max <n>] \\\"<name>\\\"\"");
+             "a control is \"control <id> <class> <inputs> [range <low> <high>] [max <n>] [solid low|high|both] "
+             "\\\"<name>\\\"\"");
     Control control;
     control.id = words[1];
     control.class_name = words[2];
@@ -237,11 +250,23 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
     while (start <= inputs.size())
     {
         const std::size_t end = inputs.find(',', start);
-        const std::string input = inputs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string written = inputs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t at_sign = written.find('@');
+        const std::string input = written.substr(0, at_sign);
         const std::size_t dot = input.rfind('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == input.size())
             fail(table, line, "an input is \"<component>.<input>\", not \"" + input + "\"");
-        control.inputs.push_back({input.substr(0, dot), input.substr(dot + 1)});
+        Input entry{input.substr(0, dot), input.substr(dot + 1), std::nullopt};
+        if (at_sign != std::string::npos)
+        {
+            const std::string range = written.substr(at_sign + 1);
+            const std::size_t colon = range.find(':');
+            if (colon == std::string::npos)
+                fail(table, line, "an input's range is \"@<low>:<high>\", not \"" + range + "\"");
+            entry.range = std::make_pair(number(range.substr(0, colon), table, line),
+                                         number(range.substr(colon + 1), table, line));
+        }
+        control.inputs.push_back(std::move(entry));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -262,6 +287,15 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
             control.max = static_cast<std::uint32_t>(max);
             at += 2;
         }
+        else if (words[at] == "solid" && at + 2 < words.size())
+        {
+            const std::string& end = words[at + 1];
+            if (end != "low" && end != "high" && end != "both")
+                fail(table, line, "a solid end is \"low\", \"high\" or \"both\"");
+            control.solid_low = control.solid_low || end != "high";
+            control.solid_high = control.solid_high || end != "low";
+            at += 2;
+        }
         else
             fail(table, line, "unexpected \"" + words[at] + "\"");
     }
@@ -272,6 +306,9 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
         fail(table, line, "a control has a name");
     if (control.class_name == "CurveControl" && control.range)
         fail(table, line, "a curve control has no range");
+    for (const Input& input : control.inputs)
+        if (input.range && control.class_name != "SliderControl" && control.class_name != "AngleControl")
+            fail(table, line, "only a slider's or an angle's inputs have ranges of their own");
     if (control.max != 0 && control.class_name != "IntSliderControl")
         fail(table, line, "only an integer slider has a last position");
     filter.controls.push_back(std::move(control));

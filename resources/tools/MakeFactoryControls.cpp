@@ -391,7 +391,10 @@ public:
         {
             set_bool_item(item, L"UseRemapping", uses_remapping());
             if (kind == "CheckboxControl")
-                set_bool_item(item, L"Checked", first.get_bool_value());
+            {
+                m_default_checked = checked_state(first);
+                set_bool_item(item, L"Checked", m_default_checked);
+            }
             else if (kind == "IntSliderControl")
             {
                 m_default_position = integer_position(first_value_as_integer());
@@ -405,15 +408,16 @@ public:
         m_control = dynamic_cast<PVNLib::ControlComponent*>(m_graph.manager().create_component_from_item(item));
         if (m_control == nullptr)
             fail(m_filter, m_spec.id + " is no control");
-        for (PVNLib::ConnectionPoint* point : m_points)
+        for (std::size_t i = 0; i < m_points.size(); ++i)
         {
+            PVNLib::ConnectionPoint* point = m_points[i];
             const std::int32_t verdict = point->check_connection(m_control);
             if (verdict != 0)
                 fail(m_filter, format("%s cannot drive %s (verdict %d)", m_spec.id.c_str(),
                                       narrow(point->get_name()).c_str(), verdict));
             point->connect(m_control);
             if (uses_remapping())
-                point->fetch_remapper(remapper_item(*point));
+                point->fetch_remapper(remapper_item(*point, m_spec.inputs[i]));
         }
         if (kind == "SliderControl" || kind == "AngleControl")
             find_exact_default();
@@ -471,7 +475,7 @@ public:
     {
         const std::string& kind = m_spec.class_name;
         if (kind == "CheckboxControl")
-            m_control->set_bool(m_before.front().bits.front() != 0);
+            m_control->set_bool(m_default_checked);
         else if (kind == "IntSliderControl")
             m_control->set_unsigned(m_default_position);
         else if (kind == "SliderControl" || kind == "AngleControl")
@@ -490,8 +494,62 @@ public:
 private:
     bool uses_remapping() const
     {
+        if (is_choice_checkbox())
+            return true;
+        for (const FactoryControls::Input& input : m_spec.inputs)
+            if (input.range)
+                return true;
         return m_spec.range.has_value() && m_spec.class_name != "ColorMapControl" &&
                m_spec.class_name != "GrayscaleMapControl" && m_spec.class_name != "CurveControl";
+    }
+
+    // ---- Check boxes ----
+
+    // A check box that chooses between two values of a whole-number or list input (in place of a two-position
+    // integer slider).
+    bool is_choice_checkbox() const
+    {
+        if (m_spec.class_name != "CheckboxControl")
+            return false;
+        const std::uint32_t type = m_points.front()->get_type();
+        return type == POINT_UNSIGNED || type == POINT_LIST || type == POINT_CURVE;
+    }
+
+    // The input's values when unchecked and when checked: the table's range, else the input's first two values.
+    std::pair<std::uint32_t, std::uint32_t> checkbox_values() const
+    {
+        if (m_spec.range)
+        {
+            const auto [unchecked, checked] = *m_spec.range;
+            if (unchecked < 0 || checked < 0 || unchecked != std::floor(unchecked) || checked != std::floor(checked) ||
+                unchecked == checked)
+                fail(m_filter, m_spec.id + ": a check box's values are two different whole numbers");
+            return {static_cast<std::uint32_t>(unchecked), static_cast<std::uint32_t>(checked)};
+        }
+        const PVNLib::ConnectionPoint& point = *m_points.front();
+        std::uint32_t low = 0;
+        std::uint32_t high = 1;
+        if (point.get_type() == POINT_UNSIGNED)
+            point.get_unsigned_range(low, high);
+        if (high <= low)
+            fail(m_filter, m_spec.id + ": a check box on an input without a range needs a range");
+        return {low, low + 1};
+    }
+
+    bool checked_state(const PVNLib::ConnectionPoint& point) const
+    {
+        if (!is_choice_checkbox())
+        {
+            if (m_spec.range)
+                fail(m_filter, m_spec.id + ": a check box on an on-off input takes no range");
+            return point.get_bool_value();
+        }
+        const auto [unchecked, checked] = checkbox_values();
+        const std::uint32_t value = point.get_unsigned_value();
+        if (value != unchecked && value != checked)
+            fail(m_filter,
+                 format("%s: the input's value %u is neither of the check box's values", m_spec.id.c_str(), value));
+        return value == checked;
     }
 
     // The input's own range in its units: the user-interface range of a greyscale input, 0 to 360 for an
@@ -514,6 +572,8 @@ private:
 
     std::pair<double, double> value_range() const
     {
+        if (m_spec.inputs.front().range)
+            return *m_spec.inputs.front().range;
         return m_spec.range ? *m_spec.range : own_range(*m_points.front());
     }
 
@@ -560,9 +620,14 @@ private:
         if (m_spec.range)
             return {static_cast<std::int64_t>(m_spec.range->first), static_cast<std::int64_t>(m_spec.range->second)};
         if (point.get_type() == POINT_LIST || point.get_type() == POINT_CURVE)
-            return {0, static_cast<std::int64_t>(
-                           dynamic_cast<const PVNLib::StringListConnectionPoint&>(point).get_string_count()) -
-                           1};
+        {
+            // The first entries of the list, up to the last position where the table gives one.
+            const std::int64_t last =
+                static_cast<std::int64_t>(
+                    dynamic_cast<const PVNLib::StringListConnectionPoint&>(point).get_string_count()) -
+                1;
+            return {0, m_spec.max != 0 ? std::min<std::int64_t>(last, std::int64_t(m_spec.max) - 1) : last};
+        }
         if (point.get_type() == POINT_UNSIGNED)
         {
             std::uint32_t low = 0;
@@ -607,10 +672,17 @@ private:
     }
 
     // The remapper of an input: a slider's or an angle's values at its ends; an integer slider's first value.
-    DataItem remapper_item(const PVNLib::ConnectionPoint& point) const
+    DataItem remapper_item(const PVNLib::ConnectionPoint& point, const FactoryControls::Input& input) const
     {
         DataItem item(point.get_name());
-        const auto [low, high] = *m_spec.range;
+        if (is_choice_checkbox())
+        {
+            const auto [unchecked, checked] = checkbox_values();
+            set_unsigned_item(item, L"Checked", checked);
+            set_unsigned_item(item, L"Unchecked", unchecked);
+            return item;
+        }
+        const auto [low, high] = input.range ? *input.range : m_spec.range ? *m_spec.range : own_range(point);
         if (m_spec.class_name == "IntSliderControl")
         {
             if (point.get_type() == POINT_UNSIGNED)
@@ -788,6 +860,7 @@ private:
     PVNLib::ControlComponent* m_control = nullptr;
     double m_default = 0.0;
     std::uint32_t m_default_position = 1;
+    bool m_default_checked = false;
     std::vector<double> m_map_default;
 };
 
