@@ -14,6 +14,7 @@
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -22,6 +23,8 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/LightingSettings.h"
 #include "PVNLib/Graph/Map.h"
+#include "PVNLib/Filters/StandardImages.h"
+#include "PVNLib/Online/SubmissionProblems.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -83,13 +86,26 @@ struct FactoryFilter
     std::unique_ptr<PVNLib::FilterInfo> info;
 };
 
-// A control's value at one end of its range: the "ControlValue" property with the end's value, and the end's
-// name for the messages.
+// Which end of a control's range a value is: its low end (lowest, black, flat at 0, unchecked), its high end, or
+// a value between them (an angle's).
+enum class EndSide
+{
+    LOW,
+    HIGH,
+    BETWEEN
+};
+
+// A control's value at one end of its range: the "ControlValue" property with the end's value, the end's name
+// for the messages and which end it is.
 struct ControlEnd
 {
     std::string name;
     PVNLib::Property value;
+    EndSide side = EndSide::BETWEEN;
 };
+
+// The colour a component renders where its maths fails.
+constexpr double ERROR_COLOUR[4] = {1.0, 0.0, 1.0, 1.0};
 
 PVNLib::CurveDefinition flat_curve(double y)
 {
@@ -104,11 +120,11 @@ std::vector<ControlEnd> control_ends(const PVNLib::ControlComponent& control)
 {
     const PVNLib::Property now = PVNLib::ControlComponent::get_control_value_property(control);
     std::vector<ControlEnd> ends;
-    const auto add = [&](const std::string& name, const auto& set) {
+    const auto add = [&](const std::string& name, const auto& set, EndSide side = EndSide::BETWEEN) {
         PVNLib::Property end = now;
         set(end);
         if (!end.equals(now))
-            ends.push_back({name, end});
+            ends.push_back({name, end, side});
     };
     switch (now.get_type())
     {
@@ -117,8 +133,10 @@ std::vector<ControlEnd> control_ends(const PVNLib::ControlComponent& control)
         double low = 0.0;
         double high = 0.0;
         now.get_real_range(low, high);
-        add("lowest", [&](PVNLib::Property& p) { p.set_real(low); });
-        add("highest", [&](PVNLib::Property& p) { p.set_real(high); });
+        add(
+            "lowest", [&](PVNLib::Property& p) { p.set_real(low); }, EndSide::LOW);
+        add(
+            "highest", [&](PVNLib::Property& p) { p.set_real(high); }, EndSide::HIGH);
         break;
     }
     case VALUE_ANGLE:
@@ -131,32 +149,44 @@ std::vector<ControlEnd> control_ends(const PVNLib::ControlComponent& control)
         std::uint32_t low = 0;
         std::uint32_t high = 0;
         now.get_unsigned_range(low, high);
-        add("lowest", [&](PVNLib::Property& p) { p.set_unsigned(low); });
-        add("highest", [&](PVNLib::Property& p) { p.set_unsigned(high); });
+        add(
+            "lowest", [&](PVNLib::Property& p) { p.set_unsigned(low); }, EndSide::LOW);
+        add(
+            "highest", [&](PVNLib::Property& p) { p.set_unsigned(high); }, EndSide::HIGH);
         break;
     }
     case VALUE_BOOL:
-        add("the other state", [&](PVNLib::Property& p) { p.set_bool(!now.get_bool()); });
+        add(
+            "the other state", [&](PVNLib::Property& p) { p.set_bool(!now.get_bool()); },
+            now.get_bool() ? EndSide::LOW : EndSide::HIGH);
         break;
     case VALUE_COLOR_MAP:
         for (const auto& [name, level] : {std::pair{"black", 0.0}, std::pair{"white", 1.0}})
-            add(name, [&, level = level](PVNLib::Property& p) {
-                PVNLib::ColorMapControlValue value = now.get_color_map_value();
-                value.set_color(level, level, level, value.get_color().a);
-                p.set_color_map_value(value);
-            });
+            add(
+                name,
+                [&, level = level](PVNLib::Property& p) {
+                    PVNLib::ColorMapControlValue value = now.get_color_map_value();
+                    value.set_color(level, level, level, value.get_color().a);
+                    p.set_color_map_value(value);
+                },
+                level == 0.0 ? EndSide::LOW : EndSide::HIGH);
         break;
     case VALUE_GRAYSCALE_MAP:
         for (const auto& [name, level] : {std::pair{"lowest", 0.0}, std::pair{"highest", 1.0}})
-            add(name, [&, level = level](PVNLib::Property& p) {
-                PVNLib::GrayscaleMapControlValue value = now.get_grayscale_map_value();
-                value.set_value(level);
-                p.set_grayscale_map_value(value);
-            });
+            add(
+                name,
+                [&, level = level](PVNLib::Property& p) {
+                    PVNLib::GrayscaleMapControlValue value = now.get_grayscale_map_value();
+                    value.set_value(level);
+                    p.set_grayscale_map_value(value);
+                },
+                level == 0.0 ? EndSide::LOW : EndSide::HIGH);
         break;
     case VALUE_CURVE:
-        add("flat at 0", [&](PVNLib::Property& p) { p.set_curve(flat_curve(0.0)); });
-        add("flat at 1", [&](PVNLib::Property& p) { p.set_curve(flat_curve(1.0)); });
+        add(
+            "flat at 0", [&](PVNLib::Property& p) { p.set_curve(flat_curve(0.0)); }, EndSide::LOW);
+        add(
+            "flat at 1", [&](PVNLib::Property& p) { p.set_curve(flat_curve(1.0)); }, EndSide::HIGH);
         break;
     default:
         ADD_FAILURE() << narrow(control.get_name()) << ": a control of value type " << now.get_type();
@@ -195,6 +225,25 @@ int differing_samples(const Picture& a, const Picture& b)
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         differing += a[i] != b[i];
     return differing;
+}
+
+// Whether every pixel of the picture is the error colour: the colour a component renders where its maths fails.
+// A part of a picture in that colour may be one of the filter's own colours (a hue spectrum holds it).
+bool is_error_colour(const Picture& picture)
+{
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        if (picture[i] != ERROR_COLOUR[i % 4])
+            return false;
+    return !picture.empty();
+}
+
+// Whether every pixel of the picture is the colour of the first.
+bool is_one_colour(const Picture& picture)
+{
+    for (std::size_t i = 4; i < picture.size(); ++i)
+        if (picture[i] != picture[i % 4])
+            return false;
+    return true;
 }
 
 Picture copy_block(const PVNLib::RenderingBlock& block)
@@ -372,6 +421,8 @@ TEST_F(FactoryLibraryControls, EveryFilterHoldsTheNamedControlsOfItsTableOrSaysW
     }
 }
 
+// Each control at either end of its range renders a picture of its own, neither the error colour nor a single
+// colour (but at an end its table declares solid); each preset a picture of its own.
 TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOtherThanTheDefault)
 {
     struct Case
@@ -379,6 +430,9 @@ TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOt
         std::string what;
         PVNLib::FilterInfo* filter;
         PVNLib::FilterInfo* reference;
+        // For a control's end: may the picture be one colour there.
+        bool end = false;
+        bool solid = false;
     };
     std::vector<std::unique_ptr<PVNLib::FilterInfo>> variants;
     std::vector<Case> cases;
@@ -386,6 +440,7 @@ TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOt
     for (FactoryFilter& filter : filters)
     {
         PVNLib::FilterInfo& info = *filter.info;
+        ASSERT_NE(filter.table, nullptr) << filter.entry.file;
         defaults.push_back(&info);
         PVNLib::ComponentManager& manager = load(info);
         std::vector<std::wstring> names;
@@ -399,8 +454,12 @@ TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOt
                 auto& now = dynamic_cast<PVNLib::ControlComponent&>(*load(info).get_component(name));
                 now.set_property(end.value);
                 variants.push_back(variant_of_context(info));
-                cases.push_back(
-                    {filter.entry.file + ": " + narrow(name) + " " + end.name, variants.back().get(), &info});
+                const FactoryControls::Control* spec = filter.table->find(narrow(name));
+                ASSERT_NE(spec, nullptr) << filter.entry.file << ": " << narrow(name);
+                const bool solid =
+                    (end.side == EndSide::LOW && spec->solid_low) || (end.side == EndSide::HIGH && spec->solid_high);
+                cases.push_back({filter.entry.file + ": " + narrow(name) + " " + end.name, variants.back().get(), &info,
+                                 true, solid});
             }
         }
         for (std::uint32_t number = 1; number < info.get_presets_count(); ++number)
@@ -421,8 +480,91 @@ TEST_F(FactoryLibraryControls, EachControlAtItsEndsAndEachPresetRenderAPictureOt
         SCOPED_TRACE(test.what);
         ASSERT_EQ(pictures.count(test.filter), 1u) << "not rendered";
         ASSERT_EQ(pictures.count(test.reference), 1u) << "the default not rendered";
+        const Picture& picture = pictures.at(test.filter);
+        EXPECT_GT(differing_samples(picture, pictures.at(test.reference)), 0) << "renders the default's picture";
+        EXPECT_FALSE(is_error_colour(picture)) << "renders the error colour";
+        if (!test.end)
+            continue;
+        EXPECT_EQ(is_one_colour(picture), test.solid)
+            << (test.solid ? "is declared solid and renders more than one colour" : "renders a single colour");
+    }
+}
+
+TEST_F(FactoryLibraryControls, EveryFilterPassesTheSubmissionChecks)
+{
+    // A user's edited copy of a factory filter is submitted as it is: the checks of the submit command, those of
+    // the filter's presets and locks and those of its loaded graph, find nothing, but "No control components" for
+    // a filter whose table says why it has none.
+    constexpr std::int32_t NO_CONTROL_COMPONENTS = 1;
+    // The particle filters whose particles are a colour control's colour: a picture loaded into the control would
+    // be cropped to each particle, and the submission refuses them for it.
+    constexpr std::int32_t POTENTIAL_PARTICLE_CROPPING = 14;
+    const std::set<std::string> particle_colour_filters = {
+        "dovazu-rere/DovazuRere.pvxml", "dovazu-rere/DovazuRereHDRGlow.pvxml", "dovazu-rere/DovazuRereLayers.pvxml",
+        "dovazu-rere/DovazuRereRandomColours.pvxml"};
+    for (FactoryFilter& filter : filters)
+    {
+        SCOPED_TRACE(filter.entry.file);
+        ASSERT_NE(filter.table, nullptr);
+        const PVNLib::ComponentManager& manager = load(*filter.info);
+        std::vector<std::wstring> problems;
+        for (const std::uint32_t problem : filter.info->get_submission_problems(application->get_environment_storage(),
+                                                                                PVN::get_standard_image_ids()))
+            problems.push_back(PVNLib::get_submission_problem_text(problem));
+        for (const std::int32_t problem : manager.get_submission_warnings())
+        {
+            if (problem == NO_CONTROL_COMPONENTS && filter.table->controls.empty())
+                continue;
+            if (problem == POTENTIAL_PARTICLE_CROPPING && particle_colour_filters.count(filter.entry.file) != 0)
+                continue;
+            problems.push_back(std::to_wstring(problem) + L" " +
+                               PVNLib::get_submission_problem_text(static_cast<std::uint32_t>(problem)));
+        }
+        for (const std::wstring& problem : problems)
+            ADD_FAILURE() << narrow(problem);
+    }
+}
+
+TEST_F(FactoryLibraryControls, TheSizeIsOfferedOnlyWhereItChangesThePicture)
+{
+    // Where the Settings page enables "Size, pixels", half the default's size renders another picture, and so does
+    // twice the size where that is not above the largest size (the picture's side, a size factor of 1).
+    struct Case
+    {
+        std::string what;
+        PVNLib::FilterInfo* filter;
+        PVNLib::FilterInfo* reference;
+    };
+    std::vector<std::unique_ptr<PVNLib::FilterInfo>> variants;
+    std::vector<Case> cases;
+    std::vector<PVNLib::FilterInfo*> list;
+    for (FactoryFilter& filter : filters)
+    {
+        load(*filter.info);
+        if (!context->has_size())
+            continue;
+        list.push_back(filter.info.get());
+        const double size_factor = filter.info->get_default_preset().get_settings().m_size_factor;
+        for (const auto& [name, factor] : {std::pair{"half", 2.0}, std::pair{"twice", 0.5}})
+        {
+            if (size_factor * factor < 1.0)
+                continue;
+            variants.push_back(PVNLib::clone_filter_info(*filter.info));
+            variants.back()->get_default_preset().get_settings().m_size_factor = size_factor * factor;
+            list.push_back(variants.back().get());
+            cases.push_back(
+                {filter.entry.file + " at " + name + " its size", variants.back().get(), filter.info.get()});
+        }
+    }
+    ASSERT_FALSE(cases.empty());
+    const std::map<PVNLib::FilterInfo*, Picture> pictures = render_pictures(list);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        ASSERT_EQ(pictures.count(test.filter), 1u);
+        ASSERT_EQ(pictures.count(test.reference), 1u);
         EXPECT_GT(differing_samples(pictures.at(test.filter), pictures.at(test.reference)), 0)
-            << "renders the default's picture";
+            << "the size is offered and changes nothing";
     }
 }
 
