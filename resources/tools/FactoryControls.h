@@ -7,7 +7,7 @@
 // written in double quotes:
 //
 //   filter <file>                       the filter the following lines describe, relative to examples/filters
-//   control <id> <class> <inputs> [range <low> <high>] [max <n>] [solid low|high|both] "<name>"
+//   control <id> <class> <inputs> [range <low> <high>] [max <n>] [solid low|high|both] [nopicture] "<name>"
 //       a control component <id> of the class (SliderControl, AngleControl, IntSliderControl, CheckboxControl,
 //       ColorMapControl, GrayscaleMapControl, CurveControl) that drives the inputs, "<component>.<input>" joined
 //       by commas, each with its own range where it is written "<component>.<input>@<low>:<high>" (an input that
@@ -20,7 +20,8 @@
 //       an integer slider without a range (on a list input: the last of the entries it covers). solid: the
 //       picture is a single colour at that end of the control (its lowest value, black, a curve flat at 0 or
 //       unchecked for "low"), because that end is a brightness of nothing or of everything; every other end of
-//       every control renders more than one colour.
+//       every control renders more than one colour. nopicture: a colour or greyscale map control that takes no
+//       picture, only its colour (a picture would be cropped where the input is a particle's).
 //   curve <id> smooth|lines <x>,<y> ... the default curve of a curve control, its points from left to right,
 //                                       joined smoothly or by straight lines
 //   preset "<name>" <id>=<value> ... [@size=<factor>] [@variation=<n>]
@@ -79,6 +80,8 @@ struct Control
     // The ends of the control at which the picture is one colour by the control's meaning.
     bool solid_low = false;
     bool solid_high = false;
+    // Whether a map control lets the user load a picture in place of its colour.
+    bool takes_picture = true;
     std::wstring name;
     // The points of a curve control: x, y pairs, and whether straight lines join them.
     std::vector<std::pair<double, double>> curve;
@@ -296,6 +299,11 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
             control.solid_high = control.solid_high || end != "low";
             at += 2;
         }
+        else if (words[at] == "nopicture")
+        {
+            control.takes_picture = false;
+            at += 1;
+        }
         else
             fail(table, line, "unexpected \"" + words[at] + "\"");
     }
@@ -311,6 +319,9 @@ inline void read_control(Filter& filter, const std::vector<std::string>& words, 
             fail(table, line, "only a slider's or an angle's inputs have ranges of their own");
     if (control.max != 0 && control.class_name != "IntSliderControl")
         fail(table, line, "only an integer slider has a last position");
+    if (!control.takes_picture && control.class_name != "ColorMapControl" &&
+        control.class_name != "GrayscaleMapControl")
+        fail(table, line, "only a map control takes a picture");
     filter.controls.push_back(std::move(control));
 }
 

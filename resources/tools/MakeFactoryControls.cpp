@@ -721,8 +721,9 @@ private:
         if (color != (point.get_type() == POINT_COLOR) || (!color && point.get_type() != POINT_GRAYSCALE))
             fail(m_filter, m_spec.id + ": a colour map control drives a colour input, a grey one a greyscale input");
         const bool hdr = point.has_extended_values();
-        // The user may load a picture as the map; until then the map is the constant.
-        set_unsigned_item(item, L"ExternalImagesMode", 1);
+        // The user may load a picture as the map, unless the table says the control takes none; until then the
+        // map is the constant.
+        set_unsigned_item(item, L"ExternalImagesMode", m_spec.takes_picture ? 1 : 0);
         set_unsigned_item(item, L"HDRMode", hdr ? 1 : 0);
         set_unsigned_item(item, L"HorizontalAnchor", 1);
         set_unsigned_item(item, L"VerticalAnchor", 1);

@@ -496,12 +496,6 @@ TEST_F(FactoryLibraryControls, EveryFilterPassesTheSubmissionChecks)
     // the filter's presets and locks and those of its loaded graph, find nothing, but "No control components" for
     // a filter whose table says why it has none.
     constexpr std::int32_t NO_CONTROL_COMPONENTS = 1;
-    // The particle filters whose particles are a colour control's colour: a picture loaded into the control would
-    // be cropped to each particle, and the submission refuses them for it.
-    constexpr std::int32_t POTENTIAL_PARTICLE_CROPPING = 14;
-    const std::set<std::string> particle_colour_filters = {
-        "dovazu-rere/DovazuRere.pvxml", "dovazu-rere/DovazuRereHDRGlow.pvxml", "dovazu-rere/DovazuRereLayers.pvxml",
-        "dovazu-rere/DovazuRereRandomColours.pvxml"};
     for (FactoryFilter& filter : filters)
     {
         SCOPED_TRACE(filter.entry.file);
@@ -514,8 +508,6 @@ TEST_F(FactoryLibraryControls, EveryFilterPassesTheSubmissionChecks)
         for (const std::int32_t problem : manager.get_submission_warnings())
         {
             if (problem == NO_CONTROL_COMPONENTS && filter.table->controls.empty())
-                continue;
-            if (problem == POTENTIAL_PARTICLE_CROPPING && particle_colour_filters.count(filter.entry.file) != 0)
                 continue;
             problems.push_back(std::to_wstring(problem) + L" " +
                                PVNLib::get_submission_problem_text(static_cast<std::uint32_t>(problem)));
