@@ -5,7 +5,10 @@
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include <cmath>
@@ -24,10 +27,34 @@ struct Segment
     std::int32_t tag = 0;
 };
 
+// The desktop's focus frame over the whole control, laid on its segments while the control has the keyboard:
+// the segments cover the control, which alone takes the focus, so they show it for it. Clicks pass through.
+class SegmentsFocusFrame : public QWidget
+{
+public:
+    explicit SegmentsFocusFrame(QWidget* control) : QWidget(control)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
 class ZelkSegmentedControl : public QWidget, public ZelkViewLink
 {
 public:
-    explicit ZelkSegmentedControl(const NativeRect& frame)
+    explicit ZelkSegmentedControl(const NativeRect& frame) : m_focus_frame(new SegmentsFocusFrame(this))
     {
         setGeometry(QtPlatform::to_qrect(frame));
         auto* layout = new QHBoxLayout(this);
@@ -87,7 +114,28 @@ public:
     std::int32_t mode = NST_SELECT_ONE;
     std::int32_t selected = -1;
 
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        m_focus_frame->setGeometry(rect());
+        m_focus_frame->raise();
+        m_focus_frame->show();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        m_focus_frame->hide();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_focus_frame->setGeometry(rect());
+    }
+
 private:
+    SegmentsFocusFrame* m_focus_frame;
+
     void clicked(std::int32_t index)
     {
         if (mode == NST_SELECT_ONE)
