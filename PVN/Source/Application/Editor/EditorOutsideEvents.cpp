@@ -49,6 +49,7 @@ EditorWindowEvents::~EditorWindowEvents()
 {
     try
     {
+        release_modifiers_timer();
         unbind_environment();
     }
     catch (...)

@@ -16,6 +16,7 @@
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/ScriptMarkup.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
 #include "Controls/Widgets/Panel.h"
@@ -38,6 +39,9 @@ namespace
 
 // The side area's height as the window is built.
 constexpr double SIDE_HEIGHT = 436;
+// The one-shot timer that reads the keyboard's state after the window became active.
+constexpr std::uint64_t MODIFIERS_TIMER_ID = 197;
+constexpr std::uint32_t MODIFIERS_TIMER_DELAY = 20;
 constexpr const wchar_t* PAN_ZOOM_NOTICE = L"PanZoomTutorialID";
 
 } // namespace
@@ -220,8 +224,26 @@ void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArg
 {
     if (m_session.color_inspector() && m_session.get_form().get_focused_control(false) != m_controls.preview)
         m_session.color_inspector()->hide();
-    // Keys pressed or released while another window was active leave no temporary tool behind.
+    // Keys pressed or released while another window was active leave no temporary tool behind: the keyboard's
+    // state is read a moment after the activation, once the system has told the window what is held.
+    release_modifiers_timer();
+    m_modifiers_timer = std::make_unique<Controls::TimerWrapper>(m_session.get_form().get_handle(), MODIFIERS_TIMER_ID,
+                                                                 MODIFIERS_TIMER_DELAY);
+    m_modifiers_timer->timer_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_modifiers_timer));
+}
+
+void EditorWindowEvents::on_modifiers_timer(Controls::TimerEventArgs&)
+{
+    release_modifiers_timer();
     m_session.sync_temporary_tools();
+}
+
+void EditorWindowEvents::release_modifiers_timer()
+{
+    if (!m_modifiers_timer)
+        return;
+    std::unique_ptr<Controls::TimerWrapper> timer = std::move(m_modifiers_timer);
+    timer->release();
 }
 
 void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventArgs&)

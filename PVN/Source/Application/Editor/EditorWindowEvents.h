@@ -8,11 +8,13 @@
 // notice links and posted settings rebuilds while the window runs). UI thread only.
 #pragma once
 
+#include "Controls/TimerWrapper.h"
 #include "Controls/Workspace/FilterEditor.h"
 
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,6 +81,8 @@ public:
     // preferences' change is left first, on its own.
     void unbind_preferences();
     void unbind_environment();
+    // The window's own timers go before the window.
+    void release_timers() { release_modifiers_timer(); }
     // A notice's link: "NonSeamlessComponentsLink", "ScriptSettingsLink" and "GammaSettingsLink" open their help
     // pages; other links do nothing.
     void on_notice_link(const std::wstring& link);
@@ -112,6 +116,9 @@ private:
     void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // A moment after the window became active, the keys held now set the temporary tools (one tick).
+    void on_modifiers_timer(Controls::TimerEventArgs& arguments);
+    void release_modifiers_timer();
     // The layout scale changed: the thumbnails are made again at the new scale.
     void on_form_scale(Controls::ControlNotificationEventArgs& arguments);
     // The workspace's default view (fitted, or at the root for a new filter), remembered to follow the window.
@@ -154,6 +161,8 @@ private:
     double m_layout_height = 0;
     // The default view the first show set, while the user has not moved it.
     std::optional<Controls::FilterEditor::Viewport> m_default_view;
+    // Made anew at each activation; gone after its tick.
+    std::unique_ptr<Controls::TimerWrapper> m_modifiers_timer;
 };
 
 } // namespace PVN

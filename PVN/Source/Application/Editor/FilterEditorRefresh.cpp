@@ -196,6 +196,7 @@ void FilterEditorForm::release()
     deferred.run([this] {
         m_preset_loading.release_waiting();
         m_start.release_waiting();
+        m_window_events.release_timers();
     });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
