@@ -315,7 +315,9 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
     });
 }
 
-TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSettings)
+// The save gives an open root the proposed source without an undo step of its own: the list keeps the user's
+// steps only, and undoing the user's disconnection after the save brings the same connection back.
+TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootWithoutAnUndoStepAndWritesTheSettings)
 {
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
@@ -323,7 +325,7 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSet
         answer({L"No"});
         bool reconnected = false;
         bool saved_then_undoable = false;
-        bool undo_opens_it_again = false;
+        bool undo_reconnects = false;
         later({[&] {
             PVNLib::ComponentManager& master = editor.get_thumbnails_manager()->get_component_manager();
             PVNLib::ConnectionPoint* input = master.get_group_root_input(L"");
@@ -337,16 +339,17 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSet
             EXPECT_TRUE(editor.request_save(true));
             reconnected = master.is_group_root_connected(L"") &&
                           editor.get_preview_manager()->get_component_manager().is_group_root_connected(L"");
-            saved_then_undoable = !editor.is_modified() && editor.get_undo_list().get_count() == 2;
+            saved_then_undoable = !editor.is_modified() && editor.get_undo_list().get_count() == 1;
             editor.get_undo_list().undo();
-            undo_opens_it_again = !master.is_group_root_connected(L"") && editor.is_modified();
+            undo_reconnects = master.is_group_root_connected(L"") && input->get_connected_component() == source &&
+                              editor.is_modified();
             editor.exit_editor();
         }});
         PVNLib::FilterInfo* edited = filter;
         EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
         EXPECT_TRUE(reconnected);
         EXPECT_TRUE(saved_then_undoable);
-        EXPECT_TRUE(undo_opens_it_again);
+        EXPECT_TRUE(undo_reconnects);
         // The file reads back through the filter schema with the preview's rendering settings in it.
         Zelk::IO::File file(filter->get_path(), Zelk::IO::File::mode_read);
         PVNLib::Serialization::XMLSerializer serializer(PVNLib::get_filter_schema());

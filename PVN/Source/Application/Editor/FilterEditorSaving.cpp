@@ -153,15 +153,14 @@ std::unique_ptr<ComponentConnectDisconnectAction> FilterEditorForm::make_group_r
 
 void FilterEditorForm::connect_group_roots()
 {
-    // Each level's connection is an undo step of its own, made before the list is marked saved: undoing it
-    // after the save shows the filter as changed again.
+    // The top level's root, and the shown group's, get the source the component manager proposes when they have
+    // none; the save does it without an undo step.
     std::vector<std::wstring> levels{std::wstring()};
     if (!m_controls.workspace->get_current_group().empty())
         levels.push_back(m_controls.workspace->get_current_group());
     for (const std::wstring& group : levels)
         if (std::unique_ptr<ComponentConnectDisconnectAction> action = make_group_root_connection_action(group))
-            if (action->redo())
-                m_undo.add(*action);
+            action->redo();
 }
 
 bool FilterEditorForm::run_save_dialog()
