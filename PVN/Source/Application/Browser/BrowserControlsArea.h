@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Application/Browser/SidePagesArea.h"
+#include "Application/Dialogs/RenderingWait.h"
 #include "Application/Panels/EditorDialogPlacement.h"
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
@@ -157,6 +158,8 @@ public:
     // Leaves or takes back the reduced preview (when switch_preview) and the draft mode of an export's document.
     void switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft);
     void on_export_render_progress() override;
+    // How the documents of an export run stand for its wait: their rendered share and whether all have rendered.
+    RenderingWait::State export_render_state() const;
 
     EditorDialogPlacement dialogs;
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
@@ -179,7 +182,7 @@ public:
         bool draft = false;
     };
     std::vector<ExportDocument> export_documents;
-    bool waiting_for_export_render = false;
+    RenderingWait export_render_wait;
 
 private:
     BrowserWindow& m_window;

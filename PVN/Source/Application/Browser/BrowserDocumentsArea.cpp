@@ -136,7 +136,7 @@ void FilterBrowserForm::build_documents_view()
         ++m_handled_events;
         run_reporting_failure(*m_form, [&] { show_tab_context_menu(arguments.point); });
     }));
-    m_documents.view->on_current_render_failed.subscribe(
+    m_documents.view->on_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
     m_documents.tool_buttons =

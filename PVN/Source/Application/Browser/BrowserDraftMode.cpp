@@ -92,17 +92,26 @@ bool BrowserControlsArea::prepare_export_documents()
     application.begin_batch_rendering();
     if (application.is_batch_complete())
         return true;
-    const double count = std::max(application.get_batch_document_count(), 1.0);
-    waiting_for_export_render = true;
-    m_operations.progress_form->execute_rendering(
-        static_cast<std::uint32_t>(std::floor(application.get_batch_progress() / count * 100)));
-    waiting_for_export_render = false;
-    if (m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
+    // The wait ends once every document of the run has rendered, or with the first that failed, which is told.
+    const RenderingWait::Outcome outcome =
+        export_render_wait.run(*m_operations.progress_form, [this] { return export_render_state(); });
+    if (outcome == RenderingWait::Outcome::failed)
+        BrowserFormParts::tell_render_failure(m_window.get_form());
+    if (outcome != RenderingWait::Outcome::ended || !application.is_batch_complete())
     {
         restore_export_documents();
         return false;
     }
     return true;
+}
+
+RenderingWait::State BrowserControlsArea::export_render_state() const
+{
+    const BrowserApplication& application = m_window.application();
+    RenderingWait::State state;
+    state.fraction = application.get_batch_progress() / std::max(application.get_batch_document_count(), 1.0);
+    state.ended = application.is_batch_complete();
+    return state;
 }
 
 void BrowserControlsArea::restore_export_documents()
@@ -144,15 +153,7 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
 
 void BrowserControlsArea::on_export_render_progress()
 {
-    if (!waiting_for_export_render || !m_operations.progress_form)
-        return;
-    const BrowserApplication& application = m_window.application();
-    const double count = std::max(application.get_batch_document_count(), 1.0);
-    m_operations.progress_form->set_progress(
-        static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
-        static_cast<std::uint32_t>(count * 100));
-    if (application.is_batch_complete())
-        m_operations.progress_form->complete();
+    export_render_wait.update();
 }
 
 } // namespace PVN

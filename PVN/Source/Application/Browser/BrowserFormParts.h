@@ -111,6 +111,14 @@ bool run_reporting_failure(Controls::Form& form, Work&& work, const std::wstring
                                    Zelk::OS::HandlerContext{Controls::handler_window_of(form), &what});
 }
 
+// A render that a save or an export waited for failed: nothing is written.
+inline void tell_render_failure(Controls::Form& form)
+{
+    show_message_box(form.get_handle(),
+                     L"An error has occurred during the rendering process. The image could not be saved.",
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+}
+
 // Removes the handler when the environment holds one equal to it.
 inline void remove_if_registered(Zelk::OS::Environment& environment, const Zelk::OS::EventHandler& handler)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Application/Browser/SourceImages.h"
+#include "Application/Dialogs/RenderingWait.h"
 #include "Application/Documents/Export/ExportManager.h"
 
 #include "PVNLib/DataExchange/DataExchangeLoader.h"
@@ -119,8 +120,8 @@ public:
     std::wstring pasted_file;
     // Set by the last save or copy: colour was written as linear HDR output.
     bool hdr_colour_output = false;
-    // A save waits in the "Rendering..." window for the full-size render.
-    bool waiting_for_render = false;
+    // A save waits in the "Rendering..." window for the full-size render to end.
+    RenderingWait render_wait;
     // The items of File > Export..., kept between runs of its dialog.
     std::unique_ptr<ExportManager> export_manager;
 

@@ -1,5 +1,5 @@
 // What the window tells around saving and applying: a render that fails while a save or an export waits for
-// it, and the notice on discrete filters whose seamless output needs an integer aspect ratio.
+// it ends the wait, and the notice on discrete filters whose seamless output needs an integer aspect ratio.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
@@ -7,6 +7,8 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentViewEvents.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/MessageBox.h"
@@ -22,17 +24,18 @@ namespace PVN
 
 using namespace BrowserFormParts;
 
-void FilterBrowserForm::on_render_failed(DocumentViewEventArgs&)
+void FilterBrowserForm::on_render_failed(DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
-    if (!m_images.waiting_for_render && !m_control_dialogs.waiting_for_export_render)
+    // A waiting save (of the active tab) or export (of the tabs of its run) ends when a render it waits for failed,
+    // and tells the failure.
+    const Document* document = arguments.view != nullptr ? arguments.view->get_document() : arguments.document;
+    if (document == nullptr)
         return;
-    // The waiting save or export takes its cancel path.
-    if (m_operations.progress_form)
-        m_operations.progress_form->cancel();
-    show_message_box(m_form->get_handle(),
-                     L"An error has occurred during the rendering process. The image could not be saved.",
-                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    if (document == m_documents.active)
+        m_images.render_wait.fail();
+    if (document->is_in_export_run())
+        m_control_dialogs.export_render_wait.fail();
 }
 
 void FilterBrowserForm::warn_discrete_filter()

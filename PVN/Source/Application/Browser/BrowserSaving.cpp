@@ -12,6 +12,7 @@
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/RenderingWait.h"
 #include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
@@ -144,10 +145,12 @@ void FilterBrowserForm::save_image()
         }
         if (!manager.is_rendering_complete())
         {
-            m_images.waiting_for_render = true;
-            m_operations.progress_form->execute_rendering(static_cast<std::uint32_t>(get_render_progress()));
-            m_images.waiting_for_render = false;
-            if (m_operations.progress_form->is_cancelled() || !manager.is_rendering_complete())
+            // The wait ends with the render however it ends; a failure is told here and writes nothing.
+            const RenderingWait::Outcome outcome = m_images.render_wait.run(
+                *m_operations.progress_form, [&manager] { return RenderingWait::state_of(manager); });
+            if (outcome == RenderingWait::Outcome::failed)
+                tell_render_failure(*m_form);
+            if (outcome != RenderingWait::Outcome::ended)
             {
                 restore_preview();
                 return;
@@ -193,20 +196,14 @@ void FilterBrowserForm::save_image()
     }
     catch (...)
     {
-        m_images.waiting_for_render = false;
         restore_preview();
         throw;
     }
 }
 
-void BrowserImagesArea::on_save_render_progress(bool finished)
+void BrowserImagesArea::on_save_render_progress(bool)
 {
-    if (!waiting_for_render)
-        return;
-    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(m_tabs.get_render_progress()), 100);
-    if (finished && m_documents.is_render_ready() &&
-        m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
-        m_operations.progress_form->complete();
+    render_wait.update();
 }
 
 } // namespace PVN

@@ -656,13 +656,10 @@ void EditorImages::clear_selection_image()
     m_state.reloading = false;
 }
 
-// The desktops this runs on have no taskbar progress: a save that waits for the preview shows it in its window.
-void EditorImages::report_window_progress(double value, bool)
+// The desktops this runs on have no taskbar progress: a save that waits for the preview shows it in its own
+// window, which follows the preview's events (update_rendering_wait).
+void EditorImages::report_window_progress(double, bool)
 {
-    if (m_rendering_wait == nullptr)
-        return;
-    const double percent = std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0;
-    m_rendering_wait->set_progress(static_cast<std::uint32_t>(percent), 100);
 }
 
 std::wstring EditorImages::format_elapsed_time(double seconds)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
+#include "Application/Dialogs/RenderingWait.h"
 #include "Application/Editor/EditorImageProgress.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorImageWork.h"
@@ -115,9 +116,15 @@ public:
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
 
-    // A save waits for the preview's rendering: the preview's end of rendering ends the wait.
-    bool is_waiting_for_rendering() const override { return m_rendering_wait != nullptr; }
-    void end_rendering_wait() override;
+    // A save waits for the preview's rendering: the preview's end of rendering, complete or not, ends the wait.
+    bool is_waiting_for_rendering() const override { return m_rendering_wait.is_waiting(); }
+    void update_rendering_wait() override { m_rendering_wait.update(); }
+    void note_preview_start() override { m_preview_failed = false; }
+    void note_preview_failure() override
+    {
+        m_preview_failed = true;
+        m_rendering_wait.fail();
+    }
 
     // ---- Map controls ----
     void show_map_image_menu(Controls::Control& control, bool from_settings_panel) override;
@@ -155,7 +162,8 @@ private:
     void refresh_after_image_change(bool store_picture);
     // The filter controls' thumbnails and the component settings' rows drawn again for a changed picture.
     void refresh_image_panels();
-    // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
+    // Shows "Rendering..." until the preview's rendering has ended (complete, stopped or failed); false when the
+    // user cancelled.
     bool wait_for_preview_rendering();
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
@@ -172,8 +180,10 @@ private:
     ApplicationResources& m_resources;
     EditorPreviewRestart* m_preview = nullptr;
     EditorImageState m_state;
-    // The progress window of a save that waits for the preview's rendering.
-    FileProcessingForm* m_rendering_wait = nullptr;
+    // A save's wait for the preview's rendering, and whether an item of the preview's rendering failed since it
+    // started.
+    RenderingWait m_rendering_wait;
+    bool m_preview_failed = false;
     // The name "Save Image As..." proposes: "Untitled" in the default format, then the last one chosen.
     std::wstring m_save_file_name;
     std::unique_ptr<EditorMapImageLoad> m_map_load;

@@ -94,6 +94,7 @@ void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
 {
     m_progressive_pass = m_session.get_preview_storage() ? m_session.get_preview_storage()->get_first_pass() : -1;
     m_render_start_time = Zelk::OS::get_time();
+    m_images.note_preview_start();
     if (rendering_complete_notice_on(m_services))
         m_images.state().remove_notice(L"TimingMessageID");
     // A curve's plot starts on a clean ground; its blocks draw into it as they finish.
@@ -108,6 +109,8 @@ void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
 void EditorPreviewArea::on_preview_stop(PVNLib::RenderStopEventArgs&)
 {
     m_images.report_window_progress(0, true);
+    // A save that waits for a stopped render waits no more: what the picture lacks is told then.
+    m_images.update_rendering_wait();
 }
 
 void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
@@ -134,13 +137,14 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
     const double fraction = m_session.get_preview_storage()->get_progress().first;
     const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
     bool refresh = false;
+    // An export that waits for the preview follows its blocks and ends its wait with the last one.
+    const bool export_waits = m_images.is_waiting_for_rendering();
+    m_images.update_rendering_wait();
     if (m_session.get_preview_manager()->is_rendering_complete())
     {
         m_images.report_window_progress(percent, true);
-        // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
+        // The notice is for a render the user watches.
         const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
-        const bool export_waits = m_images.is_waiting_for_rendering();
-        m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on(m_services))
             m_images.state().show_notice(*m_controls.workspace_holder,
                                          L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID",
@@ -280,6 +284,9 @@ void EditorPreviewArea::report_render_failure(const Zelk::Exception& error, cons
 
 void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)
 {
+    m_images.report_window_progress(0, true);
+    // The failed block stays empty: a save that waits for the render waits no more.
+    m_images.note_preview_failure();
     report_render_failure(arguments.exception, arguments.item.source, false);
 }
 

@@ -96,35 +96,17 @@ bool EditorImages::wait_for_preview_rendering()
         return true;
     FileProcessingForm form(&m_session.get_form());
     Zelk::ReleaseGuard guard(form);
-    m_rendering_wait = &form;
-    // The bar starts where the preview is and follows its blocks (report_window_progress).
-    std::uint32_t percent = 0;
-    if (m_session.get_preview_storage())
-    {
-        const double fraction = m_session.get_preview_storage()->get_progress().first;
-        if (std::isfinite(fraction))
-            percent = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 100);
-    }
-    try
-    {
-        form.execute_rendering(percent);
-    }
-    catch (...)
-    {
-        m_rendering_wait = nullptr;
-        throw;
-    }
-    m_rendering_wait = nullptr;
-    const bool completed = !form.is_cancelled();
+    // The bar starts where the preview is and follows its blocks; the preview's failure or stop ends the wait as
+    // its completion does, and what the picture lacks is told afterwards.
+    const RenderingWait::Outcome outcome = m_rendering_wait.run(form, [this] {
+        const PVNLib::RenderingManager* manager = m_session.get_preview_manager();
+        RenderingWait::State state = manager != nullptr ? RenderingWait::state_of(*manager) : RenderingWait::State{};
+        state.ended = state.ended || manager == nullptr;
+        state.failed = m_preview_failed;
+        return state;
+    });
     guard.release();
-    return completed;
-}
-
-void EditorImages::end_rendering_wait()
-{
-    if (m_rendering_wait != nullptr && m_session.get_preview_manager() &&
-        m_session.get_preview_manager()->is_rendering_complete())
-        m_rendering_wait->complete();
+    return outcome != RenderingWait::Outcome::cancelled;
 }
 
 void EditorImages::warn_seamless_region()

@@ -167,7 +167,8 @@ public:
     PVNLib::UIEvent on_resized;
     PVNLib::UIEvent on_render_progress;
     PVNLib::UIEvent on_current_render_state_changed;
-    PVNLib::UIEvent on_current_render_failed;
+    // A tab's rendering failed (the arguments name its view).
+    PVNLib::UIEvent on_render_failed;
     PVNLib::UIEvent on_duplicate_request;
     PVNLib::UIEvent on_new_tab_request;
     PVNLib::UIEvent on_document_closed;
