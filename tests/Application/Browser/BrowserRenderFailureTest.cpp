@@ -122,6 +122,8 @@ protected:
 
     fs::path folder;
     PVNLib::FilterInfo failing;
+    // A second tab's filter, which the window holds until it is released.
+    PVNLib::FilterInfo other;
 };
 
 // The render had failed before the save: nothing is waited for, the picture's holes are told.
@@ -175,6 +177,28 @@ TEST_F(BrowserRenderFailureTest, AnExportOfARenderThatFailedTellsItWasNotComplet
     }
     EXPECT_EQ(take_messages(), std::vector<std::wstring>{NOT_COMPLETED});
     EXPECT_EQ(files(), 0u);
+}
+
+// An export of all tabs waits for a failing tab behind the active one as well: that tab's failure, though not the
+// current tab's, ends the wait, and nothing is written, not even the other tab's picture.
+TEST_F(BrowserRenderFailureTest, AnExportEndsWhenATabBehindTheActiveOneFails)
+{
+    enter_draft_mode();
+    if (HasFatalFailure())
+        return;
+    PVN::Document& failing_tab = *window->get_active_document();
+    window->new_tab();
+    show_example(other, L"color/BrightnessContrast.pvxml", L"RenderFailureOther");
+    ASSERT_NE(window->get_active_document(), &failing_tab);
+    take_messages();
+    {
+        ExportAnswers answers(folder, application->get_environment());
+        window->export_images();
+        EXPECT_TRUE(run_until([&] { return idle(); }, 60, false)) << "the export did not end";
+    }
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{FAILED_DURING_WAIT});
+    EXPECT_EQ(files(), 0u);
+    EXPECT_TRUE(failing_tab.is_draft_mode());
 }
 
 } // namespace
