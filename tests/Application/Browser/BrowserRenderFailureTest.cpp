@@ -201,4 +201,16 @@ TEST_F(BrowserRenderFailureTest, AnExportEndsWhenATabBehindTheActiveOneFails)
     EXPECT_TRUE(failing_tab.is_draft_mode());
 }
 
+// Copy Image does not wait for the render: a copy of the failed render's picture, which has holes, says that it
+// was partially rendered.
+TEST_F(BrowserRenderFailureTest, ACopyOfAFailedRenderIsNoticedAsPartial)
+{
+    window->get_form().get_main_menu().get_item(Ids::COPY_IMAGE)->click();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 60, true));
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->get_notify_manager()->has_message(L"CopyingNotFullyRenderedImage"));
+    EXPECT_TRUE(take_messages().empty());
+}
+
 } // namespace

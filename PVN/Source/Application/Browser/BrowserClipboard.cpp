@@ -167,7 +167,7 @@ void FilterBrowserForm::copy_image()
         [job](const FileProcessingOperation::Progress& progress) { encode_copies(*job, progress); },
         [this, job](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             if (outcome == FileProcessingOperation::Outcome::completed)
-                m_images.finish_copy(job->encoded);
+                m_images.finish_copy(job->encoded, job->cache->is_complete());
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
                 m_images.show_copy_notice(L"CopyingNotFullyRenderedImage",
                                           L"Could not copy the image to the clipboard. The following error occurred:",
@@ -175,7 +175,7 @@ void FilterBrowserForm::copy_image()
         });
 }
 
-void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded)
+void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded, bool whole)
 {
     Zelk::IO::NativeClipboardWrapper clipboard;
     Zelk::ReleaseGuard guard(clipboard);
@@ -190,7 +190,8 @@ void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector
     say(L"image copied");
     if (!m_documents.is_render_ready())
         return;
-    if (!m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
+    // A render that failed or was stopped has ended as well, with its picture's holes left.
+    if (!whole || !m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
         show_copy_notice(L"CopyingNotFullyRenderedImage", L"Copied a partially rendered image.",
                          L"To copy a fully-rendered image, wait until the rendering is completed.");
     if (m_documents.get_active_document()->get_data_exchange()->is_proxy_mode())

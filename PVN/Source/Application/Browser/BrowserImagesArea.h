@@ -91,7 +91,8 @@ public:
     bool loads_selection() const override { return loading_selection; }
     std::uint64_t selected_channel() const override;
     void on_save_render_progress(bool finished) override;
-    void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
+    // Puts the encoded copies on the clipboard; whole tells whether the copied picture had every cell rendered.
+    void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded, bool whole);
     void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
     // The open dialog's image file, or nothing when it was cancelled.
     std::wstring choose_source_image_file();
