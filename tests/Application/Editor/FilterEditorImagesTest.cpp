@@ -136,6 +136,8 @@ protected:
         editor.release();
     }
     // Once the save panel shows, names the file in the folder and confirms.
+    // Save Image As of a filter whose script fails, after the failure or while the save waits for the render.
+    void save_from_failing_render(bool during_wait);
     static void answer_save_panel(const std::filesystem::path& folder, const char* name)
     {
         ParvaneApplicationTest::later({[folder, name] {
@@ -411,18 +413,20 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     EXPECT_TRUE(alerts.messages().empty());
 }
 
-// A render whose script fails leaves its blocks empty for good: Save Image As does not wait for it (nor does a
-// wait that a failure or a stop meets go on), tells that the picture was not rendered whole and writes nothing.
-TEST_F(FilterEditorImagesTest, SaveImageAsOfARenderThatFailedTellsItAndWritesNothing)
+// A render whose script fails leaves its blocks empty for good: Save Image As, chosen after the failure or while
+// its "Rendering..." wait runs, ends without waiting for them, tells that the picture was not rendered whole and
+// writes nothing. The script's prepare() takes long while the save is to meet the failure in its wait.
+void FilterEditorImagesTest::save_from_failing_render(bool during_wait)
 {
     std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/scripts/DefaultMap.pvxml");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string empty_script = "<Script value=\"\"/>";
     const std::size_t at = text.find(empty_script);
     ASSERT_NE(at, std::string::npos);
-    text.replace(
-        at, empty_script.size(),
-        "<Script value=\"function prepare()\\[br]end\\[br]\\[br]function get_sample(x, y)\\[br]\\[tb]error(&quot;broken&quot;)\\[br]end\"/>");
+    const std::string prepare = during_wait ? "\\[tb]for i = 1, 20000000 do end\\[br]" : "";
+    text.replace(at, empty_script.size(),
+                 "<Script value=\"function prepare()\\[br]" + prepare +
+                     "end\\[br]\\[br]function get_sample(x, y)\\[br]\\[tb]error(&quot;broken&quot;)\\[br]end\"/>");
     PVNLib::FilterInfo* filter = save_user_filter(text, L"Broken");
     ASSERT_NE(filter, nullptr);
     application->get_file_format_options().set_default_format(L"PFM");
@@ -430,46 +434,73 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfARenderThatFailedTellsItAndWritesNot
     std::filesystem::create_directories(folder);
     ParvaneApplicationTest::ScriptedAlerts alerts;
     FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-    // A guard against a hang only: a "Rendering..." wait still running long after the failure is cancelled.
+    // Whether the "Rendering..." wait ran; a guard against a hang cancels one still running long after the failure.
+    bool wait_shown = false;
     bool wait_left_running = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
+    QTimer watch;
+    const auto started = std::chrono::steady_clock::now();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
-        if (running != nullptr && running != &editor.get_form())
-            if (auto* cancel = ParvaneApplicationTest::find_control<Controls::PushButton>(*running, L"Cancel"))
-            {
-                wait_left_running = true;
-                ParvaneApplicationTest::click_native(*cancel);
-            }
+        if (running == nullptr || running == &editor.get_form())
+            return;
+        auto* cancel = ParvaneApplicationTest::find_control<Controls::PushButton>(*running, L"Cancel");
+        if (cancel == nullptr)
+            return;
+        wait_shown = true;
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(30))
+        {
+            wait_left_running = true;
+            ParvaneApplicationTest::click_native(*cancel);
+        }
     });
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    const auto failed = [&] {
+        const PVN::MessageLog& log = editor.get_message_log();
+        for (std::int32_t index = 0; index < log.get_count(); ++index)
+            if (log.get_kind(index) == PVN::MessageLog::ERROR &&
+                log.get_text(index).find(L"broken") != std::wstring::npos)
+                return true;
+        return false;
+    };
     when(
         [&] {
-            const PVN::MessageLog& log = editor.get_message_log();
-            bool failed = false;
-            for (std::int32_t index = 0; index < log.get_count(); ++index)
-                failed = failed || (log.get_kind(index) == PVN::MessageLog::ERROR &&
-                                    log.get_text(index).find(L"broken") != std::wstring::npos);
-            return enabled() && failed && editor.get_preview_manager() != nullptr &&
-                   editor.get_preview_manager()->get_rendering_threads_counter() == 0;
+            if (!enabled() || editor.get_preview_manager() == nullptr)
+                return false;
+            const std::uint32_t rendering = editor.get_preview_manager()->get_rendering_threads_counter();
+            return during_wait ? rendering > 0 && !failed() : rendering == 0 && failed();
         },
         [&] {
             EXPECT_FALSE(editor.get_preview_manager()->is_rendering_complete());
             answer_save_panel(folder, "picture");
-            guard.start(30000);
+            watch.start(10);
             editor.images().save_image_as();
             when(
-                enabled, [&] { editor.exit_editor(); }, "the save's end");
+                enabled,
+                [&] {
+                    EXPECT_TRUE(failed());
+                    editor.exit_editor();
+                },
+                "the save's end");
         },
-        "the render's failure");
+        during_wait ? "the render under way" : "the render's failure");
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
     editor.release();
     EXPECT_FALSE(wait_left_running);
+    EXPECT_EQ(wait_shown, during_wait);
     EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"The image could not be saved because the rendering "
                                                            L"was not completed successfully."});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 0);
+}
+
+TEST_F(FilterEditorImagesTest, SaveImageAsOfARenderThatFailedTellsItAndWritesNothing)
+{
+    save_from_failing_render(false);
+}
+
+TEST_F(FilterEditorImagesTest, ARenderThatFailsWhileSaveImageAsWaitsEndsTheWait)
+{
+    save_from_failing_render(true);
 }
 
 // With no filter left in the library there is nothing a picture could come from: Save Image As opens no panel and
