@@ -20,14 +20,30 @@ struct Input
     std::size_t size;
 };
 
+// The whole input, in one chunk.
+const char* read_input(lua_State*, void* data, std::size_t* size)
+{
+    auto* input = static_cast<Input*>(data);
+    *size = input->size;
+    input->size = 0;
+    return reinterpret_cast<const char*>(input->data);
+}
+
+int write_bytes(lua_State*, const void* bytes, std::size_t size, void* data)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(data);
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    out->insert(out->end(), p, p + size);
+    return 0;
+}
+
 int read_value(lua_State* state)
 {
     auto* input = static_cast<Input*>(lua_touserdata(state, 2));
     lua_pop(state, 1);
-    std::size_t cursor = 0;
     // The process reads only streams it wrote, whose code it runs; bytes from elsewhere are read without
     // running the restore functions they carry (the interpreter does not verify bytecode).
-    PVNLib::persistence_undump(state, input->data, input->size, cursor, false);
+    PVNLib::persistence_undump(state, read_input, input, false);
     return 1;
 }
 
@@ -35,7 +51,7 @@ int write_value(lua_State* state)
 {
     auto* bytes = static_cast<std::vector<std::uint8_t>*>(lua_touserdata(state, 3));
     lua_pop(state, 1);
-    PVNLib::persistence_dump(state, *bytes);
+    PVNLib::persistence_dump(state, write_bytes, bytes);
     return 0;
 }
 

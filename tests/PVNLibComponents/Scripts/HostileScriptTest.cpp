@@ -81,9 +81,9 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
         {"modules", "require('os')", L"attempt to call a nil value"},
         {"bytecode", "string.dump(print)", L"attempt to call a nil value"},
         {"replaced library function", "function prepare() string.rep = function() return '' end end" + SAMPLE,
-         L"Script error: the library value 'string.rep' was replaced or removed by the script and cannot be kept."},
+         L"Missing '\\string\\rep' value in the permanent object cache."},
         {"removed library table", "function prepare() table.sort = nil math.pi = nil end" + SAMPLE,
-         L"Script error: the library value 'table.sort' was replaced or removed by the script and cannot be kept."},
+         L"Missing '\\table\\sort' value in the permanent object cache."},
     };
     for (const Hostile& c : cases)
     {

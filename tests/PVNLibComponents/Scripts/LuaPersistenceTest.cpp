@@ -296,14 +296,29 @@ TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
     EXPECT_EQ(lua_tointeger(L, -1), 0x2a2a);
 }
 
+struct Bytes
+{
+    const char* data;
+    std::size_t size;
+};
+
+// A reader of the whole string in one call.
+const char* read_bytes(lua_State*, void* data, std::size_t* size)
+{
+    auto* bytes = static_cast<Bytes*>(data);
+    *size = bytes->size;
+    bytes->size = 0;
+    return bytes->data;
+}
+
+// undump(permanents, stream, run restore functions): the string is kept on the caller's stack while it is read.
 int undump_string(lua_State* L)
 {
-    std::size_t size = 0;
-    const char* bytes = lua_tolstring(L, 2, &size);
+    Bytes bytes{nullptr, 0};
+    bytes.data = lua_tolstring(L, 2, &bytes.size);
     const bool run = lua_toboolean(L, 3) != 0;
     lua_settop(L, 1);
-    std::size_t cursor = 0;
-    persistence_undump(L, reinterpret_cast<const uint8_t*>(bytes), size, cursor, run);
+    persistence_undump(L, read_bytes, &bytes, run);
     return 1;
 }
 
@@ -329,3 +344,97 @@ TEST(LuaPersistenceLibrary, StreamsReadWithoutRunningCodeRefuseLuaRestoreFunctio
 }
 
 } // namespace
+
+namespace
+{
+
+// The chunks of a prepared state, as its reader hands them out until the end of input; `end` is where the
+// reader stopped.
+std::vector<std::string> chunks_of(const LuaDataStream& stream, std::size_t* end = nullptr)
+{
+    std::vector<std::string> chunks;
+    LuaDataStream::Cursor cursor{&stream, 0};
+    std::size_t size = 0;
+    while (const char* bytes = LuaDataStream::read_chunk(nullptr, &cursor, &size))
+        chunks.emplace_back(bytes, size);
+    EXPECT_EQ(size, 0u);
+    if (end != nullptr)
+        *end = cursor.position;
+    return chunks;
+}
+
+} // namespace
+
+// The prepared state is one chunk per call of the writer: the magic, a string's bytes each in one chunk, every
+// other byte in a chunk of its own; its reader hands out the chunks in place and ends at a cut one.
+TEST_F(LuaPersistenceTest, ThePreparedStateIsAStreamOfLengthPrefixedChunks)
+{
+    ScriptMap& map = make_map("word = 'hello'\nfunction get_sample(x, y) return #word, 0, 0 end");
+    bench.start_pass(map, 4, 4);
+    EXPECT_EQ(bench.compute(map, 0.5, 0.5).red, 5.0);
+    const LuaDataStream& stream = *map.get_prepared_state();
+    const std::vector<uint8_t>& data = stream.data();
+    ASSERT_GT(data.size(), 12u);
+    // 8-byte little-endian length, then the bytes.
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 12),
+              (std::vector<uint8_t>{4, 0, 0, 0, 0, 0, 0, 0, 'E', 'R', 'I', 'S'}));
+    std::size_t end = 0;
+    const std::vector<std::string> chunks = chunks_of(stream, &end);
+    EXPECT_EQ(end, data.size());
+    ASSERT_GT(chunks.size(), 16u);
+    EXPECT_EQ(chunks[0], "ERIS");
+    // The floating-point size, then the test double one byte per chunk.
+    EXPECT_EQ(chunks[1], std::string(1, '\x08'));
+    EXPECT_EQ(chunks[2], std::string(1, '\x1b'));
+    std::size_t single = 0;
+    bool hello = false;
+    for (const std::string& chunk : chunks)
+    {
+        EXPECT_FALSE(chunk.empty());
+        single += chunk.size() == 1 ? 1 : 0;
+        hello = hello || chunk == "hello";
+    }
+    EXPECT_TRUE(hello);
+    EXPECT_GT(single * 10, chunks.size() * 9);
+
+    // A cut stream ends where its last whole chunk ends; a length beyond the data is the end of input too.
+    LuaDataStream cut(stream);
+    cut.data().pop_back();
+    EXPECT_EQ(chunks_of(cut).size(), chunks.size() - 1);
+    cut.data().assign({9, 0, 0, 0, 0, 0, 0, 0, 'E', 'R', 'I', 'S'});
+    EXPECT_TRUE(chunks_of(cut).empty());
+    cut.data().assign({4, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(chunks_of(cut).empty());
+    // An empty write adds nothing.
+    const std::size_t before = cut.data().size();
+    EXPECT_EQ(LuaDataStream::write_chunk(nullptr, "x", 0, &cut), 0);
+    EXPECT_EQ(cut.data().size(), before);
+}
+
+// A value the write refuses ends the preparation as a script error of the component at line 0, and is logged.
+TEST_F(LuaPersistenceTest, AFailedWriteIsReportedAndEndsThePreparation)
+{
+    bench.unsafe_scripts_enabled = true;
+    ScriptMap& map = make_map("T = setmetatable({}, {__persist = false})\n"
+                              "function get_sample(x, y) return 1, 1, 1 end");
+    map.set_script_settings(map_settings(false));
+    ::testing::internal::CaptureStderr();
+    int32_t line = -1;
+    std::wstring message;
+    try
+    {
+        bench.start_pass(map, 4, 4);
+    }
+    catch (const LuaRuntimeError& error)
+    {
+        line = error.get_line();
+        message = error.get_message();
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    bench.end_pass();
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(message.rfind(L"Lua Critical Exception: ", 0), 0u) << narrow(message);
+    EXPECT_NE(message.find(L"attempt to persist forbidden table."), std::wstring::npos) << narrow(message);
+    EXPECT_NE(logged.find("Exception reported at thread"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(narrow(message)), std::string::npos) << logged;
+}

@@ -10,6 +10,8 @@
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
 
+#include "Zelk_Core/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,7 +72,7 @@ protected:
             if (sample)
                 bench.compute(map, 0.5, 0.5);
         }
-        catch (const PVNLib::LuaRuntimeError& error)
+        catch (const Zelk::Exception& error)
         {
             bench.end_pass();
             return error.get_message();

@@ -256,7 +256,7 @@ int sampling_random(lua_State* L)
 // Runs persistence_dump / persistence_undump in protected mode.
 struct DumpCall
 {
-    std::vector<uint8_t>* bytes;
+    LuaDataStream* stream;
 };
 
 int protected_dump(lua_State* L)
@@ -266,7 +266,7 @@ int protected_dump(lua_State* L)
     bool exhausted = false;
     try
     {
-        persistence_dump(L, *call->bytes);
+        persistence_dump(L, LuaDataStream::write_chunk, call->stream);
     }
     catch (const std::bad_alloc&)
     {
@@ -279,15 +279,14 @@ int protected_dump(lua_State* L)
 
 struct UndumpCall
 {
-    const LuaDataStream* stream;
-    std::size_t cursor;
+    LuaDataStream::Cursor cursor;
 };
 
 int protected_undump(lua_State* L)
 {
     auto* call = static_cast<UndumpCall*>(lua_touserdata(L, 2));
     lua_pop(L, 1);
-    persistence_undump(L, call->stream->data().data(), call->stream->data().size(), call->cursor);
+    persistence_undump(L, LuaDataStream::read_chunk, &call->cursor);
     return 1;
 }
 
@@ -570,7 +569,7 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     }
 
     // Special persistence functions of the script run during the write: under the watchdog too.
-    DumpCall call{&stream->data()};
+    DumpCall call{stream.get()};
     lua_pushcfunction(L, protected_dump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);
@@ -585,9 +584,14 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     }
     if (status != LUA_OK)
     {
+        // The failed write is logged as the critical error it is, and ends the preparation as a script error
+        // of the component.
         const std::string message = describe_lua_error(L);
         lua_settop(L, 0);
-        throw LuaRuntimeError(Zelk::Strings::widen(format("Lua Critical Exception: %s.", message.c_str())), name);
+        const LuaRuntimeError critical(Zelk::Strings::widen(format("Lua Critical Exception: %s.", message.c_str())),
+                                       name);
+        Zelk::Kernel::report_exception(critical);
+        throw LuaRuntimeError(critical.get_message(), name, 0);
     }
     stream->data().shrink_to_fit();
     stream->set_perlin_seed(m_perlin.get_script_seed());
@@ -628,7 +632,7 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
 
     if (lua_gc(L, LUA_GCSTOP, 0) != 0)
         throw Zelk::RuntimeError(L"Unable to stop garbage collector.");
-    UndumpCall call{&stream, 0};
+    UndumpCall call{{&stream, 0}};
     lua_pushcfunction(L, protected_undump);
     lua_insert(L, 1);
     lua_pushlightuserdata(L, &call);

@@ -48,6 +48,9 @@ constexpr int TAG_REFERENCE = 14;
 
 // The largest stream one write makes: the bytes live outside the interpreter's counted memory.
 constexpr std::size_t MAX_STREAM_SIZE = std::size_t(256) << 20;
+// The largest prepared state: its chunk framing takes nine bytes for each byte most values are written in.
+constexpr std::size_t MAX_PREPARED_SIZE = std::size_t(512) << 20;
+constexpr std::size_t CHUNK_LENGTH_SIZE = 8;
 // Nesting allowed in one write or read. Kept well below what a worker thread's native stack holds.
 constexpr int MAX_DEPTH = 1000;
 const char* const SPECIAL_KEY = "__persist";
@@ -539,7 +542,8 @@ int dump_chunk(lua_State*, const void* data, std::size_t size, void* user)
 struct Writer
 {
     lua_State* L;
-    std::vector<uint8_t>& out;
+    PersistenceWriter writer;
+    void* writer_data;
     int permanents;
     int references;
     int prototypes;
@@ -554,20 +558,18 @@ struct Writer
     // stream, where the reader's input stands when that function is called.
     std::vector<uint8_t> raw;
 
-    bool fits(std::size_t size) const { return size <= MAX_STREAM_SIZE - std::min(out.size(), MAX_STREAM_SIZE); }
+    // One call of the writer.
     void bytes(const void* data, std::size_t size)
     {
-        if (!fits(size))
+        if (writer(L, data, size, writer_data) != 0)
             trail.fail("could not write data");
-        const auto* p = static_cast<const uint8_t*>(data);
-        out.insert(out.end(), p, p + size);
     }
     void byte(int value)
     {
-        if (out.size() >= MAX_STREAM_SIZE)
-            trail.fail("could not write data");
-        out.push_back(static_cast<uint8_t>(value));
+        const auto b = static_cast<uint8_t>(value);
+        bytes(&b, 1);
     }
+    // An int: four calls of the writer, a size eight, low byte first.
     void integer(int32_t value)
     {
         const uint32_t v = static_cast<uint32_t>(value);
@@ -972,9 +974,8 @@ void write_header(Writer& w)
 struct Reader
 {
     lua_State* L;
-    const uint8_t* data;
-    std::size_t length;
-    std::size_t& cursor;
+    PersistenceReader reader;
+    void* reader_data;
     int permanents;
     int references;
     int upvalue_users;
@@ -987,16 +988,69 @@ struct Reader
     int size_size = 8;
     bool special_io = false;
     bool run_restore_functions = true;
+    // The part of the reader's last chunk not read yet.
+    const uint8_t* chunk = nullptr;
+    std::size_t chunk_left = 0;
+    // Bytes of one read that spans chunks, gathered.
+    std::vector<uint8_t> gathered = {};
 
+    bool next_chunk()
+    {
+        std::size_t size = 0;
+        const char* bytes = reader(L, reader_data, &size);
+        if (bytes == nullptr || size == 0)
+            return false;
+        chunk = reinterpret_cast<const uint8_t*>(bytes);
+        chunk_left = size;
+        return true;
+    }
+    // The next count bytes: in place when one chunk holds them, else gathered from the chunks that follow;
+    // false at the end of input. Valid until the next read.
+    bool try_take(std::size_t count, const uint8_t*& out)
+    {
+        if (count == 0)
+        {
+            out = chunk;
+            return true;
+        }
+        if (chunk_left == 0 && !next_chunk())
+            return false;
+        if (count <= chunk_left)
+        {
+            out = chunk;
+            chunk += count;
+            chunk_left -= count;
+            return true;
+        }
+        gathered.clear();
+        while (count > 0)
+        {
+            if (chunk_left == 0 && !next_chunk())
+                return false;
+            const std::size_t part = std::min(count, chunk_left);
+            gathered.insert(gathered.end(), chunk, chunk + part);
+            chunk += part;
+            chunk_left -= part;
+            count -= part;
+        }
+        out = gathered.data();
+        return true;
+    }
     const uint8_t* take(std::size_t count)
     {
-        if (count > length - cursor)
+        const uint8_t* out = nullptr;
+        if (!try_take(count, out))
             trail.fail("could not read data");
-        const uint8_t* p = data + cursor;
-        cursor += count;
-        return p;
+        return out;
     }
     int byte() { return *take(1); }
+    // The length of a string or block: never more than a stream holds.
+    std::size_t checked_count(uint64_t count)
+    {
+        if (count > MAX_STREAM_SIZE)
+            trail.fail("could not read data");
+        return static_cast<std::size_t>(count);
+    }
     uint64_t unsigned_value(int width)
     {
         const uint8_t* p = take(static_cast<std::size_t>(width));
@@ -1078,11 +1132,9 @@ void Reader::value()
     }
     case TAG_STRING:
     {
-        const uint64_t count = size();
-        if (count > length - cursor)
-            trail.fail("could not read data");
-        const uint8_t* p = take(static_cast<std::size_t>(count));
-        lua_pushlstring(L, reinterpret_cast<const char*>(p), static_cast<std::size_t>(count));
+        const std::size_t count = checked_count(size());
+        const uint8_t* p = take(count);
+        lua_pushlstring(L, reinterpret_cast<const char*>(p), count);
         store_reference(reserve());
         break;
     }
@@ -1162,11 +1214,10 @@ void Reader::table_or_userdata(int tag)
     }
     else
     {
-        const uint64_t count = size();
-        if (count > length - cursor)
-            trail.fail("could not read data");
-        void* block = lua_newuserdata(L, static_cast<std::size_t>(count));
-        std::memcpy(block, take(static_cast<std::size_t>(count)), static_cast<std::size_t>(count));
+        const std::size_t count = checked_count(size());
+        const uint8_t* p = take(count);
+        void* block = lua_newuserdata(L, count);
+        std::memcpy(block, p, count);
         store_reference(reserve());
     }
     trail.push("@metatable");
@@ -1189,10 +1240,8 @@ int Reader::prototype_factory()
     {
         const lua_Integer number = reserve();
         store_marker(number);
-        const uint64_t count = size();
-        if (count > length - cursor)
-            trail.fail("could not read data");
-        const uint8_t* body = take(static_cast<std::size_t>(count));
+        const std::size_t count = checked_count(size());
+        const uint8_t* body = take(count);
         std::string chunk;
         int upvalues = 0;
         if (!factory_chunk(body, static_cast<std::size_t>(count), chunk, upvalues))
@@ -1551,10 +1600,44 @@ void read_header(Reader& r)
 
 } // namespace
 
+int LuaDataStream::write_chunk(lua_State*, const void* bytes, std::size_t size, void* stream)
+{
+    std::vector<uint8_t>& data = static_cast<LuaDataStream*>(stream)->m_data;
+    if (size == 0)
+        return 0;
+    if (size > MAX_PREPARED_SIZE - CHUNK_LENGTH_SIZE - std::min(data.size(), MAX_PREPARED_SIZE - CHUNK_LENGTH_SIZE))
+        return 1;
+    uint8_t length[CHUNK_LENGTH_SIZE];
+    for (std::size_t i = 0; i < CHUNK_LENGTH_SIZE; ++i)
+        length[i] = static_cast<uint8_t>((static_cast<uint64_t>(size) >> (8 * i)) & 0xFFu);
+    data.insert(data.end(), length, length + CHUNK_LENGTH_SIZE);
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    data.insert(data.end(), p, p + size);
+    return 0;
+}
+
+const char* LuaDataStream::read_chunk(lua_State*, void* cursor, std::size_t* size)
+{
+    auto* c = static_cast<Cursor*>(cursor);
+    const std::vector<uint8_t>& data = c->stream->m_data;
+    *size = 0;
+    if (c->position > data.size() || data.size() - c->position <= CHUNK_LENGTH_SIZE)
+        return nullptr;
+    uint64_t length = 0;
+    for (std::size_t i = 0; i < CHUNK_LENGTH_SIZE; ++i)
+        length |= static_cast<uint64_t>(data[c->position + i]) << (8 * i);
+    const std::size_t start = c->position + CHUNK_LENGTH_SIZE;
+    if (length > data.size() - start)
+        return nullptr;
+    c->position = start + static_cast<std::size_t>(length);
+    *size = static_cast<std::size_t>(length);
+    return reinterpret_cast<const char*>(data.data() + start);
+}
+
 int persistence_write_raw(lua_State*, const void* bytes, std::size_t count, void* writer_data)
 {
     auto* writer = static_cast<Writer*>(writer_data);
-    if (!writer->fits(writer->raw.size()) || !writer->fits(writer->raw.size() + count))
+    if (count > MAX_STREAM_SIZE - std::min(writer->raw.size(), MAX_STREAM_SIZE))
         return 1;
     const auto* p = static_cast<const uint8_t*>(bytes);
     writer->raw.insert(writer->raw.end(), p, p + count);
@@ -1564,24 +1647,27 @@ int persistence_write_raw(lua_State*, const void* bytes, std::size_t count, void
 bool persistence_read_raw(void* input, void* buffer, std::size_t count)
 {
     auto* reader = static_cast<Reader*>(input);
-    if (count > reader->length - reader->cursor)
+    const uint8_t* bytes = nullptr;
+    if (!reader->try_take(count, bytes))
         return false;
-    std::memcpy(buffer, reader->data + reader->cursor, count);
-    reader->cursor += count;
+    if (count > 0)
+        std::memcpy(buffer, bytes, count);
     return true;
 }
 
-void persistence_dump(lua_State* L, std::vector<uint8_t>& bytes)
+namespace
 {
-    if (lua_gettop(L) > 2)
-        luaL_error(L, "too many arguments");
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_settop(L, 2);
-    add_internal_functions(L, 1, true);
+
+// Writes the value at value_index with the permanents table at permanents_index; the stack is left as it was.
+void write_stream(lua_State* L, int permanents_index, int value_index, PersistenceWriter writer, void* writer_data)
+{
+    const int base = lua_gettop(L);
+    add_internal_functions(L, permanents_index, true);
     lua_newtable(L);
     lua_newtable(L);
-    lua_pushvalue(L, 2);
-    Writer w{L, bytes, 1, 3, 4, Trail{L, false, {}}, 1, 0, MAX_DEPTH, true, false, SPECIAL_KEY, {}};
+    lua_pushvalue(L, value_index);
+    Writer w{L,         writer, writer_data, permanents_index, base + 1, base + 2, Trail{L, false, {}}, 1, 0,
+             MAX_DEPTH, true,   false,       SPECIAL_KEY,      {}};
     w.max_depth = depth_limit(L);
     w.debug = flag_setting(L, SETTING_DEBUG, true);
     w.special_io = flag_setting(L, SETTING_SPIO, false);
@@ -1592,21 +1678,19 @@ void persistence_dump(lua_State* L, std::vector<uint8_t>& bytes)
     w.trail.push("root");
     write_header(w);
     w.value();
-    lua_settop(L, 2);
+    lua_settop(L, base);
 }
 
-void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, std::size_t& cursor,
-                        bool run_restore_functions)
+// Reads one value with the permanents table at permanents_index and pushes it.
+void read_stream(lua_State* L, int permanents_index, PersistenceReader reader, void* reader_data,
+                 bool run_restore_functions)
 {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    if (cursor > size)
-        luaL_error(L, "could not read data");
-    add_internal_functions(L, 1, false);
+    const int base = lua_gettop(L);
+    add_internal_functions(L, permanents_index, false);
     lua_newtable(L);
     lua_newtable(L);
     lua_newtable(L);
-    const int top = lua_gettop(L);
-    Reader r{L, bytes, size, cursor, 1, top - 2, top - 1, top, Trail{L, false, {}}};
+    Reader r{L, reader, reader_data, permanents_index, base + 1, base + 2, base + 3, Trail{L, false, {}}};
     r.max_depth = depth_limit(L);
     r.special_io = flag_setting(L, SETTING_SPIO, false);
     r.run_restore_functions = run_restore_functions;
@@ -1614,14 +1698,66 @@ void persistence_undump(lua_State* L, const uint8_t* bytes, std::size_t size, st
     r.trail.push("root");
     read_header(r);
     r.value();
-    lua_replace(L, top - 2);
-    lua_settop(L, top - 2);
+    lua_replace(L, base + 1);
+    lua_settop(L, base + 1);
+}
+
+} // namespace
+
+void persistence_dump(lua_State* L, PersistenceWriter writer, void* writer_data)
+{
+    if (lua_gettop(L) > 2)
+        luaL_error(L, "too many arguments");
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    write_stream(L, 1, 2, writer, writer_data);
+}
+
+void persistence_undump(lua_State* L, PersistenceReader reader, void* reader_data, bool run_restore_functions)
+{
+    if (lua_gettop(L) > 1)
+        luaL_error(L, "too many arguments");
+    luaL_checktype(L, 1, LUA_TTABLE);
+    read_stream(L, 1, reader, reader_data, run_restore_functions);
 }
 
 // ---- The "eris" library of unsafe boxes ----
 
 namespace
 {
+
+// The output of persist: a block held as a full userdata in a fixed stack slot, replaced by a larger one
+// when a chunk does not fit.
+struct PersistBuffer
+{
+    int slot;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+int write_to_buffer(lua_State* L, const void* bytes, std::size_t count, void* data)
+{
+    auto* buffer = static_cast<PersistBuffer*>(data);
+    if (count > buffer->capacity - buffer->size)
+    {
+        std::size_t capacity = buffer->capacity * 2;
+        if (capacity < buffer->capacity || capacity - buffer->size < count)
+            capacity = buffer->capacity + count;
+        // A capacity that would not grow (it wrapped) or outgrows what a stream may hold fails the write.
+        if (capacity <= buffer->capacity || capacity > MAX_STREAM_SIZE)
+            return 1;
+        void* block = lua_newuserdata(L, capacity);
+        std::memcpy(block, lua_touserdata(L, buffer->slot), buffer->size);
+        lua_replace(L, buffer->slot);
+        buffer->capacity = capacity;
+    }
+    if (count > 0)
+        std::memcpy(static_cast<uint8_t*>(lua_touserdata(L, buffer->slot)) + buffer->size, bytes, count);
+    buffer->size += count;
+    return 0;
+}
+
+constexpr std::size_t PERSIST_BUFFER_START = 256;
 
 int eris_persist(lua_State* L)
 {
@@ -1632,10 +1768,26 @@ int eris_persist(lua_State* L)
     }
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);
-    std::vector<uint8_t> bytes;
-    persistence_dump(L, bytes);
-    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    lua_newuserdata(L, PERSIST_BUFFER_START);
+    PersistBuffer buffer{3, 0, PERSIST_BUFFER_START};
+    write_stream(L, 1, 2, write_to_buffer, &buffer);
+    lua_pushlstring(L, static_cast<const char*>(lua_touserdata(L, buffer.slot)), buffer.size);
     return 1;
+}
+
+// The whole string, in one call.
+struct WholeString
+{
+    const char* bytes;
+    std::size_t size;
+};
+
+const char* read_whole_string(lua_State*, void* data, std::size_t* size)
+{
+    auto* source = static_cast<WholeString*>(data);
+    *size = source->size;
+    source->size = 0;
+    return source->bytes;
 }
 
 int eris_unpersist(lua_State* L)
@@ -1646,11 +1798,10 @@ int eris_unpersist(lua_State* L)
         lua_insert(L, 1);
     }
     luaL_checktype(L, 1, LUA_TTABLE);
-    std::size_t length = 0;
-    const char* text = luaL_checklstring(L, 2, &length);
+    WholeString source{nullptr, 0};
+    source.bytes = luaL_checklstring(L, 2, &source.size);
     lua_settop(L, 2);
-    std::size_t cursor = 0;
-    persistence_undump(L, reinterpret_cast<const uint8_t*>(text), length, cursor);
+    read_stream(L, 1, read_whole_string, &source, true);
     return 1;
 }
 
@@ -1744,19 +1895,11 @@ void Walk::add(const std::string& name)
         return;
     }
     const auto found = resolve_cache->find(name);
+    // An object of the new box that the prepare side did not register: for example a library function
+    // that the script replaced or removed during prepare().
     if (found == resolve_cache->end())
-    {
-        // A library value that the prepared state does not know: the script replaced or removed it. Named as
-        // the script writes it ("\string\rep" is string.rep).
-        const std::size_t first = name.find_first_not_of('\\');
-        std::string shown = first == std::string::npos ? std::string() : name.substr(first);
-        std::replace(shown.begin(), shown.end(), '\\', '.');
-        throw LuaRuntimeError(
-            Zelk::Strings::format(
-                L"Script error: the library value '%hs' was replaced or removed by the script and cannot be kept.",
-                shown.c_str()),
-            component_name);
-    }
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Missing '%hs' value in the permanent object cache.", name.c_str()));
     lua_pushnumber(L, found->second);
     lua_pushvalue(L, -2);
     lua_rawset(L, permanents);

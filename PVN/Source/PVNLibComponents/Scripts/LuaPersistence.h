@@ -19,16 +19,33 @@ namespace PVNLib
 {
 
 // The prepared state of a script component: the persisted script globals, the permanent names and the noise
-// and random state that prepare() left. Immutable once written; every rendering thread reads it with its own
-// cursor.
+// and random state that prepare() left. Immutable once written; every rendering thread reads it through a
+// cursor of its own.
+//
+// The data is a sequence of chunks, one per call of the persistence writer: an 8-byte little-endian length
+// n (at least 1), then the n bytes.
 class LuaDataStream
 {
 public:
     using PermanentCache = std::map<std::string, int32_t>;
 
+    // A reading position in the data of a stream, which must outlive it.
+    struct Cursor
+    {
+        const LuaDataStream* stream = nullptr;
+        std::size_t position = 0;
+    };
+
     LuaDataStream() = default;
     LuaDataStream(const LuaDataStream& other) = default;
     LuaDataStream& operator=(const LuaDataStream& other) = delete;
+
+    // The chunk writer (a lua_Writer, data: the stream): n > 0 appends the length and the bytes, n = 0
+    // appends nothing. Refuses (nonzero) only a chunk that would take the data beyond its limit.
+    static int write_chunk(lua_State* state, const void* bytes, std::size_t size, void* stream);
+    // The chunk reader (a lua_Reader, data: a Cursor): the next chunk's bytes in place in the stream's
+    // storage, the cursor moved past them; size 0 (end of input) when no whole chunk follows.
+    static const char* read_chunk(lua_State* state, void* cursor, std::size_t* size);
 
     std::vector<uint8_t>& data() { return m_data; }
     const std::vector<uint8_t>& data() const { return m_data; }
@@ -56,16 +73,21 @@ private:
     uint64_t m_random_state = 0;
 };
 
-// Writes the value on top of the stack, with the permanents table just below it, to the bytes. Errors are
-// raised as Lua errors in the state; call it in protected mode.
-void persistence_dump(lua_State* state, std::vector<uint8_t>& bytes);
-// Reads one value from the bytes starting at the cursor (which advances) with the permanents table on top of
-// the stack, and pushes it. Errors are raised as Lua errors in the state; call it in protected mode.
-// A stream carries code (prototypes as the interpreter's bytecode, which it does not verify) and may carry
-// restore functions that reading calls: only streams this process wrote are read as they stand. With
+// A writer receives (state, bytes, count, data) and returns 0 on success; a reader receives (state, data,
+// out size) and returns the next bytes and their count, a null pointer or a count of 0 at the end of input.
+using PersistenceWriter = int (*)(lua_State*, const void*, std::size_t, void*);
+using PersistenceReader = const char* (*)(lua_State*, void*, std::size_t*);
+
+// Writes the value on top of the stack, with the permanents table just below it (and nothing else on the
+// stack), through the writer. Errors are raised as Lua errors in the state.
+void persistence_dump(lua_State* state, PersistenceWriter writer, void* writer_data);
+// Reads one value through the reader with the permanents table alone on the stack, and pushes it. Errors are
+// raised as Lua errors in the state.
+// A stream carries code (prototypes with the interpreter's instructions, which it does not verify) and may
+// carry restore functions that reading calls: only streams this process wrote are read as they stand. With
 // run_restore_functions false, a restore function that is Lua code fails to read ("invalid restore function")
 // instead of running.
-void persistence_undump(lua_State* state, const uint8_t* bytes, std::size_t size, std::size_t& cursor,
+void persistence_undump(lua_State* state, PersistenceReader reader, void* reader_data,
                         bool run_restore_functions = true);
 
 // Opens the library table "eris" (persist, unpersist, settings) in the state.
