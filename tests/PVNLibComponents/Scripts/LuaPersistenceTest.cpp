@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -437,4 +438,35 @@ TEST_F(LuaPersistenceTest, AFailedWriteIsReportedAndEndsThePreparation)
     EXPECT_NE(message.find(L"attempt to persist forbidden table."), std::wstring::npos) << narrow(message);
     EXPECT_NE(logged.find("Exception reported at thread"), std::string::npos) << logged;
     EXPECT_NE(logged.find(narrow(message)), std::string::npos) << logged;
+}
+
+// Permanent names are the paths from the globals: number keys as "%g" (two keys that print alike share one
+// name, the first object under it kept), a library function held in a table of the script under both paths,
+// the write guard under its fixed name. Every thread finds each object again under its name.
+TEST_F(LuaPersistenceTest, PermanentsAreNamedByTheirPathFromTheGlobals)
+{
+    ScriptMap& map = make_map("T = {[1000000] = math.sin, [1000001] = math.cos, [2.5] = math.abs}\n"
+                              "keep = {sin = math.sin}\n"
+                              "function get_sample(x, y) return T[1000000](0) + T[1000001](0), keep.sin(0), "
+                              "T[2.5](-2) end");
+    bench.start_pass(map, 4, 4);
+    const Rgba sample = rgba_of(bench.compute(map, 0.5, 0.5));
+    EXPECT_EQ(sample, (Rgba{1, 0, 2, 1}));
+    const LuaDataStream::PermanentCache& cache = map.get_prepared_state()->permanent_cache();
+    std::vector<std::string> under_t;
+    for (const auto& [name, number] : cache)
+        if (name.rfind("\\T\\", 0) == 0)
+            under_t.push_back(name);
+    EXPECT_EQ(under_t, (std::vector<std::string>{"\\T\\1e+06", "\\T\\2.5"}));
+    for (const char* name :
+         {"\\keep\\sin", "\\math\\sin", "\\math\\cos", "\\get_perlin_noise", "\\string\\rep", "_global_new_index"})
+        EXPECT_EQ(cache.count(name), 1u) << name;
+    EXPECT_EQ(cache.count("\\package"), 0u);
+    // Numbers count up from 1 in the order of registration.
+    std::vector<int32_t> numbers;
+    for (const auto& [name, number] : cache)
+        numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], static_cast<int32_t>(i + 1));
 }
