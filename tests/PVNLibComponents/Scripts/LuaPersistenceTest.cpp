@@ -470,3 +470,103 @@ TEST_F(LuaPersistenceTest, PermanentsAreNamedByTheirPathFromTheGlobals)
     for (std::size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i], static_cast<int32_t>(i + 1));
 }
+
+namespace
+{
+
+// Runs a chunk in a box with every library and "eris" open; it must return true.
+void expect_chunk_true(const char* name, const std::string& chunk)
+{
+    SCOPED_TRACE(name);
+    LuaBox box;
+    lua_State* L = box.get_state();
+    luaL_openlibs(L);
+    luaL_requiref(L, "eris", open_persistence_library, 1);
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t"), LUA_OK) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+}
+
+} // namespace
+
+// The encodings of values: numbers keep their subtype, an object met twice is written once and referenced,
+// headers and cut streams are refused with their messages, permanents must have the type they were written as.
+TEST(LuaPersistenceLibrary, ValuesAreWrittenInTheirEncodings)
+{
+    const std::string fails = "local function fails(text, ...) local ok, message = pcall(...) "
+                              "return not ok and message:find(text, 1, true) ~= nil end\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"integer",
+         "local s = eris.persist(1)\n"
+         "return #s == 29 and s:sub(1, 4) == 'ERIS' and s:sub(17) == '\\3\\0\\0\\0\\1\\1' .. ('\\0'):rep(7)"},
+        {"float", "local s = eris.persist(1.0)\n"
+                  "return s:sub(17) == '\\3\\0\\0\\0\\0' .. string.pack('<i8', 0x3ff0000000000000)"},
+        {"self reference", "local t = {} t[1] = t\n"
+                           "local s = eris.persist(t)\n"
+                           "local c = eris.unpersist(s)\n"
+                           "return c[1] == c and s:find('\\15\\0\\0\\0', 17, true) ~= nil"},
+        {"shared string", "local word = ('w'):rep(100)\n"
+                          "return #eris.persist({a = word, b = word}) < #eris.persist({a = word}) + 100"},
+        {"header", fails + "local s = eris.persist(1)\n"
+                           "return fails('incompatible floating point type', eris.unpersist, s:sub(1, 4) .. '\\4' .. "
+                           "s:sub(6))\n"
+                           "  and fails('could not read data', eris.unpersist, s:sub(1, -2))\n"
+                           "  and fails('invalid data', eris.unpersist, 'SIRE' .. s:sub(5))"},
+        {"permanent type", fails + "local s = eris.persist({[print] = 'p'}, print)\n"
+                                   "return fails('bad permanent value (function expected, got table)', "
+                                   "eris.unpersist, {p = {}}, s)\n"
+                                   "  and fails('bad permanent value (no value)', eris.unpersist, {}, s)\n"
+                                   "  and eris.unpersist({p = print}, s) == print"},
+        {"light C function", fails + "return fails('attempt to persist a light C function (0x', eris.persist, {}, "
+                                     "string.pack)"},
+    };
+    for (const auto& [name, chunk] : cases)
+        expect_chunk_true(name, chunk);
+}
+
+// A prototype is written field by field after tag 9: lines, parameters, instructions, constants, nested
+// prototypes (each numbered by its identity), upvalue descriptors and, with the debug setting, its debug
+// information; read back, it runs.
+TEST(LuaPersistenceLibrary, PrototypesAreWrittenFieldByField)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"layout without debug information",
+         "eris.settings('debug', false)\n"
+         "local function f(a) return a + 1 end\n"
+         "local s = eris.persist(f)\n"
+         "local tag, kind, ups, ptag, first, last, params, vararg, stack, code, pos =\n"
+         "  string.unpack('<i4BBi4i4i4BBBi4', s, 17)\n"
+         "assert(tag == 6 and kind == 0 and ups == 0 and ptag == 9 and first == 2 and last == 2)\n"
+         "assert(params == 1 and vararg == 0 and stack >= 2 and code >= 2)\n"
+         "local constants, ktag, integer, k\n"
+         "constants, ktag, integer, k, pos = string.unpack('<i4i4Bi8', s, pos + 4 * code)\n"
+         "assert(constants == 1 and ktag == 3 and integer == 1 and k == 1)\n"
+         "local nested, upvalues, flag\n"
+         "nested, upvalues, flag, pos = string.unpack('<i4i4B', s, pos)\n"
+         "assert(nested == 0 and upvalues == 0 and flag == 0 and pos == #s + 1)\n"
+         "local g = eris.unpersist(s)\n"
+         "return g(41) == 42 and debug.getinfo(g, 'S').source == '=?' and debug.getlocal(g, 1) == nil\n"
+         "  and next(debug.getinfo(g, 'L').activelines) == nil"},
+        {"debug information",
+         "local function f(a) local b = a * 2 return b end\n"
+         "local g = eris.unpersist(eris.persist(f))\n"
+         "local info = debug.getinfo(g, 'S')\n"
+         "return g(4) == 8 and info.source == '=test' and info.linedefined == 1 and debug.getlocal(g, 1) == 'a'\n"
+         "  and debug.getinfo(g, 'L').activelines[1] == true"},
+        {"nested prototypes by identity",
+         "local function outer() return function(x) return x * 3 end end\n"
+         "local inner = outer()\n"
+         "local alone = #eris.persist(outer)\n"
+         "local both = eris.persist({outer, inner})\n"
+         "local copy = eris.unpersist(both)\n"
+         "-- the inner prototype is written once, inside the outer one; the second closure refers to it\n"
+         "return #both < alone + 60 and copy[2](5) == 15 and copy[1]()(2) == 6"},
+        {"upvalue names", "local n = 5\n"
+                          "local function f() return n end\n"
+                          "local g = eris.unpersist(eris.persist(f))\n"
+                          "return g() == 5 and debug.getupvalue(g, 1) == 'n'"},
+    };
+    for (const auto& [name, chunk] : cases)
+        expect_chunk_true(name, chunk);
+}

@@ -15,8 +15,10 @@
 #include "ldo.h"
 #include "lfunc.h"
 #include "lgc.h"
+#include "lmem.h"
 #include "lobject.h"
 #include "lstate.h"
+#include "lstring.h"
 #endif
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace PVNLib
@@ -279,6 +282,8 @@ struct Trail
 };
 
 // ---- Prototypes ----
+
+#if !PARVANE_LUA_INTERNALS
 
 // Prototypes travel as the interpreter's binary chunk of the function, without the chunk header and the
 // closure's upvalue count, which every chunk of this build has alike.
@@ -537,6 +542,8 @@ int dump_chunk(lua_State*, const void* data, std::size_t size, void* user)
     return 0;
 }
 
+#endif
+
 // ---- Writing ----
 
 struct Writer
@@ -587,7 +594,11 @@ struct Writer
     void typed(int type);
     void table_or_userdata(int type);
     void function();
+#if PARVANE_LUA_INTERNALS
+    void prototype(const Proto* p);
+#else
     void prototype(int function_index);
+#endif
 #if PARVANE_LUA_INTERNALS
     void thread();
 #endif
@@ -811,7 +822,11 @@ void Writer::function()
     byte(0);
     byte(upvalues);
     trail.push(".proto");
+#if PARVANE_LUA_INTERNALS
+    prototype(static_cast<const LClosure*>(lua_topointer(L, function_index))->p);
+#else
     prototype(function_index);
+#endif
     trail.pop();
     trail.push(".upvalues");
     for (int i = 1; i <= upvalues; ++i)
@@ -834,6 +849,104 @@ void Writer::function()
     trail.pop();
 }
 
+#if PARVANE_LUA_INTERNALS
+// Pushes a value of the interpreter's own (a constant, a name) to write it.
+void push_object(lua_State* L, const TValue* object)
+{
+    lua_pushnil(L);
+    setobj2s(L, L->top - 1, object);
+}
+
+void push_name(lua_State* L, TString* name)
+{
+    lua_pushnil(L);
+    if (name != nullptr)
+        setsvalue2s(L, L->top - 1, name);
+}
+
+// A prototype, numbered by its identity: its lines, parameters, instructions, constants, nested prototypes
+// (each numbered the same way), upvalue descriptors and, with the debug setting on, its debug information.
+void Writer::prototype(const Proto* p)
+{
+    lua_pushlightuserdata(L, const_cast<Proto*>(p));
+    const bool first = take_reference(references, -1);
+    lua_pop(L, 1);
+    if (!first)
+        return;
+    if (depth >= max_depth)
+        trail.fail("object too complex");
+    ++depth;
+    integer(TAG_PROTOTYPE);
+    integer(p->linedefined);
+    integer(p->lastlinedefined);
+    byte(p->numparams);
+    byte(p->is_vararg);
+    byte(p->maxstacksize);
+    integer(p->sizecode);
+    for (int i = 0; i < p->sizecode; ++i)
+        integer(static_cast<int32_t>(p->code[i]));
+    integer(p->sizek);
+    trail.push(".constants");
+    for (int i = 0; i < p->sizek; ++i)
+    {
+        trail.push("[%d]", i);
+        push_object(L, &p->k[i]);
+        value();
+        lua_pop(L, 1);
+        trail.pop();
+    }
+    trail.pop();
+    integer(p->sizep);
+    trail.push(".protos");
+    for (int i = 0; i < p->sizep; ++i)
+    {
+        trail.push("[%d]", i);
+        prototype(p->p[i]);
+        trail.pop();
+    }
+    trail.pop();
+    integer(p->sizeupvalues);
+    for (int i = 0; i < p->sizeupvalues; ++i)
+    {
+        byte(p->upvalues[i].instack);
+        byte(p->upvalues[i].idx);
+    }
+    byte(debug ? 1 : 0);
+    if (debug)
+    {
+        push_name(L, p->source);
+        value();
+        lua_pop(L, 1);
+        integer(p->sizelineinfo);
+        for (int i = 0; i < p->sizelineinfo; ++i)
+            integer(p->lineinfo[i]);
+        integer(p->sizelocvars);
+        trail.push(".locvars");
+        for (int i = 0; i < p->sizelocvars; ++i)
+        {
+            trail.push("[%d]", i);
+            integer(p->locvars[i].startpc);
+            integer(p->locvars[i].endpc);
+            push_name(L, p->locvars[i].varname);
+            value();
+            lua_pop(L, 1);
+            trail.pop();
+        }
+        trail.pop();
+        trail.push(".upvalnames");
+        for (int i = 0; i < p->sizeupvalues; ++i)
+        {
+            trail.push("[%d]", i);
+            push_name(L, p->upvalues[i].name);
+            value();
+            lua_pop(L, 1);
+            trail.pop();
+        }
+        trail.pop();
+    }
+    --depth;
+}
+#else
 // The prototype of the Lua closure at the index, numbered by its code: closures made by one function
 // expression are dumped alike and share the prototype again when read.
 void Writer::prototype(int function_index)
@@ -856,6 +969,7 @@ void Writer::prototype(int function_index)
     }
     lua_pop(L, 1);
 }
+#endif
 
 #if PARVANE_LUA_INTERNALS
 // A thread: its stack slots, status, call frames and open upvalues. Only a thread that is not running can be
@@ -1074,6 +1188,7 @@ struct Reader
     uint64_t size() { return unsigned_value(size_size); }
 
     void value();
+    void tagged(int32_t tag);
     void store_reference(lua_Integer number)
     {
         lua_pushinteger(L, number);
@@ -1090,7 +1205,17 @@ struct Reader
     }
     void table_or_userdata(int tag);
     void function();
+#if PARVANE_LUA_INTERNALS
+    // Prototypes read so far, by number: anchored by the closures and prototypes that hold them.
+    std::unordered_map<lua_Integer, Proto*> prototypes = {};
+    int32_t count();
+    void constant(bool name);
+    TString* name();
+    void prototype(Proto** slot, GCObject* owner);
+    void prototype_debug(Proto* p);
+#else
     int prototype_factory();
+#endif
 #if PARVANE_LUA_INTERNALS
     void thread();
     void open_upvalue(lua_State* co, StkId slot);
@@ -1104,7 +1229,12 @@ void Reader::value()
     if (depth >= max_depth)
         trail.fail("object too complex");
     ++depth;
-    const int32_t tag = integer();
+    tagged(integer());
+    --depth;
+}
+
+void Reader::tagged(int32_t tag)
+{
     switch (tag)
     {
     case TAG_NIL:
@@ -1166,7 +1296,6 @@ void Reader::value()
         }
         trail.fail("trying to unpersist unknown type %d", static_cast<int>(tag));
     }
-    --depth;
 }
 
 void Reader::table_or_userdata(int tag)
@@ -1231,6 +1360,162 @@ void Reader::table_or_userdata(int tag)
     trail.pop();
 }
 
+#if PARVANE_LUA_INTERNALS
+int32_t Reader::count()
+{
+    const int32_t n = integer();
+    if (n < 0)
+        trail.fail("invalid prototype");
+    return n;
+}
+
+// A constant or a name of a prototype: nil, a boolean, a number or a string (or a reference to a string read
+// before). Nothing else may stand there: no restore function runs while a prototype is half read.
+void Reader::constant(bool name)
+{
+    luaL_checkstack(L, 8, "object too complex");
+    const int32_t tag = integer();
+    if (tag != TAG_NIL && tag != TAG_STRING && tag <= TAG_REFERENCE &&
+        (name || (tag != TAG_BOOLEAN && tag != TAG_NUMBER)))
+        trail.fail("invalid prototype");
+    tagged(tag);
+    if (tag > TAG_REFERENCE && lua_type(L, -1) != LUA_TSTRING)
+        trail.fail("invalid prototype");
+}
+
+TString* Reader::name()
+{
+    constant(true);
+    TString* text = lua_isnil(L, -1) ? nullptr : tsvalue(L->top - 1);
+    lua_pop(L, 1);
+    return text;
+}
+
+// Reads a prototype (tag 9 and its payload, or a reference to one read before) into the empty field slot of
+// owner, a closure or the enclosing prototype. A new prototype enters the slot as soon as it is made and gets
+// its number before its constants; each array is allocated, cleared and given its size before it is filled,
+// so the collector may run at any point.
+void Reader::prototype(Proto** slot, GCObject* owner)
+{
+    luaL_checkstack(L, 8, "object too complex");
+    if (depth >= max_depth)
+        trail.fail("object too complex");
+    ++depth;
+    const int32_t tag = integer();
+    if (tag > TAG_REFERENCE)
+    {
+        const auto found = prototypes.find(tag - TAG_REFERENCE);
+        if (found == prototypes.end())
+            trail.fail("invalid prototype");
+        *slot = found->second;
+        luaC_objbarrier(L, owner, *slot);
+        --depth;
+        return;
+    }
+    if (tag != TAG_PROTOTYPE)
+        trail.fail("invalid prototype");
+    Proto* p = luaF_newproto(L);
+    *slot = p;
+    luaC_objbarrier(L, owner, p);
+    const lua_Integer number = reserve();
+    store_marker(number);
+    prototypes[number] = p;
+    p->linedefined = integer();
+    p->lastlinedefined = integer();
+    p->numparams = static_cast<lu_byte>(byte());
+    p->is_vararg = static_cast<lu_byte>(byte());
+    p->maxstacksize = static_cast<lu_byte>(byte());
+    const int32_t instructions = count();
+    p->code = luaM_newvector(L, instructions, Instruction);
+    p->sizecode = instructions;
+    for (int32_t i = 0; i < instructions; ++i)
+        p->code[i] = static_cast<Instruction>(unsigned_value(4));
+    const int32_t constants = count();
+    p->k = luaM_newvector(L, constants, TValue);
+    for (int32_t i = 0; i < constants; ++i)
+        setnilvalue(&p->k[i]);
+    p->sizek = constants;
+    trail.push(".constants");
+    for (int32_t i = 0; i < constants; ++i)
+    {
+        trail.push("[%d]", i);
+        constant(false);
+        setobj(L, &p->k[i], L->top - 1);
+        luaC_barrier(L, p, L->top - 1);
+        lua_pop(L, 1);
+        trail.pop();
+    }
+    trail.pop();
+    const int32_t nested = count();
+    p->p = luaM_newvector(L, nested, Proto*);
+    for (int32_t i = 0; i < nested; ++i)
+        p->p[i] = nullptr;
+    p->sizep = nested;
+    trail.push(".protos");
+    for (int32_t i = 0; i < nested; ++i)
+    {
+        trail.push("[%d]", i);
+        prototype(&p->p[i], obj2gco(p));
+        trail.pop();
+    }
+    trail.pop();
+    const int32_t upvalues = count();
+    p->upvalues = luaM_newvector(L, upvalues, Upvaldesc);
+    for (int32_t i = 0; i < upvalues; ++i)
+        p->upvalues[i] = Upvaldesc{nullptr, 0, 0};
+    p->sizeupvalues = upvalues;
+    for (int32_t i = 0; i < upvalues; ++i)
+    {
+        p->upvalues[i].instack = static_cast<lu_byte>(byte());
+        p->upvalues[i].idx = static_cast<lu_byte>(byte());
+    }
+    if (byte() != 0)
+        prototype_debug(p);
+    --depth;
+}
+
+void Reader::prototype_debug(Proto* p)
+{
+    TString* source = name();
+    p->source = source != nullptr ? source : luaS_newliteral(L, "");
+    luaC_objbarrier(L, p, p->source);
+    // Error positions index the line information by instruction: a line for each, or none.
+    const int32_t lines = count();
+    if (lines != 0 && lines != p->sizecode)
+        trail.fail("invalid prototype");
+    p->lineinfo = luaM_newvector(L, lines, int);
+    p->sizelineinfo = lines;
+    for (int32_t i = 0; i < lines; ++i)
+        p->lineinfo[i] = integer();
+    const int32_t locals = count();
+    p->locvars = luaM_newvector(L, locals, LocVar);
+    for (int32_t i = 0; i < locals; ++i)
+        p->locvars[i] = LocVar{nullptr, 0, 0};
+    p->sizelocvars = locals;
+    trail.push(".locvars");
+    for (int32_t i = 0; i < locals; ++i)
+    {
+        trail.push("[%d]", i);
+        p->locvars[i].startpc = integer();
+        p->locvars[i].endpc = integer();
+        p->locvars[i].varname = name();
+        if (p->locvars[i].varname != nullptr)
+            luaC_objbarrier(L, p, p->locvars[i].varname);
+        trail.pop();
+    }
+    trail.pop();
+    trail.push(".upvalnames");
+    for (int i = 0; i < p->sizeupvalues; ++i)
+    {
+        trail.push("[%d]", i);
+        p->upvalues[i].name = name();
+        if (p->upvalues[i].name != nullptr)
+            luaC_objbarrier(L, p, p->upvalues[i].name);
+        trail.pop();
+    }
+    trail.pop();
+}
+#else
 // Reads a prototype (new, or a reference to one read before) and pushes its factory; returns the number of
 // upvalues its closures have.
 int Reader::prototype_factory()
@@ -1262,6 +1547,7 @@ int Reader::prototype_factory()
     lua_pop(L, 1);
     return upvalues;
 }
+#endif
 
 void Reader::function()
 {
@@ -1297,6 +1583,21 @@ void Reader::function()
     if (kind != 0)
         trail.fail("attempt to unpersist unknown function type");
     const lua_Integer number = reserve();
+#if PARVANE_LUA_INTERNALS
+    // The closure is made and numbered first; its prototype is attached as soon as it exists, so the collector
+    // always finds it through the closure.
+    LClosure* made = luaF_newLclosure(L, upvalues);
+    lua_pushnil(L);
+    setclLvalue(L, L->top - 1, made);
+    store_reference(number);
+    trail.push(".proto");
+    prototype(&made->p, obj2gco(made));
+    trail.pop();
+    // Upvalue access indexes the closure's slots by the prototype's descriptors: the two counts must agree.
+    if (made->p->sizeupvalues != upvalues)
+        trail.fail("invalid prototype");
+    luaF_initupvals(L, made);
+#else
     trail.push(".proto");
     const int prototype_upvalues = prototype_factory();
     trail.pop();
@@ -1305,6 +1606,7 @@ void Reader::function()
     lua_call(L, 0, 1);
     lua_call(L, 0, 1);
     store_reference(number);
+#endif
     const int closure = lua_gettop(L);
     trail.push(".upvalues");
     for (int i = 1; i <= upvalues; ++i)
