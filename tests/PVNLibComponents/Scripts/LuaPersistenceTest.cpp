@@ -520,6 +520,13 @@ TEST(LuaPersistenceLibrary, ValuesAreWrittenInTheirEncodings)
                                    "  and eris.unpersist({p = print}, s) == print"},
         {"light C function", fails + "return fails('attempt to persist a light C function (0x', eris.persist, {}, "
                                      "string.pack)"},
+        {"type names", fails + "local id = debug.upvalueid(function() return fails end, 1)\n"
+                               "return fails('bad permanent value (function expected, got lightuserdata)', "
+                               "eris.unpersist, {p = id}, eris.persist({[print] = 'p'}, print))"},
+        {"permanents through metamethods",
+         "local names = setmetatable({}, {__index = function(_, object) return object == print and 'p' or nil end})\n"
+         "local objects = setmetatable({}, {__index = function(_, key) return key == 'p' and print or nil end})\n"
+         "return eris.unpersist(objects, eris.persist(names, {print}))[1] == print"},
     };
     for (const auto& [name, chunk] : cases)
         expect_chunk_true(name, chunk);

@@ -218,6 +218,14 @@ void add_internal_functions(lua_State* L, int permanents, bool writing)
 
 // ---- Errors and the path of the value in hand ----
 
+// The type names of the messages, by Lua type number; a number outside them (a damaged stream) shows as "?".
+const char* type_name(int type)
+{
+    static const char* const names[] = {"nil",   "boolean",  "lightuserdata", "number", "string",
+                                        "table", "function", "userdata",      "thread"};
+    return type >= 0 && type < static_cast<int>(sizeof(names) / sizeof(names[0])) ? names[type] : "?";
+}
+
 struct Trail
 {
     lua_State* L;
@@ -647,7 +655,7 @@ void Writer::value()
     if (!take_reference(references, lua_gettop(L)))
         return;
     lua_pushvalue(L, -1);
-    lua_rawget(L, permanents);
+    lua_gettable(L, permanents);
     if (!lua_isnil(L, -1))
     {
         integer(TAG_PERMANENT);
@@ -1312,8 +1320,8 @@ void Reader::table_or_userdata(int tag)
         lua_call(L, special_io ? 1 : 0, 1);
         const int expected = tag == TAG_TABLE ? LUA_TTABLE : LUA_TUSERDATA;
         if (lua_type(L, -1) != expected)
-            trail.fail("bad unpersist function (%s expected, returned %s)", lua_typename(L, expected),
-                       luaL_typename(L, -1));
+            trail.fail("bad unpersist function (%s expected, returned %s)", type_name(expected),
+                       type_name(lua_type(L, -1)));
         store_reference(number);
         return;
     }
@@ -1558,7 +1566,7 @@ void Reader::function()
         const lua_Integer number = reserve();
         value();
         if (!lua_iscfunction(L, -1))
-            trail.fail("bad C closure (C function expected, got %s)", luaL_typename(L, -1));
+            trail.fail("bad C closure (C function expected, got %s)", type_name(lua_type(L, -1)));
         lua_CFunction native = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         if (native == nullptr)
@@ -1655,12 +1663,11 @@ void Reader::permanent()
     const int type = byte();
     const lua_Integer number = reserve();
     value();
-    lua_rawget(L, permanents);
+    lua_gettable(L, permanents);
     if (lua_isnil(L, -1))
         trail.fail("bad permanent value (no value)");
     if (lua_type(L, -1) != type)
-        trail.fail("bad permanent value (%s expected, got %s)",
-                   type >= LUA_TNIL && type < LUA_NUMTAGS ? lua_typename(L, type) : "?", luaL_typename(L, -1));
+        trail.fail("bad permanent value (%s expected, got %s)", type_name(type), type_name(lua_type(L, -1)));
     store_reference(number);
 }
 
