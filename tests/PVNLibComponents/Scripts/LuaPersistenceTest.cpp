@@ -520,6 +520,11 @@ TEST(LuaPersistenceLibrary, ValuesAreWrittenInTheirEncodings)
                                    "  and eris.unpersist({p = print}, s) == print"},
         {"light C function", fails + "return fails('attempt to persist a light C function (0x', eris.persist, {}, "
                                      "string.pack)"},
+        {"forbidden objects", fails +
+                                  "return fails('attempt to literally persist userdata', eris.persist, io.stdout)\n"
+                                  "  and fails('attempt to persist forbidden table', eris.persist, "
+                                  "setmetatable({}, {__persist = false}))\n"
+                                  "  and eris.unpersist(eris.persist(setmetatable({7}, {__persist = true})))[1] == 7"},
         {"type names", fails + "local id = debug.upvalueid(function() return fails end, 1)\n"
                                "return fails('bad permanent value (function expected, got lightuserdata)', "
                                "eris.unpersist, {p = id}, eris.persist({[print] = 'p'}, print))"},
