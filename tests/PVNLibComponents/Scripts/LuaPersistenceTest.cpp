@@ -400,6 +400,7 @@ TEST_F(LuaPersistenceTest, ThePreparedStateIsAStreamOfLengthPrefixedChunks)
 
     // A cut stream ends where its last whole chunk ends; a length beyond the data is the end of input too.
     LuaDataStream cut(stream);
+    Zelk::ReleaseGuard release_cut(cut);
     cut.data().pop_back();
     EXPECT_EQ(chunks_of(cut).size(), chunks.size() - 1);
     cut.data().assign({9, 0, 0, 0, 0, 0, 0, 0, 'E', 'R', 'I', 'S'});
@@ -581,4 +582,38 @@ TEST(LuaPersistenceLibrary, PrototypesAreWrittenFieldByField)
     };
     for (const auto& [name, chunk] : cases)
         expect_chunk_true(name, chunk);
+}
+
+// A prepared state is an object of the framework: a copy holds every field and the data of its own, and
+// releasing gives the data back.
+TEST(LuaDataStreamObject, CopiesAreDeepAndReleaseGivesTheDataBack)
+{
+    OwnedLuaDataStream stream(new LuaDataStream());
+    EXPECT_EQ(stream->get_type_name(), L"PVNLib::LuaDataStream");
+    EXPECT_TRUE(stream->data().empty() && stream->permanent_cache().empty());
+    EXPECT_FALSE(stream->get_region().has_value());
+    ASSERT_EQ(LuaDataStream::write_chunk(nullptr, "abc", 3, stream.get()), 0);
+    stream->permanent_cache()["\\x"] = 1;
+    stream->set_perlin_seed(4);
+    stream->set_perlin_seamless_mode(2);
+    stream->set_region(SeamlessRegion{3.0, 5.0});
+    stream->set_uniform_noise_seed(6);
+    stream->set_random_state(7);
+    LuaDataStream copy(*stream);
+    Zelk::ReleaseGuard release_copy(copy);
+    stream.reset();
+    EXPECT_EQ(copy.permanent_cache().at("\\x"), 1);
+    EXPECT_EQ(copy.get_perlin_seed(), 4);
+    EXPECT_EQ(copy.get_perlin_seamless_mode(), 2);
+    EXPECT_EQ(copy.get_region(), (SeamlessRegion{3.0, 5.0}));
+    EXPECT_EQ(copy.get_uniform_noise_seed(), 6);
+    EXPECT_EQ(copy.get_random_state(), 7u);
+    LuaDataStream::Cursor cursor{&copy, 0};
+    std::size_t size = 0;
+    const char* bytes = LuaDataStream::read_chunk(nullptr, &cursor, &size);
+    ASSERT_EQ(size, 3u);
+    EXPECT_EQ(std::string(bytes, size), "abc");
+    release_copy.release();
+    EXPECT_EQ(copy.get_release_count(), 1u);
+    EXPECT_TRUE(copy.data().empty());
 }

@@ -492,9 +492,9 @@ int32_t script_phase(lua_State* L)
     return phase;
 }
 
-std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& component, const std::string& script,
-                                                           const ScriptSettings& settings, bool check_arguments,
-                                                           const ScriptInputTable& inputs)
+OwnedLuaDataStream LuaBox::prepare_and_persist(SamplableComponent& component, const std::string& script,
+                                               const ScriptSettings& settings, bool check_arguments,
+                                               const ScriptInputTable& inputs)
 {
     check_permission(component, settings);
     const RenderingSettings& recorded = component.get_last_settings();
@@ -502,7 +502,7 @@ std::unique_ptr<LuaDataStream> LuaBox::prepare_and_persist(SamplableComponent& c
     m_perlin.init(variation, settings.is_seamless() && recorded.seamless, component.get_seamless_region_x(),
                   component.get_seamless_region_y(), 0, 0, std::nullopt);
     m_uniform.init(variation, 0);
-    auto stream = std::make_unique<LuaDataStream>();
+    OwnedLuaDataStream stream(new LuaDataStream());
     create_context(component, inputs, nullptr);
     lua_State* L = m_state;
     open_libraries(settings.is_safe_script(), check_arguments);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "PVNLibComponents/Scripts/LuaNoise.h"
+#include "PVNLibComponents/Scripts/LuaPersistence.h"
 #include "PVNLibComponents/Scripts/ScriptBudget.h"
 
 #include "PVNLib/Graph/SamplingContext.h"
@@ -24,7 +25,6 @@ namespace PVNLib
 {
 
 class LuaBox;
-class LuaDataStream;
 class SamplableComponent;
 class ScriptInputTable;
 class ScriptSettings;
@@ -58,9 +58,9 @@ public:
     lua_State* get_state() const { return m_state; }
 
     // Runs the main chunk and prepare() in this (new) box and persists the globals they leave.
-    std::unique_ptr<LuaDataStream> prepare_and_persist(SamplableComponent& component, const std::string& script,
-                                                       const ScriptSettings& settings, bool check_arguments,
-                                                       const ScriptInputTable& inputs);
+    OwnedLuaDataStream prepare_and_persist(SamplableComponent& component, const std::string& script,
+                                           const ScriptSettings& settings, bool check_arguments,
+                                           const ScriptInputTable& inputs);
     // Makes this (new) box ready to sample from a prepared state; the stream is only read.
     void restore(SamplableComponent& component, const ScriptSettings& settings, bool check_arguments,
                  const ScriptInputTable& inputs, SamplingContext* thread_data, const LuaDataStream& stream);

@@ -1909,6 +1909,23 @@ void read_header(Reader& r)
 
 } // namespace
 
+LuaDataStream::~LuaDataStream()
+{
+    prepare_destruction();
+}
+
+void LuaDataStream::release()
+{
+    std::vector<uint8_t>().swap(m_data);
+    Zelk::Object::release();
+}
+
+void LuaDataStream::Releaser::operator()(LuaDataStream* stream) const
+{
+    stream->release();
+    delete stream;
+}
+
 int LuaDataStream::write_chunk(lua_State*, const void* bytes, std::size_t size, void* stream)
 {
     std::vector<uint8_t>& data = static_cast<LuaDataStream*>(stream)->m_data;

@@ -6,9 +6,12 @@
 
 #include "PVNLibComponents/Scripts/LuaNoise.h"
 
+#include "Zelk_Core/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +27,16 @@ namespace PVNLib
 //
 // The data is a sequence of chunks, one per call of the persistence writer: an 8-byte little-endian length
 // n (at least 1), then the n bytes.
-class LuaDataStream
+class LuaDataStream : public Zelk::Object, public Zelk::Features::NonAssignable
 {
 public:
     using PermanentCache = std::map<std::string, int32_t>;
+
+    // Releases the stream, then deletes it: the deleter of an owning pointer.
+    struct Releaser
+    {
+        void operator()(LuaDataStream* stream) const;
+    };
 
     // A reading position in the data of a stream, which must outlive it.
     struct Cursor
@@ -36,9 +45,15 @@ public:
         std::size_t position = 0;
     };
 
+    // An empty stream: no data, an empty cache, all numbers 0, no region.
     LuaDataStream() = default;
+    // A deep copy of every field, the data included; a reader of the copy starts at its beginning.
     LuaDataStream(const LuaDataStream& other) = default;
-    LuaDataStream& operator=(const LuaDataStream& other) = delete;
+    ~LuaDataStream() override;
+
+    // Releases the data, then the object.
+    void release() override;
+    void dispose() override {}
 
     // The chunk writer (a lua_Writer, data: the stream): n > 0 appends the length and the bytes, n = 0
     // appends nothing. Refuses (nonzero) only a chunk that would take the data beyond its limit.
@@ -72,6 +87,9 @@ private:
     int32_t m_uniform_seed = 0;
     uint64_t m_random_state = 0;
 };
+
+// A stream owned by its holder, released when it is dropped.
+using OwnedLuaDataStream = std::unique_ptr<LuaDataStream, LuaDataStream::Releaser>;
 
 // A writer receives (state, bytes, count, data) and returns 0 on success; a reader receives (state, data,
 // out size) and returns the next bytes and their count, a null pointer or a count of 0 at the end of input.

@@ -71,7 +71,7 @@ private:
     ScriptInputTable m_inputs;
     ScriptSettings m_settings;
     ScriptSettings m_applied;
-    std::unique_ptr<LuaDataStream> m_prepared;
+    OwnedLuaDataStream m_prepared;
     // The failure of the last preparation, raised again by every thread that would sample without a state.
     std::unique_ptr<Zelk::Exception> m_prepare_error;
     uint32_t m_box_slot = 0xFFFFFFFFu;
