@@ -1354,7 +1354,8 @@ void Reader::table_or_userdata(int tag)
         const std::size_t count = checked_count(size());
         const uint8_t* p = take(count);
         void* block = lua_newuserdata(L, count);
-        std::memcpy(block, p, count);
+        if (count > 0)
+            std::memcpy(block, p, count);
         store_reference(reserve());
     }
     trail.push("@metatable");
