@@ -3,6 +3,7 @@
 // link, and the colours and frames of its status rows.
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Services/HelpManager.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorComponentCommands.h"
 #include "Application/Editor/EditorControls.h"
@@ -57,8 +58,7 @@ constexpr std::uint32_t FACE = 1;
 constexpr std::uint32_t TEXT = 1000;
 constexpr Controls::RGBColor RED{255, 0, 0};
 
-constexpr std::int32_t COMPONENT_TOPIC = 22;
-constexpr std::int32_t INPUT_TOPIC = 9;
+constexpr std::int32_t INPUT_TOPIC = HelpManager::REMAPPER_TOPIC;
 constexpr std::int32_t CONNECTION_WARNING_TOPIC = 23;
 constexpr std::int32_t GROUP_TOPIC = 43;
 constexpr std::int32_t GROUP_WARNING_TOPIC = 44;

@@ -3,6 +3,7 @@
 // class's help page. Each making is one undo step; a component that ends the filter's seamless tiling says so.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Services/HelpManager.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorComponentCommands.h"
 #include "Application/Editor/EditorControls.h"
@@ -47,7 +48,7 @@ namespace
 {
 
 constexpr std::uint32_t HELP_ITEM = 1;
-constexpr std::int32_t COMPONENT_HELP_TOPIC = 22;
+constexpr std::int32_t COMPONENT_HELP_TOPIC = HelpManager::COMPONENT_TOPIC;
 constexpr const wchar_t* NON_SEAMLESS_ID = L"NonSeamlessWarningMessageID";
 constexpr const wchar_t* NON_SEAMLESS_SCRIPT_ID = L"NonSeamlessCustomComponentWarningMessageID";
 

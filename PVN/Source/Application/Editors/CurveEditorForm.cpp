@@ -23,6 +23,8 @@
 #include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/CurveControl.h"
+
+#include "PVNLib/Graph/PointCurve.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/GroupBox.h"
 #include "Controls/Widgets/Label.h"
@@ -40,6 +42,9 @@ namespace PVN
 
 namespace
 {
+
+// The continuation a periodic curve takes at both ends.
+constexpr std::int32_t REPEAT = static_cast<std::int32_t>(PVNLib::CurveContinuationType::Repeat);
 
 constexpr double WIDTH = 536;
 constexpr double HEIGHT = 563;
@@ -266,10 +271,10 @@ bool CurveEditorForm::execute(Controls::CurveControl& control)
     {
         m_curve_editor->set_curve(copy);
         const PVNLib::CurveDefinition& curve = m_curve_editor->get_curve();
-        if (curve.is_periodic() && curve.get_left_continuation_type() != 3)
+        if (curve.is_periodic() && curve.get_left_continuation_type() != REPEAT)
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid left continuation type %d for the seamless curve",
                                                             static_cast<int>(curve.get_left_continuation_type())));
-        if (curve.is_periodic() && curve.get_right_continuation_type() != 3)
+        if (curve.is_periodic() && curve.get_right_continuation_type() != REPEAT)
             throw Zelk::ArgumentError(
                 Zelk::Strings::format(L"Invalid right continuation type %d for the seamless curve",
                                       static_cast<int>(curve.get_right_continuation_type())));
@@ -534,7 +539,8 @@ void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
     CurveEditorBatchAction batch(this, BaseAction::NotApplied);
     batch.add(CurveSeamlessChangeAction(this, change));
     const PVNLib::CurveDefinition& curve = m_curve_editor->get_curve();
-    if (change.periodic && (curve.get_left_continuation_type() != 3 || curve.get_right_continuation_type() != 3))
+    if (change.periodic &&
+        (curve.get_left_continuation_type() != REPEAT || curve.get_right_continuation_type() != REPEAT))
         batch.add(CurveContinuationChangeAction(
             this, {curve.get_left_continuation_type(), 3, curve.get_right_continuation_type(), 3}));
     perform(batch);

@@ -41,7 +41,7 @@ const std::map<std::int32_t, Topic>& topics()
         {6, {L"/Library/FilterLibraryBrowser.html", L"Filter_Library_Browser"}},
         {7, {L"/Editor/FilterEditor.html", L"Filter_Editor"}},
         {8, {L"/Components/Components.html", L"Components"}},
-        {9, {L"/Components/Remappers/Remapper%lsTo%ls.html", L"Remapper_%ls_to_%ls"}},
+        {HelpManager::REMAPPER_TOPIC, {L"/Components/Remappers/Remapper%lsTo%ls.html", L"Remapper_%ls_to_%ls"}},
         {10, {L"/FilterControls/FilterControls.html", L"Filter_Controls"}},
         {11, {L"/Editor/FilterInfo.html", L"Filter_Info"}},
         {12, {L"/Library/SubmitWizard.html", L"Submit_Wizard"}},
@@ -54,7 +54,7 @@ const std::map<std::int32_t, Topic>& topics()
         {19, {L"/Options/GammaOptions.html", L"Gamma_Options"}},
         {20, {L"/Options/OnlineOptions.html", L"Online_Options"}},
         {21, {L"/Miscellaneous/DiscreteFilters.html", L"Discrete_Filters"}},
-        {22, {L"/Components/%ls/%ls.html", L"%ls"}},
+        {HelpManager::COMPONENT_TOPIC, {L"/Components/%ls/%ls.html", L"%ls"}},
         {23, {L"/Components/ConnectionWarning.html", L"Control_Warning"}},
         {24, {L"/MainWindow/NewImage.html", L"New_Image"}},
         {25, {L"/Editor/OrderOfControls.html", L"Order_of_Controls"}},
@@ -132,16 +132,16 @@ std::wstring HelpManager::get_help_address(std::int32_t topic, const std::wstrin
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid Topic Id %i.", topic));
     if (m_source == WIKI_HELP)
     {
-        if (topic == 9)
+        if (topic == REMAPPER_TOPIC)
             return m_wiki_base + Zelk::Strings::format(found->second.wiki_page, first.c_str(), second.c_str());
-        if (topic == 22)
+        if (topic == COMPONENT_TOPIC)
             return m_wiki_base + first;
         return m_wiki_base + found->second.wiki_page;
     }
     std::wstring page = found->second.local_page;
-    if (topic == 9)
+    if (topic == REMAPPER_TOPIC)
         page = Zelk::Strings::format(found->second.local_page, first.c_str(), second.c_str());
-    else if (topic == 22)
+    else if (topic == COMPONENT_TOPIC)
         page = Zelk::Strings::format(found->second.local_page, without_spaces(second).c_str(), first.c_str());
     return LOCAL_PREFIX + m_help_folder + page;
 }

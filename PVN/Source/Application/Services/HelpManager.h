@@ -30,6 +30,11 @@ public:
         WIKI_HELP = 1,
     };
 
+    // The topics whose page the caller's two words name: a remapper's page by its two kinds, a component's page
+    // by its name and its palette group.
+    static constexpr std::int32_t REMAPPER_TOPIC = 9;
+    static constexpr std::int32_t COMPONENT_TOPIC = 22;
+
     // The local help lies in "<folder>/Help" (the application gives its Resources folder); the wiki on the web
     // site's host.
     HelpManager(std::int32_t source, const std::wstring& folder, const std::wstring& site_host);

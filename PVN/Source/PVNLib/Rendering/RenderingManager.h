@@ -143,14 +143,21 @@ private:
     void create_workers(bool low_priority);
     void remove_manager_handlers();
     void destroy_workers();
-    // 0 posted, 1 nothing posted, 2 the item taken was parked (try the same worker again).
-    int32_t post_next_item(uint32_t worker);
+    // What handing out the next queue item did.
+    enum PostOutcome : int32_t
+    {
+        ITEM_POSTED = 0,
+        NOTHING_POSTED = 1,
+        // The item taken waits for its images: the same worker may take the next one.
+        ITEM_PARKED = 2,
+    };
+    PostOutcome post_next_item(uint32_t worker);
     // Hands items to the workers from the first one on, at most K = min(limit, queue size) of them.
     void spread_items(uint32_t first_worker, uint32_t limit);
     void post_until_done(uint32_t worker);
-    // Loads an item's filter, applies its preset and resolves its missing images on this thread: 0 go on,
-    // 1 the item failed, 2 it was parked.
-    int32_t prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
+    // Loads an item's filter, applies its preset and resolves its missing images on this thread: ITEM_POSTED to
+    // go on with it, NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images.
+    PostOutcome prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
     // One item of the worker has reported (or will never report).
     void note_item_reported(uint32_t worker);
     void abort_workers(bool reactivate);

@@ -32,7 +32,7 @@ void RenderingManager::fail_item(const QueueItem& item, const Zelk::Exception& e
     m_render_exception_event.raise(arguments);
 }
 
-int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t flags)
+RenderingManager::PostOutcome RenderingManager::prepare_item_content(const QueueItem& item, uint32_t flags)
 {
     RenderingStorage& storage = get_rendering_storage();
     try
@@ -65,7 +65,7 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                                             L"Missing input images of queue item with origin (%i;%i) cannot be "
                                             L"loaded without an image loader (rendering manager %p).",
                                             item.origin_x, item.origin_y, address(this))));
-                        return 1;
+                        return NOTHING_POSTED;
                     }
                     storage.wait_for_input_images(item);
                     const uint64_t tag = m_next_parked_tag++;
@@ -74,7 +74,7 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                     {
                         loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment, &storage,
                                                                               m_storage_generation, tag});
-                        return 2;
+                        return ITEM_PARKED;
                     }
                     catch (const Zelk::RuntimeError& error)
                     {
@@ -85,7 +85,7 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                         storage.input_images_ready(item);
                         Zelk::Kernel::log_message(L"[PVNLib::RenderingManager] Images not loaded: " +
                                                   error.get_message() + L"\n");
-                        return 2;
+                        return ITEM_PARKED;
                     }
                     catch (...)
                     {
@@ -111,15 +111,15 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
             storage.return_queue_item(item, m_threads_count);
         throw;
     }
-    return 0;
+    return ITEM_POSTED;
 }
 
-int32_t RenderingManager::post_next_item(uint32_t worker)
+RenderingManager::PostOutcome RenderingManager::post_next_item(uint32_t worker)
 {
     // Nothing goes out while items of a stop without waiting still render: they may hold the filter and the
     // storage's targets.
     if (!m_enabled || m_stop_pending)
-        return 1;
+        return NOTHING_POSTED;
     RenderingStorage& storage = get_rendering_storage();
     uint64_t value = 0;
     const uint32_t flags = storage.get_rendering_flags(value);
@@ -127,14 +127,14 @@ int32_t RenderingManager::post_next_item(uint32_t worker)
         unload_filter();
     const QueueItem* next = storage.get_next_item(m_restart_mode, value);
     if (next == nullptr)
-        return 1;
+        return NOTHING_POSTED;
     m_restart_mode = RestartMode::none;
     const QueueItem item = *next;
 
     if (item.filter != nullptr || item.preset != nullptr)
     {
-        const int32_t prepared = prepare_item_content(item, flags);
-        if (prepared != 0)
+        const PostOutcome prepared = prepare_item_content(item, flags);
+        if (prepared != ITEM_POSTED)
             return prepared;
     }
     try
@@ -154,7 +154,7 @@ int32_t RenderingManager::post_next_item(uint32_t worker)
     }
     ++m_rendering_threads_counter;
     ++m_worker_items[worker];
-    return 0;
+    return ITEM_POSTED;
 }
 
 void RenderingManager::post_until_done(uint32_t worker)
@@ -166,7 +166,7 @@ void RenderingManager::post_until_done(uint32_t worker)
             return;
         if (m_restart_mode == RestartMode::none && get_rendering_storage().is_queue_empty())
             return;
-        if (post_next_item(worker) != 2)
+        if (post_next_item(worker) != ITEM_PARKED)
             return;
     }
 }
@@ -194,13 +194,13 @@ void RenderingManager::spread_items(uint32_t first_worker, uint32_t limit)
             }
             if (m_restart_mode == RestartMode::none && storage.is_queue_empty())
                 break;
-            const int32_t result = post_next_item(worker);
-            if (result == 0)
+            const PostOutcome result = post_next_item(worker);
+            if (result == ITEM_POSTED)
             {
                 ++worker;
                 ++passed;
             }
-            else if (result != 2)
+            else if (result != ITEM_PARKED)
                 break;
         }
     }

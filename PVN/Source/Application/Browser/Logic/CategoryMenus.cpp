@@ -1,5 +1,7 @@
 #include "Application/Browser/Logic/CategoryMenus.h"
 
+#include "PVNLib/Library/FilterCategory.h"
+
 namespace PVN::CategoryMenus
 {
 
@@ -69,7 +71,7 @@ void add_user_folder_items(Builder& menu, const Category& category, const Select
     if (s.count == 0)
     {
         menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER);
-        if (category.kind == 5)
+        if (category.kind == PVNLib::CATEGORY_USER_STORAGE)
             menu.add(SET_DEFAULT, !category.is_default).separator().add(PROPERTIES);
         return;
     }
@@ -157,51 +159,51 @@ std::vector<Item> tree_menu(const Category& category)
     const bool not_default = !category.is_default;
     switch (category.kind)
     {
-    case 1:
-    case 2:
+    case PVNLib::CATEGORY_LIBRARY:
+    case PVNLib::CATEGORY_LIBRARY_GROUP:
         menu.add(DOWNLOAD).separator().add(DELETE);
         break;
-    case 3:
+    case PVNLib::CATEGORY_LIBRARY_ROOT:
         menu.add(DOWNLOAD);
         break;
-    case 4:
+    case PVNLib::CATEGORY_USER:
         menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER).add(RENAME).add(DELETE);
         break;
-    case 5:
+    case PVNLib::CATEGORY_USER_STORAGE:
         menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER).add(SET_DEFAULT, not_default).add(UNLINK, not_default);
         menu.separator().add(PROPERTIES);
         break;
-    case 6:
+    case PVNLib::CATEGORY_USER_ROOT:
         menu.add(L"Add Storage Folder...").add(L"Refresh");
         break;
-    case 7:
+    case PVNLib::CATEGORY_SHORTCUTS:
         if (category.below_favorites_root)
             menu.add(NEW_FOLDER).add(RENAME).add(SET_DEFAULT, not_default).separator().add(DELETE, not_default);
         else
             menu.add(NEW_FOLDER).add(RENAME).separator().add(DELETE);
         break;
-    case 8:
+    case PVNLib::CATEGORY_FAVORITES_ROOT:
         menu.add(NEW_FOLDER);
         break;
-    case 9:
+    case PVNLib::CATEGORY_SEARCH_RESULT:
         menu.add(REMOVE_FROM_LIST);
         break;
-    case 11:
-    case 12:
+    case PVNLib::CATEGORY_RECENT:
+    case PVNLib::CATEGORY_RECENT_ROOT:
         menu.add(CLEAR, category.holds_filters);
         break;
-    case 15:
+    case PVNLib::CATEGORY_PROJECT:
         menu.add(NEW_FOLDER)
             .add(NEW_FILTER)
             .add(RENAME)
             .add(SET_DEFAULT, not_default && category.parent_is_project_root);
         menu.separator().add(DELETE, not_default);
         break;
-    case 16:
+    case PVNLib::CATEGORY_PROJECT_ROOT:
         menu.add(NEW_FOLDER);
         break;
     default:
-        break; // 10, 13, 14 and unknown kinds: no menu
+        break; // a search root, new and transaction filters, unknown kinds: no menu
     }
     return menu.take();
 }
@@ -215,7 +217,7 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
     const bool folders_only = s.folders > 0 && s.filters == 0;
     switch (category.kind)
     {
-    case 1:
+    case PVNLib::CATEGORY_LIBRARY:
         if (none)
             menu.add(DOWNLOAD);
         else
@@ -228,17 +230,17 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
                 .add(SUBMIT, false)
                 .add(IMPORT, c.project_open);
         break;
-    case 2:
-    case 3:
+    case PVNLib::CATEGORY_LIBRARY_GROUP:
+    case PVNLib::CATEGORY_LIBRARY_ROOT:
         menu.add(DOWNLOAD);
         if (s.folders > 0)
             menu.selection().separator().add(DELETE);
         break;
-    case 4:
-    case 5:
+    case PVNLib::CATEGORY_USER:
+    case PVNLib::CATEGORY_USER_STORAGE:
         add_user_folder_items(menu, category, s, c);
         break;
-    case 6:
+    case PVNLib::CATEGORY_USER_ROOT:
         if (none)
             menu.add(L"Add Storage Folder...");
         else if (folders_only)
@@ -252,10 +254,10 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
                 .add(PROPERTIES, one);
         }
         break;
-    case 7:
+    case PVNLib::CATEGORY_SHORTCUTS:
         add_favorites_folder_items(menu, category, s, c);
         break;
-    case 8:
+    case PVNLib::CATEGORY_FAVORITES_ROOT:
         if (none)
             menu.add(NEW_FOLDER);
         else
@@ -266,17 +268,17 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
                 .separator()
                 .add(DELETE, !s.holds_default_folder);
         break;
-    case 9:
+    case PVNLib::CATEGORY_SEARCH_RESULT:
         if (none)
             menu.add(REMOVE_FROM_LIST);
         else
             add_found_filter_items(menu.selection(), s, c);
         break;
-    case 10:
+    case PVNLib::CATEGORY_SEARCH_ROOT:
         if (!none)
             menu.selection().add(REMOVE_FROM_LIST);
         break;
-    case 11:
+    case PVNLib::CATEGORY_RECENT:
         if (none)
             menu.add(CLEAR, category.holds_filters);
         else
@@ -285,16 +287,16 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
             menu.separator().add(L"Remove from History");
         }
         break;
-    case 12:
+    case PVNLib::CATEGORY_RECENT_ROOT:
         if (none)
             menu.add(CLEAR, category.holds_filters);
         else
             menu.selection().add(CLEAR, s.holds_filters);
         break;
-    case 15:
+    case PVNLib::CATEGORY_PROJECT:
         add_project_folder_items(menu, category, s);
         break;
-    case 16:
+    case PVNLib::CATEGORY_PROJECT_ROOT:
         add_project_root_items(menu, s);
         break;
     default:

@@ -1,5 +1,5 @@
 // The items of the category tree's and the filter list's context menus: which appear, in which order and which are
-// enabled, by the kind of the current category (1 to 16, as the library numbers them) and the list's selection.
+// enabled, by the kind of the current category (the library's category type numbers, PVNLib::CATEGORY_*) and the list's selection.
 #pragma once
 
 #include <string>
