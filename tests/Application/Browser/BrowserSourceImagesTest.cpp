@@ -3,10 +3,16 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Panels/FilterControls.h"
+
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
@@ -48,6 +54,9 @@ protected:
         window->load_source_image(wide(path), target, add_to_recent);
         return run_until([&] { return !window->is_loading_image(); }, 30, false);
     }
+
+    // A filter shown in the window outlives the test's body: the window lets go of it only when it is released.
+    PVNLib::FilterInfo shown;
 };
 
 TEST_F(BrowserSourceImagesTest, AnImageFileBecomesTheSourceAndJoinsTheRecentImages)
@@ -113,6 +122,43 @@ TEST_F(BrowserSourceImagesTest, ALoadWhoseStartFailsLeavesTheWindowUsable)
     window->set_work_probe(nullptr);
     ASSERT_TRUE(load(picture, 0, false));
     EXPECT_EQ(image_size(), std::make_pair(16, 16));
+}
+
+// A seamless preview tiles the picture it shows: a new picture of another size gives the tiles and their border
+// its own size at once, as the saved file has it.
+TEST_F(BrowserSourceImagesTest, ASeamlessPreviewTilesANewPictureAtItsOwnSize)
+{
+    const fs::path square = home.root() / "square.png";
+    const fs::path wide_picture = home.root() / "wide.png";
+    write_png(square, 512, 512);
+    write_png(wide_picture, 320, 240);
+    ASSERT_TRUE(load(square, 0, false));
+    show_example(shown, L"blends/BlendDifference.pvxml", L"DifferenceTiles");
+    PVN::FilterControls& controls = window->get_filter_controls();
+    Controls::CheckBox& seamless = controls.get_seamless_control();
+    seamless.set_checked(true);
+    Controls::ControlNotificationEventArgs click(&seamless);
+    seamless.click_event.raise(click);
+    Controls::ValueControl& size = controls.get_size_control();
+    size.set_real_value(128);
+    size.raise_change_event();
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::PreviewTabs& tabs = *window;
+    ASSERT_NE(tabs.active_preview(), nullptr);
+    ASSERT_TRUE(window->get_active_document()->get_rendering_manager()->get_settings(true).seamless);
+    const auto period = [&] {
+        const Zelk::Graphics::IntPoint tile = tabs.active_preview()->get_tile_period();
+        return std::make_pair(tile.x, tile.y);
+    };
+    EXPECT_EQ(period(), std::make_pair(512, 512));
+
+    ASSERT_TRUE(load(wide_picture, 0, false));
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_EQ(image_size(), std::make_pair(320, 240));
+    ASSERT_TRUE(window->get_active_document()->get_rendering_manager()->get_settings(true).seamless);
+    EXPECT_EQ(period(), std::make_pair(320, 240));
+    EXPECT_TRUE(controls.get_seamless_control().is_checked());
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace

@@ -92,7 +92,7 @@ public:
     // dialogs (BrowserControlDialogs.cpp).
     void bind_control_settings();
     void bind_control_dialogs();
-    void update_settings_controls();
+    void update_settings_controls() override;
     void update_seamless_region();
     void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);

@@ -484,6 +484,9 @@ void BrowserImagesArea::apply_source_size()
             view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
     m_documents.get_view()->refresh_current_preview();
+    // The settings controls, the preview's tiles and their border and the seamless region follow the new image's
+    // size.
+    m_map_loads->update_settings_controls();
     if (view != nullptr)
         view->get_preview()->zoom_to_fit();
 }

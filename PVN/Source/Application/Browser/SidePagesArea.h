@@ -1,6 +1,7 @@
 // What the main window's side pages area offers its other areas: the check that a filter is loaded for the pages,
 // the state without documents, a chosen preset's images loading and their end, an export run's render progress,
-// and a map control's picture still being read given up (before the storage it reads into goes). The side pages
+// the settings controls brought to the active render's settings, and a map control's picture still being read
+// given up (before the storage it reads into goes). The side pages
 // area (BrowserControlsArea) implements it. UI thread only.
 #pragma once
 
@@ -18,6 +19,9 @@ public:
     virtual bool is_loading_preset() const = 0;
     virtual void on_preset_images_loaded() = 0;
     virtual void on_export_render_progress() = 0;
+    // The size, variation and seamless controls, the preview's tiles and border and the seamless region follow
+    // the active document's render settings (after a new source image, for one).
+    virtual void update_settings_controls() = 0;
     virtual void drop_map_image_load() = 0;
 
 protected:
