@@ -358,14 +358,16 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         }
         application.set_active_document(document);
         active = document;
-        m_artboards->note_active_artboard(*document);
-        m_import->enter_tab_mode(*document);
+        // A tab is shown again before the artboard's filter is taken: the filter's render starts only in a window
+        // that has a document to render.
         if (no_documents)
         {
             m_side_pages->set_no_documents(false);
             tool_buttons->set_enabled(true);
             show_original_check->set_enabled(true);
         }
+        m_artboards->note_active_artboard(*document);
+        m_import->enter_tab_mode(*document);
 
         // The tab's category and filter come back in the library column.
         PVNLib::FilterCategory* category = view->filter_category;
