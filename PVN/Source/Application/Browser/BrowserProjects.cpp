@@ -186,6 +186,12 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
     XProject* project = m_application.get_project();
     if (project == nullptr)
         return true;
+    // A setting changed in an open artboard's tab is a change of the project, which the question must see: the
+    // tabs' states are kept in their artboards before the project is closed.
+    for (const auto& document : m_services.get_documents())
+        if (document->get_artboard() != nullptr &&
+            PVN::store_changed_artboard_session(*document, m_visual->get_filter_storage()))
+            project->mark_modified();
     if (project->is_modified())
     {
         const std::wstring name = Zelk::IO::get_file_name(project->get_file_path());

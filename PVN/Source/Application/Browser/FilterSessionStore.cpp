@@ -92,13 +92,40 @@ const ArtboardFilterState* find_filter_session(const Document& document, const P
     return found == own->end() ? nullptr : &found->second;
 }
 
+namespace
+{
+
+// The state the render-ready document's filter is in now.
+ArtboardFilterState current_record(Document& document)
+{
+    PVNLib::Preset preset;
+    document.get_rendering_manager()->store_to_preset(preset);
+    return ArtboardFilterState(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+}
+
+} // namespace
+
+bool store_changed_artboard_session(Document& document, const PVNLib::FilterStorage& storage)
+{
+    std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
+    if (own == nullptr || !document.is_render_ready())
+        return false;
+    const ArtboardFilterState record = current_record(document);
+    const std::wstring& id = document.get_filter()->get_offline_id();
+    const auto kept = own->find(id);
+    if (kept != own->end() && kept->second == record)
+        return false;
+    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(),
+                                                 record.get_selected_light_index());
+    own->insert_or_assign(id, record);
+    return true;
+}
+
 bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store)
 {
     if (document.get_filter() == nullptr || !document.is_render_ready())
         return false;
-    PVNLib::Preset preset;
-    document.get_rendering_manager()->store_to_preset(preset);
-    const ArtboardFilterState record(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+    const ArtboardFilterState record = current_record(document);
     const std::wstring& id = document.get_filter()->get_offline_id();
     std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
     if (own == nullptr)

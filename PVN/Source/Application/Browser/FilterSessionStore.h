@@ -59,5 +59,8 @@ const ArtboardFilterState* find_filter_session(const Document& document, const P
 // Stores the state the render-ready document's filter is in now (its preset and its channel) into its store.
 // True when that store is its artboard's.
 bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store);
+// Stores the state the render-ready document's project filter is in now into its artboard's records when it
+// differs from the one kept there (the user changed a setting since); true when it did.
+bool store_changed_artboard_session(Document& document, const PVNLib::FilterStorage& storage);
 
 } // namespace PVN

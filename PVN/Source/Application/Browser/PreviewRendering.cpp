@@ -451,6 +451,13 @@ void FilterBrowserForm::restart_preview()
 {
     if (!m_documents.is_render_ready())
         return;
+    // A render that starts over changed settings of an artboard's project filter shows a change of the project:
+    // the artboard keeps the settings, and the project is marked changed (not while its tabs are being restored).
+    if (PVN::store_changed_artboard_session(*m_documents.active, m_visual->get_filter_storage()))
+    {
+        m_documents.active->get_artboard()->get_project()->mark_modified();
+        update_caption();
+    }
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     m_documents.preview_complete = false;
     m_documents.render_strip->set_progress(0);
