@@ -12,6 +12,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/ProjectThumbnails.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -265,7 +266,9 @@ TEST_F(BrowserProjectImportTest, ANewFilterStartedOutsideTheUsersFoldersGoesToTh
 
 // While the user chooses a filter in an artboard's filter box, the filters tried leave its thumbnail alone; the
 // thumbnail follows the renders again once the artboard's tab is left.
-TEST_F(BrowserProjectImportTest, TheArtboardsThumbnailIsHeldFromTheChoiceUntilItsTabIsLeft)
+// The filters tried while a filter is chosen for an artboard leave its thumbnail as it is: the hold lasts from the
+// choice until Close (which the import runs too) or until the artboard's tab is left.
+TEST_F(BrowserProjectImportTest, TheArtboardsThumbnailIsHeldFromTheChoiceUntilItClosesOrItsTabIsLeft)
 {
     window->new_project();
     window->new_artboard();
@@ -275,10 +278,46 @@ TEST_F(BrowserProjectImportTest, TheArtboardsThumbnailIsHeldFromTheChoiceUntilIt
     window->choose_artboard_filter();
     EXPECT_TRUE(first.get_thumbnail_hold());
     window->close_filter_choice();
+    EXPECT_FALSE(first.get_thumbnail_hold());
+    window->choose_artboard_filter();
     EXPECT_TRUE(first.get_thumbnail_hold());
     window->new_artboard();
     ASSERT_NE(window->get_active_document()->get_artboard(), &first);
     EXPECT_FALSE(first.get_thumbnail_hold());
+}
+
+// A new artboard given a library filter through the choice shows that filter's picture in its thumbnail once the
+// render ends, without the tab being left.
+TEST_F(BrowserProjectImportTest, ANewArtboardsThumbnailShowsTheFilterImportedForIt)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Artboard& artboard = *project().get_artboards().front();
+    const std::uint32_t placeholder = PVN::ProjectThumbnails::get_placeholder_pixel();
+    const auto rendered_pixels = [&] {
+        const auto& bitmap = artboard.get_thumbnail().get_bitmap();
+        int count = 0;
+        for (int y = 0; y < bitmap.get_height(); ++y)
+        {
+            const std::uint8_t* row = bitmap.get_row_data(y);
+            for (int x = 0; x < bitmap.get_width(); ++x)
+                count += static_cast<std::uint32_t>(row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16)) !=
+                         placeholder;
+        }
+        return count;
+    };
+    ASSERT_EQ(rendered_pixels(), 0);
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_EQ(artboard.get_document(), window->get_active_document());
+    EXPECT_FALSE(artboard.get_thumbnail_hold());
+    // Noise: nearly every pixel differs from the placeholder's grey.
+    const auto& bitmap = artboard.get_thumbnail().get_bitmap();
+    EXPECT_GT(rendered_pixels(), bitmap.get_width() * bitmap.get_height() / 2);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 TEST_F(BrowserProjectImportTest, AnArtboardsTabShowsItsFilterBoxAndTheChoiceImportsALibraryFilterForIt)

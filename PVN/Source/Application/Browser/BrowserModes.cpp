@@ -220,6 +220,8 @@ void FilterBrowserForm::close_filter_choice()
     m_import.choosing = nullptr;
     if (artboard == nullptr)
         return set_browser_mode(1);
+    // The choice is over: the artboard's thumbnail follows the renders of its own filter again.
+    artboard->set_thumbnail_hold(false);
     set_browser_mode(2);
     PVNLib::FilterInfo* filter = artboard->get_filter();
     if (filter != nullptr)
@@ -238,6 +240,14 @@ void FilterBrowserForm::close_filter_choice()
     m_import.filter_preview->invalidate();
     show_about(document->get_filter());
     update_selection_state();
+    // A render of the artboard's filter that finished during the choice gives the thumbnail now.
+    DocumentView* view = m_documents.view->find_view(document);
+    if (view != nullptr && document->get_filter() == filter && filter != nullptr && document->is_render_ready() &&
+        document->get_rendering_manager()->is_rendering_complete())
+    {
+        artboard->update_thumbnail(*view->get_preview());
+        m_frame.artboards_list->invalidate();
+    }
 }
 
 void FilterBrowserForm::import_chosen_filter()
@@ -258,14 +268,6 @@ void FilterBrowserForm::import_chosen_filter()
     select_filter_into_artboard(document->get_filter());
     say(L"artboard filter: " + document->get_filter()->get_name());
     close_filter_choice();
-    Artboard* artboard = document->get_artboard();
-    DocumentView* view = m_documents.view->find_view(document);
-    if (artboard != nullptr && view != nullptr && document->is_render_ready() &&
-        document->get_rendering_manager()->is_rendering_complete())
-    {
-        artboard->update_thumbnail(*view->get_preview());
-        m_frame.artboards_list->invalidate();
-    }
 }
 
 void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEventArgs&)
