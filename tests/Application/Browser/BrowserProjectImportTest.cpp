@@ -21,6 +21,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
 
@@ -317,6 +318,29 @@ TEST_F(BrowserProjectImportTest, ANewArtboardsThumbnailShowsTheFilterImportedFor
     // Noise: nearly every pixel differs from the placeholder's grey.
     const auto& bitmap = artboard.get_thumbnail().get_bitmap();
     EXPECT_GT(rendered_pixels(), bitmap.get_width() * bitmap.get_height() / 2);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A filter tried for an artboard that has none goes when the choice closes: the preview shows the artboard's
+// picture alone, as the panel's "This artboard has no filter selected." says.
+TEST_F(BrowserProjectImportTest, ClosingTheChoiceLeavesAFilterTriedForAnArtboardWithoutOne)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Document& document = *window->get_active_document();
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_NE(document.get_filter(), nullptr);
+
+    window->close_filter_choice();
+    EXPECT_EQ(window->get_browser_mode(), 2);
+    EXPECT_EQ(window->get_side_tabs_label().get_text(), PVN::SelectionState::NO_ARTBOARD_FILTER);
+    EXPECT_EQ(document.get_artboard()->get_filter(), nullptr);
+    EXPECT_EQ(document.get_filter(), nullptr);
+    PVN::DocumentView* view = window->get_documents_view().find_view(&document);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->get_preview()->get_view_mode(), Controls::FilterPreview::VIEW_SOURCE);
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -4,6 +4,8 @@
 // project's).
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
 
@@ -233,6 +235,10 @@ void FilterBrowserForm::close_filter_choice()
     }
     else
     {
+        // Without a filter of its own the artboard shows its picture alone: a filter tried during the choice is
+        // left, as the panel then says.
+        if (document->get_filter() != nullptr)
+            show_without_filter(*document);
         select_category(m_import.default_project_folder());
         fill_filter_list(nullptr);
     }
@@ -248,6 +254,18 @@ void FilterBrowserForm::close_filter_choice()
         artboard->update_thumbnail(*view->get_preview());
         m_frame.artboards_list->invalidate();
     }
+}
+
+void FilterBrowserForm::show_without_filter(Document& document)
+{
+    leave_filter();
+    // Until a filter is chosen the preview shows the source image.
+    if (DocumentView* view = m_documents.view->find_view(&document))
+        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+    check_menu_item(BrowserMenuIds::SHOW_ORIGINAL, false);
+    m_documents.show_original_check->set_checked(false);
+    m_documents.render_strip->set_progress(0);
+    m_documents.rebuild_channel_controls();
 }
 
 void FilterBrowserForm::import_chosen_filter()

@@ -367,6 +367,8 @@ public:
     void choose_artboard_filter() override;
     void close_filter_choice() override;
     void import_chosen_filter() override;
+    // The document leaves its filter and its preview shows the source image, as for a tab without a filter.
+    void show_without_filter(Document& document);
     // Stands in for the artboard dialog (tests).
     void set_artboard_properties_runner(std::function<bool(Artboard& artboard, bool create)> runner);
 
