@@ -98,6 +98,9 @@ public:
     void stop_rendering_without_waiting(StoppedItems stopped = StoppedItems::dropped);
     // Items of a stop without waiting are still to report.
     bool is_stop_pending() const { return m_stop_pending; }
+    // A stop or a restart is aborting the workers: the results they hand back are being collected (a handler of
+    // one of them cannot stop the manager again).
+    bool is_aborting() const { return m_aborting > 0; }
     // The queue's content changed.
     void update_rendering();
     // Start over; refused like start_rendering.

@@ -708,8 +708,13 @@ void DocumentView::on_render_exception(PVNLib::RenderExceptionEventArgs& argumen
                           loop_line);
     Zelk::Kernel::log_message(error.get_message() + L"\n");
     PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
-    manager.stop_rendering();
-    m_document->get_preview_storage()->clear_queue();
+    // A failure that a stop under way collects from its workers is ended by that stop, which also empties the
+    // queue once its workers have handed their items back.
+    if (!manager.is_aborting())
+    {
+        manager.stop_rendering();
+        m_document->get_preview_storage()->clear_queue();
+    }
     raise_progress(on_render_state_changed, 0, true);
     raise_view_event(on_render_failed);
 }
