@@ -241,6 +241,33 @@ std::vector<Row> edit_menu()
     };
 }
 
+// A Recent Images submenu (of the picture or of the selection): filled outside a project with the recent list's
+// entries from base + 1.
+template <std::uint32_t Submenu, std::uint32_t Menu, std::uint32_t Base>
+Row recent_images_row()
+{
+    return Row{.id = Submenu,
+               .menu = Menu,
+               .caption = L"Recent Images",
+               .flags = SUBMENU,
+               .enabled = offers_recent_images,
+               .fill = [](Form& w, Item& submenu) {
+                   if (w.resources().get_project() == nullptr)
+                       w.images().fill_recent_images_menu(submenu, Base);
+               }};
+}
+
+// The entries of a Recent Images submenu: entry k of the list at base + 1 + k, opened as the target.
+template <std::uint32_t Base, EditorImages::ImageTarget Target>
+Row recent_entries_row()
+{
+    return Row{
+        .id = Base + 1,
+        .flags = DYNAMIC,
+        .handler = [](Form& w, Item& item) { w.images().load_recent_image(item.get_identifier() - Base - 1, Target); },
+        .last_id = Base + 9};
+}
+
 // The Image menu's rows.
 std::vector<Row> image_menu()
 {
@@ -258,24 +285,8 @@ std::vector<Row> image_menu()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_MAIN); },
             .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
-        Row{.id = Ids::RECENT_IMAGES,
-            .menu = Ids::IMAGE_MENU,
-            .caption = L"Recent Images",
-            .flags = SUBMENU,
-            .enabled = offers_recent_images,
-            .fill =
-                [](Form& w, Item& submenu) {
-                    if (w.resources().get_project() == nullptr)
-                        w.images().fill_recent_images_menu(submenu, Ids::RECENT_IMAGES_BASE);
-                }},
-        Row{.id = Ids::RECENT_IMAGES_BASE + 1,
-            .flags = DYNAMIC,
-            .handler =
-                [](Form& w, Item& item) {
-                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_IMAGES_BASE - 1,
-                                                 EditorImages::IMAGE_MAIN);
-                },
-            .last_id = Ids::RECENT_IMAGES_BASE + 9},
+        recent_images_row<Ids::RECENT_IMAGES, Ids::IMAGE_MENU, Ids::RECENT_IMAGES_BASE>(),
+        recent_entries_row<Ids::RECENT_IMAGES_BASE, EditorImages::IMAGE_MAIN>(),
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
@@ -301,24 +312,8 @@ std::vector<Row> image_menu()
             .caption = L"Open...",
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_SELECTION); },
             .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
-        Row{.id = Ids::RECENT_SELECTIONS,
-            .menu = Ids::SELECTION_MENU,
-            .caption = L"Recent Images",
-            .flags = SUBMENU,
-            .enabled = offers_recent_images,
-            .fill =
-                [](Form& w, Item& submenu) {
-                    if (w.resources().get_project() == nullptr)
-                        w.images().fill_recent_images_menu(submenu, Ids::RECENT_SELECTIONS_BASE);
-                }},
-        Row{.id = Ids::RECENT_SELECTIONS_BASE + 1,
-            .flags = DYNAMIC,
-            .handler =
-                [](Form& w, Item& item) {
-                    w.images().load_recent_image(item.get_identifier() - Ids::RECENT_SELECTIONS_BASE - 1,
-                                                 EditorImages::IMAGE_SELECTION);
-                },
-            .last_id = Ids::RECENT_SELECTIONS_BASE + 9},
+        recent_images_row<Ids::RECENT_SELECTIONS, Ids::SELECTION_MENU, Ids::RECENT_SELECTIONS_BASE>(),
+        recent_entries_row<Ids::RECENT_SELECTIONS_BASE, EditorImages::IMAGE_SELECTION>(),
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION_MENU,
             .caption = L"Clear Selection",
