@@ -1,0 +1,167 @@
+// The factory surfaces in the main window: each shows the Lighting page with its own kind of lighting, and
+// File > Export... writes every channel the document offers, each the command-line renderer's picture of the same
+// surface and channel over the same picture.
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/ExportAnswers.h"
+#include "Application/RendererReference.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "resources/tools/FactoryManifest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+namespace Ids = PVN::BrowserMenuIds;
+
+const fs::path FILTERS = fs::path(PARVANE_EXAMPLES_DIR) / "filters";
+
+// The lighting page's kinds of lighting.
+constexpr std::int32_t LEGACY_LIGHTING = 0;
+constexpr std::int32_t PBR_LIGHTING = 1;
+
+// A factory filter whose root is a surface: its file, relative to the examples' filters, and its text.
+struct Surface
+{
+    std::string file;
+    std::string text;
+    bool pbr = false;
+};
+
+std::vector<Surface> factory_surfaces()
+{
+    static const std::regex type("<FilterType value=\"([12])\"/>");
+    std::vector<Surface> surfaces;
+    const fs::path resources(PARVANE_RESOURCES_DIR);
+    for (const FactoryManifest::Entry& entry :
+         FactoryManifest::read_manifest(resources / "FactoryLibrary" / "Manifest.txt").entries)
+    {
+        std::stringstream text;
+        text << std::ifstream(FILTERS / entry.file).rdbuf();
+        std::smatch match;
+        const std::string filter_text = text.str();
+        if (std::regex_search(filter_text, match, type))
+            surfaces.push_back({entry.file, filter_text, match[1] == "2"});
+    }
+    return surfaces;
+}
+
+// Each surface in a window of its own: File > Export... writes every tab's channels.
+class FactoryLibrarySurfacesWindow : public BrowserMessagesTest, public ::testing::WithParamInterface<Surface>
+{
+protected:
+    void SetUp() override
+    {
+        BrowserMessagesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        folder = home.root() / "pictures";
+        fs::create_directories(folder);
+        application->get_file_format_options().set_default_format(L"PNG");
+    }
+    PVN::Document& document() { return *window->get_active_document(); }
+    bool idle()
+    {
+        return window->get_form().is_enabled() && !window->is_loading_image() && window->is_preview_complete();
+    }
+    // The pictures File > Export... wrote into a new folder, by file name, once the count stands there.
+    std::map<std::string, fs::path> export_all(const std::string& name, std::size_t count)
+    {
+        const fs::path exported = folder / name;
+        fs::create_directories(exported);
+        const auto written = [&] {
+            std::map<std::string, fs::path> files;
+            for (const auto& entry : fs::directory_iterator(exported))
+                if (entry.path().filename().string().front() != '.')
+                    files[entry.path().filename().string()] = entry.path();
+            return files;
+        };
+        ExportAnswers answers(exported, application->get_environment());
+        window->get_form().get_main_menu().get_item(Ids::EXPORT)->click();
+        EXPECT_TRUE(run_until([&] { return idle() && written().size() == count; }, 600, true));
+        return written();
+    }
+    // The state of the tab of the lighting page.
+    std::int32_t lighting_page_state()
+    {
+        PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+        auto* tabs = dynamic_cast<Controls::TabHeader*>(lighting.get_parent()->get_parent());
+        EXPECT_NE(tabs, nullptr);
+        std::int32_t state = Controls::TAB_HIDDEN;
+        if (tabs != nullptr)
+            for (const Controls::TabHeader::Tab& tab : tabs->get_tabs())
+                if (tab.panel == lighting.get_parent())
+                    state = tab.state;
+        return state;
+    }
+
+    fs::path folder;
+};
+
+TEST_P(FactoryLibrarySurfacesWindow, ShowsItsLightingAndExportsEveryChannelAsTheRendererRendersIt)
+{
+    const Surface& surface = GetParam();
+    const fs::path picture = folder / "photo.png";
+    write_gradient_png(picture, 160, 120);
+    window->load_source_image(wide(picture), 0, false);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    PVNLib::FilterInfo filter;
+    const std::string stem = fs::path(surface.file).stem().string();
+    show_example(filter, wide(fs::path(surface.file)), L"test-surface");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(lighting_page_state(), Controls::TAB_HIDDEN);
+    EXPECT_EQ(window->get_lighting_panel().get_filter_type(), surface.pbr ? PBR_LIGHTING : LEGACY_LIGHTING);
+
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document().get_rendering_manager()->get_export_channels(document().get_channels_settings(), channels);
+    const std::uint64_t offered =
+        document().get_channel_sets().at(static_cast<std::size_t>(document().get_channels_settings().set)).mask;
+    std::erase_if(channels, [offered](const auto& channel) { return (channel.first & offered) != channel.first; });
+    EXPECT_GE(channels.size(), 3u);
+    const std::map<std::string, fs::path> files = export_all("channels", channels.size());
+    ASSERT_EQ(files.size(), channels.size());
+    for (const auto& [mask, info] : channels)
+    {
+        const std::string name = Zelk::Strings::to_utf8(document().get_display_name() + info.Suffix) + ".png";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(files.count(name), 1u);
+        const std::string map_type = std::to_string(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(mask));
+        const fs::path channel_file = folder / ("channel " + map_type + ".pvxml");
+        std::ofstream(channel_file) << std::regex_replace(surface.text, std::regex("map_type=\"[0-9]+\""),
+                                                          "map_type=\"" + map_type + "\"");
+        const Zelk::Graphics::BitmapRGBA_U8 reference =
+            render_with_renderer(channel_file, picture, folder / ("channel " + map_type + ".png"));
+        const Zelk::Graphics::BitmapRGBA_U8 written = read_picture(files.at(name));
+        EXPECT_EQ(std::make_pair(written.get_width(), written.get_height()), std::make_pair(160, 120));
+        EXPECT_LE(largest_difference(written, reference), 1);
+    }
+    window->leave_filter();
+    EXPECT_TRUE(take_messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, FactoryLibrarySurfacesWindow, ::testing::ValuesIn(factory_surfaces()),
+                         [](const ::testing::TestParamInfo<Surface>& info) {
+                             return fs::path(info.param.file).stem().string();
+                         });
+
+} // namespace
