@@ -15,6 +15,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorEditing.h"
+#include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
@@ -236,6 +237,37 @@ TEST_F(FilterTypeChangeTest, AnEditorLeftWithoutSavingLeavesTheMainWindowsChanne
         EXPECT_EQ(messages, std::vector<std::wstring>{}) << create;
         EXPECT_TRUE(MainWindowChannels(*window->get_active_document()) == before) << create;
     }
+}
+
+// A filter saved while the editor shows another channel than the final image keeps that channel: its default
+// preset names it, and the filter opens on it again.
+TEST_F(FilterTypeChangeTest, AFilterSavedWhileShowingAChannelReopensOnIt)
+{
+    PVNLib::FilterInfo* filter = example_filter("LitSurface.pvxml");
+    ASSERT_NE(filter, nullptr);
+    using Info = PVNLib::ExportRenderingInfo;
+    std::uint64_t shown = 0;
+    run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, [&](FilterEditorForm& editor) {
+        ASSERT_EQ(root_of(editor).get_filter_type(), 2);
+        const std::uint64_t opened = editor.current_channels().shown;
+        // The Height channel of the render channel items, which list the channels the preview offers.
+        Info::ChannelList offered;
+        editor.get_preview_manager()->get_export_channels(offered);
+        for (const auto& [mask, info] : offered)
+            if (info.DisplayName == L"Height")
+                shown = mask;
+        ASSERT_NE(shown, 0u);
+        ASSERT_NE(shown, opened);
+        editor.select_render_channels(PVN::RENDER_CHANNEL_FIRST +
+                                      static_cast<std::uint32_t>(Info::ExportChannelInfo::get_channel_index(shown)));
+        ASSERT_EQ(editor.current_channels().shown, shown);
+        EXPECT_TRUE(editor.request_save(true));
+    });
+    EXPECT_EQ(Info::ExportChannelInfo::get_channel_mask(
+                  static_cast<std::int32_t>(filter->get_default_preset().get_settings().m_map_type)),
+              shown);
+    run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) { EXPECT_EQ(editor.current_channels().shown, shown); });
 }
 
 } // namespace
