@@ -270,4 +270,28 @@ TEST_F(FilterTypeChangeTest, AFilterSavedWhileShowingAChannelReopensOnIt)
                 [&](FilterEditorForm& editor) { EXPECT_EQ(editor.current_channels().shown, shown); });
 }
 
+
+// The constants a type change carries between the legacy and the PBR inputs overwrite those the new type's inputs
+// held: undoing every change of a lit filter's type gives the bytes it was opened with, redoing them the changed
+// ones, twice over.
+TEST_F(FilterTypeChangeTest, ALitSurfaceKeepsItsInputsValuesThroughTheTypeChangesAndUndoesBack)
+{
+    run_session(example_filter("LitSurface.pvxml"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) {
+                    const std::string opened = saved(editor, true);
+                    for (const std::uint32_t type : {0u, 1u, 2u, 1u, 0u, 2u})
+                        choose_type(editor, type);
+                    const std::string changed = saved(editor, true);
+                    for (int round = 0; round < 2; ++round)
+                    {
+                        while (editor.get_undo_list().can_undo())
+                            editor.get_undo_list().undo();
+                        EXPECT_EQ(saved(editor, true), opened) << round;
+                        while (editor.get_undo_list().can_redo())
+                            editor.get_undo_list().redo();
+                        EXPECT_EQ(saved(editor, true), changed) << round;
+                    }
+                });
+}
+
 } // namespace

@@ -242,7 +242,8 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
     else if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item))
     {
         PVNLib::RenderableComponent& owner = *point->get_component();
-        if (shown(owner))
+        // A hidden input (one the root's filter type does not use) has no row on its box.
+        if (shown(owner) && point->is_visible())
         {
             if (has_bits(property, PROXY_BITS))
                 workspace->update_item_of_component(owner);
@@ -270,7 +271,7 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
             refreshed.insert(fed.begin(), fed.end());
         }
         else if (auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
-                 point != nullptr && shown(*point->get_component()))
+                 point != nullptr && point->is_visible() && shown(*point->get_component()))
             workspace->update_connection_point_info(*point, true);
     }
     // A box that shows no thumbnail needs none rendered.

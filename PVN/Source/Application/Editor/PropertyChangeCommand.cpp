@@ -176,10 +176,21 @@ void PropertyChangeCommand::change_filter_type(PVNLib::FilterComponent& root, co
     form.allow_rendering(false);
     steps.made([&form] { form.allow_rendering(true); });
     disconnect_component_inputs(root, steps, main);
+    // The change carries constants between the legacy and the PBR inputs, over what the inputs of the new type
+    // held. The step keeps the values every input had: undone after the type, they come back as they were.
+    const std::vector<PVNLib::Property> held = input_values(root);
+    steps.made([this, &root, held] { restore_input_values(root, held); });
     BatchAction inner(m_context.form, BaseAction::Applied, true, BatchAction::Forward);
     PropertyChangeAction change(m_context.form, {std::wstring()}, root, old_value, new_value, forward,
                                 BaseAction::NotApplied);
     steps.run(change, inner);
+    BatchAction carried(m_context.form, BaseAction::Applied, false, BatchAction::Reverse);
+    const std::vector<PVNLib::Property> now = input_values(root);
+    for (std::size_t index = 0; index < held.size() && index < now.size(); ++index)
+        if (!held[index].equals(now[index]))
+            carried.add(PropertyChangeAction(m_context.form, {std::wstring()}, root, held[index].get_name(),
+                                             held[index], now[index], false, BaseAction::Applied));
+    main.add(carried);
     if (m_context.channels && m_context.export_channels)
     {
         const Channels now = m_context.channels();
@@ -419,6 +430,25 @@ bool PropertyChangeCommand::adjust_preset_channels(PVNLib::PresetSettings& setti
     if (settings.m_map_type == 1)
         settings.m_map_type = 0;
     return settings != before;
+}
+
+std::vector<PVNLib::Property> PropertyChangeCommand::input_values(PVNLib::FilterComponent& component)
+{
+    std::vector<PVNLib::Property> values;
+    for (PVNLib::ConnectionPoint* point : dynamic_cast<PVNLib::RenderableComponent&>(component).get_interface())
+        values.push_back(point->get_property(point->get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY));
+    return values;
+}
+
+void PropertyChangeCommand::restore_input_values(PVNLib::FilterComponent& component,
+                                                 const std::vector<PVNLib::Property>& values)
+{
+    const FilterEditorOperations::GroupSet top{std::wstring()};
+    const std::vector<PVNLib::Property> now = input_values(component);
+    for (std::size_t index = 0; index < values.size() && index < now.size(); ++index)
+        if (!values[index].equals(now[index]) && !values[index].is_read_only())
+            m_context.form->set_connection_point_property(component.get_name(), values[index].get_name(), values[index],
+                                                          false, false, &top);
 }
 
 void PropertyChangeCommand::disconnect_component_inputs(PVNLib::FilterComponent& component, Steps& steps,
