@@ -20,6 +20,8 @@
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Form.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
@@ -291,6 +293,46 @@ TEST_F(FilterTypeChangeTest, ALitSurfaceKeepsItsInputsValuesThroughTheTypeChange
                             editor.get_undo_list().redo();
                         EXPECT_EQ(saved(editor, true), changed) << round;
                     }
+                });
+}
+
+
+// A colour row's picker opened before the rows a type change asks for are built keeps its row while it runs (the
+// picker writes its colour into that row's control); the rows of the new type come once it ends.
+TEST_F(FilterTypeChangeTest, APickerOpenedRightAfterATypeChangeKeepsItsRowUntilItEnds)
+{
+    run_session(example_filter("ImagePassThrough.pvxml"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) {
+                    PVN::ComponentSettings& panel = editor.get_component_settings();
+                    const auto colour_row = [&](const wchar_t* name) -> Controls::ColorControl* {
+                        for (const auto& row : panel.get_rows())
+                            if (row->m_property.get_name() == name)
+                                return dynamic_cast<Controls::ColorControl*>(row->m_editor);
+                        return nullptr;
+                    };
+                    choose_type(editor, 1);
+                    ASSERT_TRUE(run_until([&] { return colour_row(L"SurfaceColor") != nullptr; }));
+                    // The rows of the PBR surface are asked for; the click on the legacy colour comes first.
+                    choose_type(editor, 2);
+                    Controls::ColorControl* colour = colour_row(L"SurfaceColor");
+                    ASSERT_NE(colour, nullptr);
+                    bool kept = false;
+                    bool ran = false;
+                    ParvaneApplicationTest::later({[&] {
+                        Controls::Form* picker = Controls::Form::get_running_form(application->get_environment());
+                        ASSERT_NE(picker, nullptr);
+                        ran = picker != &editor.get_form();
+                        ParvaneTest::run_environment(application->get_environment(), 0.1, true);
+                        kept = colour_row(L"SurfaceColor") == colour;
+                        picker->set_modal_result(2);
+                    }});
+                    ParvaneTest::send_mouse(*colour, Zelk::EC_EVENT_MOUSE_DOWN, 5, 5, ParvaneTest::LEFT);
+                    ParvaneTest::send_mouse(*colour, Zelk::EC_EVENT_MOUSE_UP, 5, 5, ParvaneTest::LEFT);
+                    EXPECT_TRUE(ran);
+                    EXPECT_TRUE(kept);
+                    EXPECT_FALSE(editor.get_undo_list().is_locked());
+                    EXPECT_TRUE(run_until([&] { return colour_row(L"PBRAlbedo") != nullptr; }));
+                    EXPECT_EQ(colour_row(L"SurfaceColor"), nullptr);
                 });
 }
 

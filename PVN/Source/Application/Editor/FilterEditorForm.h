@@ -64,6 +64,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -530,6 +531,7 @@ private:
     // The rows built anew for the item, when the panel still shows it and its rows no longer fit or full asks for
     // them (the posted rebuild of refresh_component_settings).
     void rebuild_component_settings(const PVNLib::FilterItem* item, bool full) override;
+    void resume_component_settings() override;
     // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
     bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
                                const std::function<void()>& after_store = {});
@@ -693,6 +695,9 @@ private:
 
     // Refreshes and rendering.
     EditorUpdateLock m_update_lock;
+    // A posted rebuild of the settings rows that came while a control's gesture held the undo list, and whether it
+    // was a full one.
+    std::optional<bool> m_deferred_settings_rebuild;
     EditorMirrorSet m_mirror;
     std::int32_t m_rendering_suspended = 0;
     // Whether the preview's, the thumbnails' and the presets' managers were enabled when rendering was suspended.

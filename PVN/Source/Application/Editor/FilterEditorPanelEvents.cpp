@@ -292,7 +292,10 @@ void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argu
 void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
-    if (change == nullptr || change->m_is_locked || !m_paste.reset_pending)
+    if (change == nullptr || change->m_is_locked)
+        return;
+    m_session.reporting([this] { m_session.resume_component_settings(); });
+    if (!m_paste.reset_pending)
         return;
     m_session.reporting([this] {
         m_paste.reset_pending = false;

@@ -410,8 +410,24 @@ void FilterEditorForm::rebuild_component_settings(const PVNLib::FilterItem* item
     if (!m_component_settings || m_component_settings->get_filter_item() == nullptr ||
         m_component_settings->get_filter_item() != item)
         return;
+    // A gesture or a dialog of one of the panel's controls (the colour picker on a row's colour) holds the undo
+    // list: the rows stay under it until it ends, and are built then.
+    if (m_undo.is_locked())
+    {
+        m_deferred_settings_rebuild = m_deferred_settings_rebuild.value_or(false) || full;
+        return;
+    }
     if (full || !m_component_settings->reload_values())
         m_component_settings->refresh(true);
+}
+
+void FilterEditorForm::resume_component_settings()
+{
+    if (!m_deferred_settings_rebuild || m_undo.is_locked())
+        return;
+    const bool full = *m_deferred_settings_rebuild;
+    m_deferred_settings_rebuild.reset();
+    refresh_component_settings(full);
 }
 
 void FilterEditorForm::refresh_settings_controls()
