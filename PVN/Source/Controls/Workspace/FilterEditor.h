@@ -289,6 +289,9 @@ public:
     void end_update();
     uint32_t get_update_count() const { return m_update_count; }
     bool is_idle() const { return m_state.m_mode == MODE_IDLE; }
+    // Ends the gesture in progress (a band selection, a move, a wire) as a loss of the focus ends it: the editing
+    // session it holds on its window's undo list ends with it.
+    void finish_editing() override;
     const State& get_state() const { return m_state; }
     void start_tutorial_tracking();
     uint32_t get_thumbnail_size() const;
@@ -468,6 +471,7 @@ private:
     void take_bounds_size();
     void on_mode_enter(State::ModeChangeEventArgs& arguments);
     void on_mode_leave(State::ModeChangeEventArgs& arguments);
+    void end_gesture();
     void update_cursor(const Point& point);
     // The cursor chosen for where the pointer is now.
     void update_cursor_at_pointer();

@@ -733,22 +733,33 @@ void FilterEditor::on_focus_changed(FocusEvent& event)
         set_zoom_out_modifier(Utils::is_alt_key_down());
     else
     {
-        set_auto_scroll(false);
-        if (m_state.m_mode == MODE_CONNECTING)
-        {
-            if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
-                row->clear_highlight();
-            if (m_state.m_target != nullptr)
-                m_state.m_target->clear_highlight();
-        }
-        m_state.reset();
-        m_moved_components.clear();
-        // The cursor of the gesture that ended goes: the one for the place under the pointer shows.
-        update_cursor_at_pointer();
-        refresh();
+        end_gesture();
         set_zoom_out_modifier(false);
     }
     CustomDrawControl::on_focus_changed(event);
+}
+
+void FilterEditor::finish_editing()
+{
+    if (!is_idle() || is_auto_scrolling())
+        end_gesture();
+}
+
+void FilterEditor::end_gesture()
+{
+    set_auto_scroll(false);
+    if (m_state.m_mode == MODE_CONNECTING)
+    {
+        if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
+            row->clear_highlight();
+        if (m_state.m_target != nullptr)
+            m_state.m_target->clear_highlight();
+    }
+    m_state.reset();
+    m_moved_components.clear();
+    // The cursor of the gesture that ended goes: the one for the place under the pointer shows.
+    update_cursor_at_pointer();
+    refresh();
 }
 
 void FilterEditor::on_bounds_changed(ResizeMoveEvent& event)
