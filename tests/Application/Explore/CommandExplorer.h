@@ -3,7 +3,8 @@
 // windows a step opens are driven the same way for a few steps and then cancelled (Escape, the close box, at
 // last the Cancel result); context menus get a random entry or none; file panels get paths typed into their name
 // box (ExplorerInputs.h) and are then cancelled. Between steps every shown window is squeezed to 1 × 1 and 50 × 30, stretched
-// and given its size back, and now and then a kind of clipboard content is pasted into a text field of the window. Every
+// and given its size back, now and then a kind of clipboard content is pasted into a text field of the window, and
+// now and then one of the window's own actions runs (the editor's change of the filter's type). Every
 // step is written down so that a person can replay a failing seed. A window's handler that fails with a fault of
 // the program (the guard's report of anything but a refusal from outside) is a finding, as is anything that
 // leaves a step.
@@ -116,9 +117,14 @@ public:
     static constexpr int PANEL_STEPS = 4;
     // One step in this many pastes a kind of clipboard content into a text field first.
     static constexpr int PASTE_ONE_IN = 6;
+    // One step of the explored window in this many runs one of its own actions first (add_window_action).
+    static constexpr int WINDOW_ACTION_ONE_IN = 5;
+    // An action of the explored window that its generic input does not reach as a user does (the editor's Filter
+    // Type list); it writes its step with log_action.
+    using WindowAction = std::function<void(CommandExplorer&)>;
 
     CommandExplorer(std::uint64_t seed, Zelk::OS::Environment& environment)
-        : m_random(seed), m_inputs(seed ^ INPUTS_SEED), m_environment(environment)
+        : m_random(seed), m_inputs(seed ^ INPUTS_SEED), m_actions(seed ^ ACTIONS_SEED), m_environment(environment)
     {
         s_current = this;
         m_previous_reporter = Zelk::OS::install_handler_reporter(&CommandExplorer::record_failure);
@@ -161,6 +167,10 @@ public:
         {
             if (pick_input(PASTE_ONE_IN) == 0)
                 paste(form);
+            if (m_driving == 0 && !m_window_actions.empty() &&
+                std::uniform_int_distribution<int>(0, WINDOW_ACTION_ONE_IN - 1)(m_actions) == 0)
+                m_window_actions[std::uniform_int_distribution<std::size_t>(0, m_window_actions.size() - 1)(m_actions)](
+                    *this);
             act(form, what);
             squeeze();
         }
@@ -192,6 +202,9 @@ public:
     }
     std::mt19937_64& random() { return m_random; }
     void note(const std::string& line) { record(line); }
+    void add_window_action(WindowAction action) { m_window_actions.push_back(std::move(action)); }
+    // A window action's step, numbered and written down as every step is.
+    void log_action(const std::string& line) { log_step(line); }
     void finding(const std::string& text)
     {
         m_findings.push_back("step " + std::to_string(m_steps.size()) + ": " + text);
@@ -743,11 +756,15 @@ private:
     static constexpr int NO_CHOICE = -2;
     int m_menu_choice = NO_CHOICE;
     int m_menu_entries = -1;
-    // Mixed into the seed for the generator of the other inputs.
+    // Mixed into the seed for the generators of the other inputs and of the window's own actions.
     static constexpr std::uint64_t INPUTS_SEED = 0x9e3779b97f4a7c15ull;
+    static constexpr std::uint64_t ACTIONS_SEED = 0xc2b2ae3d27d4eb4full;
 
     std::mt19937_64 m_random;
     std::mt19937_64 m_inputs;
+    // The window's own actions draw from a generator of their own too: the other steps of a seed stay the same.
+    std::mt19937_64 m_actions;
+    std::vector<WindowAction> m_window_actions;
     Zelk::OS::Environment& m_environment;
     BlockingFiles m_files;
     std::map<const QFileDialog*, int> m_panel_steps;

@@ -4,6 +4,9 @@
 // the program or meet a fault of the program, and an editor's undo list undoes back to what it was opened on. PARVANE_EXPLORE_SEEDS (a count, or
 // "first:count") and PARVANE_EXPLORE_STEPS run it longer with other seeds (scripts/explore.sh); a failing seed
 // prints its steps and goes into the regression list below.
+// Before the explorer, which brings in Qt's keywords.
+#include "PVNLib/Graph/RootComponent.h"
+
 #include "CommandExplorer.h"
 
 #include "../Editor/EditorSessionFixture.h"
@@ -12,12 +15,16 @@
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/InputEditorForm.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Services/HandlerFailureReport.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/CurveControl.h"
 
 #include "PVNLib/Core/ControlPoints.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
 
 #include "Zelk_Core/HandlerGuard.h"
@@ -82,6 +89,12 @@ const std::vector<Regression> REGRESSIONS = {
     // group: ungrouping it cut the placeholder as the group's source and connected it to the consumers, and undoing
     // that looked for the placeholder inside the group's instances.
     {"EditorScripted", 3340628, 225},
+    // Changing the filter's type from the PBR surface and back carried the legacy inputs' constants over the PBR
+    // inputs', and undoing the changes left them so.
+    {"EditorLitSurface", 8267805, 200},
+    // A colour picker opened on a Result's row right after a change of the filter's type lost its row to the
+    // rows of the new type, and wrote the picked colour into the deleted row.
+    {"EditorGrouped", 8350506, 20},
 };
 
 std::string file_text(const std::wstring& path)
@@ -194,6 +207,58 @@ struct ExploreRun
     const Kind* kind;
     std::uint64_t seed;
     std::uint64_t steps;
+};
+
+// The editor's change of the filter's type, as a user makes it in the Result's settings: each call takes the next
+// type of a tour from the type the filter was opened with through the two others and back, twice, the second time
+// the other way round, so that every type changes to every other.
+class FilterTypeTour
+{
+public:
+    explicit FilterTypeTour(PVN::FilterEditorForm& editor) : m_editor(editor) {}
+
+    void operator()(CommandExplorer& explorer)
+    {
+        PVNLib::ComponentManager* manager = m_editor.get_workspace().get_component_manager();
+        if (manager == nullptr)
+            return;
+        auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager->get_root_map());
+        if (root == nullptr)
+            return;
+        if (m_tour.empty())
+        {
+            const auto first = static_cast<std::uint32_t>(root->get_filter_type());
+            const std::uint32_t a = (first + 1) % 3;
+            const std::uint32_t b = (first + 2) % 3;
+            m_tour = {a, b, first, b, a, first};
+        }
+        const std::uint32_t type = m_tour[m_next++ % m_tour.size()];
+        static const char* const names[] = {"Simple filter", "Legacy surface", "PBR surface"};
+        explorer.log_action("[Filter Editor] Result's Filter Type: " + std::string(names[type]));
+        // The user clicks the Result on the canvas, which takes the focus from a field being typed into (the
+        // field keeps its value as a step of its own) and shows the Result's settings, then clicks the list.
+        PVN::ComponentSettings& panel = m_editor.get_component_settings();
+        if (panel.get_filter_item() != root)
+        {
+            m_editor.get_workspace().set_focus();
+            panel.show_filter_item(root, false, 0);
+        }
+        for (const auto& row : panel.get_rows())
+            if (row->m_property.get_name() == L"FilterType")
+                if (auto* list = dynamic_cast<Controls::ComboBox*>(row->m_editor))
+                {
+                    list->set_focus();
+                    // The list shows the types first, third, second.
+                    list->set_selected_index(type == 1 ? 2 : type == 2 ? 1 : 0);
+                    return;
+                }
+        explorer.note("  no Filter Type list in the Result's settings");
+    }
+
+private:
+    PVN::FilterEditorForm& m_editor;
+    std::vector<std::uint32_t> m_tour;
+    std::size_t m_next = 0;
 };
 
 std::vector<ExploreRun> runs()
@@ -455,6 +520,7 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
     PVNLib::FilterInfo* filter = save_user_filter(text, L"Explored");
     ASSERT_NE(filter, nullptr);
     PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    explorer.add_window_action(FilterTypeTour(editor));
     bool explored = false;
     // The body runs once the editor's modal run has begun (a turn of the loop may come while the editor opens).
     std::function<void()> body = [&] {
