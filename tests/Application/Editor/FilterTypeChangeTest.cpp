@@ -336,4 +336,47 @@ TEST_F(FilterTypeChangeTest, APickerOpenedRightAfterATypeChangeKeepsItsRowUntilI
                 });
 }
 
+
+// A library filter opened with Edit this filter takes the tour too: after each change its box shows the new type's
+// inputs, a noise dropped on one feeds it, the working copy saves as the user's own filter and saves again without
+// a message, and undoing the last change after the saves shows its box and canvas again.
+TEST_F(FilterTypeChangeTest, ALibraryFilterEditedTakesEveryTypeAndSavesAgainAndAgain)
+{
+    PVNLib::FilterInfo* library = library_filter();
+    ASSERT_NE(library, nullptr);
+    take_messages();
+    run_session(library, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, [&](FilterEditorForm& editor) {
+        editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Own Typed Copy"));
+        const auto first = static_cast<std::uint32_t>(root_of(editor).get_filter_type());
+        bool as_new = true;
+        for (const std::uint32_t step : TYPE_TOUR)
+        {
+            const std::uint32_t type = (first + step) % 3;
+            choose_type(editor, type);
+            ASSERT_EQ(root_of(editor).get_filter_type(), static_cast<std::int32_t>(type));
+            EXPECT_EQ(box_rows(editor), shown_inputs(editor)) << type;
+            EXPECT_EQ(drop_noise_on(editor, fed_input(type)), L"PerlinNoise2") << type;
+            for (int save = 0; save < 2; ++save)
+            {
+                EXPECT_NO_THROW(editor.save_filter(as_new)) << type;
+                as_new = false;
+            }
+            EXPECT_EQ(take_messages(), std::vector<std::wstring>{}) << type;
+        }
+        const std::size_t boxes = editor.get_workspace().get_item_infos().size();
+        editor.get_undo_list().undo();
+        EXPECT_EQ(box_rows(editor), shown_inputs(editor));
+        EXPECT_LT(editor.get_workspace().get_item_infos().size(), boxes);
+        EXPECT_GT(editor.get_workspace().get_item_infos().size(), 0u);
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>{});
+    });
+    EXPECT_FALSE(library->is_user_filter());
+    // The user's own copy, once, with the last type of the tour and its noise.
+    int copies = 0;
+    for (PVNLib::FilterInfo* found : my_filters()->get_filters())
+        if (found->get_name() == L"Own Typed Copy")
+            ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
 } // namespace
