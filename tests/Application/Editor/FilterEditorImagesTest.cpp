@@ -490,7 +490,9 @@ void FilterEditorImagesTest::save_from_failing_render(bool during_wait)
     // A render that had failed before the save is waited for by no one; one under way is, though its failure may
     // end the wait before the wait's window comes up.
     if (!during_wait)
+    {
         EXPECT_FALSE(wait_shown);
+    }
     EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"The image could not be saved because the rendering "
                                                            L"was not completed successfully."});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 0);
