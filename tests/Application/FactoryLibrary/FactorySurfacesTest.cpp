@@ -3,6 +3,7 @@
 // type, is neither the error colour nor one colour (but the channels a material may leave constant), metallic is
 // zero but on metals, and the normal map bends where the height map slopes and stays flat where it is level.
 #include "../RendererReference.h"
+#include "Application/FactoryLibrary/SurfaceFiles.h"
 
 #include "support/ProgramRun.h"
 
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,14 +53,6 @@ std::string read_all(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The filter type the root of the filter file holds, -1 where the file names none.
-int filter_type(const std::string& text)
-{
-    std::smatch match;
-    static const std::regex type("<FilterType value=\"(-?[0-9]+)\"/>");
-    return std::regex_search(text, match, type) ? std::stoi(match[1]) : -1;
 }
 
 bool is_error_colour(const Picture& picture)
@@ -145,8 +137,7 @@ Picture render_channel(const fs::path& filter, const std::string& text, const Ch
 {
     const std::string stem = filter.stem().string() + "-" + std::to_string(channel.map_type);
     const fs::path copy = folder / (stem + ".pvxml");
-    std::ofstream(copy, std::ios::binary) << std::regex_replace(
-        text, std::regex("map_type=\"[0-9]+\""), "map_type=\"" + std::to_string(channel.map_type) + "\"");
+    std::ofstream(copy, std::ios::binary) << FactorySurfaceFiles::with_map_type(text, channel.map_type);
     const fs::path tasks = folder / (stem + ".xml");
     const fs::path output = folder / (stem + ".png");
     std::ofstream(tasks) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><Task><Image value=\"\" width=\""
@@ -174,7 +165,7 @@ TEST(FactoryLibrarySurfaces, EverySurfaceExportsEveryChannelOfItsTypeAndItsHeigh
     {
         const fs::path filter = examples / entry.file;
         const std::string text = read_all(filter);
-        const int type = filter_type(text);
+        const int type = FactorySurfaceFiles::filter_type(text);
         if (type != LEGACY_SURFACE && type != PBR_SURFACE)
             continue;
         ++surfaces;

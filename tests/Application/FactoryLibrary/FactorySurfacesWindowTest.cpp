@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/ExportAnswers.h"
 #include "Application/RendererReference.h"
+#include "Application/FactoryLibrary/SurfaceFiles.h"
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/LightingSettingsPanel.h"
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,7 +50,6 @@ struct Surface
 
 std::vector<Surface> factory_surfaces()
 {
-    static const std::regex type("<FilterType value=\"([12])\"/>");
     std::vector<Surface> surfaces;
     const fs::path resources(PARVANE_RESOURCES_DIR);
     for (const FactoryManifest::Entry& entry :
@@ -58,10 +57,10 @@ std::vector<Surface> factory_surfaces()
     {
         std::stringstream text;
         text << std::ifstream(FILTERS / entry.file).rdbuf();
-        std::smatch match;
         const std::string filter_text = text.str();
-        if (std::regex_search(filter_text, match, type))
-            surfaces.push_back({entry.file, filter_text, match[1] == "2"});
+        const int type = FactorySurfaceFiles::filter_type(filter_text);
+        if (type == 1 || type == 2)
+            surfaces.push_back({entry.file, filter_text, type == 2});
     }
     return surfaces;
 }
@@ -147,8 +146,8 @@ TEST_P(FactoryLibrarySurfacesWindow, ShowsItsLightingAndExportsEveryChannelAsThe
         ASSERT_EQ(files.count(name), 1u);
         const std::string map_type = std::to_string(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(mask));
         const fs::path channel_file = folder / ("channel " + map_type + ".pvxml");
-        std::ofstream(channel_file) << std::regex_replace(surface.text, std::regex("map_type=\"[0-9]+\""),
-                                                          "map_type=\"" + map_type + "\"");
+        std::ofstream(channel_file) << FactorySurfaceFiles::with_map_type(
+            surface.text, static_cast<int>(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(mask)));
         const Zelk::Graphics::BitmapRGBA_U8 reference =
             render_with_renderer(channel_file, picture, folder / ("channel " + map_type + ".png"));
         const Zelk::Graphics::BitmapRGBA_U8 written = read_picture(files.at(name));
