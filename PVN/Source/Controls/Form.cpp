@@ -514,13 +514,15 @@ void Form::on_child_modal_state(Window* child, bool enable)
 
 void Form::note_blocked_focus()
 {
-    m_blocked_focus = NativeHandle();
+    m_blocked_control = nullptr;
+    m_blocked_view = nullptr;
     m_blocked_selection_start = -1;
     m_blocked_selection_length = 0;
     ChildControl* focused = get_focused_control(false);
-    if (focused == nullptr)
+    if (focused == nullptr || !focused->has_valid_handle())
         return;
-    m_blocked_focus = focused->get_handle();
+    m_blocked_control = focused;
+    m_blocked_view = focused->get_handle().get_view()->get_native_view();
     if (auto* field = qobject_cast<QLineEdit*>(focused->get_handle().get_view()->get_native_view());
         field != nullptr && field->hasSelectedText())
     {
@@ -531,11 +533,17 @@ void Form::note_blocked_focus()
 
 void Form::give_back_blocked_focus()
 {
-    const NativeHandle blocked = m_blocked_focus;
-    m_blocked_focus = NativeHandle();
-    // The control may have gone while the child ran.
-    Control* control = blocked.is_valid() ? find_in_control_map(blocked) : nullptr;
-    if (control == nullptr || !control->is_child_control() || !control->is_visible() || !control->is_enabled())
+    ChildControl* const blocked = m_blocked_control;
+    const void* const view = m_blocked_view;
+    m_blocked_control = nullptr;
+    m_blocked_view = nullptr;
+    // The control may have gone while the child ran: it is found among the living controls by its address alone,
+    // and is the same control when its native view is still the one noted.
+    if (blocked == nullptr || !is_registered_child(blocked) || !blocked->has_valid_handle() ||
+        blocked->get_handle().get_view()->get_native_view() != view)
+        return;
+    Control* control = blocked;
+    if (!control->is_visible() || !control->is_enabled())
         return;
     control->set_focus();
     if (auto* field = qobject_cast<QLineEdit*>(control->get_handle().get_view()->get_native_view());

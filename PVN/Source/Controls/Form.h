@@ -240,7 +240,9 @@ private:
     bool m_menu_replaced = false;
     // The control that had the keyboard when a modal child blocked the form, and its text selection (start and
     // length in the field's units; a negative start: none).
-    NativeHandle m_blocked_focus;
+    // The control by its address and its native view's, compared only: either may have gone while the child ran.
+    ChildControl* m_blocked_control = nullptr;
+    const void* m_blocked_view = nullptr;
     std::int64_t m_blocked_selection_start = -1;
     std::int64_t m_blocked_selection_length = 0;
     ChildControl* m_default_button = nullptr;
