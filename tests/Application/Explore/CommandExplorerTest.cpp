@@ -95,6 +95,9 @@ const std::vector<Regression> REGRESSIONS = {
     // A colour picker opened on a Result's row right after a change of the filter's type lost its row to the
     // rows of the new type, and wrote the picked colour into the deleted row.
     {"EditorGrouped", 8350506, 20},
+    // A blank picture smaller than the one shown before, then type changes: a solid cell of the fetch reached past
+    // the new picture's edge and its fill failed as outside the preview's picture.
+    {"EditorLitSurface", 8614201, 200},
 };
 
 std::string file_text(const std::wstring& path)

@@ -3,8 +3,12 @@
 #include "Application/Documents/Rendering/ProgressiveQueue.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Preview/PreviewImageCaches.h"
 
 #include "PVNLib/Imaging/ImageBlock.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace PVN
 {
@@ -38,7 +42,20 @@ void FilterPreviewImageSink::fetch_image_block(const PVNLib::ImageBlock& block)
 
 void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zelk::Graphics::IntRect& rect)
 {
-    m_caches->fill_block(color, rect, true, m_settings);
+    // A solid picture's cell may reach past the edge of the picture the preview shows (a cell of a larger picture
+    // the preview showed before, fetched as the new one came): the part within the picture is filled.
+    const auto& source = m_caches->get_source();
+    if (!source[0])
+    {
+        m_caches->fill_block(color, rect, true, m_settings);
+        return;
+    }
+    const PVNLib::BitmapCache::Size size = source[0]->get_wrap_size();
+    const Zelk::Graphics::IntRect part{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, size.width),
+                                       std::min(rect.bottom, size.height)};
+    if (part.left >= part.right || part.top >= part.bottom)
+        return;
+    m_caches->fill_block(color, part, true, m_settings);
 }
 
 void FilterPreviewImageSink::release_thread_cells()
