@@ -9,7 +9,6 @@
 #include "Application/Services/PictureSize.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
-#include "Application/Browser/ToolRowLayout.h"
 #include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/ViewingTime.h"
 
@@ -141,52 +140,6 @@ TEST(RenderStripLayoutTest, SegmentsGiveWayToTheComboBoxNearTheButton)
         EXPECT_EQ(result.progress.left, result.button.right - 1 + 10);
         EXPECT_EQ(result.progress.width(), 117);
         EXPECT_EQ(result.strip_width, result.progress.right + 1);
-    }
-}
-
-TEST(ToolRowLayoutTest, ItemsThatDoNotFitGiveWayInTheirOrderAndNeverOverlap)
-{
-    using Layout = PVN::ToolRowLayout;
-    Layout::Input input;
-    input.left_items = {8, 89, 97, 187, 196, 281, 287, 379};
-    input.long_link_width = 200;
-    input.short_link_width = 70;
-    using Link = Layout::Link;
-    struct Case
-    {
-        double editor_left;
-        Link link;
-        std::array<bool, Layout::LEFT_ITEM_COUNT> shown;
-    };
-    // Show Original ends at 379: the long link needs 379 + 8 + 200 + 8 = 595 before Filter Editor, the short one
-    // 465; Show Original 387, Show Border 289, Actual Pixels 195.
-    const Case cases[] = {
-        {595, Link::LONG, {true, true, true, true}},    {594, Link::SHORT, {true, true, true, true}},
-        {465, Link::SHORT, {true, true, true, true}},   {464, Link::NONE, {true, true, true, true}},
-        {387, Link::NONE, {true, true, true, true}},    {386, Link::NONE, {true, true, true, false}},
-        {289, Link::NONE, {true, true, true, false}},   {288, Link::NONE, {true, true, false, false}},
-        {194, Link::NONE, {true, false, false, false}}, {20, Link::NONE, {true, false, false, false}},
-    };
-    for (const Case& test : cases)
-    {
-        input.editor_left = test.editor_left;
-        const Layout::Result result = Layout::layout(input);
-        EXPECT_EQ(result.link, test.link) << test.editor_left;
-        EXPECT_EQ(result.shown, test.shown) << test.editor_left;
-        // Nothing shown reaches into its right-hand neighbour.
-        double right = 0;
-        for (std::size_t item = 0; item < Layout::LEFT_ITEM_COUNT; ++item)
-            if (result.shown[item])
-                right = input.left_items[item * 2 + 1];
-        const double next = result.link == Link::NONE ? test.editor_left : result.link_left;
-        if (result.shown[Layout::ACTUAL_PIXELS])
-        {
-            EXPECT_LE(right + Layout::GAP, next) << test.editor_left;
-        }
-        if (result.link != Link::NONE)
-        {
-            EXPECT_EQ(result.link_left + (result.link == Link::LONG ? 200 : 70) + Layout::GAP, test.editor_left);
-        }
     }
 }
 

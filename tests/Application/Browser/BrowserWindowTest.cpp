@@ -257,7 +257,7 @@ TEST_F(BrowserWindowTest, TheWindowShrinksToItsLeastClientUnderTheMenuBarItShows
     form.show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverlaps)
+TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowShowsTheLinkThatFits)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     // The height a taller window gains goes to the filter list; the side tabs keep theirs.
@@ -281,11 +281,12 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverl
     EXPECT_EQ(lists[1] - lists[0], clients[1] - clients[0]);
     EXPECT_EQ(sides[1], sides[0]);
 
-    // However wide the documents are, the shown items of the row over the preview keep apart; a wide row
-    // shows them all with the long link.
+    // From the documents view's least width (558) up, the row over the preview shows every item and one of the
+    // two library links, kept apart: the short link where the long one would reach Show Original.
     PVN::DocumentsViewControl& view = window->get_documents_view();
     const Controls::ControlRect place = view.get_bounds();
-    for (const double width : {300.0, 465.0, 700.0})
+    const Controls::Control& long_link = *window->get_tool_row()[4];
+    for (const auto& [width, long_shown] : {std::pair{558.0, false}, std::pair{600.0, false}, std::pair{700.0, true}})
     {
         view.set_bounds({place.left, place.top, place.left + width, place.bottom});
         window->layout_library_links();
@@ -293,13 +294,10 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverl
         for (Controls::Control* item : window->get_tool_row())
             if (item->is_visible())
                 shown.push_back(item->get_bounds());
-        ASSERT_GE(shown.size(), 2u) << width;
+        EXPECT_EQ(shown.size(), 6u) << width;
+        EXPECT_EQ(long_link.is_visible(), long_shown) << width;
         for (std::size_t index = 1; index < shown.size(); ++index)
             EXPECT_LE(shown[index - 1].right, shown[index].left) << width << " item " << index;
-        if (width == 700)
-        {
-            EXPECT_EQ(shown.size(), 6u);
-        }
     }
     view.set_bounds(place);
     window->get_form().show(Controls::SHOW_HIDE);

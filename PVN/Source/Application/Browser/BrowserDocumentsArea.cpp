@@ -3,7 +3,6 @@
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 
-#include "Application/Browser/ToolRowLayout.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserDocumentServices.h"
@@ -516,23 +515,12 @@ std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
 
 void FilterBrowserForm::layout_library_links()
 {
-    ToolRowLayout::Input input;
-    Controls::ChildControl* const left_items[] = {m_documents.tool_buttons, m_documents.actual_pixels_button,
-                                                  m_documents.show_border_check, m_documents.show_original_check};
-    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
-    {
-        const Controls::ControlRect bounds = left_items[item]->get_bounds();
-        input.left_items[item * 2] = bounds.left;
-        input.left_items[item * 2 + 1] = bounds.right;
-    }
-    input.long_link_width = m_documents.download_filters_link->get_bounds().width();
-    input.short_link_width = m_documents.filter_library_link->get_bounds().width();
-    input.editor_left = m_documents.filter_editor_button->get_bounds().left;
-    const ToolRowLayout::Result row = ToolRowLayout::layout(input);
-    for (std::size_t item = 0; item < ToolRowLayout::LEFT_ITEM_COUNT; ++item)
-        left_items[item]->set_visible(row.shown[item]);
-    m_documents.download_filters_link->set_visible(row.link == ToolRowLayout::Link::LONG);
-    m_documents.filter_library_link->set_visible(row.link == ToolRowLayout::Link::SHORT);
+    // The long link shows while it starts clear of Show Original; otherwise the short one takes its place.
+    constexpr double LINK_GAP = 8;
+    const bool long_fits = m_documents.download_filters_link->get_bounds().left >=
+                           m_documents.show_original_check->get_bounds().right + LINK_GAP;
+    m_documents.download_filters_link->set_visible(long_fits);
+    m_documents.filter_library_link->set_visible(!long_fits);
 }
 
 void FilterBrowserForm::set_show_original(bool on)
