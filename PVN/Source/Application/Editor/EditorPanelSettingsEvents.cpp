@@ -19,6 +19,7 @@
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
+#include "Controls/Workspace/FilterItemInfo.h"
 
 #include "Application/Actions/Settings/ChangeScriptSettingsAction.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -245,17 +246,17 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
                 unexpected_zone(zone);
             switch (type)
             {
-            case 0:
+            case Controls::INFO_NONE:
                 unknown_warning(item);
-            case 1:
-            case 4:
-            case 9:
-            case 10:
+            case Controls::INFO_FILTER_CONTROLS:
+            case Controls::INFO_CONTROL_CLASS_WARNING:
+            case Controls::INFO_PARTICLE_ADAPTER_WARNING:
+            case Controls::INFO_CROPPED_PARTICLE_WARNING:
                 invalid_area_type(type);
-            case 2:
+            case Controls::INFO_WARNINGS_INSIDE:
                 m_help.show_help_topic(GROUP_WARNING_TOPIC, {}, {});
                 return;
-            case 3:
+            case Controls::INFO_INSTANCED_GROUP:
                 m_help.show_help_topic(INSTANCES_TOPIC, {}, {});
                 return;
             default:

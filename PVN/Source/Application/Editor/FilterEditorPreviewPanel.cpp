@@ -18,6 +18,7 @@
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
+#include "Controls/Workspace/FilterItemInfo.h"
 #include "Application/Editor/EditorGrouping.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -111,30 +112,30 @@ std::wstring warning_text(const PVNLib::ConnectionPoint& point, std::uint32_t ty
     const auto property_text = [&](const wchar_t* name) { return point.get_property(name, 1).get_string(); };
     switch (type)
     {
-    case 0:
+    case Controls::INFO_NONE:
         throw Zelk::RuntimeError(
             format(L"Unknown warning type for filter item '%ls'.", Zelk::describe_object(&point).c_str()));
-    case 4:
+    case Controls::INFO_CONTROL_CLASS_WARNING:
         if (!point.is_controlled())
             throw Zelk::StateError(uncontrolled(point));
         return format(L"%ls control + %ls input = Bad idea",
                       point.get_source_control_component().get_class_info().get_display_name().c_str(),
                       type_caption(point).c_str());
-    case 5:
+    case Controls::INFO_RANGE_WARNING:
         if (!point.is_controlled())
             throw Zelk::StateError(uncontrolled(point));
         return L"Incoming value range is too high, clipping may occur.";
-    case 6:
+    case Controls::INFO_DIRECT_SLAVE_WARNING:
         return property_text(L"DirectSlaveConnectWarning");
-    case 7:
+    case Controls::INFO_MISSING_REQUIRED_SLAVE_WARNING:
         return property_text(L"MissingRequiredSlaveWarning");
-    case 8:
+    case Controls::INFO_METADATA_SUPPRESSORS_WARNING:
         return property_text(L"MetadataSuppressorsWarning");
-    case 9:
+    case Controls::INFO_PARTICLE_ADAPTER_WARNING:
         return L"Particle Adapter is useless here. Remove it.";
-    case 10:
+    case Controls::INFO_CROPPED_PARTICLE_WARNING:
         return L"Particle cropping may occur! Use Particle Adapter.";
-    case 11:
+    case Controls::INFO_SLAVE_IN_ACCUMULATED_WARNING:
         return property_text(L"SlaveInAccumulatedWarning");
     default:
         throw Zelk::ArgumentError(format(L"Invalid info area type value = %d", static_cast<int>(type)));

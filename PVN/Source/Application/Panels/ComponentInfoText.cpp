@@ -1,5 +1,7 @@
 #include "Application/Panels/ComponentInfoText.h"
 
+#include "Controls/Workspace/FilterItemInfo.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -20,19 +22,19 @@ ComponentInfoText component_info_text(std::uint32_t type)
 {
     switch (type)
     {
-    case 2:
+    case Controls::INFO_WARNINGS_INSIDE:
         return {L"Warnings Inside!",
                 L"There are one or more warnings inside the group. To locate them, click this button:", L"Locate"};
-    case 3:
+    case Controls::INFO_INSTANCED_GROUP:
         return {L"Instanced Group",
                 L"This group is instanced. Changing the contents of this group (but not the values or connections of "
                 L"its inputs) will also change the contents of all other instances of this group. To detach this "
                 L"group from instancing, click the button below.\n\nNote that instanced groups that are located "
                 L"within other instanced groups cannot be detached.",
                 L"Detach"};
-    case 4:
-    case 9:
-    case 10:
+    case Controls::INFO_CONTROL_CLASS_WARNING:
+    case Controls::INFO_PARTICLE_ADAPTER_WARNING:
+    case Controls::INFO_CROPPED_PARTICLE_WARNING:
         invalid_type(type);
     default:
         return {};
@@ -43,17 +45,17 @@ ComponentInfoText connection_info_text(std::uint32_t type)
 {
     switch (type)
     {
-    case 1:
-    case 2:
-    case 3:
+    case Controls::INFO_FILTER_CONTROLS:
+    case Controls::INFO_WARNINGS_INSIDE:
+    case Controls::INFO_INSTANCED_GROUP:
         invalid_type(type);
-    case 9:
+    case Controls::INFO_PARTICLE_ADAPTER_WARNING:
         return {CONNECTION_WARNING,
                 L"Particle Adapter only makes sense when used with a component that outputs bounded image, such as "
                 L"Image, Selection, Color Control, Grayscale Control or Frame - especially when they are used in a "
                 L"subtree of a Particle input of a Bomber component.",
                 L""};
-    case 10:
+    case Controls::INFO_CROPPED_PARTICLE_WARNING:
         return {CONNECTION_WARNING,
                 L"The subtree of this Particle input includes size-independent components such as Image, Selection, "
                 L"Frame, Color Control or Grayscale Control. This may result in unwanted particle cropping when the "

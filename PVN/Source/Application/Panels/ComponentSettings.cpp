@@ -10,6 +10,7 @@
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Workspace/FilterItemInfo.h"
 #include "Controls/Form.h"
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/OwnerDrawControl.h"
@@ -299,8 +300,8 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
         if (m_show_info != 0)
         {
             info = component_info_text(m_info_type);
-            info_button_enabled =
-                m_info_type != 3 || !lies_in_shared_group(*static_cast<PVNLib::FilterComponent*>(m_filter_item));
+            info_button_enabled = m_info_type != Controls::INFO_INSTANCED_GROUP ||
+                                  !lies_in_shared_group(*static_cast<PVNLib::FilterComponent*>(m_filter_item));
         }
         else
             info = {L"", NO_COMPONENT_SETTINGS, L"", true};
@@ -317,20 +318,20 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
             };
             switch (m_info_type)
             {
-            case WARNING_CONTROL_CLASS:
-            case WARNING_RANGE:
+            case Controls::INFO_CONTROL_CLASS_WARNING:
+            case Controls::INFO_RANGE_WARNING:
                 info.text = remapper_warning(*point, m_info_type);
                 break;
-            case 6:
+            case Controls::INFO_DIRECT_SLAVE_WARNING:
                 info.text = warning(L"DirectSlaveConnectWarning");
                 break;
-            case 7:
+            case Controls::INFO_MISSING_REQUIRED_SLAVE_WARNING:
                 info.text = warning(L"MissingRequiredSlaveWarning");
                 break;
-            case 8:
+            case Controls::INFO_METADATA_SUPPRESSORS_WARNING:
                 info.text = warning(L"MetadataSuppressorsWarning");
                 break;
-            case 11:
+            case Controls::INFO_SLAVE_IN_ACCUMULATED_WARNING:
                 info.text = warning(L"SlaveInAccumulatedWarning");
                 break;
             default:
@@ -369,7 +370,7 @@ std::wstring ComponentSettings::remapper_warning(const PVNLib::ConnectionPoint& 
         throw Zelk::StateError(format(L"Cannot display remapper warning for uncontrolled connnection point '%ls'(%ls)",
                                       point.get_name().c_str(), Zelk::describe_object(&point).c_str()));
     const PVNLib::ControlComponent& control = point.get_source_control_component();
-    if (type == WARNING_CONTROL_CLASS)
+    if (type == Controls::INFO_CONTROL_CLASS_WARNING)
     {
         const std::wstring control_class = control.get_class_info().get_display_name();
         const PVNLib::ClassInfo& preferred = PVNLib::ControlComponent::get_control_class_info(
@@ -528,9 +529,9 @@ void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArg
 
 void ComponentSettings::on_info_button_click(Controls::ControlNotificationEventArgs& args)
 {
-    if (m_info_type == 2)
+    if (m_info_type == Controls::INFO_WARNINGS_INSIDE)
         m_locate_click.raise(args);
-    else if (m_info_type == 3)
+    else if (m_info_type == Controls::INFO_INSTANCED_GROUP)
         m_detach_click.raise(args);
 }
 

@@ -32,8 +32,6 @@ constexpr std::uint32_t KIND_NOTES = 6;
 constexpr std::uint32_t KIND_SCRIPT = 7;
 constexpr std::uint64_t CARET_TIMER = 100004;
 constexpr std::uint32_t CARET_INTERVAL_MS = 50;
-constexpr std::uint32_t WARNING_CONTROL_CLASS = 4;
-constexpr std::uint32_t WARNING_RANGE = 5;
 
 // The grey of the page captions and the information text: the face colour half way to the text colour.
 inline Controls::RGBColor muted_text()

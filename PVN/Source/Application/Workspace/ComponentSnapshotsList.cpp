@@ -660,13 +660,13 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
     bool replace = false;
     switch (arguments.domain)
     {
-    case 0:
+    case PVNLib::CLASS_DOMAIN_NORMAL:
         throw Zelk::LogicError(
             Zelk::Strings::format(L"Custom class '%ls' cannot have domain 'normal'", arguments.class_name.c_str()));
-    case 1:
+    case PVNLib::CLASS_DOMAIN_SCRIPT:
         replace = !known || arguments.selected;
         break;
-    case 2:
+    case PVNLib::CLASS_DOMAIN_GROUP:
         if (!known)
             replace = true;
         else

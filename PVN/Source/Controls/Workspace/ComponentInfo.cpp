@@ -46,23 +46,32 @@ constexpr double row_height = 16;
 constexpr double control_body_bottom = 54;
 constexpr double control_label_width = 79;
 
-int32_t row_group(const PVNLib::ConnectionPoint& point)
+// The groups of a box's input rows, in their order on the box: map inputs, value inputs, curve inputs.
+enum RowGroup : int32_t
+{
+    NO_ROW_GROUP = 0,
+    MAP_ROWS = 1,
+    VALUE_ROWS = 2,
+    CURVE_ROWS = 3,
+};
+
+RowGroup row_group(const PVNLib::ConnectionPoint& point)
 {
     const PVNLib::SourceKind kind = PVNLib::get_source_kind(point);
-    if (kind == PVNLib::SOURCE_KIND_MAP || (point.get_flags() & 0x10) != 0)
-        return 1;
+    if (kind == PVNLib::SOURCE_KIND_MAP || (point.get_flags() & PVNLib::CONNECTION_POINT_SAMPLABLE) != 0)
+        return MAP_ROWS;
     if (kind == PVNLib::SOURCE_KIND_CURVE)
-        return 3;
-    return 2;
+        return CURVE_ROWS;
+    return VALUE_ROWS;
 }
 
-D::Color socket_color(int32_t group)
+D::Color socket_color(RowGroup group)
 {
     switch (group)
     {
-    case 1:
+    case MAP_ROWS:
         return {0, 229, 0};
-    case 3:
+    case CURVE_ROWS:
         return {158, 190, 255};
     default:
         return {205, 200, 195};
@@ -109,12 +118,12 @@ void ComponentInfo::layout()
     const double x0 = ltr            ? 8
                       : m_is_control ? EditorMarks::control_box_width - (12 + control_label_width) + 1
                                      : thumbnail_width + 15;
-    int32_t previous_group = 0;
+    RowGroup previous_group = NO_ROW_GROUP;
     for (PVNLib::ConnectionPoint* point : points)
     {
         auto row = std::make_unique<ConnectionPointInfo>(*this, *point);
         widest = std::max(widest, row->get_caption_width());
-        const int32_t group = row_group(*point);
+        const RowGroup group = row_group(*point);
         if (!m_rows.empty() && previous_group != group)
             m_rows.back()->set_separator_below(true);
         previous_group = group;
@@ -255,13 +264,13 @@ void ComponentInfo::update_group_marks()
         manager != nullptr ? manager->count_components_of_class(component.get_class_info().get_class_name()) : 0;
     const uint32_t instance = find_info_area(L"Instance");
     if (instances >= 2 && instance == 0)
-        add_info_area({L"Instance", 0, 3}, true);
+        add_info_area({L"Instance", 0, INFO_INSTANCED_GROUP}, true);
     else if (instances < 2 && instance != 0)
         remove_info_area(instance);
     const bool warnings = get_owner()->group_has_warning(component.get_name());
     const uint32_t inside = find_info_area(L"Warnings Inside!");
     if (warnings && inside == 0)
-        add_info_area({L"Warnings Inside!", 1, 2}, false);
+        add_info_area({L"Warnings Inside!", 1, INFO_WARNINGS_INSIDE}, false);
     else if (!warnings && inside != 0)
         remove_info_area(inside);
 }
@@ -282,10 +291,10 @@ bool ComponentInfo::has_thumbnail() const
     const auto& control = *Zelk::checked_cast<const PVNLib::ControlComponent>(&get_component());
     switch (control.get_control_type())
     {
-    case 8:
+    case PVNLib::CONTROL_CURVE:
         return true;
-    case 0:
-    case 1:
+    case PVNLib::CONTROL_COLOR_MAP:
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
         if (const PVNLib::ConnectionPoint* proxy = control.get_proxy_connection_point())
             return proxy->has_samplable_source();
         try
@@ -518,14 +527,14 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
     };
     switch (control.get_control_type())
     {
-    case 0:
-    case 1:
+    case PVNLib::CONTROL_COLOR_MAP:
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
         if (has_thumbnail())
         {
             framed({8, 26, 46, 46});
             name_left = 52;
         }
-        else if (control.get_control_type() == 0)
+        else if (control.get_control_type() == PVNLib::CONTROL_COLOR_MAP)
         {
             swatch(control.get_color());
             name_left = 52;
@@ -533,24 +542,24 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
         else
             value_text = Utils::format_real_short(control.get_real());
         break;
-    case 2:
+    case PVNLib::CONTROL_COLOR:
         swatch(control.get_color());
         name_left = 52;
         break;
-    case 3:
+    case PVNLib::CONTROL_SLIDER:
         value_text = Utils::format_real_short(control.get_real() * 100);
         break;
     // An angle control keeps its degrees as a real value.
-    case 4:
+    case PVNLib::CONTROL_ANGLE:
         value_text = Utils::format_real_short(control.get_real()) + L"\u00B0";
         break;
-    case 5:
+    case PVNLib::CONTROL_INT_SLIDER:
         value_text = Zelk::Strings::format(L"%u", control.get_unsigned());
         break;
-    case 6:
+    case PVNLib::CONTROL_VALUE:
         value_text = Utils::format_real_short(control.get_value());
         break;
-    case 7:
+    case PVNLib::CONTROL_CHECKBOX:
     {
         Utils::draw_filled_frame(bitmap.get_bitmap(), {11, 29, 23, 41}, Utils::make_pixel(102, 102, 102, 255),
                                  Utils::make_pixel(255, 255, 255, 255));
@@ -564,7 +573,7 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
         name_left = 30;
         break;
     }
-    case 8:
+    case PVNLib::CONTROL_CURVE:
         framed({8, 26, 28, 46});
         name_left = 34;
         break;

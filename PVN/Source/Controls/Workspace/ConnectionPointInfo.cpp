@@ -37,13 +37,14 @@ struct Warning
     const wchar_t* name;
     int32_t type;
 };
-const Warning warnings[] = {{L"ParticleAdapterWarning", L"Particle Adapter Warning", 9},
-                            {L"CroppedBomberParticleWarning", L"Cropped Bomber Particle Warning", 10},
-                            {L"ClampWarning", L"Clamp Warning", 5},
-                            {L"DirectSlaveConnectWarning", L"Direct Slave Connection", 6},
-                            {L"MissingRequiredSlaveWarning", L"Missing Required Slave", 7},
-                            {L"MetadataSuppressorsWarning", L"Metadata Suppressed", 8},
-                            {L"SlaveInAccumulatedWarning", L"Slave In Accumulated Warning", 11}};
+const Warning warnings[] = {
+    {L"ParticleAdapterWarning", L"Particle Adapter Warning", INFO_PARTICLE_ADAPTER_WARNING},
+    {L"CroppedBomberParticleWarning", L"Cropped Bomber Particle Warning", INFO_CROPPED_PARTICLE_WARNING},
+    {L"ClampWarning", L"Clamp Warning", INFO_RANGE_WARNING},
+    {L"DirectSlaveConnectWarning", L"Direct Slave Connection", INFO_DIRECT_SLAVE_WARNING},
+    {L"MissingRequiredSlaveWarning", L"Missing Required Slave", INFO_MISSING_REQUIRED_SLAVE_WARNING},
+    {L"MetadataSuppressorsWarning", L"Metadata Suppressed", INFO_METADATA_SUPPRESSORS_WARNING},
+    {L"SlaveInAccumulatedWarning", L"Slave In Accumulated Warning", INFO_SLAVE_IN_ACCUMULATED_WARNING}};
 const wchar_t* const sense_warning = L"Ridicolous Warning";
 
 std::wstring describe_point(const PVNLib::ConnectionPoint& point)
@@ -157,7 +158,7 @@ void ConnectionPointInfo::update_warnings()
     if (insensible)
     {
         if (find_info_area(sense_warning) == 0)
-            add_info_area({sense_warning, 1, 4}, false);
+            add_info_area({sense_warning, 1, INFO_CONTROL_CLASS_WARNING}, false);
     }
     else if (const uint32_t index = find_info_area(sense_warning); index != 0)
         remove_info_area(index);
@@ -331,14 +332,14 @@ void ConnectionPointInfo::render()
         if (value.get_list_index() < value.get_list_item_count())
             text = value.get_list_item(value.get_list_index()).second;
         break;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
+    case PVNLib::PROPERTY_ITEM_REFERENCE:
+    case PVNLib::PROPERTY_MARKER_15:
+    case PVNLib::PROPERTY_MARKER_16:
+    case PVNLib::PROPERTY_MARKER_17:
         throw Zelk::StateError(Zelk::Strings::format(L"Required connection point '%ls'(%ls) cannot be controlled.",
                                                      m_point.get_name().c_str(), describe_point(m_point).c_str()));
-    case 18:
-    case 19:
+    case PVNLib::PROPERTY_COMMENT:
+    case PVNLib::PROPERTY_FLAGGED_STRING:
         throw Zelk::StateError(
             Zelk::Strings::format(L"Property of type %i cannot be the proper value for connection point '%ls'(%ls).",
                                   int(value.get_type()), m_point.get_name().c_str(), describe_point(m_point).c_str()));

@@ -107,7 +107,7 @@ GeneralComponentInfo& FilterEditor::add_item_info(PVNLib::FilterComponent& compo
     else
         info = std::make_unique<ComponentInfo>(this, component);
     if (dynamic_cast<PVNLib::RootComponent*>(&component) != nullptr)
-        info->add_info_area({L"Filter Controls", 0, 1}, false);
+        info->add_info_area({L"Filter Controls", 0, INFO_FILTER_CONTROLS}, false);
     GeneralComponentInfo& result = *info;
     m_item_infos[component.get_name()] = std::move(info);
     if (component.get_group_name() == m_current_group)

@@ -13,6 +13,23 @@ namespace Controls
 
 class InfoArea;
 
+// What an information area reports: the type a descriptor carries and the settings panel shows the text of.
+enum InfoAreaType : int32_t
+{
+    INFO_NONE = 0,
+    INFO_FILTER_CONTROLS = 1,
+    INFO_WARNINGS_INSIDE = 2,
+    INFO_INSTANCED_GROUP = 3,
+    INFO_CONTROL_CLASS_WARNING = 4,
+    INFO_RANGE_WARNING = 5,
+    INFO_DIRECT_SLAVE_WARNING = 6,
+    INFO_MISSING_REQUIRED_SLAVE_WARNING = 7,
+    INFO_METADATA_SUPPRESSORS_WARNING = 8,
+    INFO_PARTICLE_ADAPTER_WARNING = 9,
+    INFO_CROPPED_PARTICLE_WARNING = 10,
+    INFO_SLAVE_IN_ACCUMULATED_WARNING = 11,
+};
+
 struct InfoAreaDescriptor
 {
     std::wstring name;

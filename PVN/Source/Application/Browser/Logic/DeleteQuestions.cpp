@@ -1,5 +1,7 @@
 #include "Application/Browser/Logic/DeleteQuestions.h"
 
+#include "PVNLib/Library/FilterCategory.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -31,18 +33,19 @@ std::wstring with(const std::wstring& text, bool add, const wchar_t* tail)
 
 bool is_folder_kind(std::uint32_t kind)
 {
-    return kind == 4 || kind == 5 || kind == 15 || kind == 16;
+    return kind == PVNLib::CATEGORY_USER || kind == PVNLib::CATEGORY_USER_STORAGE || kind == PVNLib::CATEGORY_PROJECT ||
+           kind == PVNLib::CATEGORY_PROJECT_ROOT;
 }
 
 Question one_filter(std::uint32_t kind, const std::wstring& name)
 {
-    if (kind == 1)
+    if (kind == PVNLib::CATEGORY_LIBRARY)
         return {
             format(L"Delete '%ls'? You can always download this filter again from the Filter Library.", name.c_str()),
             true};
-    if (kind == 4 || kind == 5 || kind == 15)
+    if (kind == PVNLib::CATEGORY_USER || kind == PVNLib::CATEGORY_USER_STORAGE || kind == PVNLib::CATEGORY_PROJECT)
         return {format(L"Delete '%ls'? Warning: once deleted, it cannot be restored.", name.c_str()), false};
-    if (kind == 7)
+    if (kind == PVNLib::CATEGORY_SHORTCUTS)
         return {format(L"Delete '%ls' from Favorites? This will not remove the filter itself, just the shortcut from "
                        L"Favorites.",
                        name.c_str()),
@@ -52,16 +55,16 @@ Question one_filter(std::uint32_t kind, const std::wstring& name)
 
 Question one_folder(std::uint32_t kind, const std::wstring& name, bool holds)
 {
-    if (kind == 2 || kind == 3)
+    if (kind == PVNLib::CATEGORY_LIBRARY_GROUP || kind == PVNLib::CATEGORY_LIBRARY_ROOT)
         return {format(LIBRARY_CATEGORY, name.c_str()), true};
     if (is_folder_kind(kind))
         return {with(format(L"Delete '%ls'?", name.c_str()), holds, FILTERS_GONE), false};
-    if (kind == 6)
+    if (kind == PVNLib::CATEGORY_USER_ROOT)
         return {with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds, FILTERS_STAY),
                 false};
-    if (kind == 7 || kind == 8)
+    if (kind == PVNLib::CATEGORY_SHORTCUTS || kind == PVNLib::CATEGORY_FAVORITES_ROOT)
         return {with(format(L"Delete '%ls'?", name.c_str()), holds, SHORTCUTS_GONE), true};
-    if (kind == 12)
+    if (kind == PVNLib::CATEGORY_RECENT_ROOT)
         return {format(L"Clear the history for %ls?", name.c_str()), true};
     unexpected(kind);
 }
@@ -70,11 +73,11 @@ Question several(std::uint32_t kind, const Selection& selection)
 {
     const int count = static_cast<int>(selection.filters + selection.folders);
     const bool holds = selection.holds_filters && selection.folders > 0;
-    if (kind == 1)
+    if (kind == PVNLib::CATEGORY_LIBRARY)
         return {
             format(L"Delete %d filters? You can always download these filters again from the Filter Library.", count),
             true};
-    if (kind == 2 || kind == 3)
+    if (kind == PVNLib::CATEGORY_LIBRARY_GROUP || kind == PVNLib::CATEGORY_LIBRARY_ROOT)
         return {format(L"Delete %d categories? All filters inside will be deleted, but you can always download them "
                        L"again from the Filter Library.",
                        count),
@@ -91,11 +94,11 @@ Question several(std::uint32_t kind, const Selection& selection)
                      L" This also applies to filters inside selected folders."),
                 false};
     }
-    if (kind == 6)
+    if (kind == PVNLib::CATEGORY_USER_ROOT)
         return {with(format(L"Unlink %d storage folders from Parvane?", count), holds,
                      L" Filters and folders inside them will not be affected."),
                 false};
-    if (kind == 7 || kind == 8)
+    if (kind == PVNLib::CATEGORY_SHORTCUTS || kind == PVNLib::CATEGORY_FAVORITES_ROOT)
     {
         if (selection.folders == 0)
             return {format(L"Delete %d filters from Favorites? This will not remove the filters themselves, just the "
@@ -112,7 +115,7 @@ Question several(std::uint32_t kind, const Selection& selection)
                    count),
             true};
     }
-    if (kind == 12)
+    if (kind == PVNLib::CATEGORY_RECENT_ROOT)
         return {L"Clear the history for selected periods?", true};
     unexpected(kind);
 }
@@ -123,23 +126,23 @@ Question for_category(std::uint32_t kind, const std::wstring& name, bool holds_f
 {
     switch (kind)
     {
-    case 1:
-    case 2:
+    case PVNLib::CATEGORY_LIBRARY:
+    case PVNLib::CATEGORY_LIBRARY_GROUP:
         return {format(LIBRARY_CATEGORY, name.c_str()), true};
-    case 4:
-    case 15:
+    case PVNLib::CATEGORY_USER:
+    case PVNLib::CATEGORY_PROJECT:
         return {with(format(L"Delete '%ls'?", name.c_str()), holds_filters, FILTERS_GONE), false};
-    case 5:
+    case PVNLib::CATEGORY_USER_STORAGE:
         return {
             with(format(L"Unlink the '%ls' storage folder from Parvane?", name.c_str()), holds_filters, FILTERS_STAY),
             false};
-    case 7:
+    case PVNLib::CATEGORY_SHORTCUTS:
         return {with(format(L"Delete '%ls'?", name.c_str()), holds_filters, SHORTCUTS_GONE), true};
-    case 9:
+    case PVNLib::CATEGORY_SEARCH_RESULT:
         return {L"", true};
-    case 11:
+    case PVNLib::CATEGORY_RECENT:
         return {format(L"Clear the history for %ls?", name.c_str()), true};
-    case 12:
+    case PVNLib::CATEGORY_RECENT_ROOT:
         return {L"Clear the entire history?", true};
     default:
         unexpected(kind);
@@ -148,7 +151,7 @@ Question for_category(std::uint32_t kind, const std::wstring& name, bool holds_f
 
 Question for_selection(std::uint32_t kind, const Selection& selection)
 {
-    if (kind == 10 || kind == 11)
+    if (kind == PVNLib::CATEGORY_SEARCH_ROOT || kind == PVNLib::CATEGORY_RECENT)
         return {L"", true};
     const std::uint32_t count = selection.filters + selection.folders;
     if (count == 0)

@@ -1,6 +1,7 @@
 #include "Application/Browser/Logic/NoticeTexts.h"
 
 #include "Controls/Widgets/ScriptMarkup.h"
+#include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -68,15 +69,15 @@ Notice load_problem(std::int32_t problem)
                                L"newer version of Parvane. Click here to ";
     switch (problem)
     {
-    case 2:
+    case PVNLib::LOAD_PROBLEM_NEWER_MINOR:
         return {newer + bold(link(L"UpdateProgramLink", L"update Parvane.")), L"UpdateProgramMessageID", -1};
-    case 3:
+    case PVNLib::LOAD_PROBLEM_NEWER_MAJOR:
         return {newer + bold(link(L"UpgradeProgramLink", L"visit our Downloads page.")), L"UpgradeProgramMessageID",
                 -1};
-    case 6:
+    case PVNLib::LOAD_PROBLEM_INVALID_FORMAT:
         return {L"Some filters could not be loaded because their file format is invalid.", L"UpgradeProgramMessageID",
                 -1};
-    case 8:
+    case PVNLib::LOAD_PROBLEM_INVALID_PRESETS:
         return {L"Some filters could not be loaded because their preset file format is invalid.",
                 L"UpgradeProgramMessageID", -1};
     default:
