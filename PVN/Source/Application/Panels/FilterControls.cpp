@@ -406,7 +406,7 @@ void FilterControls::refresh_values(bool force)
         const PVNLib::Property& value = row->m_value;
         switch (row->m_component->get_control_type())
         {
-        case COLOR_MAP:
+        case PVNLib::CONTROL_COLOR_MAP:
         {
             auto* control = Zelk::checked_cast<Controls::ColorMapControl>(row->m_control);
             const PVNLib::ColorMapControlValue& map = value.get_color_map_value();
@@ -414,7 +414,7 @@ void FilterControls::refresh_values(bool force)
             set_map_source_caption(*control, map.get_settings().get_input_image(), &m_resources);
             break;
         }
-        case GRAYSCALE_MAP:
+        case PVNLib::CONTROL_GRAYSCALE_MAP:
         {
             auto* control = Zelk::checked_cast<Controls::GrayscaleMapControl>(row->m_control);
             const PVNLib::GrayscaleMapControlValue& map = value.get_grayscale_map_value();
@@ -422,15 +422,15 @@ void FilterControls::refresh_values(bool force)
             set_map_source_caption(*control, map.get_settings().get_input_image(), &m_resources);
             break;
         }
-        case COLOR:
+        case PVNLib::CONTROL_COLOR:
         {
             auto* control = Zelk::checked_cast<Controls::ColorControl>(row->m_control);
             const PVNLib::RGBAColor& color = value.get_color();
             muted(control->change_event, [&] { control->set_color({color.r, color.g, color.b, color.a}); });
             break;
         }
-        case REAL:
-        case ANGLE:
+        case PVNLib::CONTROL_SLIDER:
+        case PVNLib::CONTROL_ANGLE:
         {
             auto* control = Zelk::checked_cast<Controls::ValueControl>(row->m_control);
             double minimum = 0;
@@ -438,14 +438,14 @@ void FilterControls::refresh_values(bool force)
             value.get_real_range(minimum, maximum);
             muted(control->change_event, [&] {
                 control->set_real_range(minimum, maximum);
-                if (row->m_component->get_control_type() == REAL)
+                if (row->m_component->get_control_type() == PVNLib::CONTROL_SLIDER)
                     control->set_real_value(value.get_real());
                 else
                     control->set_angle_value(value.get_angle());
             });
             break;
         }
-        case INTEGER:
+        case PVNLib::CONTROL_INT_SLIDER:
         {
             auto* control = Zelk::checked_cast<Controls::ValueControl>(row->m_control);
             std::uint32_t minimum = 0;
@@ -457,19 +457,19 @@ void FilterControls::refresh_values(bool force)
             });
             break;
         }
-        case NUMERIC:
+        case PVNLib::CONTROL_VALUE:
         {
             auto* edit = Zelk::checked_cast<Controls::SpinNumericEdit>(row->m_control);
             muted(edit->change_event, [&] { edit->set_real_value(value.get_value()); });
             break;
         }
-        case CHECK_BOX:
+        case PVNLib::CONTROL_CHECKBOX:
         {
             auto* box = Zelk::checked_cast<Controls::CheckBox>(row->m_control);
             muted(box->click_event, [&] { box->set_checked(value.get_bool()); });
             break;
         }
-        case CURVE:
+        case PVNLib::CONTROL_CURVE:
         {
             auto* control = Zelk::checked_cast<Controls::CurveControl>(row->m_control);
             muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(value.get_curve())); });

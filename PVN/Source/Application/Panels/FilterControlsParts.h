@@ -35,20 +35,6 @@ inline constexpr double RIGHT_EDGE = 327;
 inline constexpr std::int32_t CAPTION_COLOR = 1000;
 inline constexpr std::uint32_t ROW_TAB_ORDER = 1000000;
 
-// Control types.
-enum : std::uint32_t
-{
-    COLOR_MAP = 0,
-    GRAYSCALE_MAP = 1,
-    COLOR = 2,
-    REAL = 3,
-    ANGLE = 4,
-    INTEGER = 5,
-    NUMERIC = 6,
-    CHECK_BOX = 7,
-    CURVE = 8,
-};
-
 // Gives the event a copy of the slot's handler, unmuted.
 void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event);
 

@@ -100,7 +100,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
     };
     switch (m_component->get_control_type())
     {
-    case COLOR_MAP:
+    case PVNLib::CONTROL_COLOR_MAP:
     {
         auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers(&panel.services()));
         m_control = control;
@@ -121,7 +121,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_change);
         break;
     }
-    case GRAYSCALE_MAP:
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
     {
         auto* control = new Controls::GrayscaleMapControl(m_row_panel);
         m_control = control;
@@ -141,7 +141,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_change);
         break;
     }
-    case COLOR:
+    case PVNLib::CONTROL_COLOR:
     {
         auto* control = new Controls::ColorControl(m_row_panel, false, false);
         m_control = control;
@@ -155,7 +155,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_event);
         break;
     }
-    case REAL:
+    case PVNLib::CONTROL_SLIDER:
     {
         auto* control = make_value_control(m_row_panel, Controls::VALUE_REAL);
         m_control = control;
@@ -165,7 +165,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_event);
         break;
     }
-    case ANGLE:
+    case PVNLib::CONTROL_ANGLE:
     {
         auto* control = make_value_control(m_row_panel, Controls::VALUE_ANGLE);
         m_control = control;
@@ -174,7 +174,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_event);
         break;
     }
-    case INTEGER:
+    case PVNLib::CONTROL_INT_SLIDER:
     {
         auto* control = make_value_control(m_row_panel, Controls::VALUE_INTEGER);
         m_control = control;
@@ -187,7 +187,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(control->focus_event);
         break;
     }
-    case NUMERIC:
+    case PVNLib::CONTROL_VALUE:
     {
         auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_REAL);
         m_control = edit;
@@ -203,7 +203,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(edit->focus_event);
         break;
     }
-    case CHECK_BOX:
+    case PVNLib::CONTROL_CHECKBOX:
     {
         auto* box = new Controls::CheckBox(m_row_panel);
         m_control = box;
@@ -213,7 +213,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         focus(box->focus_event);
         break;
     }
-    case CURVE:
+    case PVNLib::CONTROL_CURVE:
     {
         auto* control = new Controls::CurveControl(m_row_panel);
         m_control = control;

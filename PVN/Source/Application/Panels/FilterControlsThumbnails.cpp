@@ -53,10 +53,10 @@ bool FilterControls::Row::has_thumbnail() const
 {
     switch (m_component->get_control_type())
     {
-    case COLOR_MAP:
-    case GRAYSCALE_MAP:
+    case PVNLib::CONTROL_COLOR_MAP:
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
         return m_component->get_property(L"ImageLoaded", PVNLib::PROPERTY_INTERFACE_ALL).get_bool();
-    case CURVE:
+    case PVNLib::CONTROL_CURVE:
         return true;
     default:
         return false;
@@ -77,7 +77,7 @@ void FilterControls::Row::clear_thumbnail()
 {
     if (!has_thumbnail())
         raise_no_thumbnail(*m_component);
-    if (m_component->get_control_type() == CURVE)
+    if (m_component->get_control_type() == PVNLib::CONTROL_CURVE)
         Zelk::checked_cast<Controls::CurveControl>(m_control)->clear_preview();
     else
         Zelk::checked_cast<Controls::MappableControl>(m_control)->clear_preview();
@@ -89,17 +89,17 @@ void FilterControls::Row::set_thumbnail(const Zelk::Graphics::BitmapRGBA_F32& bi
         raise_no_thumbnail(*m_component);
     switch (m_component->get_control_type())
     {
-    case CURVE:
+    case PVNLib::CONTROL_CURVE:
     {
         Controls::ControlInputPreview* preview = Zelk::checked_cast<Controls::CurveControl>(m_control)->get_preview();
         if (preview != nullptr)
             set_preview_float_bitmap(*preview, bitmap);
         break;
     }
-    case GRAYSCALE_MAP:
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
         set_preview_float_bitmap(Zelk::checked_cast<Controls::GrayscaleMapControl>(m_control)->get_preview(), bitmap);
         break;
-    case COLOR_MAP:
+    case PVNLib::CONTROL_COLOR_MAP:
     {
         auto* control = Zelk::checked_cast<Controls::ColorMapControl>(m_control);
         ByteBitmap blended(bitmap.get_width(), bitmap.get_height());
@@ -176,7 +176,7 @@ void FilterControls::request_thumbnails(bool force)
         if (force)
             row->clear_thumbnail();
         const std::uint32_t type = row->m_component->get_control_type();
-        if (type != COLOR_MAP && type != GRAYSCALE_MAP && type != CURVE)
+        if (type != PVNLib::CONTROL_COLOR_MAP && type != PVNLib::CONTROL_GRAYSCALE_MAP && type != PVNLib::CONTROL_CURVE)
             throw Zelk::RuntimeError(format(L"Control with type %d cannot have a thumbnail", int(type)));
         // Every request gets a serial of its own; a picture of an older request is not shown.
         row->m_thumbnail_request = ++m_last_thumbnail_request;
