@@ -460,7 +460,8 @@ void grab_export(PVN::LocalApplication& application, const std::wstring& example
     }
     PVN::ExportManager manager;
     {
-        PVN::ExportForm form(&window.get_form(), manager, window.get_documents_view());
+        PVN::ExportForm form(&window.get_form(), manager, window.get_documents_view(), window.services(),
+                             window.get_active_document());
         Zelk::ReleaseGuard guard(form);
         while_shown(form.get_form(), [&] {
             const QImage image = grab_window(form.get_form());

@@ -19,6 +19,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "../Application/Documents/DocumentRender.h"
@@ -131,7 +132,8 @@ public:
         PVN::ExportManager manager;
         try
         {
-            PVN::ExportForm form(&m_form, manager, *m_control);
+            PVN::ExportForm form(&m_form, manager, *m_control, PVN::ServicesHost::get(),
+                                 m_application.get_active_document());
             Zelk::ReleaseGuard guard(form);
             QTimer::singleShot(600, [&form] {
                 tell_control("export-tabs", form.get_tab_combo());

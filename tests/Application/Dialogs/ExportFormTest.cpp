@@ -112,7 +112,8 @@ protected:
 
 TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheChosenFiles)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     int chooser_calls = 0;
     form.set_folder_chooser([&](std::wstring& path) {
@@ -187,7 +188,8 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
     };
     std::wstring first_name;
     {
-        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                             window->get_active_document());
         Zelk::ReleaseGuard guard(form);
         later({[&] {
             type(form.get_prefix_edit(), "  Brick ");
@@ -204,7 +206,8 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
     EXPECT_EQ(first_name.rfind(L"Brick ", 0), 0u) << Zelk::Strings::to_utf8(first_name);
     EXPECT_NE(first_name.find(L" Tile."), std::wstring::npos) << Zelk::Strings::to_utf8(first_name);
 
-    PVN::ExportForm again(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm again(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                          window->get_active_document());
     Zelk::ReleaseGuard guard(again);
     later({[&] {
         EXPECT_EQ(again.get_prefix_edit().get_text(), L"Brick ");
@@ -217,7 +220,8 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
 
 TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     PVN::Document& document = *window->get_active_document();
     const std::wstring before = document.get_display_name();
@@ -276,7 +280,8 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
 TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
 {
     ScriptedAlerts alerts;
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     std::wstring channel;
     later({[&] {
@@ -307,7 +312,8 @@ TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
 
 TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     std::wstring opened;
     later({[&] {
@@ -328,7 +334,8 @@ TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
 
 TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     later({[&] { press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier); },
            [&] {
@@ -353,7 +360,8 @@ TEST_F(ExportFormTest, TheKeyboardAloneGoesRoundAndExports)
     const std::vector<KeyboardCase> cases = {dialog_case<PVN::ExportForm>(
         "Export",
         [&] {
-            auto form = std::make_unique<PVN::ExportForm>(&window->get_form(), manager, window->get_documents_view());
+            auto form = std::make_unique<PVN::ExportForm>(&window->get_form(), manager, window->get_documents_view(),
+                                                          window->services(), window->get_active_document());
             form->set_folder_chooser([&](std::wstring& path) {
                 path = wide(folder);
                 return true;

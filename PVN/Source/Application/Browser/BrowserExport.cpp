@@ -46,7 +46,7 @@ void FilterBrowserForm::export_images()
     }
     ExportManager& manager = *m_images.export_manager;
     {
-        ExportForm form(m_form.get(), manager, *m_documents.view);
+        ExportForm form(m_form.get(), manager, *m_documents.view, m_services, m_documents.active);
         Zelk::ReleaseGuard guard(form);
         if (m_documents.view->run_export(form) != 1)
         {

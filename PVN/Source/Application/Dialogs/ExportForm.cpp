@@ -8,7 +8,6 @@
 #include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
-#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsHeaderItem.h"
@@ -84,8 +83,10 @@ PVNLib::ExportRenderingInfo::ChannelList exportable_channels(Document& document)
 
 } // namespace
 
-ExportForm::ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view)
-    : m_export_manager(manager), m_documents_view(documents_view), m_folder_chooser([](std::wstring& folder) {
+ExportForm::ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view,
+                       ServicesHost& services, const Document* active_document)
+    : m_export_manager(manager), m_documents_view(documents_view), m_services(services),
+      m_active_document(active_document), m_folder_chooser([](std::wstring& folder) {
           return Controls::select_folder(folder, L"Choose the Export Folder");
       })
 {
@@ -221,7 +222,7 @@ bool ExportForm::run()
     if (m_several_tabs)
         m_tab_combo->add_item(L"All tabs");
     std::int32_t selected = 0;
-    const Document* active = DocumentServices::get().get_active_document();
+    const Document* active = m_active_document;
     for (Document* document : ready)
     {
         m_tabs.push_back(document);
@@ -243,7 +244,7 @@ bool ExportForm::run()
     m_export_manager.apply_separator();
     update_buttons();
 
-    const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     const auto& stored = preferences.get_export_window_rectangle();
     if (stored.right - stored.left != 0 || stored.bottom - stored.top != 0)
     {
@@ -389,7 +390,7 @@ void ExportForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     try
     {
@@ -484,7 +485,7 @@ void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
 
 std::wstring ExportForm::tab_entry_text(const Document& document) const
 {
-    const bool current = &document == DocumentServices::get().get_active_document();
+    const bool current = &document == m_active_document;
     return document.get_display_name() + (current && m_several_tabs ? L" (current)" : L"");
 }
 
@@ -521,7 +522,7 @@ bool ExportForm::confirm_export()
         return false;
     try
     {
-        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.set_export_directory(folder);
         preferences.end_update();
@@ -552,7 +553,7 @@ void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 
 void ExportForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(m_form.get(), EXPORT_HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), EXPORT_HELP_TOPIC, L"", L"");
 }
 
 void ExportForm::on_row_checked(Controls::ControlNotificationEventArgs& arguments)

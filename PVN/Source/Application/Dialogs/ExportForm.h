@@ -38,6 +38,7 @@ class Document;
 class DocumentsViewControl;
 class ExportItemControl;
 class ExportManager;
+class ServicesHost;
 
 class ExportForm : public Zelk::Object, public Zelk::Features::NonCopyable, public IExportForm
 {
@@ -45,8 +46,10 @@ public:
     // Lets the user choose a folder starting at the path; true with the chosen folder in it.
     using FolderChooser = std::function<bool(std::wstring& path)>;
 
-    // The manager and the documents view stay the caller's and outlive the dialog.
-    ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view);
+    // The manager, the documents view and the services stay the caller's and outlive the dialog; the active
+    // document (null for none) is the tab the list starts on.
+    ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view,
+               ServicesHost& services, const Document* active_document);
     ~ExportForm() override;
 
     void release() override;
@@ -133,6 +136,8 @@ private:
     Controls::ControlRect m_window_rect{0, 0, 643, 376};
     ExportManager& m_export_manager;
     DocumentsViewControl& m_documents_view;
+    ServicesHost& m_services;
+    const Document* m_active_document;
     bool m_several_tabs = false;
     FolderChooser m_folder_chooser;
 };
