@@ -1,4 +1,5 @@
 #include "PVNLib/Rendering/RenderingStorage.h"
+#include "PVNLib/Rendering/RenderingWorkerEvents.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -366,6 +367,19 @@ TEST(RenderingStorageTest, FlagsReleaseAndUnknownKind)
     expect_message<Zelk::StateError>([&] { storage->release(); }, L"cleanup failed");
     EXPECT_EQ(storage->get_release_count(), 1u);
     EXPECT_EQ(storage->cleanups, 1);
+}
+
+TEST(RenderingStorageTest, AbortEventHandsBackOnlyAnItemItAborted)
+{
+    RenderingAbortEvent nothing_aborted;
+    EXPECT_FALSE(nothing_aborted.has_aborted_item());
+    expect_message<Zelk::StateError>([&] { nothing_aborted.get_aborted_item(); },
+                                     L"Cannot return aborted queue item because of rendering task was not aborted.");
+
+    RenderingAbortEvent aborted;
+    aborted.m_item = block(7);
+    ASSERT_TRUE(aborted.has_aborted_item());
+    EXPECT_EQ(aborted.get_aborted_item().origin_x, 7);
 }
 
 } // namespace

@@ -200,12 +200,12 @@ void RenderingManager::abort_workers(bool reactivate)
         {
             RenderingAbortEvent event;
             m_workers[index]->send_event(event);
-            if (event.m_item)
+            if (event.has_aborted_item())
             {
                 // The worker had not run the item: it will never report it. An item of a stop without
                 // waiting is no longer the storage's.
                 if (!m_stop_pending)
-                    storage.return_queue_item(*event.m_item, m_threads_count);
+                    storage.return_queue_item(event.get_aborted_item(), m_threads_count);
                 note_item_reported(index);
             }
         }

@@ -107,6 +107,15 @@ class RenderingAbortEvent : public Zelk::OS::Event
 {
     ZELK_DECLARE_EVENT(RenderingAbortEvent)
 public:
+    bool has_aborted_item() const { return m_item.has_value(); }
+    // The item the worker handed back; StateError when its task had already run (nothing was aborted).
+    const RenderingStorage::QueueItem& get_aborted_item() const
+    {
+        if (!m_item)
+            throw Zelk::StateError(L"Cannot return aborted queue item because of rendering task was not aborted.");
+        return *m_item;
+    }
+
     std::optional<RenderingStorage::QueueItem> m_item;
 };
 
