@@ -278,7 +278,10 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     if (folder.empty())
         throw Zelk::ArgumentError(format(L"Empty target %ls storage path for environment storage %p.",
                                          factory ? L"factory" : L"user", static_cast<const void*>(this)));
-    ZELK_CHECK(exponents.size() <= std::numeric_limits<uint32_t>::max(), L"exponents count is too large");
+    // The conditions are reported in the words of the stored format: its counts and sizes are 32-bit words.
+    if (exponents.size() > std::numeric_limits<uint32_t>::max())
+        Zelk::Helpers::raise_check_failed("exponents.size() <= std::numeric_limits<dword>::max()",
+                                          L"exponents count is too large", __func__, __FILE__, __LINE__);
     // Without an exponent there is no band to store.
     ZELK_CHECK(!exponents.empty(), L"empty exponents list");
     const int32_t band_height = map.get_height() / static_cast<int32_t>(exponents.size());
@@ -287,8 +290,10 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     Zelk::IO::StreamCloser map_stream_closer(map_stream);
     write_openexr(map, map_stream, Zelk::Graphics::openexr_compression_piz);
     const uint64_t map_size = 4ull * exponents.size() + map_stream.get_size() + 16;
-    ZELK_CHECK(map_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()),
-               L"environment data is too large");
+    if (map_size > std::numeric_limits<uint32_t>::max())
+        Zelk::Helpers::raise_check_failed(
+            "map_size <= static_cast<unsigned_long_long_t>(std::numeric_limits<dword>::max())",
+            L"environment data is too large", __func__, __FILE__, __LINE__);
     uint8_t map_header[DATA_HEADER_SIZE];
     scramble_environment_data(map_stream.get_data(), map_stream.get_size(), make_scramble_seed(map_stream), map_header);
 
@@ -307,8 +312,10 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
     Zelk::IO::StreamCloser preview_stream_closer(preview_stream);
     write_openexr(preview, preview_stream, Zelk::Graphics::openexr_compression_none);
     const uint64_t preview_size = preview_stream.get_size() + 12;
-    ZELK_CHECK(preview_size <= static_cast<uint64_t>(std::numeric_limits<uint32_t>::max()),
-               L"preview environment data is too large");
+    if (preview_size > std::numeric_limits<uint32_t>::max())
+        Zelk::Helpers::raise_check_failed(
+            "preview_size <= static_cast<unsigned_long_long_t>(std::numeric_limits<dword>::max())",
+            L"preview environment data is too large", __func__, __FILE__, __LINE__);
     uint8_t preview_header[DATA_HEADER_SIZE];
     scramble_environment_data(preview_stream.get_data(), preview_stream.get_size(), make_scramble_seed(preview_stream),
                               preview_header);
