@@ -1,5 +1,6 @@
 #include "ComponentTestClasses.h"
 #include "RenderTestMaps.h"
+#include "support/ExceptionMessage.h"
 
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/CurveControlSamplingSource.h"
@@ -203,4 +204,20 @@ TEST_F(CurveSourceTest, OnlyServiceInstancesCanBeCreated)
     {
         EXPECT_EQ(error.get_message().rfind(L"Only service instance of component ", 0), 0u);
     }
+}
+
+TEST(CurveSourceSchemas, NothingIsStoredAndTheComponentSchemaIsRefused)
+{
+    Serialization::Schema components(L"Components", Serialization::ITEM_UNIQUE);
+    ComponentRegistrar<CurveControlSamplingSource>::create_component_schema(components);
+    ComponentRegistrar<CurveControlSamplingSource>::create_preset_schema(components);
+    EXPECT_TRUE(components.get_items().empty());
+    Serialization::Schema item(L"CurveControlSamplingSource", Serialization::ITEM_NORMAL);
+    EXPECT_EQ(
+        ParvaneTest::message_of<Zelk::RuntimeError>([&] { CurveControlSamplingSource::create_component_schema(item); }),
+        L"Cannot create component schema for the non-serializable component.");
+    Serialization::Schema defaults(L"Defaults", Serialization::ITEM_UNIQUE);
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::RuntimeError>(
+                  [&] { ComponentRegistrar<CurveControlSamplingSource>::create_defaults_schema(defaults); }),
+              L"Component defaults schema is not supported.");
 }

@@ -499,3 +499,19 @@ TEST(MapControlSourceTest, SourcesAreServiceOnly)
         EXPECT_EQ(message.rfind(L"Only service instance of component ", 0), 0u) << message;
     }
 }
+
+TEST(MapControlSourceTest, SourcesAreNotStoredAndRefuseAComponentSchema)
+{
+    Serialization::Schema components(L"Components", Serialization::ITEM_UNIQUE);
+    ComponentRegistrar<ColorMapControlImageSource>::create_component_schema(components);
+    ComponentRegistrar<GrayscaleMapControlImageSource>::create_component_schema(components);
+    ComponentRegistrar<ColorMapControlSampleSource>::create_component_schema(components);
+    ComponentRegistrar<GrayscaleMapControlSampleSource>::create_component_schema(components);
+    EXPECT_TRUE(components.get_items().empty());
+    Serialization::Schema item(L"Source", Serialization::ITEM_NORMAL);
+    const std::wstring refused = L"Cannot create component schema for the non-serializable component.";
+    EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { ColorMapControlImageSource::create_component_schema(item); }),
+              refused);
+    EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { GrayscaleMapControlSampleSource::create_component_schema(item); }),
+              refused);
+}

@@ -1,6 +1,7 @@
 // The warning sign service components: construction rules and the sign's geometry and colours.
 #include "ComponentTestClasses.h"
 
+#include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/WarningComponents.h"
 
 #include "Zelk_Core/Exception.h"
@@ -100,6 +101,39 @@ TEST_F(WarningTest, SignGeometryAndColours)
     WarningComponentBase& transparent = create(L"TransparentWarning");
     EXPECT_EQ(sample(transparent, 50.0, 40.0 + 0.5667 * r2).alpha, 0.0);
     EXPECT_EQ(sample(transparent, 50.0, 40.0 + 0.4 * r2).alpha, 1.0);
+}
+
+// The signs are never stored: the registrar adds no item for their kind 0, and a storing kind would fail.
+template <class Sign>
+void expect_sign_schemas()
+{
+    Serialization::Schema components(L"Components", Serialization::ITEM_UNIQUE);
+    ComponentRegistrar<Sign>::create_component_schema(components);
+    ComponentRegistrar<Sign>::create_preset_schema(components);
+    EXPECT_TRUE(components.get_items().empty());
+    Serialization::Schema item(L"Sign", Serialization::ITEM_NORMAL);
+    const auto message = [](auto call) {
+        try
+        {
+            call();
+        }
+        catch (const Zelk::RuntimeError& error)
+        {
+            return error.get_message();
+        }
+        return std::wstring(L"no error");
+    };
+    EXPECT_EQ(message([&] { Sign::create_component_schema(item); }),
+              L"Cannot create component schema for non-serializable component.");
+    EXPECT_EQ(message([&] { Sign::create_preset_schema(item); }), L"Preset schema is not supported.");
+    Serialization::Schema defaults(L"Defaults", Serialization::ITEM_UNIQUE);
+    EXPECT_THROW(ComponentRegistrar<Sign>::create_defaults_schema(defaults), Zelk::RuntimeError);
+}
+
+TEST(WarningSchemas, NoItemForTheSignsAndStoringKindsFail)
+{
+    expect_sign_schemas<WarningComponent>();
+    expect_sign_schemas<WarningComponentTransparent>();
 }
 
 TEST(RoundedRectangle, CoverageOfEdgesAndCorners)

@@ -129,6 +129,11 @@ const ClassInfo& CurveControlSamplingSource::get_class_info_static()
     return info;
 }
 
+void CurveControlSamplingSource::create_component_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Cannot create component schema for the non-serializable component.");
+}
+
 ComponentInterfaceDescription CurveControlSamplingSource::get_class_interface_description()
 {
     return ComponentInterfaceDescription();

@@ -37,6 +37,8 @@ public:
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
+    // Never stored: RuntimeError "Cannot create component schema for the non-serializable component.".
+    static void create_component_schema(Serialization::Schema& item);
     // The default curve: three symmetrical points on the diagonal with S-shaped handles.
     static CurveDefinition make_default_definition();
 

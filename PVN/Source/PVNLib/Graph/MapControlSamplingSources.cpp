@@ -394,6 +394,16 @@ const ClassInfo& ColorMapControlImageSource::get_class_info_static()
     return info;
 }
 
+void MapControlImageSource::create_component_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Cannot create component schema for the non-serializable component.");
+}
+
+void MapControlSampleSource::create_component_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Cannot create component schema for the non-serializable component.");
+}
+
 ComponentInterfaceDescription ColorMapControlImageSource::get_class_interface_description()
 {
     return ComponentInterfaceDescription();

@@ -21,6 +21,9 @@ class MapControlImageSource : public Map, public virtual Zelk::Features::NonCopy
 public:
     ~MapControlImageSource() override;
 
+    // Never stored: RuntimeError "Cannot create component schema for the non-serializable component.".
+    static void create_component_schema(Serialization::Schema& item);
+
     void release() override;
     void dispose() override {}
     Perks get_own_perks() const override;
@@ -121,6 +124,9 @@ class MapControlSampleSource : public Map, public virtual Zelk::Features::NonCop
 {
 public:
     ~MapControlSampleSource() override;
+
+    // Never stored: RuntimeError "Cannot create component schema for the non-serializable component.".
+    static void create_component_schema(Serialization::Schema& item);
 
     void dispose() override {}
     Perks collect_perks(PerksMemo& memo) const override;

@@ -222,6 +222,16 @@ ComponentInterfaceDescription WarningComponent::get_class_interface_description(
     return ComponentInterfaceDescription();
 }
 
+void WarningComponent::create_component_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Cannot create component schema for non-serializable component.");
+}
+
+void WarningComponent::create_preset_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Preset schema is not supported.");
+}
+
 void WarningComponent::create_defaults_schema(Serialization::Schema& item)
 {
     FilterComponent::create_defaults_schema(item);
@@ -253,6 +263,16 @@ const ClassInfo& WarningComponentTransparent::get_class_info_static()
 ComponentInterfaceDescription WarningComponentTransparent::get_class_interface_description()
 {
     return ComponentInterfaceDescription();
+}
+
+void WarningComponentTransparent::create_component_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Cannot create component schema for non-serializable component.");
+}
+
+void WarningComponentTransparent::create_preset_schema(Serialization::Schema& item)
+{
+    throw Zelk::RuntimeError(L"Preset schema is not supported.");
 }
 
 void WarningComponentTransparent::create_defaults_schema(Serialization::Schema& item)

@@ -71,8 +71,9 @@ public:
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
-    static void create_component_schema(Serialization::Schema& item) {}
-    static void create_preset_schema(Serialization::Schema& item) {}
+    // A warning sign is never stored: the registrar calls these only for a class kind that stores items.
+    static void create_component_schema(Serialization::Schema& item);
+    static void create_preset_schema(Serialization::Schema& item);
     static void create_defaults_schema(Serialization::Schema& item);
 };
 
@@ -88,8 +89,9 @@ public:
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
-    static void create_component_schema(Serialization::Schema& item) {}
-    static void create_preset_schema(Serialization::Schema& item) {}
+    // A warning sign is never stored: the registrar calls these only for a class kind that stores items.
+    static void create_component_schema(Serialization::Schema& item);
+    static void create_preset_schema(Serialization::Schema& item);
     static void create_defaults_schema(Serialization::Schema& item);
 };
 
