@@ -93,6 +93,29 @@ TEST(NoiseCurveTest, SettingsReachTheEngine)
     EXPECT_NEAR(noise_stretch(0.5), 0.09090909090909091, 1e-16);
 }
 
+// More octaves than the engine holds fail the octave check, whose report names the place of the check.
+TEST(NoiseCurveTest, TooManyOctavesFailTheCheckNamingItsPlace)
+{
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"NoiseCurve");
+    // The input keeps Details within one to eleven octaves; a wider range lets the count pass eleven.
+    ConnectionPoint& details = bench.point(curve, L"Details");
+    details.set_real_range(0.0, 2.0);
+    details.set_real_ui_range(0.0, 2.0);
+    details.set_real_value(2.0);
+    try
+    {
+        bench.start_pass(curve, 16, 16, 3.0, false);
+        ADD_FAILURE() << "no check failed";
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Check failed (m_octaves_count <= OCTAVES_COUNT): invalid octaves count - "
+                                       L"PVN/Source/PVNLibComponents/BasicNoiseCurve(92) : initialize().");
+    }
+    bench.end_pass();
+}
+
 TEST(NoiseCurveTest, AmplitudeZeroGivesTheMiddleOfTheRangeEitherWayRound)
 {
     struct Range

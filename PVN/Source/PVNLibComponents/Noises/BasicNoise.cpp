@@ -9,6 +9,10 @@
 namespace PVNLib
 {
 
+// The octave count check names the place its report has always named, so that reports stay comparable.
+constexpr const char* OCTAVES_CHECK_SOURCE = "PVN/Source/PVNLibComponents/BasicNoise";
+constexpr unsigned OCTAVES_CHECK_LINE = 93;
+
 namespace
 {
 
@@ -62,7 +66,9 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     m_frequency_y = m_scale;
     const ConnectionPoint* details = find_input(L"Details");
     set_details(details != nullptr ? details->get_real_value() : m_details / 10.0);
-    ZELK_CHECK(m_octaves_count <= OCTAVES_COUNT, L"invalid octaves count");
+    if (!(m_octaves_count <= OCTAVES_COUNT))
+        Zelk::Helpers::raise_check_failed("m_octaves_count <= OCTAVES_COUNT", L"invalid octaves count", "initialize",
+                                          OCTAVES_CHECK_SOURCE, OCTAVES_CHECK_LINE);
     if (ConnectionPoint* roughness = find_input(L"Roughness"))
     {
         m_roughness_input.emplace(*roughness);

@@ -7,6 +7,10 @@
 namespace PVNLib
 {
 
+// The octave count check names the place its report has always named, so that reports stay comparable.
+constexpr const char* OCTAVES_CHECK_SOURCE = "PVN/Source/PVNLibComponents/BasicNoiseCurve";
+constexpr unsigned OCTAVES_CHECK_LINE = 92;
+
 BasicNoiseCurve::BasicNoiseCurve(ComponentManager* manager, const ComponentCreateParams& params,
                                  const ComponentInterfaceDescription& description)
     : Curve(manager, params, description)
@@ -57,7 +61,9 @@ void BasicNoiseCurve::initialize(Renderer& renderer, const SampleFlowValues& flo
     if (const ConnectionPoint* details = inputs.find_connection_point(L"Details"))
     {
         set_details(details->get_real_value());
-        ZELK_CHECK(m_octaves_count <= OCTAVES_COUNT, L"invalid octaves count");
+        if (!(m_octaves_count <= OCTAVES_COUNT))
+            Zelk::Helpers::raise_check_failed("m_octaves_count <= OCTAVES_COUNT", L"invalid octaves count",
+                                              "initialize", OCTAVES_CHECK_SOURCE, OCTAVES_CHECK_LINE);
     }
     m_seed = noise_seed(inputs, get_last_settings().variation, m_seed);
     // Period 1 over the curve's argument whenever the engine blends.

@@ -15,6 +15,10 @@
 namespace PVNLib
 {
 
+// The octave count check names the place its report has always named, so that reports stay comparable.
+constexpr const char* OCTAVES_CHECK_SOURCE = "PVN/Source/PVNLibComponents/DebugNoise";
+constexpr unsigned OCTAVES_CHECK_LINE = 204;
+
 class DebugNoise final : public MapFrame<DebugNoise>
 {
 public:
@@ -93,7 +97,9 @@ public:
         m_fractional_octave = (m_details + 1.0) - static_cast<double>(n);
         if (m_fractional_octave >= 1e-6)
             m_octaves_count = static_cast<uint32_t>(n) + 1u;
-        ZELK_CHECK(m_octaves_count <= OCTAVES_COUNT, L"invalid octaves count");
+        if (!(m_octaves_count <= OCTAVES_COUNT))
+            Zelk::Helpers::raise_check_failed("m_octaves_count <= OCTAVES_COUNT", L"invalid octaves count",
+                                              "initialize", OCTAVES_CHECK_SOURCE, OCTAVES_CHECK_LINE);
         if (m_roughness.map == nullptr)
             compute_weights(m_roughness.constant, m_weights, m_active_octaves_count, m_normaliser);
         m_angle = input(L"Angle").get_real_value();
