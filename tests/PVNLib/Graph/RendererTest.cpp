@@ -364,6 +364,35 @@ TEST_F(RenderCallTest, SupersampledPixelsAreTheMeanOfTheirSamples)
         }
 }
 
+TEST_F(RenderCallTest, KernelOneSupersamplingStillStopsAtAnAbort)
+{
+    // Level 1 takes no supersamples, but its pass still polls the abort switch row by row like any other.
+    for (bool high : {true, false})
+    {
+        SCOPED_TRACE(high ? "double pixels" : "float pixels");
+        renderer.set_settings(make_settings(1, true));
+        Job job(0, 0, 1, 1, high);
+        // The one full-resolution sample switches the render off without raising.
+        map->on_next_sample = [this] {
+            try
+            {
+                renderer.get_execution_context().abort_and_raise();
+            }
+            catch (const Zelk::Threading::ExecutionContext::Aborted&)
+            {
+            }
+        };
+        EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::aborted);
+        EXPECT_TRUE(job.block.is_full_resolution_complete());
+        EXPECT_FALSE(job.block.is_complete());
+        const std::array<double, 4> full_resolution = job.pixel(0, 0);
+        renderer.get_execution_context().activate();
+        EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
+        EXPECT_TRUE(job.block.is_complete());
+        EXPECT_EQ(job.pixel(0, 0), full_resolution);
+    }
+}
+
 TEST_F(RenderCallTest, PassStepValidity)
 {
     renderer.set_settings(make_settings(0));

@@ -4,7 +4,6 @@
 #include "PVNLib/Graph/SampleRecipes.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace PVNLib
 {
@@ -47,15 +46,6 @@ bool run_supersampling(const PassContext& pass, bool all_pixels, uint32_t& scanl
         y += sy;
 
     const uint32_t sample_count = pass.params.get_sample_count();
-    // Without samples (level 1) the pass would write every pixel back unchanged: a float pixel goes to double,
-    // is multiplied by the weight 1 and comes back exactly. (A double pixel could be a signalling NaN of the
-    // source, which the multiplication quiets, so those blocks still take the pass.)
-    if constexpr (std::is_same_v<typename Pixel::channel_type, float>)
-        if (sample_count == 0)
-        {
-            scanline_count = static_cast<uint32_t>(height);
-            return true;
-        }
     const double weight = pass.params.get_sample_weight();
     const bool jittered = pass.params.is_jittered();
     uint32_t jitter_state = static_cast<uint32_t>(pass.environment.renderer.get_effective_settings().variation);
