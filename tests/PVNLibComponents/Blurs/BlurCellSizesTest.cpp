@@ -76,4 +76,46 @@ TEST(BlurCellSizes, SearchKeepsThePairOfTheFewestSourcePixels)
     EXPECT_EQ(small.width, 64);
 }
 
+// The percentile filters' source pixels counted by walking the result cells over -1 .. size on each axis,
+// each widened by the radius, and collecting their source cells.
+uint64_t walked_percentile_score(int32_t width, int32_t height, BitmapCache::Size a, BitmapCache::Size b, int32_t r)
+{
+    const auto floor_div = [](double n, double d) { return static_cast<int64_t>(std::floor(n / d)); };
+    std::set<std::pair<int64_t, int64_t>> cells;
+    for (int64_t cy = floor_div(-1, b.height); cy <= floor_div(height, b.height); ++cy)
+        for (int64_t cx = floor_div(-1, b.width); cx <= floor_div(width, b.width); ++cx)
+            for (int64_t kx = floor_div(cx * b.width - r, a.width);
+                 kx <= floor_div(cx * b.width + b.width - 1 + r, a.width); ++kx)
+                for (int64_t ky = floor_div(cy * b.height - r, a.height);
+                     ky <= floor_div(cy * b.height + b.height - 1 + r, a.height); ++ky)
+                    cells.insert({kx, ky});
+    return cells.size() * static_cast<uint64_t>(a.width) * static_cast<uint64_t>(a.height);
+}
+
+TEST(BlurCellSizes, PercentileScoreAndSearch)
+{
+    struct Case
+    {
+        int32_t width, height;
+        BitmapCache::Size a, b;
+        int32_t r;
+    };
+    const Case cases[] = {{128, 128, {32, 32}, {128, 128}, 11},
+                          {300, 200, {40, 33}, {64, 96}, 45},
+                          {1000, 37, {32, 64}, {37, 40}, 700},
+                          {1, 1, {32, 32}, {32, 32}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PVNLib::score_percentile_cell_sizes(c.width, c.height, c.a, c.b, c.r),
+                  walked_percentile_score(c.width, c.height, c.a, c.b, c.r))
+            << c.width << "x" << c.height;
+
+    // A 2048-pixel median of radius 5 starts from 32-pixel source cells and 256-pixel result cells; the
+    // search keeps a pair no dearer than that.
+    BitmapCache::Size a{32, 32};
+    BitmapCache::Size b{256, 256};
+    const uint64_t matched = PVNLib::score_percentile_cell_sizes(2048, 2048, a, b, 5);
+    PVNLib::search_percentile_cell_sizes(2048, 2048, 4.5, false, a, b);
+    EXPECT_LE(PVNLib::score_percentile_cell_sizes(2048, 2048, a, b, 5), matched);
+}
+
 } // namespace

@@ -107,16 +107,17 @@ TEST(BlurClasses, SharpenPushesAwayFromTheBlur)
     EXPECT_NEAR(same[1], 12.5 / 32, 1e-12);
 }
 
-TEST(BlurClasses, HighPassContrastIsLimited)
+TEST(BlurClasses, HighPassContrastIsLimitedToItsRange)
 {
-    // A contrast map above 1 would turn the tangent negative and invert the picture: it is taken as the
-    // largest contrast below 1, a threshold at 0.5; NaN is taken as 0.
+    // A contrast map past 1 or -1 would turn the tangent negative and send the picture to one clip: it is held
+    // at the largest contrast below 1 (a threshold at 0.5) or at -1 (a flat mid grey). NaN makes the slope NaN
+    // and the clamp gives 0.
     struct Row
     {
         double contrast;
         double expected;
     };
-    const Row rows[] = {{0.0, 0.5}, {1.0, 0.0}, {2.0, 0.0}, {1e300, 0.0}, {-5.0, 0.5}, {NAN, 0.5}};
+    const Row rows[] = {{0.0, 0.5}, {1.0, 0.0}, {2.0, 0.0}, {1e300, 0.0}, {-1.0, 0.5}, {-5.0, 0.5}, {NAN, 0.0}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.contrast);
@@ -129,10 +130,37 @@ TEST(BlurClasses, HighPassContrastIsLimited)
         // The constant gives p = 0.5 up to the last bit, which the threshold may put either side.
         if (row.expected == 0.5)
             EXPECT_NEAR(c[0], 0.5, 1e-6);
+        else if (std::isnan(row.contrast))
+            EXPECT_EQ(c[0], 0.0);
         else
             EXPECT_TRUE(c[0] == 0.0 || c[0] == 1.0) << c[0];
         EXPECT_EQ(c[3], 1.0);
     }
+}
+
+TEST(BlurClasses, HighPassNegativeContrastFlattens)
+{
+    // Between -1 and 0 the slope tan((c + 1) pi / 4) lies below 1: the distance of the output from mid grey
+    // shrinks by slope(c) / slope(0) against contrast 0. A gamma of the probe is curved, so its blur differs
+    // from it and p leaves 0.5.
+    auto high_pass = [](double contrast) {
+        ComponentBench bench;
+        Map& map = bench.create_map(L"HighPass4");
+        Map& gamma = bench.create_map(L"Gamma2");
+        bench.connect_probe(gamma, L"Source");
+        bench.point(gamma, L"Gamma").set_real_value(0.3);
+        bench.point(map, L"Source").connect(&gamma);
+        bench.connect_grey(map, L"Contrast", contrast);
+        bench.point(map, L"Monochrome").set_bool_value(false);
+        bench.start_pass(map, 32, 32, 32.0);
+        return rgba_of(bench.sample(map, 0.3, 0.6, true));
+    };
+    const Rgba flat = high_pass(0.0);
+    const Rgba half = high_pass(-0.5);
+    ASSERT_GT(std::fabs(flat[0] - 0.5), 1e-4);
+    const double ratio = std::tan(0.5 * 0.7853981633974483) / std::tan(0.7853981633974483);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(half[size_t(c)] - 0.5, ratio * (flat[size_t(c)] - 0.5), 1e-9) << "channel " << c;
 }
 
 TEST(BlurClasses, EdgeDetectorStepResponse)

@@ -39,4 +39,31 @@ void search_blur_cell_sizes(int32_t width, int32_t height, double radius_x, doub
                            });
 }
 
+uint64_t score_percentile_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
+                                     const BitmapCache::Size& b, int32_t radius)
+{
+    const int64_t r = radius;
+    // The source cells that the result cells of one axis need: result cell k (of side `result`) spans
+    // k * result .. k * result + result - 1, widened by r, from the cell holding -1 to the one holding `size`.
+    const auto axis = [r](int64_t size, int64_t source, int64_t result) {
+        const int64_t first_cell = floor_div(-1, result);
+        return count_union(
+            1, floor_div(size, result) - first_cell,
+            [&](int64_t k) { return floor_div((first_cell + k) * result - r, source); },
+            [&](int64_t k) { return floor_div((first_cell + k) * result + result - 1 + r, source); });
+    };
+    return axis(width, a.width, b.width) * axis(height, a.height, b.height) * static_cast<uint64_t>(a.width) *
+           static_cast<uint64_t>(a.height);
+}
+
+void search_percentile_cell_sizes(int32_t width, int32_t height, double radius, bool bspline, BitmapCache::Size& a,
+                                  BitmapCache::Size& b)
+{
+    const int32_t r = Zelk::Math::ceil_to_int(radius);
+    CellSizeSearch::search(a, b, bspline,
+                           [&](const BitmapCache::Size& candidate_a, const BitmapCache::Size& candidate_b) {
+                               return score_percentile_cell_sizes(width, height, candidate_a, candidate_b, r);
+                           });
+}
+
 } // namespace PVNLib

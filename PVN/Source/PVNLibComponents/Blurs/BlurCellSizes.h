@@ -22,4 +22,14 @@ uint64_t score_blur_cell_sizes(int32_t width, int32_t height, const BitmapCache:
 void search_blur_cell_sizes(int32_t width, int32_t height, double radius_x, double radius_y, bool bspline,
                             BitmapCache::Size& a, BitmapCache::Size& b);
 
+// Source pixels that the result cells (of size b) covering an output of width x height, from -1 to the
+// output's size on each axis, need from source cells of size a once each is widened by the whole-pixel radius
+// on every side: the percentile filters' cost, in the picture's own frame.
+uint64_t score_percentile_cell_sizes(int32_t width, int32_t height, const BitmapCache::Size& a,
+                                     const BitmapCache::Size& b, int32_t radius);
+
+// The same search for the percentile filters, with their cost; a and b as above.
+void search_percentile_cell_sizes(int32_t width, int32_t height, double radius, bool bspline, BitmapCache::Size& a,
+                                  BitmapCache::Size& b);
+
 } // namespace PVNLib

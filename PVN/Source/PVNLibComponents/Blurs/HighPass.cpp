@@ -83,8 +83,10 @@ public:
         record.blue = (inverse[2] - record.blue) * 0.5 + record.blue;
         if (late_contrast)
             c = m_contrast.sample(record, context, states, key, false);
-        // A contrast from a map may leave [0, 1]: above 1 the tangent turns negative and inverts the output.
-        const double limited = c > 0.0 ? (c < MAX_CONTRAST ? c : MAX_CONTRAST) : 0.0;
+        // 1 itself is taken as the largest contrast below it. A contrast from a map may leave [-1, 1]: past
+        // either end the tangent turns negative and the stretch sends the whole picture to one clip, so it is
+        // held there (-1 gives a flat mid grey).
+        const double limited = c > MAX_CONTRAST ? MAX_CONTRAST : (c < MIN_CONTRAST ? MIN_CONTRAST : c);
         const double slope = Zelk::Math::tan((limited + 1.0) * 0.7853981633974483);
         const double h = 0.5 / slope;
         const double lo = 0.5 - h;
@@ -126,6 +128,7 @@ public:
 
 private:
     static constexpr double MAX_CONTRAST = 1.0 - 2.220446049250313e-16;
+    static constexpr double MIN_CONTRAST = -1.0;
 
     double stretch(SampleRecord& record, double x, double slope, double lo, double hi) const
     {

@@ -46,8 +46,13 @@ public:
         if (KIND == PERCENTILE)
             m_percentile.update();
         const double radius = this->input(L"Radius").get_real_value();
-        const bool high_precision = HAS_HISTOGRAM_FLAG && this->input(L"HighPrecisionHistogram").get_bool_value();
+        // Median reads its histogram flag first, Percentile its supersampling flag.
+        bool high_precision = false;
+        if (KIND == MEDIAN)
+            high_precision = this->input(L"HighPrecisionHistogram").get_bool_value();
         const bool supersampling = this->input(L"Supersampling").get_bool_value();
+        if (KIND == PERCENTILE)
+            high_precision = this->input(L"HighPrecisionHistogram").get_bool_value();
         const double percentile =
             KIND == MINIMUM ? 0.0 : (KIND == MAXIMUM ? 1.0 : (KIND == MEDIAN ? 0.5 : m_percentile.constant));
         this->initialize_percentile(KIND == PERCENTILE ? &m_percentile : nullptr, high_precision, supersampling,

@@ -2,6 +2,7 @@
 
 #include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLibComponents/Blurs/BlurCellSizes.h"
 #include "PVNLibComponents/PixelCoordinates.h"
 
 #include "Zelk_Core/Exception.h"
@@ -88,8 +89,13 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
     if (seamless)
         source_cell = result_cell = BitmapCache::calculate_cell_size({w0, h0});
     else
+    {
+        // The sizes only decide how the work is cut into cells and what is held; the values are the same for
+        // any.
         match_cell_sizes(BitmapCache::calculate_cell_size({w0 + 2 * k, h0 + 2 * k}), radius_pixels, radius_pixels,
                          source_cell, result_cell);
+        search_percentile_cell_sizes(w0, h0, radius_pixels, needs_derivative(), source_cell, result_cell);
+    }
     const BitmapCache::Size wrap = seamless ? BitmapCache::Size{ws, hs} : BitmapCache::Size{};
     const BitmapCache::Size result_wrap = supersampling ? BitmapCache::Size{2 * wrap.width, 2 * wrap.height} : wrap;
 

@@ -23,6 +23,17 @@ namespace
 {
 
 constexpr const char* SOURCE_NAME = "PVN/Source/PVNLibComponents/PercentileImplementation";
+constexpr const char* HISTOGRAM_SOURCE_NAME = "PVN/Source/PVNLibComponents/PercentileHistogram";
+
+// A histogram of the large-radius kernel, which adds and subtracts whole histograms four bins at a time.
+PercentileHistogram<uint32_t> large_kernel_histogram(uint32_t bins, int32_t shift)
+{
+    if (!(bins % 4 == 0))
+        Zelk::Helpers::raise_check_failed("num_of_bins%4 == 0",
+                                          L"Number of bins must be divided into 4 with remainder 0",
+                                          "PercentileHistogramForLargeKernel", HISTOGRAM_SOURCE_NAME, 37);
+    return PercentileHistogram<uint32_t>(bins, shift);
+}
 
 template <class Pixel>
 auto& bitmap_of(RenderingBlock& block)
@@ -386,8 +397,8 @@ void percentile_int_large_radius(const PercentileImplementation& impl, Rendering
     const BlockFrame f(block);
     const int32_t k = 2 * r + 1;
     const int32_t c = f.w + 2 * r;
-    std::vector<PercentileHistogram<uint32_t>> columns(static_cast<size_t>(c), PercentileHistogram<uint32_t>(256, 4));
-    PercentileHistogram<uint32_t> window(256, 4);
+    std::vector<PercentileHistogram<uint32_t>> columns(static_cast<size_t>(c), large_kernel_histogram(256, 4));
+    PercentileHistogram<uint32_t> window = large_kernel_histogram(256, 4);
     std::vector<Pixel> pixels(static_cast<size_t>(std::max(c, k)));
     std::vector<uint16_t> quantised;
     int32_t y = f.y0 + f.start;
