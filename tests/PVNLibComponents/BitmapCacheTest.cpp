@@ -96,6 +96,32 @@ TEST(BitmapCacheComponent, TinyResolutionGivesOneColour)
             EXPECT_EQ(rgba_of(bench.sample(map, x, y, true)), first);
 }
 
+TEST(BitmapCacheComponent, DraftRenderingCachesAtAQuarterAtMost)
+{
+    // Unfiltered reads give the colour of the nearest cached pixel centre: at full resolution the centre at
+    // 10.5 of 64 pixels, in a draft render with resolution 1 the centre 2.5 of 16 pixels (0.25), while a
+    // resolution of 0.125 stays (the centre 1.5 of 8 pixels).
+    struct Row
+    {
+        bool draft;
+        double resolution;
+        double expected;
+    };
+    const Row rows[] = {{false, 1.0, 10.5 / 64}, {true, 1.0, 2.5 / 16}, {true, 0.125, 1.5 / 8}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.draft << " " << row.resolution);
+        ComponentBench bench;
+        bench.antialiasing_off = row.draft;
+        Map& map = bench.create_map(L"BitmapCache");
+        bench.connect_probe(map, L"Source");
+        bench.point(map, L"Resample").set_unsigned_value(0);
+        set_settings(map, InputCacheSettings{false, 0, 0.0, row.resolution});
+        bench.start_pass(map, 64, 64, 64.0);
+        EXPECT_NEAR(bench.sample(map, 10.75 / 64, 30.5 / 64, true).red, row.expected, 1e-6);
+    }
+}
+
 TEST(BitmapCacheComponent, FarPointsAreReadFromTheSource)
 {
     // A point a million units away would make the cache grow without bound: it is sampled directly.

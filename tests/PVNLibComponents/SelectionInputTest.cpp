@@ -158,12 +158,14 @@ TEST_F(SelectionFixture, FilterFilesKeepTheComponentsAndTheScalingMode)
     loaded.release();
 }
 
-// A stored scaling mode past "Particle" is refused when the filter loads, with the component's message.
-TEST_F(SelectionFixture, UnknownScalingModeIsRefusedAtLoad)
+// A stored scaling mode past "Particle" loads as it is stored; the perks, the size question and the property
+// that use it fail with the component's messages.
+TEST_F(SelectionFixture, UnknownScalingModeFailsWhereItIsUsed)
 {
     for (const wchar_t* class_name : {L"Image2", L"Selection2"})
     {
-        create(class_name, std::wstring(L"scaled ") + class_name);
+        const std::wstring name = std::wstring(L"scaled ") + class_name;
+        create(class_name, name);
         Serialization::DataItem saved(L"Filter");
         manager->save(saved);
         int changed = 0;
@@ -180,21 +182,27 @@ TEST_F(SelectionFixture, UnknownScalingModeIsRefusedAtLoad)
         ASSERT_EQ(changed, 1);
         Serialization::DataItem presets(L"CurvePresets");
         presets.add_unique_item(L"Index");
-        std::wstring message;
-        try
-        {
-            ComponentManager loaded(dispatcher, &presets, saved);
-            loaded.release();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            message = error.get_message();
-        }
-        catch (...)
-        {
-            message = L"another exception";
-        }
-        EXPECT_NE(message.find(L"Invalid scaling mode value = 5 in "), std::wstring::npos)
-            << std::string(message.begin(), message.end());
+        ComponentManager loaded(dispatcher, &presets, saved);
+        auto* component = dynamic_cast<Map*>(loaded.find_component(name));
+        ASSERT_NE(component, nullptr);
+        const auto message_of = [](const auto& action) {
+            try
+            {
+                action();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                return error.get_message();
+            }
+            return std::wstring(L"no exception");
+        };
+        const std::wstring invalid = std::wstring(L"Invalid scaling mode value = 5 in ") + class_name;
+        EXPECT_EQ(message_of([&] { (void)component->get_own_perks(); }).rfind(invalid, 0), 0u);
+        EXPECT_EQ(message_of([&] { (void)component->is_size_independent(); }).rfind(invalid, 0), 0u);
+        EXPECT_NE(message_of([&] {
+                      (void)component->get_property(L"ScalingMode", PROPERTY_INTERFACE_ORDINARY);
+                  }).find(L"out of bounds"),
+                  std::wstring::npos);
+        loaded.release();
     }
 }

@@ -63,7 +63,9 @@ public:
         Frame::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        const InputCacheSettings& settings = m_settings;
+        // Draft rendering caches coarsely: no edges-only rendering, antialiasing or jittering, a resolution of
+        // at most 0.25.
+        const InputCacheSettings settings = source_cache_settings(m_settings, get_last_settings().antialiasing_off);
         const int32_t wr = get_seamless_region_width();
         const int32_t hr = get_seamless_region_height();
         m_width = std::max(std::round(settings.resolution * wr), 1.0);

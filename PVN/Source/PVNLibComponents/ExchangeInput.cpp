@@ -120,34 +120,11 @@ void ExchangeInputMap::set_property(const Property& property)
 
 void ExchangeInputMap::fetch(FetchItemHolder& holder)
 {
-    uint32_t scaling_mode = m_scaling_mode;
+    // The stored mode is taken as it is: one the component does not know fails where the mode is used (the
+    // set-up of a pass, the perks, the property).
     if (m_scalable)
-    {
-        try
-        {
-            scaling_mode = holder.get_item().get_item(SCALING_MODE_NAME).get_parameter(L"value").get_unsigned();
-        }
-        catch (...)
-        {
-            Map::fetch(holder);
-            throw;
-        }
-    }
+        m_scaling_mode = holder.get_item().get_item(SCALING_MODE_NAME).get_parameter(L"value").get_unsigned();
     Map::fetch(holder);
-    if (!m_scalable)
-        return;
-    // A mode the component does not know is refused at load rather than when the picture is first used.
-    const uint32_t previous = m_scaling_mode;
-    m_scaling_mode = scaling_mode;
-    try
-    {
-        check_scaling_mode();
-    }
-    catch (...)
-    {
-        m_scaling_mode = previous;
-        throw;
-    }
 }
 
 void ExchangeInputMap::store(StoreItemHolder& holder) const

@@ -46,7 +46,7 @@ public:
         CurveFrame<T>::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen);
+        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen, false);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

@@ -2,6 +2,8 @@
 // point (a map may drive the Selector); the older ones choose once per pass.
 #include "PVNLibComponents/Switches/SwitchSources.h"
 
+#include "Zelk_Core/Strings.h"
+
 namespace PVNLib
 {
 
@@ -57,9 +59,9 @@ public:
         }
         else
         {
+            // The source the Selector names, looked up by its name: a number that names none fails the lookup.
             const uint32_t n = m_selector.point->get_unsigned_value();
-            if (n - 1u < T::SOURCES)
-                add(*m_sources[n - 1u].point);
+            add(*this->get_interface().get_connection_point(Zelk::Strings::format(L"Source%u", n)));
         }
         return perks;
     }
@@ -69,7 +71,8 @@ public:
         MapFrame<T>::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen);
+        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen,
+                                                 T::PERKS == SwitchPerks::ChosenSource);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

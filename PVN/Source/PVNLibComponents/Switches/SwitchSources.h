@@ -31,10 +31,11 @@ uint32_t checked_source_position(uint32_t n, uint32_t count);
 
 // Readies a switch's sources and Selector for the pass. A Selector driven by a map is read per point, so
 // every source is updated; otherwise the Selector is read now and only the source it names is updated, its
-// position kept in chosen (~0u while the choice is checked: a failed choice leaves no source chosen).
+// position kept in chosen. A failed choice keeps the previous one with keep_on_failure, else it leaves no
+// source chosen (~0u): a number past the list would read past the sources.
 template <bool MAPPED_SELECTOR, class Source>
 void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint32_t count, IntegerInput& selector,
-                          uint32_t& chosen)
+                          uint32_t& chosen, bool keep_on_failure)
 {
     if constexpr (MAPPED_SELECTOR)
     {
@@ -44,7 +45,8 @@ void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint3
     }
     else
     {
-        chosen = ~0u;
+        if (!keep_on_failure)
+            chosen = ~0u;
         chosen = checked_source_position(selector.point->get_unsigned_value(), count);
         sources[chosen].update();
     }
