@@ -112,7 +112,7 @@ public:
         for (ValueInput& input : m_channels)
             input.update();
         if (MODEL == ColorModel::LAB)
-            m_gamma = renderer.get_data_exchange().get_gamma();
+            m_gamma = this->get_renderer().get_data_exchange().get_gamma();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

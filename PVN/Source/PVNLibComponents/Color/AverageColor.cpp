@@ -38,14 +38,14 @@ public:
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
         MapFrame::initialize(renderer, flow_values);
-        DataExchange& exchange = renderer.get_data_exchange();
+        DataExchange& exchange = get_renderer().get_data_exchange();
         if (!is_changed())
         {
             if (m_measured && m_image_revision == exchange.get_image_revision())
                 return;
             reinitialize_after_unnoticed_change(*this, renderer, flow_values);
         }
-        const Histogram& histogram = exchange.get_histogram(&renderer.get_execution_context());
+        const Histogram& histogram = exchange.get_histogram(&get_renderer().get_execution_context());
         m_image_revision = exchange.get_image_revision();
         m_colour[0] = histogram.get_red_mean();
         m_colour[1] = histogram.get_green_mean();

@@ -137,8 +137,10 @@ public:
             return;
         if (!CHANNEL_MAP)
         {
-            // The older releases take the channel once per pass and refuse one they do not know.
+            // The older releases take the channel once per pass and refuse one they do not know (it stays
+            // stored; the inputs are then not refreshed).
             const uint32_t channel = m_channel.point->get_unsigned_value();
+            m_channel.constant = channel;
             if (channel >= 3)
                 ColorAdjustments::refuse_setting(*this, Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.",
                                                                               channel, cpp_class_name().c_str(),
@@ -147,7 +149,7 @@ public:
         m_source.update();
         m_invert.update();
         if (MODEL == ExtractModel::LAB)
-            m_gamma = renderer.get_data_exchange().get_gamma();
+            m_gamma = this->get_renderer().get_data_exchange().get_gamma();
         m_channel.update();
     }
 

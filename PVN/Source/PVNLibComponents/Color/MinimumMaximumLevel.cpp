@@ -73,7 +73,7 @@ public:
     void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
     {
         Frame::initialize(renderer, flow_values);
-        DataExchange& exchange = renderer.get_data_exchange();
+        DataExchange& exchange = this->get_renderer().get_data_exchange();
         if (!this->is_changed())
         {
             if (m_levels.is_built() && m_image_revision == exchange.get_image_revision())
@@ -83,7 +83,7 @@ public:
         // The running sums are this component's own copy, so a histogram replaced by the data exchange
         // during the pass is never read.
         Levels levels;
-        levels.build(exchange.get_histogram(&renderer.get_execution_context()));
+        levels.build(exchange.get_histogram(&this->get_renderer().get_execution_context()));
         m_levels = std::move(levels);
         m_image_revision = exchange.get_image_revision();
 
@@ -92,12 +92,10 @@ public:
         if (GENERATION >= 2)
         {
             m_mode.update();
-            // Checked before it is used: a stored index beyond the list is refused here, not while sampling.
-            if (m_mode.map == nullptr && m_mode.constant > RGB_LEVELS)
-                ColorAdjustments::refuse_setting(
-                    *this,
-                    Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", m_mode.constant,
-                                          MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str()));
+            // The second generation reads its mode once per pass and checks it here; the third checks it at
+            // every point.
+            if (GENERATION == 2 && m_mode.constant > RGB_LEVELS)
+                ColorAdjustments::refuse_setting(*this, unexpected_mode(m_mode.constant));
         }
         m_is_constant = true;
         for (int i = 0; i < cutoff_count(); ++i)
@@ -116,7 +114,10 @@ public:
                         uint64_t key) override
     {
         const uint32_t mode = GENERATION == 1 ? RGB_LEVELS : m_mode.sample(record, context, states, key);
-        // A map-driven mode is limited to the list; the constant was checked in initialize.
+        // A map-driven mode is limited to the list: only a stored index beyond it fails, before the cut-off is
+        // read.
+        if (GENERATION >= 3 && mode > RGB_LEVELS)
+            throw Zelk::StateError(unexpected_mode(mode));
         const uint32_t choice = mode > RGB_LEVELS ? RGB_LEVELS : mode;
         record.alpha = 1.0;
         if (m_is_constant)
@@ -180,6 +181,12 @@ public:
     }
 
 private:
+    std::wstring unexpected_mode(uint32_t mode) const
+    {
+        return Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", mode,
+                                     MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str());
+    }
+
     static constexpr int cutoff_count() { return GENERATION == 1 ? 3 : 1; }
 
     static ClassInfo make_class_info()

@@ -93,8 +93,17 @@ public:
         if (!this->is_changed())
             return;
         update_stops();
-        m_transition.update();
-        m_direction.update(*this, class_name());
+        // The current generation takes the curve before its lists; the older ones read Rotate and Repeat first.
+        if constexpr (MAPPED_LISTS)
+        {
+            m_transition.update();
+            m_direction.update(*this, class_name());
+        }
+        else
+        {
+            m_direction.update(*this, class_name());
+            m_transition.update();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

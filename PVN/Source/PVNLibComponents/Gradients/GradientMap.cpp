@@ -102,14 +102,14 @@ public:
             return;
         }
         const uint32_t function = m_function.point->get_unsigned_value();
+        m_function.constant = function;
         if (function >= 3)
         {
-            // Checked before it is kept; the next pass reads the settings again.
+            // The index is kept (a sample would give black); the next pass reads the settings again.
             this->mark_changed();
             throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in gradient map '%ls'.", function,
                                                          this->get_name().c_str()));
         }
-        m_function.constant = function;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
