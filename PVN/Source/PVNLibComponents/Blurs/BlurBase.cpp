@@ -167,13 +167,7 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
                 m_caches[RESULT] = pass_cache(m_first, p1, cell_b);
             else
             {
-                // Blurring along the axes, the second pass reads the intermediate cache across its rows: cells
-                // a quarter as tall keep fewer rows of it in memory around the rows being blurred, and cost the
-                // first pass nothing (each of its lines is blurred whole, whatever the cell).
-                const bool shorter = !seamless && m_first.get_orientation() == BlurImplementation::ALONG_X;
-                const BitmapCache::Size cell_second =
-                    shorter ? BitmapCache::Size{cell_b.width, std::max(cell_b.height / 4, 32)} : cell_b;
-                m_caches[SECOND] = pass_cache(m_first, p1, cell_second);
+                m_caches[SECOND] = pass_cache(m_first, p1, cell_b);
                 m_second.set_input_cache(m_caches[SECOND].get());
                 m_caches[RESULT] = pass_cache(m_second, p2, cell_b);
             }
