@@ -1004,13 +1004,21 @@ void copy_folder_attributes(const std::wstring&, const std::wstring&)
 
 // ---- Unique names ----
 
+// The place the exhausted-counter checks name in their message, the same in every build.
+constexpr const char* UNIQUE_NAME_CHECK_SOURCE = "Zelk/Source/Zelk_IO/Utils";
+constexpr unsigned UNIQUE_PATH_CHECK_LINE = 384;
+constexpr unsigned UNIQUE_COPY_CHECK_LINE = 401;
+
 std::wstring make_unique_path(const std::wstring& stem, const std::wstring& suffix)
 {
     std::wstring candidate = stem + suffix;
     NodeInfo info;
     for (unsigned name_id = 1; get_node_info(candidate, info); ++name_id)
     {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
+        if (!(name_id < std::numeric_limits<unsigned>::max()))
+            Zelk::Helpers::raise_check_failed("name_id < std::numeric_limits<unsigned>::max()",
+                                              L"unique name identifier overflow", "make_unique_path",
+                                              UNIQUE_NAME_CHECK_SOURCE, UNIQUE_PATH_CHECK_LINE);
         candidate = format(L"%ls (%u)%ls", stem.c_str(), name_id, suffix.c_str());
     }
     return candidate;
@@ -1025,7 +1033,10 @@ std::wstring make_unique_copy_directory(const std::wstring& path)
     std::wstring candidate = base;
     for (unsigned name_id = 2; get_node_info(candidate, info); ++name_id)
     {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
+        if (!(name_id < std::numeric_limits<unsigned>::max()))
+            Zelk::Helpers::raise_check_failed("name_id < std::numeric_limits<unsigned>::max()",
+                                              L"unique name identifier overflow", "make_unique_copy_directory",
+                                              UNIQUE_NAME_CHECK_SOURCE, UNIQUE_COPY_CHECK_LINE);
         candidate = format(L"%ls (%u)", base.c_str(), name_id);
     }
     return candidate;

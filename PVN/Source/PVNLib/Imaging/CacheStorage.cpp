@@ -2,6 +2,7 @@
 
 #include "PVNLib/Imaging/Cache.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
@@ -561,8 +562,8 @@ CacheStorage::ItemInfo& CacheStorage::check_listed(const Order& order, const Ite
 {
     ItemInfo& info = boundary == nullptr ? *order.oldest : *(boundary->*links).newer;
     if ((info.*links).older != boundary)
-        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
-                                          function, __FILE__, __LINE__);
+        Zelk::Helpers::raise_check_failed_at("info.position == --location.base()", L"mismatching LRU cache position",
+                                             function, "PVN/Source/PVNLib/Cache");
     return info;
 }
 
