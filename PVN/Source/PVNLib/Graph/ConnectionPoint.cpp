@@ -6,7 +6,9 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/Curve.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/GroupRootComponents.h"
 #include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/RootComponent.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -186,11 +188,9 @@ void ConnectionPoint::set_property_handler(PropertyHandler handler)
 
 int32_t ConnectionPoint::check_connection(RenderableComponent* candidate) const
 {
-    // The filter root and the map group root are known by their persistent class names.
-    const std::wstring& class_name = candidate->get_class_info().get_class_name();
-    if (class_name == L"Result")
+    if (dynamic_cast<const RootComponent*>(candidate) != nullptr)
         return CONNECTION_ROOT;
-    if (class_name == L"MapGroupResult")
+    if (dynamic_cast<const MapGroupRootComponent*>(candidate) != nullptr)
         return CONNECTION_GROUP_ROOT;
     if (m_component->is_connected_to(candidate, false))
         return CONNECTION_LOOPED;
@@ -325,13 +325,14 @@ void ConnectionPoint::set_proxy_control_component(ControlComponent* control)
 
 void ConnectionPoint::notify_changed()
 {
-    ComponentManager* manager = get_component_manager();
-    if (m_proxy_control_component != nullptr)
+    // The proxy control handles the change under the manager's invalidation lock; the owner then propagates it.
+    if (ComponentManager* manager = get_component_manager(); manager != nullptr)
     {
         manager->lock_notifications();
         try
         {
-            m_proxy_control_component->on_proxy_changed();
+            if (m_proxy_control_component != nullptr)
+                m_proxy_control_component->on_proxy_changed();
         }
         catch (...)
         {
@@ -339,6 +340,10 @@ void ConnectionPoint::notify_changed()
             throw;
         }
         manager->unlock_notifications();
+    }
+    else if (m_proxy_control_component != nullptr)
+    {
+        m_proxy_control_component->on_proxy_changed();
     }
     m_component->notify_changed(this);
 }
