@@ -210,6 +210,32 @@ TEST(ConnectionPointTest, IntSliderDrivesUnsignedPointThroughStepOffsetAndFlip)
     EXPECT_EQ(zero.get_unsigned_value(), 0u);
 }
 
+// Only the unbounded value is limited to the remapper's source bounds; the other interpolating conversions map
+// their fraction as it comes, and the value getter then clamps into the point's range.
+TEST(ConnectionPointTest, UnsignedInterpolationLimitsOnlyTheUnboundedValue)
+{
+    ConnectFixture fixture;
+    ConnectTarget& target = fixture.target();
+    auto& color = fixture.control<ColorControlComponent>(L"ColorControl", L"color");
+    auto& count = dynamic_cast<UnsignedConnectionPoint&>(target.point(L"Count")); // range 1..10
+    count.connect(&color);
+    color.set_use_remapping(true);
+    const std::pair<const wchar_t*, uint32_t> bounds[] = {{L"RemapperMinimum", 2u}, {L"RemapperMaximum", 4u}};
+    for (const auto& [name, value] : bounds)
+    {
+        Property property = count.get_property(name, PROPERTY_INTERFACE_ORDINARY);
+        property.set_unsigned(value);
+        count.set_property(property);
+    }
+    EXPECT_EQ(count.convert_color_to_unsigned({0.5, 0.5, 0.5, 1.0}), 3u);
+    EXPECT_EQ(count.convert_color_to_unsigned({2.0, 2.0, 2.0, 1.0}), 6u); // 2 + 2 x 2, not the Maximum
+    EXPECT_EQ(count.convert_angle_to_unsigned(540.0), 5u);                // 2 + 2 x 1.5
+    EXPECT_EQ(count.convert_big_value_to_unsigned(100.0), 4u);            // beyond SourceMaximum: the Maximum
+    EXPECT_EQ(count.convert_big_value_to_unsigned(std::nan("")), 2u);     // NaN: the Minimum
+    color.set_color({2.0, 2.0, 2.0, 1.0});
+    EXPECT_EQ(count.get_unsigned_value(), 6u);
+}
+
 TEST(ConnectionPointTest, ListingAllPropertiesOfOrdinaryPointsSucceeds)
 {
     ConnectFixture fixture;

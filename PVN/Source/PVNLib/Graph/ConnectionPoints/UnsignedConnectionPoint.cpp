@@ -267,11 +267,11 @@ void UnsignedConnectionPoint::connected_control_value_changed(const ControlCompo
 
 uint32_t UnsignedConnectionPoint::interpolate(double t) const
 {
-    // The fraction is limited to [0, 1] (NaN to 0) so that the conversion to an integer is always defined.
+    // Computed in real numbers and truncated; the value getter clamps the result into the point's range.
     const UnsignedRemapperSettings& remapper = get_remapper();
     const double minimum = remapper.m_minimum;
     const double maximum = remapper.m_maximum;
-    return Remapper::truncate_to_unsigned(minimum + (maximum - minimum) * Remapper::safe_fraction(t));
+    return Remapper::truncate_to_unsigned(minimum + (maximum - minimum) * t);
 }
 
 uint32_t UnsignedConnectionPoint::convert_bool_to_unsigned(bool value) const
@@ -313,7 +313,9 @@ uint32_t UnsignedConnectionPoint::convert_big_value_to_unsigned(double value) co
     if (!is_controlled())
         raise_not_controlled();
     const UnsignedRemapperSettings& remapper = get_remapper();
-    return interpolate((value - remapper.m_source_minimum) / (remapper.m_source_maximum - remapper.m_source_minimum));
+    // Only an unbounded value is limited to the source bounds (NaN to the lower one).
+    return interpolate(Remapper::safe_fraction((value - remapper.m_source_minimum) /
+                                               (remapper.m_source_maximum - remapper.m_source_minimum)));
 }
 
 uint32_t UnsignedConnectionPoint::convert_angle_to_unsigned(double value) const
