@@ -111,7 +111,9 @@ TEST_F(CurvePresetCacheTest, ReleaseReportsAReferencedPresetButCompletes)
     manager.unreference_curve_preset(L"Pair");
 }
 
-TEST_F(CurvePresetCacheTest, BrokenPresetGraphsFailCleanly)
+// Every construction that is given the presets builds each preset's graph once and removes it again: a broken
+// definition fails the construction itself, and a good one leaves no graph and no component behind.
+TEST_F(CurvePresetCacheTest, BrokenPresetGraphsFailTheManagerConstruction)
 {
     DataItem looped = make_presets();
     DataItem& entry = *looped.get_item(L"Index").get_items().begin();
@@ -123,23 +125,14 @@ TEST_F(CurvePresetCacheTest, BrokenPresetGraphsFailCleanly)
     DataItem missing = make_presets();
     missing.get_item(L"Index").get_items().begin()->get_parameter(L"source").set_id(L"nowhere");
 
-    // Registration reads the ids and names only; the graph is built, and fails, when a curve input asks for the
-    // preset, and nothing of it stays behind: the preset is not cached and no component is left.
-    const std::pair<DataItem*, bool> cases[] = {{&looped, true}, {&missing, false}};
-    for (const auto& [presets_item, loops] : cases)
-    {
-        fixture.manager->release();
-        fixture.manager = std::make_unique<ComponentManager>(fixture.dispatcher, presets_item);
-        ComponentManager& manager = *fixture.manager;
-        EXPECT_TRUE(manager.is_curve_preset(L"Pair"));
-        const std::size_t components = manager.get_components().size();
-        if (loops)
-            EXPECT_THROW(manager.get_curve_preset(L"Pair"), Zelk::RuntimeError);
-        else
-            EXPECT_THROW(manager.get_curve_preset(L"Pair"), DataItemNotFound);
-        EXPECT_EQ(manager.get_curve_preset_references(L"Pair"), -1);
-        EXPECT_EQ(manager.get_components().size(), components);
-    }
+    EXPECT_THROW(ComponentManager(fixture.dispatcher, &looped), Zelk::RuntimeError);
+    EXPECT_THROW(ComponentManager(fixture.dispatcher, &missing), DataItemNotFound);
+
+    ComponentManager& manager = *fixture.manager;
+    EXPECT_TRUE(manager.is_curve_preset(L"Pair"));
+    EXPECT_EQ(manager.get_curve_preset_references(L"Pair"), -1);
+    for (const auto& [name, component] : manager.get_components())
+        EXPECT_NE(component->get_class_info().get_class_name(), L"TestMap") << Zelk::Strings::narrow(name);
 }
 
 } // namespace

@@ -645,9 +645,13 @@ void ComponentManager::register_curve_presets(const DataItem* curve_presets)
         throw Zelk::StateError(
             format(L"Curve presets was not initialized in component manager %p.", static_cast<const void*>(this)));
     NotificationGuard guard(*this);
-    // Only the ids and names are read: a preset's graph is built when a curve input first asks for it, so that
-    // a filter that uses few presets (or none) builds no others.
     const DataItem& index = m_curve_presets->get_item(L"Index");
+    // Every preset's graph is built once and removed again at once, so that a presets file with a broken
+    // definition fails here rather than when a curve input first asks for that preset.
+    for_each_child(index, [&](const DataItem& entry) {
+        SamplableComponent* output = build_curve_preset(entry.get_parameter(L"source").get_id());
+        remove_component_with_sources(output);
+    });
     for_each_child(index, [&](const DataItem& entry) {
         const std::wstring& id = entry.get_parameter(L"id").get_id();
         if (id == L"Linear")
