@@ -1,6 +1,7 @@
 #include "Zelk_Core/Languages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "Zelk_Core/Application.h"
@@ -30,30 +31,46 @@ Threading::Mutex& language_lock()
 // Created by this unit's static initialiser.
 [[maybe_unused]] Threading::Mutex& g_language_lock = language_lock();
 
+// The state when the default language cannot be used: English alone. It is in place before the failure is
+// reported, so that the report may ask for languages while the first-use creation has not returned.
+std::atomic<LanguageState*> g_fallback_state{nullptr};
+
+LanguageState* create_language_state()
+{
+    auto* created = new LanguageState; // lives until the process exits
+    const auto fall_back = [created] {
+        created->languages.assign(1, "en");
+        created->current = "en";
+        g_fallback_state.store(created, std::memory_order_release);
+    };
+    try
+    {
+        const std::string code = Languages::get_default_language();
+        Languages::validate_language_identifier(code);
+        created->languages.push_back(code);
+        created->current = code;
+    }
+    catch (const Exception& error)
+    {
+        fall_back();
+        Kernel::handle_critical_exception(error);
+    }
+    catch (...)
+    {
+        fall_back();
+        Kernel::raise_critical_error(L"Default language cannot be determined.");
+    }
+    return created;
+}
+
 // The state is created on first use by exactly one thread; an invalid default language is
 // a critical error.
 LanguageState& language_state()
 {
-    static LanguageState state = [] {
-        LanguageState created;
-        try
-        {
-            const std::string code = Languages::get_default_language();
-            Languages::validate_language_identifier(code);
-            created.languages.push_back(code);
-            created.current = code;
-        }
-        catch (const Exception& error)
-        {
-            Kernel::handle_critical_exception(error);
-        }
-        catch (...)
-        {
-            Kernel::raise_critical_error(L"Default language cannot be determined.");
-        }
-        return created;
-    }();
-    return state;
+    if (LanguageState* fallback = g_fallback_state.load(std::memory_order_acquire))
+        return *fallback;
+    static LanguageState* state = create_language_state();
+    return *state;
 }
 
 bool is_listed(const LanguageState& state, const std::string& code)
