@@ -73,22 +73,25 @@ TEST(GrayscalePointTest, UserInterfaceUnitsAreRemappedIntoTheRealRange)
     EXPECT_DOUBLE_EQ(point.get_stored_value(), 1.8);
 }
 
-TEST(GrayscalePointTest, SingularRangesAreRefusedWhenSet)
+// A range of one value is accepted; the remap out of it is what fails, on every read of a real value through a
+// singular user-interface range and on every real value set into a singular real range.
+TEST(GrayscalePointTest, SingularRangesFailWhereTheyAreRemapped)
 {
     GrayscaleFixture fixture;
     GrayscaleConnectionPoint& point = fixture.add_point(L"Level", 0);
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { point.set_real_ui_range(2.0, 2.0); }),
-              L"Failed to set singular user interface range for connection point Level('" +
-                  Zelk::describe_object(&point) + L"').");
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { point.set_real_range(0.5, 0.5); }),
-              L"Failed to set singular range for connection point Level('" + Zelk::describe_object(&point) + L"').");
-    // Refused ranges leave the point readable and still assignable once.
-    EXPECT_DOUBLE_EQ(point.get_real_value(), 0.0);
-    point.set_real_ui_range(0.0, 4.0);
-    point.set_real_range(-1.0, 1.0);
-    point.set_ui_value(2.0);
-    EXPECT_DOUBLE_EQ(point.get_real_value(), 0.0);
-    EXPECT_THROW(point.set_real_ui_range(1.0, 0.0), Zelk::StateError);
+    point.set_real_ui_range(2.0, 2.0);
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { point.get_real_value(); }),
+              L"Cannot remap value because of zero initial range.");
+    point.set_real_value(0.75);
+    EXPECT_DOUBLE_EQ(point.get_stored_value(), 2.0);
+    EXPECT_THROW(point.set_real_ui_range(1.0, 3.0), Zelk::StateError);
+
+    GrayscaleConnectionPoint& flat = fixture.add_point(L"Flat", 0);
+    flat.set_real_range(0.5, 0.5);
+    flat.set_ui_value(0.25);
+    EXPECT_DOUBLE_EQ(flat.get_real_value(), 0.5);
+    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { flat.set_real_value(0.5); }),
+              L"Cannot remap value because of zero initial range.");
 
     GrayscaleConnectionPoint& inverted = fixture.add_point(L"Inverted", 0);
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { inverted.set_real_ui_range(1.0, 0.0); }),

@@ -215,10 +215,6 @@ void GrayscaleConnectionPoint::set_real_range(double minimum, double maximum)
     if (minimum > maximum)
         throw Zelk::ArgumentError(
             format(L"Inverted range is not supported for connection point %ls.", describe().c_str()));
-    // Every value read and set is remapped between the two ranges, which an empty range cannot do.
-    if (minimum == maximum)
-        throw Zelk::ArgumentError(format(L"Failed to set singular range for connection point %ls('%ls').",
-                                         get_name().c_str(), Zelk::describe_object(this).c_str()));
     m_range_min = minimum;
     m_range_max = maximum;
     m_has_range = true;
@@ -237,10 +233,6 @@ void GrayscaleConnectionPoint::set_real_ui_range(double minimum, double maximum)
     if (minimum > maximum)
         throw Zelk::ArgumentError(
             format(L"Inverted user interface range is not supported for connection point %ls.", describe().c_str()));
-    if (minimum == maximum)
-        throw Zelk::ArgumentError(
-            format(L"Failed to set singular user interface range for connection point %ls('%ls').", get_name().c_str(),
-                   Zelk::describe_object(this).c_str()));
     m_ui_min = minimum;
     m_ui_max = maximum;
     m_has_ui_range = true;
