@@ -68,7 +68,7 @@ TEST_F(ActionTest, BatchRunsItsSubActionsAsOneStep)
         PVN::RandomVariationChangeAction first(&form, 1, 2);
         PVN::JitterChangeAction second(&form, 0.0, 0.5);
         batch.add(first);
-        batch.add(PVN::GlobalSizeChangeAction(&form, 1.0, 1.0)); // empty: not stored
+        batch.add(PVN::GlobalSizeChangeAction(&form, {1.0}, {1.0})); // empty: not stored
         batch.add(second);
         EXPECT_EQ(batch.get_count(), 2u);
         batch.redo();
@@ -156,12 +156,12 @@ TEST_F(ActionTest, SettingActionsCallTheirSetterAndKnowWhenTheyAreEmpty)
     auto add = [&](PVN::BaseAction* action, bool empty, Lines lines) {
         cases.push_back({std::unique_ptr<PVN::BaseAction>(action), empty, std::move(lines)});
     };
-    add(new PVN::GlobalSizeChangeAction(&form, 1.0, 1.0), true, {});
-    add(new PVN::GlobalSizeChangeAction(&form, 1.0, 2.0), false, {L"size 2", L"size 1"});
+    add(new PVN::GlobalSizeChangeAction(&form, {1.0}, {1.0}), true, {});
+    add(new PVN::GlobalSizeChangeAction(&form, {1.0}, {2.0}), false, {L"size 2", L"size 1"});
     add(new PVN::SupersamplingChangeAction(&form, 2, 2, true, true, false, true), false,
         {L"supersampling 2 1 1", L"supersampling 2 1 0"});
-    add(new PVN::SeamlessChangeAction(&form, true, true, 1.0, 2.0), true, {});
-    add(new PVN::SeamlessChangeAction(&form, false, true, 1.0, 2.0), false, {L"seamless 1 2", L"seamless 0 1"});
+    add(new PVN::SeamlessChangeAction(&form, true, true, {1.0}, {2.0}), true, {});
+    add(new PVN::SeamlessChangeAction(&form, false, true, {1.0}, {2.0}), false, {L"seamless 1 2", L"seamless 0 1"});
     add(new PVN::LockPreviewAction(&form, L"", L"blend 01"), false, {L"lock preview blend 01", L"unlock preview"});
     add(new PVN::LockPreviewAction(&form, L"blend 01", L""), false, {L"unlock preview", L"lock preview blend 01"});
     add(new PVN::RenderExportChannelsChangeAction(&form, 1, 2, 3, 3), false, {L"channels 2 3", L"channels 1 3"});

@@ -35,6 +35,8 @@ public:
     int rendering_allowed = 0;
     int update_lock = 0;
     int lighting_updates = 0;
+    // The size of factor 1 of the picture shown (none: 0).
+    double full_size = 0;
 
     Controls::FilterEditor& get_workspace() override { throw Zelk::StateError(L"No workspace in this test."); }
     void allow_rendering(bool allow) override
@@ -152,6 +154,7 @@ public:
         note(L"order " + std::to_wstring(automatic) + L" " + std::to_wstring(order.size()));
     }
     void set_global_size(double size) override { note(Zelk::Strings::format(L"size %g", size)); }
+    double get_full_size() const override { return full_size; }
     void set_jitter(double jitter) override { note(Zelk::Strings::format(L"jitter %g", jitter)); }
     void set_supersampling(int32_t level, bool all, bool clip) override
     {

@@ -60,15 +60,15 @@ TEST(ValueChangeActionTest, EachActionKeepsItsChainRuleEmptinessAndValuesThrough
         cases.push_back({std::unique_ptr<PVN::BaseAction>(action), chain, empty, std::move(lines)});
     };
     add(new PVN::JitterChangeAction(&form, 0.0, 0.25), ALONE, false, {L"jitter 0.25", L"jitter 0"});
-    add(new PVN::GlobalSizeChangeAction(&form, 1.0, 1.5), ALONE, false, {L"size 1.5", L"size 1"});
+    add(new PVN::GlobalSizeChangeAction(&form, {1.0}, {1.5}), ALONE, false, {L"size 1.5", L"size 1"});
     add(new PVN::RandomVariationChangeAction(&form, 4, 4), ALONE, true, {});
     add(new PVN::EditorThumbnailsSizeChangeAction(&form, 2, 1), ALONE, false, {L"thumbnails 1", L"thumbnails 2"});
     add(new PVN::PasteOffsetChangeAction(&form, 1, 2), CHAINED, false, {L"paste offset 2", L"paste offset 1"});
     add(new PVN::SupersamplingChangeAction(&form, 1, 4, false, false, true, true), ALONE, false,
         {L"supersampling 4 0 1", L"supersampling 1 0 1"});
     // The size factor only travels with a change of the flag.
-    add(new PVN::SeamlessChangeAction(&form, true, false, 2.0, 2.0), ALONE, false, {L"seamless 0 2", L"seamless 1 2"});
-    add(new PVN::SeamlessChangeAction(&form, false, false, 1.0, 3.0), ALONE, true, {});
+    add(new PVN::SeamlessChangeAction(&form, true, false, {2.0}, {2.0}), ALONE, false, {L"seamless 0 2", L"seamless 1 2"});
+    add(new PVN::SeamlessChangeAction(&form, false, false, {1.0}, {3.0}), ALONE, true, {});
     add(new PVN::RenderExportChannelsChangeAction(&form, 1, 1, 1, 3), BARRIER, false,
         {L"channels 1 3", L"channels 1 1"});
     add(new PVN::ExportChannelsSettingsChangeAction(&form, channels, channels), BARRIER, true, {});
@@ -95,6 +95,26 @@ TEST(ValueChangeActionTest, EachActionKeepsItsChainRuleEmptinessAndValuesThrough
         EXPECT_EQ(copy->undo(), !entry.empty);
         EXPECT_EQ(form.take(), entry.redo_undo);
     }
+}
+
+// The size steps keep the size as a factor of the picture: on the picture they were made on they set the size
+// itself, on a picture shown since the size of the same proportion.
+TEST(ValueChangeActionTest, SizeStepsGiveTheirProportionOnAnotherPicture)
+{
+    RecordingForm form;
+    form.full_size = 512;
+    PVN::GlobalSizeChangeAction size(&form, {512, 512}, {436.5, 512});
+    PVN::SeamlessChangeAction seamless(&form, false, true, {512, 512}, {256, 512});
+    ASSERT_TRUE(size.redo());
+    ASSERT_TRUE(seamless.redo());
+    EXPECT_EQ(form.take(), (Lines{L"size 436.5", L"seamless 1 256"}));
+    form.full_size = 600;
+    ASSERT_TRUE(seamless.undo());
+    ASSERT_TRUE(size.undo());
+    EXPECT_EQ(form.take(), (Lines{L"seamless 0 600", L"size 600"}));
+    form.full_size = 300;
+    ASSERT_TRUE(size.redo());
+    EXPECT_EQ(form.take(), (Lines{L"size 255.762"}));
 }
 
 TEST(ValueChangeActionTest, ARefusedSetterLeavesTheActionWhereItWas)

@@ -18,6 +18,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Controls/Form.h"
@@ -1104,6 +1105,74 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
                      editor.exit_editor();
                  },
                  "the blank picture's render");
+        },
+        "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// The size and seamless steps keep the size in proportion to the picture: undone after Image > Blank... made a
+// larger picture, they give back the proportion the filter was opened with, and the preset a save writes holds the
+// size factor it was opened with.
+TEST_F(FilterEditorImagesTest, SizeStepsUndoneOnALargerBlankPictureGiveBackTheOpenedProportion)
+{
+    PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+    ASSERT_NE(filter, nullptr);
+    constexpr std::int32_t SIDE = 1000;
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.set_new_image_width(SIDE);
+    preferences.set_new_image_height(SIDE);
+    preferences.end_update();
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const auto factor = [&editor] {
+        const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(false);
+        return std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    };
+    bool checked = false;
+    when(
+        [&] {
+            return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            exchange().get_image_size(width, height);
+            ASSERT_LT(std::min(width, height), SIDE);
+            const double opened = factor();
+            PVN::FilterControls& controls = editor.get_filter_controls();
+            Controls::ValueControl& size = controls.get_size_control();
+            ASSERT_TRUE(size.is_enabled());
+            ASSERT_NE(size.get_type(), Controls::VALUE_LIST);
+            size.set_real_value(std::max(size.get_model().get_real_minimum(), size.get_real_value() / 2));
+            size.raise_change_event();
+            Controls::CheckBox& seamless = controls.get_seamless_control();
+            ASSERT_TRUE(seamless.is_enabled());
+            seamless.set_checked(true);
+            Controls::ControlNotificationEventArgs click(&seamless);
+            seamless.click_event.raise(click);
+            ASSERT_EQ(editor.get_undo_list().get_count(), 2u);
+            ASSERT_NE(factor(), opened);
+
+            ParvaneApplicationTest::later({[&] {
+                if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                    ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+            }});
+            editor.images().create_blank_image();
+            exchange().get_image_size(width, height);
+            ASSERT_EQ(width, SIDE);
+            while (editor.get_undo_list().can_undo())
+                editor.get_undo_list().undo();
+            EXPECT_DOUBLE_EQ(factor(), opened);
+            EXPECT_FALSE(editor.get_preview_manager()->get_settings(false).seamless);
+            editor.capture_default_preset();
+            EXPECT_DOUBLE_EQ(editor.get_filter_info()->get_default_preset().get_settings().m_size_factor, opened);
+            checked = true;
+            editor.get_undo_list().clear();
+            editor.exit_editor();
         },
         "the editor");
     PVNLib::FilterInfo* edited = filter;

@@ -365,7 +365,8 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetIsRecordedOnceItsImagesAreLoadedAn
                     size = editor.get_preview_manager()->get_settings(true).size;
                     PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
                     presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
-                    PVN::GlobalSizeChangeAction half(&editor, size, size / 2);
+                    const double full = editor.get_full_size();
+                    PVN::GlobalSizeChangeAction half(&editor, {size, full}, {size / 2, full});
                     ASSERT_TRUE(half.redo());
                     editor.get_undo_list().add(half);
                     ASSERT_EQ(steps(editor), 2u);

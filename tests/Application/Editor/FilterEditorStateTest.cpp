@@ -538,9 +538,10 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
         };
         const PVNLib::RenderingSettings preview = settings(EditorMirrorSet::PREVIEW);
         const PVNLib::RenderingSettings thumbnails = settings(EditorMirrorSet::EDITOR);
+        const double full = editor.get_full_size();
         for (const double bad : {0.0, std::nan(""), HUGE_VAL})
         {
-            PVN::GlobalSizeChangeAction change(&editor, preview.size, bad);
+            PVN::GlobalSizeChangeAction change(&editor, {preview.size, full}, {bad, full});
             EXPECT_THROW(change.redo(), Zelk::ArgumentError) << bad;
             EXPECT_THROW(editor.set_seamless(true, bad), Zelk::ArgumentError) << bad;
         }
@@ -558,7 +559,7 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
             return std::min(large.output_width, large.output_height) * large.sampling_rate * preview_size /
                    (std::min(width, height) * preview.sampling_rate);
         };
-        PVN::GlobalSizeChangeAction size(&editor, preview.size, preview.size / 2);
+        PVN::GlobalSizeChangeAction size(&editor, {preview.size, full}, {preview.size / 2, full});
         size.redo();
         EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::PREVIEW).size, preview.size / 2);
         EXPECT_DOUBLE_EQ(settings(EditorMirrorSet::EDITOR).size, relative_to_preview(preview.size / 2));

@@ -98,6 +98,9 @@ const std::vector<Regression> REGRESSIONS = {
     // A blank picture smaller than the one shown before, then type changes: a solid cell of the fetch reached past
     // the new picture's edge and its fill failed as outside the preview's picture.
     {"EditorLitSurface", 8614201, 200},
+    // Seamless ticked on a 512 x 512 picture, then a blank picture of 600 x 600: the seamless step undid to the
+    // size of the first picture, and the filter kept a smaller size than it was opened with.
+    {"EditorLitSurface", 9000366, 200},
 };
 
 std::string file_text(const std::wstring& path)

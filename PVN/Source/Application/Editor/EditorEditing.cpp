@@ -94,14 +94,17 @@ FilterEditorViewportUpdateAction::Items viewport_of(const std::vector<std::wstri
     return items;
 }
 
-double size_factor_of(PVNLib::RenderingManager* manager)
+SizeFactor size_factor_of(PVNLib::RenderingManager* manager)
 {
-    return manager == nullptr ? 1.0 : manager->get_settings(false).size;
+    if (manager == nullptr)
+        return {};
+    const PVNLib::RenderingSettings settings = manager->get_settings(false);
+    return {settings.size, std::min(settings.output_width, settings.output_height) * settings.sampling_rate};
 }
 
-bool same_size(double a, double b)
+bool same_size(const SizeFactor& a, const SizeFactor& b)
 {
-    return a == b && !std::isnan(a);
+    return a.size == b.size && !std::isnan(a.size);
 }
 
 } // namespace
@@ -304,7 +307,7 @@ void EditorEditing::paste_components()
     m_operations.set_update_lock(true);
     try
     {
-        const double size_before = size_factor_of(m_session.get_preview_manager());
+        const SizeFactor size_before = size_factor_of(m_session.get_preview_manager());
         const bool seamless_before =
             m_session.get_preview_manager() && m_session.get_preview_manager()->can_be_seamless();
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
@@ -352,7 +355,7 @@ void EditorEditing::paste_components()
             return;
         }
         steps.run([&] {
-            const double size_after = size_factor_of(m_session.get_preview_manager());
+            const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
             if (!same_size(size_before, size_after))
             {
                 GlobalSizeChangeAction size(&m_operations, size_before, size_after);
@@ -602,11 +605,11 @@ std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::w
         class_name = definition.get_class_name();
     }
     std::wstring name;
-    const double size_before = size_factor_of(m_session.get_preview_manager());
+    const SizeFactor size_before = size_factor_of(m_session.get_preview_manager());
     std::unique_ptr<CreateComponentAction> creation =
         make_create_component_action(class_name, group, master_name, rectangle, name);
     steps.execute(*creation);
-    const double size_after = size_factor_of(m_session.get_preview_manager());
+    const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
     if (!same_size(size_before, size_after))
     {
         GlobalSizeChangeAction size(&m_operations, size_before, size_after);

@@ -419,6 +419,7 @@ public:
     void set_settings_override(const PVNLib::SettingsOverrides& overrides) override;
     void set_controls_order(bool automatic, const std::vector<std::wstring>& order) override;
     void set_global_size(double size) override;
+    double get_full_size() const override;
     void set_jitter(double jitter) override;
     void set_supersampling(std::int32_t level, bool all_pixels, bool clip_hdr) override;
     void set_seamless(bool seamless, double size) override;

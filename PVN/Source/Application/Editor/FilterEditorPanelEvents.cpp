@@ -180,7 +180,8 @@ void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
         m_undo.end_editing_session(&control);
         const double before = m_state.size_drag_start ? *m_state.size_drag_start : preview.get_settings(true).size;
         m_state.size_drag_start.reset();
-        GlobalSizeChangeAction action(&m_operations, before, value);
+        const double full = m_operations.get_full_size();
+        GlobalSizeChangeAction action(&m_operations, {before, full}, {value, full});
         if (action.redo())
             m_undo.add(action);
     });
@@ -217,8 +218,9 @@ void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
         const bool seamless = m_session.filter_controls()->get_seamless_control().is_checked();
         const PVNLib::RenderingSettings before = preview.get_settings(true);
         m_operations.set_seamless(seamless, before.size);
-        SeamlessChangeAction action(&m_operations, before.seamless, seamless, before.size,
-                                    preview.get_settings(true).size);
+        const double full = m_operations.get_full_size();
+        SeamlessChangeAction action(&m_operations, before.seamless, seamless, {before.size, full},
+                                    {preview.get_settings(true).size, full});
         if (action.redo())
             m_undo.add(action);
     });

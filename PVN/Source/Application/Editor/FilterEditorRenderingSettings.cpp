@@ -142,6 +142,14 @@ void FilterEditorForm::set_global_size(double size)
     refresh_settings_controls();
 }
 
+double FilterEditorForm::get_full_size() const
+{
+    if (!m_preview_manager || !m_preview_manager->has_filter())
+        return 0;
+    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
+    return std::min(settings.output_width, settings.output_height) * settings.sampling_rate;
+}
+
 void FilterEditorForm::set_random_variation(std::int32_t variation)
 {
     const auto change = [variation](PVNLib::RenderingSettings& settings) {

@@ -138,6 +138,8 @@ public:
     // Rendering settings ----------------------------------------------------------------------
 
     virtual void set_global_size(double size) = 0;
+    // The size that spans the shorter side of the preview's picture in its sampled pixels (size factor 1).
+    virtual double get_full_size() const = 0;
     virtual void set_jitter(double jitter) = 0;
     virtual void set_supersampling(int32_t level, bool all_pixels, bool clip_hdr) = 0;
     virtual void set_seamless(bool seamless, double size) = 0;
