@@ -17,6 +17,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 
 #include "Controls/Form.h"
@@ -318,6 +319,46 @@ TEST_F(BrowserProjectImportTest, ANewArtboardsThumbnailShowsTheFilterImportedFor
     // Noise: nearly every pixel differs from the placeholder's grey.
     const auto& bitmap = artboard.get_thumbnail().get_bitmap();
     EXPECT_GT(rendered_pixels(), bitmap.get_width() * bitmap.get_height() / 2);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A new artboard's tab opened after the tab of an artboard with a filter shows no filter: the list keeps no row of
+// the other artboard's filter, and the panel says that this artboard has none instead of showing that filter's
+// settings; back and forth between the tabs each shows its own.
+TEST_F(BrowserProjectImportTest, ANewArtboardWithoutAFilterShowsNoneAfterAnotherArtboardsTab)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Artboard& first = *project().get_artboards().front();
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVNLib::FilterInfo* imported = first.get_filter();
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(window->find_current_item(), imported);
+
+    const auto shows_no_filter = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(window->get_active_document(), first.get_document());
+        EXPECT_EQ(window->get_active_document()->get_filter(), nullptr);
+        EXPECT_EQ(window->find_current_item(), nullptr);
+        EXPECT_EQ(window->get_side_tabs_label().get_text(), PVN::SelectionState::NO_ARTBOARD_FILTER);
+        EXPECT_TRUE(window->get_side_tabs_label().is_visible());
+        EXPECT_EQ(window->get_filter_controls().get_row_count(), 0u);
+    };
+    window->new_artboard();
+    ASSERT_EQ(project().get_artboards().size(), 2u);
+    PVN::Artboard& second = *project().get_artboards().back();
+    shows_no_filter("the new artboard's tab");
+
+    window->get_documents_view().select_document(first.get_document());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(window->find_current_item(), imported);
+    EXPECT_FALSE(window->get_side_tabs_label().is_visible());
+    window->get_documents_view().select_document(second.get_document());
+    shows_no_filter("back on the new artboard's tab");
     EXPECT_TRUE(take_messages().empty());
 }
 

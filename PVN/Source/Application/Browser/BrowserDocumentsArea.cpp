@@ -368,12 +368,17 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         m_artboards->note_active_artboard(*document);
         m_import->enter_tab_mode(*document);
 
-        // The tab's category and filter come back in the library column.
-        PVNLib::FilterCategory* category = view->filter_category;
-        if (category == nullptr || !m_library.lists_category(category))
-            category = m_window.get_visual().get_filter_storage().get_active_category();
-        if (category == nullptr || !m_navigation.select_category(category))
-            m_navigation.select_category(m_navigation.get_first_start_category());
+        // The tab's category and filter come back in the library column; an artboard without a filter keeps the
+        // tree without a selection, as its tab's mode left it.
+        const Artboard* artboard = application.get_project() != nullptr ? document->get_artboard() : nullptr;
+        if (artboard == nullptr || !artboard->get_filter_id().empty())
+        {
+            PVNLib::FilterCategory* category = view->filter_category;
+            if (category == nullptr || !m_library.lists_category(category))
+                category = m_window.get_visual().get_filter_storage().get_active_category();
+            if (category == nullptr || !m_navigation.select_category(category))
+                m_navigation.select_category(m_navigation.get_first_start_category());
+        }
         if (view->library_positions_kept)
         {
             m_library.set_scroll_positions({.tree = view->tree_position, .list = view->list_position});

@@ -180,6 +180,13 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
         if (document.get_filter() != filter && &document == m_documents.get_active_document())
             m_tabs.select_filter(filter);
     }
+    else if (artboard->get_filter_id().empty())
+    {
+        // An artboard without a filter shows none: the tree loses its selection and the list its rows, so that
+        // no row of the tab shown before stands for this artboard's filter.
+        m_library.get_tree()->model().select_item(nullptr);
+        m_navigation.fill_filter_list(nullptr);
+    }
     m_navigation.update_selection_state();
 }
 
