@@ -134,8 +134,13 @@ public:
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
     // The user chose the offered channel at the position in the render strip.
     void on_channel_chosen(std::size_t position);
-    // The active document's filter goes to the top of Recent with its time of use.
+    // The active document's filter goes to the top of Recent with its time of use, and a changed setting of an
+    // artboard's project filter is kept in the artboard and marks the project changed.
     void note_filter_use() override;
+    // The artboard of the active document keeps the state its project filter is in now when it differs from the
+    // one kept (the user changed a setting): the project is marked changed (not while its tabs are being
+    // restored) and the caption shows it. True when it did.
+    bool note_artboard_change();
     // The anti-aliasing settings changed: the use is noted and the preview renders again, or, in draft mode, the
     // notice tells that the change waits for the draft mode's end.
     void restart_after_sampling_change();

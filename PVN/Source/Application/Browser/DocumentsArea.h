@@ -46,7 +46,8 @@ public:
     virtual bool has_no_documents() const = 0;
     // A tab is open and its document is ready to render.
     virtual bool is_render_ready() const = 0;
-    // The active document's filter goes to the top of Recent with its time of use.
+    // The active document's filter goes to the top of Recent with its time of use; a changed setting of an
+    // artboard's project filter marks the project changed.
     virtual void note_filter_use() = 0;
     // Every tab was closed (on) or one is open again.
     virtual void set_no_documents(bool on) = 0;

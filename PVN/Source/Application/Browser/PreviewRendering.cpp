@@ -338,10 +338,22 @@ void BrowserDocumentsArea::store_filter_session()
         PVN::store_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions);
 }
 
+bool BrowserDocumentsArea::note_artboard_change()
+{
+    if (active == nullptr || !PVN::store_changed_artboard_session(*active, m_window.get_visual().get_filter_storage()))
+        return false;
+    active->get_artboard()->get_project()->mark_modified();
+    m_commands.update_caption();
+    return true;
+}
+
 void BrowserDocumentsArea::note_filter_use()
 {
     if (active == nullptr || active->get_filter() == nullptr)
         return;
+    // Every change of the filter's settings is a use: one of an artboard's project filter is a change of the
+    // project at once, whether or not it restarts the render (a channel already rendered is only shown).
+    note_artboard_change();
     // Only a filter of the library is listed (a filter the library does not hold would outlive its entry); the
     // storage keeps project filters out of Recent itself.
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
@@ -451,13 +463,8 @@ void FilterBrowserForm::restart_preview()
 {
     if (!m_documents.is_render_ready())
         return;
-    // A render that starts over changed settings of an artboard's project filter shows a change of the project:
-    // the artboard keeps the settings, and the project is marked changed (not while its tabs are being restored).
-    if (PVN::store_changed_artboard_session(*m_documents.active, m_visual->get_filter_storage()))
-    {
-        m_documents.active->get_artboard()->get_project()->mark_modified();
-        update_caption();
-    }
+    // A render that starts over changed settings of an artboard's project filter shows a change of the project.
+    m_documents.note_artboard_change();
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     m_documents.preview_complete = false;
     m_documents.render_strip->set_progress(0);
