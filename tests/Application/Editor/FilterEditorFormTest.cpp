@@ -12,6 +12,7 @@
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SimpleEventArgs.h"
 #include "Controls/Widgets/Panel.h"
 
 #include "PVNCommon/FileFormatOptions.h"
@@ -311,6 +312,64 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
         for (const wchar_t* jargon : {L"error code", L"::", L"XXXXXX"})
             EXPECT_EQ(text.find(jargon), std::wstring::npos) << Zelk::Strings::narrow(text);
         EXPECT_EQ(bytes_of(filter->get_path()), before);
+        editor.release();
+    });
+}
+
+// "Save Filter" and its keys raise the form's save request, which the session's handler answers. Muted, the
+// request is not raised: nothing is saved, and a library filter's "Save Filter", which comes again as
+// "Save Filter As...", saves nothing and keeps the window open without asking for a name.
+TEST_F(FilterEditorFormTest, AMutedSaveRequestSavesNothingAndTheHandlerAnswersWhetherItSaved)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        const std::string before = bytes_of(filter->get_path());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        bool muted_saved_nothing = false;
+        std::uint8_t answer_of_handler = 0;
+        bool saved_then = false;
+        later({[&] {
+            PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
+            ASSERT_TRUE(action.redo());
+            editor.get_undo_list().add(action);
+            editor.set_save_request_muted(true);
+            const bool answered = editor.request_save(true);
+            editor.run_command(*editor.menu_item(PVN::FilterEditorMenuIds::SAVE_FILTER));
+            muted_saved_nothing = !answered && editor.is_modified() && bytes_of(filter->get_path()) == before;
+            editor.set_save_request_muted(false);
+            Controls::SimpleEventArgs request(nullptr, 1);
+            editor.get_save_request_event().raise(request);
+            answer_of_handler = request.value;
+            saved_then = !editor.is_modified();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        EXPECT_TRUE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+        EXPECT_TRUE(muted_saved_nothing);
+        EXPECT_EQ(answer_of_handler, 1);
+        EXPECT_TRUE(saved_then);
+        EXPECT_NE(bytes_of(filter->get_path()), before);
+        EXPECT_TRUE(take_messages().empty());
+        editor.release();
+    });
+    guarded([&] {
+        const std::size_t mine = my_filters()->get_filters().size();
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        bool stayed_open = false;
+        later({[&] {
+            editor.set_save_request_muted(true);
+            editor.save_and_close();
+            stayed_open = editor.get_form().get_modal_result() == 0 &&
+                          editor.get_edit_mode() == FilterEditorForm::MODE_EDIT_LIBRARY_FILTER;
+            editor.set_save_request_muted(false);
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = library_filter();
+        EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
+        EXPECT_TRUE(stayed_open);
+        EXPECT_EQ(edited, nullptr);
+        EXPECT_EQ(my_filters()->get_filters().size(), mine);
+        EXPECT_TRUE(take_messages().empty());
         editor.release();
     });
 }

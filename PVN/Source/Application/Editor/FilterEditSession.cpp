@@ -27,6 +27,7 @@
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SimpleEventArgs.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -269,6 +270,7 @@ void FilterEditorForm::create_session_managers(PVNLib::DataExchange& application
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
     m_preview_area.bind_preview_manager();
+    m_save_request_handler.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_save_request));
 }
 
 void FilterEditorForm::load_session_copies(EditMode mode, const PVNCommon::Options& options)

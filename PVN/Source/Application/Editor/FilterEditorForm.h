@@ -79,6 +79,7 @@ class MenuItem;
 class MenuPopupEventArgs;
 class Panel;
 class PushButton;
+class SimpleEventArgs;
 } // namespace Controls
 
 namespace PVNCommon
@@ -185,9 +186,13 @@ public:
     // Stores the working copy: as a new filter, or over the stored one. A failure leaves the stored entry, its
     // file and the undo list's saved position as they were.
     void save_filter(bool as_new);
-    // "Save Filter" (true) and "Save Filter As..." (false): true when the filter was saved; a failure is shown
-    // and answers false.
+    // "Save Filter" (true) and "Save Filter As..." (false) raise the form's save request with that value; true
+    // when its handler answered that the filter was saved. Muted, or without a handler, nothing is raised and
+    // the answer is false.
     bool request_save(bool save);
+    Controls::ControlEvent& get_save_request_event() { return m_save_request_handler; }
+    void set_save_request_muted(bool muted) { m_save_request_muted = muted; }
+    bool is_save_request_muted() const { return m_save_request_muted; }
     // The "Save Filter" button and the close query's Yes: the window closes only once the filter is saved.
     void save_and_close();
     // "Exit Filter Editor" and "Cancel": the close query asks when the filter is modified.
@@ -642,8 +647,13 @@ private:
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Saving ----
+    // The handler of the save request that the session binds: value 1 saves in place, 0 as a new filter;
+    // the value answers whether the filter was saved.
+    void on_save_request(Controls::SimpleEventArgs& arguments);
+    // The handling of a save request with the given value; a failure is shown and answers false.
+    bool handle_save_request(bool save);
     bool run_save_dialog();
-    // The top level's and the shown group's roots connected, as undo steps.
+    // The top level's and the shown group's roots connected, without undo steps.
     void connect_group_roots();
     PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
 
@@ -673,8 +683,13 @@ private:
     PVNLib::FilterInfo* m_stored_filter_info = nullptr;
     std::unique_ptr<PVNLib::FilterInfo> m_filter_info;
     bool m_is_saved = false;
+    // The form's save request and its mute.
+    Controls::ControlEvent m_save_request_handler;
+    bool m_save_request_muted = false;
     // Set while the save-and-close step closes the window: its close asks nothing.
     bool m_close_query_suppressed = false;
+    // The window's frame as its last move or resize left it.
+    std::optional<Controls::ControlRect> m_window_frame;
     bool m_info_changed = false;
     std::wstring m_initial_author;
     std::wstring m_initial_author_url;

@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorCaption.h"
+#include "Application/Editor/EditorPreferencesUpdate.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Dialogs/AboutPanel.h"
@@ -14,6 +15,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SimpleEventArgs.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 
@@ -131,10 +133,12 @@ void FilterEditorForm::save_filter(bool as_new)
     m_undo.mark_saved();
     update_caption();
     PVNCommon::Preferences& preferences = m_services.get_preferences();
-    if (m_filter_info->get_author() != m_initial_author)
-        preferences.set_last_used_author(m_filter_info->get_author());
-    if (m_filter_info->get_url() != m_initial_author_url)
-        preferences.set_last_used_authors_url(m_filter_info->get_url());
+    in_preferences_update(preferences, [&] {
+        if (m_filter_info->get_author() != m_initial_author)
+            preferences.set_last_used_author(m_filter_info->get_author());
+        if (m_filter_info->get_url() != m_initial_author_url)
+            preferences.set_last_used_authors_url(m_filter_info->get_url());
+    });
 }
 
 std::unique_ptr<ComponentConnectDisconnectAction> FilterEditorForm::make_group_root_connection_action(
@@ -175,6 +179,20 @@ bool FilterEditorForm::run_save_dialog()
 
 bool FilterEditorForm::request_save(bool save)
 {
+    if (m_save_request_muted || !m_save_request_handler.can_raise())
+        return false;
+    Controls::SimpleEventArgs arguments(this, save ? 1 : 0);
+    m_save_request_handler.raise(arguments);
+    return arguments.value != 0;
+}
+
+void FilterEditorForm::on_save_request(Controls::SimpleEventArgs& arguments)
+{
+    arguments.value = handle_save_request(arguments.value != 0) ? 1 : 0;
+}
+
+bool FilterEditorForm::handle_save_request(bool save)
+{
     if (m_edit_mode == MODE_NO_EDIT_SESSION || !m_filter_info)
         return false;
     bool saved = false;
@@ -191,28 +209,30 @@ bool FilterEditorForm::request_save(bool save)
         }
     };
     const bool reported = BrowserFormParts::run_reporting_failure(*m_form, [&] {
-        // A library filter is never written over: it is saved as a new filter of the user's.
-        const bool as_new = !save || m_edit_mode == MODE_EDIT_LIBRARY_FILTER;
-        if (as_new || needs_save_as())
+        if (!save)
         {
-            const Zelk::LocalizedString name = m_filter_info->get_localized_name();
             if (!run_save_dialog())
                 return;
-            try
-            {
-                save_telling_failure(as_new);
-            }
-            catch (...)
-            {
-                m_filter_info->set_localized_name(name);
-                throw;
-            }
-            if (as_new)
-                m_edit_mode = MODE_EDIT_USER_FILTER;
+            save_telling_failure(true);
+            m_is_saved = true;
+            m_edit_mode = MODE_EDIT_USER_FILTER;
+            m_controls.about->set_filter_info(m_filter_info.get());
+            saved = true;
+            return;
+        }
+        // A library filter is never written over: the request comes again as "Save Filter As...".
+        if (m_edit_mode == MODE_EDIT_LIBRARY_FILTER)
+        {
+            saved = !m_save_request_muted && request_save(false);
+            return;
+        }
+        if (needs_save_as())
+        {
+            if (!run_save_dialog())
+                return;
             m_controls.about->set_filter_info(m_filter_info.get());
         }
-        else
-            save_telling_failure(false);
+        save_telling_failure(false);
         m_is_saved = true;
         saved = true;
     });
@@ -221,7 +241,9 @@ bool FilterEditorForm::request_save(bool save)
 
 void FilterEditorForm::save_and_close()
 {
-    if (!request_save(true))
+    // The filter is stored before the window closes: a store that fails leaves the window open with the
+    // edits, where a save after the run would lose them with the window.
+    if (!handle_save_request(true))
         return;
     m_close_query_suppressed = true;
     try

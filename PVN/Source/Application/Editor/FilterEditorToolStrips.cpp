@@ -2,6 +2,8 @@
 // workspace its tools, "Zoom to Fit", "Group", "Ungroup", "Move Subtree", "Snap to Grid" and, at the right edge,
 // the "Components" triangle that shows the palette. The check boxes give way when the strip is too narrow.
 #include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Editor/EditorPreferencesUpdate.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/EditorToolStripLayout.h"
@@ -150,7 +152,7 @@ void FilterEditorForm::toggle_move_subtree()
 {
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_move_subtree();
-    preferences.set_move_subtree(on);
+    in_preferences_update(preferences, [&] { preferences.set_move_subtree(on); });
     m_controls.workspace->set_move_subtree(on);
     m_parts.move_subtree->set_checked(on);
     m_form->get_main_menu().get_item(FilterEditorMenuIds::MOVE_SUBTREE)->set_checked(on);
@@ -160,7 +162,7 @@ void FilterEditorForm::toggle_snap_to_grid()
 {
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_snap_to_grid();
-    preferences.set_snap_to_grid(on);
+    in_preferences_update(preferences, [&] { preferences.set_snap_to_grid(on); });
     m_controls.workspace->set_snap_to_grid(on);
     m_parts.snap_to_grid->set_checked(on);
     m_form->get_main_menu().get_item(FilterEditorMenuIds::SNAP_TO_GRID)->set_checked(on);
