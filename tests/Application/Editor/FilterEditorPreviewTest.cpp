@@ -383,9 +383,10 @@ TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllows
     });
 }
 
-// Rendering suspended twice renders again only at the second release, and under the update lock only once the
-// lock is released: the preview starts anew then, with nothing left to restart by hand. A third release is refused.
-TEST_F(FilterEditorPreviewTest, TheLastReleaseOfASuspensionRendersThePreviewAgain)
+// Rendering suspended twice is allowed again only at the second release, which restarts nothing: the caller
+// restarts what it changed, and under the update lock that restart waits for the lock's release. A third release
+// is refused.
+TEST_F(FilterEditorPreviewTest, TheLastReleaseOfASuspensionAllowsRenderingAndTheCallerRestarts)
 {
     in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
         ASSERT_TRUE(preview_rendered(editor));
@@ -397,12 +398,17 @@ TEST_F(FilterEditorPreviewTest, TheLastReleaseOfASuspensionRendersThePreviewAgai
         editor.allow_rendering(true);
         EXPECT_FALSE(preview.is_enabled()) << "one suspension is still held";
         editor.allow_rendering(true);
-        EXPECT_TRUE(rendering()) << "at the last release";
+        EXPECT_TRUE(preview.is_enabled()) << "at the last release";
+        EXPECT_FALSE(rendering()) << "the release restarts nothing";
+        EXPECT_TRUE(storage(editor).is_queue_empty());
+        editor.resume_rendering();
+        EXPECT_TRUE(rendering()) << "the caller's restart";
         ASSERT_TRUE(preview_rendered(editor));
 
         editor.set_update_lock(true);
         editor.allow_rendering(false);
         editor.allow_rendering(true);
+        editor.resume_rendering();
         EXPECT_FALSE(rendering()) << "while the update lock is held";
         editor.set_update_lock(false);
         EXPECT_TRUE(rendering()) << "at the update lock's release";

@@ -650,6 +650,7 @@ void EditorEditing::run_creation(const std::wstring& given_class, const std::fun
         if (const PVNLib::FilterComponent* created = master.find_component(name))
             m_session.show_non_seamless_notification(*created);
     release();
+    m_operations.resume_rendering();
 }
 
 void EditorEditing::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)

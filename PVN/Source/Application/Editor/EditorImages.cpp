@@ -400,8 +400,12 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
     m_operations.allow_rendering(true);
     m_session.get_form().set_focus();
+    // A load that failed or was cancelled changed nothing: the copies render again what they showed.
     if (outcome != Outcome::completed)
+    {
         m_state.remembered_size_ratio = 0;
+        m_operations.resume_rendering();
+    }
     if (outcome == Outcome::failed && error != nullptr)
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
@@ -622,6 +626,7 @@ void EditorImages::create_blank_image()
     {
         m_state.remembered_size_ratio = 0;
         m_operations.allow_rendering(true);
+        m_operations.resume_rendering();
         m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }

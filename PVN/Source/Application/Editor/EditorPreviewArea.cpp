@@ -305,7 +305,8 @@ void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentTh
 
 void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result == PVNLib::RenderResult::aborted || arguments.item.source == nullptr ||
+    // Only a finished thumbnail is drawn: a partial result comes again until it is done.
+    if (arguments.result != PVNLib::RenderResult::done || arguments.item.source == nullptr ||
         m_controls.workspace == nullptr || !m_controls.workspace->has_item_info(arguments.item.source->get_name()))
         return;
     m_controls.workspace->update_thumbnail(*arguments.item.source);

@@ -112,8 +112,8 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
         allow_rendering(true);
         throw;
     }
-    // The release renders again (once the update lock, when one is held, lets go).
     allow_rendering(true);
+    m_preview_area.start_preview();
     refresh_presets_panel();
     refresh_randomize(true);
 }

@@ -237,6 +237,7 @@ void EditorImages::save_image_as()
             },
             [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
                 m_operations.allow_rendering(true);
+                m_operations.resume_rendering();
                 if (outcome == Outcome::failed && error != nullptr)
                     m_operations.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
                                                   MESSAGE_ICON_CAUTION);
@@ -287,6 +288,7 @@ void EditorImages::copy_image()
             },
             [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
                 m_operations.allow_rendering(true);
+                m_operations.resume_rendering();
                 if (outcome == Outcome::failed && error != nullptr)
                     on_copy_image_error(*error);
                 else if (outcome == Outcome::completed)

@@ -145,6 +145,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                     update_gamma_notice(0);
                     if (!loaded)
                     {
+                        // The copies render again what they showed before the load.
+                        m_operations.resume_rendering();
                         m_operations.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()),
                                                       MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                         return;
@@ -235,6 +237,7 @@ void EditorImages::cancel_map_load()
     m_map_wait.release_waiting();
     m_operations.allow_rendering(true);
     m_session.get_form().set_enabled(true);
+    m_operations.resume_rendering();
 }
 
 void EditorImages::release_map_load()

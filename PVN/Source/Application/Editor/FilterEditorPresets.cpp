@@ -140,6 +140,8 @@ void FilterEditorForm::show_preset_loading_window()
         reporting([this] { m_preset_application.roll_back(); });
         if (m_presets)
             m_presets->set_rendering_active(true);
+        // The preset in effect before renders again.
+        reporting([this] { resume_rendering(); });
     });
     m_preset_loading.progress_running = true;
     try
@@ -180,6 +182,8 @@ void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingComp
         // A preset that prefers another built-in picture than the one shown brings it.
         if (is_standard_image_to_store(shown.get_preview_image()))
             m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
+        else
+            m_preview_area.start_preview();
     });
 }
 

@@ -79,6 +79,7 @@ void FilterEditorForm::apply_randomize_preset(const PVNLib::PresetState& preset)
     allow_rendering(true);
     m_preview_area.refresh_thumbnails(0);
     refresh_settings_controls();
+    m_preview_area.start_preview();
 }
 
 void FilterEditorForm::apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset)

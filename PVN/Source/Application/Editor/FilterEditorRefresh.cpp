@@ -96,9 +96,8 @@ void FilterEditorForm::allow_rendering(bool allow)
         throw Zelk::StateError(L"Allow rendering reference counter is underflow.");
     if (--m_rendering_suspended != 0)
         return;
+    // Only allowed again: each caller restarts what it changed.
     release_all_rendering();
-    // The callers here change what the preview and the thumbnails show; they render again as one.
-    resume_rendering();
 }
 
 void FilterEditorForm::suspend_all_rendering()

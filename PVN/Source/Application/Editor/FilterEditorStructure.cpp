@@ -163,6 +163,7 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
             result = with_order_and_presets_steps(*result, order_before, presets_before);
         m_operations.allow_rendering(true);
         m_operations.set_update_lock(false);
+        m_operations.resume_rendering();
         return result;
     }
     catch (...)
@@ -463,6 +464,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
     m_undo.add(guard);
     m_operations.set_update_lock(false);
     m_operations.allow_rendering(true);
+    m_operations.resume_rendering();
 }
 
 void EditorEditing::group_selection()
