@@ -12,6 +12,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -265,6 +266,38 @@ TEST_F(FilterEditorEditingTest, UndoingADeletionShowsWhatComesBack)
         const double middle = (double(box.top) + double(box.bottom)) / 2;
         EXPECT_GE(middle, double(origin.y));
         EXPECT_LE(middle, double(origin.y) + double(workspace.get_client_height()) * scale);
+    });
+}
+
+// A loop's slave goes with its master, selected or not, and comes back with it.
+TEST_F(FilterEditorEditingTest, DeletingALoopMasterDeletesItsSlavesAndUndoBringsThemBack)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const auto of_class = [&](const std::wstring& class_name) {
+            std::vector<std::wstring> found;
+            for (const auto& [name, component] : master.get_components())
+                if (component->get_class_info().get_class_name() == class_name)
+                    found.push_back(name);
+            return found;
+        };
+        editor.create_palette_component(L"Loop");
+        const std::vector<std::wstring> loops = of_class(L"Loop");
+        ASSERT_EQ(loops.size(), 1u);
+        editor.create_component_at(L"LoopIteration", {0, 0}, loops.front());
+        const std::vector<std::wstring> slaves = of_class(L"LoopIteration");
+        ASSERT_EQ(slaves.size(), 1u);
+        ASSERT_EQ(dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(loops.front())).get_slaves_count(),
+                  1u);
+        select_only(editor, loops);
+        editor.editing().delete_selection();
+        EXPECT_FALSE(master.has_component(loops.front()));
+        EXPECT_FALSE(master.has_component(slaves.front()));
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(master.has_component(loops.front()));
+        EXPECT_TRUE(master.has_component(slaves.front()));
+        EXPECT_EQ(dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(loops.front())).get_slaves_count(),
+                  1u);
     });
 }
 

@@ -176,13 +176,16 @@ private:
     void copy_components(bool cut);
     void paste_components();
 
-    // The steps of make_delete_selection_action. The slaves in the shown group of the components to delete join
-    // them; true when a control is among them.
-    bool add_deleted_slaves(std::set<std::wstring>& components) const;
+    // The steps of make_delete_selection_action. Every slave of a deleted component (the selected ones and
+    // everything inside the selected groups) joins them: one inside a deleted group goes with its group, any
+    // other is added to components. deleted_count: how many components are deleted in all. True when a selected
+    // component is a control.
+    bool add_deleted_slaves(std::set<std::wstring>& components, std::size_t& deleted_count) const;
     // The selected wires taken off, and inside a group the outside wires of the inputs the deleted controls
-    // stood for.
+    // stood for. deleted_items: how many items (components and wires) are deleted, the bound of the walk.
     void add_disconnection_steps(CommandSteps& steps, const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                 const std::set<std::wstring>& components, bool control_deleted);
+                                 const std::set<std::wstring>& components, bool control_deleted,
+                                 std::size_t deleted_items);
     // The view's step, the preview's unlock, the components' removal with the custom classes they leave unused,
     // the group class's inputs and the locks.
     void add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components, bool control_deleted);

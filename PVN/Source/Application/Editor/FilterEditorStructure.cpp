@@ -137,7 +137,8 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         return nullptr;
     if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    const bool control_deleted = add_deleted_slaves(components);
+    std::size_t deleted_count = 0;
+    const bool control_deleted = add_deleted_slaves(components, deleted_count);
 
     m_operations.set_update_lock(true);
     m_operations.allow_rendering(false);
@@ -155,7 +156,7 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         after.group = before.group;
         SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), after);
         steps.execute(selection);
-        add_disconnection_steps(steps, connections, components, control_deleted);
+        add_disconnection_steps(steps, connections, components, control_deleted, deleted_count + connections.size());
         if (!components.empty())
             add_removal_steps(steps, components, control_deleted);
         std::unique_ptr<BaseAction> result(steps.commit().clone());
@@ -175,31 +176,57 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     }
 }
 
-bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components) const
+bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components, std::size_t& deleted_count) const
 {
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
-    const std::wstring group = m_operations.get_workspace().get_current_group();
-    // A loop's slaves cannot live without their master: they go with it, selected or not.
     bool control_deleted = false;
-    std::vector<std::wstring> walk(components.begin(), components.end());
+    for (const std::wstring& name : components)
+        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(master.get_component(name));
+    // The deleted components: the selected ones with everything inside the groups among them.
+    std::set<std::wstring> deleted;
+    std::vector<std::wstring> walk;
+    const auto enter = [&deleted, &walk](const std::wstring& name) {
+        if (deleted.insert(name).second)
+            walk.push_back(name);
+    };
+    for (const std::wstring& name : components)
+        enter(name);
     for (std::size_t index = 0; index < walk.size(); ++index)
     {
         PVNLib::FilterComponent* component = master.get_component(walk[index]);
-        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(component) != nullptr;
-        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
-            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
-                if (slave->get_group_name() == group && components.insert(slave->get_name()).second)
-                    walk.push_back(slave->get_name());
+        if (component->is_a_group())
+            for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
+                enter(member);
     }
+    // A loop's slaves cannot live without their master: every one goes with it, selected or not, wherever it
+    // lies. The walk takes in the slaves it adds.
+    for (std::size_t index = 0; index < walk.size(); ++index)
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(walk[index])))
+            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
+                if (deleted.insert(slave->get_name()).second)
+                {
+                    walk.push_back(slave->get_name());
+                    if (deleted.count(slave->get_group_name()) == 0)
+                        components.insert(slave->get_name());
+                }
+    deleted_count = walk.size();
     return control_deleted;
 }
 
 void EditorEditing::add_disconnection_steps(CommandSteps& steps,
                                             const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                            const std::set<std::wstring>& components, bool control_deleted)
+                                            const std::set<std::wstring>& components, bool control_deleted,
+                                            std::size_t deleted_items)
 {
+    // The walk never takes more steps than there were items to delete at its start.
+    std::size_t iterations = 0;
     for (const PVNLib::ConnectionPoint* point : connections)
     {
+        if (++iterations > deleted_items)
+            throw Zelk::RuntimeError(
+                Zelk::Strings::format(L"Deleted items container @%p has exceeded its iteraton limit of %llu.",
+                                      static_cast<const void*>(&connections),
+                                      static_cast<unsigned long long>(deleted_items)));
         const PVNLib::FilterComponent* owner = point->get_component();
         ComponentConnectDisconnectAction disconnect(&m_operations,
                                                     m_queries.get_group_instances(owner->get_group_name(), 1), *point,
