@@ -520,13 +520,18 @@ TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsP
         EXPECT_GE(bounds.top, primary.y);
         EXPECT_LT(bounds.top, primary.y + primary.height);
 
-        // The session stores where the window was.
+        // The window keeps the frame its last move left, and stores it as it hides.
         preferences.set_editor_window_rectangle({});
         Controls::ControlRect shown;
         later({[&] {
-            shown = editor.get_form().get_placement();
-            editor.exit_editor();
-        }});
+                   const Controls::ControlRect opened = editor.get_form().get_placement();
+                   editor.get_form().set_placement(
+                       {opened.left + 20, opened.top + 10, opened.right + 20, opened.bottom + 10});
+               },
+               [&] {
+                   shown = editor.get_form().get_placement();
+                   editor.exit_editor();
+               }});
         PVNLib::FilterInfo* edited = library_filter();
         editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
         ASSERT_TRUE(preferences.has_editor_window_rectangle());

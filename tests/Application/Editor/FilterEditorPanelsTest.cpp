@@ -472,6 +472,27 @@ TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTh
     }});
 }
 
+// A drag of the variation remembers the variation from before at its first change. A drag that starts while an
+// old value is still remembered (the list's session ended without the drag's end) is refused with the message.
+TEST_F(FilterEditorPanelsTest, AVariationDragThatStartsWhileAnOldValueIsRememberedIsRefused)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        Controls::ValueControl& variation = editor.get_filter_controls().get_variation_control();
+        const std::uint32_t before = variation.get_value();
+        variation.begin_change();
+        variation.set_value(before == variation.get_model().get_integer_maximum() ? before - 1 : before + 1);
+        variation.raise_change_event();
+        ASSERT_EQ(editor.get_undo_list().get_locking_control(), &variation);
+        editor.get_undo_list().end_editing_session(&variation);
+        take_messages();
+        variation.raise_change_event();
+        EXPECT_EQ(take_messages(),
+                  std::vector<std::wstring>{L"Cannot get value because of value storage is already valid."});
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        variation.end_change();
+    }});
+}
+
 // A value being typed into a control holds the undo list; a command from the menu bar or its key then takes the
 // typed value as its own undo step first, and so does the window's close (which ends the edit before its question).
 TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValueFirst)

@@ -181,8 +181,13 @@ void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEven
 
 void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
 {
-    // The session stores the places once the window has closed.
-    if (!arguments.shown || m_first_show_done)
+    // Hidden: the window's place and its splitters' are kept for the next time.
+    if (!arguments.shown)
+    {
+        m_session.reporting([this] { m_session.store_window_place(); });
+        return;
+    }
+    if (m_first_show_done)
         return;
     m_first_show_done = true;
     m_session.restore_splitters();
@@ -254,6 +259,7 @@ void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventA
 
 void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
 {
+    m_session.record_window_frame();
     // After a resize the side area keeps its height while the preview above it can give room.
     const double height = m_session.get_form().get_client_rect().height();
     const double side = m_controls.side_area->get_bounds().height();

@@ -43,6 +43,10 @@ public:
     virtual void toggle_snap_to_grid() = 0;
     virtual void set_components_visible(bool visible) = 0;
     virtual void restore_splitters() = 0;
+    // The window's frame as it is now is remembered (not while minimized).
+    virtual void record_window_frame() = 0;
+    // The remembered frame, the maximized state and the splitters' positions go into the preferences.
+    virtual void store_window_place() = 0;
     virtual void locate_message(std::uint32_t index) = 0;
     virtual void show_message_log(bool visible) = 0;
     // The filter the window edits, and whether it is a new one; null outside an edit session.

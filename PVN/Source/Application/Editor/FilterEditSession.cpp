@@ -163,16 +163,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     start_session_rendering();
 
     BrowserFormParts::say(L"editor opened: " + m_form->get_text());
+    // The window's place is kept as it hides (EditorWindowEvents).
     m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
-    try
-    {
-        remember_place();
-        remember_splitters();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(L"Filter editor: its place was not remembered: " + error.get_message() + L"\n");
-    }
     BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
     m_undo.clear();
     filter = m_stored_filter_info;

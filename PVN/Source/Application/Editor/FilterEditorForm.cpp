@@ -245,8 +245,9 @@ void FilterEditorForm::remember_place()
     if (!m_form || !m_form->has_valid_handle())
         return;
     PVNCommon::Preferences& preferences = m_services.get_preferences();
-    // The normal place also while maximized, and the maximized state on its own.
-    const Controls::ControlRect placement = m_form->get_placement();
+    // The normal place also while maximized, and the maximized state on its own; the place as the window was
+    // last moved or sized, or where it opened.
+    const Controls::ControlRect placement = m_window_frame ? *m_window_frame : m_form->get_placement();
     preferences.begin_update();
     try
     {
@@ -259,6 +260,18 @@ void FilterEditorForm::remember_place()
         throw;
     }
     preferences.end_update();
+}
+
+void FilterEditorForm::record_window_frame()
+{
+    if (m_form && m_form->has_valid_handle() && !m_form->is_minimized())
+        m_window_frame = m_form->get_placement();
+}
+
+void FilterEditorForm::store_window_place()
+{
+    remember_place();
+    remember_splitters();
 }
 
 void FilterEditorForm::reporting(const std::function<void()>& work)

@@ -472,7 +472,7 @@ private:
     void bind_command(Controls::MenuItem& item) override;
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
     void place_window();
-    // The window's place and maximized state into the preferences.
+    // The window's remembered frame and maximized state into the preferences.
     void remember_place();
 
     // ---- Window events ----
@@ -730,6 +730,8 @@ private:
     void build_splitters();
     void restore_splitters() override;
     void remember_splitters();
+    void record_window_frame() override;
+    void store_window_place() override;
     void refill_message_log();
     // The window parts' events: EditorWindowEvents, bound by the form.
     bool is_new_filter() const override { return m_is_new_filter; }

@@ -192,6 +192,10 @@ void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&
     m_session.reporting([this] {
         Controls::ValueControl& control = m_session.filter_controls()->get_variation_control();
         PVNLib::RenderingManager& preview = m_session.rendering_preview();
+        // A drag starts where the control holds no editing session yet.
+        const bool drag_starts = control.is_changing() && m_undo.get_locking_control() != &control;
+        if (drag_starts && m_state.variation_drag_start)
+            throw Zelk::StateError(L"Cannot get value because of value storage is already valid.");
         m_undo.begin_editing_session(&control);
         const auto value = static_cast<std::int32_t>(control.get_value());
         if (control.is_changing())
