@@ -51,7 +51,7 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
 {
     if (!m_preview_manager || !m_preview_manager->has_filter())
         throw Zelk::StateError(L"The filter editor has no filter to write.");
-    PVNLib::ComponentManager& manager = m_thumbnails_manager->get_component_manager();
+    PVNLib::ComponentManager& manager = m_preview_manager->get_component_manager();
     auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
     PVNLib::TheComponentDispatcher& dispatcher = manager.get_component_dispatcher();
     // The filter is written against a schema of the classes it holds now: the one it was read with lacks the
