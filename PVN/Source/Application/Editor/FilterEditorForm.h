@@ -716,8 +716,6 @@ private:
     std::optional<bool> m_deferred_settings_rebuild;
     EditorMirrorSet m_mirror;
     std::int32_t m_rendering_suspended = 0;
-    // Whether the preview's, the thumbnails' and the presets' managers were enabled when rendering was suspended.
-    std::array<bool, 3> m_suspended_enabled{};
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;

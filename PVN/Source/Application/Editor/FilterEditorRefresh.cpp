@@ -103,30 +103,23 @@ void FilterEditorForm::allow_rendering(bool allow)
 void FilterEditorForm::suspend_all_rendering()
 {
     // Nothing renders while suspended: the preview and the thumbnails stop, forget their queues and take no
-    // start; the panels' pictures stop too. A manager that was disabled already (the start, before the presets'
-    // images are there) stays so at the release.
-    m_suspended_enabled = {};
+    // start; the panels' pictures stop too.
     const std::array<std::pair<PVNLib::RenderingManager*, PVNLib::RenderingStorage*>, 2> managers = {{
         {m_preview_manager.get(), m_preview_storage.get()},
         {m_thumbnails_manager.get(), m_thumbnails_storage.get()},
     }};
-    for (std::size_t index = 0; index < managers.size(); ++index)
+    for (auto [manager, storage] : managers)
     {
-        auto [manager, storage] = managers[index];
         if (manager == nullptr)
             continue;
         if (manager->has_rendering_storage())
             manager->stop_rendering();
         if (storage != nullptr)
             storage->clear_queue();
-        m_suspended_enabled[index] = manager->is_enabled();
         manager->set_enabled(false);
     }
     if (m_presets)
-    {
-        m_suspended_enabled[2] = m_presets->get_rendering_manager().is_enabled();
         m_presets->set_rendering_active(false);
-    }
     if (m_filter_controls)
         m_filter_controls->stop_thumbnails();
     if (m_component_settings)
@@ -135,15 +128,14 @@ void FilterEditorForm::suspend_all_rendering()
 
 void FilterEditorForm::release_all_rendering()
 {
-    if (m_preview_manager && m_suspended_enabled[0])
+    if (m_preview_manager)
         m_preview_manager->set_enabled(true);
-    if (m_thumbnails_manager && m_suspended_enabled[1])
+    if (m_thumbnails_manager)
         m_thumbnails_manager->set_enabled(true);
-    if (m_presets && m_suspended_enabled[2])
+    if (m_presets)
         m_presets->set_rendering_active(true);
     if (m_filter_controls)
         m_filter_controls->resume_thumbnails();
-    m_suspended_enabled = {};
 }
 
 void FilterEditorForm::resume_rendering()
