@@ -15,6 +15,7 @@
 #include "EditorSessionFixture.h"
 
 #include "Application/Actions/Presets/ApplyPresetAction.h"
+#include "Application/Editor/MessageLog.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
 #include "Application/Actions/Presets/RandomizePresetConversion.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -423,6 +424,30 @@ TEST_F(FilterEditorPreviewTest, TheLastReleaseOfASuspensionAllowsRenderingAndThe
         {
             EXPECT_EQ(error.get_message(), L"Allow rendering reference counter is underflow.");
         }
+    });
+}
+
+// A preset whose images are all at hand completes during its application: the preview renders it all the same.
+TEST_F(FilterEditorPreviewTest, APresetAppliedWithItsImagesAtHandRendersThePreviewAgain)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        const PVN::MessageLog& log = editor.get_message_log();
+        const auto completions = [&] {
+            int count = 0;
+            for (std::int32_t index = 0; index < log.get_count(); ++index)
+                if (log.get_text(index).rfind(L"Rendering successfully completed", 0) == 0)
+                    ++count;
+            return count;
+        };
+        const int before = completions();
+        PVNLib::Preset current;
+        editor.get_preview_manager()->store_to_preset(current);
+        PVNLib::Preset preset(current);
+        preset.get_settings().m_variation = current.get_settings().m_variation + 1;
+        PVN::ApplyPresetAction action(&editor, current, PVN::RandomizePreset(), preset);
+        action.redo();
+        EXPECT_TRUE(run_until([&] { return editor.get_form().is_enabled() && completions() > before; }, 60));
     });
 }
 

@@ -182,8 +182,6 @@ void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingComp
         // A preset that prefers another built-in picture than the one shown brings it.
         if (is_standard_image_to_store(shown.get_preview_image()))
             m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
-        else
-            m_preview_area.start_preview();
     });
 }
 
@@ -263,6 +261,9 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
     if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())
         form.m_filter_controls->request_thumbnails(true);
     form.preview_area().refresh_thumbnails(1);
+    // The preview renders the preset, also when its images were at hand during the apply (a built-in picture
+    // the preset prefers restarts it once more as it loads).
+    form.preview_area().start_preview();
 }
 
 void FilterEditorForm::PresetHost::record(const BaseAction& action)
