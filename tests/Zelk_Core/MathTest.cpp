@@ -154,18 +154,6 @@ TEST(Math, TotalConversionsGiveEveryDoubleAResult)
         EXPECT_EQ(M::truncate_to_low_word(c.x), c.low_word);
         EXPECT_EQ(M::grey_to_index(c.x), c.index);
     }
-    // The clamped index holds the largest index from 2^32 - 1 up, so a larger grey never selects a smaller one.
-    const std::pair<double, std::uint32_t> clamped[] = {{2.5, 3u},
-                                                        {-2.5, 0u},
-                                                        {nan, 0u},
-                                                        {4294967294.4, 4294967294u},
-                                                        {4294967294.5, 4294967295u},
-                                                        {4294967296.0 + 7.0, 4294967295u},
-                                                        {1e300, 4294967295u},
-                                                        {inf, 4294967295u},
-                                                        {-inf, 0u}};
-    for (const auto& [x, index] : clamped)
-        EXPECT_EQ(M::grey_to_index_clamped(x), index) << x;
     // Inside the range the total conversions agree with the plain ones.
     for (const double x : {-1.75, -0.25, 0.75, 123456.5, -2147483647.5})
         EXPECT_EQ(M::to_int32_saturated(x), M::truncate_to_int(x)) << x;

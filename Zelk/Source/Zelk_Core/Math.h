@@ -69,16 +69,6 @@ inline std::uint32_t grey_to_index(double grey)
     return rounded > 0.0 ? truncate_to_low_word(rounded) : 0u;
 }
 
-// As grey_to_index, but values from 4294967295 up (infinity included) are held at 4294967295, so that a
-// larger grey never selects a smaller index.
-inline std::uint32_t grey_to_index_clamped(double grey)
-{
-    const double rounded = std::round(grey);
-    if (!(rounded > 0.0))
-        return 0u;
-    return rounded < 4294967295.0 ? static_cast<std::uint32_t>(rounded) : 4294967295u;
-}
-
 inline double floor(double x)
 {
     return std::floor(x);

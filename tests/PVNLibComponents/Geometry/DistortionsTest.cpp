@@ -94,8 +94,8 @@ TEST(Kaleidoscopes, SeamlessWrapJoinsTheTilesAtTheEdge)
         }
 }
 
-// Repeats and mode read per point: a map's grey 0 gives 1 repeat, 1 gives 2, 200 and 2^32 give 100 (the
-// largest, not a wrapped small count); the merged words follow the map's checksum.
+// Repeats and mode read per point: a map's grey 0 gives 1 repeat, 1 gives 2, 200 gives 100; greys of 2^32 and
+// beyond keep the low 32 bits of their whole value (2^32 gives 1 repeat, 2^32 + 3 gives 4, infinity 1).
 TEST(Kaleidoscopes, MapDrivenRepeats)
 {
     struct Case
@@ -103,7 +103,8 @@ TEST(Kaleidoscopes, MapDrivenRepeats)
         double grey;
         double repeats;
     };
-    for (const Case& c : {Case{0.0, 1}, {1.0, 2}, {200.0, 100}, {4294967296.0, 100}, {GEO_INF, 100}})
+    for (const Case& c :
+         {Case{0.0, 1}, {1.0, 2}, {200.0, 100}, {4294967296.0, 1}, {4294967296.0 + 3.0, 4}, {GEO_INF, 1}})
     {
         SCOPED_TRACE(c.grey);
         Geometry g(L"Kaleidoscope3");

@@ -107,8 +107,9 @@ TEST(Offsets, SourcePoints)
     });
 }
 
-// "Mode" driven by a map: grey 1.2 selects "Max Size" and merges 2 after the map's own checksum; grey 2^32 and
-// beyond is held at the last item (its word wraps to 0 and merges nothing); negative or NaN selects the first.
+// "Mode" driven by a map: grey 1.2 selects "Max Size" and merges 2 after the map's own checksum; greys of 2^32
+// and beyond keep the low 32 bits of their whole value (2^32 + 2 selects "Image Bounds"; 2^32 and infinity
+// select the first item and merge 1), and negative or NaN selects the first.
 TEST(Offsets, MapDrivenAnchor)
 {
     struct Case
@@ -118,12 +119,9 @@ TEST(Offsets, MapDrivenAnchor)
         uint32_t word;
     };
     const Case cases[] = {
-        {1.2, 3.0 - 0.6 * 2.0, 2},
-        {0.49, 3.0 - 0.6, 1},
-        {-1.0, 3.0 - 0.6, 1},
-        {GEO_NAN, 3.0 - 0.6, 1},
-        {4294967296.0, 3.0 - 0.6 * 4.0, 0},
-        {GEO_INF, 3.0 - 0.6 * 4.0, 0},
+        {1.2, 3.0 - 0.6 * 2.0, 2}, {0.49, 3.0 - 0.6, 1},         {-1.0, 3.0 - 0.6, 1},
+        {GEO_NAN, 3.0 - 0.6, 1},   {4294967296.0, 3.0 - 0.6, 1}, {4294967296.0 + 2.0, 3.0 - 0.6 * 4.0, 3},
+        {GEO_INF, 3.0 - 0.6, 1},
     };
     for (const Case& c : cases)
     {

@@ -80,19 +80,16 @@ inline bool read_map_flag(Map& map, const ConnectionPoint& point, SampleRecord& 
 }
 
 // The index a map selects at the caller's point within minimum..maximum: sampled unclamped into a fresh
-// record, its grey taken to an index (Zelk::Math::grey_to_index, or grey_to_index_clamped where a larger
-// grey must never select a smaller index), then minimum + the smaller of that index and maximum - minimum
-// (unsigned). Merges the fresh checksum, then the unclamped index + 1 (nothing when that wraps to 0). The
-// caller's colour is kept.
+// record, its grey taken to an index (Zelk::Math::grey_to_index), then minimum + the smaller of that index
+// and maximum - minimum (unsigned). Merges the fresh checksum, then the unclamped index + 1 (nothing when
+// that wraps to 0). The caller's colour is kept.
 inline uint32_t read_map_index(Map& map, const ConnectionPoint& point, SampleRecord& record, SamplingContext& context,
-                               const MetadataStack* states, uint64_t key, uint32_t minimum, uint32_t maximum,
-                               bool clamp_large_greys = false)
+                               const MetadataStack* states, uint64_t key, uint32_t minimum, uint32_t maximum)
 {
     SampleRecord input = fresh_sample_record(record);
     map.sample_hdr_cached(input, context, states, input_sample_key(point, key));
     record.checksum = merge_sample_checksum(record.checksum, input.checksum);
-    const double grey = gray_value(input);
-    const uint32_t n = clamp_large_greys ? Zelk::Math::grey_to_index_clamped(grey) : Zelk::Math::grey_to_index(grey);
+    const uint32_t n = Zelk::Math::grey_to_index(gray_value(input));
     record.checksum = merge_sample_checksum(record.checksum, n + 1u);
     const uint32_t span = maximum - minimum;
     return minimum + (n < span ? n : span);
@@ -288,17 +285,13 @@ struct IntegerInput : CachedInput
     // A map-driven index (read_map_index over the record's range), or the constant with nothing merged.
     uint32_t sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
-        return map == nullptr
-                   ? constant
-                   : read_map_index(*map, *point, record, context, states, key, minimum, maximum, clamp_large_greys);
+        return map == nullptr ? constant : read_map_index(*map, *point, record, context, states, key, minimum, maximum);
     }
 
     uint32_t constant = 0;
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     Map* map = nullptr;
-    // Whether greys beyond 32 bits hold the largest index instead of wrapping (grey_to_index_clamped).
-    bool clamp_large_greys = false;
 };
 
 // A curve input: the curve the point supplies this pass, or none (the identity).

@@ -113,7 +113,6 @@ protected:
             m_origin_x = ValueInput(input(L"OriginX"));
             m_origin_y = ValueInput(input(L"OriginY"));
             m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
             m_origin_y.apply_default(defaults, 0.5, 1);
             m_origin_x.apply_default(defaults, 0.5, 1);
             m_flip_x.apply_default(defaults, false);

@@ -184,7 +184,6 @@ protected:
         m_origin_y = ValueInput(input(L"OriginY"));
         m_percentage = ValueInput(input(L"Percentage"));
         m_mode = IntegerInput(input(L"Mode"));
-        m_mode.clamp_large_greys = true;
         m_origin_y.apply_default(defaults, 0.5, 1);
         m_origin_x.apply_default(defaults, 0.5, 1);
         m_percentage.apply_default(defaults, 1.0, 1);

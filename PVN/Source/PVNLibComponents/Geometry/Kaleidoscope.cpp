@@ -475,11 +475,8 @@ protected:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(input(L"Source"));
             m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
             m_repeat_h = IntegerInput(input(L"RepeatH"));
-            m_repeat_h.clamp_large_greys = true;
             m_repeat_v = IntegerInput(input(L"RepeatV"));
-            m_repeat_v.clamp_large_greys = true;
             m_source.point->set_propagation_blocked();
             input(L"OffsetH").apply_default_real_value(defaults, 0.1);
             input(L"OffsetV").apply_default_real_value(defaults, 0.1);

@@ -64,7 +64,6 @@ protected:
             m_x = ValueInput(input(L"LookupX"));
             m_y = ValueInput(input(L"LookupY"));
             m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
             m_x.apply_default(defaults, 0.33, 1);
             m_y.apply_default(defaults, 0.77, 1);
             add_xy_anchor_items(m_mode, defaults);

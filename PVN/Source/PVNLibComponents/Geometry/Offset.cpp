@@ -139,7 +139,6 @@ protected:
             m_x = ValueInput(input(L"OffsetX"));
             m_y = ValueInput(input(L"OffsetY"));
             m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
             m_x.apply_default(defaults, 0.6, 1);
             m_y.apply_default(defaults, 0.55, 1);
             m_percentage.apply_default(defaults, 1.0, 1);
