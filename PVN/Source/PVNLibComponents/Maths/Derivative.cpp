@@ -60,7 +60,7 @@ public:
         if (m_source == nullptr)
             throw Zelk::RuntimeError(Zelk::Strings::format(
                 L"Cannot get map value for unconnected connection point %ls.", m_source_point->describe().c_str()));
-        m_step = 0.0005 / static_cast<double>(std::max(1, std::min(get_output_width(), get_output_height())));
+        m_step = 0.0005 / static_cast<double>(std::min(get_output_width(), get_output_height()));
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -95,7 +95,8 @@ private:
     ValueInput m_angle;
     ConnectionPoint* m_source_point = nullptr;
     Map* m_source = nullptr;
-    // The probes' distance from the point, in units: 0.0005 of the output's smaller side.
+    // The probes' distance from the point: 0.0005 divided by the output's smaller side in pixels (infinite for
+    // an empty output).
     double m_step = 0.0;
 };
 
