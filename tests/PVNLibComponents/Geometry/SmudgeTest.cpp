@@ -72,6 +72,7 @@ TEST(SmudgeClasses, AStoredItemWithoutOrthogonalDoesNotLoad)
 {
     ComponentBench bench;
     Map& smudge = bench.create_map(L"Smudge2", L"wind");
+    bench.point(smudge, L"Trail").set_real_value(0.25);
     Serialization::DataItem item(L"Smudge2");
     {
         StoreItemHolder holder(item);
@@ -85,10 +86,13 @@ TEST(SmudgeClasses, AStoredItemWithoutOrthogonalDoesNotLoad)
             without.add_item(child);
     for (const auto& parameter : item.get_parameters())
         without.add_parameter(parameter.second);
+    // The refused item leaves the component's inputs as they were: no input is read from it.
+    Map& other = bench.create_map(L"Smudge2", L"other");
     FetchItemHolder holder(without);
-    holder.mark_handled();
-    const std::wstring message = message_of<Serialization::DataItemNotFound>([&] { smudge.fetch(holder); });
+    const std::wstring message = message_of<Serialization::DataItemNotFound>([&] { other.fetch(holder); });
     EXPECT_EQ(message, L"Item 'Orthogonal' not found in item 'Smudge2'.");
+    EXPECT_TRUE(holder.is_handled());
+    EXPECT_DOUBLE_EQ(bench.point(other, L"Trail").get_real_value(), 0.7);
 }
 
 // ---- Engine settings ----

@@ -212,14 +212,15 @@ void SmudgeComponent<ClampsColours>::fetch(FetchItemHolder& holder)
     try
     {
         orthogonal = holder.get_item().get_item(ORTHOGONAL).get_parameter(L"value").get_boolean();
-        // Inputs hidden by the mode are hidden before the inputs are read.
-        set_orthogonal(orthogonal, false);
     }
     catch (...)
     {
-        MapEngine::fetch(holder);
+        // The item is refused as a whole: no input is read from it, and the holder has had its answer.
+        holder.mark_handled();
         throw;
     }
+    // Inputs hidden by the mode are hidden before the inputs are read.
+    set_orthogonal(orthogonal, false);
     MapEngine::fetch(holder);
 }
 
