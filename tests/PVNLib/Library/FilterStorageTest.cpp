@@ -221,20 +221,27 @@ TEST(FilterStorageTest, RemovingALibraryFilterDeletesItsFilesAndEveryReferenceTo
     }
 }
 
-TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsInHitOrder)
+TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsAndAreListedAsSortedShortcuts)
 {
     StorageFixture fixture;
     FilterStorage& storage = *fixture.storage;
     for (const wchar_t* path : {L"/x/Library_42-1.pvxml", L"/x/Library_7-3.pvxml"})
         storage.add_library_filter(LibraryFilterInfo::create_from_cached_info(path, CachedFilterInfo(), false),
                                    nullptr);
-    TestFolderCategory search(&storage, L"wood", nullptr, L"", CATEGORY_SEARCH_RESULT);
+    storage.get_library_filter(42)->set_localized_name(Zelk::LocalizedString(L"Apple"));
+    storage.get_library_filter(7)->set_localized_name(Zelk::LocalizedString(L"Zebra"));
+    FilterCategorySearchResult search(L"wood", &storage, nullptr);
     auto stale = make_named_filter(L"Stale");
-    search.add_filter(stale.get());
-    storage.fill_search_result(search, {L"Library_7-3", L" +42abc", L"42", L"Library_42", L"Nothing", L"99"});
+    search.add_shortcut(stale.get());
+    // The second hit of filter 42 is not added again, and the answer says so.
+    EXPECT_FALSE(
+        storage.fill_search_result(search, {L"Library_7-3", L" +42abc", L"42", L"Library_42", L"Nothing", L"99"}));
     ASSERT_EQ(search.get_filters_count(false), 2u);
+    EXPECT_EQ(search.get_filter(0), storage.get_library_filter(42));
+    EXPECT_EQ(search.get_filter(1), storage.get_library_filter(7));
+    EXPECT_TRUE(storage.fill_search_result(search, {L"7"}));
+    ASSERT_EQ(search.get_filters_count(false), 1u);
     EXPECT_EQ(search.get_filter(0), storage.get_library_filter(7));
-    EXPECT_EQ(search.get_filter(1), storage.get_library_filter(42));
 }
 
 TEST(FilterStorageTest, AFactoryCopyRestampsTheThumbnailsOfTheCopiedLibraryFiles)

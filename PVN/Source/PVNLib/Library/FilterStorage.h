@@ -117,8 +117,9 @@ public:
     void forget_item(const FilterCategoryItem* item) override;
     void start_search(Zelk::OS::Environment& indexer_environment) override;
     void on_search_complete(const std::wstring& text, const std::vector<std::wstring>& hits) override;
-    // Empties the saved search's category and adds the filters of the hits in their order.
-    void fill_search_result(FilterCategory& search_result, const std::vector<std::wstring>& hits);
+    // Empties the saved search's category and adds the filters of the hits as shortcuts, in hit order (each
+    // addition sorts the list); false when a found filter was not added.
+    bool fill_search_result(FilterCategory& search_result, const std::vector<std::wstring>& hits);
 
     // ---- Load problem record ----
     int32_t get_problem(Version& version) const;

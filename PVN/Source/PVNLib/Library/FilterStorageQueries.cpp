@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterCategoryShortcut.h"
 #include "PVNLib/Library/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
@@ -147,13 +148,16 @@ void FilterStorage::on_search_complete(const std::wstring& text, const std::vect
         }
 }
 
-void FilterStorage::fill_search_result(FilterCategory& search_result, const std::vector<std::wstring>& hits)
+bool FilterStorage::fill_search_result(FilterCategory& search_result, const std::vector<std::wstring>& hits)
 {
-    search_result.clear_filters();
+    auto* shortcuts = Zelk::checked_cast<FilterCategoryShortcuts>(&search_result);
+    shortcuts->clear_filters();
+    bool all_added = true;
     for (const std::wstring& hit : hits)
         if (FilterInfo* filter = FilterSearch::find_filter_of_key(*this, hit))
-            if (!search_result.contains(filter, false))
-                search_result.add_filter(filter);
+            if (!shortcuts->add_shortcut(filter))
+                all_added = false;
+    return all_added;
 }
 
 // ---- Roots ----
