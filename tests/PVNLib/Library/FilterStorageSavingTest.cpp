@@ -177,6 +177,17 @@ TEST(FilterStorageSavingTest, CustomStoragesAreRefusedTwiceAndLoadedOnce)
               std::string::npos);
 }
 
+TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary)
+{
+    Library library;
+    FilterStorage& storage = library.storage();
+    EXPECT_FALSE(storage.is_custom_storage_outside_library());
+    // A second storage folder elsewhere, not the default one: its filters are not in a backup of the library.
+    StorageTestFolder extra;
+    ASSERT_NE(storage.add_custom_storage(L"Extra", extra.path(), false, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(storage.is_custom_storage_outside_library());
+}
+
 TEST(FilterStorageSavingTest, ProjectsOpenWithTheirThumbnailsBesideAndRefuseShortcuts)
 {
     Library library;
