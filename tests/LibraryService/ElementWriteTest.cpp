@@ -57,6 +57,59 @@ TEST(LibraryServiceWrite, InNilModeAnAbsentReferenceIsWrittenAsNil)
     EXPECT_NE(write_element(soap, xml).find("<ns1:filterXml xsi:nil=\"true\"/>"), std::string::npos);
 }
 
+TEST(LibraryServiceTypes, TypeIdentifiersFollowTheOrderOfTheDeclarations)
+{
+    struct Case
+    {
+        int identifier;
+        int expected;
+    };
+    const Case cases[] = {
+        {SOAP_TYPE_int, 1},
+        {SOAP_TYPE_byte, 3},
+        {SOAP_TYPE_string, 4},
+        {SOAP_TYPE__QName, 6},
+        {SOAP_TYPE_xsd__base64Binary, 8},
+        {SOAP_TYPE_unsignedInt, 9},
+        {SOAP_TYPE_unsignedByte, 10},
+        {SOAP_TYPE_PointerTounsignedByte, 11},
+        {SOAP_TYPE_ns1__ArrayOfLanguageStringPair, 12},
+        {SOAP_TYPE_ns1__LanguageStringPair, 13},
+        {SOAP_TYPE_ns1__ArrayOfBase64Binary, 24},
+        {SOAP_TYPE_ns1__FilterShortInfo, 30},
+        {SOAP_TYPE_ns1__ArrayOfString, 36},
+        {SOAP_TYPE__ns1__GetServiceVersionEx, 37},
+        {SOAP_TYPE__ns1__GetFilterXml, 63},
+        {SOAP_TYPE__ns1__VoteNotifyResponse, 74},
+        {SOAP_TYPE_ns1__FilterType, 75},
+        {SOAP_TYPE_ns1__UserFiltersResult, 76},
+        {SOAP_TYPE_ns1__Result, 77},
+        {SOAP_TYPE_PointerTons1__LanguageStringPair, 78},
+        {SOAP_TYPE_std__vectorTemplateOfPointerTons1__LanguageStringPair, 79},
+        {SOAP_TYPE_std__wstring, 81},
+        {SOAP_TYPE_bool, 92},
+        {SOAP_TYPE_std__vectorTemplateOfxsd__base64Binary, 93},
+        {SOAP_TYPE_PointerTons1__ArrayOfLocalizedName, 100},
+        {SOAP_TYPE_PointerToxsd__base64Binary, 105},
+        {SOAP_TYPE_std__vectorTemplateOfint, 106},
+        {SOAP_TYPE_std__vectorTemplateOfstd__wstring, 107},
+        {SOAP_TYPE_PointerTons1__ArrayOfLanguageStringPair, 108},
+        {SOAP_TYPE_LONG64, 114},
+        {SOAP_TYPE_PointerTons1__ArrayOfString, 121},
+        {SOAP_TYPE_PointerTo_ns1__GetServiceVersionEx, 122},
+        {SOAP_TYPE___ns1__GetServiceVersionEx, 125},
+        {SOAP_TYPE_PointerTo_ns1__VoteNotify, 194},
+        {SOAP_TYPE___ns1__VoteNotify, 197},
+        {SOAP_TYPE_SOAP_ENV__Header, 198},
+        {SOAP_TYPE_SOAP_ENV__Code, 199},
+        {SOAP_TYPE_SOAP_ENV__Detail, 201},
+        {SOAP_TYPE_SOAP_ENV__Reason, 204},
+        {SOAP_TYPE_SOAP_ENV__Fault, 205},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.identifier, c.expected);
+}
+
 TEST(LibraryServiceTypes, ClassesReportTheirTypeIdentifiersAndAllocateDefaults)
 {
     EXPECT_EQ(_ns1__GetFilterXmlResponse().soap_type(), SOAP_TYPE__ns1__GetFilterXmlResponse);
