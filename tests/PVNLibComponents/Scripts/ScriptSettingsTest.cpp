@@ -73,6 +73,41 @@ TEST(ScriptSettings, TheSettingsItem)
               3);
 }
 
+TEST(ScriptSettings, TheSettingsSchema)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        uint32_t item_mode;
+        uint32_t type;
+        uint32_t value_mode;
+    };
+    const Case cases[] = {{L"OutputType", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_INTEGER, 1},
+                          {L"Discrete", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_BOOLEAN, 1},
+                          {L"HDR", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_BOOLEAN, 1},
+                          {L"Seamless", Serialization::ITEM_UNIQUE, Serialization::TYPE_BOOLEAN, 0},
+                          {L"Sizable", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_BOOLEAN, 1},
+                          {L"Randomizable", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_BOOLEAN, 1},
+                          {L"SafeScript", Serialization::ITEM_REQUIRED_UNIQUE, Serialization::TYPE_BOOLEAN, 1}};
+    Serialization::Schema map_item(L"ScriptMap", Serialization::ITEM_UNIQUE);
+    ScriptSettings::create_schema(ScriptSettings::KIND_MAP, map_item);
+    const Serialization::Schema& settings = map_item.get_item(L"Settings");
+    EXPECT_EQ(settings.get_mode(), Serialization::ITEM_REQUIRED_UNIQUE);
+    EXPECT_EQ(settings.get_items().size(), std::size(cases));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(c.name));
+        ASSERT_TRUE(settings.has_item(c.name));
+        EXPECT_EQ(settings.get_item(c.name).get_mode(), c.item_mode);
+        const Serialization::SchemaParameter& value = settings.get_item(c.name).get_parameter(L"value");
+        EXPECT_EQ(value.get_type(), c.type);
+        EXPECT_EQ(value.get_mode(), c.value_mode);
+    }
+    Serialization::Schema curve_item(L"ScriptCurve", Serialization::ITEM_UNIQUE);
+    ScriptSettings::create_schema(ScriptSettings::KIND_CURVE, curve_item);
+    EXPECT_EQ(curve_item.get_item(L"Settings").get_items().size(), 3u);
+}
+
 TEST_F(ScriptSettingsTest, PropertiesAndTheScriptText)
 {
     ScriptMap& map = make_map("");
@@ -84,7 +119,6 @@ TEST_F(ScriptSettingsTest, PropertiesAndTheScriptText)
     ASSERT_GE(properties.size(), 2u);
     EXPECT_EQ(properties[properties.size() - 2].get_name(), L"Script");
     EXPECT_EQ(properties.back().get_name(), L"ScriptSettings");
-
     Property settings = map.get_property(L"ScriptSettings", 1);
     ScriptSettings changed(ScriptSettings::KIND_MAP);
     changed.set_randomizable(true);

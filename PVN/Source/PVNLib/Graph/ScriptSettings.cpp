@@ -124,7 +124,8 @@ void ScriptSettings::create_schema(int32_t kind, Schema& component_item)
         Utils::create_integer_value_schema(settings.add_item(L"OutputType", ITEM_REQUIRED_UNIQUE));
         declare_flag(settings, L"Discrete", ITEM_REQUIRED_UNIQUE);
         declare_flag(settings, L"HDR", ITEM_REQUIRED_UNIQUE);
-        declare_flag(settings, L"Seamless", ITEM_UNIQUE);
+        // Older files have no seamless switch: both the item and its value may be absent.
+        settings.add_item(L"Seamless", ITEM_UNIQUE).add_parameter(L"value", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     }
     declare_flag(settings, L"Sizable", ITEM_REQUIRED_UNIQUE);
     declare_flag(settings, L"Randomizable", ITEM_REQUIRED_UNIQUE);
