@@ -119,6 +119,13 @@ TEST_F(ScriptSettingsTest, PropertiesAndTheScriptText)
     ASSERT_GE(properties.size(), 2u);
     EXPECT_EQ(properties[properties.size() - 2].get_name(), L"Script");
     EXPECT_EQ(properties.back().get_name(), L"ScriptSettings");
+    // A mask that holds the ordinary interface among others lists them too.
+    PropertiesList masked;
+    map.get_properties(masked, PROPERTY_INTERFACE_ORDINARY | PROPERTY_INTERFACE_PROXY);
+    ASSERT_GE(masked.size(), 2u);
+    EXPECT_EQ(masked[masked.size() - 2].get_name(), L"Script");
+    EXPECT_EQ(masked.back().get_name(), L"ScriptSettings");
+
     Property settings = map.get_property(L"ScriptSettings", 1);
     ScriptSettings changed(ScriptSettings::KIND_MAP);
     changed.set_randomizable(true);

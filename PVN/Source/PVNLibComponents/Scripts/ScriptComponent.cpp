@@ -106,7 +106,7 @@ template <class Base>
 void ScriptComponent<Base>::get_properties(PropertiesList& properties, uint32_t interface_id) const
 {
     Base::get_properties(properties, interface_id);
-    if (interface_id == PROPERTY_INTERFACE_ORDINARY || interface_id == PROPERTY_INTERFACE_ALL)
+    if (has_property_interface(interface_id, PROPERTY_INTERFACE_ORDINARY))
     {
         properties.push_back(get_property(L"Script", get_property_interface_id(interface_id, 1)));
         properties.push_back(get_property(L"ScriptSettings", get_property_interface_id(interface_id, 1)));
