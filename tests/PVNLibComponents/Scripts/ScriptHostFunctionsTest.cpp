@@ -6,6 +6,8 @@
 
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
+#include "support/ExceptionMessage.h"
+
 using namespace PVNLib;
 using namespace ParvaneTests;
 
@@ -138,6 +140,28 @@ TEST_F(ScriptHostFunctionsTest, RefusalsBecomeScriptErrors)
     ScriptMap& after = make_map("function get_sample(x, y) return 1, 2, 3 end", INPUTS);
     bench.start_pass(after, 4, 4);
     EXPECT_EQ(bench.compute(after, 0.5, 0.5).blue, 3.0);
+}
+
+TEST_F(ScriptHostFunctionsTest, InputTableRefusalsNameTheRequest)
+{
+    ScriptMap& map = make_map("function get_sample(x, y) return 0, 0, 0 end", INPUTS);
+    bench.connect_constant(map, L"Noise", {0.3, 0.6, 0.9, 0.5});
+    bench.start_pass(map, 4, 4);
+    const ScriptInputTable& inputs = map.get_inputs();
+    const ScriptInput& noise = inputs.get_input(2);
+    EXPECT_EQ(ParvaneTest::message_of<LuaInputSamplingException>(
+                  [&] { noise.get_grayscale_value(SCRIPT_SAMPLE_GRAYSCALE); }),
+              L"Cannot get Grayscale sample for mapped input 'Noise'.");
+    // A mapped greyscale input still answers a slider value: the captured number, 0.
+    EXPECT_EQ(noise.get_slider_value(), 0.0);
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>(
+                  [&] { inputs.get_input(4).get_source_map(SCRIPT_SAMPLE_GRAYSCALE); }),
+              L"Cannot get map value for non-samplable input 'Level'.");
+    EXPECT_EQ(ParvaneTest::message_of<LuaInputSamplingException>([&] { inputs.get_input(1).get_slider_value(); }),
+              L"Failed to get Slider value for Color input");
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::RuntimeError>([&] { inputs.get_input(7); }),
+              L"Failed to find component input with index 7.");
+    bench.end_pass();
 }
 
 TEST_F(ScriptHostFunctionsTest, BlendsNoiseAndZones)

@@ -181,9 +181,10 @@ Map* ScriptInput::get_source_map(int32_t sample_kind) const
 double ScriptInput::get_grayscale_value(int32_t sample_kind) const
 {
     require_sample_types({SCRIPT_INPUT_GRAYSCALE}, sample_kind);
+    // Only a greyscale map input gets here (a slider fails in is_mapped), so its kind text is a sample's.
     if (is_mapped(sample_kind))
         throw LuaInputSamplingException(
-            format(L"Cannot get %ls for mapped input '%ls'.", get_kind_text(m_type), m_name.c_str()));
+            format(L"Cannot get %ls for mapped input '%ls'.", L"Grayscale sample", m_name.c_str()));
     return m_number;
 }
 
