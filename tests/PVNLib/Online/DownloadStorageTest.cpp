@@ -19,6 +19,7 @@
 #include "PVNLib/Library/FilterCategory.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
@@ -495,9 +496,24 @@ static int niceness_of_thread_named(const std::string& prefix)
     return -100;
 }
 
+// Whether a thread of this process may lower its niceness again once it raised it.
+static bool can_lower_niceness()
+{
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        const id_t self = static_cast<id_t>(gettid());
+        const int start = getpriority(PRIO_PROCESS, self);
+        if (start < 19 && setpriority(PRIO_PROCESS, self, start + 1) == 0)
+            allowed = setpriority(PRIO_PROCESS, self, start) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
 // The storage's thread runs at the framework's lowest level (19 above the test's niceness, at most 19), while
-// it waits for a request and while the update's prolog waits for the service.
-TEST_F(DownloadStorageTls, TheStorageThreadRunsAtTheLowestLevel)
+// it waits for a request and while the update's prolog waits for the service. Every other request runs at the
+// normal level where the system lets the thread come back up, and the thread drops to the lowest level after it.
+TEST_F(DownloadStorageTls, TheStorageThreadRunsRequestsAtTheNormalLevelAndWaitsAtTheLowest)
 {
     const int lowest = std::min(19, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) + 19);
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
@@ -510,6 +526,19 @@ TEST_F(DownloadStorageTls, TheStorageThreadRunsAtTheLowestLevel)
     storage->abort();
     run_until(1);
     EXPECT_EQ(results[0], "prolog 200");
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
+
+    const int normal = can_lower_niceness()
+                           ? Zelk::Threading::Detail::level_niceness(2, Zelk::Threading::Detail::get_start_niceness())
+                           : lowest;
+    const std::size_t before = service.requests().size();
+    storage->handshake(false);
+    while (service.requests().size() == before)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+    storage->abort();
+    run_until(2);
+    EXPECT_EQ(results[1], "handshake 2");
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
 }
 

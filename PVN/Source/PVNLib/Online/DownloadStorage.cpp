@@ -7,6 +7,7 @@
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_IO/Utils.h"
 
 #include <pthread.h>
@@ -31,6 +32,9 @@ const wchar_t* const TASK_NAME = L"download_task";
 // The storage's thread runs at the framework's lowest level: its requests give way to rendering and to the
 // windows' own thread.
 constexpr int STORAGE_PRIORITY = 0;
+// The level of the thread while it runs a request other than the update's prolog and epilog. Without the
+// privilege to lower its niceness the thread stays where it is, at the lowest level.
+constexpr int REQUEST_PRIORITY = 2;
 
 // 100-nanosecond ticks since 1601 of a time in seconds since 1970.
 constexpr std::uint64_t TICKS_PER_SECOND = 10000000ull;
@@ -48,7 +52,24 @@ struct GuardedRequest
 void run_guarded_request(void* argument)
 {
     const DownloadStartEvent& event = *static_cast<GuardedRequest*>(argument)->event;
-    event.m_storage->run_request(event);
+    // The update's prolog and epilog run at the thread's own level.
+    if (event.m_type == DownloadRequestType::UPDATE_PROLOG || event.m_type == DownloadRequestType::UPDATE_EPILOG)
+    {
+        event.m_storage->run_request(event);
+        return;
+    }
+    const Zelk::Threading::ThreadHandle thread = Zelk::Threading::get_current_thread();
+    Zelk::Threading::set_thread_priority(thread, REQUEST_PRIORITY);
+    try
+    {
+        event.m_storage->run_request(event);
+    }
+    catch (...)
+    {
+        Zelk::Threading::set_thread_priority(thread, STORAGE_PRIORITY);
+        throw;
+    }
+    Zelk::Threading::set_thread_priority(thread, STORAGE_PRIORITY);
 }
 
 // Keeps every exception in the slot without reporting it: the task answers it with an exception event.
