@@ -167,6 +167,13 @@ TEST_F(ScriptMapTest, TheWatchdogEndsAnEndlessSample)
     EXPECT_NE(message.find(L"Script error (line 2): "), std::wstring::npos) << narrow(message);
     EXPECT_NE(message.find(L"The script did not respond in a timely manner and has been auto-terminated"),
               std::wstring::npos);
+
+    // In a function that get_sample calls, the error is raised at level 1: the line of the call comes first,
+    // then the looping line.
+    ScriptMap& nested =
+        make_map("local function spin()\n  while true do end\nend\nfunction get_sample(x, y)\n  spin()\nend");
+    EXPECT_EQ(error_of(nested), L"Script error (line 5): [[string \"local function spin()...\"]]:2: The script did not "
+                                L"respond in a timely manner and has been auto-terminated.");
 }
 
 TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)

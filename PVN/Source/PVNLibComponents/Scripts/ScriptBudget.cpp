@@ -101,7 +101,11 @@ void ScriptBudget::raise_timeout(lua_State* L)
         {
             char text[LUA_IDSIZE + sizeof(TEXT) + 32];
             std::snprintf(text, sizeof(text), "[%s]:%d: %s", info.short_src, info.currentline, TEXT);
+            // Raised as an error at level 1 of that function: the position of its caller goes in front, as
+            // the interpreter's own errors have it (none when a host call started the function).
+            luaL_where(L, level + 1);
             lua_pushstring(L, text);
+            lua_concat(L, 2);
             lua_error(L);
         }
     }
