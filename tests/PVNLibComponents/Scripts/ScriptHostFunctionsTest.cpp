@@ -149,14 +149,14 @@ TEST_F(ScriptHostFunctionsTest, InputTableRefusalsNameTheRequest)
     bench.start_pass(map, 4, 4);
     const ScriptInputTable& inputs = map.get_inputs();
     const ScriptInput& noise = inputs.get_input(2);
-    EXPECT_EQ(ParvaneTest::message_of<LuaInputSamplingException>(
-                  [&] { noise.get_grayscale_value(SCRIPT_SAMPLE_GRAYSCALE); }),
-              L"Cannot get Grayscale sample for mapped input 'Noise'.");
+    EXPECT_EQ(
+        ParvaneTest::message_of<LuaInputSamplingException>([&] { noise.get_grayscale_value(SCRIPT_SAMPLE_GRAYSCALE); }),
+        L"Cannot get Grayscale sample for mapped input 'Noise'.");
     // A mapped greyscale input still answers a slider value: the captured number, 0.
     EXPECT_EQ(noise.get_slider_value(), 0.0);
-    EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>(
-                  [&] { inputs.get_input(4).get_source_map(SCRIPT_SAMPLE_GRAYSCALE); }),
-              L"Cannot get map value for non-samplable input 'Level'.");
+    EXPECT_EQ(
+        ParvaneTest::message_of<Zelk::StateError>([&] { inputs.get_input(4).get_source_map(SCRIPT_SAMPLE_GRAYSCALE); }),
+        L"Cannot get map value for non-samplable input 'Level'.");
     EXPECT_EQ(ParvaneTest::message_of<LuaInputSamplingException>([&] { inputs.get_input(1).get_slider_value(); }),
               L"Failed to get Slider value for Color input");
     EXPECT_EQ(ParvaneTest::message_of<Zelk::RuntimeError>([&] { inputs.get_input(7); }),
