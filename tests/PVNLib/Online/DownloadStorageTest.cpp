@@ -511,9 +511,8 @@ static bool can_lower_niceness()
 }
 
 // The storage's thread runs at the framework's lowest level (19 above the test's niceness, at most 19), while
-// it waits for a request and while the update's prolog waits for the service. Every other request runs at the
-// normal level where the system lets the thread come back up, and the thread drops to the lowest level after it.
-TEST_F(DownloadStorageTls, TheStorageThreadRunsRequestsAtTheNormalLevelAndWaitsAtTheLowest)
+// it waits for a request and while the update's prolog waits for the service.
+TEST_F(DownloadStorageTls, TheStorageThreadRunsAtTheLowestLevel)
 {
     const int lowest = std::min(19, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) + 19);
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
@@ -527,20 +526,31 @@ TEST_F(DownloadStorageTls, TheStorageThreadRunsRequestsAtTheNormalLevelAndWaitsA
     run_until(1);
     EXPECT_EQ(results[0], "prolog 200");
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
+}
 
+// Every other request runs at the normal level where the system lets the thread come back up (the test may run
+// without that privilege), and the thread drops to the lowest level after it.
+TEST_F(DownloadStorageTls, OtherRequestsRunAtTheNormalLevelAndTheThreadDropsAfterThem)
+{
+    const int lowest = std::min(19, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) + 19);
     const int normal = can_lower_niceness()
                            ? Zelk::Threading::Detail::level_niceness(2, Zelk::Threading::Detail::get_start_niceness())
                            : lowest;
-    const std::size_t before = service.requests().size();
+    service.set_behaviour(ServiceBehaviour::Stall);
     storage->handshake(false);
-    while (service.requests().size() == before)
+    while (service.requests().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
     storage->abort();
-    run_until(2);
-    EXPECT_EQ(results[1], "handshake 2");
+    run_until(1);
+    EXPECT_EQ(results[0], "handshake 2");
+    // The result is posted before the thread drops back: wait for the drop (a generous guard against a hang).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (niceness_of_thread_named("DownloadStg") != lowest && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(niceness_of_thread_named("DownloadStg"), lowest);
 }
+
 
 TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
 {
