@@ -30,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,11 @@ public:
     {
         copy({rect.left, rect.top}, true);
     }
-    void release_thread_cells() override {}
+    void release_thread_cells() override
+    {
+        if (std::this_thread::get_id() == m_ui_thread)
+            ++ui_releases;
+    }
     Zelk::Graphics::IntRect get_visible_image_rect() override { return visible; }
     void prepare_fetch() override {}
     void show_image_rect(const Zelk::Graphics::IntRect&) override { ++shown; }
@@ -90,6 +95,8 @@ public:
     // Copies that meet a cell another thread is filling.
     std::atomic<int> skips_left{0};
     int shown = 0;
+    // Cells given up by the thread that made the sink, the user-interface thread of the tests.
+    int ui_releases = 0;
 
 private:
     void copy(const Origin& origin, bool fill)
@@ -122,6 +129,7 @@ private:
     int m_fills = 0;
     bool m_gate_closed = false;
     bool m_waiting = false;
+    const std::thread::id m_ui_thread = std::this_thread::get_id();
 };
 
 // A picture exchange (not one solid colour) of the size.
@@ -199,6 +207,7 @@ protected:
     void on_exception(PVN::FetchExceptionEventArgs& arguments)
     {
         ++exceptions;
+        ui_releases_at_report = sink.ui_releases;
         last_exception = arguments.exception.get_message();
         services.get_environment().stop();
     }
@@ -209,6 +218,7 @@ protected:
     std::unique_ptr<FetchingManager> manager;
     int completions = 0;
     int exceptions = 0;
+    int ui_releases_at_report = 0;
     std::wstring last_exception;
 };
 
@@ -315,11 +325,30 @@ TEST_F(FetchingManagerTest, FailedCopiesAreRetriedFiveTimesThenReported)
     run();
     EXPECT_EQ(exceptions, 1);
     EXPECT_EQ(last_exception, L"The cell could not be copied.");
+    // The user-interface thread gave up its cells before the report, once.
+    EXPECT_EQ(ui_releases_at_report, 1);
+    EXPECT_EQ(sink.ui_releases, 1);
     // Failed copies raise no completion; the manager stays busy until the next abort or start.
     EXPECT_EQ(completions, before);
     EXPECT_FALSE(manager->is_idle());
     manager->abort();
     EXPECT_TRUE(manager->is_idle());
+}
+
+TEST_F(FetchingManagerTest, ACopyWithoutAPreviewNamesTheManager)
+{
+    make(true, 100, 100);
+    const PVN::FetchingStartEvent start(&services.get_environment(), manager.get(), exchange.get(), nullptr, {}, 0);
+    try
+    {
+        PVN::FetchingTask::copy_cell(start);
+        FAIL() << "a copy without a preview went through";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Filter preview not set for fetching manager " +
+                                           Zelk::describe_object(manager.get()) + L".");
+    }
 }
 
 // A cell another thread is filling is no failed copy, however long the fill lasts: it comes back until the fill

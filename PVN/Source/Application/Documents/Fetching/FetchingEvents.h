@@ -43,7 +43,8 @@ public:
     FetchingStartEvent(const FetchingStartEvent& other) = default;
 
     Zelk::OS::Environment* m_reply_environment;
-    // Identifies the manager only; the fetching thread reads nothing of it.
+    // Identifies the manager; the fetching thread reads only its description, for a message (the manager
+    // outlives its thread).
     FetchingManager* m_manager;
     PVNLib::DataExchange* m_data_exchange;
     IPreviewImageSink* m_sink;

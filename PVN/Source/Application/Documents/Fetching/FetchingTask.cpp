@@ -1,5 +1,6 @@
 #include "Application/Documents/Fetching/FetchingTask.h"
 
+#include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Fetching/IPreviewImageSink.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -23,8 +24,8 @@ bool FetchingTask::equals(const Zelk::OS::Task& other) const
 void FetchingTask::copy_cell(const FetchingStartEvent& event)
 {
     if (event.m_sink == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Filter preview not set for fetching manager %p.",
-                                                     static_cast<const void*>(event.m_manager)));
+        throw Zelk::StateError(Zelk::Strings::format(L"Filter preview not set for fetching manager %ls.",
+                                                     Zelk::describe_object(event.m_manager).c_str()));
     const Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> cache = event.m_data_exchange->get_working_image_cache();
     if (cache->is_solid_color())
     {
