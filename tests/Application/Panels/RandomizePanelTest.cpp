@@ -166,6 +166,19 @@ TEST_F(RandomizePanelTest, MenuItemsLevelsAndLocks)
     EXPECT_EQ(unlocks, 1);
 }
 
+// Before the owner's first reset (or after it cleared the history) there is no entry to validate: choosing a
+// level stores it and reports nothing, and the history stays empty.
+TEST_F(RandomizePanelTest, ALevelChosenWithAnEmptyHistoryIsStoredWithoutAnError)
+{
+    ASSERT_TRUE(panel->get_history().empty());
+    const std::uint32_t other = panel->get_randomization_level() == 2 ? 0 : 2;
+    EXPECT_NO_THROW(panel->run_menu_item(other == 2 ? PVN::RandomizePanel::MENU_HIGH : PVN::RandomizePanel::MENU_LOW,
+                                         nullptr, L"", 2));
+    EXPECT_EQ(application->get_preferences().get_randomization_level(), other);
+    EXPECT_TRUE(panel->get_history().empty());
+    EXPECT_FALSE(panel->get_next_button().is_enabled());
+}
+
 // Handlers registered after the panels, as the windows' own are.
 struct PreferencesListener
 {

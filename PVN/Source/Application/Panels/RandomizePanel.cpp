@@ -155,13 +155,14 @@ void RandomizePanel::validate_randomize_preset(bool reset_history)
     PVNLib::RenderingManager* rendering = manager();
     if (rendering == nullptr)
         return;
+    // Captured whole before it becomes the base, so that a failing capture leaves the base as it was.
     PVNLib::PresetState captured;
     captured.capture(*rendering);
-    if (reset_history)
-        m_history.reset(captured);
-    else
-        m_history.validate(captured);
     m_base_preset = std::move(captured);
+    if (reset_history)
+        m_history.reset(m_base_preset);
+    else
+        m_history.validate(m_base_preset);
     update_buttons();
 }
 
