@@ -96,6 +96,9 @@ TEST(ImageIdConverter, StandardProjectAndPathIds)
     EXPECT_EQ(converter.convert(L"123abc"), L"/projects/sky/images/123.png");
     EXPECT_EQ(converter.get_image_display_name(L"123"), L"Sky.png");
     EXPECT_EQ(converter.convert(L"99999999999999999999"), L"99999999999999999999");
+    // 2^32 + 123 is no hash: its digits do not wrap round to the image of 123.
+    EXPECT_EQ(converter.convert(L"4294967419"), L"4294967419");
+    EXPECT_EQ(converter.get_image_display_name(L"4294967419"), L"4294967419");
     EXPECT_EQ(converter.get_image_display_name(L"/pictures/night.png"), L"night.png");
     EXPECT_THROW(converter.get_image_display_name(L""), Zelk::ArgumentError);
     EXPECT_THROW(converter.get_standard_image_path(L"123"), Zelk::ArgumentError);
