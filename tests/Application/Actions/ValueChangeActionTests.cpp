@@ -67,7 +67,8 @@ TEST(ValueChangeActionTest, EachActionKeepsItsChainRuleEmptinessAndValuesThrough
     add(new PVN::SupersamplingChangeAction(&form, 1, 4, false, false, true, true), ALONE, false,
         {L"supersampling 4 0 1", L"supersampling 1 0 1"});
     // The size factor only travels with a change of the flag.
-    add(new PVN::SeamlessChangeAction(&form, true, false, {2.0}, {2.0}), ALONE, false, {L"seamless 0 2", L"seamless 1 2"});
+    add(new PVN::SeamlessChangeAction(&form, true, false, {2.0}, {2.0}), ALONE, false,
+        {L"seamless 0 2", L"seamless 1 2"});
     add(new PVN::SeamlessChangeAction(&form, false, false, {1.0}, {3.0}), ALONE, true, {});
     add(new PVN::RenderExportChannelsChangeAction(&form, 1, 1, 1, 3), BARRIER, false,
         {L"channels 1 3", L"channels 1 1"});

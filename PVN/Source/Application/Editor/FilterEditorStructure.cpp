@@ -223,10 +223,9 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
     for (const PVNLib::ConnectionPoint* point : connections)
     {
         if (++iterations > deleted_items)
-            throw Zelk::RuntimeError(
-                Zelk::Strings::format(L"Deleted items container @%p has exceeded its iteraton limit of %llu.",
-                                      static_cast<const void*>(&connections),
-                                      static_cast<unsigned long long>(deleted_items)));
+            throw Zelk::RuntimeError(Zelk::Strings::format(
+                L"Deleted items container @%p has exceeded its iteraton limit of %llu.",
+                static_cast<const void*>(&connections), static_cast<unsigned long long>(deleted_items)));
         const PVNLib::FilterComponent* owner = point->get_component();
         ComponentConnectDisconnectAction disconnect(&m_operations,
                                                     m_queries.get_group_instances(owner->get_group_name(), 1), *point,

@@ -346,8 +346,8 @@ TEST_F(FetchingManagerTest, ACopyWithoutAPreviewNamesTheManager)
     }
     catch (const Zelk::StateError& error)
     {
-        EXPECT_EQ(error.get_message(), L"Filter preview not set for fetching manager " +
-                                           Zelk::describe_object(manager.get()) + L".");
+        EXPECT_EQ(error.get_message(),
+                  L"Filter preview not set for fetching manager " + Zelk::describe_object(manager.get()) + L".");
     }
 }
 
