@@ -152,6 +152,15 @@ def drive(trip):
         session.key("Down", "Down", "Return")
         program.wait_output(r"^image loaded: %s$" % re.escape(second), timeout=20, start=mark)
         find("lit surface")
+        # The search lists its hits by name, the factory's surfaces among them: the arrow keys go down the list to
+        # the lit surface, a filter of the user's.
+        for _ in range(30):
+            mark = len(program.lines)
+            session.key("Down")
+            selected = program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=mark)
+            if selected.group(1) == "Lit surface":
+                break
+        program.wait_output(r"^preview rendered: Lit surface$", timeout=60, start=mark)
         mark = len(program.lines)
         session.key("ctrl+d")
         program.wait_output(r"^tab activated: (Image2)$", timeout=20, start=mark)
