@@ -20,11 +20,13 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ColorMapControlComponent.h"
 #include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
+#include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Rendering/RenderingContext.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
@@ -224,11 +226,54 @@ struct Variant
     std::unique_ptr<PVNBench::ManagerRuns> runs;
 };
 
+// Renders the filter as shipped and with its map controls written, alternately, for the state's iterations.
+void render_pair(benchmark::State& state, const std::wstring& path, CacheStorage& caches, DataExchange& exchange,
+                 const Serialization::DataItem& curve_presets)
+{
+    Variant shipped(path, false, caches, exchange, curve_presets);
+    Variant written(path, true, caches, exchange, curve_presets);
+    if (!shipped.loaded || !written.loaded)
+    {
+        state.SkipWithError("the example filter did not load");
+        return;
+    }
+    double cpu[2] = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        Variant* const variants[2] = {&shipped, &written};
+        double elapsed = 0.0;
+        bool failed = false;
+        for (int v = 0; v < 2; ++v)
+        {
+            state.PauseTiming();
+            variants[v]->reload();
+            state.ResumeTiming();
+            const double start = process_cpu_seconds();
+            const double seconds = variants[v]->runs->render();
+            cpu[v] += process_cpu_seconds() - start;
+            failed = failed || seconds < 0.0;
+            elapsed += seconds;
+        }
+        if (failed)
+        {
+            state.SkipWithError("render failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+    }
+    const auto renders = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["points_written"] = written.points_written;
+    state.counters["cpu_shipped_s"] = cpu[0] / renders;
+    state.counters["cpu_written_s"] = cpu[1] / renders;
+    state.counters["ratio"] = cpu[1] > 0.0 ? cpu[0] / cpu[1] : 0.0;
+}
+
 void BM_FactoryFilter(benchmark::State& state, const std::string& relative)
 {
     ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
-    Serialization::DataItem curve_presets(L"CurvePresets");
-    curve_presets.add_unique_item(L"Index");
+    // The shipped curve presets, which the filters' curves may name.
+    static const CurvePresetsCache curve_presets_file(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
+    const Serialization::DataItem& curve_presets = curve_presets_file.get_presets();
     auto cache_storage = Zelk::SharedObjectRef<CacheStorage>(
         new CacheStorage(uint64_t(4) << 30, std::filesystem::temp_directory_path().wstring()));
     auto exchange = Zelk::SharedObjectRef<DataExchange>(new DataExchange(cache_storage.get(), false, 1.0));
@@ -239,42 +284,13 @@ void BM_FactoryFilter(benchmark::State& state, const std::string& relative)
         stream.release();
     }
     const std::wstring path = std::wstring(PARVANE_EXAMPLES_DIR L"/filters/") + Zelk::Strings::from_utf8(relative);
+    try
     {
-        Variant shipped(path, false, *cache_storage, *exchange, curve_presets);
-        Variant written(path, true, *cache_storage, *exchange, curve_presets);
-        if (!shipped.loaded || !written.loaded)
-            state.SkipWithError("the example filter did not load");
-        double cpu[2] = {0.0, 0.0};
-        for (auto _ : state)
-        {
-            if (!shipped.loaded)
-                break;
-            Variant* const variants[2] = {&shipped, &written};
-            double elapsed = 0.0;
-            bool failed = false;
-            for (int v = 0; v < 2; ++v)
-            {
-                state.PauseTiming();
-                variants[v]->reload();
-                state.ResumeTiming();
-                const double start = process_cpu_seconds();
-                const double seconds = variants[v]->runs->render();
-                cpu[v] += process_cpu_seconds() - start;
-                failed = failed || seconds < 0.0;
-                elapsed += seconds;
-            }
-            if (failed)
-            {
-                state.SkipWithError("render failed");
-                break;
-            }
-            state.SetIterationTime(elapsed);
-        }
-        const auto renders = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-        state.counters["points_written"] = written.points_written;
-        state.counters["cpu_shipped_s"] = cpu[0] / renders;
-        state.counters["cpu_written_s"] = cpu[1] / renders;
-        state.counters["ratio"] = cpu[1] > 0.0 ? cpu[0] / cpu[1] : 0.0;
+        render_pair(state, path, *cache_storage, *exchange, curve_presets);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        state.SkipWithError(Zelk::Strings::to_utf8(error.get_message()).c_str());
     }
     exchange.reset();
     cache_storage.reset();
