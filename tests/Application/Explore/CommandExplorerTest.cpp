@@ -101,6 +101,9 @@ const std::vector<Regression> REGRESSIONS = {
     // Seamless ticked on a 512 x 512 picture, then a blank picture of 600 x 600: the seamless step undid to the
     // size of the first picture, and the filter kept a smaller size than it was opened with.
     {"EditorLitSurface", 9000366, 200},
+    // Paste into a property field, then a Shift+click on a check box of the panel: the box's change was refused
+    // while the field still held the undo list.
+    {"EditorGrouped", 9891943, 200},
 };
 
 std::string file_text(const std::wstring& path)

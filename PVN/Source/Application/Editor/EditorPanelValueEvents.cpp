@@ -165,6 +165,10 @@ void EditorPanelEvents::commit(const ValueTarget& target, const PVNLib::Property
 void EditorPanelEvents::single_step(Zelk::Events::BaseEventArgs& arguments,
                                     const std::function<void(PVNLib::Property& value)>& write)
 {
+    // A one-step change ends the gesture another control has open (a field being typed in), so that the field's
+    // edit becomes its own undo step first.
+    if (m_undo.is_locked() && m_undo.get_locking_control() != sender_control(arguments))
+        m_undo.finish_editing_session();
     m_session.reporting([&] {
         const ValueTarget target = value_target(sender_control(arguments));
         take_dependents(target);
