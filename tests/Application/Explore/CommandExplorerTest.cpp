@@ -104,6 +104,9 @@ const std::vector<Regression> REGRESSIONS = {
     // Paste into a property field, then a Shift+click on a check box of the panel: the box's change was refused
     // while the field still held the undo list.
     {"EditorGrouped", 9891943, 200},
+    // Rich text pasted into a text field of the settings panel, then the Result chosen: the panel's rows were
+    // rebuilt while the field held the undo list, and the list's next session asked the deleted field to finish.
+    {"EditorGrouped", 9892015, 200},
 };
 
 std::string file_text(const std::wstring& path)

@@ -194,6 +194,12 @@ bool ComponentSettings::is_alpha_editable() const
 
 void ComponentSettings::clear_rows()
 {
+    // A field still being edited commits its value first, as it would on losing the focus, so that no undo list is
+    // left held by a control about to be deleted.
+    for (const std::unique_ptr<PropertyEditorRow>& row : m_rows)
+        for (Controls::ChildControl* control : {row->m_editor, row->m_extra})
+            if (control != nullptr)
+                control->finish_editing();
     // No completion may refer to a deleted row.
     stop_thumbnails();
     m_rows.clear();
