@@ -357,6 +357,52 @@ TEST_F(BrowserSettingsControlsTest, NextVariantIsOfferedOnceTheChosenFiltersLock
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
+// The randomizer's entries keep their size as a factor of the picture: a variant reaches the thumbnails in the
+// document's proportion, and Back and Next after a new picture of another size give the proportion each entry was
+// made with.
+TEST_F(BrowserSettingsControlsTest, RandomizerEntriesKeepTheirProportionOnANewPictureOfAnotherSize)
+{
+    ASSERT_NE(choose_library_filter(), nullptr);
+    ASSERT_EQ(controls().get_size_control().get_type(), Controls::VALUE_QUADRATIC);
+    PVN::RandomizePanel& randomize = controls().get_randomize_control();
+    ASSERT_FALSE(randomize.get_history().empty());
+    const double opened = relative_size(document().get_settings(false));
+    randomize.randomize_item(PVNLib::RANDOMIZE_SIZE, L"");
+    EXPECT_TRUE(take_messages().empty());
+    const double randomized = relative_size(document().get_settings(false));
+    ASSERT_NE(randomized, opened);
+    EXPECT_NEAR(relative_size(thumbnails().get_settings(false)) / randomized, 1, 1e-9);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+    const std::int32_t side = 2 * std::max(width, height) + 7;
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.set_new_image_width(side);
+    preferences.set_new_image_height(side);
+    ParvaneApplicationTest::later({[&] {
+        if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+            ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+    }});
+    window->create_blank_image();
+    window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+    ASSERT_EQ(width, side);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_NEAR(relative_size(document().get_settings(false)) / randomized, 1, 1e-9);
+
+    ASSERT_TRUE(randomize.get_back_button().is_enabled());
+    Controls::ControlNotificationEventArgs back(&randomize.get_back_button());
+    randomize.get_back_button().click_event.raise(back);
+    EXPECT_NEAR(relative_size(document().get_settings(false)) / opened, 1, 1e-9) << "Back";
+    EXPECT_NEAR(relative_size(thumbnails().get_settings(false)) / opened, 1, 1e-9) << "Back";
+    Controls::ControlNotificationEventArgs next(&randomize.get_next_button());
+    randomize.get_next_button().click_event.raise(next);
+    EXPECT_NEAR(relative_size(document().get_settings(false)) / randomized, 1, 1e-9) << "Next";
+    EXPECT_TRUE(take_messages().empty());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
 // A click on a map control's picture opens the placement window beside it; the placement changed meanwhile
 // goes back to the filter when the window is cancelled.
 TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacementBack)

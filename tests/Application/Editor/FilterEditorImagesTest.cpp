@@ -20,6 +20,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
@@ -37,6 +38,7 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 #include "Application/Editor/MessageLog.h"
@@ -1170,6 +1172,83 @@ TEST_F(FilterEditorImagesTest, SizeStepsUndoneOnALargerBlankPictureGiveBackTheOp
             EXPECT_FALSE(editor.get_preview_manager()->get_settings(false).seamless);
             editor.capture_default_preset();
             EXPECT_DOUBLE_EQ(editor.get_filter_info()->get_default_preset().get_settings().m_size_factor, opened);
+            checked = true;
+            editor.get_undo_list().clear();
+            editor.exit_editor();
+        },
+        "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A randomized size is kept as a factor of the picture: the filter controls' thumbnails take it in the preview's
+// proportion, and after Image > Blank... made a larger picture its undo and redo, and the randomizer's Back and
+// Next, give the proportion each state was made with.
+TEST_F(FilterEditorImagesTest, RandomizedSizesKeepTheirProportionOnALargerBlankPicture)
+{
+    PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+    ASSERT_NE(filter, nullptr);
+    constexpr std::int32_t SIDE = 1000;
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.set_new_image_width(SIDE);
+    preferences.set_new_image_height(SIDE);
+    preferences.end_update();
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const auto factor_of = [](const PVNLib::RenderingManager& manager) {
+        const PVNLib::RenderingSettings settings = manager.get_settings(false);
+        return std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
+    };
+    const auto factor = [&] { return factor_of(*editor.get_preview_manager()); };
+    bool checked = false;
+    when(
+        [&] {
+            return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            exchange().get_image_size(width, height);
+            ASSERT_LT(std::min(width, height), SIDE);
+            const double opened = factor();
+            PVN::FilterControls& controls = editor.get_filter_controls();
+            ASSERT_TRUE(controls.get_size_control().is_enabled());
+            PVN::RandomizePanel& randomizer = controls.get_randomize_control();
+            randomizer.randomize_item(PVNLib::RANDOMIZE_SIZE, L"");
+            ASSERT_EQ(editor.get_undo_list().get_count(), 1u);
+            const double randomized = factor();
+            ASSERT_NE(randomized, opened);
+            const PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager();
+            ASSERT_NE(thumbnails, nullptr);
+            EXPECT_NEAR(factor_of(*thumbnails) / randomized, 1, 1e-9) << "the filter controls' thumbnails";
+
+            ParvaneApplicationTest::later({[&] {
+                if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                    ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+            }});
+            editor.images().create_blank_image();
+            exchange().get_image_size(width, height);
+            ASSERT_EQ(width, SIDE);
+            EXPECT_NEAR(factor() / randomized, 1, 1e-9) << "the new picture";
+            editor.get_undo_list().undo();
+            EXPECT_NEAR(factor() / opened, 1, 1e-9) << "undone";
+            editor.get_undo_list().redo();
+            EXPECT_NEAR(factor() / randomized, 1, 1e-9) << "redone";
+
+            ASSERT_TRUE(randomizer.get_back_button().is_enabled());
+            Controls::ControlNotificationEventArgs back(&randomizer.get_back_button());
+            randomizer.get_back_button().click_event.raise(back);
+            EXPECT_NEAR(factor() / opened, 1, 1e-9) << "Back";
+            Controls::ControlNotificationEventArgs next(&randomizer.get_next_button());
+            randomizer.get_next_button().click_event.raise(next);
+            EXPECT_NEAR(factor() / randomized, 1, 1e-9) << "Next";
+            // Undone step by step, the randomizer's steps give back the opened proportion too.
+            while (editor.get_undo_list().can_undo())
+                editor.get_undo_list().undo();
+            EXPECT_NEAR(factor() / opened, 1, 1e-9) << "all undone";
             checked = true;
             editor.get_undo_list().clear();
             editor.exit_editor();

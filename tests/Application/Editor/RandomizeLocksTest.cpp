@@ -70,7 +70,7 @@ TEST(RandomizeLocksTest, LockedLightingFieldsKeepTheirPresentValues)
 TEST(RandomizeLocksTest, LockedSizeVariationAndControlsKeepTheirValues)
 {
     PVN::RandomizePreset preset;
-    preset.m_size_factor = 2.5;
+    preset.m_size_factor = {2.5, 1.0}; // made on a picture of the settings' size
     preset.m_variation = 77;
     for (const bool size_locked : {false, true})
         for (const bool variation_locked : {false, true})

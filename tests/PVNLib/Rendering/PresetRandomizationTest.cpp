@@ -258,3 +258,33 @@ TEST_F(PresetRandomizationTest, LightingStaysValid)
     EXPECT_EQ(message_of([&] { randomize_preset_item(context, low, base, base, seed, RANDOMIZE_ENVIRONMENT, L""); }),
               L"Invalid getting of random environment index ");
 }
+
+// A state keeps its size with the full size of the picture it was taken on (the shorter output side times the
+// sampling rate): on a picture of another size it gives, and compares as, the same proportion; a state of an
+// unknown picture keeps its size as it is.
+TEST_F(PresetRandomizationTest, AStateKeepsItsSizeAsAProportionOfItsPicture)
+{
+    PresetState taken;
+    taken.capture(context);
+    EXPECT_EQ(taken.full_size, 300.0);
+    taken.size = 120.0;
+    EXPECT_EQ(taken.size_for(300.0), taken.size);
+    EXPECT_DOUBLE_EQ(taken.size_for(600.0), 2 * taken.size);
+
+    PresetState larger = taken;
+    larger.size = 2 * taken.size;
+    larger.full_size = 600.0;
+    EXPECT_TRUE(larger == taken);
+    EXPECT_TRUE(taken == larger);
+    larger.size = taken.size;
+    EXPECT_TRUE(larger != taken);
+
+    PresetState unknown = taken;
+    unknown.full_size = 0.0;
+    EXPECT_EQ(unknown.size_for(600.0), taken.size);
+    EXPECT_TRUE(unknown == taken);
+    unknown.size = 2 * taken.size;
+    EXPECT_TRUE(unknown != taken);
+    EXPECT_EQ(taken.size_for(0.0), taken.size);
+    EXPECT_EQ(taken.size_for(NOT_A_NUMBER), taken.size);
+}

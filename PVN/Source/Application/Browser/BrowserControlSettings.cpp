@@ -360,7 +360,9 @@ void BrowserControlsArea::apply_randomize_preset_to(PVNLib::RenderingContext& co
     root.set_lighting_settings(
         RandomizeLocks::lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));
     PVNLib::RenderingSettings settings = context.get_settings(false);
-    RandomizeLocks::apply_settings(settings, preset.size, static_cast<std::int32_t>(preset.variation), locks);
+    // Each context takes the preset's size in the proportion it was made with, on its own picture.
+    RandomizeLocks::apply_settings(settings, {preset.size, preset.full_size},
+                                   static_cast<std::int32_t>(preset.variation), locks);
     context.set_settings(settings);
     for (const PVNLib::PresetControl& control : preset.controls)
     {

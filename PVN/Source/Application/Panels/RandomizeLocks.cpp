@@ -2,6 +2,8 @@
 
 #include "Application/Actions/Presets/RandomizePreset.h"
 
+#include <algorithm>
+
 namespace PVN::RandomizeLocks
 {
 
@@ -21,13 +23,15 @@ void apply_settings(PVNLib::RenderingSettings& settings, const RandomizePreset& 
     apply_settings(settings, preset.m_size_factor, static_cast<std::int32_t>(preset.m_variation), locks);
 }
 
-void apply_settings(PVNLib::RenderingSettings& settings, double size, std::int32_t variation,
+void apply_settings(PVNLib::RenderingSettings& settings, const SizeFactor& size, std::int32_t variation,
                     const PVNLib::LocksInfo& locks)
 {
     if (!locks.is_variation_locked())
         settings.variation = variation;
     if (!locks.is_size_locked())
-        settings.size = size;
+        settings.size =
+            size.size_for(static_cast<double>(std::min(settings.output_width, settings.output_height)) *
+                          settings.sampling_rate);
 }
 
 bool takes_control(const PVNLib::LocksInfo& locks, const std::wstring& name)

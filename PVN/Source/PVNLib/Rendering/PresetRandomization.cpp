@@ -366,19 +366,32 @@ void randomize_variation(PresetState& result, const PresetState& base, const Ran
     result.variation = variation(base.variation, settings.variation_percent, draw.n());
 }
 
+bool known_full_size(double full_size)
+{
+    return full_size > 0 && std::isfinite(full_size);
+}
+
+double full_size_of(const RenderingSettings& settings)
+{
+    return static_cast<double>(std::min(settings.output_width, settings.output_height)) * settings.sampling_rate;
+}
+
 void randomize_size(PresetState& result, const PresetState& base, const RenderingContext& context,
                     const RenderingSettings& effective, const RandomizationSettings& settings, Draws& draw)
 {
+    const double full = full_size_of(effective);
     // The shorter output side in samples, truncated; kept as a double so that nothing converts out of range.
-    const double side = std::trunc(static_cast<double>(std::min(effective.output_width, effective.output_height)) *
-                                   effective.sampling_rate);
+    const double side = std::trunc(full);
+    // A base taken on a picture of another size counts in its proportion on this one.
+    const double base_size = base.size_for(full);
     if (effective.seamless && context.get_component_manager().has_discrete_components())
     {
         const std::vector<double> sizes = context.get_discrete_sizes();
-        result.size = listed_size(sizes, base.size, settings.size_list_percent, draw.r());
+        result.size = listed_size(sizes, base_size, settings.size_list_percent, draw.r());
     }
     else
-        result.size = free_size(base.size, side, settings.size_percent, draw.r());
+        result.size = free_size(base_size, side, settings.size_percent, draw.r());
+    result.full_size = full;
 }
 
 Property randomize_control(const PresetControl& entry, double hue_shift, const RandomizationSettings& settings,
@@ -486,6 +499,7 @@ void PresetState::capture(const RenderingContext& context)
     controls.clear();
     const RenderingSettings effective = context.get_settings(true);
     size = effective.size;
+    full_size = full_size_of(effective);
     variation = static_cast<uint32_t>(std::max(effective.variation, 0));
     const ComponentManager& manager = context.get_component_manager();
     const Map& root = manager.get_root_map();
@@ -512,9 +526,22 @@ const PresetControl& PresetState::find_control(const std::wstring& name) const
     return *found;
 }
 
+double PresetState::size_for(double current_full_size) const
+{
+    if (current_full_size == full_size || !known_full_size(full_size) || !known_full_size(current_full_size))
+        return size;
+    return size * current_full_size / full_size;
+}
+
 bool PresetState::operator==(const PresetState& other) const
 {
-    if (size != other.size || variation != other.variation || lighting != other.lighting ||
+    // Sizes on pictures of different sizes compare as proportions; cross-multiplied, so that the comparison is
+    // the same either way round.
+    const bool same_size = full_size == other.full_size || !known_full_size(full_size) ||
+                                   !known_full_size(other.full_size)
+                               ? size == other.size
+                               : size * other.full_size == other.size * full_size;
+    if (!same_size || variation != other.variation || lighting != other.lighting ||
         controls.size() != other.controls.size())
         return false;
     for (std::size_t i = 0; i < controls.size(); ++i)

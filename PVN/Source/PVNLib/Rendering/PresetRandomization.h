@@ -73,7 +73,7 @@ class PresetState
 public:
     PresetState() = default;
 
-    // Size and variation from the context's effective settings, then one entry per control connected to the
+    // Size, its full size and variation from the context's effective settings, then one entry per control connected to the
     // root map in the component manager's order, then the root's lighting (TypeCastError when the root map
     // is not a root component). The previous entries are dropped first.
     void capture(const RenderingContext& context);
@@ -82,11 +82,19 @@ public:
     PresetControl& find_control(const std::wstring& name);
     const PresetControl& find_control(const std::wstring& name) const;
 
-    // Sizes as numbers, variations, lighting, and position by position the same components with equal values.
+    // The size of the same proportion on a picture whose full size is the one given; the size itself on the
+    // picture it was given for, or when either full size is unknown.
+    double size_for(double current_full_size) const;
+
+    // Sizes as the same proportion of their pictures (as numbers on the same picture), variations, lighting,
+    // and position by position the same components with equal values.
     bool operator==(const PresetState& other) const;
     bool operator!=(const PresetState& other) const { return !(*this == other); }
 
     double size = 0.0;
+    // The full size of the picture the size was given for: the shorter output side times the sampling rate,
+    // the size of factor 1. 0 when unknown; the size is then taken as it is on any picture.
+    double full_size = 0.0;
     uint32_t variation = 0;
     LightingSettings lighting;
     std::vector<PresetControl> controls;

@@ -104,12 +104,14 @@ TEST_F(RandomizePresetConversionTest, AStateWithItsOwnValuesComesBackFromItsReco
         one.change(state.controls.front().value);
         ASSERT_FALSE(state.controls.front().value.equals(held));
         state.size = 1.5;
+        state.full_size = 640;
         state.variation = 77;
         state.lighting.m_height_scale = 0.25;
         PVNLib::ComponentManager& graph = manager->get_component_manager();
 
         const PVN::RandomizePreset record = PVN::to_randomize_preset(state, graph);
-        EXPECT_EQ(record.m_size_factor, 1.5);
+        EXPECT_EQ(record.m_size_factor.size, 1.5);
+        EXPECT_EQ(record.m_size_factor.full_size, 640);
         EXPECT_EQ(record.m_variation, 77u);
         EXPECT_TRUE(PVN::to_preset_state(record, graph) == state);
         // The control keeps its own value: the record holds the state's.

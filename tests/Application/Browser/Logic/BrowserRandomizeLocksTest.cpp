@@ -55,22 +55,34 @@ TEST(BrowserRandomizeLocksTest, SizeVariationAndControlsFollowTheirLocks)
     PVNLib::RenderingSettings current;
     current.size = 100;
     current.variation = 7;
+    current.output_width = 300;
+    current.output_height = 200;
+    current.sampling_rate = 2;
     PVNLib::LocksInfo locks;
     PVNLib::RenderingSettings merged = current;
-    R::apply_settings(merged, 250, 9, locks);
+    R::apply_settings(merged, {250, 400}, 9, locks);
     EXPECT_EQ(merged.size, 250);
     EXPECT_EQ(merged.variation, 9);
     locks.set_size_locked(true);
     merged = current;
-    R::apply_settings(merged, 250, 9, locks);
+    R::apply_settings(merged, {250, 400}, 9, locks);
     EXPECT_EQ(merged.size, 100);
     EXPECT_EQ(merged.variation, 9);
     locks.set_size_locked(false);
     locks.set_variation_locked(true);
     merged = current;
-    R::apply_settings(merged, 250, 9, locks);
+    R::apply_settings(merged, {250, 400}, 9, locks);
     EXPECT_EQ(merged.size, 250);
     EXPECT_EQ(merged.variation, 7);
+
+    // A size made on another picture keeps its proportion on this one (full size 200 x 2); one of an unknown
+    // picture is taken as it is.
+    merged = current;
+    R::apply_settings(merged, {250, 1000}, 9, locks);
+    EXPECT_EQ(merged.size, 100);
+    merged = current;
+    R::apply_settings(merged, {250, 0}, 9, locks);
+    EXPECT_EQ(merged.size, 250);
 
     locks.get_control_locks()[L"Scale"] = true;
     locks.get_control_locks()[L"Tint"] = false;

@@ -1,6 +1,9 @@
 // The randomize panel's state: the size factor, variation, lighting and control values of one entry of
-// its history. A value record, copied and compared as a whole.
+// its history. A value record, copied and compared as a whole. The size is kept as a factor of the picture it
+// was made on, so that applied on a picture of another size it gives the same proportion.
 #pragma once
+
+#include "Application/Actions/Settings/SizeFactor.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/LightingSettings.h"
@@ -15,7 +18,7 @@ class RandomizePreset
 public:
     RandomizePreset() : m_controls(L"Controls") {}
 
-    double m_size_factor = 1.0;
+    SizeFactor m_size_factor;
     uint32_t m_variation = 0;
     PVNLib::LightingSettings m_lighting;
     PVNLib::Serialization::DataItem m_controls;

@@ -12,7 +12,7 @@ namespace PVN
 RandomizePreset to_randomize_preset(const PVNLib::PresetState& state, const PVNLib::ComponentManager& manager)
 {
     RandomizePreset preset;
-    preset.m_size_factor = state.size;
+    preset.m_size_factor = {state.size, state.full_size};
     preset.m_variation = state.variation;
     preset.m_lighting = state.lighting;
     for (const PVNLib::PresetControl& control : state.controls)
@@ -23,7 +23,8 @@ RandomizePreset to_randomize_preset(const PVNLib::PresetState& state, const PVNL
 PVNLib::PresetState to_preset_state(const RandomizePreset& preset, const PVNLib::ComponentManager& manager)
 {
     PVNLib::PresetState state;
-    state.size = preset.m_size_factor;
+    state.size = preset.m_size_factor.size;
+    state.full_size = preset.m_size_factor.full_size;
     state.variation = preset.m_variation;
     state.lighting = preset.m_lighting;
     PVNLib::Serialization::for_each_child(preset.m_controls, [&](const PVNLib::Serialization::DataItem& entry) {
