@@ -29,9 +29,8 @@ void apply_settings(PVNLib::RenderingSettings& settings, const SizeFactor& size,
     if (!locks.is_variation_locked())
         settings.variation = variation;
     if (!locks.is_size_locked())
-        settings.size =
-            size.size_for(static_cast<double>(std::min(settings.output_width, settings.output_height)) *
-                          settings.sampling_rate);
+        settings.size = size.size_for(static_cast<double>(std::min(settings.output_width, settings.output_height)) *
+                                      settings.sampling_rate);
 }
 
 bool takes_control(const PVNLib::LocksInfo& locks, const std::wstring& name)

@@ -537,10 +537,10 @@ bool PresetState::operator==(const PresetState& other) const
 {
     // Sizes on pictures of different sizes compare as proportions; cross-multiplied, so that the comparison is
     // the same either way round.
-    const bool same_size = full_size == other.full_size || !known_full_size(full_size) ||
-                                   !known_full_size(other.full_size)
-                               ? size == other.size
-                               : size * other.full_size == other.size * full_size;
+    const bool same_size =
+        full_size == other.full_size || !known_full_size(full_size) || !known_full_size(other.full_size)
+            ? size == other.size
+            : size * other.full_size == other.size * full_size;
     if (!same_size || variation != other.variation || lighting != other.lighting ||
         controls.size() != other.controls.size())
         return false;
