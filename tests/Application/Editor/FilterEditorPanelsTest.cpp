@@ -30,6 +30,7 @@
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Strings.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
@@ -485,7 +486,10 @@ TEST_F(FilterEditorPanelsTest, AVariationDragThatStartsWhileAnOldValueIsRemember
         ASSERT_EQ(editor.get_undo_list().get_locking_control(), &variation);
         editor.get_undo_list().end_editing_session(&variation);
         take_messages();
+        // The refusal is a fault of the program's state on purpose: a debug build must not stop at it.
+        const bool stops = Zelk::OS::set_handler_fault_stops(false);
         variation.raise_change_event();
+        Zelk::OS::set_handler_fault_stops(stops);
         EXPECT_EQ(take_messages(),
                   std::vector<std::wstring>{L"Cannot get value because of value storage is already valid."});
         EXPECT_FALSE(editor.get_undo_list().is_locked());
