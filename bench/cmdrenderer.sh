@@ -21,7 +21,7 @@
 # shows how far the render scales past the reading. The three runs must give the same bytes.
 # Then the start-up: BENCH_STARTS (default 20) renders of a 16 x 16 flat colour to an uncompressed TIFF on one
 # thread, with the median CPU, wall time and minor page faults of a run (the program's loading, relocation, its
-# resources and the task's set-up are almost all of it), and as many runs of --help between them (the program's
+# resources and the task's set-up are almost all of it), and as many runs of /v between them (the program's
 # start and end without a task).
 # Then, for each side in BENCH_LARGE (none unless set, for example "16000 30000"), the pass-through of a plasma PNG
 # of that side (zlib 1) to an 8-bit PNG at zlib 1 on one thread and on every processor, with the user and system
@@ -241,10 +241,10 @@ def start_up(count):
 </Tasks>
 """)
     env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
-    # The program's start and end alone (--help), alternating with the task's runs.
+    # The program's start and end alone (/v), alternating with the task's runs.
     runs = {"help": ([], [], []), "task": ([], [], [])}
     for _ in range(count):
-        for key, argument in (("help", "--help"), ("task", "tiny.xml")):
+        for key, argument in (("help", "/v"), ("task", "tiny.xml")):
             cpu, wall, faults = runs[key]
             start = time.monotonic()
             child = subprocess.Popen([renderer, argument], cwd=work, env=env, stdout=subprocess.DEVNULL)
@@ -255,7 +255,7 @@ def start_up(count):
             cpu.append(usage.ru_utime + usage.ru_stime)
             faults.append(usage.ru_minflt)
     median = lambda values: sorted(values)[len(values) // 2]
-    for key, label in (("help", "start-up, --help"), ("task", "start-up, 16x16 flat colour to TIFF")):
+    for key, label in (("help", "start-up, /v"), ("task", "start-up, 16x16 flat colour to TIFF")):
         cpu, wall, faults = runs[key]
         print(f"| {label} ({count} runs, median) | 1 | CPU {median(cpu):.4f} s | "
               f"wall {median(wall):.4f} s | {median(faults)} minor page faults |")

@@ -167,13 +167,10 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
         {{"/help"}, true},
         {{"/HELP"}, true},
         {{"/Help"}, true},
-        {{"--help"}, true},
-        {{"-h"}, true},
         {{"a.xml", "b.xml"}, true},
         {{"-l", "prefix", "tasks.xml"}, true},
         {{"/v"}, false},
         {{"/V"}, false},
-        {{"--version"}, false},
     };
     for (const Case& c : cases)
     {
@@ -183,19 +180,10 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
         EXPECT_EQ(run.output.rfind(banner_start(), 0), 0u) << run.output;
         if (c.usage)
         {
-            EXPECT_NE(run.output.find(usage_line), std::string::npos) << run.output;
+            ASSERT_NE(run.output.find(usage_line), std::string::npos) << run.output;
             EXPECT_EQ(run.output.find("Version: "), std::string::npos);
-            // The usage names the page that describes task files, and the page is there.
-            const std::string described = "The task file's format is described in ";
-            const std::size_t at = run.output.find(described);
-            ASSERT_NE(at, std::string::npos) << run.output;
-            const std::size_t end = run.output.find(".\n", at);
-            ASSERT_NE(end, std::string::npos);
-            const std::string page = run.output.substr(at + described.size(), end - at - described.size());
-            std::ifstream in(page);
-            std::string title;
-            std::getline(in, title);
-            EXPECT_EQ(title, "# Task lists of `pvn-cmdrenderer`") << page;
+            // The usage line alone, after the banner.
+            EXPECT_EQ(run.output.substr(run.output.size() - std::string(usage_line).size()), usage_line);
         }
         else
         {
@@ -212,8 +200,8 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
     }
     // "/?" is matched exactly; any other spelling is a task file name.
     EXPECT_NE(run_renderer({"/?x"}, folder).output.find("Tasks file '/?x' not found.\n\n"), std::string::npos);
-    // The Linux spellings are matched exactly, as Linux commands match them.
-    for (const char* spelling : {"--HELP", "-H", "--Version"})
+    // Every other spelling is a task file name too.
+    for (const char* spelling : {"--help", "-h", "--version", "/helpx"})
         EXPECT_NE(run_renderer({spelling}, folder).output.find("Tasks file '" + std::string(spelling) + "' not found."),
                   std::string::npos)
             << spelling;

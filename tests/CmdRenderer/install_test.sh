@@ -69,11 +69,11 @@ signature=$(od -An -tx1 -N8 "$result" | tr -d ' \n')
 size=$(od -An -tu1 -j16 -N8 "$result" | tr -s ' ' | sed 's/^ //')
 [[ $size == "0 0 1 0 0 0 1 0" ]] || fail "the result is not 256 x 256 pixels (header bytes: $size)"
 
-# The installed usage names the installed page on task files.
+# The page on task files is installed, and the installed program prints its usage.
 page=$prefix/share/doc/parvane/task-lists.md
 [[ -f $page ]] || fail "no page on task files at '$page'"
-usage=$(cd "$run" && HOME=$run/home TMPDIR=$run/tmp XDG_DATA_HOME=$run/home/data "$installed" --help)
-grep -qF "The task file's format is described in $page." <<<"$usage" ||
-  { echo "$usage" >&2; fail "the installed usage does not name '$page'"; }
+usage=$(cd "$run" && HOME=$run/home TMPDIR=$run/tmp XDG_DATA_HOME=$run/home/data "$installed" '/?')
+grep -qF "$(printf 'Usage:\tpvn-cmdrenderer [-l log_file_name_prefix] task_file')" <<<"$usage" ||
+  { echo "$usage" >&2; fail "the installed program prints no usage"; }
 
 echo "install_test: $checked resource files installed; the installed renderer wrote $(stat -c %s "$result") bytes"

@@ -94,20 +94,6 @@ std::wstring prepare_user_data_folder(const std::wstring& private_folder)
     }
 }
 
-// The page that describes task files: the installed copy beside the installed program, else the copy of the
-// sources the program was built from, else the page's name in the sources.
-std::wstring task_list_format_page()
-{
-    const std::wstring installed = Zelk::IO::get_absolute_path(
-        Zelk::IO::combine_path(Zelk::OS::get_process_folder(), L"../share/doc/parvane/task-lists.md"));
-    if (Zelk::IO::file_exists(installed))
-        return installed;
-    const std::wstring sources = Zelk::Strings::widen(PARVANE_SOURCE_DOCS "/task-lists.md");
-    if (Zelk::IO::file_exists(sources))
-        return sources;
-    return L"docs/task-lists.md of Parvane's sources";
-}
-
 std::string version_text()
 {
     return Zelk::Strings::narrow(PVNLib::get_application_version().to_string());
@@ -151,19 +137,6 @@ LocalApplication::LocalApplication()
     // The same per-user folder as the filter storage's, so both share defaults and environments.
     m_user_data_folder = prepare_user_data_folder(private_folder);
     m_environment = std::make_unique<Zelk::OS::Environment>();
-    s_instance = this;
-    m_environment->add_handler(Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication>(
-        &LocalApplication::on_render_start_event, this));
-}
-
-// The curve presets handed over by the program object at its end (see the destructor).
-const PVNLib::CurvePresetsCache* presets_left_to_exit = nullptr;
-
-void LocalApplication::prepare_engine()
-{
-    if (m_data_exchange_storage)
-        return;
-    // Made for the first task list only: the help, the version and a refused command line need none of it.
     // 55 % of what the machine can give when the run starts, so that a task that cannot fit is refused
     // before it allocates instead of running into the kernel's out-of-memory killer.
     m_cache_storage = std::make_unique<PVNLib::CacheStorage>(PVNLib::CacheStorage::compute_process_limit(55),
@@ -171,6 +144,7 @@ void LocalApplication::prepare_engine()
     m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
     m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
     PVNLib::ComponentDefaults::create_instance(Zelk::IO::combine_path(m_user_data_folder, L"ComponentDefaults.xml"));
+    s_instance = this;
     m_environment_storage =
         std::make_unique<PVNLib::MainEnvironmentStorage>(Zelk::IO::combine_path(m_application_folder, L"Environments"),
                                                          Zelk::IO::combine_path(m_user_data_folder, L"MyEnvironments"));
@@ -186,7 +160,12 @@ void LocalApplication::prepare_engine()
     shade.m_color[2] = 1.0;
     shade.m_color[3] = 1.0;
     m_data_exchange->set_shade(shade);
+    m_environment->add_handler(Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication>(
+        &LocalApplication::on_render_start_event, this));
 }
+
+// The curve presets handed over by the program object at its end (see the destructor).
+const PVNLib::CurvePresetsCache* presets_left_to_exit = nullptr;
 
 LocalApplication::~LocalApplication()
 {
@@ -271,11 +250,7 @@ void LocalApplication::run()
 
 std::wstring LocalApplication::get_usage_text() const
 {
-    return format(L"Usage:\t%ls [-l log_file_name_prefix] task_file\n\n"
-                  L"  -h, --help, /?, /help  print this text\n"
-                  L"  --version, /v          print the version\n\n"
-                  L"The task file's format is described in %ls.\n\n",
-                  Zelk::OS::get_process_path(false).c_str(), task_list_format_page().c_str());
+    return format(L"Usage:\t%ls [-l log_file_name_prefix] task_file\n\n", Zelk::OS::get_process_path(false).c_str());
 }
 
 void LocalApplication::process_command_line()
@@ -288,13 +263,12 @@ void LocalApplication::process_command_line()
     }
     const std::wstring& argument = arguments[0];
     const std::wstring lower = Zelk::Strings::to_lower(argument);
-    // The Linux spellings beside the program's own, matched exactly as every Linux command matches them.
-    if (lower == L"/help" || argument == L"--help" || argument == L"-h")
+    if (lower == L"/help")
     {
         print(get_usage_text());
         return;
     }
-    if (lower == L"/v" || argument == L"--version")
+    if (lower == L"/v")
     {
         print(format(L"Version: %hs\n", version_text().c_str()));
         return;
@@ -317,7 +291,6 @@ void LocalApplication::process_command_line()
         return;
     }
     m_task_file_path = argument;
-    prepare_engine();
     m_environment->post_event(RenderStartEvent());
     m_environment->run();
 }

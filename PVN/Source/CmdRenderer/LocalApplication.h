@@ -112,9 +112,6 @@ public:
     PVNLib::ResultBitmapCache& get_result_cache(uint64_t channel_bit);
 
 private:
-    // The cache storage, the curve presets, the component defaults, the environments and the data exchange with
-    // its loading thread, made once before the first task.
-    void prepare_engine();
     bool on_render_start_event(Zelk::OS::Environment& environment, RenderStartEvent& event);
     bool start_next_task(Zelk::OS::Environment& environment);
     bool stop_environment(Zelk::OS::Environment& environment);
