@@ -48,6 +48,7 @@ for kind in "${kinds[@]}"; do
       configure "$dir" address
       cmake --build "$dir" --parallel "$jobs"
       if [[ $kind == address ]]; then select=(-LE fuzz); else select=(-L fuzz); fi
+      bash "$root/scripts/seed-test-costs.sh" "$dir" address
       ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 "${select[@]}"
       ;;
     thread)
@@ -68,6 +69,7 @@ for kind in "${kinds[@]}"; do
       if [[ -z $(ctest --test-dir "$dir" -N -L tsan | grep -E '^ *Test *#') ]]; then
         echo "sanitizers: no tests labelled tsan yet"
       else
+        bash "$root/scripts/seed-test-costs.sh" "$dir" thread
         "${run[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -L tsan
       fi
       ;;

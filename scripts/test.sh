@@ -27,6 +27,7 @@ normal_suite() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
+  bash "$root/scripts/seed-test-costs.sh" "$build" normal
   ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900
 }
 
