@@ -15,6 +15,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/TextPasteboard.h"
+#include "Controls/Widgets/TrackBar.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Strings.h"
@@ -232,31 +233,34 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
                    editor.redo();
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
 
-                   // A field whose change completes while another field's value is being typed: its value is
-                   // applied, the end of its session is refused, and the typed field's step takes both in.
+                   // A field that changes while another field's value is being typed: what the typed field has
+                   // applied is its own step first, then the other field's change is a step of its own, whether
+                   // it completes at once or is dragged.
                    x.begin_change();
                    x.set_real_value(0.7);
                    Controls::ValueControl& y = *panel.get_position_y();
-                   const std::wstring refused = ParvaneTest::message_of([&] { y.set_real_value(0.2); });
-                   EXPECT_EQ(refused.rfind(L"Unable to end session for control ", 0), 0u) << refused;
-                   EXPECT_NE(refused.find(L"is still in progress."), std::wstring::npos) << refused;
-                   EXPECT_EQ(panel.get_editing_field(), &x);
-                   EXPECT_TRUE(editor.get_undo_list().is_locked());
-                   EXPECT_NEAR(area.get_curve().get_control_points()[1].get_position().y, 0.2, 1e-9);
-                   // A second field cannot open a session of its own meanwhile.
-                   y.begin_change();
-                   EXPECT_EQ(ParvaneTest::message_of([&] { y.set_real_value(0.3); }),
-                             L"The previous point changing was not completed yet");
-                   EXPECT_EQ(ParvaneTest::message_of([&] { y.end_change(); }).rfind(L"Unable to end session", 0), 0u);
-                   x.end_change();
+                   y.set_real_value(0.2);
                    EXPECT_EQ(panel.get_editing_field(), nullptr);
                    EXPECT_FALSE(editor.get_undo_list().is_locked());
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.7, 1e-9);
-                   editor.undo();
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.9, 1e-9);
-                   editor.redo();
-                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.7, 1e-9);
+                   x.begin_change();
+                   x.set_real_value(0.75);
+                   y.begin_change();
+                   y.set_real_value(0.3);
+                   EXPECT_EQ(panel.get_editing_field(), &y);
+                   y.end_change();
+                   EXPECT_EQ(panel.get_editing_field(), nullptr);
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+                   const std::vector<std::pair<double, double>> undone = {
+                       {0.75, 0.2}, {0.7, 0.2}, {0.7, 0.9}, {0.65, 0.9}};
+                   for (const auto& [ux, uy] : undone)
+                   {
+                       editor.undo();
+                       EXPECT_NEAR(shown().get_control_points()[1].get_position().x, ux, 1e-9);
+                       EXPECT_NEAR(shown().get_control_points()[1].get_position().y, uy, 1e-9);
+                   }
+                   for (int redone = 0; redone < 4; ++redone)
+                       editor.redo();
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.75, 1e-9);
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.3, 1e-9);
                },
                [&] {
@@ -426,6 +430,15 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
          0.4, 3, 3},
         {"the curve area losing the focus", [&] { WidgetTests::send_focus(area, false); }, 0.4, 2, 3},
         {"Periodic ticked", [&] { click_native(editor.get_periodic_check()); }, 0.4, 3, 3},
+        // A wheel turn leaves the focus where it is: the other field's change is a step after the pasted one.
+        {"a wheel turn over Position Y's track bar",
+         [&] {
+             Controls::TrackBar& bar = *panel.get_position_y()->get_track_bar();
+             const double y = panel.get_position_y()->get_real_value();
+             ParvaneTest::send_wheel(bar, -1, 5, 5);
+             EXPECT_NE(panel.get_position_y()->get_real_value(), y);
+         },
+         0.4, 3, 3},
         // The box takes the focus from the field, whose value taken shows the curve again, the box included.
         {"Periodic ticked after a paste into the focused field",
          [&] {

@@ -310,6 +310,31 @@ bool CurvePointPanel::is_field_changing(Controls::ChildControl* field) const
     return false;
 }
 
+double CurvePointPanel::get_field_value(Controls::ChildControl* field) const
+{
+    if (auto* value = dynamic_cast<Controls::ValueControl*>(field))
+        return value->get_real_value();
+    if (auto* spin = dynamic_cast<Controls::SpinNumericEdit*>(field))
+        return spin->get_real_value();
+    return 0;
+}
+
+void CurvePointPanel::set_field_value(Controls::ChildControl* field, double number)
+{
+    const bool updating = m_updating;
+    m_updating = true;
+    struct Reset
+    {
+        bool& flag;
+        bool was;
+        ~Reset() { flag = was; }
+    } reset{m_updating, updating};
+    if (auto* value = dynamic_cast<Controls::ValueControl*>(field))
+        value->set_real_value(number);
+    else if (auto* spin = dynamic_cast<Controls::SpinNumericEdit*>(field))
+        spin->set_real_value(number);
+}
+
 void CurvePointPanel::apply_field(Controls::ChildControl* field)
 {
     if (field == m_position_x || field == m_position_y)
@@ -387,6 +412,16 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
     auto* field = dynamic_cast<Controls::ChildControl*>(arguments.sender);
     if (field == nullptr)
         return;
+    // Another field still being typed into (a wheel turn over a track bar leaves the focus in it) closes its step
+    // first with what it has applied: else its session would refuse this change with an error and take this
+    // field's change into its own step. Closing it shows the curve's values in every field, this one's new value
+    // is put back.
+    if (m_editing_field != nullptr && m_editing_field != field)
+    {
+        const double value = get_field_value(field);
+        end_field_session(m_editing_field);
+        set_field_value(field, value);
+    }
     if (is_field_changing(field))
     {
         begin_field_session(field);
@@ -396,8 +431,7 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
         });
         return;
     }
-    // A completed change. While another field holds the session the value is applied all the same (that
-    // field's step takes it in) and the end of this field's session is refused.
+    // A completed change.
     if (m_editing_field == nullptr)
         begin_field_session(field);
     in_field_session(field, [&] { apply_field(field); });

@@ -93,6 +93,9 @@ private:
     // Applies the field's value to the curve editor control inside the point change session.
     void apply_field(Controls::ChildControl* field);
     bool is_field_changing(Controls::ChildControl* field) const;
+    // A field's number, and the number shown in a field without a change notification.
+    double get_field_value(Controls::ChildControl* field) const;
+    void set_field_value(Controls::ChildControl* field, double number);
     bool is_boundary_selection() const;
 
     Controls::CurveEditorControl* m_editor;
