@@ -2,8 +2,10 @@
 // sample-flow graph collects and the stack of dependency states handed down every sampling call.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -55,20 +57,11 @@ struct MetadataStack
     // Every entry free.
     MetadataStack() : entries{} {}
 
-    // The used entries of `from` (none for a null stack) and a free entry after them. The entries after that
-    // are left unset: a sampling call that hands its own copy down touches a cache line or two of it
-    // instead of the whole table.
-    explicit MetadataStack(const MetadataStack* from)
+    // A copy of `from`, every entry free when it is null.
+    explicit MetadataStack(const MetadataStack* from) : entries{}
     {
-        std::size_t used = 0;
         if (from != nullptr)
-            while (used < METADATA_STACK_SIZE && from->entries[used].key != 0)
-            {
-                entries[used] = from->entries[used];
-                ++used;
-            }
-        if (used < METADATA_STACK_SIZE)
-            entries[used] = MetadataEntry{0, nullptr, 0};
+            std::copy(std::begin(from->entries), std::end(from->entries), std::begin(entries));
     }
 };
 

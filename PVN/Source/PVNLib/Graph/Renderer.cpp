@@ -142,10 +142,7 @@ void push_entry(MetadataStack& stack, uint64_t key, const void* value, uint64_t 
         }
         if (entry.key == 0)
         {
-            // The free entry after the new one ends the stack (a copied stack leaves the rest unset).
             entry = MetadataEntry{key, value, size};
-            if (i + 1 < METADATA_STACK_SIZE)
-                stack.entries[i + 1] = MetadataEntry{0, nullptr, 0};
             return;
         }
     }
