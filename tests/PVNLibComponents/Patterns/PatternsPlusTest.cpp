@@ -105,11 +105,16 @@ TEST(PatternsPlus, ClassesInputsAndAddActions)
         bench.start_pass(slave, 2, 2);
         EXPECT_EQ(bench.sample(slave, 0.3, 0.3).red, entry.preview);
         EXPECT_EQ(bench.sample(slave, 0.3, 0.3).alpha, 1.0);
-        // Unlinked, it declares nothing.
+        // Unlinked, it requires its index of no master.
         MetadataDeclarationSet provided;
         MetadataDeclarationSet required;
         slave.collect_shared_values(provided, required);
-        EXPECT_TRUE(required.empty());
+        EXPECT_TRUE(provided.empty());
+        ASSERT_EQ(required.size(), 1u);
+        EXPECT_EQ(required.begin()->component, nullptr);
+        EXPECT_EQ(required.begin()->index, entry.index);
+        EXPECT_EQ(required.begin()->kind, static_cast<uint32_t>(METADATA_REQUIRES));
+        EXPECT_EQ(required.begin()->size, 0u);
     }
     // A slave cannot serve a master of another family.
     Map& checker = bench.create_map(L"Checker5");

@@ -93,12 +93,12 @@ public:
 
     uint32_t get_slavery_type() const override { return 1; }
 
-    // A linked input reads its index of its master; an unlinked one declares nothing and shows its Preview.
+    // The input reads its index of its master; an unlinked one names no master, which no component provides
+    // for, so it shows its Preview.
     void collect_shared_values(MetadataDeclarationSet&, MetadataDeclarationSet& required) const override
     {
         const auto* master = dynamic_cast<const SamplableComponent*>(get_master_component());
-        if (master != nullptr)
-            required.insert({master, m_index, get_shared_value_key(m_index), METADATA_REQUIRES, 0});
+        required.insert({master, m_index, get_shared_value_key(m_index), METADATA_REQUIRES, 0});
     }
 
     Perks get_own_perks() const override

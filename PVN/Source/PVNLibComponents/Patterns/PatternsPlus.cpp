@@ -195,10 +195,10 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
     const ElementBox box = m_layout.shape(mortar_width, bevel_width, corners, cell);
     merge_choice(record, cell.id);
 
-    // The master's own table: the caller's entries, then the values some element input reads. With nothing
-    // to publish the caller's table is passed on as it is.
+    // The master's own table, handed to the inputs sampled below: the caller's entries, then the values some
+    // element input reads.
     MetadataStack table(states);
-    const MetadataStack* inner = states;
+    const MetadataStack* inner = &table;
     int32_t id = static_cast<int32_t>(cell.id);
     double values[ELEMENT_VALUE_COUNT];
     if (m_publishes_any)
@@ -209,7 +209,6 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
         for (uint32_t i = 1; i < ELEMENT_VALUE_COUNT; ++i)
             if (m_publish[i])
                 push_shared_value(table, m_keys[i], &values[i]);
-        inner = &table;
     }
 
     if (cell.id == 0)
