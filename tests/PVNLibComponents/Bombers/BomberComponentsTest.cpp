@@ -7,6 +7,7 @@
 #include "PVNLibComponents/Bombers/BomberGenerations.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -138,6 +139,42 @@ TEST(BomberComponents, HdrSwitchTransfersBlendModes)
     map.set_property(hdr);
     EXPECT_FALSE(bench.point(map, L"ParticleMode").is_connected());
     EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), 3u);
+}
+
+// Stored component defaults hold both mode lists as they were saved: a new component keeps them, whatever
+// the other list of the pair says (carrying one across would lose the saved choice).
+TEST(BomberComponents, StoredDefaultsKeepBothModeLists)
+{
+    using namespace PVNLib::Serialization;
+    const struct
+    {
+        bool hdr;
+        uint32_t particle_mode;
+        uint32_t hdr_particle_mode;
+        uint32_t tint_mode;
+        uint32_t hdr_tint_mode;
+    } cases[] = {{false, 9, 0, 6, 8}, {true, 0, 3, 17, 5}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hdr);
+        DataItem stored(L"Bomber4");
+        const auto list = [&stored](const wchar_t* name, uint32_t value) {
+            stored.add_unique_item(name).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value);
+        };
+        list(L"ParticleMode", c.particle_mode);
+        list(L"HDRParticleMode", c.hdr_particle_mode);
+        list(L"TintMode", c.tint_mode);
+        list(L"HDRTintMode", c.hdr_tint_mode);
+        stored.add_unique_item(L"HDRMode").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(c.hdr);
+        ComponentBench bench;
+        ComponentDefaults::get_instance().set_defaults(L"Bomber4", stored);
+        Map& map = bench.create_map(L"Bomber4");
+        EXPECT_EQ(map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY).get_bool(), c.hdr);
+        EXPECT_EQ(bench.point(map, L"ParticleMode").get_unsigned_value(), c.particle_mode);
+        EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), c.hdr_particle_mode);
+        EXPECT_EQ(bench.point(map, L"TintMode").get_unsigned_value(), c.tint_mode);
+        EXPECT_EQ(bench.point(map, L"HDRTintMode").get_unsigned_value(), c.hdr_tint_mode);
+    }
 }
 
 // Samples a grid of points in a given order; colours and checksums by grid position.

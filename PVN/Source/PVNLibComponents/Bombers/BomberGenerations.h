@@ -234,19 +234,7 @@ public:
     void fetch(FetchItemHolder& holder) override
     {
         if constexpr (HDR_SWITCH)
-        {
-            bool hdr = false;
-            try
-            {
-                hdr = holder.get_item().get_item(HDR_MODE).get_parameter(L"value").get_boolean();
-            }
-            catch (...)
-            {
-                Frame::fetch(holder);
-                throw;
-            }
-            set_hdr_mode(hdr, false);
-        }
+            set_hdr_mode(holder.get_item().get_item(HDR_MODE).get_parameter(L"value").get_boolean(), false);
         Frame::fetch(holder);
     }
 
@@ -644,6 +632,12 @@ private:
             s.period_y = period(this->get_seamless_region_y());
         }
         derive_octave_count(s);
+        // The older generations fix their blend modes for the pass: the particle mode is read before the
+        // octave function, the tint mode after it.
+        if constexpr (!MAPPED_MODES)
+            s.particle_blend = blend_function(
+                this->input(uses_hdr() && HDR_SWITCH ? L"HDRParticleMode" : L"ParticleMode").get_unsigned_value(),
+                uses_hdr() || ALWAYS_HDR, false);
         const uint32_t octave_mode = this->input(L"OctavesScaleMode").get_unsigned_value();
         if (octave_mode > Bombers::OCTAVES_BALANCED)
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected octaves scale mode %u in bomber '%ls'.",
@@ -660,8 +654,8 @@ private:
                                                                 order, this->get_name().c_str()));
             s.depth_order = static_cast<Bombers::DepthOrder>(order);
         }
-        // The blend modes: per pass for the older generations, and for the current one while no map feeds
-        // them (a map-fed mode is read per particle).
+        // The blend modes: the current generation's while no map feeds them (a map-fed mode is read per
+        // particle); the tint mode of the older ones.
         if constexpr (MAPPED_MODES)
         {
             const IntegerInput& particle = hdr ? m_hdr_particle_mode : m_particle_mode;
@@ -675,9 +669,6 @@ private:
         else
         {
             const bool hdr_list = hdr || ALWAYS_HDR;
-            s.particle_blend = blend_function(
-                this->input(hdr && HDR_SWITCH ? L"HDRParticleMode" : L"ParticleMode").get_unsigned_value(), hdr_list,
-                false);
             s.tint_blend = blend_function(
                 this->input(hdr && HDR_SWITCH ? L"HDRTintMode" : L"TintMode").get_unsigned_value(), hdr_list, true);
             s.layer_order = this->input(L"LayerOrder").get_unsigned_value() != 0 ? 1u : 0u;
