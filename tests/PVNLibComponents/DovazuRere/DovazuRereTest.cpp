@@ -296,6 +296,28 @@ TEST(DovazuRereHdr, StoredModeIsInForceBeforeTheConnectionsAreMade)
     loaded->release();
 }
 
+// Stored component defaults in HDR mode keep the HDR list as it was stored; its SDR list is not carried over
+// into it (that would lose the saved choice).
+TEST(DovazuRereHdr, StoredDefaultsKeepTheModeListInForce)
+{
+    using namespace PVNLib::Serialization;
+    for (const wchar_t* name : {L"BomberPlus3", L"BomberPlus2", L"BomberPlus"})
+    {
+        SCOPED_TRACE(narrow(name));
+        DataItem stored(name);
+        stored.add_unique_item(L"ParticleMode").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(6);
+        stored.add_unique_item(L"HDRParticleMode").add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(5);
+        stored.add_unique_item(L"HDRMode").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(true);
+        ComponentBench bench;
+        ComponentDefaults::get_instance().set_defaults(name, stored);
+        Map& rere = bench.create_map(name);
+        EXPECT_TRUE(rere.get_property(L"HDRMode", 1).get_bool());
+        EXPECT_TRUE(bench.point(rere, L"HDRParticleInput").is_visible());
+        EXPECT_EQ(bench.point(rere, L"HDRParticleMode").get_unsigned_value(), 5u);
+        EXPECT_EQ(bench.point(rere, L"ParticleMode").get_unsigned_value(), 6u);
+    }
+}
+
 TEST(DovazuRereProperties, ListsHdrModeAndTheActionsOfItsGeneration)
 {
     ComponentBench bench;

@@ -463,8 +463,9 @@ void DovazuRere::set_hdr_mode(bool hdr, bool force)
     m_hdr_background.point->set_visible(hdr);
     m_particle_mode.point->set_visible(!hdr);
     m_hdr_particle_mode.point->set_visible(hdr);
-    // The list being left was just hidden, so disconnected: the mode carries over.
-    if (switched)
+    // The list being left was just hidden, so disconnected: the mode carries over. At construction (forced)
+    // both lists hold their stored defaults already, and the one in force is kept as it was stored.
+    if (switched && !force)
     {
         const bool tests_source = m_generation >= 3;
         if (hdr && !(tests_source && m_particle_mode.point->is_connected()))
