@@ -17,6 +17,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
@@ -131,11 +132,79 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         editor.get_message_log().clear();
         EXPECT_EQ(parts.log_list->get_item_count(), 0);
 
-        // Tool keys choose the workspace's tools.
-        EXPECT_TRUE(editor.handle_key_down('H', 0));
+        // Tool keys choose the workspace's tools, and leave the key to the window.
+        EXPECT_FALSE(editor.handle_key_down('H', 0));
         EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
-        EXPECT_TRUE(editor.handle_key_down('S', 0));
+        EXPECT_FALSE(editor.handle_key_down('S', 0));
         EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+        EXPECT_FALSE(editor.handle_key_down('Z', 0));
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_ZOOM);
+        // C shows and hides the palette, M turns Move Subtree over.
+        editor.handle_key_down('C', 0);
+        EXPECT_TRUE(parts.palette->is_visible());
+        editor.handle_key_down('C', 0);
+        EXPECT_FALSE(parts.palette->is_visible());
+        const bool move_subtree = editor.get_workspace().get_move_subtree();
+        editor.handle_key_down('M', 0);
+        EXPECT_NE(editor.get_workspace().get_move_subtree(), move_subtree);
+        editor.handle_key_down('M', 0);
+        EXPECT_EQ(editor.get_workspace().get_move_subtree(), move_subtree);
+    });
+    editor.release();
+}
+
+// Keys with Ctrl that reach the window (no enabled menu item took them) run their commands as the menus' rules
+// allow, and mark handled only the ones the keyboard names when they ran; Alt alone comes as a system key.
+TEST_F(FilterEditorWindowPartsTest, CtrlKeysThatReachTheWindowRunTheirCommandsAsTheRulesAllow)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        const std::uint32_t ctrl = Controls::MODIFIER_COMMAND;
+        // L toggles the message log, F shows the palette with the focus in its search field.
+        EXPECT_TRUE(editor.handle_key_down('L', ctrl));
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        EXPECT_TRUE(editor.handle_key_down('L', ctrl));
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_TRUE(editor.handle_key_down('F', ctrl));
+        EXPECT_TRUE(parts.palette->is_visible());
+        EXPECT_EQ(editor.get_form().get_focused_control(false),
+                  static_cast<Controls::ChildControl*>(parts.palette_search));
+
+        // Nothing to undo or redo: the keys do nothing and stay unhandled; with a step, Z undoes it and Y redoes it.
+        PVN::UndoRedoList& undo = editor.get_undo_list();
+        EXPECT_FALSE(editor.handle_key_down('Z', ctrl));
+        EXPECT_FALSE(editor.handle_key_down('Y', ctrl));
+        editor.get_workspace().set_focus();
+        PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 2);
+        ASSERT_TRUE(action.redo());
+        undo.add(action);
+        const std::uint64_t position = undo.get_position();
+        EXPECT_TRUE(editor.handle_key_down('Z', ctrl));
+        EXPECT_EQ(undo.get_position(), position - 1);
+        EXPECT_TRUE(editor.handle_key_down('Y', ctrl));
+        EXPECT_EQ(undo.get_position(), position);
+
+        // Ctrl+Alt+0 sets the workspace to actual size and is left to the window.
+        editor.get_workspace().set_zoom(2, {0, 0});
+        EXPECT_FALSE(editor.handle_key_down('0', ctrl | Controls::MODIFIER_OPTION));
+        EXPECT_EQ(editor.get_workspace().get_zoom_level(), 0u);
+
+        // Alt alone and Space as system keys are handled, Ctrl alone is not; Alt+S is handled whether or not the
+        // image could be saved.
+        constexpr std::int32_t OPTION_ALONE = 63285;
+        constexpr std::int32_t COMMAND_ALONE = -65533;
+        EXPECT_TRUE(editor.handle_system_key_down(OPTION_ALONE, Controls::MODIFIER_OPTION));
+        EXPECT_FALSE(editor.handle_system_key_up(OPTION_ALONE, 0));
+        EXPECT_TRUE(editor.handle_system_key_down(' ', Controls::MODIFIER_OPTION));
+        EXPECT_TRUE(editor.handle_system_key_up(' ', Controls::MODIFIER_OPTION));
+        EXPECT_FALSE(editor.handle_system_key_down(COMMAND_ALONE, Controls::MODIFIER_COMMAND));
+        EXPECT_FALSE(editor.handle_system_key_up(COMMAND_ALONE, 0));
+        Controls::MenuItem* save = editor.get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS);
+        ASSERT_NE(save, nullptr);
+        save->set_enabled(false);
+        EXPECT_TRUE(editor.handle_system_key_down('S', Controls::MODIFIER_OPTION));
+        save->set_enabled(true);
     });
     editor.release();
 }

@@ -78,8 +78,8 @@ void EditorWindowEvents::bind()
     form.m_scale_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_scale));
     form.m_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
     form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
-    form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
-    form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
+    form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_down));
+    form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_up));
     Controls::FilterPreview& preview = *m_controls.preview;
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(

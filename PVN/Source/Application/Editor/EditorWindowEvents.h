@@ -112,6 +112,8 @@ private:
     // The window.
     void on_form_key_down(Controls::KeyboardEventArgs& arguments);
     void on_form_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_form_system_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_form_system_key_up(Controls::KeyboardEventArgs& arguments);
     void on_form_shown(Controls::ShowEventArgs& arguments);
     void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);

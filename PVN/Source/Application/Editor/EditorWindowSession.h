@@ -37,13 +37,16 @@ public:
     // True when handled.
     virtual bool handle_key_down(std::int32_t code, std::uint32_t modifiers) = 0;
     virtual void handle_key_up(std::int32_t code, std::uint32_t modifiers) = 0;
+    // The keys the window layer reports as system keys (the Option key alone); true when handled.
+    virtual bool handle_system_key_down(std::int32_t code, std::uint32_t modifiers) = 0;
+    virtual bool handle_system_key_up(std::int32_t code, std::uint32_t modifiers) = 0;
     virtual void layout_workspace_toolbar() = 0;
     virtual void sync_temporary_tools() = 0;
     virtual void toggle_move_subtree() = 0;
     virtual void toggle_snap_to_grid() = 0;
     virtual void set_components_visible(bool visible) = 0;
     virtual void restore_splitters() = 0;
-    // The window's frame as it is now is remembered (not while minimized).
+    // The window's frame as it is now is remembered (not while maximized).
     virtual void record_window_frame() = 0;
     // The remembered frame, the maximized state and the splitters' positions go into the preferences.
     virtual void store_window_place() = 0;

@@ -6,6 +6,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorPreferencesUpdate.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Dialogs/AboutPanel.h"
@@ -35,6 +36,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 
 namespace PVN
 {
@@ -49,6 +51,7 @@ constexpr double SPLITTER_WIDTH = 9;
 constexpr double SIDE_HEIGHT = 436;
 constexpr double BUTTON_BAND = 45;
 constexpr double TOOL_STRIP = 39;
+constexpr double WORKSPACE_FONT_SIZE = 16;
 
 } // namespace
 
@@ -105,13 +108,20 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
     }
     catch (...)
     {
+        // The form takes down what it built; a failure of that is what the caller hears, else the failure that
+        // stopped the construction.
+        std::unique_ptr<Zelk::Exception> release_failure;
         try
         {
             release();
         }
-        catch (const Zelk::Exception&)
+        catch (const Zelk::Exception& error)
         {
+            release_failure.reset(error.clone());
         }
+        dispose();
+        if (release_failure)
+            release_failure->raise();
         throw;
     }
 }
@@ -166,6 +176,18 @@ void FilterEditorForm::build_controls()
     m_controls.preview->set_scroll_step({10, 10});
     m_controls.preview->set_content_text_a(L"No Items Selected");
     m_controls.preview->set_content_text_b(L"Multiple Items Selected");
+    // The border, the channel captions and the wheel as the options say.
+    {
+        const PVNCommon::Options& options = m_services.get_options();
+        const PVNCommon::Options::Color border = options.get_border_color();
+        const Controls::RGBColor color{static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.red * 255)),
+                                       static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.green * 255)),
+                                       static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.blue * 255))};
+        m_controls.preview->set_border_color(color.pack());
+        m_controls.preview->set_border_mix(options.get_border_transparency());
+        m_controls.preview->set_channel_label_visible(options.get_show_map_description());
+        m_controls.preview->set_invert_wheel_zoom(options.get_invert_mouse_wheel_zoom());
+    }
     build_side_tabs();
 
     // The workspace over the bottom band with the buttons.
@@ -180,6 +202,9 @@ void FilterEditorForm::build_controls()
     const Controls::ControlRect area = workspace_holder->get_client_rect();
     m_controls.workspace->set_bounds({0, 0, area.width(), area.height()});
     m_controls.workspace->set_anchors(15);
+    Controls::FontInfo workspace_font;
+    workspace_font.size = WORKSPACE_FONT_SIZE;
+    m_controls.workspace->set_font(workspace_font);
     m_controls.workspace->set_move_subtree(m_services.get_preferences().get_move_subtree());
     // The workspace's own options: the grid's tint, the wheel's zoom direction and selecting with the hand tool
     // (which also makes the hand tool's context menu the item menu).
@@ -264,14 +289,18 @@ void FilterEditorForm::remember_place()
 
 void FilterEditorForm::record_window_frame()
 {
-    if (m_form && m_form->has_valid_handle() && !m_form->is_minimized())
+    // A maximized window keeps the place it had before, to come back to.
+    if (m_form && m_form->has_valid_handle() && !m_form->is_maximized())
         m_window_frame = m_form->get_placement();
 }
 
 void FilterEditorForm::store_window_place()
 {
-    remember_place();
-    remember_splitters();
+    // One write of the preferences for the place and the splitters.
+    in_preferences_update(m_services.get_preferences(), [this] {
+        remember_place();
+        remember_splitters();
+    });
 }
 
 void FilterEditorForm::reporting(const std::function<void()>& work)

@@ -324,6 +324,12 @@ public:
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
     bool handle_key_down(std::int32_t code, std::uint32_t modifiers) override;
     void handle_key_up(std::int32_t code, std::uint32_t modifiers) override;
+    bool handle_system_key_down(std::int32_t code, std::uint32_t modifiers) override;
+    bool handle_system_key_up(std::int32_t code, std::uint32_t modifiers) override;
+    // A key with Ctrl: true when it is one whose running marks the key handled and it ran.
+    bool handle_command_key(std::int32_t code, std::uint32_t modifiers);
+    // Runs the menu item's command when its rule allows it now; true when it ran.
+    bool run_key_command(std::uint32_t id);
     // ---- Editor state of the undoable actions, workspace gestures ----
     // Shows the group (empty: the top level) in the workspace.
     void set_current_group(const std::wstring& group);

@@ -1,7 +1,7 @@
 // The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
-// or Shift is held, the single-letter tool keys, Escape, and the colour read-out beside the pointer while the
-// preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M
-// among them); the keys here are the rest, Alt+S (save the result image) among them.
+// or Shift is held, the shortcuts with Ctrl, the single-letter tool keys, Escape, and the colour read-out beside
+// the pointer while the preview inspects, and the preview's menu of zoom commands. A key that a menu item's
+// accelerator takes runs that item; the keys here are the ones that reach the window.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorHelpTopics.h"
@@ -12,6 +12,7 @@
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editor/EditorEditing.h"
 
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Model/Document.h"
@@ -19,6 +20,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Services/ApplicationResources.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SystemServices.h"
@@ -59,6 +61,97 @@ bool shift(std::uint32_t modifiers)
 
 } // namespace
 
+bool FilterEditorForm::run_key_command(std::uint32_t id)
+{
+    // The key runs the menu item's command when the item's rule allows it now.
+    const Controls::Command<FilterEditorForm>* row = commands().find(id);
+    Controls::MenuItem* item = menu_item(id);
+    if (row == nullptr || item == nullptr || !row->offered() || (row->enabled != nullptr && !row->enabled(*this)))
+        return false;
+    run_command(*item);
+    return true;
+}
+
+bool FilterEditorForm::handle_command_key(std::int32_t code, std::uint32_t modifiers)
+{
+    namespace Ids = FilterEditorMenuIds;
+    const bool plus = code == '+' || code == '=';
+    if (shift(modifiers) && option(modifiers))
+    {
+        if (code == '0')
+            run_key_command(Ids::ACTUAL_PIXELS);
+        return false;
+    }
+    if (shift(modifiers))
+    {
+        if (plus)
+            run_key_command(Ids::ZOOM_IN);
+        else if (code == '-')
+            run_key_command(Ids::ZOOM_OUT);
+        else if (code == '0')
+            run_key_command(Ids::ZOOM_TO_FIT);
+        else if (code == 'G')
+            run_key_command(Ids::UNGROUP);
+        else if (code == 'S')
+            request_save(false);
+        return false;
+    }
+    if (option(modifiers))
+    {
+        if (code == '0')
+            run_key_command(Ids::WORKSPACE_ACTUAL_SIZE);
+        return false;
+    }
+    switch (code)
+    {
+    case '+':
+    case '=':
+        run_key_command(Ids::WORKSPACE_ZOOM_IN);
+        return false;
+    case '-':
+        run_key_command(Ids::WORKSPACE_ZOOM_OUT);
+        return false;
+    case '0':
+        run_key_command(Ids::WORKSPACE_ZOOM_TO_FIT);
+        return false;
+    case 'A':
+        return run_key_command(Ids::SELECT_ALL);
+    case 'B':
+        run_key_command(Ids::SHOW_BORDER);
+        return false;
+    case 'C':
+        return run_key_command(Ids::COPY);
+    case 'F':
+        set_components_visible(true);
+        m_parts.palette_search->set_focus();
+        return true;
+    case 'G':
+        run_key_command(Ids::GROUP);
+        return false;
+    case 'I':
+        run_key_command(Ids::EDIT_FILTER_INFO);
+        return false;
+    case 'L':
+        show_message_log(!is_message_log_visible());
+        return true;
+    case 'S':
+        request_save(true);
+        return false;
+    case 'T':
+        return run_key_command(Ids::SELECT_SUBTREE);
+    case 'V':
+        return run_key_command(Ids::PASTE);
+    case 'X':
+        return run_key_command(Ids::CUT);
+    case 'Y':
+        return run_key_command(Ids::REDO);
+    case 'Z':
+        return run_key_command(Ids::UNDO);
+    default:
+        return false;
+    }
+}
+
 bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifiers)
 {
     Controls::FilterPreview& preview = *m_controls.preview;
@@ -66,7 +159,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
     // A filter control's lock caption under the pointer shows what a Ctrl-click does.
     if (code == COMMAND_CODE)
         m_resources.set_lock_state_at_mouse(*m_form, true);
-    if (code == SPACE && !command(modifiers))
+    if (code == SPACE)
     {
         workspace.set_temporary_hand(true);
         preview.set_temporary_hand(true);
@@ -76,8 +169,6 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
     {
         preview.set_temporary_zoom(true);
         preview.set_zoom_out_modifier(option(modifiers) || code == OPTION_CODE);
-        if (code == OPTION_CODE)
-            workspace.set_zoom_out_modifier(true);
         return false;
     }
     if (code == SHIFT_CODE)
@@ -85,9 +176,10 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
         preview.set_temporary_inspect(true);
         return false;
     }
-    // The commands with Ctrl are the menu bar's accelerators.
+    // Keys with Ctrl whose menu item did not take them (a key the menu bar has no item for, or one whose item is
+    // disabled as its menu last showed).
     if (command(modifiers))
-        return false;
+        return handle_command_key(code, modifiers);
     if (shift(modifiers) && !option(modifiers))
     {
         if (code == 'Z')
@@ -96,17 +188,18 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             m_parts.preview_tools->set_selected_segment(0);
         return false;
     }
-    // Alt+S saves the result image while the menu item is enabled (the item's own shortcut takes the key
-    // first where the window layer lets it).
-    if (option(modifiers) && !shift(modifiers) && code == 'S')
+    // Alt+S saves the result image while the menu item is enabled.
+    if (option(modifiers))
     {
+        if (code != 'S')
+            return false;
         Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
         if (save == nullptr || !save->is_enabled())
             return false;
         m_images.save_image_as();
         return true;
     }
-    if (option(modifiers) || shift(modifiers))
+    if (shift(modifiers))
         return false;
     switch (code)
     {
@@ -117,15 +210,25 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             show_message_log(false);
         m_images.state().close_first_notice();
         return false;
+    case 'C':
+        set_components_visible(!are_components_visible());
+        return false;
+    case 'F':
+        if (m_parts.tab_area == nullptr || !m_parts.tab_area->is_visible())
+            editing().select_filter_controls();
+        return false;
     case 'H':
         m_parts.workspace_tools->set_selected_segment(1);
-        return true;
+        return false;
     case 'S':
         m_parts.workspace_tools->set_selected_segment(0);
-        return true;
+        return false;
     case 'Z':
         m_parts.workspace_tools->set_selected_segment(2);
-        return true;
+        return false;
+    case 'M':
+        toggle_move_subtree();
+        return false;
     default:
         return false;
     }
@@ -155,6 +258,56 @@ void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
     }
 }
 
+bool FilterEditorForm::handle_system_key_down(std::int32_t code, std::uint32_t /*modifiers*/)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    switch (code)
+    {
+    case 'S':
+    {
+        Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
+        if (save != nullptr && save->is_enabled())
+            m_images.save_image_as();
+        return true;
+    }
+    case OPTION_CODE:
+        m_controls.workspace->set_zoom_out_modifier(true);
+        [[fallthrough]];
+    case SPACE:
+        preview.set_zoom_out_modifier(true);
+        preview.set_temporary_zoom(true);
+        return true;
+    case COMMAND_CODE:
+        m_resources.set_lock_state_at_mouse(*m_form, true);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool FilterEditorForm::handle_system_key_up(std::int32_t code, std::uint32_t modifiers)
+{
+    Controls::FilterPreview& preview = *m_controls.preview;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    switch (code)
+    {
+    case OPTION_CODE:
+        workspace.set_zoom_out_modifier(false);
+        preview.set_zoom_out_modifier(false);
+        preview.set_temporary_zoom(command(modifiers));
+        return false;
+    case COMMAND_CODE:
+        m_resources.set_lock_state_at_mouse(*m_form, false);
+        return false;
+    case SPACE:
+        workspace.set_temporary_hand(false);
+        preview.set_temporary_hand(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments)
 {
     // Letters typed into a text field are its own.
@@ -172,6 +325,20 @@ void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments
 void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
 {
     m_session.handle_key_up(arguments.event.key, arguments.event.modifiers);
+}
+
+void EditorWindowEvents::on_form_system_key_down(Controls::KeyboardEventArgs& arguments)
+{
+    bool handled = false;
+    m_session.reporting([&] { handled = m_session.handle_system_key_down(arguments.event.key, arguments.event.modifiers); });
+    if (handled)
+        arguments.event.set_handled();
+}
+
+void EditorWindowEvents::on_form_system_key_up(Controls::KeyboardEventArgs& arguments)
+{
+    if (m_session.handle_system_key_up(arguments.event.key, arguments.event.modifiers))
+        arguments.event.set_handled();
 }
 
 void FilterEditorForm::sync_temporary_tools()

@@ -51,10 +51,10 @@ void FilterEditorForm::remember_splitters()
     preferences.begin_update();
     try
     {
-        if (m_parts.column_splitter != nullptr)
-            preferences.set_editor_vertical_separator_position(m_parts.column_splitter->get_position());
         if (m_parts.preview_splitter != nullptr)
             preferences.set_editor_horizontal_separator_position(m_parts.preview_splitter->get_position());
+        if (m_parts.column_splitter != nullptr)
+            preferences.set_editor_vertical_separator_position(m_parts.column_splitter->get_position());
     }
     catch (...)
     {
