@@ -88,7 +88,7 @@ def drive(session):
                     if attempt == 2:
                         raise
         press_until("ctrl+z", "Filter Editor - %s" % name)
-        press_until("shift+ctrl+z", "Filter Editor - %s*" % name)
+        press_until("ctrl+y", "Filter Editor - %s*" % name)
         editor = press_until("ctrl+z", "Filter Editor - %s" % name)
 
     with session.step("a right click opens the workspace menu on empty space and the item menu on a box", timeout=30):
