@@ -249,6 +249,42 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
     });
 }
 
+// A changed filter information (Edit Filter Info... makes no undo step) stays a change when the store fails: the
+// close still asks, and the name typed is not dropped without a word. A store that succeeds clears it.
+TEST_F(FilterEditorFormTest, AFailedStoreKeepsAChangedFilterInformationUnsaved)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        bool failing = true;
+        editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo> copy, PVNLib::FilterInfo* existing,
+                             PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
+            if (failing)
+                throw Zelk::RuntimeError(L"The disk is full.");
+            return storage().save_filter(std::move(copy), existing, category);
+        });
+        bool modified_after_failure = false;
+        bool modified_after_save = true;
+        later({[&] {
+            editor.get_filter_info()->set_description(Zelk::LocalizedString(L"A new description"));
+            editor.set_info_changed(true);
+            ASSERT_FALSE(editor.get_undo_list().is_modified());
+            EXPECT_THROW(editor.save_filter(false), Zelk::RuntimeError);
+            modified_after_failure = editor.is_modified();
+            failing = false;
+            editor.save_filter(false);
+            modified_after_save = editor.is_modified();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_TRUE(modified_after_failure);
+        EXPECT_FALSE(modified_after_save);
+        editor.release();
+    });
+}
+
 TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewritesItsFile)
 {
     guarded([&] {
@@ -276,14 +312,27 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
     });
 }
 
-// A save the disk refuses (a file-size limit stands in for a full disk) names the filter and the reason, and
+// A save the disk refuses (a file-size limit stands in for a full disk) shows the storage's own failure, and
 // leaves the filter's file and the unsaved state as they were.
-TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
+TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesShowsTheStoragesFailureAndKeepsTheFile)
 {
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
         FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        std::wstring raised;
+        editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo> copy, PVNLib::FilterInfo* existing,
+                             PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
+            try
+            {
+                return storage().save_filter(std::move(copy), existing, category);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                raised = error.get_message();
+                throw;
+            }
+        });
         bool refused = false;
         bool still_modified = false;
         std::vector<std::wstring> messages;
@@ -305,12 +354,8 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
         editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
         EXPECT_TRUE(refused);
         EXPECT_TRUE(still_modified);
-        ASSERT_EQ(messages.size(), 1u);
-        const std::wstring& text = messages.front();
-        EXPECT_NE(text.find(L"'Mine'"), std::wstring::npos) << Zelk::Strings::narrow(text);
-        EXPECT_NE(text.find(L"could not be saved: "), std::wstring::npos) << Zelk::Strings::narrow(text);
-        for (const wchar_t* jargon : {L"error code", L"::", L"XXXXXX"})
-            EXPECT_EQ(text.find(jargon), std::wstring::npos) << Zelk::Strings::narrow(text);
+        ASSERT_FALSE(raised.empty());
+        EXPECT_EQ(messages, std::vector<std::wstring>{raised});
         EXPECT_EQ(bytes_of(filter->get_path()), before);
         editor.release();
     });

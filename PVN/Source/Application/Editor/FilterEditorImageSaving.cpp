@@ -21,7 +21,6 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
@@ -239,8 +238,7 @@ void EditorImages::save_image_as()
                 m_operations.allow_rendering(true);
                 m_operations.resume_rendering();
                 if (outcome == Outcome::failed && error != nullptr)
-                    m_operations.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
-                                                  MESSAGE_ICON_CAUTION);
+                    m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
                 m_state.hdr_output = hdr_output;

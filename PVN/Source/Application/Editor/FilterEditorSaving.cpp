@@ -11,7 +11,6 @@
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Dialogs/AboutPanel.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -30,7 +29,6 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Log.h"
 
 #include <vector>
 
@@ -116,7 +114,10 @@ void FilterEditorForm::save_filter(bool as_new)
     connect_group_roots();
     capture_default_preset();
     write_filter_data(*m_filter_info);
+    // A copy replaces the stored entry, or goes in as a new filter; a replaced entry's thumbnail is rendered anew.
     PVNLib::FilterInfo* existing = as_new ? nullptr : m_stored_filter_info;
+    if (existing != nullptr && m_thumbnails_cache != nullptr)
+        m_thumbnails_cache->remove_filter_thumbnail(*existing);
     // The library stores the user's own filter: the working copy of a library filter goes in as a plain filter
     // (all its presets the user's), never as a second library filter in the user's folder.
     std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->is_user_filter() ? m_filter_info->clone()
@@ -126,9 +127,7 @@ void FilterEditorForm::save_filter(bool as_new)
         throw Zelk::StateError(L"The filter library did not store the filter.");
     m_stored_filter_info = stored;
     BrowserFormParts::say(L"editor saved: " + stored->get_path());
-    // The library renders the stored filter's thumbnail anew.
-    if (m_thumbnails_cache != nullptr)
-        m_thumbnails_cache->remove_filter_thumbnail(*stored);
+    // Only a stored filter loses its changed information: after a failed store it still counts as modified.
     m_info_changed = false;
     m_undo.mark_saved();
     update_caption();
@@ -196,24 +195,12 @@ bool FilterEditorForm::handle_save_request(bool save)
     if (m_edit_mode == MODE_NO_EDIT_SESSION || !m_filter_info)
         return false;
     bool saved = false;
-    // A file the disk refused is told by the filter's name and the reason in words.
-    const auto save_telling_failure = [&](bool as_new) {
-        try
-        {
-            save_filter(as_new);
-        }
-        catch (const Zelk::Helpers::CallErrorBase& error)
-        {
-            Zelk::Kernel::log_message(L"The filter was not saved: " + error.get_message() + L"\n");
-            throw Zelk::RuntimeError(describe_save_failure(m_filter_info->get_name(), error));
-        }
-    };
     const bool reported = BrowserFormParts::run_reporting_failure(*m_form, [&] {
         if (!save)
         {
             if (!run_save_dialog())
                 return;
-            save_telling_failure(true);
+            save_filter(true);
             m_is_saved = true;
             m_edit_mode = MODE_EDIT_USER_FILTER;
             m_controls.about->set_filter_info(m_filter_info.get());
@@ -232,7 +219,7 @@ bool FilterEditorForm::handle_save_request(bool save)
                 return;
             m_controls.about->set_filter_info(m_filter_info.get());
         }
-        save_telling_failure(false);
+        save_filter(false);
         m_is_saved = true;
         saved = true;
     });
