@@ -775,6 +775,16 @@ public:
         step();
         FilterEditorForm::set_selection(selection, preview);
     }
+    void delete_components(const NameMap& components) override
+    {
+        step();
+        FilterEditorForm::delete_components(components);
+    }
+    void unload_custom_class(const std::wstring& class_name) override
+    {
+        step();
+        FilterEditorForm::unload_custom_class(class_name);
+    }
 
 private:
     void step()
@@ -1110,6 +1120,41 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
             EXPECT_EQ(editor.get_undo_list().get_count(), count);
             EXPECT_EQ(saved(editor), original);
             EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
+        }
+    });
+}
+
+// A deletion that fails part-way (after the components went, at the removal of their class, or before) gives back
+// what its earlier steps changed: the filter is as it was and the undo list has no step of it, so that nothing is
+// lost without a way back and the earlier steps of the list still find the filter they were made on.
+TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfADeletionLeavesTheFilterAndTheUndoListAsTheyWere)
+{
+    in_grouped_session<FailingEditor>([](FailingEditor& editor) {
+        const std::string original = saved(editor, true);
+        // The run without failure counts the steps: the selection is cleared, the last instances of the group
+        // class go, and the class goes after them (the last step counted).
+        select_only(editor, {L"g1", L"g2", L"g3"});
+        editor.calls = 0;
+        editor.editing().delete_selection();
+        const int steps = editor.calls;
+        ASSERT_GE(steps, 2);
+        editor.get_undo_list().undo();
+        ASSERT_EQ(saved(editor, true), original);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        const std::int64_t position = editor.get_undo_list().get_position();
+        for (int step = 1; step <= steps; ++step)
+        {
+            SCOPED_TRACE(step);
+            select_only(editor, {L"g1", L"g2", L"g3"});
+            editor.calls = 0;
+            editor.fail_at = step;
+            EXPECT_THROW(editor.editing().delete_selection(), Zelk::RuntimeError);
+            EXPECT_EQ(editor.get_undo_list().get_count(), count);
+            EXPECT_EQ(editor.get_undo_list().get_position(), position);
+            EXPECT_EQ(copies_holding(editor, L"g1"), copy_count(editor));
+            EXPECT_TRUE(editor.get_workspace().get_component_manager()->get_component_dispatcher().has_custom_class(
+                L"MapGroup01"));
+            EXPECT_EQ(saved(editor, true), original);
         }
     });
 }

@@ -135,8 +135,6 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     }
     if (components.empty() && connections.empty())
         return nullptr;
-    if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
-        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
     std::size_t deleted_count = 0;
     const bool control_deleted = add_deleted_slaves(components, deleted_count);
 
@@ -151,6 +149,8 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     CommandSteps steps(&m_operations, true);
     try
     {
+        if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
+            throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         const FilterEditorSelectionRecord before = m_queries.describe_selection();
         FilterEditorSelectionRecord after;
         after.group = before.group;
