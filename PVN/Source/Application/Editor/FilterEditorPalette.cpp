@@ -386,8 +386,6 @@ void FilterEditorForm::show_search_results()
 void EditorPanelEvents::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
 {
     const std::wstring text = m_parts.palette_search->get_text();
-    if (trimmed(text) == CUE)
-        return;
     m_session.reporting([&] { m_session.search_palette(text); });
 }
 

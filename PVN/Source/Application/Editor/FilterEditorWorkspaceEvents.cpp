@@ -487,7 +487,7 @@ void EditorWorkspaceEvents::reset_paste_offset()
         return;
     }
     m_paste.reset_pending = false;
-    if (m_paste.offset == 0 || !m_session.is_editing())
+    if (!m_session.is_editing())
         return;
     PasteOffsetChangeAction action(&m_operations, m_paste.offset, 0);
     action.redo();
@@ -499,9 +499,7 @@ void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificat
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
     m_session.reporting([this] {
         m_notices.remove_notice(L"PanZoomTutorialID");
-        PVNCommon::Preferences& preferences = m_services.get_preferences();
-        preferences.set_editor_pan_zoom_tip(false);
-        preferences.save();
+        m_services.get_preferences().set_editor_pan_zoom_tip(false);
     });
 }
 
