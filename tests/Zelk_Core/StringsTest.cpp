@@ -164,7 +164,7 @@ TEST(StringsConvert, Utf8DecodingTable)
         {"overlong four", "\xF0\x8F\xBF\xBF", std::wstring(4, R), std::wstring{E(0xF0), E(0x8F), E(0xBF), E(0xBF)}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring(4, R), std::wstring{E(0xF4), E(0x90), E(0x80), E(0x80)}},
         {"lead F5", "\xF5\x80!", std::wstring(2, R) + L"!", std::wstring{E(0xF5), E(0x80)} + L"!"},
-        {"surrogate", "\xED\xA0\x80", std::wstring(3, R), std::wstring{E(0xED), E(0xA0), E(0x80)}},
+        {"surrogate", "\xED\xA0\x80", std::wstring(1, wchar_t(0xD800)), std::wstring{E(0xED), E(0xA0), E(0x80)}},
         {"last before surrogates", "\xED\x9F\xBF", std::wstring(1, wchar_t(0xD7FF)), std::wstring(1, wchar_t(0xD7FF))},
     };
     for (const Case& c : cases)

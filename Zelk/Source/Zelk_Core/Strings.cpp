@@ -388,10 +388,11 @@ std::string encode_utf8(const std::wstring& text, bool escapes)
     return result;
 }
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF. A sequence that breaks
-// off gives one substitute for the bytes read so far and decoding resumes at the byte that broke it, so that
-// no valid character (a '/' for one) is ever swallowed. The substitute is U+FFFD, or with `escapes` one
-// U+DC80..U+DCFF per undecodable byte (its value plus U+DC00), which `encode_utf8` turns back into the byte.
+// No overlong forms, nothing above U+10FFFF; surrogate code points decode like any other, except with
+// `escapes`, whose substitutes are surrogates themselves. A sequence that breaks off gives one substitute
+// for the bytes read so far and decoding resumes at the byte that broke it, so that no valid character
+// (a '/' for one) is ever swallowed. The substitute is U+FFFD, or with `escapes` one U+DC80..U+DCFF per
+// undecodable byte (its value plus U+DC00), which `encode_utf8` turns back into the byte.
 std::wstring decode_utf8(const std::string& text, bool escapes)
 {
     std::wstring result;
@@ -429,7 +430,7 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
             code = b & 0x0F;
             if (b == 0xE0)
                 low = 0xA0;
-            else if (b == 0xED)
+            else if (b == 0xED && escapes)
                 high = 0x9F;
         }
         else if (b >= 0xF0 && b <= 0xF4)
