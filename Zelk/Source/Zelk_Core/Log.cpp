@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unordered_map>
 #include <vector>
 
 #include "Zelk_Core/Application.h"
@@ -254,79 +253,6 @@ bool is_echo_requested()
         if (argument == ECHO_OPTION)
             return true;
     return false;
-}
-
-// The main program's address range and the name dladdr gives it, found once. Its own addresses are described
-// without dladdr, which scans every dynamic symbol of the program for each address, and an exception's
-// report describes up to a whole call stack of them.
-struct ProgramRange
-{
-    std::uintptr_t begin = 0;
-    std::uintptr_t end = 0;
-    std::string module_text;
-};
-
-const ProgramRange& program_range()
-{
-    static const ProgramRange range = [] {
-        ProgramRange found;
-        // The first object listed is the main program.
-        ::dl_iterate_phdr(
-            [](dl_phdr_info* info, std::size_t, void* data) -> int {
-                auto& program = *static_cast<ProgramRange*>(data);
-                for (int index = 0; index < info->dlpi_phnum; ++index)
-                {
-                    const ElfW(Phdr)& header = info->dlpi_phdr[index];
-                    if (header.p_type != PT_LOAD)
-                        continue;
-                    const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-                    const std::uintptr_t end = begin + header.p_memsz;
-                    if (program.begin == program.end)
-                    {
-                        program.begin = begin;
-                        program.end = end;
-                    }
-                    else
-                    {
-                        program.begin = std::min(program.begin, begin);
-                        program.end = std::max(program.end, end);
-                    }
-                }
-                return 1;
-            },
-            &found);
-        Dl_info info{};
-        link_map* module_map = nullptr;
-        if (found.begin == found.end ||
-            ::dladdr1(reinterpret_cast<const void*>(found.begin), &info, reinterpret_cast<void**>(&module_map),
-                      RTLD_DL_LINKMAP) == 0 ||
-            module_map == nullptr || module_map->l_name == nullptr || module_map->l_name[0] != 0 ||
-            info.dli_fname == nullptr || *info.dli_fname == 0)
-            return ProgramRange{};
-        found.module_text = info.dli_fname;
-        const std::size_t slash = found.module_text.rfind('/');
-        if (slash != std::string::npos)
-            found.module_text.erase(0, slash + 1);
-        return found;
-    }();
-    return range;
-}
-
-// Descriptions of addresses outside the program, by address: the same library frames (the start of the process
-// or of a thread) end every call stack. The cache is used only when its lock is free at once, so that a
-// description made while it is held (a critical error on the holding thread) goes on without it.
-constexpr std::size_t DESCRIPTION_CACHE_SIZE = 1024;
-
-struct DescriptionCache
-{
-    Threading::Mutex lock;
-    std::unordered_map<std::uintptr_t, std::wstring> texts;
-};
-
-DescriptionCache& description_cache()
-{
-    static DescriptionCache* cache = new DescriptionCache;
-    return *cache;
 }
 
 } // namespace
@@ -641,10 +567,7 @@ __attribute__((noinline)) void capture_call_stack(void** addresses, std::size_t 
         addresses[copied] = nullptr;
 }
 
-namespace
-{
-
-std::wstring describe_with_symbols(const void* address)
+std::wstring describe_code_address(const void* address)
 {
     const auto value = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address));
     Dl_info info{};
@@ -666,7 +589,7 @@ std::wstring describe_with_symbols(const void* address)
     // link-map name; dladdr reports it under the name it was started with.
     const bool in_program =
         found && ((module_map != nullptr && module_map->l_name != nullptr && module_map->l_name[0] == 0) ||
-                  (module_path != nullptr && Strings::widen(module_path) == get_process_path(true)));
+                  (module_path != nullptr && module_path == Strings::narrow(get_process_path(true))));
     if (in_program)
         return Strings::format(L"<unknown function> + 0 at 0x%016llx in %hs", value, module_text.c_str());
 
@@ -674,36 +597,6 @@ std::wstring describe_with_symbols(const void* address)
         found && info.dli_sname != nullptr ? demangle_type_name(info.dli_sname) : std::string("<unknown function>");
     const long long distance = static_cast<long long>(reinterpret_cast<std::uintptr_t>(address) - symbol_address);
     return Strings::format(L"%hs + %lli at 0x%016llx in %hs", symbol.c_str(), distance, value, module_text.c_str());
-}
-
-} // namespace
-
-std::wstring describe_code_address(const void* address)
-{
-    const ProgramRange& program = program_range();
-    const auto where = reinterpret_cast<std::uintptr_t>(address);
-    if (where >= program.begin && where < program.end)
-        return Strings::format(L"<unknown function> + 0 at 0x%016llx in %hs", static_cast<unsigned long long>(where),
-                               program.module_text.c_str());
-    DescriptionCache& cache = description_cache();
-    {
-        Threading::Mutex::TryGuard guard(cache.lock);
-        if (guard.is_owned())
-        {
-            const auto found = cache.texts.find(where);
-            if (found != cache.texts.end())
-                return found->second;
-        }
-    }
-    std::wstring text = describe_with_symbols(address);
-    Threading::Mutex::TryGuard guard(cache.lock);
-    if (guard.is_owned())
-    {
-        if (cache.texts.size() >= DESCRIPTION_CACHE_SIZE)
-            cache.texts.clear();
-        cache.texts.emplace(where, text);
-    }
-    return text;
 }
 
 std::wstring describe_call_stack(void* const* addresses, std::size_t count)
