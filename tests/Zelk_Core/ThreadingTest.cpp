@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
@@ -124,12 +125,11 @@ TEST(MutexTest, GuardsLockAndUnlock)
     EXPECT_FALSE(busy_elsewhere());
 }
 
-TEST(MutexTest, EveryWaitKindExcludesTheOtherThreads)
+TEST(MutexTest, ExcludesTheOtherThreads)
 {
     // Threads add to a plain counter under the mutex: a lost update or a second owner shows in the total.
-    for (const MutexWait wait : {MutexWait::SLEEP, MutexWait::SPIN_FIRST})
     {
-        Mutex mutex(wait);
+        Mutex mutex;
         constexpr int THREADS = 8;
         constexpr int ADDITIONS = 20000;
         long counter = 0;
@@ -417,6 +417,52 @@ TEST(ThreadTest, WaitTerminateWaitsForRunningThreadsAndExceptionsEndOnlyTheThrea
     EXPECT_TRUE(finished);
     EXPECT_NE(report.find("Thread body failed."), std::string::npos) << report;
     wait_terminate(); // nothing left: returns at once
+}
+
+namespace
+{
+
+// The process's mapped address space in bytes, from its status file.
+long long mapped_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key)
+    {
+        if (key == "VmSize:")
+        {
+            long long kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ThreadTest, ThreadsNobodyWaitsForGiveTheirStacksBack)
+{
+    // Each thread ends before the next one starts, and none is waited for: their 32 MiB stacks are given back
+    // (the ended threads are joined) instead of staying mapped one per thread.
+    constexpr int THREADS = 40;
+    constexpr long long STACK_BYTES = 33554432;
+    std::atomic<int> ended{0};
+    struct Body
+    {
+        static void run(void* parameter) { static_cast<std::atomic<int>*>(parameter)->fetch_add(1); }
+    };
+    const long long before = mapped_bytes();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < THREADS; ++i)
+    {
+        create_thread(&Body::run, &ended, 2, "Unwaited");
+        while (ended.load() <= i)
+            std::this_thread::yield();
+    }
+    wait_terminate();
+    EXPECT_LT(mapped_bytes() - before, 8 * STACK_BYTES);
 }
 
 TEST(ExecutionContextTest, AbortWaitsForHeldLevels)

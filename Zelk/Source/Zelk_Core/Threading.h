@@ -23,15 +23,6 @@ class ScopedTryGuard;
 template <class M>
 class ScopedLock;
 
-// How a thread that finds a mutex held waits for it: asleep at once, or spinning a short while first where the
-// system offers it. Spinning suits a mutex that many threads take for a few instructions each at a high rate,
-// where putting a waiter to sleep and waking it costs more than the wait itself.
-enum class MutexWait
-{
-    SLEEP,
-    SPIN_FIRST
-};
-
 // Non-recursive mutex. The operations work on the slot, so a mutex in static storage that has
 // not been constructed yet (null slot) creates a recursive mutex on first lock.
 class Mutex
@@ -42,7 +33,6 @@ public:
     using Lock = ScopedLock<Mutex>;
 
     Mutex();
-    explicit Mutex(MutexWait wait);
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;

@@ -134,21 +134,9 @@ void unlock_mutex(std::atomic<pthread_mutex_t*>& slot, const wchar_t* failure_te
 // ---------------------------------------------------------------------------------------------
 // Mutexes
 
-Mutex::Mutex() : Mutex(MutexWait::SLEEP)
+Mutex::Mutex() : m_mutex(nullptr)
 {
-}
-
-Mutex::Mutex(MutexWait wait) : m_mutex(nullptr)
-{
-    int type = PTHREAD_MUTEX_NORMAL;
-#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
-    // glibc's adaptive mutex spins a bounded number of tries before it sleeps.
-    if (wait == MutexWait::SPIN_FIRST)
-        type = PTHREAD_MUTEX_ADAPTIVE_NP;
-#else
-    (void)wait;
-#endif
-    m_mutex.store(create_system_mutex(type, L"Failed to create normal mutex (mutex %p).", &m_mutex),
+    m_mutex.store(create_system_mutex(PTHREAD_MUTEX_NORMAL, L"Failed to create normal mutex (mutex %p).", &m_mutex),
                   std::memory_order_release);
 }
 
@@ -341,14 +329,8 @@ std::size_t table_size(std::uint32_t count)
     return offsetof(ValueTable, entries) + sizeof(ValueEntry) * (count == 0 ? 1 : count);
 }
 
-// The calling thread's table, mirrored from the key so that reads, which run on every cached-pixel access, take
-// neither the once-guard nor the key lookup. Cleared wherever the table is freed.
-thread_local ValueTable* t_value_table = nullptr;
-
 void free_value_table(void* table)
 {
-    if (t_value_table == table)
-        t_value_table = nullptr;
     std::free(table);
 }
 
@@ -442,8 +424,10 @@ ThreadLocal::~ThreadLocal()
 void* ThreadLocal::get() const
 {
     // A table exists only once the key was created; after the key is deleted at exit every value reads null.
-    const ValueTable* table = t_value_table;
-    if (table == nullptr || !s_value_key_created.load(std::memory_order_relaxed) || m_index >= table->count)
+    if (!s_value_key_created.load(std::memory_order_acquire))
+        return nullptr;
+    const auto* table = static_cast<const ValueTable*>(pthread_getspecific(s_value_key));
+    if (table == nullptr || m_index >= table->count)
         return nullptr;
     const ValueEntry& entry = table->entries[m_index];
     return entry.generation == m_generation ? entry.value : nullptr;
@@ -472,7 +456,6 @@ void ThreadLocal::set(void* value)
         }
         std::free(table);
         table = grown;
-        t_value_table = grown;
     }
     table->entries[m_index].value = value;
     table->entries[m_index].generation = m_generation;
@@ -944,7 +927,6 @@ void on_thread_finish()
         return;
     void* table = pthread_getspecific(s_value_key);
     pthread_setspecific(s_value_key, nullptr);
-    t_value_table = nullptr;
     std::free(table);
 }
 

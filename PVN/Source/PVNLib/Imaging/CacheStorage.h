@@ -201,9 +201,7 @@ private:
     void touch(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
-    // Taken by every thread at each new cell, for a short time each time: a waiter spins a moment before it
-    // sleeps.
-    Zelk::Threading::Mutex m_items_mutex{Zelk::Threading::MutexWait::SPIN_FIRST};
+    Zelk::Threading::Mutex m_items_mutex;
     ItemMap m_items;
     Order m_lru;                                // every item
     std::map<const Cache*, Order> m_cache_lrus; // each cache's items
