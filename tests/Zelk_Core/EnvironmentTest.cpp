@@ -536,6 +536,12 @@ TEST(EnvironmentTest, RegistrationErrors)
         << duplicate;
     EXPECT_TRUE(contains(message_of<TaskAlreadyPresent>([&] { environment.add_task(ProbeTask(&probe, 2), L"named"); }),
                          L"Task 'named'(<"));
+    // The name is looked for over every task before an equal task is: a task equal to the first one under the
+    // second one's name is refused for its name.
+    environment.add_task(ProbeTask(&probe, 4), L"second");
+    EXPECT_TRUE(contains(message_of<TaskAlreadyPresent>([&] { environment.add_task(ProbeTask(&probe, 1), L"second"); }),
+                         L"Task 'second'(<"));
+    environment.remove_named_task(L"second");
     EXPECT_TRUE(contains(message_of<TaskNotFound>([&] { environment.remove_task(ProbeTask(&probe, 3)); }),
                          L"not found in environment"));
     EXPECT_EQ(message_of<ArgumentError>([&] { environment.remove_named_task(L""); }), L"Empty task name.");

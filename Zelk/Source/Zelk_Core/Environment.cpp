@@ -251,15 +251,16 @@ bool Environment::is_processing() const
 void Environment::add_task(const Task& task, const std::wstring& name)
 {
     check_owner();
+    // A task of the same name is looked for first, then an equal one.
+    if (!name.empty())
+        for (const TaskEntry& entry : m_tasks->entries)
+            if (entry.name == name)
+                throw TaskAlreadyPresent(Strings::format(L"Task '%ls'(%ls) already present in environment %p.",
+                                                         name.c_str(), describe_object(&task).c_str(), address(this)));
     for (const TaskEntry& entry : m_tasks->entries)
-    {
-        if (!name.empty() && entry.name == name)
-            throw TaskAlreadyPresent(Strings::format(L"Task '%ls'(%ls) already present in environment %p.",
-                                                     name.c_str(), describe_object(&task).c_str(), address(this)));
         if (entry.task->equals(task))
             throw TaskAlreadyPresent(Strings::format(L"Task %ls already present in environment %p.",
                                                      describe_object(&task).c_str(), address(this)));
-    }
     std::unique_ptr<Task> clone(task.clone());
     TaskList& list = writable_tasks();
     list.entries.push_back(TaskEntry{name, clone.get()});
@@ -308,18 +309,18 @@ void Environment::remove_task(const Task& task)
             Strings::format(L"Task %ls not found in environment %p.", describe_object(&task).c_str(), address(this)));
     if (task.is_notification_required())
     {
+        const std::uint32_t native = task.is_native_loop() ? 1 : 0;
         if (m_notification_count == 0)
             throw LogicError(
                 Strings::format(L"Notification required tasks count underflow in environment %p.", address(this)));
-        if (m_master != nullptr && m_master->m_notification_count == 0)
-            throw LogicError(Strings::format(
-                L"Notification required tasks count underflow for master environment %p in environment %p.",
-                address(m_master), address(this)));
-        const std::uint32_t native = task.is_native_loop() ? 1 : 0;
         --m_notification_count;
         m_native_loop_count -= native;
         if (m_master != nullptr)
         {
+            if (m_master->m_notification_count == 0)
+                throw LogicError(Strings::format(
+                    L"Notification required tasks count underflow for master environment %p in environment %p.",
+                    address(m_master), address(this)));
             --m_master->m_notification_count;
             m_master->m_native_loop_count -= native;
         }
