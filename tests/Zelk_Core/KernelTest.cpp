@@ -372,6 +372,22 @@ TEST_F(KernelProgramTest, ProcessPathOfAProgramFoundThroughTheSearchPath)
     EXPECT_TRUE(has(searched.output, expected)) << searched.output;
 }
 
+// A user whose locale writes numbers with a decimal comma: the program takes the user's locale for characters and
+// texts, but its numbers keep the point, so that the files it writes read back in every locale.
+TEST_F(KernelProgramTest, NumbersKeepTheDecimalPointInAUserLocaleWithAComma)
+{
+    const std::string locales = m_folder + "/locales";
+    std::filesystem::create_directories(locales);
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    const ProgramRun run_result =
+        run("numbers", PARVANE_KERNEL_PROGRAM, "LOCPATH='" + locales + "' LC_ALL= LANG=de_DE.UTF-8");
+    EXPECT_EQ(run_result.status, 0) << run_result.output;
+    EXPECT_TRUE(has(run_result.output, "user point <,>\n")) << run_result.output;
+    EXPECT_TRUE(has(run_result.output, "formatted <1.5>\nstreamed <1.5>\n")) << run_result.output;
+}
+
 TEST_F(KernelProgramTest, ExceptionsLeavingTheBodyMakeMainFail)
 {
     const ProgramRun thrown_int = run("throw_int");

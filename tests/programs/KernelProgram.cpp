@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -108,6 +110,15 @@ void Application::process()
         Kernel::StartParameters parameters;
         parameters.quiet = true;
         std::printf("quiet start %d\n", Kernel::initialize(parameters) ? 1 : 0);
+    }
+    else if (mode == "numbers")
+    {
+        // The user's own decimal point, and how the program writes a number in its texts and streams.
+        const char user_point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+        std::ostringstream stream;
+        stream << 1.5;
+        std::printf("user point <%c>\nformatted <%ls>\nstreamed <%s>\n", user_point,
+                    Zelk::Strings::format(L"%g", 1.5).c_str(), stream.str().c_str());
     }
     else if (mode == "late_thread")
     {
