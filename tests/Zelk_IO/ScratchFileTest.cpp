@@ -4,6 +4,7 @@
 #include "Zelk_IO/ScratchFile.h"
 #include "Zelk_IO/Stream.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ThreadWaits.h"
 
 #include <algorithm>
@@ -49,42 +50,6 @@ long long file_size_of(const std::wstring& path)
     if (entry.empty() || ::stat(entry.c_str(), &status) != 0)
         return -1;
     return status.st_size;
-}
-
-// Pages of the file's first `size` bytes that the page cache holds, or -1 when the file cannot be mapped.
-long long cached_pages_of(const std::wstring& path, std::size_t size)
-{
-    const std::string entry = descriptor_entry_of(path);
-    const int descriptor = entry.empty() ? -1 : ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor == -1)
-        return -1;
-    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
-    ::close(descriptor);
-    if (pages == MAP_FAILED)
-        return -1;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((size + page - 1) / page);
-    long long cached = ::mincore(pages, size, resident.data()) == 0 ? 0 : -1;
-    for (const unsigned char flags : resident)
-        cached += cached >= 0 && (flags & 1) != 0 ? 1 : 0;
-    ::munmap(pages, size);
-    return cached;
-}
-
-// Whether the folder's file system takes transfers that bypass the page cache.
-bool takes_direct_transfers(const TempFolder& folder)
-{
-    const std::string probe = folder.native("direct probe");
-    const int descriptor = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
-    if (descriptor == -1)
-        return false;
-    ::unlink(probe.c_str());
-    void* buffer = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const bool written = buffer != MAP_FAILED && ::pwrite(descriptor, buffer, 4096, 0) == 4096;
-    if (buffer != MAP_FAILED)
-        ::munmap(buffer, 4096);
-    ::close(descriptor);
-    return written;
 }
 
 void fill(std::uint8_t* buffer, std::uint8_t value)
@@ -280,160 +245,83 @@ TEST(ScratchFile, LargeBlocksKeepTheirBytesThroughStoreAndReload)
     IOTest::release(file);
 }
 
-// Blocks of whole pages from 128 KiB up leave memory without passing through the page cache (whose fresh pages
-// would cost more than the transfer); others pass through it. Both keep their bytes.
-TEST(ScratchFile, LargeBlocksOfWholePagesBypassThePageCache)
+using ParvaneTest::thread_written_bytes;
+
+// The open flags of the descriptor behind the scratch file, or -1.
+long long open_flags_of(const std::wstring& path)
 {
+    std::string entry = descriptor_entry_of(path);
+    const auto fd = entry.find("/fd/");
+    if (fd == std::string::npos)
+        return -1;
+    entry.replace(fd, 4, "/fdinfo/");
+    std::ifstream info(entry);
+    std::string key;
+    while (info >> key)
+        if (key == "flags:")
+        {
+            std::string octal;
+            info >> octal;
+            return std::stoll(octal, nullptr, 8);
+        }
+    return -1;
+}
+
+TEST(ScratchFile, AStoredBlockIsOnDiskWhenItsUnloadReturns)
+{
+    // Synchronous writes by the unloading thread itself, small and large blocks alike.
     TempFolder folder;
-    if (!takes_direct_transfers(folder))
-        GTEST_SKIP() << "the temporary folder's file system takes no direct transfers";
-    struct Case
+    for (const int size : {block_size, 1 << 20})
     {
-        int size;
-        bool asynchronous;
-        bool cached;
-    };
-    const Case cases[] = {{1 << 20, false, false}, {1 << 20, true, false}, {(1 << 20) + 512, false, true}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "block size " << c.size << (c.asynchronous ? ", asynchronous" : ""));
-        const std::wstring path = folder.path(L"block " + std::to_wstring(c.size) + (c.asynchronous ? L" a" : L""));
-        auto file = std::make_unique<ScratchFile>(path, c.size, c.asynchronous);
+        SCOPED_TRACE(size);
+        const std::wstring path = folder.path(L"sync " + std::to_wstring(size));
+        auto file = std::make_unique<ScratchFile>(path, size);
+        const long long flags = open_flags_of(path);
+        ASSERT_GE(flags, 0);
+        EXPECT_EQ(flags & O_SYNC, O_SYNC);
+        EXPECT_EQ(flags & O_DIRECT, 0);
         const std::uint32_t id = file->create_block();
-        std::uint8_t* buffer = file->load_block(id);
-        for (int i = 0; i < c.size; ++i)
-            buffer[i] = static_cast<std::uint8_t>(i * 13 + i / 4099);
+        std::memset(file->load_block(id), 0x3C, static_cast<std::size_t>(size));
+        const long long written = thread_written_bytes();
+        ASSERT_GE(written, 0);
         file->unload_block(id, true);
-        file->flush();
-        const long long cached = cached_pages_of(path, static_cast<std::size_t>(c.size));
-        ASSERT_GE(cached, 0);
-        if (c.cached)
-            EXPECT_GT(cached, 0);
-        else
-            EXPECT_EQ(cached, 0);
-        const std::uint8_t* back = file->load_block(id);
-        int mismatches = 0;
-        for (int i = 0; i < c.size; ++i)
-            mismatches += back[i] != static_cast<std::uint8_t>(i * 13 + i / 4099) ? 1 : 0;
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(thread_written_bytes() - written, size);
+        EXPECT_EQ(file_size_of(path), size);
+        EXPECT_EQ(file->load_block(id)[size - 1], 0x3C);
         file->delete_block(id);
         IOTest::release(file);
     }
 }
 
-TEST(ScratchFile, AsynchronousWritesKeepTheContract)
+TEST(ScratchFile, AFailedStoreKeepsTheBufferLoadedAndTheSlotAssigned)
 {
+    // The file may hold one block: storing a second goes past the process's file-size limit, which fails the
+    // write instead of ending the process.
     TempFolder folder;
-    const std::wstring path = folder.path(L"async");
-    auto file = std::make_unique<ScratchFile>(path, block_size, true);
+    const std::wstring path = folder.path(L"full");
+    auto file = std::make_unique<ScratchFile>(path, block_size);
     const std::uint32_t a = file->create_block();
     const std::uint32_t b = file->create_block();
-
-    // Stored, then loaded back at once (the write may still wait): the same bytes, and a buffer given back
-    // unchanged right after keeps them too, whether or not its write had run.
     fill(file->load_block(a), 'a');
-    file->unload_block(a, true);
-    EXPECT_TRUE(file->has_block_data(a));
-    EXPECT_EQ(file->load_block(a)[block_size - 1], 'a');
-    file->unload_block(a, false);
+    std::uint8_t* buffer = file->load_block(b);
+    fill(buffer, 'b');
+    {
+        const ParvaneTest::FileSizeLimit limit(block_size, ParvaneTest::FileSizeLimit::Signal::unchanged);
+        if (!limit.applied())
+            GTEST_SKIP() << "no file-size limit";
+        file->unload_block(a, true); // slot 0
+        EXPECT_EQ(message_of<Zelk::SystemCallError>([&] {
+                      file->unload_block(b, true);
+                  }).rfind(L"::pwrite(size 4096, scratch file '" + path + L"') failed", 0),
+                  0u);
+    }
+    EXPECT_EQ(file->load_block(b), buffer);
+    EXPECT_EQ(buffer[block_size - 1], 'b');
+    file->unload_block(b, true); // its slot 1 again
+    EXPECT_EQ(file_size_of(path), 2 * block_size);
+    EXPECT_EQ(file->load_block(b)[0], 'b');
     EXPECT_EQ(file->load_block(a)[0], 'a');
-    file->unload_block(a, false);
-    file->flush();
-    EXPECT_EQ(file_size_of(path), block_size);
-
-    // Discarded while its write waits: the slot is given back and nothing is written after the truncation.
-    fill(file->load_block(b), 'b');
-    file->unload_block(b, true);
-    file->discard_block(b);
-    file->flush();
-    EXPECT_FALSE(file->has_block_data(b));
-    EXPECT_EQ(file_size_of(path), block_size);
-
-    // Many blocks from several threads, each checked after every round trip.
-    constexpr int threads = 6;
-    std::vector<std::uint32_t> ids;
-    for (int i = 0; i < threads * 3; ++i)
-        ids.push_back(file->create_block());
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int round = 0; round < 60; ++round)
-                for (int k = 0; k < 3; ++k)
-                {
-                    const std::uint32_t id = ids[t * 3 + k];
-                    const auto value = static_cast<std::uint8_t>(t * 16 + k + round);
-                    fill(file->load_block(id), value);
-                    file->unload_block(id, true);
-                    if (round % 2 == 0)
-                        file->flush();
-                    const std::uint8_t* back = file->load_block(id);
-                    if (back[0] != value || back[block_size - 1] != value)
-                        ++mismatches;
-                    if (round % 5 == 0)
-                        file->discard_block(id);
-                    else
-                        file->unload_block(id, false);
-                }
-        });
-    for (std::thread& worker : workers)
-        worker.join();
-    EXPECT_EQ(mismatches.load(), 0);
     delete_all(*file, {a, b});
-    for (const std::uint32_t id : ids)
-        file->delete_block(id);
-    EXPECT_EQ(file_size_of(path), 0);
-    IOTest::release(file);
-}
-
-using ParvaneTest::thread_written_bytes;
-
-TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
-{
-    // One thread stores blocks faster than one writer takes them, to four times the queue's limit: the writer
-    // alone writes, and the unloads go on without waiting (as under a caller's lock). Waiting for room then
-    // brings the queue back under its limit, and a thread that waits before each unload keeps it there.
-    TempFolder folder;
-    auto file = std::make_unique<ScratchFile>(folder.path(L"queue"), block_size, true);
-    const std::size_t limit = file->get_queue_limit();
-    const auto count = static_cast<std::uint32_t>(4 * limit / block_size);
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t i = 0; i < count; ++i)
-        ids.push_back(file->create_block());
-    const auto value_of = [](std::uint32_t id, int round) { return static_cast<std::uint8_t>(id * 7 + round); };
-    // The thread writes no block: less than one block's bytes (a sanitizer's run has it write a line or two).
-    const long long written = thread_written_bytes();
-    const auto no_block = [&] { return thread_written_bytes() - written < static_cast<long long>(block_size); };
-    ASSERT_GE(written, 0);
-    for (const std::uint32_t id : ids)
-    {
-        fill(file->load_block(id), value_of(id, 0));
-        file->unload_block(id, true);
-    }
-    EXPECT_TRUE(no_block());
-    file->await_room();
-    EXPECT_LE(file->get_pending_bytes() + block_size, limit);
-
-    std::size_t most_pending = 0;
-    for (const std::uint32_t id : ids)
-    {
-        file->await_room();
-        fill(file->load_block(id), value_of(id, 1));
-        file->unload_block(id, true);
-        most_pending = std::max(most_pending, file->get_pending_bytes());
-    }
-    EXPECT_TRUE(no_block());
-    EXPECT_LE(most_pending, limit);
-    file->flush();
-    EXPECT_EQ(file->get_pending_bytes(), 0u);
-    int mismatches = 0;
-    for (const std::uint32_t id : ids)
-    {
-        const std::uint8_t* back = file->load_block(id);
-        mismatches += back[0] != value_of(id, 1) || back[block_size - 1] != value_of(id, 1);
-        file->delete_block(id);
-    }
-    EXPECT_EQ(mismatches, 0);
     IOTest::release(file);
 }
 

@@ -10,18 +10,10 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
-#include <atomic>
 #include <cerrno>
-#include <algorithm>
-#include <cstring>
-#include <mutex>
-#include <system_error>
-#include <utility>
-#include <vector>
 #include <csignal>
 #include <fcntl.h>
-#include <new>
-#include <sys/mman.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace Zelk::IO
@@ -44,7 +36,6 @@ public:
     std::uint8_t* read_slot(std::uint32_t slot);
     // Writes the buffer to the slot and frees it (kept on failure).
     void write_slot(std::uint32_t slot, std::uint8_t* buffer);
-    void write_slot_data(std::uint32_t slot, const std::uint8_t* buffer);
     void truncate(std::uint32_t slot_count);
     std::uint64_t get_slot_offset(std::uint32_t slot) const
     {
@@ -60,16 +51,6 @@ public:
 
 private:
     int get_descriptor() const;
-    // Whether a transfer of `done` bytes into a block that failed with `code` (or moved only part of the
-    // block) should be tried again through the page cache: a direct transfer the file system refused, or one
-    // whose rest would start off the alignment direct transfers need. Turns direct transfers off for good.
-    // A transfer another thread started before that may fail the same way: it is tried again as well.
-    bool give_up_direct(int code, std::size_t done);
-
-    // Transfers bypass the page cache: whole blocks of page-aligned mapped buffers, from and to page-aligned
-    // offsets. Set once when the file opens; cleared for good when the file system refuses a direct transfer.
-    bool m_opened_direct = false;
-    std::atomic<bool> m_direct{false};
 };
 
 ScratchFile::Implementation::Implementation(const std::wstring& path, int block_size)
@@ -80,7 +61,7 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
     Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
     const int descriptor = Detail::retry_on_interrupt(
-        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, 0600); });
     if (descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::open(scratch file '%ls')", path.c_str());
     m_descriptor = descriptor;
@@ -96,38 +77,6 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
         }
         throw Zelk::SystemCallError(format(L"::unlink(scratch file '%ls')", path.c_str()), code);
     }
-    // Large blocks bypass the page cache: only this process reads them back, once each time they left memory,
-    // so cached copies are worth nothing, while filling the cache costs more processor time than the transfer
-    // (fresh pages, zeroed by kernels that clear every page they hand out, then a copy of the block; a picture
-    // larger than its share of memory passes gigabytes through). Smaller or unaligned blocks, and file systems
-    // without direct transfers, go through the page cache.
-    const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
-    const auto size = static_cast<std::size_t>(block_size);
-    if (size >= mapped_buffer_size && size % page == 0)
-    {
-        const int flags = ::fcntl(descriptor, F_GETFL);
-        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0)
-        {
-            m_opened_direct = true;
-            m_direct.store(true, std::memory_order_relaxed);
-        }
-    }
-}
-
-bool ScratchFile::Implementation::give_up_direct(int code, std::size_t done)
-{
-    if (!m_opened_direct)
-        return false;
-    const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
-    if (code != EINVAL && done % page == 0)
-        return false;
-    if (m_direct.exchange(false, std::memory_order_relaxed))
-    {
-        const int flags = ::fcntl(m_descriptor, F_GETFL);
-        if (flags != -1)
-            ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT);
-    }
-    return true;
 }
 
 void ScratchFile::Implementation::release()
@@ -181,67 +130,29 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
     const int descriptor = get_descriptor();
     std::uint8_t* buffer = allocate_buffer(false); // read whole below
     const auto size = static_cast<std::size_t>(m_block_size);
-    const std::uint64_t offset = get_slot_offset(slot);
-    std::size_t done = 0;
-    bool retried = false; // a refused direct transfer is tried once more through the page cache
-    // A transfer may move fewer bytes than asked: continue until the block is complete.
-    while (done < size)
+    const ssize_t result = Detail::retry_on_interrupt(
+        [&] { return ::pread(descriptor, buffer, size, static_cast<off_t>(get_slot_offset(slot))); });
+    if (result != static_cast<ssize_t>(size))
     {
-        const ssize_t result = Detail::retry_on_interrupt(
-            [&] { return ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && !retried && give_up_direct(errno, done))
-        {
-            retried = true;
-            continue;
-        }
-        if (result <= 0)
-        {
-            if (result == 0)
-                errno = 0; // end of file
-            free_buffer(buffer);
-            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::pread(size %u, scratch file '%ls')",
-                                                            static_cast<unsigned>(m_block_size), m_path.c_str());
-        }
-        done += static_cast<std::size_t>(result);
-        if (done < size)
-            give_up_direct(0, done);
+        const int code = result < 0 ? errno : 0; // 0: end of file or a short read
+        free_buffer(buffer);
+        Detail::raise_call_error<Zelk::SystemCallError>(code, L"::pread(size %u, scratch file '%ls')",
+                                                        static_cast<unsigned>(m_block_size), m_path.c_str());
     }
     return buffer;
 }
 
 void ScratchFile::Implementation::write_slot(std::uint32_t slot, std::uint8_t* buffer)
 {
-    write_slot_data(slot, buffer);
-    free_buffer(buffer);
-}
-
-void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std::uint8_t* buffer)
-{
     const int descriptor = get_descriptor();
     const auto size = static_cast<std::size_t>(m_block_size);
-    const std::uint64_t offset = get_slot_offset(slot);
-    std::size_t done = 0;
-    bool retried = false;
-    while (done < size)
-    {
-        const ssize_t result = Detail::retry_on_interrupt(
-            [&] { return ::pwrite(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && !retried && give_up_direct(errno, done))
-        {
-            retried = true;
-            continue;
-        }
-        if (result <= 0)
-        {
-            if (result == 0)
-                errno = E2BIG;
-            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::pwrite(size %u, scratch file '%ls')",
-                                                            static_cast<unsigned>(m_block_size), m_path.c_str());
-        }
-        done += static_cast<std::size_t>(result);
-        if (done < size)
-            give_up_direct(0, done);
-    }
+    const ssize_t result = Detail::retry_on_interrupt(
+        [&] { return ::pwrite(descriptor, buffer, size, static_cast<off_t>(get_slot_offset(slot))); });
+    if (result != static_cast<ssize_t>(size))
+        Detail::raise_call_error<Zelk::SystemCallError>(result < 0 ? errno : E2BIG,
+                                                        L"::pwrite(size %u, scratch file '%ls')",
+                                                        static_cast<unsigned>(m_block_size), m_path.c_str());
+    free_buffer(buffer);
 }
 
 void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
@@ -254,9 +165,8 @@ void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
 
 // ---- ScratchFile ----
 
-ScratchFile::ScratchFile(const std::wstring& path, int block_size, bool asynchronous_writes)
-    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size),
-      m_asynchronous(asynchronous_writes)
+ScratchFile::ScratchFile(const std::wstring& path, int block_size)
+    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size)
 {
 }
 
@@ -312,37 +222,11 @@ bool ScratchFile::has_block_data(std::uint32_t id)
     return block.buffer != nullptr || block.slot != -1;
 }
 
-bool ScratchFile::settle_write(Block& block)
-{
-    if (!block.pending)
-        return false;
-    if (!block.writing)
-    {
-        // The writer skips a block that is no longer pending.
-        block.pending = false;
-        block.dirty = true;
-        {
-            std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
-            m_pending_bytes -= static_cast<std::size_t>(m_block_size);
-        }
-        m_queue_room.notify_all();
-        return true;
-    }
-    block.keep = true;
-    m_written.wait(*block.lock, [&] { return !block.pending; });
-    return false;
-}
-
 std::uint8_t* ScratchFile::load_block(std::uint32_t id)
 {
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    if (block.pending)
-    {
-        file_lock.unlock();
-        settle_write(block);
-    }
     if (block.buffer != nullptr)
         return block.buffer;
     // The transfer runs under the block's lock only, so other blocks move in parallel.
@@ -357,9 +241,8 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
     Zelk::Threading::Mutex::Lock file_lock(m_lock);
     Block& block = find_block(id);
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    if (block.buffer == nullptr || block.pending)
+    if (block.buffer == nullptr)
         return;
-    store = store || block.dirty;
     if (!store)
     {
         file_lock.unlock();
@@ -381,152 +264,8 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
         }
     }
     file_lock.unlock();
-    if (m_asynchronous)
-    {
-        std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
-        if (m_write_error)
-            std::rethrow_exception(std::exchange(m_write_error, nullptr));
-        // Past the queue's limit too: the caller may hold its own locks here, and waits for room in
-        // await_room before it unloads again.
-        if (!m_writer.joinable())
-        {
-            queue_lock.unlock();
-            start_writer();
-            queue_lock.lock();
-        }
-        if (m_writer.joinable())
-        {
-            m_queue.push_back(id);
-            m_pending_bytes += static_cast<std::size_t>(m_block_size);
-            block.pending = true;
-            queue_lock.unlock();
-            m_queue_changed.notify_one();
-            return;
-        }
-    }
     m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer); // frees on success
     block.buffer = nullptr;
-    block.dirty = false;
-}
-
-std::size_t ScratchFile::get_queue_limit() const
-{
-    return std::max(max_pending_bytes, 4 * static_cast<std::size_t>(m_block_size));
-}
-
-void ScratchFile::await_room()
-{
-    if (!m_asynchronous)
-        return;
-    const std::size_t limit = get_queue_limit() - static_cast<std::size_t>(m_block_size);
-    if (m_pending_bytes.load(std::memory_order_relaxed) <= limit)
-        return;
-    std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
-    m_queue_room.wait(queue_lock, [&] { return m_pending_bytes <= limit || m_stopping || !m_writer.joinable(); });
-}
-
-void ScratchFile::start_writer()
-{
-    std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
-    if (m_writer.joinable() || m_stopping)
-        return;
-    try
-    {
-        m_writer = std::thread([this] { run_writer(); });
-    }
-    catch (const std::system_error&)
-    {
-        // No thread: the callers write themselves.
-    }
-}
-
-void ScratchFile::run_writer()
-{
-    for (;;)
-    {
-        std::uint32_t id = 0;
-        {
-            std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
-            m_writer_busy = false;
-            if (m_queue.empty())
-                m_queue_idle.notify_all();
-            m_queue_changed.wait(queue_lock, [&] { return !m_queue.empty() || m_stopping; });
-            if (m_queue.empty())
-                return;
-            id = m_queue.front();
-            m_queue.pop_front();
-            m_writer_busy = true;
-        }
-        Block* block = nullptr;
-        std::uint8_t* buffer = nullptr;
-        std::uint32_t slot = 0;
-        {
-            Zelk::Threading::Mutex::Guard guard(m_lock);
-            const auto found = m_blocks.find(id);
-            if (found == m_blocks.end())
-                continue;
-            block = &found->second;
-            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
-            if (!block->pending || block->writing)
-                continue; // cancelled by a load or a discard
-            block->writing = true;
-            buffer = block->buffer;
-            slot = static_cast<std::uint32_t>(block->slot);
-        }
-        // The block stays in the map while it is being written: deleting it waits for the write.
-        std::exception_ptr error;
-        try
-        {
-            m_implementation->write_slot_data(slot, buffer);
-        }
-        catch (...)
-        {
-            error = std::current_exception();
-        }
-        {
-            Zelk::Threading::Mutex::Guard block_guard(*block->lock);
-            block->writing = false;
-            block->pending = false;
-            if (error)
-            {
-                block->dirty = true; // the buffer stays as the block's data
-                block->keep = false;
-            }
-            else if (block->keep)
-            {
-                block->keep = false;
-            }
-            else
-            {
-                m_implementation->free_buffer(block->buffer);
-                block->buffer = nullptr;
-            }
-            std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
-            m_pending_bytes -= static_cast<std::size_t>(m_block_size);
-            if (error && !m_write_error)
-                m_write_error = error;
-        }
-        m_written.notify_all();
-        m_queue_room.notify_all();
-    }
-}
-
-void ScratchFile::flush()
-{
-    std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
-    m_queue_idle.wait(queue_lock, [&] { return !m_writer.joinable() || (m_queue.empty() && !m_writer_busy); });
-}
-
-void ScratchFile::stop_writer()
-{
-    {
-        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
-        m_stopping = true;
-    }
-    m_queue_changed.notify_all();
-    m_queue_room.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
 }
 
 void ScratchFile::discard_block(std::uint32_t id)
@@ -538,9 +277,6 @@ void ScratchFile::discard_block(std::uint32_t id)
 void ScratchFile::drop_block_data(Block& block)
 {
     Zelk::Threading::Mutex::Guard block_guard(*block.lock);
-    // A write under way ends first (its slot is about to be given back); a waiting one is cancelled.
-    settle_write(block);
-    block.dirty = false;
     if (block.buffer != nullptr)
     {
         m_implementation->free_buffer(block.buffer);
@@ -573,7 +309,6 @@ void ScratchFile::free_block(std::uint32_t offset)
 void ScratchFile::release()
 {
     Zelk::DeferredException deferred;
-    stop_writer();
     {
         Zelk::Threading::Mutex::Guard guard(m_lock);
         if (!m_blocks.empty())
@@ -593,7 +328,6 @@ void ScratchFile::release()
 
 void ScratchFile::dispose()
 {
-    stop_writer();
     if (m_implementation != nullptr)
     {
         for (auto& entry : m_blocks)

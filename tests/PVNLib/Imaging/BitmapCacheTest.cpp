@@ -216,11 +216,11 @@ TEST_F(BitmapCacheStoreTest, EvictedCellsComeBackFromTheScratchFileUnchanged)
     }
 }
 
-TEST(BitmapCacheScratch, ASweepPastTheWritersQueueWaitsForItAndNeverWritesItself)
+TEST(BitmapCacheScratch, ASweepFarPastTheStorageStoresEachLeavingCellBeforeGoingOn)
 {
-    // Cells of 1 MiB that cost almost nothing to fill, swept in order far past what the scratch file's queue
-    // holds, while the storage keeps four: the sweeping thread leaves every write to the file's writer, and
-    // the bytes waiting for it stay within the queue's limit.
+    // Cells of 1 MiB that cost almost nothing to fill, swept in order while the storage keeps four: each cell
+    // that leaves memory is written to the scratch file by the sweeping thread before the sweep goes on, and
+    // every cell reads back from the file.
     constexpr int32_t side = 512;
     const uint64_t cell_bytes = ImageBitmapCache::get_block_data_size(0, side, side);
     CacheStorage storage{4 * cell_bytes + cell_bytes / 2, temp_folder()};
@@ -233,20 +233,15 @@ TEST(BitmapCacheScratch, ASweepPastTheWritersQueueWaitsForItAndNeverWritesItself
         block.set_complete(true);
     };
     constexpr int32_t columns = 8, rows = 10;
+    constexpr int32_t held = 4;
     ImageBitmapCache cache(&storage, mark, nullptr, 0, {side, side}, {columns * side, rows * side}, true);
-    Zelk::IO::ScratchFile& file = cache.get_scratch_file();
-    const std::size_t limit = file.get_queue_limit();
     const long long written = thread_written_bytes();
     ASSERT_GE(written, 0);
-    std::size_t most_pending = 0;
     for (int32_t y = 0; y < rows * side; y += side)
         for (int32_t x = 0; x < columns * side; x += side)
-        {
             cache.get_image_block(x, y);
-            most_pending = std::max(most_pending, file.get_pending_bytes());
-        }
     const long long sweep_written = thread_written_bytes() - written;
-    EXPECT_LE(most_pending, limit);
+    EXPECT_GE(sweep_written, static_cast<long long>((columns * rows - held) * cell_bytes));
     // Read back from the file: each cell's first pixel names it.
     int mismatches = 0;
     for (int32_t y = 0; y < rows * side; y += side)
@@ -257,8 +252,6 @@ TEST(BitmapCacheScratch, ASweepPastTheWritersQueueWaitsForItAndNeverWritesItself
             mismatches += std::lround(color[0] * 255) != x / side || std::lround(color[1] * 255) != y / side;
         }
     EXPECT_EQ(mismatches, 0);
-    // No cell was written by this thread: less than a cell's bytes (a sanitizer's run has it write a line or two).
-    EXPECT_LT(sweep_written, static_cast<long long>(cell_bytes));
     cache.release();
     storage.release();
 }

@@ -88,9 +88,8 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
             const std::wstring name =
                 format(L"Parvane Bitmap Cache %llu %p.tmp", static_cast<unsigned long long>(Zelk::OS::get_process_id()),
                        static_cast<const void*>(this));
-            // Cells leave memory under the storage's lock: their writes go to the file's writer thread.
             m_scratch_file = std::make_unique<Zelk::IO::ScratchFile>(
-                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size, true);
+                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size);
         }
         if (wrapping_region.width == 0 || wrapping_region.height == 0)
             return;
@@ -372,10 +371,6 @@ void BitmapCache::lock_cell(Cell& cell)
 
 bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
 {
-    // A cell coming into memory makes others leave it, under the storage's lock, to the scratch file's writer:
-    // the wait for room in the writer's queue comes first, while this thread holds no lock of the cache.
-    if (m_scratch_file && cell.m_data.load(std::memory_order_relaxed) == nullptr)
-        m_scratch_file->await_room();
     lock_cell(cell);
     struct Unlock
     {
