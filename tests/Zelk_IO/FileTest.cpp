@@ -3,7 +3,9 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/File.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -219,29 +221,38 @@ TEST(File, ModificationTimeIsInFileTimeUnits)
     IOTest::release(file);
 }
 
-// A read must collect every byte even when the system hands them over in pieces
-// (here a FIFO fed in small, delayed chunks; opened for update, as reading takes regular files only).
-TEST(File, ReadCollectsPartialTransfers)
+// A read is one call for all the bytes: a transfer that hands over fewer (here a FIFO that holds only a first
+// piece; opened for update, as reading takes regular files only) fails the read instead of being collected.
+TEST(File, AReadThatGetsFewerBytesThanAskedFails)
 {
     TempFolder folder;
     const std::string fifo = folder.native("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> read_done{false};
     std::thread writer([&] {
         const int descriptor = ::open(fifo.c_str(), O_WRONLY);
-        for (int i = 0; i < 8; ++i)
-        {
-            const char chunk[4] = {static_cast<char>('a' + i), 'b', 'c', 'd'};
-            (void)!::write(descriptor, chunk, 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const char chunk[4] = {'a', 'b', 'c', 'd'};
+        (void)!::write(descriptor, chunk, 4);
+        while (!read_done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::close(descriptor);
     });
     auto file = open_file(folder.path(L"fifo"), File::mode_update);
     std::vector<char> buffer(32);
-    file->read(buffer.size(), buffer.data());
+    std::wstring message;
+    try
+    {
+        file->read(buffer.size(), buffer.data());
+    }
+    catch (const IOError& error)
+    {
+        message = error.get_message();
+    }
+    read_done = true;
     writer.join();
-    EXPECT_EQ(std::string(buffer.data(), 4), "abcd");
-    EXPECT_EQ(std::string(buffer.data() + 28, 4), "hbcd");
+    EXPECT_EQ(message.rfind(L"::read(descriptor ", 0), 0u) << Zelk::Strings::to_utf8(message);
+    EXPECT_NE(message.find(L", size 32, file '" + folder.path(L"fifo") + L"') failed"), std::wstring::npos)
+        << Zelk::Strings::to_utf8(message);
     IOTest::release(file);
 }
 

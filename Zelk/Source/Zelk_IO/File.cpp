@@ -6,6 +6,7 @@
 #include "Zelk_IO/Internal.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -117,26 +118,34 @@ int File::Implementation::get_descriptor() const
     return Detail::check_descriptor(m_descriptor, L"file", m_path);
 }
 
+namespace
+{
+
+// The most bytes one read or write call transfers on this platform (Linux caps every transfer there); a larger
+// request takes one call per such part.
+constexpr std::uint64_t most_bytes_per_call = 0x7FFFF000;
+
+} // namespace
+
 void File::Implementation::read(std::uint64_t size, void* buffer)
 {
     if (size == 0)
         return;
     const int descriptor = get_descriptor();
     auto* place = static_cast<std::uint8_t*>(buffer);
-    std::uint64_t done = 0;
-    // One call may move fewer bytes than asked (large sizes, signals): continue until all arrived.
-    while (done < size)
+    for (std::uint64_t done = 0; done < size;)
     {
-        const ssize_t result =
-            Detail::retry_on_interrupt([&] { return ::read(descriptor, place + done, size - done); });
-        if (result <= 0)
+        const std::uint64_t part = std::min(size - done, most_bytes_per_call);
+        const ssize_t result = Detail::retry_on_interrupt([&] { return ::read(descriptor, place + done, part); });
+        // No retry for a short read: end of file or fewer bytes fail as an error does.
+        if (result < 0 || static_cast<std::uint64_t>(result) != part)
         {
-            if (result == 0)
-                errno = 0; // end of file
+            if (result >= 0)
+                errno = 0;
             Detail::raise_call_error<IOError>(errno, L"::read(descriptor %i, size %llu, file '%ls')", descriptor,
                                               static_cast<unsigned long long>(size), m_path.c_str());
         }
-        done += static_cast<std::uint64_t>(result);
+        done += part;
     }
 }
 
@@ -149,16 +158,17 @@ void File::Implementation::write(std::uint64_t size, const void* data)
     const int descriptor = get_descriptor();
     const auto* place = static_cast<const std::uint8_t*>(data);
     std::uint64_t done = 0;
+    // A write that stores fewer bytes (the disk filled up, a file-size limit) goes on with the rest, so that the
+    // failure carries the system's reason; E2BIG only when the system names none.
     while (done < size)
     {
-        const ssize_t result =
-            Detail::retry_on_interrupt([&] { return ::write(descriptor, place + done, size - done); });
+        const std::uint64_t part = std::min(size - done, most_bytes_per_call);
+        const ssize_t result = Detail::retry_on_interrupt([&] { return ::write(descriptor, place + done, part); });
         if (result == -1 && done == 0)
             Detail::raise_call_error<IOError>(errno, L"::write(descriptor %i, size %llu, file '%ls')", descriptor,
                                               static_cast<unsigned long long>(size), m_path.c_str());
         if (result <= 0)
         {
-            // Short write: the system's code when it gave one (disk full), else E2BIG.
             if (result == 0)
                 errno = E2BIG;
             Detail::raise_call_error<IOError>(errno, L"::write(descriptor %i, size %llu, file '%ls') wrote %llu.",
