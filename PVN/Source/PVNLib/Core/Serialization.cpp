@@ -9,14 +9,12 @@
 #include <expat.h>
 
 #include <atomic>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cwchar>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -1006,29 +1004,6 @@ bool parse_integer(const std::wstring& text, bool is_signed, std::uint64_t limit
     return has_digit;
 }
 
-// The value of a real written as a plain decimal ("-0.35999999999999999", "1e-05"): an optional minus sign,
-// digits with an optional point, an optional exponent, and nothing else; nothing for any other text and for a
-// value out of the range of a double, which the caller reads its own way. The text is the document's UTF-8: a
-// plain decimal is ASCII, the same characters as its decoded form.
-std::optional<double> parse_plain_real(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    for (const char c : text)
-    {
-        const bool plain = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-        if (!plain)
-            return std::nullopt;
-    }
-    // A leading "+" is the C library's only: from_chars refuses it, so such text keeps wcstod.
-    double result = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, result, std::chars_format::general);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return result;
-}
-
 // Installed once, at start-up, by the filter model.
 std::atomic<ClassDefinitionReader> class_definition_reader{nullptr};
 
@@ -1233,19 +1208,6 @@ void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& 
     {
         item.add_parameter(TYPE_STRING, name);
         return;
-    }
-    // A plain decimal real is read by the locale-free, correctly rounded std::from_chars, which gives the same
-    // value as the C library's correctly rounded wcstod at a fraction of its work, straight from the document's
-    // bytes; any other text is decoded and goes to wcstod as it always did.
-    if (declaration.get_type() == TYPE_REAL)
-    {
-        if (const std::optional<double> plain = parse_plain_real(raw_value))
-        {
-            DataParameter parameter(TYPE_REAL, name);
-            parameter.set_real(*plain);
-            item.add_parameter(std::move(parameter));
-            return;
-        }
     }
     const std::wstring value = Zelk::Strings::from_utf8(std::string(raw_value));
     if (declaration.get_type() == TYPE_STRING)
