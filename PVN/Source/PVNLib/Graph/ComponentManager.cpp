@@ -1092,13 +1092,21 @@ Zelk::LocalizedString ComponentManager::get_controls_text(const ControlsOrder& i
 void ComponentManager::update_preset(PresetControls& preset)
 {
     auto updated = std::make_unique<DataItem>(preset.get_controls());
-    std::map<std::wstring, ControlComponent*> connected;
+    // The control components connected to the root map, and all control components, by name.
+    std::map<std::wstring, FilterComponent*> connected;
     for (ControlComponent* control : collect_connected_controls())
         connected.emplace(control->get_name(), control);
-    std::map<std::wstring, ControlComponent*> all;
+    std::map<std::wstring, FilterComponent*> all;
     for (const auto& entry : m_components)
-        if (auto* control = dynamic_cast<ControlComponent*>(entry.second))
-            all.emplace(entry.first, control);
+        if (dynamic_cast<ControlComponent*>(entry.second) != nullptr)
+            all.emplace(entry.first, entry.second);
+    // A listed control takes the update only as the renderable component it must be.
+    const auto listed_control = [](FilterComponent* component) {
+        auto* renderable = dynamic_cast<RenderableComponent*>(component);
+        if (renderable == nullptr)
+            throw Zelk::LogicError(L"Non-renderable component cannot be a control.");
+        return renderable;
+    };
 
     std::vector<std::wstring> ids;
     for (const DataItem& entry : updated->get_items())
@@ -1111,19 +1119,19 @@ void ComponentManager::update_preset(PresetControls& preset)
         auto listed = connected.find(id);
         if (listed != connected.end())
         {
-            listed->second->on_control_listed(entry);
+            listed_control(listed->second)->on_control_listed(entry);
             connected.erase(listed);
             continue;
         }
         auto other = all.find(id);
         if (other != all.end())
-            other->second->on_control_listed(entry);
+            listed_control(other->second)->on_control_listed(entry);
         else
             updated->remove_item(entry);
     }
     // Connected controls the preset does not know yet join with their current values.
     for (const auto& entry : connected)
-        store_control_preset(*updated, *entry.second);
+        store_control_preset(*updated, *dynamic_cast<ControlComponent*>(entry.second));
     preset.set_controls(std::move(updated));
 }
 
