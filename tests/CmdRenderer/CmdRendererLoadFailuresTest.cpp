@@ -345,8 +345,11 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
         else
         {
             const std::string format = std::string(c.extension) == "png" ? "PNG" : "TIFF";
-            const std::string expected = " Loading input image\nThe " + format + " picture in file '" + image.string() +
-                                         "' cannot be read: " + c.reason;
+            // The loading line, the dispatcher's message, then the reader's reason on a line of its own.
+            const std::string head = " Loading input image\nUnknown bitmap storage format in file '" + image.string() +
+                                     "' (0 was expected).\n";
+            const std::string expected =
+                head + "The " + format + " picture in file '" + image.string() + "' cannot be read: " + c.reason;
             const std::size_t at = run.output.find(expected);
             EXPECT_NE(at, std::string::npos) << expected << "\nin\n" << run.output;
             if (at != std::string::npos)
@@ -354,7 +357,7 @@ TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCode
                 const std::size_t line_end = run.output.find('\n', at + expected.size());
                 EXPECT_EQ(run.output.compare(line_end, 25, "\nRendering task skipped.\n"), 0) << run.output;
                 // The reason's line is in the error log too.
-                const std::string line = run.output.substr(at + 21, line_end - at - 21);
+                const std::string line = run.output.substr(at + head.size(), line_end - at - head.size());
                 EXPECT_NE(error_logs(folder).find(line), std::string::npos) << line << "\nin the log\n"
                                                                             << error_logs(folder);
             }

@@ -205,7 +205,8 @@ TEST(FileFormatEXRTest, WholeChunksReadInEveryLayoutAndAChunkOfNoBytesIsRefused)
         ASSERT_NE(size_field, 0u);
         std::memset(damaged.data() + size_field, 0, 4);
         const std::wstring message = load_message(damaged, storage_openexr);
-        EXPECT_EQ(message.rfind(L"The OpenEXR picture in memory stream ", 0), 0u) << Zelk::Strings::to_utf8(message);
+        EXPECT_NE(message.find(L" was expected).\nThe OpenEXR picture in memory stream "), std::wstring::npos)
+            << Zelk::Strings::to_utf8(message);
         const bool dwa = layout.compression == Imf::DWAA_COMPRESSION || layout.compression == Imf::DWAB_COMPRESSION;
         EXPECT_NE(message.find(dwa ? L"cannot be read: damaged: " : L" hold 0 bytes, too few for "), std::wstring::npos)
             << Zelk::Strings::to_utf8(message);

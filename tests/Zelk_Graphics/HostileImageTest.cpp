@@ -232,8 +232,9 @@ TEST_P(HostileImageTest, GivesItsErrorQuicklyWithoutAllocatingForClaimedPixels)
             EXPECT_EQ(outcome.error_class, "Zelk::Graphics::UnknownBitmapStorageFormat");
             if (c.reason != nullptr)
             {
-                const std::wstring start = L"The " + std::wstring(c.format_name) + L" picture in memory stream ";
-                EXPECT_EQ(outcome.message.rfind(start, 0), 0u) << Zelk::Strings::to_utf8(outcome.message);
+                const std::wstring start = L").\nThe " + std::wstring(c.format_name) + L" picture in memory stream ";
+                EXPECT_EQ(outcome.message.rfind(L"Unknown bitmap storage format in ", 0), 0u);
+                EXPECT_NE(outcome.message.find(start), std::wstring::npos) << Zelk::Strings::to_utf8(outcome.message);
                 const std::size_t at = outcome.message.find(L" cannot be read: ");
                 ASSERT_NE(at, std::wstring::npos) << Zelk::Strings::to_utf8(outcome.message);
                 EXPECT_EQ(outcome.message.compare(at + 17, std::wcslen(c.reason), c.reason), 0)

@@ -130,7 +130,11 @@ TEST(ImageFileTest, AReaderThatKnowsTheDataSaysWhyItDidNotReadThem)
         {
             SCOPED_TRACE(std::string(c.name) + " as format " + std::to_string(format));
             const std::wstring message = load_message(c.bytes, format);
-            EXPECT_EQ(message.rfind(L"The PNG picture in memory stream ", 0), 0u) << Zelk::Strings::to_utf8(message);
+            // The dispatcher's message, then the reader's reason on a line of its own.
+            EXPECT_EQ(message.rfind(L"Unknown bitmap storage format in memory stream ", 0), 0u)
+                << Zelk::Strings::to_utf8(message);
+            EXPECT_NE(message.find(L" was expected).\nThe PNG picture in memory stream "), std::wstring::npos)
+                << Zelk::Strings::to_utf8(message);
             const std::size_t reason = message.find(L" cannot be read: ");
             ASSERT_NE(reason, std::wstring::npos) << Zelk::Strings::to_utf8(message);
             EXPECT_EQ(message.substr(reason + 17, c.reason.size()), c.reason) << Zelk::Strings::to_utf8(message);

@@ -187,8 +187,10 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
                     break;
             }
         }
+        // A reader that knew the data adds why it could not read them, on a line of its own.
         if (!read && !reason.empty())
-            throw UnknownBitmapStorageFormat(Zelk::Strings::format(L"The %ls picture in %ls cannot be read: %ls",
+            throw UnknownBitmapStorageFormat(unknown_format_message(stream, storage_format) + L"\n" +
+                                             Zelk::Strings::format(L"The %ls picture in %ls cannot be read: %ls",
                                                                    format_name(reason_format),
                                                                    stream.get_description().c_str(), reason.c_str()));
         if (!read)

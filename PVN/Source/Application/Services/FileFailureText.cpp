@@ -54,6 +54,10 @@ std::wstring unread_picture_reason(const std::wstring& path, const Zelk::Excepti
     if (dynamic_cast<const Zelk::Graphics::UnknownBitmapStorageFormat*>(&error) == nullptr ||
         error.get_message().find(L" was expected)") == std::wstring::npos)
         return {};
+    // A reader that knew its data gave its reason on the second line.
+    const std::wstring& message = error.get_message();
+    if (const std::size_t line = message.find(L'\n'); line != std::wstring::npos && line + 1 < message.size())
+        return own_reason(Zelk::RuntimeError(message.substr(line + 1)), L"it is damaged");
     std::error_code failed;
     if (std::filesystem::file_size(std::filesystem::path(path), failed) == 0 && !failed)
         return L"the file is empty";
