@@ -52,13 +52,13 @@ TEST(OverridesChoicesTest, ShowsAndReadsEveryModeBothWays)
     odd.apply(replaced);
     EXPECT_EQ(replaced, (PVNLib::SettingsOverrides{0, 1, 0, 0}));
 
-    // No blending choice: the record stays whole.
+    // No blending choice: the combo box modes are written, the blending mode stays.
     PVN::OverridesChoices none = PVN::OverridesChoices::show(stored);
     none.size = 0;
     none.blending.fill(false);
-    PVNLib::SettingsOverrides kept = stored;
-    EXPECT_THROW(none.apply(kept), Zelk::StateError);
-    EXPECT_EQ(kept, stored);
+    PVNLib::SettingsOverrides partly = stored;
+    EXPECT_THROW(none.apply(partly), Zelk::StateError);
+    EXPECT_EQ(partly, (PVNLib::SettingsOverrides{0, 0, 2, 3}));
 }
 
 TEST(InputCacheSettingsChoicesTest, PresetsTheClosestItemsAndMakesTheSettings)

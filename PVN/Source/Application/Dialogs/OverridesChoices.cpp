@@ -37,17 +37,15 @@ OverridesChoices OverridesChoices::show(const PVNLib::SettingsOverrides& record)
 
 void OverridesChoices::apply(PVNLib::SettingsOverrides& record) const
 {
-    PVNLib::SettingsOverrides result = record;
-    read(size, SIZE_MODES, result.m_size);
-    read(variation, VARIATION_MODES, result.m_variation);
-    read(seamless, SEAMLESS_MODES, result.m_seamless);
+    read(size, SIZE_MODES, record.m_size);
+    read(variation, VARIATION_MODES, record.m_variation);
+    read(seamless, SEAMLESS_MODES, record.m_seamless);
     std::uint32_t mode = 0;
     while (mode < BLENDING_MODES && !blending[mode])
         ++mode;
     if (mode == BLENDING_MODES)
         throw Zelk::StateError(L"Unexpected radiogoup item is selected in Settings Override Form.");
-    result.m_result_blending = mode;
-    record = result;
+    record.m_result_blending = mode;
 }
 
 } // namespace PVN

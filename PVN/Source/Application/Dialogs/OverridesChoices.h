@@ -1,6 +1,6 @@
 // What the "Overrides" dialog shows of a filter's settings override and what it makes of the choices: the
 // selected item of each of the three combo boxes and the checked blending radio button. A mode out of range
-// shows the automatic choice. The record changes only as a whole, when every choice could be read.
+// shows the automatic choice.
 #pragma once
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -26,9 +26,10 @@ public:
     std::array<bool, BLENDING_MODES> blending = {true, false, false, false};
 
     static OverridesChoices show(const PVNLib::SettingsOverrides& record);
-    // Fills a copy of the record and assigns it when every choice was read. StateError
+    // Writes the three combo box modes into the record, then the blending mode. StateError
     // "Unexpected radiogoup item is selected in Settings Override Form." when no radio button is checked; the
-    // record is then unchanged. A combo box without a valid selection keeps its mode.
+    // record then holds the combo box modes and its old blending mode. A combo box without a valid selection
+    // keeps its mode.
     void apply(PVNLib::SettingsOverrides& record) const;
 };
 
