@@ -519,12 +519,14 @@ TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
         PVN::PropertyEditorRow row(*panel, make(PVNLib::PROPERTY_MARKER_15, L"Source"), host, 0, 0);
         EXPECT_EQ(editor_text(row), L"Must Be Connected!");
         EXPECT_TRUE(row.m_label->get_text_color() == (Controls::RGBColor{255, 0, 0}));
+        EXPECT_TRUE(dynamic_cast<Controls::Label&>(*row.m_editor).get_auto_size());
     }
     for (std::uint32_t type : {PVNLib::PROPERTY_MARKER_16, PVNLib::PROPERTY_MARKER_17})
     {
         PVN::PropertyEditorRow row(*panel, make(type, L"Source"), host, 0, 0);
         EXPECT_EQ(editor_text(row), L"Works When Connected");
         EXPECT_EQ(row.m_extra->get_bounds().right, PVN::PropertyEditorRow::EDITOR_RIGHT);
+        EXPECT_TRUE(dynamic_cast<Controls::Label&>(*row.m_editor).get_auto_size());
     }
     for (bool flag : {false, true})
     {

@@ -85,9 +85,6 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         auto* frame = new Controls::Panel(m_row_panel, Controls::PANEL_PLAIN);
         m_extra = frame;
         frame->set_background_color(0);
-        // The frame's drawing is the status; the room right of it (for the cache settings button) stays the
-        // row's own background.
-        frame->set_transparent(true);
         frame->set_bounds({EDITOR_LEFT, 1, WIDTH, 21});
         frame->set_visible(true);
         drawing = new Controls::OwnerDrawControl(frame);
@@ -123,6 +120,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         label->set_text_color(warning_text());
         label->set_background_color(status_background());
         copy_slot(panel.m_warning_label_refresh, label->refresh_event);
+        label->set_auto_size(true);
         label->set_visible(true);
         m_editor = label;
         m_label->set_text_color(RED);
@@ -145,6 +143,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         label->set_text_color(Controls::Utils::blend_system_colors(FACE, TEXT, 65));
         label->set_background_color(status_background());
         copy_slot(panel.m_warning_label_refresh, label->refresh_event);
+        label->set_auto_size(true);
         label->set_visible(true);
         m_editor = label;
         break;
