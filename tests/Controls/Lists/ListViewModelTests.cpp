@@ -65,6 +65,12 @@ TEST_F(ListViewModelTest, CellsFillTheClientWidthRowByRow)
     EXPECT_EQ(five.get_content_height(), 150); // 80 - 15 leaves one column
 
     EXPECT_EQ(five.get_item_at_content(80, 5), -1); // beyond the columns, though a row is there
+    // Less than a cell before the grid counts as its first column or row (whole parts toward zero); a cell or
+    // more before it names nothing, never the last cell of the row above.
+    EXPECT_EQ(five.get_item_at_content(-10, 5), 0);
+    EXPECT_EQ(five.get_item_at_content(5, -10), 0);
+    EXPECT_EQ(five.get_item_at_content(-40, 35), -1);
+    EXPECT_EQ(five.get_item_at_content(5, -40), -1);
 }
 
 TEST_F(ListViewModelTest, ItemIndexesAreCheckedWithTheirMessages)

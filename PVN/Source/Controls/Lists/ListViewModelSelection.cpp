@@ -282,9 +282,15 @@ int ListViewModel::get_item_at_content(double x, double y) const
     const int columns = get_column_count();
     const int width = std::max(whole(m_item_width), 1);
     const int height = std::max(whole(m_item_height), 1);
-    if (x < 0 || y < 0 || x >= static_cast<double>(width) * columns)
+    if (x >= static_cast<double>(width) * columns)
         return -1;
-    const int index = columns * (whole(y) / height) + whole(x) / width;
+    // Whole parts toward zero: a point less than a cell left of or above the grid is in the first column or row.
+    const int column = whole(x) / width;
+    const int row = whole(y) / height;
+    // Further out the column or row would be negative and name a cell of another row, or an index below -1.
+    if (column < 0 || row < 0)
+        return -1;
+    const int index = columns * row + column;
     return index < get_item_count() ? index : -1;
 }
 
