@@ -100,6 +100,30 @@ void NumericEdit::check_hex_range() const
             format(L"Unsigned hex value range not initialized in numeric edit %p.", static_cast<const void*>(this)));
 }
 
+void NumericEdit::check_integer_value(std::int32_t value) const
+{
+    check_integer_range();
+    if (value < m_integer_minimum || value > m_integer_maximum)
+        throw Zelk::StateError(format(L"Integer value %d is out of range [%d, %d] in numeric edit %p.", value,
+                                      m_integer_minimum, m_integer_maximum, static_cast<const void*>(this)));
+}
+
+void NumericEdit::check_real_value(double value) const
+{
+    check_real_range();
+    if (!(value >= m_real_minimum && value <= m_real_maximum))
+        throw Zelk::StateError(format(L"Double value %g is out of range [%g, %g] in numeric edit %p.", value,
+                                      m_real_minimum, m_real_maximum, static_cast<const void*>(this)));
+}
+
+void NumericEdit::check_hex_value(std::uint32_t value) const
+{
+    check_hex_range();
+    if (value < m_hex_minimum || value > m_hex_maximum)
+        throw Zelk::StateError(format(L"Unsigned hex value %d is out of range [%d, %d] in numeric edit %p.", value,
+                                      m_hex_minimum, m_hex_maximum, static_cast<const void*>(this)));
+}
+
 void NumericEdit::reset_values()
 {
     m_integer_value = m_pending_integer_value = m_integer_minimum = m_integer_maximum = 0;
@@ -127,10 +151,7 @@ std::int32_t NumericEdit::get_integer_value() const
 void NumericEdit::set_integer_value(std::int32_t value)
 {
     check_kind(NUMERIC_INTEGER);
-    check_integer_range();
-    if (value < m_integer_minimum || value > m_integer_maximum)
-        throw Zelk::StateError(format(L"Integer value %d is out of range [%d, %d] in numeric edit %p.", value,
-                                      m_integer_minimum, m_integer_maximum, static_cast<const void*>(this)));
+    check_integer_value(value);
     if (value == m_integer_value)
         return;
     m_pending_integer_value = value;
@@ -169,10 +190,7 @@ double NumericEdit::get_real_value() const
 void NumericEdit::set_real_value(double value)
 {
     check_kind(NUMERIC_REAL);
-    check_real_range();
-    if (!(value >= m_real_minimum && value <= m_real_maximum))
-        throw Zelk::StateError(format(L"Double value %g is out of range [%g, %g] in numeric edit %p.", value,
-                                      m_real_minimum, m_real_maximum, static_cast<const void*>(this)));
+    check_real_value(value);
     if (value == m_real_value)
         return;
     m_pending_real_value = value;
@@ -211,10 +229,7 @@ std::uint32_t NumericEdit::get_hex_value() const
 void NumericEdit::set_hex_value(std::uint32_t value)
 {
     check_kind(NUMERIC_HEX);
-    check_hex_range();
-    if (value < m_hex_minimum || value > m_hex_maximum)
-        throw Zelk::StateError(format(L"Unsigned hex value %d is out of range [%d, %d] in numeric edit %p.", value,
-                                      m_hex_minimum, m_hex_maximum, static_cast<const void*>(this)));
+    check_hex_value(value);
     if (value == m_hex_value)
         return;
     m_pending_hex_value = value;
@@ -257,11 +272,7 @@ void NumericEdit::commit(bool from_edit)
         }
         else
         {
-            check_integer_range();
-            if (m_pending_integer_value < m_integer_minimum || m_pending_integer_value > m_integer_maximum)
-                throw Zelk::StateError(format(L"Integer value %d is out of range [%d, %d] in numeric edit %p.",
-                                              m_pending_integer_value, m_integer_minimum, m_integer_maximum,
-                                              static_cast<const void*>(this)));
+            check_integer_value(m_pending_integer_value);
             m_integer_value = m_pending_integer_value;
         }
         break;
@@ -272,7 +283,7 @@ void NumericEdit::commit(bool from_edit)
         }
         else
         {
-            check_real_range();
+            check_real_value(m_pending_real_value);
             m_real_value = m_pending_real_value;
         }
         break;
@@ -283,7 +294,7 @@ void NumericEdit::commit(bool from_edit)
         }
         else
         {
-            check_hex_range();
+            check_hex_value(m_pending_hex_value);
             m_hex_value = m_pending_hex_value;
         }
         break;

@@ -72,6 +72,10 @@ private:
     void check_integer_range() const;
     void check_real_range() const;
     void check_hex_range() const;
+    // The range is set and holds the value, else the range failure of the kind.
+    void check_integer_value(std::int32_t value) const;
+    void check_real_value(double value) const;
+    void check_hex_value(std::uint32_t value) const;
     // Reads the typed text (from the edit) or takes the pending value (no source), then reports.
     void commit(bool from_edit);
     // The canonical text of the value.
