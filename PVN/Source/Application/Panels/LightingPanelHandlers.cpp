@@ -93,8 +93,11 @@ void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs
         return;
     // The wheel record's point is on the screen.
     const Zelk::NativePoint point = m_scroll_box->screen_to_client(arguments.event.point);
+    // Handled exactly over the column of the value sliders.
     if (is_in_wheel_column(point.x))
         arguments.event.set_handled();
+    else
+        arguments.event.handled = false;
 }
 
 void LightingSettingsPanel::scroll_box_notification(Controls::ControlNotificationEventArgs&)
