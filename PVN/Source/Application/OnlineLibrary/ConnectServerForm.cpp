@@ -376,18 +376,22 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
         end(1);
         return true;
     }
-    end_with_retry_question(event.m_result.m_failure);
+    // A server that could not be reached ends the run before the question; a failed answer asks over the
+    // waiting window first.
+    end_with_retry_question(event.m_result.m_failure, status == DownloadResult::STATUS_TCP_ERROR);
     return true;
 }
 
-void ConnectServerForm::end_with_retry_question(PVNLib::ServiceFailure failure)
+void ConnectServerForm::end_with_retry_question(PVNLib::ServiceFailure failure, bool end_first)
 {
-    // The run ends first, so the question is not asked over a window that still waits.
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
-    end(1);
+    if (end_first)
+        end(1);
     m_retry = show_message_box(get_window_handle(m_parent), ConnectServerResults::handshake_failure_message(failure),
                                MESSAGE_BUTTONS_RETRY_CANCEL, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
                                MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_RETRY;
+    if (!end_first)
+        end(1);
 }
 
 bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::UsageStatsSentEvent& event)
@@ -567,7 +571,7 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     // refused, and a failed handshake may be tried again.
     if (m_waiting == Waiting::handshake)
     {
-        end_with_retry_question();
+        end_with_retry_question(PVNLib::ServiceFailure::other, false);
         return true;
     }
     Operation operation = Operation::search;
