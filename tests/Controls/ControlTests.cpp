@@ -158,6 +158,58 @@ TEST_F(ControlFixture, AControlThatDoesNotOwnItsHandleGetsNoCallback)
     window->dispose();
 }
 
+namespace
+{
+
+// A view wrapper that refuses to be taken down while refuse is set (its dispose fails before it sends anything).
+class StubbornViewWrapper : public Zelk::NSView_Wrapper
+{
+public:
+    using Zelk::NSView_Wrapper::NSView_Wrapper;
+    bool refuse = true;
+
+protected:
+    void dispose_internal(bool* done) override
+    {
+        if (refuse)
+            throw Zelk::StateError(L"The view cannot be taken down.");
+        Zelk::NSView_Wrapper::dispose_internal(done);
+    }
+};
+
+class ChildOnView : public ChildControl
+{
+public:
+    ChildOnView(Control* parent, Zelk::NSView_Wrapper* view) : ChildControl(parent)
+    {
+        construct_or_release([&] { attach_handle(NativeHandle::of_view(view)); });
+    }
+    ~ChildOnView() override { prepare_destruction(); }
+};
+
+} // namespace
+
+// When the native view cannot be disposed, the control still detaches from it as it goes: the handle leaves the
+// registries before the parent forgets the child, so the view leaves its superview and its wrapper no longer
+// calls the destroyed control.
+TEST_F(ControlFixture, AChildWhoseViewRefusesDisposalStillDetachesFromIt)
+{
+    auto* parent = new RecordingChild(form.get());
+    auto* wrapper = new StubbornViewWrapper(new QWidget());
+    auto* child = new ChildOnView(parent, wrapper);
+    ASSERT_EQ(wrapper->get_native_view()->parentWidget(), view_of(*parent)->get_native_view());
+    EXPECT_EQ(message_of([&] { child->release(); }), L"The view cannot be taken down.");
+    delete child;
+    EXPECT_EQ(wrapper->get_callback(), nullptr);
+    EXPECT_EQ(wrapper->get_native_view()->parentWidget(), nullptr);
+    EXPECT_FALSE(Control::is_in_control_map(NativeHandle::of_view(wrapper)));
+    EXPECT_TRUE(parent->get_children().empty());
+    wrapper->refuse = false;
+    wrapper->dispose();
+    parent->release();
+    delete parent;
+}
+
 TEST_F(ControlFixture, ReleaseChildrenStopsAtItsIterationLimitWhenAChildStays)
 {
     struct StickyChild : RecordingChild
