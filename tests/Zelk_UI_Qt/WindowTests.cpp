@@ -305,6 +305,31 @@ TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
     own->dispose();
 }
 
+TEST_F(WindowTest, AMovedWrapperTakesTheWindowAndItsEvents)
+{
+    WindowRecorder recorder;
+    auto* source = new NSWindow_Wrapper(0, {0, 0, 40, 30}, NWS_TITLED, &WindowRecorder::callback, &recorder);
+    source->set_disabled(1);
+    source->set_drop_extensions({L".png"});
+    ASSERT_TRUE(source->accept_dragged_files({L"/a/b.png"}));
+    QWidget* window = source->get_native_window();
+    auto* moved = new NSWindow_Wrapper(std::move(*source));
+    EXPECT_EQ(source->get_native_window(), nullptr);
+    EXPECT_FALSE(source->has_callback());
+    EXPECT_EQ(moved->get_native_window(), window);
+    EXPECT_EQ(moved->is_disabled(), 1);
+    EXPECT_FALSE(moved->has_accepted_files());
+    EXPECT_TRUE(moved->accept_dragged_files({L"/a/c.png"}));
+    EXPECT_EQ(NSWindow_Wrapper::from_native(window).get(), moved);
+    // The window's close request reaches the owner through the new wrapper.
+    recorder.ids.clear();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window, &close);
+    EXPECT_EQ(recorder.ids, std::vector<std::int32_t>{EC_EVENT_FORM_CLOSE_QUERY});
+    source->dispose();
+    moved->dispose();
+}
+
 namespace
 {
 

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace Zelk
 {
@@ -513,6 +514,17 @@ NSWindow_Wrapper::NSWindow_Wrapper(QWidget* window) : m_window(window), m_owns_w
 {
     if (ZelkWindowInterface* framework = framework_window(window);
         framework && !framework->get_window_events_delegate())
+        framework->set_window_events_delegate(this);
+}
+
+NSWindow_Wrapper::NSWindow_Wrapper(NSWindow_Wrapper&& other) noexcept
+    : NSResponder_Wrapper(std::move(other)), m_window(std::exchange(other.m_window, nullptr)),
+      m_owns_window(std::exchange(other.m_owns_window, false)), m_disabled(std::exchange(other.m_disabled, 0)),
+      m_drop_extensions(other.m_drop_extensions)
+{
+    // A window whose events go to another wrapper keeps them there.
+    if (ZelkWindowInterface* framework = framework_window(m_window);
+        framework && framework->get_window_events_delegate() == &other)
         framework->set_window_events_delegate(this);
 }
 

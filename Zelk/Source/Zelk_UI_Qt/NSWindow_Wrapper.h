@@ -53,6 +53,9 @@ public:
                      NativeEventCallback callback = nullptr, void* user_data = nullptr);
     // Wraps an existing top-level widget (no events of its own are observed).
     explicit NSWindow_Wrapper(QWidget* window);
+    // Takes the window, its ownership, the disabled state and the drop endings (not the files of the last
+    // drag); the window's events go to the new wrapper, and the source holds no window.
+    NSWindow_Wrapper(NSWindow_Wrapper&& other) noexcept;
 
     static ScopedWindowWrapper from_native(QWidget* window);
     static bool is_window(const NSResponder_Wrapper* wrapper);
