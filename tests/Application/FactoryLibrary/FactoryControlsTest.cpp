@@ -20,6 +20,7 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoints/StringListConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/LightingSettings.h"
 #include "PVNLib/Graph/Map.h"
@@ -515,6 +516,67 @@ TEST_F(FactoryLibraryControls, EveryFilterPassesTheSubmissionChecks)
         for (const std::wstring& problem : problems)
             ADD_FAILURE() << narrow(problem);
     }
+}
+
+// An integer slider that chooses among the named entries of a list shows only a number: the filter's About text
+// (its description) names what every position of the slider chooses, "<control name>: 1 <entry>, 2 <entry>, ...",
+// one name for each position up to the slider's last.
+TEST_F(FactoryLibraryControls, TheAboutTextNamesWhatEachPositionOfAChoiceSliderChooses)
+{
+    int named = 0;
+    for (FactoryFilter& filter : filters)
+    {
+        SCOPED_TRACE(filter.entry.file);
+        ASSERT_NE(filter.table, nullptr);
+        PVNLib::ComponentManager& manager = load(*filter.info);
+        for (const FactoryControls::Control& control : filter.table->controls)
+        {
+            if (control.class_name != "IntSliderControl")
+                continue;
+            const FactoryControls::Input& input = control.inputs.front();
+            const auto* list = dynamic_cast<const PVNLib::StringListConnectionPoint*>(manager.get_connection_point(
+                Zelk::Strings::from_utf8(input.component), Zelk::Strings::from_utf8(input.point)));
+            if (list == nullptr || list->is_required())
+                continue;
+            SCOPED_TRACE(control.id);
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            auto* slider =
+                dynamic_cast<PVNLib::ControlComponent*>(manager.get_component(Zelk::Strings::from_utf8(control.id)));
+            ASSERT_NE(slider, nullptr);
+            slider->get_unsigned_range(first, last);
+            const std::wstring& description = filter.entry.description;
+            const std::size_t start = description.find(control.name + L": 1 ");
+            ASSERT_NE(start, std::wstring::npos) << narrow(description);
+            const std::wstring names = description.substr(start, description.find(L'.', start) - start);
+            std::size_t at = 0;
+            for (std::uint32_t position = 2; position <= last; ++position)
+            {
+                at = names.find(L", " + std::to_wstring(position) + L" ", at);
+                ASSERT_NE(at, std::wstring::npos) << "no name of position " << position << " in " << narrow(names);
+            }
+            EXPECT_EQ(std::count(names.begin(), names.end(), L','), static_cast<std::ptrdiff_t>(last - 1))
+                << narrow(names);
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 0);
+}
+
+// Extract Hue, as it first shows, extracts the hue: its channel slider stands at the list's hue entry.
+TEST_F(FactoryLibraryControls, ExtractHueShowsTheHueByDefault)
+{
+    const auto hue = std::find_if(filters.begin(), filters.end(),
+                                  [](const FactoryFilter& filter) { return filter.entry.name == L"Extract Hue"; });
+    ASSERT_NE(hue, filters.end());
+    PVNLib::ComponentManager& manager = load(*hue->info);
+    const auto* list =
+        dynamic_cast<const PVNLib::StringListConnectionPoint*>(manager.get_connection_point(L"adjust", L"Channel"));
+    ASSERT_NE(list, nullptr);
+    auto* channel = dynamic_cast<PVNLib::ControlComponent*>(manager.get_component(L"channel"));
+    ASSERT_NE(channel, nullptr);
+    ASSERT_GE(channel->get_unsigned(), 1u);
+    EXPECT_EQ(list->get_string(channel->get_unsigned() - 1), L"H");
 }
 
 TEST_F(FactoryLibraryControls, TheSizeIsOfferedOnlyWhereItChangesThePicture)
