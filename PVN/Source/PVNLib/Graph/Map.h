@@ -348,15 +348,15 @@ public:
 
 protected:
     // True while this pass the class's colour depends on the point (and the caller key) alone: it reads no
-    // dependency state or pixel metadata itself, and none of its inputs is fed by a map or by a curve that
-    // depends on the position (inputs_fixed). The base's row path then runs compute_sample at each point.
+    // dependency state or pixel metadata itself, and no input is fed by a map or curve that depends on the position
+    // other than a map of one colour everywhere (inputs_fixed). The base's row path then runs compute_sample.
     virtual bool depends_on_point_alone() const { return false; }
     // Whether none of the sources an input record holds (its map or curve, null where it has none) depends on
-    // the position.
+    // the position: each is none, independent of the position, or gives one colour everywhere this pass.
     static bool inputs_fixed(std::initializer_list<const SamplableComponent*> sources)
     {
         for (const SamplableComponent* source : sources)
-            if (source != nullptr && source->depends_on_position())
+            if (source != nullptr && source->depends_on_position() && source->get_uniform_color() == nullptr)
                 return false;
         return true;
     }

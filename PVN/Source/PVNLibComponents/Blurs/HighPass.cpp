@@ -60,13 +60,14 @@ public:
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        if (m_monochrome.map != nullptr || m_contrast.map != nullptr)
+        bool mono = false;
+        if (!m_monochrome.read_uniform(mono) || map_varies(m_contrast.map))
             return false;
         this->refuse_loops();
-        return this->combine_blurred_span(
-            rgba, count, x, dx, y, context, key, [&](SampleRecord& record, const auto& read_source) {
-                combine(record, context, nullptr, key, m_monochrome.constant, read_source);
-            });
+        return this->combine_blurred_span(rgba, count, x, dx, y, context, key,
+                                          [&](SampleRecord& record, const auto& read_source) {
+                                              combine(record, context, nullptr, key, mono, read_source);
+                                          });
     }
 
     // The high-pass colour from the blurred one in the record and Source's, read through read_source.

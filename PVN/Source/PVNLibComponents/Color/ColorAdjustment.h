@@ -38,17 +38,18 @@ inline double simple_luminance(double red, double green, double blue)
     return (red * 0.3 + green * 0.59) + blue * 0.11;
 }
 
-// The row path of an adjustment (Map::compute_span) while no input but Source is fed by a map this pass:
-// `adjust(record, read_source)` is the adjustment's own step at one point, run at every point of the span with
-// read_source(record, hdr) standing for Source's reading step: it leaves Source's colour at the point in the
-// record, clamped as the cached read hands it out unless `hdr`. Source's span is read once. False (nothing
-// written) while another input is fed by a map or Source answers single samples only.
+// The row path of an adjustment (Map::compute_span) while no input but Source is fed by a map that varies over
+// the picture this pass: `adjust(record, read_source)` is the adjustment's own step at one point, run at every
+// point of the span with read_source(record, hdr) standing for Source's reading step: it leaves Source's colour
+// at the point in the record, clamped as the cached read hands it out unless `hdr`. Source's span is read once;
+// the other inputs are read by their own reading steps. False (nothing written) while another input is fed by
+// a varying map or Source answers single samples only.
 template <class Adjust>
 bool adjust_span(const ColorInput& source, std::initializer_list<const Map*> other_maps, double* rgba, int32_t count,
                  double x, double dx, double y, SamplingContext& context, uint64_t key, const Adjust& adjust)
 {
     for (const Map* map : other_maps)
-        if (map != nullptr)
+        if (map_varies(map))
             return false;
     if (!source.sample_span(rgba, count, x, dx, y, context, key, true))
         return false;

@@ -81,13 +81,14 @@ public:
         apply(record, ramp, preserve, read_source);
     }
 
-    // With every setting constant (the only case the row path takes) the ramp is the same at every point of
-    // the run: it is worked out once, then each point runs the arithmetic of the point path.
+    // With every setting the same at every point (constants or maps of one colour everywhere, the only case
+    // the row path takes) the ramp is the same at every point of the run: it is worked out once, then each
+    // point runs the arithmetic of the point path.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        if (m_black_point.map != nullptr || m_white_point.map != nullptr || m_gamma.map != nullptr ||
-            m_preserve_color.map != nullptr)
+        if (map_varies(m_black_point.map) || map_varies(m_white_point.map) || map_varies(m_gamma.map) ||
+            map_varies(m_preserve_color.map))
             return false;
         SampleRecord first;
         const bool preserve = m_preserve_color.sample(first, context, nullptr, key);

@@ -144,11 +144,15 @@ public:
         record.blue = rgb[2];
     }
 
-    // Constant cut-offs and mode give one colour everywhere.
+    // Cut-offs and mode that are the same at every point (constants or maps of one colour everywhere) give one
+    // colour everywhere.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        if (!m_is_constant || (GENERATION != 1 && m_mode.map != nullptr))
+        for (int i = 0; i < cutoff_count(); ++i)
+            if (map_varies(m_cutoff[i].map))
+                return false;
+        if (GENERATION != 1 && map_varies(m_mode.map))
             return false;
         SampleRecord record;
         record.x = x;

@@ -131,12 +131,18 @@ public:
         record.alpha = (high[3] - record.alpha) * f + record.alpha;
     }
 
-    // With every setting constant (the only case the row path takes) the window and both colours are the same
-    // at every point of the run: they are read once, then each point chooses or blends as the point path does.
+    // With every setting the same at every point (the only case the row path takes: constants, or maps of one
+    // colour everywhere) the window and both colours are read once, then each point chooses or blends as the
+    // point path does.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        if (m_threshold.map != nullptr || m_smooth.map != nullptr || m_low.map != nullptr || m_high.map != nullptr)
+        double threshold = 0.0;
+        double smooth = 0.0;
+        double low[4] = {};
+        double high[4] = {};
+        if (!m_threshold.read_uniform(threshold, false) || !m_smooth.read_uniform(smooth, false) ||
+            !m_low.read_uniform(low, HDR) || !m_high.read_uniform(high, HDR))
             return false;
         if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
             return false;
@@ -144,9 +150,7 @@ public:
         const auto source = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
         double l = 0.0;
         double u = 0.0;
-        window(m_threshold.constant, m_smooth.constant * 0.5, l, u);
-        const double* low = m_low.color;
-        const double* high = m_high.color;
+        window(threshold, smooth * 0.5, l, u);
         for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
         {
             const double m = (source(pixel[0]) + source(pixel[1]) + source(pixel[2])) / 3.0;

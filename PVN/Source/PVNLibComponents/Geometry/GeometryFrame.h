@@ -45,16 +45,17 @@ void transform_sample(Engine& engine, const ColorInput& source, SampleRecord& re
     });
 }
 
-// The row path of such a transform (Map::compute_span) while no other input is fed by a map this pass: the
-// points of a stretch of the run are worked out first by the transform's own step, then Source's colours at all
-// of them are read at once (Map::compute_points). False while another input is fed by a map or Source answers
-// single samples only.
+// The row path of such a transform (Map::compute_span) while no other input is fed by a map that varies over
+// the picture this pass: the points of a stretch of the run are worked out first by the transform's own step
+// (which reads the other inputs by their own reading steps), then Source's colours at all of them are read at
+// once (Map::compute_points). False while another input is fed by a varying map or Source answers single
+// samples only.
 template <class Engine>
 bool transform_span(Engine& engine, const ColorInput& source, std::initializer_list<const Map*> other_maps,
                     double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key)
 {
     for (const Map* map : other_maps)
-        if (map != nullptr)
+        if (map_varies(map))
             return false;
     constexpr int32_t stretch = 64;
     double xs[stretch];

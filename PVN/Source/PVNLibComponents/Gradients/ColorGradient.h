@@ -109,6 +109,58 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        gradient_at(record, context, states, key, [&](uint32_t stop, double(&colour)[4]) {
+            m_stops[stop].color.sample(record, context, states, key, HDR);
+            copy_color(record, colour);
+        });
+    }
+
+    // The row path while every input is fixed (Map::inputs_fixed): the stops' colours, the same at every point
+    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
+    // path's arithmetic.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        if (!this->answers_by_point())
+            return false;
+        double colours[Count][4] = {};
+        for (uint32_t k = 0; k < Count; ++k)
+            if (!m_stops[k].color.read_uniform(colours[k], HDR))
+                return false;
+        const auto read_stop = [&colours](uint32_t stop, double(&colour)[4]) {
+            for (int c = 0; c < 4; ++c)
+                colour[c] = colours[stop][c];
+        };
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            gradient_at(record, context, nullptr, key, read_stop);
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
+        }
+        return true;
+    }
+
+protected:
+    bool depends_on_point_alone() const override
+    {
+        for (const Stop& stop : m_stops)
+            if (!this->inputs_fixed({stop.color.map}))
+                return false;
+        return this->inputs_fixed({m_transition.curve, m_direction.rotate.map, m_direction.repeat.map});
+    }
+
+private:
+    // The gradient at the record's point, the colour of stop k (in colour order) read through
+    // read_stop(k, colour); the upper stop is read first.
+    template <class ReadStop>
+    void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                     const ReadStop& read_stop)
+    {
         const double t = m_direction.phase(record, m_direction.read(record, context, states, key, *this, class_name()));
 
         const double first = m_stops[m_order[0]].position;
@@ -136,12 +188,10 @@ public:
             u = (t - below) / (m_stops[m_order[upper]].position - below);
         }
 
-        m_stops[m_order[upper]].color.sample(record, context, states, key, HDR);
         double high[4];
-        copy_color(record, high);
-        m_stops[m_order[lower]].color.sample(record, context, states, key, HDR);
+        read_stop(m_order[upper], high);
         double low[4];
-        copy_color(record, low);
+        read_stop(m_order[lower], low);
         const double w = m_transition.sample(record, context, states, key, u);
         this->merge_choice(record, lower);
         blend_colors(record, low, high, w);
@@ -149,16 +199,6 @@ public:
             clamp_color(record);
     }
 
-protected:
-    bool depends_on_point_alone() const override
-    {
-        for (const Stop& stop : m_stops)
-            if (!this->inputs_fixed({stop.color.map}))
-                return false;
-        return this->inputs_fixed({m_transition.curve, m_direction.rotate.map, m_direction.repeat.map});
-    }
-
-private:
     // The class named by the rotate errors, by generation.
     static const wchar_t* class_name()
     {

@@ -130,18 +130,23 @@ public:
         composite_noise(record, noise, background, clamp_unit(l), !HDR);
     }
 
-    // The row path where every input is constant and the Profile reads no curve: the octave sum and the
+    // The row path where Noise, Background and Contrast are the same at every point (constants or maps of one
+    // colour everywhere), Roughness is constant and the Profile reads no curve: the octave sum and the
     // compositing of compute_sample at each point, without a record or the inputs' sampling.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        if (!this->answers_by_point() || m_noise.map != nullptr || m_background.map != nullptr ||
-            m_contrast.map != nullptr || this->roughness_is_mapped() || !this->profile_samples_no_curve())
+        double noise[4] = {};
+        double background[4] = {};
+        double contrast = 0.0;
+        if (!this->answers_by_point() || !m_noise.read_uniform(noise, HDR) ||
+            !m_background.read_uniform(background, HDR) || !m_contrast.read_uniform(contrast, false) ||
+            this->roughness_is_mapped() || !this->profile_samples_no_curve())
             return Frame::compute_span(rgba, count, x, dx, y, context, key);
-        const double g = m_constant_slope;
+        const double g = m_contrast.map == nullptr ? m_constant_slope : contrast_slope(contrast);
         const double a = 0.5 / g;
         this->sum_octaves_span(rgba, count, x, dx, y, this->m_gradient_octaves, 0);
-        const NoiseComposite composite(m_noise.color, m_background.color);
+        const NoiseComposite composite(noise, background);
         for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
         {
             const double v = pixel[0];

@@ -147,24 +147,25 @@ public:
         merge_choice(record, choice.cell);
     }
 
-    // The row path with every input fixed: each point takes one of the two constant colours. Upright cells
-    // of an unwrapped board have their row band worked out once for the run.
+    // The row path with every input fixed: each point takes one of the two colours. Upright cells of an
+    // unwrapped board have their row band worked out once for the run.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&, uint64_t) override
     {
-        if (!answers_by_point())
+        Fixed fixed;
+        if (!answers_by_point() || !read_fixed(fixed))
             return false;
         double* const end = rgba + 4 * std::ptrdiff_t(count);
-        if (m_inclined.constant || wraps_indices())
+        if (fixed.inclined || wraps_indices())
         {
             for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
-                paint_fixed(pixel, x, y);
+                paint_fixed(pixel, x, y, fixed);
             return true;
         }
-        const uint32_t b = static_cast<uint32_t>(band(y, m_repeat_v.constant));
+        const uint32_t b = static_cast<uint32_t>(band(y, fixed.nv));
         for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
         {
-            const uint32_t a = static_cast<uint32_t>(band(x, m_repeat_h.constant));
-            copy_colour(pixel, ((a ^ b) & 1u) == 0);
+            const uint32_t a = static_cast<uint32_t>(band(x, fixed.nh));
+            copy_colour(pixel, fixed.colours[((a ^ b) & 1u) == 0 ? 0 : 1]);
         }
         return true;
     }
@@ -172,10 +173,11 @@ public:
     bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext&,
                         uint64_t) override
     {
-        if (!answers_by_point())
+        Fixed fixed;
+        if (!answers_by_point() || !read_fixed(fixed))
             return false;
         for (int32_t k = 0; k < count; ++k)
-            paint_fixed(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k]);
+            paint_fixed(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k], fixed);
         return true;
     }
 
@@ -230,15 +232,44 @@ private:
         double cv;
     };
 
-    // The colour of a point while every input is fixed: a constant colour, no centre read.
-    void paint_fixed(double* rgba, double x, double y) const
+    // The inputs while each is the same at every point this pass (a constant, or a map of one colour
+    // everywhere), as the point path reads them: the repeat counts, Inclined, and the two colours (Color1
+    // first).
+    struct Fixed
     {
-        copy_colour(rgba, choose<false>(x, y, m_repeat_h.constant, m_repeat_v.constant, m_inclined.constant).first);
+        uint32_t nh = 0;
+        uint32_t nv = 0;
+        bool inclined = false;
+        double colours[2][4] = {};
+    };
+
+    // False when an input varies over the picture.
+    bool read_fixed(Fixed& fixed) const
+    {
+        bool solid = false;
+        if (!m_repeat_h.read_uniform(fixed.nh) || !m_repeat_v.read_uniform(fixed.nv) ||
+            !m_inclined.read_uniform(fixed.inclined) || !m_solid.read_uniform(solid))
+            return false;
+        const ColorInput* inputs[2] = {&m_color1, &m_color2};
+        for (int k = 0; k < 2; ++k)
+        {
+            // A solid fill reads a colour map at the cell's centre unclamped.
+            const bool hdr = m_generation != 1 || (solid && inputs[k]->map != nullptr);
+            if (!inputs[k]->read_uniform(fixed.colours[k], hdr))
+                return false;
+        }
+        return true;
     }
 
-    void copy_colour(double* rgba, bool first) const
+    // The colour of a point while every input is fixed: one of the two colours, no centre read.
+    void paint_fixed(double* rgba, double x, double y, const Fixed& fixed) const
     {
-        const double* colour = first ? m_color1.color : m_color2.color;
+        const bool first = choose<false>(x, y, fixed.nh, fixed.nv, fixed.inclined).first;
+        copy_colour(rgba, fixed.colours[first ? 0 : 1]);
+    }
+
+    static void copy_colour(double* rgba, const double* colour)
+    {
         rgba[0] = colour[0];
         rgba[1] = colour[1];
         rgba[2] = colour[2];
