@@ -169,6 +169,57 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        gradient_at(record, context, states, key, [&](const ColorInput& input, double(&colour)[4]) {
+            input.sample(record, context, states, key, true);
+            copy_color(record, colour);
+        });
+    }
+
+    // The row path while every input is fixed (Map::inputs_fixed): both colours, the same at every point
+    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
+    // path's arithmetic; a colour read leaves it in the record as the point path's read does.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        double colours[2][4] = {};
+        if (!this->answers_by_point() || !m_color1.read_uniform(colours[0], true) ||
+            !m_color2.read_uniform(colours[1], true))
+            return false;
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            gradient_at(record, context, nullptr, key, [&](const ColorInput& input, double(&colour)[4]) {
+                const double* from = colours[&input == &m_color1 ? 0 : 1];
+                record.red = from[0];
+                record.green = from[1];
+                record.blue = from[2];
+                record.alpha = from[3];
+                copy_color(record, colour);
+            });
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
+        }
+        return true;
+    }
+
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return this->inputs_fixed({m_color1.map, m_color2.map, m_start_x.map, m_start_y.map, m_end_x.map, m_end_y.map,
+                                   m_mode.map, m_continuation.map, m_type.map, m_profile.curve});
+    }
+
+private:
+    // The gradient at the record's point, a colour input read through read_colour(input, colour), which leaves
+    // the colour in the record too.
+    template <class ReadColour>
+    void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                     const ReadColour& read_colour)
+    {
         uint32_t continuation = m_continuation.constant;
         uint32_t type = m_type.constant;
         uint32_t mode = m_mode.constant;
@@ -191,12 +242,10 @@ public:
             const double ey = m_end_y.sample(record, context, states, key, true);
             geometry = Geometry(mode, fx, fy, sx, sy, ex, ey);
         }
-        m_color2.sample(record, context, states, key, true);
         double high[4];
-        copy_color(record, high);
-        m_color1.sample(record, context, states, key, true);
+        read_colour(m_color2, high);
         double low[4];
-        copy_color(record, low);
+        read_colour(m_color1, low);
 
         const double sx = geometry.sx;
         const double sy = geometry.sy;
@@ -264,14 +313,6 @@ public:
         blend_colors(record, low, high, m_profile.sample(record, context, states, key, t));
     }
 
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->inputs_fixed({m_color1.map, m_color2.map, m_start_x.map, m_start_y.map, m_end_x.map, m_end_y.map,
-                                   m_mode.map, m_continuation.map, m_type.map, m_profile.curve});
-    }
-
-private:
     // The start point and the direction to the end, anchored by the mode (0 none, 1 the smaller side, 2 each
     // side); a direction shorter than 2^-52 becomes (2^-52, 2^-52).
     struct Geometry

@@ -102,14 +102,66 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        gradient_at(
+            record, context, states, key, [&] { return m_offset.sample(record, context, states, key, false); },
+            [&](const ColorInput& input, double(&colour)[4]) {
+                read_color_apart(input, record, context, states, key, HDR, colour);
+            });
+    }
+
+    // The row path while every input is fixed (Map::inputs_fixed): Offset and both colours, the same at every
+    // point (constants or maps of one colour everywhere), are read once for the run, then each point runs the
+    // point path's arithmetic.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        double offset = 0.0;
+        double colours[2][4] = {};
+        if (!this->answers_by_point() || !m_offset.read_uniform(offset, false) ||
+            !m_color1.read_uniform(colours[0], HDR) || !m_color2.read_uniform(colours[1], HDR))
+            return false;
+        const auto read_offset = [offset] { return offset; };
+        const auto read_colour = [&](const ColorInput& input, double(&colour)[4]) {
+            const double* from = colours[&input == &m_color1 ? 0 : 1];
+            for (int c = 0; c < 4; ++c)
+                colour[c] = from[c];
+        };
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            gradient_at(record, context, nullptr, key, read_offset, read_colour);
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
+        }
+        return true;
+    }
+
+protected:
+    bool depends_on_point_alone() const override
+    {
+        return this->inputs_fixed({m_color1.map, m_color2.map, m_offset.map, m_direction.rotate.map,
+                                   m_direction.repeat.map, m_mirror.map, m_profile.curve});
+    }
+
+private:
+    // The gradient at the record's point, Offset read through read_offset() and a colour input through
+    // read_colour(input, colour).
+    template <class ReadOffset, class ReadColour>
+    void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                     const ReadOffset& read_offset, const ReadColour& read_colour)
+    {
         const auto direction = m_direction.read(record, context, states, key, *this, class_name());
         const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror.constant;
-        const double offset = m_offset.sample(record, context, states, key, false);
+        const double offset = read_offset();
         double p = m_direction.phase(record, direction, offset);
         double high[4];
-        read_color_apart(m_color2, record, context, states, key, HDR, high);
+        read_colour(m_color2, high);
         double low[4];
-        read_color_apart(m_color1, record, context, states, key, HDR, low);
+        read_colour(m_color1, low);
         if (p < 0.5)
         {
             this->merge_choice(record, 1);
@@ -124,14 +176,6 @@ public:
             clamp_color(record);
     }
 
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->inputs_fixed({m_color1.map, m_color2.map, m_offset.map, m_direction.rotate.map,
-                                   m_direction.repeat.map, m_mirror.map, m_profile.curve});
-    }
-
-private:
     static const wchar_t* class_name()
     {
         constexpr const wchar_t* names[] = {L"ProfileGradient", L"ProfileGradient2", L"ProfileGradient3",
