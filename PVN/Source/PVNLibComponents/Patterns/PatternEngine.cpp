@@ -126,6 +126,87 @@ bool PatternEngine::depends_on_point_alone() const
 void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                    uint64_t key)
 {
+    const auto read_element = [&](SampleRecord& at_point, uint32_t mode, const BondCell& cell, double lightness_noise,
+                                  double saturation_noise, double(&element)[4]) {
+        for (int c = 0; c < 4; ++c)
+            element[c] = m_inputs.color.color[c];
+        if (m_inputs.color.map == nullptr)
+            return;
+        if (mode == 0)
+        {
+            m_inputs.color.sample(at_point, context, states, key, false);
+            element[0] = at_point.red;
+            element[1] = at_point.green;
+            element[2] = at_point.blue;
+            element[3] = at_point.alpha;
+            return;
+        }
+        SampleRecord at = fresh_sample_record(at_point);
+        if (mode == 1)
+        {
+            at.x = at_point.x + lightness_noise - 0.5;
+            at.y = at_point.y + saturation_noise - 0.5;
+            if (cell.vertical == 1)
+            {
+                const double dx = at.x - cell.center_x;
+                const double dy = at.y - cell.center_y;
+                at.x = cell.center_x + dy;
+                at.y = cell.center_y - dx;
+            }
+        }
+        else
+        {
+            at.x = cell.center_x;
+            at.y = cell.center_y;
+        }
+        m_inputs.color.map->sample_cached(at, context, states, input_sample_key(*m_inputs.color.point, key));
+        at_point.checksum = merge_sample_checksum(at_point.checksum, at.checksum);
+        element[0] = at.red;
+        element[1] = at.green;
+        element[2] = at.blue;
+        element[3] = at.alpha;
+    };
+    pattern_at(record, context, states, key, read_element,
+               [&](SampleRecord& at) { sample_mortar(at, context, states, key); });
+}
+
+bool PatternEngine::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                                 uint64_t key)
+{
+    // Every fill mode reads the element's colour clamped.
+    double element[4] = {};
+    double mortar[4] = {};
+    if (!answers_by_point() || !m_inputs.color.read_uniform(element, false) ||
+        !m_inputs.mortar.read_uniform(mortar, false))
+        return false;
+    const auto read_element = [&element](SampleRecord&, uint32_t, const BondCell&, double, double, double(&colour)[4]) {
+        for (int c = 0; c < 4; ++c)
+            colour[c] = element[c];
+    };
+    const auto read_mortar = [&mortar](SampleRecord& at) {
+        at.red = mortar[0];
+        at.green = mortar[1];
+        at.blue = mortar[2];
+        at.alpha = mortar[3];
+    };
+    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = y;
+        pattern_at(record, context, nullptr, key, read_element, read_mortar);
+        pixel[0] = record.red;
+        pixel[1] = record.green;
+        pixel[2] = record.blue;
+        pixel[3] = record.alpha;
+    }
+    return true;
+}
+
+template <class ReadElement, class ReadMortar>
+void PatternEngine::pattern_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                               uint64_t key, const ReadElement& read_element, const ReadMortar& read_mortar)
+{
     uint32_t mode = m_fixed_fill_mode;
     if (m_current)
     {
@@ -144,7 +225,7 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     if (mortar_width == 1.0)
     {
         merge_choice(record, 0);
-        sample_mortar(record, context, states, key);
+        read_mortar(record);
         return;
     }
     const double bevel_width = m_inputs.bevel_width.sample(record, context, states, key, false);
@@ -153,7 +234,7 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     merge_choice(record, cell.id);
     if (cell.id == 0)
     {
-        sample_mortar(record, context, states, key);
+        read_mortar(record);
         return;
     }
 
@@ -169,46 +250,8 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     const double lightness_shift = (lightness_noise - 0.5) * l;
     const double saturation_shift = (saturation_noise - 0.5) * s;
 
-    double element[4] = {m_inputs.color.color[0], m_inputs.color.color[1], m_inputs.color.color[2],
-                         m_inputs.color.color[3]};
-    if (m_inputs.color.map != nullptr)
-    {
-        if (mode == 0)
-        {
-            m_inputs.color.sample(record, context, states, key, false);
-            element[0] = record.red;
-            element[1] = record.green;
-            element[2] = record.blue;
-            element[3] = record.alpha;
-        }
-        else
-        {
-            SampleRecord at = fresh_sample_record(record);
-            if (mode == 1)
-            {
-                at.x = record.x + lightness_noise - 0.5;
-                at.y = record.y + saturation_noise - 0.5;
-                if (cell.vertical == 1)
-                {
-                    const double dx = at.x - cell.center_x;
-                    const double dy = at.y - cell.center_y;
-                    at.x = cell.center_x + dy;
-                    at.y = cell.center_y - dx;
-                }
-            }
-            else
-            {
-                at.x = cell.center_x;
-                at.y = cell.center_y;
-            }
-            m_inputs.color.map->sample_cached(at, context, states, input_sample_key(*m_inputs.color.point, key));
-            record.checksum = merge_sample_checksum(record.checksum, at.checksum);
-            element[0] = at.red;
-            element[1] = at.green;
-            element[2] = at.blue;
-            element[3] = at.alpha;
-        }
-    }
+    double element[4];
+    read_element(record, mode, cell, lightness_noise, saturation_noise, element);
 
     double hue = 0.0;
     double lightness = 0.0;
@@ -222,7 +265,7 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     if (t == 1.0)
         merge_choice(record, 1);
     const double g = m_inputs.bevel.sample(record, context, states, key, t);
-    sample_mortar(record, context, states, key);
+    read_mortar(record);
     const double mortar[4] = {record.red, record.green, record.blue, record.alpha};
     const double coverage = g * element[3];
     const double alpha = clamp_unit(mortar[3] + coverage * (1.0 - mortar[3]));

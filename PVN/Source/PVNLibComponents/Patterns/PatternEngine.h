@@ -21,6 +21,11 @@ public:
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override;
+    // The row path while every input is fixed: the element and mortar colours, the same at every point
+    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
+    // path's arithmetic.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override;
 
     const BondLayout& get_layout() const { return m_layout; }
 
@@ -45,6 +50,11 @@ private:
     {
         m_inputs.mortar.sample(record, context, states, key, false);
     }
+    // The pattern at the record's point. read_element(record, mode, cell, lightness noise, saturation noise,
+    // colour) reads the element's colour; read_mortar(record) leaves the mortar colour in the record.
+    template <class ReadElement, class ReadMortar>
+    void pattern_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                    const ReadElement& read_element, const ReadMortar& read_mortar);
 
     bool m_current;
     PatternInputs m_inputs;
