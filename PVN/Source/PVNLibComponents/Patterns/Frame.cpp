@@ -117,80 +117,45 @@ public:
                         uint64_t key) override
     {
         const bool hdr = m_generation != 1;
-        const double u = Zelk::Math::positive_fraction(record.x * m_scale_u);
-        const double v = Zelk::Math::positive_fraction(record.y * m_scale_v);
-        const double m = m_margin_width.sample(record, context, states, key, false);
-        const double mu = m_unit_u * m;
-        const double mv = m_unit_v * m;
-        if (mu > u || mv > v || u > 1.0 - mu || v > 1.0 - mv)
+        frame_at(record, context, states, key,
+                 [&](const ColorInput& input, SampleRecord& at) { input.sample(at, context, states, key, hdr); });
+    }
+
+    // The row path while every input is fixed (Map::inputs_fixed): the four colours, the same at every point
+    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
+    // path's arithmetic.
+    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
+                      uint64_t key) override
+    {
+        const bool hdr = m_generation != 1;
+        const ColorInput* const inputs[4] = {&m_margins, &m_contents, &m_outer_frame, &m_inner_frame};
+        double colours[4][4] = {};
+        if (!answers_by_point())
+            return false;
+        for (int k = 0; k < 4; ++k)
+            if (!inputs[k]->read_uniform(colours[k], hdr))
+                return false;
+        const auto read_colour = [&](const ColorInput& input, SampleRecord& at) {
+            int k = 0;
+            while (inputs[k] != &input)
+                ++k;
+            at.red = colours[k][0];
+            at.green = colours[k][1];
+            at.blue = colours[k][2];
+            at.alpha = colours[k][3];
+        };
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
         {
-            paint_margin(record, context, states, key, hdr);
-            return;
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            frame_at(record, context, nullptr, key, read_colour);
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
         }
-        const double fw = m_frame_width.sample(record, context, states, key, false);
-        double t = fw * (1.0 - m);
-        if (!(t > 0.0))
-            t = EPSILON;
-        const double c = m_corners.sample(record, context, states, key, false);
-        const double k = (1.0 - m) * c + m;
-        const double bu = t * m_unit_u;
-        const double bv = t * m_unit_v;
-        const double du = std::min(Zelk::Math::abs(u - mu), Zelk::Math::abs((1.0 - mu) - u));
-        const double dv = std::min(Zelk::Math::abs(v - mv), Zelk::Math::abs((1.0 - mv) - v));
-        double p = std::min(du / bu, dv / bv);
-        if (k > 0.0)
-        {
-            const double gu = m_unit_u * k - mu;
-            const double gv = k * m_unit_v - mv;
-            const double q = (k - m) / t;
-            const double low_u = mu + gu;
-            const double high_u = (1.0 - mu) - gu;
-            const double low_v = mv + gv;
-            const double high_v = (1.0 - mv) - gv;
-            const bool in_low_u = mu - EPSILON <= u && u < low_u + EPSILON;
-            const bool in_high_u = high_u - EPSILON <= u && u < (1.0 - mu) + EPSILON;
-            const bool in_low_v = mv - EPSILON <= v && v < low_v + EPSILON;
-            const bool in_high_v = high_v - EPSILON <= v && v < (1.0 - mv) + EPSILON;
-            const auto arc = [&](double cu, double cv) {
-                return q - Zelk::Math::sqrt(((cu - u) / bu) * ((cu - u) / bu) + ((cv - v) / bv) * ((cv - v) / bv));
-            };
-            if (in_low_u && in_low_v)
-                p = arc(low_u, low_v);
-            else if (in_low_u && in_high_v)
-                p = arc(low_u, high_v);
-            else if (in_high_u && in_low_v)
-                p = arc(high_u, low_v);
-            else if (in_high_u && in_high_v)
-                p = arc(high_u, high_v);
-        }
-        if (p <= 0.0)
-        {
-            paint_margin(record, context, states, key, hdr);
-            return;
-        }
-        if (p >= 1.0)
-        {
-            m_contents.sample(record, context, states, key, hdr);
-            return;
-        }
-        const double b = m_bevel.sample(record, context, states, key, p);
-        m_inner_frame.sample(record, context, states, key, hdr);
-        const double inner[4] = {record.red, record.green, record.blue, record.alpha};
-        m_outer_frame.sample(record, context, states, key, hdr);
-        const double outer[4] = {record.red, record.green, record.blue, record.alpha};
-        const double a = b * inner[3];
-        const double alpha = clamp_unit((1.0 - outer[3]) * a + outer[3]);
-        record.alpha = alpha;
-        if (alpha != 0.0)
-        {
-            double* channels[3] = {&record.red, &record.green, &record.blue};
-            for (int i = 0; i < 3; ++i)
-            {
-                const double value = ((inner[i] - outer[i] * outer[3]) * a + outer[i] * outer[3]) / alpha;
-                *channels[i] = hdr ? value : clamp_unit(value);
-            }
-        }
-        merge_choice(record, 2);
+        return true;
     }
 
 protected:
@@ -235,10 +200,92 @@ protected:
     }
 
 private:
-    void paint_margin(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
-                      bool hdr) const
+    // The frame at the record's point, a colour input read into the record through read_colour(input, record).
+    template <class ReadColour>
+    void frame_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
+                  const ReadColour& read_colour)
     {
-        m_margins.sample(record, context, states, key, hdr);
+        const bool hdr = m_generation != 1;
+        const double u = Zelk::Math::positive_fraction(record.x * m_scale_u);
+        const double v = Zelk::Math::positive_fraction(record.y * m_scale_v);
+        const double m = m_margin_width.sample(record, context, states, key, false);
+        const double mu = m_unit_u * m;
+        const double mv = m_unit_v * m;
+        if (mu > u || mv > v || u > 1.0 - mu || v > 1.0 - mv)
+        {
+            paint_margin(record, read_colour);
+            return;
+        }
+        const double fw = m_frame_width.sample(record, context, states, key, false);
+        double t = fw * (1.0 - m);
+        if (!(t > 0.0))
+            t = EPSILON;
+        const double c = m_corners.sample(record, context, states, key, false);
+        const double k = (1.0 - m) * c + m;
+        const double bu = t * m_unit_u;
+        const double bv = t * m_unit_v;
+        const double du = std::min(Zelk::Math::abs(u - mu), Zelk::Math::abs((1.0 - mu) - u));
+        const double dv = std::min(Zelk::Math::abs(v - mv), Zelk::Math::abs((1.0 - mv) - v));
+        double p = std::min(du / bu, dv / bv);
+        if (k > 0.0)
+        {
+            const double gu = m_unit_u * k - mu;
+            const double gv = k * m_unit_v - mv;
+            const double q = (k - m) / t;
+            const double low_u = mu + gu;
+            const double high_u = (1.0 - mu) - gu;
+            const double low_v = mv + gv;
+            const double high_v = (1.0 - mv) - gv;
+            const bool in_low_u = mu - EPSILON <= u && u < low_u + EPSILON;
+            const bool in_high_u = high_u - EPSILON <= u && u < (1.0 - mu) + EPSILON;
+            const bool in_low_v = mv - EPSILON <= v && v < low_v + EPSILON;
+            const bool in_high_v = high_v - EPSILON <= v && v < (1.0 - mv) + EPSILON;
+            const auto arc = [&](double cu, double cv) {
+                return q - Zelk::Math::sqrt(((cu - u) / bu) * ((cu - u) / bu) + ((cv - v) / bv) * ((cv - v) / bv));
+            };
+            if (in_low_u && in_low_v)
+                p = arc(low_u, low_v);
+            else if (in_low_u && in_high_v)
+                p = arc(low_u, high_v);
+            else if (in_high_u && in_low_v)
+                p = arc(high_u, low_v);
+            else if (in_high_u && in_high_v)
+                p = arc(high_u, high_v);
+        }
+        if (p <= 0.0)
+        {
+            paint_margin(record, read_colour);
+            return;
+        }
+        if (p >= 1.0)
+        {
+            read_colour(m_contents, record);
+            return;
+        }
+        const double b = m_bevel.sample(record, context, states, key, p);
+        read_colour(m_inner_frame, record);
+        const double inner[4] = {record.red, record.green, record.blue, record.alpha};
+        read_colour(m_outer_frame, record);
+        const double outer[4] = {record.red, record.green, record.blue, record.alpha};
+        const double a = b * inner[3];
+        const double alpha = clamp_unit((1.0 - outer[3]) * a + outer[3]);
+        record.alpha = alpha;
+        if (alpha != 0.0)
+        {
+            double* channels[3] = {&record.red, &record.green, &record.blue};
+            for (int i = 0; i < 3; ++i)
+            {
+                const double value = ((inner[i] - outer[i] * outer[3]) * a + outer[i] * outer[3]) / alpha;
+                *channels[i] = hdr ? value : clamp_unit(value);
+            }
+        }
+        merge_choice(record, 2);
+    }
+
+    template <class ReadColour>
+    void paint_margin(SampleRecord& record, const ReadColour& read_colour) const
+    {
+        read_colour(m_margins, record);
         merge_choice(record, 1);
     }
 
