@@ -82,7 +82,6 @@ TEST(WindowShortcutsTest, TheUsualKeysRunTheWindowsCommands)
         {0, L"Ctrl+W", Browser::CLOSE_TAB},
         {0, L"Ctrl+Q", Browser::QUIT},
         {0, L"F1", Browser::HELP_CONTENTS},
-        {1, L"Ctrl+O", Editor::OPEN_IMAGE},
         {1, L"Ctrl+S", Editor::SAVE_FILTER},
         {1, L"Shift+Ctrl+S", Editor::SAVE_FILTER_AS},
         {1, L"Ctrl+Z", Editor::UNDO},

@@ -45,8 +45,9 @@ def start_and_quit(session, env, name):
     """Starts the program, waits for its window, quits with Ctrl+Q; the program's standard error."""
     program = session.launch([session.program], env=env, name=name, responses=["button Ok", "button Ok"])
     window = session.wait_window(TITLE, timeout=30)
-    # The window is drawn: the light lower part of the side pages under the library on the left.
-    session.wait_screenshot(name, lambda image: None if image.dark_pixels(20, 560, 150, 150) < 100
+    # The window is drawn: the lower part of the side pages under the library on the left is light but for the
+    # text of the filter's description (a window not drawn yet is black there).
+    session.wait_screenshot(name, lambda image: None if image.dark_pixels(20, 560, 150, 150) < 150 * 150 // 4
                             else "the window is not drawn", window)
     with session.step("%s: Ctrl+Q ends the program with 0" % name, timeout=30):
         session.key("ctrl+q")

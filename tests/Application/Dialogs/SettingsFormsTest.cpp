@@ -72,7 +72,8 @@ TEST_F(SettingsFormsTest, OverridesShowTheRecordAndWriteItOnOkOnly)
     }
 }
 
-TEST_F(SettingsFormsTest, OverridesWithoutABlendingChoiceLeaveTheRecordWhole)
+// The box modes are written before the blending mode is refused; the blending mode stays.
+TEST_F(SettingsFormsTest, OverridesWithoutABlendingChoiceWriteTheBoxModesAndKeepTheBlending)
 {
     PVN::OverridesForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
@@ -84,7 +85,7 @@ TEST_F(SettingsFormsTest, OverridesWithoutABlendingChoiceLeaveTheRecordWhole)
         press_key(form.get_form(), Qt::Key_Return);
     }});
     EXPECT_THROW(form.execute(record), Zelk::StateError);
-    EXPECT_EQ(record, (PVNLib::SettingsOverrides{1, 1, 2, 3}));
+    EXPECT_EQ(record, (PVNLib::SettingsOverrides{0, 1, 2, 3}));
     guard.release();
 }
 

@@ -137,7 +137,7 @@ def drive(trip):
         # filters of the factory library that this service does not offer: the first connection moved them to
         # My Filters.)
         mark = len(program.lines)
-        selected = search(session, program, window, column, menu, filter_list, "degrees", "Hue turned by 60 degrees")
+        selected = search(session, program, window, column, menu, filter_list, "60", "Hue turned by 60 degrees")
         program.wait_output(r"^preview rendered: Hue turned by 60 degrees$", timeout=20, start=mark)
         shot = session.screenshot("1-downloaded-in-use", window)
 

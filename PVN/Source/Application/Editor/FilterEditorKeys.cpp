@@ -330,7 +330,8 @@ void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
 void EditorWindowEvents::on_form_system_key_down(Controls::KeyboardEventArgs& arguments)
 {
     bool handled = false;
-    m_session.reporting([&] { handled = m_session.handle_system_key_down(arguments.event.key, arguments.event.modifiers); });
+    m_session.reporting(
+        [&] { handled = m_session.handle_system_key_down(arguments.event.key, arguments.event.modifiers); });
     if (handled)
         arguments.event.set_handled();
 }
