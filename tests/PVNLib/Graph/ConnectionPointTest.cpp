@@ -10,6 +10,8 @@
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 
+#include "Zelk_Core/Languages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,6 +248,30 @@ TEST(ConnectionPointTest, ListingAllPropertiesOfOrdinaryPointsSucceeds)
         EXPECT_NO_THROW(target.point(name).get_properties(properties, PROPERTY_INTERFACE_ALL)) << name;
         EXPECT_FALSE(properties.empty()) << name;
     }
+}
+
+// The "Name" property holds the caption in the current language; setting it takes the current language's text.
+TEST(ConnectionPointTest, NamePropertyHoldsTheCaptionInTheCurrentLanguage)
+{
+    ConnectFixture fixture;
+    ConnectionPoint& point = fixture.target().point(L"Flag");
+    const bool added = !Zelk::Languages::is_language_supported("de");
+    if (added)
+        Zelk::Languages::add_language("de");
+    const std::string previous = Zelk::Languages::get_current_language();
+    Zelk::Languages::set_current_language("de");
+    Property name = point.get_property(L"Name", PROPERTY_INTERFACE_ORDINARY);
+    EXPECT_TRUE(name.get_localized_string().has_value("de"));
+    EXPECT_FALSE(name.get_localized_string().has_value("en"));
+    EXPECT_TRUE(name.is_read_only()); // no proxy control
+    Zelk::LocalizedString caption(L"Flagge", "de");
+    caption.set_value(L"Flag", "en");
+    name.set_localized_string(caption);
+    point.set_property(name);
+    EXPECT_EQ(point.get_display_name(), L"Flagge");
+    Zelk::Languages::set_current_language(previous);
+    if (added)
+        Zelk::Languages::remove_language("de");
 }
 
 TEST(ConnectionPointTest, SliderAndCheckboxDriveBoolAndAnglePoints)

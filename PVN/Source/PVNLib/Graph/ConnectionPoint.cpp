@@ -11,6 +11,7 @@
 #include "PVNLib/Graph/RootComponent.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -525,7 +526,7 @@ Property ConnectionPoint::get_property(const std::wstring& name, uint32_t interf
     {
         Property property = make_property(L"Name", L"Name", PROPERTY_LOCALIZED_STRING, 1, interface_id,
                                           m_proxy_control_component == nullptr);
-        property.set_localized_string(Zelk::LocalizedString(m_caption));
+        property.set_localized_string(Zelk::LocalizedString(m_caption, Zelk::Languages::get_current_language()));
         return property;
     }
     if (m_property_handler && !m_property_handler_suppressed)

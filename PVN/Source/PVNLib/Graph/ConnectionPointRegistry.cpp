@@ -33,14 +33,18 @@ struct RegistryState
     bool filled = false;
 };
 
+// Created empty by the file's static initializer; filled on first use only, never during static initialization.
+RegistryState g_state;
+
 RegistryState& get_state()
 {
-    static RegistryState state;
-    return state;
+    return g_state;
 }
 
 } // namespace
 
+// Fills the registry once under its mutex; afterwards the map no longer changes, so the operations that follow
+// read it without the lock.
 void ConnectionPointRegistry::ensure_filled()
 {
     RegistryState& state = get_state();
@@ -57,7 +61,6 @@ void ConnectionPointRegistry::register_type(int32_t type, const std::wstring& na
 {
     ensure_filled();
     RegistryState& state = get_state();
-    Zelk::Threading::RecursiveMutex::Guard guard(state.mutex);
     if (state.registrations.count(type) != 0)
         throw Zelk::StateError(format(L"Connection point for type %i already registered.", type));
     state.registrations.emplace(
@@ -68,7 +71,6 @@ const ConnectionPointRegistry::Registration* ConnectionPointRegistry::find_type(
 {
     ensure_filled();
     RegistryState& state = get_state();
-    Zelk::Threading::RecursiveMutex::Guard guard(state.mutex);
     auto it = state.registrations.find(type);
     return it != state.registrations.end() ? &it->second : nullptr;
 }
@@ -78,7 +80,6 @@ const ConnectionPointRegistry::Registration* ConnectionPointRegistry::find_type_
 {
     ensure_filled();
     RegistryState& state = get_state();
-    Zelk::Threading::RecursiveMutex::Guard guard(state.mutex);
     for (const auto& entry : state.registrations)
     {
         if (entry.second.name == name)

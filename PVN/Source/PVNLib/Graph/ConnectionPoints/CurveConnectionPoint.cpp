@@ -8,6 +8,7 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <exception>
 #include <functional>
 
 using Zelk::Strings::format;
@@ -21,7 +22,8 @@ CurveConnectionPoint::CurveConnectionPoint(ComponentManager* manager, const std:
                                            uint32_t group_interface, RenderableComponent* owner)
     : StringListConnectionPoint(manager, name, caption, type, flags, group_interface, owner, 4)
 {
-    construct_connection_point(*this, [&] {
+    try
+    {
         check_construction_type(type, CONNECTION_POINT_CURVE);
         check_optional_flags(flags, CONNECTION_POINT_SELF_SUPPLIED | CONNECTION_POINT_REQUIRED);
         m_is_required = (flags & CONNECTION_POINT_REQUIRED) != 0;
@@ -30,7 +32,39 @@ CurveConnectionPoint::CurveConnectionPoint(ComponentManager* manager, const std:
             create_default_curve();
         else
             add_string(L"Linear");
-    });
+    }
+    catch (...)
+    {
+        abandon_construction();
+        throw;
+    }
+}
+
+void CurveConnectionPoint::abandon_construction()
+{
+    // The half-built point is released, then disposed; a framework error of the release replaces the
+    // construction failure, after the disposal.
+    std::exception_ptr release_failure;
+    try
+    {
+        release();
+    }
+    catch (const Zelk::Exception&)
+    {
+        release_failure = std::current_exception();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        dispose();
+    }
+    catch (...)
+    {
+    }
+    if (release_failure)
+        std::rethrow_exception(release_failure);
 }
 
 CurveConnectionPoint::~CurveConnectionPoint()

@@ -50,6 +50,8 @@ protected:
 
 private:
     void create_default_curve();
+    // Undoes a failed construction: release, then dispose.
+    void abandon_construction();
 
     RenderableComponent* m_default_curve = nullptr;
     bool m_is_required = false;

@@ -1,4 +1,4 @@
-// What a bool and an unsigned point share: they take a map only with the samplable flag (0x20), set at
+// What a bool and an unsigned point share: they take a map only with the samplable flag (0x10), set at
 // construction; without it a map class is incompatible and the point never has a samplable source.
 #pragma once
 

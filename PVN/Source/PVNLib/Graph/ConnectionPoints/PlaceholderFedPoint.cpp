@@ -22,6 +22,8 @@ void PlaceholderFedPoint::release()
 void PlaceholderFedPoint::dispose()
 {
     PointHelpers::remove_placeholder(*this, m_warning_component);
+    // Also lets a proxy control forget this point, so that a control outliving an unreleased point does not
+    // reach it.
     ConnectionPoint::dispose();
 }
 

@@ -1,7 +1,7 @@
 // What a colour and a greyscale point share: a required point (flag 0x8) has no constant and, while nothing is
 // connected, is fed by a placeholder component that it creates in its component manager, so that its owner
 // always finds a map to sample. The placeholder follows the point's connections and visibility and goes with the
-// point; an HDR point (flag 0x2) keeps values beyond 0..1.
+// point; an HDR point (flag 0x4) keeps values beyond 0..1.
 #pragma once
 
 #include "PVNLib/Graph/ConnectionPoint.h"
