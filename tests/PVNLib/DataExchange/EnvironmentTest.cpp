@@ -221,6 +221,9 @@ TEST(EnvironmentDataTest, ScrambledDataChecksEveryByte)
     std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE] = {};
     EXPECT_THROW(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, &context),
                  Zelk::Threading::ExecutionContext::Aborted);
+    // The context is asked before the first whole word: a buffer of single bytes only does not ask it.
+    std::vector<std::uint8_t> bytes(3);
+    EXPECT_NO_THROW(EnvironmentStorage::check_environment_data(bytes.data(), bytes.size(), header, &context));
 }
 
 TEST(EnvironmentIntegratorTest, ConvolvesMaps)

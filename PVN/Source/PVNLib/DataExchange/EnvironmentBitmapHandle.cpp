@@ -4,6 +4,7 @@
 
 #include "PVNLib/Core/Utils.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
@@ -65,8 +66,9 @@ void EnvironmentStorage::BitmapHandle::initialize(const std::vector<std::uint32_
         throw Zelk::ArgumentError(format(L"Environment map %ix%i is too small.", width, height));
     const std::size_t size = exponents.size();
     if (!(size <= static_cast<size_t>(std::numeric_limits<int>::max())))
-        Zelk::Helpers::raise_check_failed("size <= static_cast<size_t>(std::numeric_limits<int>::max())",
-                                          L"exponents count too large", "initialize", __FILE__, __LINE__);
+        Zelk::Helpers::raise_check_failed_at("size <= static_cast<size_t>(std::numeric_limits<int>::max())",
+                                             L"exponents count too large", "initialize",
+                                             "PVN/Source/PVNLib/Environment");
     if (size == 0)
         throw Zelk::ArgumentError(L"No exponents specified.");
     if (height % static_cast<std::int32_t>(size) != 0)

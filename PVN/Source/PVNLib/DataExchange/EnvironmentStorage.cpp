@@ -38,7 +38,8 @@ std::uint32_t seed_state(const std::uint8_t header[EnvironmentStorage::DATA_HEAD
     return static_cast<std::uint32_t>(seed);
 }
 
-// XOR of the buffer with the generator's stream: words first, then the remaining bytes.
+// XOR of the buffer with the generator's stream: words first, then the remaining bytes. With a context, the abort
+// check runs before the first word and then once every page / 4 + 1 words.
 void apply_stream(std::uint8_t* bytes, std::size_t length, std::uint32_t state,
                   Zelk::Threading::ExecutionContext* context)
 {
@@ -242,8 +243,6 @@ bool EnvironmentStorage::check_environment_data(void* data, std::size_t length,
                                                 Zelk::Threading::ExecutionContext* context)
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
-    if (context != nullptr)
-        context->check_aborted();
     apply_stream(bytes, length, seed_state(header), context);
     std::uint32_t first, third;
     std::memcpy(&first, header, 4);
