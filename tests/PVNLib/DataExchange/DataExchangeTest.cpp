@@ -236,9 +236,9 @@ TEST_F(DataExchangeTest, AFlatPictureHasTheHistogramOfItsColour)
     exchange.release();
 }
 
-// The histogram built while a picture loads (on a thread of its own) holds the sums of its rows added one after
-// the other: running means and bins equal those of a histogram fed the same rows in order on one thread.
-TEST_F(DataExchangeTest, TheHistogramThreadAddsTheRowsInOrder)
+// The histogram built while a picture loads holds the sums of its rows added one after the other: running
+// means and bins equal those of a histogram fed the same rows in order.
+TEST_F(DataExchangeTest, ALoadedPictureHasTheHistogramOfItsRowsInOrder)
 {
     G::BitmapRGBA_U8 picture(300, 200);
     for (int y = 0; y < 200; ++y)
@@ -615,6 +615,13 @@ TEST_F(DataExchangeTest, Proxies)
     DataExchange::get_proxy_image_size(1000, 10, 16, pw, ph);
     EXPECT_EQ(pw, 1);
     EXPECT_EQ(ph, 1);
+    // The proxy mask takes no proportion rule: each side divided by the rate, at least 1.
+    DataExchange::get_proxy_mask_size(900, 300, 7, pw, ph);
+    EXPECT_EQ(pw, 128);
+    EXPECT_EQ(ph, 42);
+    DataExchange::get_proxy_mask_size(1000, 10, 16, pw, ph);
+    EXPECT_EQ(pw, 62);
+    EXPECT_EQ(ph, 1);
 
     DataExchange exchange(&storage, false, 1.0);
     EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { exchange.set_proxy_sampling_rate(0); }),
@@ -651,7 +658,7 @@ TEST_F(DataExchangeTest, Proxies)
             values.get_row(y)[x] = {{x < 2 ? 3.0f : -1.0f, x < 2 ? 3.0f : -1.0f, x < 2 ? 3.0f : -1.0f}};
     PictureFile::pfm(values).read([&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
     auto mask = exchange.get_working_mask_cache();
-    EXPECT_EQ(mask->get_wrap_size().width, 2); // the proxy image's size
+    EXPECT_EQ(mask->get_wrap_size().width, 2);
     EXPECT_EQ(mask->get_wrap_size().height, 1);
     EXPECT_DOUBLE_EQ(mask->get_value(0, 0), 1.0);
     EXPECT_DOUBLE_EQ(mask->get_value(1, 0), 0.0);
@@ -813,7 +820,7 @@ TEST_F(DataExchangeTest, ResultCachesGoBackToTheHost)
         EXPECT_DOUBLE_EQ(values[2], 0.0);
         EXPECT_NEAR(values[(39 * 300 + 299) * 4], 128 / 255.0, 1e-12);
     }
-    // A declined block stops the run, which is then cancelled.
+    // Declined blocks are not counted: the run is then cancelled.
     {
         HostProcess host({"--size", "300", "40", "--decline", "write", "--result", result}, false);
         DataExchange exchange(L"42/42", host.location(), &storage, false, 1.0);
@@ -837,8 +844,8 @@ TEST_F(DataExchangeTest, ResultCachesGoBackToTheHost)
     local.release();
 }
 
-// A run that writes a result cache ends itself: a declined start answers false with nothing written, and an
-// error of the host cancels the run before it passes on, so the exchange can start again.
+// A run that writes a result cache ends itself: after a declined start the first block finds no run (nothing is
+// written), and an error of the host cancels the run before it passes on, so the exchange can start again.
 TEST_F(DataExchangeTest, ResultCacheRunsEndOnDeclinesAndErrors)
 {
     PVNLibTest::PipeFolder results;
@@ -853,7 +860,10 @@ TEST_F(DataExchangeTest, ResultCacheRunsEndOnDeclinesAndErrors)
         fill_result(*cache, color);
         const bool declined_start = std::string(refusal) == "start";
         if (declined_start)
-            EXPECT_FALSE(exchange.write_result_cache(*cache, nullptr));
+            EXPECT_NE(message_of<Zelk::StateError>([&] {
+                          exchange.write_result_cache(*cache, nullptr);
+                      }).find(L"Remote writing not started for data exchange"),
+                      std::wstring::npos);
         else
             EXPECT_THROW(exchange.write_result_cache(*cache, nullptr), Zelk::RuntimeError);
         EXPECT_EQ(exchange.start_remote_writing(1), !declined_start);

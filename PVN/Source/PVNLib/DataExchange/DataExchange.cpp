@@ -90,7 +90,6 @@ DataExchange::DataExchange(const DataExchange& other) : Zelk::Object(), m_cache_
         m_pipe = source.m_pipe;
         m_host_client = source.m_host_client;
         m_histogram = source.m_histogram;
-        m_flat_color = source.m_flat_color;
         m_streamed_image = source.m_streamed_image;
         m_image_metadata = source.m_image_metadata;
         m_remote_block_total = source.m_remote_block_total;
@@ -145,7 +144,6 @@ void DataExchange::release()
     m_is_proxy_mode = false;
     deferred.run([this] { m_image_cache.reset(); });
     m_histogram.reset();
-    m_flat_color.reset();
     deferred.run([this] { m_mask_cache.reset(); });
     m_host_client.reset();
     deferred.run([this] { m_pipe.reset(); });
@@ -234,7 +232,6 @@ void DataExchange::set_image(Zelk::IO::Stream& stream, ProgressCallback callback
     m_is_hdr_image = is_floating_point_channel_format(cache->get_channel_format());
     m_image_cache = cache;
     m_histogram = histogram;
-    m_flat_color.reset();
     m_proxy_image_cache = proxy;
 }
 
@@ -261,7 +258,6 @@ void DataExchange::set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream> st
     m_is_hdr_image = is_floating_point_channel_format(cache->get_channel_format());
     m_image_cache = cache;
     m_histogram.reset();
-    m_flat_color.reset();
     m_image_metadata.reset();
     m_proxy_image_cache = proxy;
     m_streamed_image = std::move(streamed);
@@ -299,6 +295,8 @@ void DataExchange::create_image(std::int32_t width, std::int32_t height, const d
     const BitmapCache::Size size{width, height};
     Zelk::SharedObjectRef<ImageBitmapCache> cache(
         new ImageBitmapCache(m_cache_storage, BitmapCache::calculate_cell_size(size), size, color));
+    auto histogram = std::make_shared<Histogram>(5);
+    histogram->add_rgba_pixels(color, 1);
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     m_streamed_image.reset();
     Zelk::SharedObjectRef<ImageBitmapCache> proxy;
@@ -310,8 +308,7 @@ void DataExchange::create_image(std::int32_t width, std::int32_t height, const d
     m_mask_cache.reset();
     ++m_image_revision;
     m_image_cache = cache;
-    m_histogram.reset();
-    m_flat_color = std::array<double, 4>{color[0], color[1], color[2], color[3]};
+    m_histogram = std::move(histogram);
     m_proxy_image_cache = proxy;
     m_image_metadata.reset();
 }
@@ -349,7 +346,6 @@ void DataExchange::remove_image_and_mask()
     ++m_image_revision;
     m_proxy_image_cache.reset();
     m_histogram.reset();
-    m_flat_color.reset();
     m_image_cache.reset();
     m_is_hdr_image = false;
 }
@@ -462,13 +458,6 @@ Histogram& DataExchange::get_histogram(Zelk::Threading::ExecutionContext* contex
             m_histogram = std::move(histogram);
     }
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    if (!m_histogram && m_flat_color)
-    {
-        auto histogram = std::make_shared<Histogram>(5);
-        histogram->add_rgba_pixels(m_flat_color->data(), 1);
-        m_histogram = std::move(histogram);
-        m_flat_color.reset();
-    }
     if (m_histogram)
         return *m_histogram;
     if (is_local())

@@ -122,6 +122,9 @@ public:
     double get_proxy_scale();
     static void get_proxy_image_size(std::int32_t width, std::int32_t height, std::uint32_t rate,
                                      std::int32_t& proxy_width, std::int32_t& proxy_height);
+    // The proxy mask: each side divided by the rate, at least 1 (no proportion rule).
+    static void get_proxy_mask_size(std::int32_t width, std::int32_t height, std::uint32_t rate,
+                                    std::int32_t& proxy_width, std::int32_t& proxy_height);
 
     // A new low-precision result cache of the working image size, owned by the caller.
     Zelk::SharedObjectRef<ResultBitmapCache> create_result_cache(bool progressive);
@@ -186,8 +189,6 @@ private:
     bool m_is_hdr_image = false; // added by the map control sources (GROUPS-2)
     Zelk::Threading::RecursiveMutex m_lock;
     std::shared_ptr<Histogram> m_histogram;
-    // The colour of a picture made by create_image: its histogram (a table of 2 MB) is made when first asked for.
-    std::optional<std::array<double, 4>> m_flat_color;
     // The picture still being read, until finish_image_read took what its read gives at the end.
     std::shared_ptr<StreamedImage> m_streamed_image;
     std::shared_ptr<Zelk::Graphics::IImageMetaData> m_image_metadata;

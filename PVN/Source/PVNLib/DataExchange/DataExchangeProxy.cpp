@@ -123,6 +123,14 @@ void DataExchange::get_proxy_image_size(std::int32_t width, std::int32_t height,
     proxy_height = std::max(ph, 1);
 }
 
+void DataExchange::get_proxy_mask_size(std::int32_t width, std::int32_t height, std::uint32_t rate,
+                                       std::int32_t& proxy_width, std::int32_t& proxy_height)
+{
+    const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(rate, 0x7FFFFFFF));
+    proxy_width = std::max(width / n, 1);
+    proxy_height = std::max(height / n, 1);
+}
+
 std::uint32_t DataExchange::get_proxy_sampling_rate()
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
@@ -257,10 +265,9 @@ Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(
 {
     if (rate < 2)
         throw Zelk::ArgumentError(format(L"Invalid sampling rate %u for proxy mask cache.", rate));
-    // The proxy mask has the proxy image's size, so that proxy pixels of both stay in register.
     const BitmapCache::Size full = source->get_wrap_size();
     BitmapCache::Size size;
-    get_proxy_image_size(full.width, full.height, rate, size.width, size.height);
+    get_proxy_mask_size(full.width, full.height, rate, size.width, size.height);
     return Zelk::SharedObjectRef<MaskBitmapCache>(
         new MaskBitmapCache(m_cache_storage, &DataExchange::fill_proxy_mask, this, source->get_channel_format(),
                             BitmapCache::calculate_cell_size(size), size, false));
@@ -269,15 +276,12 @@ Zelk::SharedObjectRef<MaskBitmapCache> DataExchange::build_proxy_mask(
 void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
 {
     auto* self = static_cast<DataExchange*>(context);
-    // The exchange's lock covers only the rate and the source: the cell being filled is locked by its cache,
-    // and holding both would order them against set_proxy_sampling_rate, which drops caches under the lock.
-    std::int32_t n = 0;
-    Zelk::SharedObjectRef<ImageBitmapCache> source;
-    {
-        Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-        n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
-        source = self->get_image_cache();
-    }
+    // The exchange's lock is held for the whole block, so that proxy blocks are prepared one at a time and
+    // changes of the rate, the mode and the pictures wait for it. The replaced proxies are released outside the
+    // lock (set_proxy_sampling_rate), so no thread waits for this cell while it holds the lock.
+    Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
+    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
+    const Zelk::SharedObjectRef<ImageBitmapCache> source = self->get_image_cache();
     const std::int32_t format_number = check_block_format(block.get_channel_format(), &block, L"image");
     const CurrentCellRelease<ImageBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
@@ -306,14 +310,10 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
 bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
 {
     auto* self = static_cast<DataExchange*>(context);
-    // As for the image: the exchange's lock only while the rate and the source are read.
-    std::int32_t n = 0;
-    Zelk::SharedObjectRef<MaskBitmapCache> source;
-    {
-        Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
-        n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
-        source = self->get_mask_cache();
-    }
+    // As for the image: the exchange's lock for the whole block.
+    Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
+    const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
+    const Zelk::SharedObjectRef<MaskBitmapCache> source = self->get_mask_cache();
     check_block_format(block.get_channel_format(), &block, L"mask");
     const CurrentCellRelease<MaskBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();

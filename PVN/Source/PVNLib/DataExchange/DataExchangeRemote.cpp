@@ -107,9 +107,9 @@ bool DataExchange::write_result_cache(ResultBitmapCache& cache, const std::vecto
     const BitmapCache::Size cell = cache.get_cell_size();
     const std::int32_t columns = (width + cell.width - 1) / cell.width;
     const std::int32_t rows = (height + cell.height - 1) / cell.height;
-    // A declined start ends the run at once.
-    if (!start_remote_writing(columns * rows))
-        return false;
+    // The answers of the start and of the blocks are not consulted: a declined block is not counted, so the
+    // finish then cancels; after a declined start the first block finds no run.
+    start_remote_writing(columns * rows);
     struct Release
     {
         ResultBitmapCache& cache;
@@ -122,14 +122,9 @@ bool DataExchange::write_result_cache(ResultBitmapCache& cache, const std::vecto
     try
     {
         Release release{cache};
-        bool declined = false;
-        for (std::int32_t y = 0; y < height && !declined; y += cell.height)
-            for (std::int32_t x = 0; x < width && !declined; x += cell.width)
-            {
-                const auto& block = *static_cast<const RenderingBlock*>(cache.get_data(cache.get_cell(x, y)));
-                // The first declined block stops the run: the user cancelled in the host.
-                declined = !write_remote_block(block);
-            }
+        for (std::int32_t y = 0; y < height; y += cell.height)
+            for (std::int32_t x = 0; x < width; x += cell.width)
+                write_remote_block(*static_cast<const RenderingBlock*>(cache.get_data(cache.get_cell(x, y))));
     }
     catch (...)
     {

@@ -21,145 +21,6 @@ namespace PVNLib
 using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
 
-// A ring of row copies between the reader's thread, which fills them, and a thread that adds them to the
-// histogram in the same order.
-class ImageBitmap::HistogramFeed
-{
-public:
-    // Null when the rows are too wide to queue or no thread could be started: the caller adds them itself.
-    static std::unique_ptr<HistogramFeed> create(Histogram& histogram, std::int32_t width, std::int32_t pixel_size)
-    {
-        const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel_size);
-        constexpr std::size_t queue_bytes = std::size_t(8) << 20;
-        if (row_bytes == 0 || row_bytes > queue_bytes / 2)
-            return nullptr;
-        const std::size_t rows = std::clamp<std::size_t>(queue_bytes / row_bytes, 2, 16);
-        auto feed = std::unique_ptr<HistogramFeed>(new HistogramFeed(histogram, width, row_bytes, rows));
-        try
-        {
-            feed->m_thread =
-                Zelk::Threading::create_thread(&HistogramFeed::thread_procedure, feed.get(), 2, "Histogram");
-        }
-        catch (const Zelk::Exception&)
-        {
-            return nullptr;
-        }
-        feed->m_started = true;
-        return feed;
-    }
-
-    ~HistogramFeed()
-    {
-        try
-        {
-            finish();
-        }
-        catch (...)
-        {
-            // A failure of the histogram has no one to go to while the bitmap goes away.
-        }
-    }
-
-    // The next free row copy, once the histogram thread has taken enough of the queued ones.
-    std::uint8_t* next_row()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_free.wait(lock, [this] { return m_queued < m_rows.size(); });
-        return m_rows[m_next].data();
-    }
-
-    // Queues the row copy last given by next_row.
-    void push_row()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_next = (m_next + 1) % m_rows.size();
-            ++m_queued;
-        }
-        m_queued_changed.notify_one();
-    }
-
-    // Waits until every queued row is in the histogram.
-    void drain()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_free.wait(lock, [this] { return m_queued == 0; });
-    }
-
-    // Adds the queued rows, ends the thread and passes on a failure of the histogram.
-    void finish()
-    {
-        if (m_started)
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_closing = true;
-            }
-            m_queued_changed.notify_one();
-            Zelk::Threading::wait_thread(m_thread);
-            m_started = false;
-        }
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-    }
-
-private:
-    HistogramFeed(Histogram& histogram, std::int32_t width, std::size_t row_bytes, std::size_t rows)
-        : m_histogram(histogram), m_width(static_cast<std::size_t>(width)), m_rows(rows)
-    {
-        for (auto& row : m_rows)
-            row.resize(row_bytes);
-    }
-
-    static void thread_procedure(void* parameter) { static_cast<HistogramFeed*>(parameter)->run(); }
-
-    void run()
-    {
-        std::size_t first = 0;
-        for (;;)
-        {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_queued_changed.wait(lock, [this] { return m_queued != 0 || m_closing; });
-                if (m_queued == 0)
-                    return;
-            }
-            if (!m_error)
-            {
-                try
-                {
-                    m_histogram.add_rgba_pixels(m_rows[first].data(), m_width);
-                }
-                catch (...)
-                {
-                    m_error = std::current_exception();
-                }
-            }
-            first = (first + 1) % m_rows.size();
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                --m_queued;
-            }
-            m_free.notify_all();
-        }
-    }
-
-    Histogram& m_histogram;
-    const std::size_t m_width;
-    std::vector<std::vector<std::uint8_t>> m_rows;
-    std::mutex m_mutex;
-    std::condition_variable m_queued_changed;
-    std::condition_variable m_free;
-    // The next row copy to fill and the number of filled ones waiting, oldest first behind it.
-    std::size_t m_next = 0;
-    std::size_t m_queued = 0;
-    bool m_closing = false;
-    bool m_started = false;
-    Zelk::Threading::ThreadHandle m_thread{};
-    // Set by the histogram thread only; read after it ended.
-    std::exception_ptr m_error;
-};
-
 // One batch of gathered rows at a time between the reading thread, which gathers the next batch meanwhile,
 // and a thread that stores it into the cells and tells the observer.
 class ImageBitmap::RowStorer
@@ -316,7 +177,6 @@ ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCall
 ImageBitmap::~ImageBitmap()
 {
     m_storer.reset();
-    m_histogram_feed.reset();
     free_cache();
 }
 
@@ -326,14 +186,6 @@ void ImageBitmap::finish_storing()
         return;
     std::unique_ptr<RowStorer> storer = std::move(m_storer);
     storer->finish();
-}
-
-void ImageBitmap::finish_histogram()
-{
-    if (!m_histogram_feed)
-        return;
-    std::unique_ptr<HistogramFeed> feed = std::move(m_histogram_feed);
-    feed->finish();
 }
 
 void ImageBitmap::free_cache()
@@ -374,7 +226,6 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     m_storer.reset();
     m_storing_here = false;
     set_dimensions(width, height);
-    m_histogram_feed.reset();
     free_cache();
     m_histogram.reset();
     // The picture cannot be read again: evicted cells go to a scratch file.
@@ -385,11 +236,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     m_gathered_count = 0;
     // A reader on other threads builds the histogram when it is first asked for.
     if (m_observer == nullptr)
-    {
         m_histogram = std::make_shared<Histogram>(channel_format);
-        if (height > 1)
-            m_histogram_feed = HistogramFeed::create(*m_histogram, width, ImageBlock::get_pixel_size(channel_format));
-    }
     if (m_observer != nullptr)
     {
         m_shared_cache = Zelk::SharedObjectRef<ImageBitmapCache>(m_cache);
@@ -412,8 +259,8 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
         return;
     }
     store_gathered(true);
-    Histogram* histogram = m_histogram_feed || !m_histogram ? nullptr : m_histogram.get();
-    std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
+    // A reader for an observer builds no histogram while it reads (the histogram is made when first asked for).
+    Histogram* histogram = m_observer == nullptr ? &get_histogram() : nullptr;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     for (std::int32_t x = 0; x < get_width();)
@@ -422,19 +269,10 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
         const auto& rect = block.get_rect();
         block.fetch_scanline(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format, row - rect.top,
                              exponent);
-        const auto count = static_cast<std::size_t>(rect.right - rect.left);
-        if (copy != nullptr)
-        {
-            const auto stored = static_cast<std::size_t>(ImageBlock::get_pixel_size(block.get_channel_format()));
-            std::memcpy(copy + static_cast<std::size_t>(rect.left) * stored, block.get_row(row - rect.top),
-                        count * stored);
-        }
-        else if (histogram != nullptr)
-            histogram->add_rgba_pixels(block.get_row(row - rect.top), count);
+        if (histogram != nullptr)
+            histogram->add_rgba_pixels(block.get_row(row - rect.top), static_cast<std::size_t>(rect.right - rect.left));
         x = rect.right;
     }
-    if (copy != nullptr)
-        m_histogram_feed->push_row();
     if (m_progress_callback != nullptr)
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;
@@ -537,8 +375,6 @@ ImageBitmapCache& ImageBitmap::get_cache()
 
 Histogram& ImageBitmap::get_histogram()
 {
-    if (m_histogram_feed)
-        m_histogram_feed->drain();
     if (!m_histogram)
         throw Zelk::StateError(format(L"No histogram for image bitmap %p, data exchange %p.",
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
@@ -563,7 +399,6 @@ Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
 
 std::shared_ptr<Histogram> ImageBitmap::take_histogram()
 {
-    finish_histogram();
     return std::move(m_histogram);
 }
 

@@ -63,7 +63,6 @@ public:
     std::shared_ptr<Histogram> take_histogram();
 
 private:
-    class HistogramFeed;
     class RowStorer;
 
     static void mark_loaded(ImageBlock& block, void* bitmap);
@@ -75,8 +74,6 @@ private:
     void store_rows(const std::uint8_t* rows, std::int32_t first, std::int32_t count, int pixel_format,
                     double exponent);
     void free_cache();
-    // Waits until the histogram holds every row received, and ends its thread.
-    void finish_histogram();
 
     DataExchange* m_data_exchange;
     DataExchange::ProgressCallback m_progress_callback;
@@ -87,8 +84,6 @@ private:
     Zelk::SharedObjectRef<ImageBitmapCache> m_shared_cache;
     std::shared_ptr<Histogram> m_histogram;
     std::int32_t m_scanline_count = 0;
-    // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.
-    std::unique_ptr<HistogramFeed> m_histogram_feed;
     // Rows m_gathered_first .. + m_gathered_count - 1, one after the other within one strip of cells, in the
     // reader's pixel format, a picture row each.
     std::vector<std::uint8_t> m_gathered;
