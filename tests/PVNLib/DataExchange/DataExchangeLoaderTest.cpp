@@ -100,6 +100,24 @@ TEST_F(DataExchangeLoaderTest, LoadsAndReportsOnTheOwnerThread)
     EXPECT_EQ(width, 6);
 }
 
+// A suppressed event is not raised; the loading still ends as usual.
+TEST_F(DataExchangeLoaderTest, SuppressedEventsAreNotRaised)
+{
+    write_png(folder / "a.png", 6, 3);
+    loader->on_progress_suppressed = true;
+    loader->on_complete_suppressed = true;
+    loader->start_loading(data("a.png"), true);
+    loader->wait_loading();
+    EXPECT_FALSE(loader->is_loading());
+    EXPECT_TRUE(events.empty());
+
+    loader->on_error_suppressed = true;
+    loader->start_loading(data("missing.png"), false);
+    loader->wait_loading();
+    EXPECT_FALSE(loader->is_loading());
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(DataExchangeLoaderTest, PerSourceErrors)
 {
     loader->start_loading(data("missing.png"), true);

@@ -340,7 +340,7 @@ bool DataExchangeLoader::on_wait(Zelk::OS::Environment&, WaitLoadingEvent&)
 
 bool DataExchangeLoader::on_process(Zelk::OS::Environment&, LoadingProcessEvent& event)
 {
-    if (on_progress)
+    if (on_progress && !on_progress_suppressed)
         on_progress({this, event.m_path, event.m_done, event.m_total});
     return true;
 }
@@ -354,7 +354,7 @@ bool DataExchangeLoader::on_loading_complete(Zelk::OS::Environment&, LoadingComp
             path = m_current_loading->data.path;
     }
     clear_current_loading();
-    if (on_complete)
+    if (on_complete && !on_complete_suppressed)
         on_complete({this, path});
     return true;
 }
@@ -362,7 +362,7 @@ bool DataExchangeLoader::on_loading_complete(Zelk::OS::Environment&, LoadingComp
 bool DataExchangeLoader::on_loading_cancelled(Zelk::OS::Environment&, LoadingCancelledEvent&)
 {
     clear_current_loading();
-    if (on_cancelled)
+    if (on_cancelled && !on_cancelled_suppressed)
         on_cancelled({this, std::wstring()});
     return true;
 }
@@ -377,7 +377,7 @@ bool DataExchangeLoader::on_loading_error(Zelk::OS::Environment&, LoadingErrorEv
     }
     if (error_ends)
         clear_current_loading();
-    if (on_error)
+    if (on_error && !on_error_suppressed)
         on_error({event.m_exception.get(), event.m_source});
     return true;
 }
@@ -385,7 +385,7 @@ bool DataExchangeLoader::on_loading_error(Zelk::OS::Environment&, LoadingErrorEv
 bool DataExchangeLoader::on_loading_exception(Zelk::OS::Environment&, LoadingExceptionEvent& event)
 {
     clear_current_loading();
-    if (on_exception)
+    if (on_exception && !on_exception_suppressed)
         on_exception({event.m_exception.get(), std::wstring()});
     return true;
 }

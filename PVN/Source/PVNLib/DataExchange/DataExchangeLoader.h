@@ -69,6 +69,12 @@ public:
     std::function<void(const EventArgs&)> on_complete;
     std::function<void(const ExceptionEventArgs&)> on_error;
     std::function<void(const EventArgs&)> on_cancelled;
+    // While set, the matching event is not raised.
+    bool on_progress_suppressed = false;
+    bool on_exception_suppressed = false;
+    bool on_complete_suppressed = false;
+    bool on_error_suppressed = false;
+    bool on_cancelled_suppressed = false;
 
     class LoadingStartEvent;
     class WaitLoadingEvent;

@@ -247,7 +247,7 @@ double Histogram::get_high_gray_level(double fraction) const
                       static_cast<double>(m_gray.size() - 1) * m_bin_width);
 }
 
-// The line the buffer check names in its message, the same in every build.
+// The source and line the buffer check names in its message, the same in every build.
 constexpr unsigned SAVE_CHECK_LINE = 199;
 
 void Histogram::save(Zelk::IO::Stream& stream) const
@@ -256,7 +256,7 @@ void Histogram::save(Zelk::IO::Stream& stream) const
     if (!(size == m_red.size() && size == m_green.size() && size == m_blue.size() && size == m_gray.size()))
         Zelk::Helpers::raise_check_failed(
             "size == m_red.size() && size == m_green.size() && size == m_blue.size() && size == m_gray.size()",
-            L"incompatible histogram buffer size", "save", __FILE__, SAVE_CHECK_LINE);
+            L"incompatible histogram buffer size", "save", "PVN/Source/PVNLib/Histogram", SAVE_CHECK_LINE);
     std::uint8_t header[HEADER_SIZE];
     const double values[7] = {m_red_count, m_green_count, m_blue_count, m_gray_count,
                               m_red_mean,  m_green_mean,  m_blue_mean};
