@@ -460,9 +460,9 @@ TEST_F(BitmapCacheStoreTest, CellsTakenWhileOthersPurgeStayTheirs)
     cache.release();
 }
 
-// A thread may take a cell (through its entry, without the storage's lock) just after a purge found it unlocked
-// and before the purge tries it: the purge then leaves it to the thread and evicts the next oldest.
-TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
+// A thread that takes a cell while a purge holds the storage's lock waits for the purge to end (it never gets the
+// cell from under the purge); the cell is then that thread's, whether the purge let it go (it comes back) or not.
+TEST_F(BitmapCacheStoreTest, ACellTakenWhileAPurgeRunsWaitsAndIsThenTheThreads)
 {
     struct Interleaved : FlagCache
     {
@@ -479,33 +479,39 @@ TEST_F(BitmapCacheStoreTest, ACellTakenAfterThePurgeLookedStays)
     std::promise<void> take_again, taken_again, done;
     std::shared_future<void> take_again_signal = take_again.get_future().share();
     std::shared_future<void> done_signal = done.get_future().share();
+    std::atomic<bool> taken{false};
     const BitmapCache::Cell* tried = nullptr;
     cache.get_cell(0, 0);
     cache.release_current_cell();
-    // The other thread takes the cell the purge tries while the purge holds the storage's lock.
     std::thread other([&] {
         take_again_signal.wait();
         const G::IntRect rect = tried->get_rect();
         cache.get_data(cache.get_cell(rect.left, rect.top));
+        taken = true;
         taken_again.set_value();
         done_signal.wait();
         cache.release_current_cell();
     });
     for (int x = 64; x < 256; x += 64)
         cache.get_cell(x, 0);
+    bool taken_during_purge = false;
     cache.before_evict = [&](const void* item) {
         if (tried != nullptr)
             return;
         tried = static_cast<const BitmapCache::Cell*>(item);
         take_again.set_value();
-        taken_again.get_future().wait();
+        // The other thread reaches the storage's lock meanwhile; it must not get the cell while the purge holds it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        taken_during_purge = taken;
     };
     cache.get_cell(256, 0); // no room for a fifth cell: this thread's cells go, then the oldest is tried
     cache.before_evict = nullptr;
+    taken_again.get_future().wait();
     ASSERT_NE(tried, nullptr);
+    EXPECT_FALSE(taken_during_purge);
     EXPECT_TRUE(storage.has_item(tried));
     EXPECT_EQ(storage.get_lock_count(tried), 1);
-    EXPECT_EQ(storage.get_item_count(), 4u);
+    EXPECT_LE(storage.get_item_count(), 4u);
     done.set_value();
     other.join();
     cache.release_current_cell();

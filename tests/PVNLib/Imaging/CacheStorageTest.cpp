@@ -212,9 +212,8 @@ TEST_F(CacheStorageTest, LocksThroughTheEntryCountAsTheOthers)
     EXPECT_THROW(storage.set_item_size(&a, 30), Zelk::ArgumentError);
 }
 
-// An item locked through its entry counts as used from then on: it leaves after the items used before it,
-// whether this thread's next add moves it or (used on a thread that added nothing since) a purge. Moved by this
-// thread, it keeps its place among the items added after its use; moved by a purge, it goes ahead of them.
+// An item locked through its entry is the most recently used from then on, whichever thread locked it: it leaves
+// after the items used before it and before the items added after its use.
 TEST_F(CacheStorageTest, AnItemUsedThroughItsEntryLeavesAfterOlderOnes)
 {
     using Storage = PVNLib::CacheStorage;
@@ -238,8 +237,7 @@ TEST_F(CacheStorageTest, AnItemUsedThroughItsEntryLeavesAfterOlderOnes)
         EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
         storage.unlock_item(&c);
         storage.add_item(&b, &cache, 40);
-        const void* next = other_thread ? static_cast<const void*>(&c) : &a;
-        EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, next}));
+        EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, &a}));
         storage.unlock_item(&b);
         for (const void* item :
              {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})

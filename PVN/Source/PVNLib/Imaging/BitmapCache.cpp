@@ -488,7 +488,7 @@ bool BitmapCache::try_evict_item(const void* item)
 {
     Cell& cell = *static_cast<Cell*>(const_cast<void*>(item));
     // The data pointer is read only under the cell's mutex; a held mutex means the cell is in use, and so does
-    // a lock its holder took through the entry after the storage looked at the count.
+    // a lock its holder took through the entry.
     if (!cell.m_mutex.try_lock())
         return false;
     if (cell.m_entry != nullptr && CacheStorage::is_entry_locked(cell.m_entry))

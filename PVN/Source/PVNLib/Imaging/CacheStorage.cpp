@@ -77,7 +77,6 @@ void CacheStorage::set_limit(std::uint64_t limit)
                                          static_cast<unsigned long long>(limit), static_cast<const void*>(this)));
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     m_limit = limit;
-    apply_use_log();
     purge_surplus();
 }
 
@@ -212,14 +211,12 @@ CacheStorage::ItemInfo* CacheStorage::take_entry()
 
 void CacheStorage::give_entry(ItemInfo* entry)
 {
-    entry->departures.fetch_add(1, std::memory_order_relaxed);
     entry->item = nullptr;
     entry->cache = nullptr;
     entry->cache_order = nullptr;
     entry->all = {};
     entry->own = {};
     entry->lock_count.store(0, std::memory_order_relaxed);
-    entry->used_since_moved.store(false, std::memory_order_relaxed);
     entry->next_free = m_free_entries;
     m_free_entries = entry;
 }
@@ -229,7 +226,6 @@ void CacheStorage::reserve(std::uint64_t size)
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     m_used_size += size;
     m_reserved_size += size;
-    apply_use_log();
     purge_surplus();
 }
 
@@ -290,9 +286,6 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
     }
     m_used_size += size;
     count_budget(cache, size, true);
-    // The items this thread used before this one, so that they stay ahead of older ones in the purge.
-    apply_use_log();
-    touch(*entry);
     purge_surplus();
     purge_budget(cache);
     return entry;
@@ -302,7 +295,6 @@ void CacheStorage::lock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     ItemInfo& info = find_item(item);
-    apply_use_log();
     touch(info);
     info.lock_count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -315,37 +307,14 @@ void CacheStorage::unlock_item(const void* item)
 
 void CacheStorage::lock_entry(ItemInfo* entry)
 {
-    UseLog& log = m_use_logs.get();
-    if (log.count == use_log_size)
-    {
-        Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-        apply_use_log();
-    }
-    // The caller's own lock of the item keeps it registered; a purge that looked at the count before this
-    // finds it again in try_evict_item once that lock is free.
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
+    touch(*entry);
     entry->lock_count.fetch_add(1, std::memory_order_relaxed);
-    if (!entry->used_since_moved.load(std::memory_order_relaxed))
-        entry->used_since_moved.store(true, std::memory_order_relaxed);
-    log.uses[log.count++] = {entry, entry->departures.load(std::memory_order_relaxed)};
-}
-
-void CacheStorage::apply_use_log()
-{
-    UseLog* log = m_use_logs.find();
-    if (log == nullptr)
-        return;
-    // An item that left since is skipped (its entry left once more than the log says).
-    for (std::uint32_t index = 0; index < log->count; ++index)
-    {
-        const UseLog::Use& use = log->uses[index];
-        if (use.entry->departures.load(std::memory_order_relaxed) == use.departures)
-            touch(*use.entry);
-    }
-    log->count = 0;
 }
 
 void CacheStorage::unlock_entry(ItemInfo* entry)
 {
+    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     release_lock(*entry);
 }
 
@@ -442,7 +411,6 @@ void CacheStorage::touch(ItemInfo& info)
         unlink(*info.cache_order, info, &ItemInfo::own);
         link_newest(*info.cache_order, info, &ItemInfo::own);
     }
-    info.used_since_moved.store(false, std::memory_order_relaxed);
 }
 
 void CacheStorage::link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links)
@@ -471,14 +439,6 @@ void CacheStorage::unlink(Order& order, ItemInfo& info, Links ItemInfo::*links)
         order.oldest = place.newer;
     place = {};
     --order.count;
-}
-
-bool CacheStorage::move_if_used(ItemInfo& info)
-{
-    if (!info.used_since_moved.load(std::memory_order_relaxed))
-        return false;
-    touch(info);
-    return true;
 }
 
 void CacheStorage::forget(ItemInfo& info)
@@ -528,24 +488,12 @@ void CacheStorage::purge_order(const Order& order, Links ItemInfo::*links, const
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
     // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is; so
-    // does it for an item used since it last moved, which moves to the most recently used end now. Past the
-    // first of those, every item has been seen once and none moves again. A cache's order goes with its last
-    // item, so the walk ends when that one is evicted.
+    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is. A
+    // cache's order goes with its last item, so the walk ends when that one is evicted.
     const ItemInfo* boundary = nullptr;
-    const ItemInfo* first_moved = nullptr;
-    bool moving = true;
     while (over() && (boundary == nullptr ? order.oldest : (boundary->*links).newer) != nullptr)
     {
         ItemInfo& info = check_listed(order, boundary, links, function);
-        if (&info == first_moved)
-            moving = false;
-        if (moving && move_if_used(info))
-        {
-            if (first_moved == nullptr)
-                first_moved = &info;
-            continue;
-        }
         const bool last = order.count == 1;
         if (try_evict(info))
         {

@@ -4,7 +4,6 @@
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Object.h"
-#include "Zelk_Core/ThreadRecords.h"
 #include "Zelk_Core/Threading.h"
 
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace PVNLib
@@ -79,14 +77,10 @@ public:
     bool has_room_for(std::uint64_t size) const;
     void lock_item(const void* item);
     void unlock_item(const void* item);
-    // lock_item and unlock_item through the item's entry, without the storage's lock: every thread takes and
-    // gives up cells all the time, and one lock for all of them would keep the threads waiting on each other.
-    // For a cache that guards each item with a lock of its own, which its try_evict_item takes before anything
-    // else: lock_entry only while holding that lock with the item registered (so that it cannot leave
-    // meanwhile), and try_evict_item, once it holds that lock, refusing an item that is_entry_locked reports
-    // (a lock taken after the storage looked). Such a lock marks the item used; the item moves to the most
-    // recently used end at the calling thread's next add or reservation (or once the thread has made a few such
-    // locks), or when a purge comes to it before that, which then leaves it.
+    // lock_item and unlock_item through the item's entry, which saves the lookup: under the storage's lock, the
+    // lock moving the item to the most recently used end at once. For a cache that guards each item with a lock
+    // of its own: lock_entry only while holding that lock with the item registered (so that it cannot leave
+    // meanwhile).
     void lock_entry(ItemInfo* entry);
     void unlock_entry(ItemInfo* entry);
     static bool is_entry_locked(const ItemInfo* entry);
@@ -124,24 +118,19 @@ public:
         std::uint64_t size = 0;
         // In the storage's order of all items and in the cache's own order of its items: the same relative
         // order, so that a cache over its budget finds its least recently used item without walking the others.
-        // The links live in the entry, so that an item comes and goes without allocating under the lock.
+        // The links live in the entry.
         Links all;
         Links own;
         Order* cache_order = nullptr;
-        // Changed without the storage's lock by lock_entry and unlock_entry, under it by the others.
+        // Changed under the storage's lock; is_entry_locked reads it without.
         std::atomic<std::int32_t> lock_count{0};
-        // Locked through its entry since it last moved in the orders: to be moved before a purge evicts it.
-        std::atomic<bool> used_since_moved{false};
-        // Entries are kept for reuse while the storage lives, so that a thread's log of the entries it locked
-        // may name one that has left since: the count of times it left tells.
-        std::atomic<std::uint64_t> departures{0};
         ItemInfo* next_free = nullptr;
     };
 
 private:
-    // Every cell of every cache is an item, looked up under the storage's lock by the operations that name an
-    // item: tens of thousands of them for a blur of small cells, so a hash table rather than a tree.
-    using ItemMap = std::unordered_map<const void*, ItemInfo*>;
+    // Every cell of every cache is an item, looked up by its address under the storage's lock by the operations
+    // that name an item.
+    using ItemMap = std::map<const void*, ItemInfo*>;
 
     struct Budget
     {
@@ -178,25 +167,6 @@ private:
     bool try_evict(ItemInfo& info);
     // One lock fewer; StateError on a count of 0.
     void release_lock(ItemInfo& info);
-    // Moves an item used through its entry since it last moved to the most recently used end: true when it
-    // moved, and so is not evicted by the purge that came to it.
-    bool move_if_used(ItemInfo& info);
-
-    // The items one thread locked through their entries since it last held the storage's lock, in order.
-    static constexpr std::uint32_t use_log_size = 32;
-    struct UseLog
-    {
-        struct Use
-        {
-            ItemInfo* entry = nullptr;
-            std::uint64_t departures = 0;
-        };
-        std::uint32_t count = 0;
-        Use uses[use_log_size] = {};
-    };
-    // Moves the items of the calling thread's log to the most recently used end in the order they were locked
-    // (those still registered) and empties it; under m_items_mutex.
-    void apply_use_log();
     // Moves the item to the most recently used end of both orders.
     void touch(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
@@ -212,8 +182,6 @@ private:
     std::map<const Cache*, Budget> m_budgets;
     std::vector<std::unique_ptr<ItemInfo[]>> m_entry_blocks;
     ItemInfo* m_free_entries = nullptr;
-    // Each thread's log, made at its first lock through an entry.
-    Zelk::Threading::ThreadRecords<UseLog> m_use_logs;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
