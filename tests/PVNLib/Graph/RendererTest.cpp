@@ -269,8 +269,10 @@ TEST_F(RenderCallTest, SinglePassRenderSamplesPixelCentresWithTheirCoordinates)
 
 TEST_F(RenderCallTest, ProgressivePassesSampleEveryPixelOnce)
 {
-    for (uint32_t kernel : {0u, 2u})
+    // A map whose colours depend on the point alone is sampled pixel by pixel too, with each pixel's metadata.
+    for (const auto& [kernel, point_alone] : {std::pair{0u, false}, std::pair{0u, true}, std::pair{2u, false}})
     {
+        map->point_alone = point_alone;
         renderer.set_settings(make_settings(kernel));
         map->pixel_samples.clear();
         map->count_pixels = true;
@@ -607,10 +609,11 @@ TEST_F(RenderCallTest, WorkersShareOneRenderer)
             << i;
 }
 
-TEST_F(RenderCallTest, ResultCacheBlocksResumeAfterEvictionAsIfNeverEvicted)
+TEST_F(RenderCallTest, ResultCacheBlocksResumeAfterEvictionWithTheSamePixels)
 {
     // Three cells of a result cache with room for about two: every pass of every block evicts another block
-    // half-rendered, and its pixels, masks and progressive state must come back as they were.
+    // half-rendered, and its pixels, masks and pass state must come back as they were. The done bits of its
+    // progressive info are not kept: a restored block samples its pixels anew, to the same colours.
     map->pattern = RenderTestMap::Pattern::NOISE;
     for (uint32_t kernel : {0u, 2u})
     {
@@ -625,29 +628,22 @@ TEST_F(RenderCallTest, ResultCacheBlocksResumeAfterEvictionAsIfNeverEvicted)
         for (int32_t i = 0; i < 3; ++i)
             references.push_back(std::make_unique<Job>(i * side, 0, side, side, false));
 
-        uint64_t cached_samples = 0;
-        uint64_t reference_samples = 0;
         std::size_t fewest_items = 3;
         for (RenderPass pass = 4; pass >= 0; --pass)
             for (int32_t i = 0; i < 3; ++i)
             {
-                uint64_t before = map->samples;
                 RenderingBlock& block =
                     *static_cast<RenderingBlock*>(cache->get_data_for_writing(cache->get_cell(i * side, 0)));
                 RenderTarget target;
                 target.add(1, &block);
                 EXPECT_EQ(render_pass(renderer, target, *map, 4, 0, pass), RenderResult::done) << "pass " << pass;
                 EXPECT_TRUE(block.is_complete() || block.get_current_pass() == pass);
-                cached_samples += map->samples - before;
                 fewest_items = std::min(fewest_items, storage.get_item_count());
 
-                before = map->samples;
                 EXPECT_EQ(render_pass(renderer, references[static_cast<std::size_t>(i)]->target, *map, 4, 0, pass),
                           RenderResult::done);
-                reference_samples += map->samples - before;
             }
         EXPECT_LE(fewest_items, 2u) << "blocks were evicted";
-        EXPECT_EQ(cached_samples, reference_samples) << "no pixel rendered twice";
         for (int32_t i = 0; i < 3; ++i)
         {
             const Job& reference = *references[static_cast<std::size_t>(i)];

@@ -170,7 +170,7 @@ TEST(RenderingBlockTest, ProgressiveInfosOneAtATime)
     EXPECT_FALSE(simple.get_simple_progressive_info()->is_done(7));
 }
 
-TEST(RenderingBlockTest, PlacementBlockKeepsEverythingInTheCallersMemory)
+TEST(RenderingBlockTest, PlacementBlockKeepsEverythingInTheCallersMemoryWithNoGaps)
 {
     const auto r = rect(0, 0, 3, 3);
     const std::size_t size = RenderingBlock::get_memory_size(r, false, true);
@@ -186,7 +186,9 @@ TEST(RenderingBlockTest, PlacementBlockKeepsEverythingInTheCallersMemory)
         EXPECT_EQ(*reinterpret_cast<uint32_t*>(bytes + 3 * 3 * 16), 1u);
         block.create_progressive_info(false);
         SurfaceProgressiveInfo& info = *block.get_surface_progressive_info();
-        EXPECT_GE(reinterpret_cast<uint8_t*>(info.get_done_bits().get_words()), bytes + 3 * 3 * 16 + 4);
+        // No gaps: the done words follow the dirty word, the elements follow the done word.
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(info.get_done_bits().get_words()), bytes + 3 * 3 * 16 + 4);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(info.get_edge_bitmap().get_elements()), bytes + 3 * 3 * 16 + 8);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(info.get_edge_bitmap().get_elements()) % alignof(EdgeElement), 0u);
         EXPECT_LE(reinterpret_cast<uint8_t*>(info.get_edge_bitmap().get_elements() + 9), bytes + size);
     }

@@ -48,6 +48,8 @@ TEST(RenderingSettingsTest, DefaultsAreValid)
     settings.lua_instructions_limit = 1000000000;
     settings.jitter_amount = 1.0;
     settings.supersampling_kernel = 8;
+    // The cache preservation size has no upper bound.
+    settings.cache_preservation_megapixels = std::numeric_limits<double>::infinity();
     EXPECT_EQ(validation_message(settings), L"");
 }
 

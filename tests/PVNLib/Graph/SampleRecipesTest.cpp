@@ -183,4 +183,15 @@ TEST(UndersamplingTest, GridPointsLeftOfAndAboveTheBlock)
             EXPECT_EQ(error.get_message(), pass == 1 ? L"Invalid progressive pass 1 for undersampling"
                                                      : L"Cannot get pixel step for invalid render pass 5.");
         }
+    // One channel without its block: the lookup of the block fails before the pixel step does.
+    const PassContext missing(*fixture.map, 0, context, 2, 0, 0, third, params);
+    try
+    {
+        process_undersampling_pass(missing, 5, count);
+        ADD_FAILURE();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Missing block for the specified channel 2.");
+    }
 }

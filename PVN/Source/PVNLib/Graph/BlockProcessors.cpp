@@ -34,11 +34,6 @@ bool run_single_pass(const PassContext& pass, uint32_t& scanline_count)
     for (uint32_t i = 0; i < scanline_count; ++i)
         y += sy;
 
-    // The row path: a map that answers whole rows (Map::export_span) gives each row at once, with the colours of
-    // its samples; the first row it declines ends the row path for the block.
-    std::vector<double> span;
-    bool use_span = !Sampler::multi && width > 0;
-
     int32_t row = static_cast<int32_t>(scanline_count);
     return Detail::guard_pass_rows(pass.environment.execution_context, scanline_count, row, [&] {
         for (; row < height; ++row)
@@ -51,34 +46,6 @@ bool run_single_pass(const PassContext& pass, uint32_t& scanline_count)
             for (auto& record : records)
                 record.pixel_cursor = record.row(row);
             std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-            if (use_span)
-            {
-                span.resize(4 * static_cast<std::size_t>(width));
-                use_span = pass.map.export_span(span.data(), width, x_start, sx, y, pass.context, pass.sampling_flags);
-                if (use_span)
-                {
-                    const double* const colors = span.data();
-                    if (done == nullptr)
-                    {
-                        // Every pixel of the row, record after record: a loop over one row's pixels alone.
-                        for (auto& record : records)
-                        {
-                            auto* const cursor = record.pixel_cursor;
-                            for (int32_t column = 0; column < width; ++column)
-                                store_color(cursor + column, colors + 4 * std::size_t(column));
-                        }
-                    }
-                    else
-                    {
-                        for (int32_t column = 0; column < width; ++column, ++index)
-                            if (!done->is_done(index))
-                                for (auto& record : records)
-                                    store_color(record.pixel_cursor + column, colors + 4 * std::size_t(column));
-                    }
-                    y += sy;
-                    continue;
-                }
-            }
             double x = x_start;
             for (int32_t column = 0; column < width; ++column, ++index)
             {

@@ -363,10 +363,6 @@ void Renderer::apply_settings_for_run()
         m_settings.validate();
         m_effective_settings = m_settings;
         m_sampling_step = m_effective_settings.sampling_rate / m_effective_settings.size;
-        // Offsets and positions both follow the effective settings; the jittered sets are built once per
-        // change of settings, not per render call.
-        m_render_params = std::make_shared<const RenderParams>(m_effective_settings,
-                                                               RenderDraftOptions::from_settings(m_effective_settings));
         m_settings_changed = false;
     }
     if (m_curve_settings_changed)
@@ -541,7 +537,7 @@ RenderResult Renderer::render(RenderTarget& target, Map& map, const MapRenderReq
             target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.get_dirty_bitmap().clear(); });
 
         std::unique_ptr<RenderCall> call;
-        std::shared_ptr<const RenderParams> own_params;
+        std::unique_ptr<const RenderParams> own_params;
         {
             Zelk::Threading::RecursiveMutex::Guard guard(m_settings_lock);
             call = std::make_unique<RenderCall>(m_execution_context, m_settings_lock, m_calls_in_progress);
@@ -549,7 +545,11 @@ RenderResult Renderer::render(RenderTarget& target, Map& map, const MapRenderReq
                 prepare_components(map, call->is_first(), request.channels, request.prepare_components);
             if (prepared != RenderResult::done)
                 return prepared;
-            own_params = m_render_params;
+            // Every call builds its kernel offsets from the settings of the run, which its positions use too:
+            // settings set during a run belong to the next run.
+            if (request.params == nullptr)
+                own_params = std::make_unique<const RenderParams>(
+                    m_effective_settings, RenderDraftOptions::from_settings(m_effective_settings));
         }
         const RenderParams& render_params = request.params != nullptr ? *request.params : *own_params;
 

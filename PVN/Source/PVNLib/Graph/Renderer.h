@@ -345,8 +345,6 @@ private:
     uint32_t m_slot_count = 0;
     std::atomic<uint32_t> m_rendering_threads;
     ExportChannelsMask m_channels = 1;
-    // Render parameters of the effective settings, rebuilt only when a run applies changed settings.
-    std::shared_ptr<const RenderParams> m_render_params;
     Zelk::Threading::RecursiveMutex m_list_lock;
 };
 

@@ -30,7 +30,8 @@ bool RenderingSettings::operator==(const RenderingSettings& other) const
 
 void RenderingSettings::validate() const
 {
-    // Each rule is written so that a NaN fails it.
+    // Each rule is written so that a NaN fails it: a record holding one never equals its own copy, so every
+    // comparison would take it for changed settings.
     if (!(std::isfinite(size) && size > 0.0))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size %g.", size));
     if (std::min(output_width, output_height) <= 0)
@@ -43,7 +44,8 @@ void RenderingSettings::validate() const
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Invalid Lua instructions limit %u (greater than max allowed value = %u)",
                                   lua_instructions_limit, MAX_LUA_INSTRUCTIONS_LIMIT));
-    if (!(std::isfinite(cache_preservation_megapixels) && cache_preservation_megapixels >= 0.0))
+    // No upper bound: an infinite size keeps the caches of every image.
+    if (!(cache_preservation_megapixels >= 0.0))
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Invalid max image size for cache preservation %g.", cache_preservation_megapixels));
     if (supersampling_kernel > MAX_SUPERSAMPLING_KERNEL)

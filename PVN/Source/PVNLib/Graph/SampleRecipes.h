@@ -286,21 +286,18 @@ private:
     std::vector<Record> m_records;
 };
 
-// The metadata stack of the passes' samples: the global pixel column and row under their keys. Only these
-// two entries are ever written (components get the stack read-only), so the rest stays clear.
+// The metadata stack of the passes' samples: cleared before every sample, then the global pixel column and row
+// pushed under their keys.
 class PixelMetadata : public Zelk::Features::NonCopyable
 {
 public:
-    PixelMetadata()
-    {
-        m_stack.entries[0] = MetadataEntry{PIXEL_COLUMN_METADATA_KEY, &m_column, sizeof(int32_t)};
-        m_stack.entries[1] = MetadataEntry{PIXEL_ROW_METADATA_KEY, &m_row, sizeof(int32_t)};
-    }
-
     void set(int32_t column, int32_t row)
     {
         m_column = column;
         m_row = row;
+        m_stack = MetadataStack{};
+        push_metadata(m_stack, PIXEL_COLUMN_METADATA_KEY, &m_column);
+        push_metadata(m_stack, PIXEL_ROW_METADATA_KEY, &m_row);
     }
 
     const MetadataStack* get_stack() const { return &m_stack; }

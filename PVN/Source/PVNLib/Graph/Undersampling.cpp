@@ -19,6 +19,9 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
     const ExportChannelsMask mask = pass.mask;
     const int32_t x0 = pass.x0;
     const int32_t y0 = pass.y0;
+    // One channel: the target's block of the mask is looked up before the pass's pixel step is.
+    if constexpr (!Sampler::multi)
+        pass.target.get_block(mask);
     const int32_t step = ExportRenderingInfo::get_pixel_step(progressive_pass);
     auto recipe =
         make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);

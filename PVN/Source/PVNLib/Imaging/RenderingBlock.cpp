@@ -141,8 +141,7 @@ template class EdgeBitmap<EdgeElement>;
 template <class Element>
 std::size_t ProgressiveInfo<Element>::get_elements_offset(int32_t width, int32_t height)
 {
-    const std::size_t done_bytes = DirtyBitmap::get_word_count(width, height) * sizeof(uint32_t);
-    return (done_bytes + alignof(Element) - 1) / alignof(Element) * alignof(Element);
+    return DirtyBitmap::get_word_count(width, height) * sizeof(uint32_t);
 }
 
 template <class Element>
@@ -181,13 +180,6 @@ std::size_t pixel_bytes(const RenderingBlock::Rectangle& rectangle, bool high_pr
     return pixels * (high_precision ? 32 : 16);
 }
 
-// The progressive area starts on the alignment of its largest element, so that its elements are aligned.
-std::size_t align_progressive_offset(std::size_t offset)
-{
-    constexpr std::size_t alignment = alignof(EdgeElement);
-    return (offset + alignment - 1) / alignment * alignment;
-}
-
 template <class BitmapType>
 std::unique_ptr<BitmapType> make_bitmap(int32_t width, int32_t height, void* memory)
 {
@@ -205,7 +197,7 @@ std::size_t RenderingBlock::get_memory_size(const Rectangle& rectangle, bool hig
     const int32_t height = rectangle.y1 - rectangle.y0;
     std::size_t size = pixel_bytes(rectangle, high_precision) + DirtyBitmap::get_word_count(width, height) * 4;
     if (progressive_info_enabled)
-        size = align_progressive_offset(size) + std::max(SimpleProgressiveInfo::get_storage_size(width, height),
+        size += std::max(SimpleProgressiveInfo::get_storage_size(width, height),
                                                          SurfaceProgressiveInfo::get_storage_size(width, height));
     return size;
 }
@@ -233,8 +225,7 @@ RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, 
         m_low_precision = make_bitmap<LowPrecisionBitmap>(m_width, m_height, memory);
     if (progressive_info_enabled)
         m_progressive_storage =
-            static_cast<uint8_t*>(memory) +
-            align_progressive_offset(pixel_bytes(rectangle, high_precision) + m_dirty.get_word_count() * 4);
+            static_cast<uint8_t*>(memory) + pixel_bytes(rectangle, high_precision) + m_dirty.get_word_count() * 4;
 }
 
 RenderingBlock::~RenderingBlock()
@@ -378,21 +369,6 @@ void RenderingBlock::create_progressive_info(bool simple)
                              : std::make_unique<SurfaceProgressiveInfo>(m_width, m_height);
         m_surface_info->get_done_bits().clear();
     }
-}
-
-void RenderingBlock::restore_progressive_info(bool simple)
-{
-    const void* self = this;
-    if (m_progressive_storage == nullptr)
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Rendering block %p has no stored progressive info to restore", self));
-    if (has_progressive_info())
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Progressive info for rendering block %p has already been created", self));
-    if (simple)
-        m_simple_info = std::make_unique<SimpleProgressiveInfo>(m_width, m_height, m_progressive_storage);
-    else
-        m_surface_info = std::make_unique<SurfaceProgressiveInfo>(m_width, m_height, m_progressive_storage);
 }
 
 void RenderingBlock::clear_progressive_infos()

@@ -140,7 +140,8 @@ public:
     using element_type = Element;
 
     ProgressiveInfo(int32_t width, int32_t height);
-    // Over caller memory: the done words, then the elements (aligned for their type).
+    // Over caller memory: the done words, then the elements with no gap. Inside a block the dirty and the done
+    // words are equally many, so the elements stay aligned on the block memory's 8-byte alignment.
     ProgressiveInfo(int32_t width, int32_t height, void* storage);
 
     // Bytes a progressive info of that size needs over caller memory.
@@ -230,10 +231,6 @@ public:
     template <class Element>
     ProgressiveInfo<Element>* get_progressive_info();
     void create_progressive_info(bool simple);
-    // The progressive info of a block built over stored memory, taken up again with the done bits and elements
-    // that the memory holds (a block restored from a cache's scratch storage). StateError for a block without
-    // progressive memory of its own or one that already has an info.
-    void restore_progressive_info(bool simple);
     void clear_progressive_infos();
 
     // Back to the uninitialised state without freeing anything.

@@ -27,16 +27,8 @@ struct StateRecord
 };
 static_assert(sizeof(StateRecord) == ResultBitmapCache::STATE_RECORD_SIZE);
 
-// Kind of progressive info a block had, kept in the first byte after the state record (in the padding before the
-// block's memory): without it a restored block would start its progressive info afresh and render again the
-// pixels that coarser passes had finished.
-enum : uint8_t
-{
-    PROGRESSIVE_NONE = 0,
-    PROGRESSIVE_SIMPLE = 1,
-    PROGRESSIVE_SURFACE = 2,
-};
-static_assert(ResultBitmapCache::BLOCK_MEMORY_OFFSET > ResultBitmapCache::STATE_RECORD_SIZE);
+// The block's memory follows the state record on the 8-byte alignment of its double pixels.
+static_assert(ResultBitmapCache::BLOCK_MEMORY_OFFSET >= ResultBitmapCache::STATE_RECORD_SIZE);
 
 BitmapCache::WrappingRegion checked_result_region(int32_t width, int32_t height)
 {
@@ -145,10 +137,6 @@ void* ResultBitmapCache::restore_cell_data(const Zelk::Graphics::IntRect& rect, 
         block->set_full_resolution_complete(record.full_resolution_complete != 0);
         block->set_complete(record.complete != 0);
         block->set_scanline_count(record.scanline_count);
-        uint8_t progressive = PROGRESSIVE_NONE;
-        std::memcpy(&progressive, static_cast<uint8_t*>(buffer) + STATE_RECORD_SIZE, 1);
-        if (m_progressive && (progressive == PROGRESSIVE_SIMPLE || progressive == PROGRESSIVE_SURFACE))
-            block->restore_progressive_info(progressive == PROGRESSIVE_SIMPLE);
     }
     catch (...)
     {
@@ -181,10 +169,6 @@ void ResultBitmapCache::save_cell_state(void* data, void* buffer)
     }
     else
         std::memcpy(static_cast<uint8_t*>(buffer) + offsetof(StateRecord, has_state), &record.has_state, 1);
-    const uint8_t progressive = block->get_simple_progressive_info() != nullptr    ? PROGRESSIVE_SIMPLE
-                                : block->get_surface_progressive_info() != nullptr ? PROGRESSIVE_SURFACE
-                                                                                   : PROGRESSIVE_NONE;
-    std::memcpy(static_cast<uint8_t*>(buffer) + STATE_RECORD_SIZE, &progressive, 1);
 }
 
 bool ResultBitmapCache::is_cell_data_complete(const void* data) const
