@@ -108,15 +108,15 @@ TEST_F(RenderingContextTest, SettingsCorrectionWithoutAFilter)
     EXPECT_EQ(context.get_settings(false).variation, 30000);
     EXPECT_FALSE(context.set_settings(settings));
 
-    // Settings the renderer refuses leave both records as they were.
-    const RenderingSettings before = context.get_settings(false);
+    // Settings the renderer refuses leave the renderer's record as it was; the context keeps the request.
     RenderingSettings invalid = settings;
     invalid.size = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(message_of([&] { context.set_settings(invalid); }), L"Invalid size nan.");
     invalid = settings;
     invalid.output_width = 0;
     EXPECT_EQ(message_of([&] { context.set_settings(invalid); }), L"Invalid output size 0x600.");
-    EXPECT_TRUE(context.get_settings(false) == before);
+    EXPECT_EQ(context.get_settings(false).output_width, 0);
+    EXPECT_EQ(context.get_settings(false).variation, 30000);
     EXPECT_EQ(context.get_settings(true).output_width, 800);
 
     EXPECT_EQ(message_of([&] { context.set_output_type(3); }), L"Invalid or unexpected output type 3.");

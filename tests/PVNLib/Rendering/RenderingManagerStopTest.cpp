@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -54,7 +55,7 @@ TEST(RenderingManagerTest, RestartUpdateAndStopKeepEveryItemAccountedFor)
     fixture.expect_image();
 }
 
-TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
+TEST(RenderingManagerTest, RestartWaitsForEveryBusyWorkerBeforeHandingOutAgain)
 {
     ManagerFixture fixture(2, 0x100, 64, 64, 16);
     fixture.map->stall_next = true;
@@ -62,19 +63,20 @@ TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
     StallRelease stall(*fixture.map);
     ASSERT_TRUE(stall.stalled());
 
-    // New work while both workers are busy: the other worker's result restarts the render.
+    // New work while both workers are busy: the other worker's result aborts both workers, and the abort waits
+    // until the stalled one has left its render, which a thread of the test lets go a little later.
     fixture.manager->update_rendering();
-    // The other worker's report comes while the stalled one is still held (its watchdog lets it go after 30 s):
-    // the order of the two is what says the restart did not wait; the 20 s only guards against a hang.
+    std::thread releaser([&fixture] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fixture.map->stall_released = true;
+    });
+    // The 20 s only guard against a hang.
     const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 20.0);
-    const bool waited = stall.released();
+    const bool released_first = stall.released();
+    releaser.join();
     EXPECT_TRUE(reported);
-    EXPECT_FALSE(waited) << "the restart waited for the stalled worker";
-    // Nothing new is handed out until the stalled item has reported.
-    fixture.pump([] { return false; }, 0.02);
-    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+    EXPECT_TRUE(released_first) << "the restart handed work out while a worker was still rendering";
 
-    stall.release();
     ASSERT_TRUE(fixture.pump_until_complete());
     EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
     EXPECT_EQ(fixture.total_starts(), fixture.reports);

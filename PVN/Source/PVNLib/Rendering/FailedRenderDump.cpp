@@ -2,6 +2,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -32,35 +33,13 @@ const wchar_t* flag(bool value)
     return value ? L"true" : L"false";
 }
 
-// The current state in the form of a filter's default preset: settings, lighting, preview image, controls.
+// The current state captured as a preset (controls, lighting, settings, preview image), stored as the filter's
+// default preset.
 void add_default_preset(RenderingContext& context, DataItem& filter)
 {
-    const ComponentManager& manager = context.get_component_manager();
-    const RenderingSettings settings = context.get_settings(false);
-    DataItem& preset = filter.add_unique_item(L"Presets").add_unique_item(L"DefaultPreset");
-
-    DataItem& item = preset.add_unique_item(L"Settings");
-    const double shorter_side = static_cast<double>(std::min(settings.output_width, settings.output_height));
-    item.add_parameter(TYPE_REAL, L"size_factor").set_real(shorter_side / (settings.size / settings.sampling_rate));
-    item.add_parameter(TYPE_UNSIGNED, L"variation").set_unsigned(static_cast<uint32_t>(settings.variation));
-    item.add_parameter(TYPE_BOOLEAN, L"seamless").set_boolean(settings.seamless);
-    item.add_parameter(TYPE_UNSIGNED, L"antialiasing").set_unsigned(settings.supersampling_kernel);
-    item.add_parameter(TYPE_UNSIGNED, L"channels_type").set_unsigned(static_cast<uint32_t>(settings.channels.type));
-    item.add_parameter(TYPE_UNSIGNED, L"channels_set").set_unsigned(static_cast<uint32_t>(settings.channels.set));
-    item.add_parameter(TYPE_UNSIGNED, L"channels_variant")
-        .set_unsigned(static_cast<uint32_t>(settings.channels.variant));
-    item.add_parameter(TYPE_UNSIGNED, L"map_type").set_unsigned(0);
-    item.add_parameter(TYPE_BOOLEAN, L"edges_only").set_boolean(!settings.full_antialiasing);
-    item.add_parameter(TYPE_BOOLEAN, L"clip_hdr_for_result").set_boolean(settings.clip_hdr_for_result);
-    item.add_parameter(TYPE_UNSIGNED, L"jittering_sampling")
-        .set_unsigned(static_cast<uint32_t>(std::trunc(std::max(settings.jitter_amount, 0.0) * 5.0)));
-
-    DataItem controls(L"Controls");
-    LightingSettings lighting;
-    manager.store_preset(controls, lighting);
-    RootComponent::write_lighting_settings(preset, lighting);
-    preset.add_parameter(TYPE_ID, L"preview_image").set_id(context.get_preview_image());
-    preset.add_unique_item(std::move(controls));
+    Preset preset;
+    context.store_to_preset(preset);
+    preset.store(filter.add_unique_item(L"Presets").add_unique_item(L"DefaultPreset"));
 }
 
 // The name of a component, or of its samplable source; "<invalid pointer>" when it cannot be read.

@@ -417,7 +417,8 @@ bool RenderingContext::set_settings(const RenderingSettings& requested)
         applied.variation = 1;
     else if (static_cast<uint32_t>(applied.variation) >= 30000u)
         applied.variation = 30000;
-    RenderingSettings kept = applied;
+    // Kept as requested (with the variation in range) also when the renderer refuses the settings below.
+    m_settings = applied;
 
     if (m_component_manager)
     {
@@ -429,41 +430,24 @@ bool RenderingContext::set_settings(const RenderingSettings& requested)
         double maximum = 0.0;
         if (applied.seamless && manager.has_discrete_components())
         {
-            const std::vector<double> sizes = [&] {
-                const RenderingSettings saved = m_settings;
-                m_settings = kept;
-                try
-                {
-                    std::vector<double> list = get_discrete_sizes();
-                    m_settings = saved;
-                    return list;
-                }
-                catch (...)
-                {
-                    m_settings = saved;
-                    throw;
-                }
-            }();
-            size = sizes[Utils::snap_to_list_value(sizes, kept.size)];
+            const std::vector<double> sizes = get_discrete_sizes();
+            size = sizes[Utils::snap_to_list_value(sizes, m_settings.size)];
             maximum = sizes.back();
         }
         else
         {
-            maximum = Zelk::Math::round_to_int(get_shorter_side(kept) * kept.sampling_rate);
-            size = std::min(kept.size, maximum);
+            maximum = Zelk::Math::round_to_int(get_shorter_side(m_settings) * m_settings.sampling_rate);
+            size = std::min(m_settings.size, maximum);
             if (!(size > 1.0))
                 size = 1.0;
         }
-        kept.size = size;
+        m_settings.size = size;
         applied.size = size;
         if (requested.size_override == 1 || !manager.has_sizable_components())
             applied.size = maximum;
         if (requested.variation_override == 1 || !manager.has_randomizable_components())
             applied.variation = 1;
     }
-    // Nothing is stored unless the renderer accepts the settings.
-    applied.validate();
-    m_settings = kept;
     return m_renderer.set_settings(applied);
 }
 

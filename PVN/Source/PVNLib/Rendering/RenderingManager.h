@@ -111,6 +111,9 @@ public:
 
     void request_images_loading(bool used_only);
     void cancel_images_loading();
+    // The images of the map controls that feed the root map that the image store has not loaded (all of them
+    // without an image store).
+    std::set<std::wstring> get_missing_root_images() const;
 
     uint32_t get_threads_count() const { return m_threads_count; }
     int32_t get_rendering_threads_counter() const { return m_rendering_threads_counter; }
@@ -158,16 +161,13 @@ private:
     // Hands items to the workers from the first one on, at most K = min(limit, queue size) of them.
     void spread_items(uint32_t first_worker, uint32_t limit);
     void post_until_done(uint32_t worker);
-    // Loads an item's filter, applies its preset and resolves its missing images on this thread: ITEM_POSTED to
-    // go on with it, NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images.
+    // Loads an item's filter and resolves its missing images on this thread: ITEM_POSTED to go on with it,
+    // NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images. An item's preset is applied by
+    // the worker that renders it.
     PostOutcome prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
     // One item of the worker has reported (or will never report).
     void note_item_reported(uint32_t worker);
     void abort_workers(bool reactivate);
-    // Tells the workers to stop without waiting for them: the items in flight report as they end, and the
-    // last of them hands the rebuilt queue out (finish_restart).
-    void begin_restart();
-    void finish_restart();
     // The body of a start: the stop of the running render and the hand-out of the rebuilt queue.
     void begin_rendering();
     // One item of a stop without waiting has reported: its result is dropped; the last one lets the work asked
@@ -181,7 +181,6 @@ private:
     uint32_t get_flags();
     void check_not_in_handler() const;
     DataExchangeStorage* get_image_loader() const;
-    std::set<std::wstring> get_missing_root_images() const;
 
     Zelk::OS::Environment* m_master_environment;
     Zelk::OS::Environment m_environment;
@@ -197,8 +196,6 @@ private:
     bool m_starting = false;
     // Depth of nested aborts: while above 0 no handler stops the rendering or spreads work.
     uint32_t m_aborting = 0;
-    // A restart waits for the results of the items in flight before it hands out work again.
-    bool m_restart_pending = false;
     // Every item in flight belongs to a stop without waiting; a start was asked for meanwhile.
     bool m_stop_pending = false;
     bool m_start_pending = false;

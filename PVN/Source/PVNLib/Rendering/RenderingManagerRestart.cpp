@@ -89,8 +89,6 @@ void RenderingManager::stop_rendering_without_waiting(StoppedItems stopped)
         return;
     }
     RenderingStorage& storage = get_rendering_storage();
-    // A waiting restart is taken over: its items are the stopped ones now.
-    m_restart_pending = false;
     m_stop_pending = true;
     m_start_pending = false;
     // Clears the active flag without waiting: the renders under way end at their next check.
@@ -189,8 +187,6 @@ bool RenderingManager::is_rendering_complete() const
 void RenderingManager::abort_workers(bool reactivate)
 {
     DepthScope aborting(m_aborting);
-    // A waiting restart is taken over: this abort collects the results it was waiting for.
-    m_restart_pending = false;
     Zelk::Threading::ExecutionContext& context = get_renderer().get_execution_context();
     context.abort();
     if (m_rendering_threads_counter > 0)
@@ -214,29 +210,6 @@ void RenderingManager::abort_workers(bool reactivate)
     m_stop_pending = false;
     if (reactivate)
         context.activate();
-}
-
-void RenderingManager::begin_restart()
-{
-    m_restart_pending = true;
-    // Clears the active flag without waiting for the renders under way, which end at their next check; a
-    // worker that gets no processor for a while then holds up only the new render, not this thread.
-    try
-    {
-        get_renderer().get_execution_context().abort_and_raise();
-    }
-    catch (const Zelk::Threading::ExecutionContext::Aborted&)
-    {
-    }
-}
-
-void RenderingManager::finish_restart()
-{
-    // Every item of the stopped render has reported: no worker is inside rendering code any more.
-    m_restart_pending = false;
-    get_renderer().get_execution_context().activate();
-    m_fanned_out = true;
-    spread_items(0, m_threads_count);
 }
 
 void RenderingManager::drain_results()

@@ -59,13 +59,6 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
         return go_on;
     if (in_flight == 0)
         return go_on;
-    // A restart waits for the rest of the stopped render; its last result hands the rebuilt queue out.
-    if (m_restart_pending && m_aborting == 0)
-    {
-        if (m_rendering_threads_counter == 0)
-            finish_restart();
-        return go_on;
-    }
     const uint32_t flags = get_flags();
     if (storage.is_queue_empty())
     {
@@ -84,13 +77,6 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     bool spread = false;
     if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
     {
-        // Other items still render: they are told to stop and report as they end, so this thread does not
-        // wait for workers that may get no processor while the render fills every core.
-        if (m_restart_mode != RestartMode::none && m_rendering_threads_counter > 0)
-        {
-            begin_restart();
-            return go_on;
-        }
         if (m_restart_mode == RestartMode::restart)
         {
             abort_workers(true);
@@ -155,9 +141,6 @@ bool RenderingManager::on_rendering_exception(Environment& environment, Renderin
     }
     RenderExceptionEventArgs arguments(error, item);
     m_render_exception_event.raise(arguments);
-    // The last item a waiting restart waited for failed: the restart goes on all the same.
-    if (m_restart_pending && m_aborting == 0 && m_rendering_threads_counter == 0)
-        finish_restart();
     return true;
 }
 
