@@ -227,8 +227,8 @@ TEST_F(OcclusionTest, JitteredTablesDependOnlyOnThePixel)
     EXPECT_EQ(first, second);
 }
 
-// The tables are built by the first traced point after an initialize and follow every change of the settings
-// they depend on: one engine initialised again and again gives what a new engine of each settings gives.
+// The tables are built by every initialize and follow every change of the settings they depend on: one engine
+// initialised again and again gives what a new engine of each settings gives.
 TEST_F(OcclusionTest, TablesFollowTheSettingsOfEachInitialize)
 {
     wall->wall = 0.32;

@@ -367,24 +367,3 @@ TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
     EXPECT_FALSE(far.needs_high_precision());
 }
 
-// Each new connection to a shared source costs the same however many the source already feeds: four times the
-// consumers take about four times the processor time of the connecting thread, where a walk of the source's
-// other connections at each new one took sixteen times.
-TEST_F(SamplableTest, ConnectingToASharedSourceIsLinear)
-{
-    const auto connect_consumers = [&](int count) {
-        SamplableTestMap& shared = create((L"shared" + std::to_wstring(count)).c_str());
-        std::vector<SamplableTestMap*> consumers;
-        for (int i = 0; i < count; ++i)
-            consumers.push_back(&create((L"consumer" + std::to_wstring(count) + L"_" + std::to_wstring(i)).c_str()));
-        const double start = ParvaneTest::thread_processor_seconds();
-        for (SamplableTestMap* consumer : consumers)
-            consumer->get_interface().get_connection_point(L"Input")->connect(&shared);
-        const double seconds = ParvaneTest::thread_processor_seconds() - start;
-        EXPECT_EQ(shared.get_outgoing_connections().size(), static_cast<std::size_t>(count));
-        return seconds;
-    };
-    const double small = connect_consumers(2500);
-    const double large = connect_consumers(10000);
-    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s for 2500, " << large << " s for 10000";
-}

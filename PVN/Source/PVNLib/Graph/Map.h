@@ -265,12 +265,6 @@ public:
             sample_alone(pixel, x, y, context, caller_key);
         return true;
     }
-    // The same for sample_export; the base answers as compute_span (its sample_export is compute_sample).
-    virtual bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                             uint64_t caller_key)
-    {
-        return compute_span(rgba, count, x, dx, y, context, caller_key);
-    }
     // The colours compute_sample gives at the points (xs[k], ys[k]), k = 0 .. count - 1: the row path of the
     // readers that work out a point of their own for each of theirs (the coordinate transforms). Only the maps
     // that answer compute_span answer here; the base answers as its compute_span does.

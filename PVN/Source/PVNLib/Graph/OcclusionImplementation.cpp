@@ -340,17 +340,9 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
         Zelk::Helpers::raise_check_failed_here(
             "m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
             Zelk::Strings::format(L"Invalid reflection fov angle = %g", m_reflection_fov), "initialize");
-    // The tables are built when a point first needs them: a render whose surface needs no tracing (no
-    // occlusion asked for, or a flat height field) never builds them, and they are kept while their settings
-    // stay the same.
     set_table_sizes();
-    const TableKey key{m_settings.m_ray_directions, m_settings.m_ray_jittering, m_settings.m_avoid_streaks,
-                       m_quality_steps, m_reflection_fov};
-    if (!m_tables_ready.load(std::memory_order_relaxed) || !(key == m_table_key))
-    {
-        m_tables_ready.store(false, std::memory_order_relaxed);
-        m_table_key = key;
-    }
+    build_ray_directions();
+    build_reflective_occlusion_tables();
 
     if (inputs.cache_storage == nullptr || inputs.height_map == nullptr)
         m_heights.reset();
@@ -418,19 +410,7 @@ void OcclusionImplementation::set_table_sizes()
             "build_reflective_occlusion_tables");
 }
 
-void OcclusionImplementation::ensure_tables() const
-{
-    if (m_tables_ready.load(std::memory_order_acquire))
-        return;
-    const std::lock_guard<std::mutex> lock(m_tables_mutex);
-    if (m_tables_ready.load(std::memory_order_relaxed))
-        return;
-    build_ray_directions();
-    build_reflective_occlusion_tables();
-    m_tables_ready.store(true, std::memory_order_release);
-}
-
-void OcclusionImplementation::build_ray_directions() const
+void OcclusionImplementation::build_ray_directions()
 {
     const uint32_t n = m_settings.m_ray_directions;
     const double b = PI / n;
@@ -453,7 +433,7 @@ void OcclusionImplementation::build_ray_directions() const
     }
 }
 
-void OcclusionImplementation::build_reflective_occlusion_tables() const
+void OcclusionImplementation::build_reflective_occlusion_tables()
 {
     const uint32_t product = m_cone_longitude_steps * m_cone_latitude_steps;
     const double width = 2.0 * PI / m_cone_longitude_steps;
@@ -670,7 +650,6 @@ bool OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
             *reflective = 1.0;
         return false;
     }
-    ensure_tables();
     uint32_t set = 0;
     if (m_settings.m_ray_jittering)
     {

@@ -123,12 +123,11 @@ private:
     // level; false once no higher relief can matter.
     bool walk(uint32_t level, double from, double to, double px, double py, double dx, double dy, double h0, double& m,
               SamplingContext& context) const;
-    // The table sizes of the settings (a CheckFailed when the cone has too many rays); the tables themselves are
-    // built by the first point that traces, once per change of their settings.
+    // The table sizes of the settings (a CheckFailed when the cone has too many rays); the tables are built by
+    // every initialisation.
     void set_table_sizes();
-    void ensure_tables() const;
-    void build_ray_directions() const;
-    void build_reflective_occlusion_tables() const;
+    void build_ray_directions();
+    void build_reflective_occlusion_tables();
     double level0(int32_t x, int32_t y, SamplingContext& context) const;
     double bilinear_height(double px, double py, SamplingContext& context) const;
     double direct_height(double x, double y, SamplingContext& context, uint32_t* checksum) const;
@@ -148,22 +147,9 @@ private:
     uint32_t m_cone_latitude_steps = 0;
     uint32_t m_cone_longitude_steps = 0;
     double m_latitude_step = 0.0;
-    // The settings the tables are for.
-    struct TableKey
-    {
-        uint32_t ray_directions = 0;
-        bool jittering = false;
-        bool avoid_streaks = false;
-        uint32_t quality_steps = 0;
-        double reflection_fov = 0.0;
-        bool operator==(const TableKey&) const = default;
-    };
-    TableKey m_table_key;
-    mutable std::atomic<bool> m_tables_ready{false};
-    mutable std::mutex m_tables_mutex;
-    mutable std::vector<Direction> m_directions;
-    mutable std::vector<double> m_ring_weights;
-    mutable std::vector<ConeRay> m_cone_rays;
+    std::vector<Direction> m_directions;
+    std::vector<double> m_ring_weights;
+    std::vector<ConeRay> m_cone_rays;
     Zelk::SharedObjectRef<MaskBitmapCache> m_heights;
     // Maximum heights of 2^k x 2^k pixels for the levels 1 to 7.
     Zelk::SharedObjectRef<MaskBitmapCache> m_maximum_caches[7];

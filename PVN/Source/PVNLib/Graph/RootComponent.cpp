@@ -463,12 +463,13 @@ void RootComponent::set_filter_type(int32_t type)
 {
     if (type == m_filter_type)
         return;
-    // An invalid type is refused before anything changes.
+    // An invalid type is refused before anything changes: hiding the inputs would drop their connections.
     if (type < 0 || type > 2)
         raise_unexpected_type(type);
     const int32_t previous = m_filter_type;
     m_filter_type = type;
-    // Hiding disconnects every input; the constants then carried over are those the inputs hold themselves.
+    // Hiding disconnects every input first: the value of a connected point cannot be read, and the constants
+    // carried over are those the inputs hold themselves.
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible())
             point->set_visible(false);
@@ -863,9 +864,8 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
         ExportRenderingInfo::build_channels_layout(settings.channels, m_export_channels);
     update_surface_inputs();
     if (m_type_in_force != 0)
-        initialize_shading(renderer, settings, layout);
+        initialize_shading(renderer, settings);
     take_channels_layout(std::move(layout));
-    decide_compositing_shortcuts();
 }
 
 bool RootComponent::take_source_image(Renderer& renderer, const SampleFlowValues& flow_values,
@@ -950,14 +950,13 @@ void RootComponent::update_surface_inputs()
     }
 }
 
-void RootComponent::initialize_shading(Renderer& renderer, const RenderingSettings& settings,
-                                       const ExportRenderingInfo::ChannelsLayout& layout)
+void RootComponent::initialize_shading(Renderer& renderer, const RenderingSettings& settings)
 {
     m_height_in_use->update();
     if (m_type_in_force == 1 && m_reflection_blur.point->is_connected())
         m_occlusion_rebuild = true;
     update_height_scale();
-    prepare_environment(renderer, layout);
+    prepare_environment(renderer);
     copy_lighting_to_shading();
     prepare_light_maps(renderer);
     if (!(settings == m_applied_settings))
@@ -992,19 +991,12 @@ void RootComponent::update_height_scale()
     m_height_scale = scale;
 }
 
-void RootComponent::prepare_environment(Renderer& renderer, const ExportRenderingInfo::ChannelsLayout& layout)
+void RootComponent::prepare_environment(Renderer& renderer)
 {
     auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
     EnvironmentStorage* base_storage = renderer.get_environment_storage();
-    // Only the shaded channel reads the environment and the light maps: a render of other channels leaves
-    // them unread (the environment's picture is the largest part of a small render's start).
-    m_environment_prepared = (layout.kernel_channels & KERNEL_FINAL) != 0;
-    if (!m_environment_prepared)
+    m_environment_prepared = true;
     {
-        m_shading.environment = nullptr;
-        m_shading.min_exponent = 1;
-    }
-    else
         // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
         // shades with no environment, which the shading allows, instead of failing every block.
         if (base_storage != nullptr && !base_storage->has_environments())
@@ -1031,6 +1023,7 @@ void RootComponent::prepare_environment(Renderer& renderer, const ExportRenderin
                 m_shading.environment = m_environment_handle.get();
                 m_shading.min_exponent = m_environment_handle->get_min_exponent();
             }
+    }
 }
 
 void RootComponent::copy_lighting_to_shading()
@@ -1073,7 +1066,7 @@ void RootComponent::prepare_light_maps(Renderer& renderer)
         const std::wstring light_name = get_area_light_name(index) + FACTORY_AREA_LIGHT_SUFFIX;
         if (base_storage == nullptr || !base_storage->has_environment(light_name))
             throw Zelk::RuntimeError(light_name + L" error: the light doesn't exist in environment storage");
-        if (index < 5 && !m_light_handles[index] && m_environment_prepared)
+        if (index < 5 && !m_light_handles[index])
             m_light_handles[index] = base_storage->get_bitmap(light_name, &renderer.get_execution_context());
         if (index < 5)
             m_shading.light_maps[index] = m_light_handles[index].get();
@@ -1124,7 +1117,7 @@ void RootComponent::initialize_occlusion(Renderer& renderer, const RenderingSett
     inputs.use_output_cache = m_normal_cache_in_use;
     inputs.normal_cache = m_normal_cache_in_use ? m_normal_cache.get() : nullptr;
     inputs.renderer = &renderer;
-    m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed || m_settings_changed, m_occlusion_rebuild);
+    m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed, m_occlusion_rebuild);
 }
 
 void RootComponent::take_channels_layout(ExportRenderingInfo::ChannelsLayout layout)
@@ -1143,21 +1136,6 @@ void RootComponent::take_channels_layout(ExportRenderingInfo::ChannelsLayout lay
         if (m_export_used[k])
             m_export_channel = source.kernel_channel;
     }
-}
-
-void RootComponent::decide_compositing_shortcuts()
-{
-    // Without blending, and for an opaque colour where the selection weight is 1 everywhere, the colour stays
-    // as it is: no pixel position, weight or source colour is needed. The weight is 1 everywhere when the mode
-    // says so, or without a mask when the image rectangle holds every folded pixel position.
-    m_composite_active = m_image_cache && m_blend_with_source;
-    const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
-                            m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
-                            m_image_rect.bottom >= m_image_height;
-    m_composite_keeps_opaque =
-        is_known_blending(m_mask_mode) &&
-        (m_mask_mode == ResultBlendingMode::unweighted ||
-         (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected) || (!m_mask_cache && whole_rect));
 }
 
 void RootComponent::bind_sampling_context(SamplingContext& context)
@@ -1375,18 +1353,6 @@ void RootComponent::compute_sample(SampleRecord& record, SamplingContext& contex
         break;
     default:
         raise_unexpected_type(m_type_in_force);
-    }
-    if (!m_composite_active || (record.alpha == 1.0 && m_composite_keeps_opaque))
-    {
-        // The colour stays as it is but for the clipping: done in place.
-        if (m_clip_colors)
-        {
-            const uint32_t salt = get_checksum_salt();
-            clip_channel(record.red, 0, salt, record.checksum);
-            clip_channel(record.green, 1, salt, record.checksum);
-            clip_channel(record.blue, 2, salt, record.checksum);
-        }
-        return;
     }
     double result[4] = {record.red, record.green, record.blue, record.alpha};
     composite(result, record.checksum, record.x, record.y);
@@ -1774,7 +1740,7 @@ void RootComponent::composite_with(double color[4], const double source[4], doub
 
 void RootComponent::composite(double color[4], uint32_t& checksum, double x, double y) const
 {
-    if (!m_composite_active || (color[3] == 1.0 && m_composite_keeps_opaque))
+    if (!m_image_cache)
         return;
     const int32_t px = static_cast<int32_t>(std::floor(x * m_pixel_factor_x));
     const int32_t py = static_cast<int32_t>(std::floor(y * m_pixel_factor_y));
@@ -1884,138 +1850,6 @@ void RootComponent::sample_export(SampleRecord& record, SamplingContext& context
     record.alpha = value(3, sample.alpha);
     record.checksum = sample.checksum;
     std::copy(std::begin(sample.further_results), std::end(sample.further_results), std::begin(record.further_results));
-}
-
-namespace
-{
-
-// The row path of a value input read as a grey colour (sample_value then set_grey), 1 - value when inverted.
-bool sample_grey_span(const ValueInput& input, bool invert, double* rgba, int32_t count, double x, double dx, double y,
-                      SamplingContext& context, uint64_t key)
-{
-    if (input.map != nullptr &&
-        !input.map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*input.point, key), false))
-        return false;
-    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-    {
-        const double value = input.map != nullptr ? gray_value(pixel[0], pixel[1], pixel[2], pixel[3]) : input.constant;
-        set_grey(pixel, invert ? 1.0 - value : value);
-    }
-    return true;
-}
-
-} // namespace
-
-bool RootComponent::compute_channel_span(double* rgba, int32_t count, double x, double dx, double y,
-                                         SamplingContext& context, uint64_t key)
-{
-    const uint64_t channel = uint64_t(1) << m_export_channel;
-    switch (m_type_in_force)
-    {
-    case 0:
-        return m_color_in_use != nullptr && m_color_in_use->sample_span(rgba, count, x, dx, y, context, key, true);
-    case 1:
-        switch (channel)
-        {
-        case KERNEL_DIFFUSE:
-            return m_surface_color.sample_span(rgba, count, x, dx, y, context, key, true);
-        case KERNEL_BUMP:
-            return sample_grey_span(m_height, false, rgba, count, x, dx, y, context, key);
-        case KERNEL_SPECULAR_STRENGTH:
-            return sample_grey_span(m_reflectivity, false, rgba, count, x, dx, y, context, key);
-        case KERNEL_SPECULAR_EXPONENT:
-            return sample_grey_span(m_reflection_blur, true, rgba, count, x, dx, y, context, key);
-        case KERNEL_METALLIC:
-            return sample_grey_span(m_metallic, false, rgba, count, x, dx, y, context, key);
-        default:
-            return false;
-        }
-    case 2:
-        switch (channel)
-        {
-        case KERNEL_PBR_ALBEDO:
-            return m_pbr_albedo.sample_span(rgba, count, x, dx, y, context, key, false);
-        case KERNEL_PBR_HEIGHT:
-            return sample_grey_span(m_pbr_height, false, rgba, count, x, dx, y, context, key);
-        case KERNEL_PBR_ROUGHNESS:
-            return sample_grey_span(m_pbr_roughness, false, rgba, count, x, dx, y, context, key);
-        case KERNEL_PBR_METALLIC:
-            return sample_grey_span(m_pbr_metallic, false, rgba, count, x, dx, y, context, key);
-        case KERNEL_PBR_EMISSION:
-            return m_pbr_emission.sample_span(rgba, count, x, dx, y, context, key, true);
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
-}
-
-bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                                uint64_t caller_key)
-{
-    if (!m_layout || m_layout->entries.empty() || m_several_kernel_channels || m_export_channel == NO_KERNEL_CHANNEL)
-        return false;
-    if (!compute_channel_span(rgba, count, x, dx, y, context, caller_key))
-        return false;
-    // Every component used and none inverted leaves the colours as they are.
-    bool plain_export = true;
-    for (int k = 0; k < 4; ++k)
-        plain_export = plain_export && m_export_used[k] && !m_export_invert[k];
-    // The pass's settings, read once: the stores to the run would make the compiler read them at every pixel.
-    const bool composite_active = m_composite_active;
-    const bool composite_keeps_opaque = m_composite_keeps_opaque;
-    const bool clip_colors = m_clip_colors;
-    double* const end = rgba + 4 * std::ptrdiff_t(count);
-    // As compute_sample: the colour is blended with the source where that changes it, and clipped. Opaque
-    // colours keep their own where the pass lets them, so a run of them needs no point of the source (nor the
-    // points' x, whose additions one after the other would bound the loop).
-    bool blends = composite_active && !composite_keeps_opaque;
-    if (composite_active && !blends)
-    {
-        // Four alphas a step with one branch: the run is most often opaque throughout.
-        constexpr std::ptrdiff_t STEP = 4 * 4;
-        const double* pixel = rgba;
-        for (; !blends && end - pixel >= STEP; pixel += STEP)
-            blends = (static_cast<int>(pixel[3] != 1.0) | static_cast<int>(pixel[7] != 1.0) |
-                      static_cast<int>(pixel[11] != 1.0) | static_cast<int>(pixel[15] != 1.0)) != 0;
-        for (; !blends && pixel != end; pixel += 4)
-            blends = pixel[3] != 1.0;
-    }
-    if (!blends)
-    {
-        if (clip_colors)
-            for (double* pixel = rgba; pixel != end; pixel += 4)
-                for (int k = 0; k < 3; ++k)
-                    pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
-    }
-    else
-    {
-        uint32_t checksum = 0;
-        for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
-        {
-            if (pixel[3] == 1.0 && composite_keeps_opaque)
-            {
-                if (clip_colors)
-                    for (int k = 0; k < 3; ++k)
-                        pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
-            }
-            else
-            {
-                composite(pixel, checksum, x, y);
-                clip(pixel, checksum);
-            }
-        }
-    }
-    // Unused components are 0, inverted ones 1 - value.
-    if (!plain_export)
-        for (double* pixel = rgba; pixel != end; pixel += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const double used = m_export_used[k] ? pixel[k] : 0.0;
-                pixel[k] = m_export_invert[k] ? 1.0 - used : used;
-            }
-    return true;
 }
 
 void RootComponent::sample_export_multidata(ExportRenderingMultidata& output, SamplingContext& context,

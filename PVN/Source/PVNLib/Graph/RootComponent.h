@@ -79,12 +79,6 @@ public:
     void unbind_sampling_context(SamplingContext& context) override;
     void sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                        uint64_t caller_key) override;
-    // The row path of a filter exporting one kernel channel that reads one input as it is (the colour of a simple
-    // filter; diffuse colour, bump, specular strength and exponent, metallic of a legacy one; albedo, height,
-    // roughness, metallic and emission of a PBR one): the input's span, blended with the source, clipped and
-    // mapped to the export channel as sample_export does. The shaded, normal and occlusion channels decline.
-    bool export_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                     uint64_t caller_key) override;
     void sample_export_multidata(ExportRenderingMultidata& data, SamplingContext& context, const MetadataStack* states,
                                  uint64_t caller_key) override;
     // Every kernel channel whose bit the data's mask holds, each input sampled once.
@@ -149,18 +143,15 @@ private:
     // The filter type's inputs in force.
     void update_surface_inputs();
     // A shaded filter's height scale, environment, lights, normal cache and occlusion.
-    void initialize_shading(Renderer& renderer, const RenderingSettings& settings,
-                            const ExportRenderingInfo::ChannelsLayout& layout);
+    void initialize_shading(Renderer& renderer, const RenderingSettings& settings);
     void update_height_scale();
-    void prepare_environment(Renderer& renderer, const ExportRenderingInfo::ChannelsLayout& layout);
+    void prepare_environment(Renderer& renderer);
     void copy_lighting_to_shading();
     void prepare_light_maps(Renderer& renderer);
     void prepare_normal_cache(Renderer& renderer, const RenderingSettings& settings);
     void initialize_occlusion(Renderer& renderer, const RenderingSettings& settings);
     // The exported channels' layout, and the kernel channel and components that a single channel reads.
     void take_channels_layout(ExportRenderingInfo::ChannelsLayout layout);
-    // Which samples compositing with the source leaves as they are.
-    void decide_compositing_shortcuts();
     // The flag word of a property is its read-only flag.
     Property make_property(const std::wstring& name, const std::wstring& display_name, uint32_t type, uint32_t kind,
                            uint32_t interface_id, bool read_only) const;
@@ -191,10 +182,6 @@ private:
                                bool reflective, double& ambient_value, double& reflective_value) const;
     void compute_legacy_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                 uint64_t key);
-    // The exported kernel channel's colours over a span, as compute_sample gives them before blending; false
-    // for a channel that needs more than one input read as it is.
-    bool compute_channel_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                              uint64_t key);
     void compute_pbr_channel(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key);
     // The shaded final colour of a PBR filter (the surface's every term).
     // Kept apart from sample_export so that the single-channel path needs no multi-channel record.
@@ -282,13 +269,10 @@ private:
     std::unique_ptr<ExportRenderingInfo::ChannelsLayout> m_layout;
     bool m_several_kernel_channels = false;
     // Per-render constants of the per-sample path, set with the layout: the one kernel channel of a single-channel
-    // export (NO_KERNEL_CHANNEL for none) with the components it fills and inverts, whether composite can change a
-    // colour at all, and whether it leaves every opaque colour as it is.
+    // export (NO_KERNEL_CHANNEL for none) with the components it fills and inverts.
     int32_t m_export_channel = NO_KERNEL_CHANNEL;
     bool m_export_used[4] = {false, false, false, false};
     bool m_export_invert[4] = {false, false, false, false};
-    bool m_composite_active = false;
-    bool m_composite_keeps_opaque = false;
     uint64_t m_export_channels = 0;
     std::unique_ptr<OcclusionImplementation> m_occlusion;
     Zelk::SharedObjectRef<ColorBitmapCache> m_normal_cache;

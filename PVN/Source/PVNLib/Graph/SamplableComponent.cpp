@@ -165,43 +165,7 @@ bool SamplableComponent::is_bitmap_based_upstream() const
 void SamplableComponent::register_outgoing_connection(ConnectionPoint* point, bool add)
 {
     RenderableComponent::register_outgoing_connection(point, add);
-    if (add)
-        count_fed_demand(*point, demand_of(*point));
-    else
-        forget_fed_demand(*point);
     update_precision_needs();
-}
-
-uint8_t SamplableComponent::demand_of(const ConnectionPoint& point)
-{
-    const auto* owner = dynamic_cast<const SamplableComponent*>(point.get_component());
-    if (owner == nullptr)
-        return 0;
-    uint8_t demand = 0;
-    if (point.is_high_precision() || owner->m_needs_high_precision)
-        demand |= DEMAND_HIGH_PRECISION;
-    if (point.is_derivative() || owner->m_needs_derivative)
-        demand |= DEMAND_DERIVATIVE;
-    return demand;
-}
-
-void SamplableComponent::count_fed_demand(const ConnectionPoint& point, uint8_t demand)
-{
-    uint8_t& counted = m_fed_demands[&point];
-    m_high_precision_feeds -= (counted & DEMAND_HIGH_PRECISION) != 0 ? 1 : 0;
-    m_derivative_feeds -= (counted & DEMAND_DERIVATIVE) != 0 ? 1 : 0;
-    counted = demand;
-    m_high_precision_feeds += (demand & DEMAND_HIGH_PRECISION) != 0 ? 1 : 0;
-    m_derivative_feeds += (demand & DEMAND_DERIVATIVE) != 0 ? 1 : 0;
-}
-
-void SamplableComponent::forget_fed_demand(const ConnectionPoint& point)
-{
-    const auto it = m_fed_demands.find(&point);
-    if (it == m_fed_demands.end())
-        return;
-    count_fed_demand(point, 0);
-    m_fed_demands.erase(it);
 }
 
 Renderer& SamplableComponent::get_renderer() const
@@ -214,29 +178,24 @@ Renderer& SamplableComponent::get_renderer() const
 
 void SamplableComponent::update_precision_needs()
 {
-    // The flags are the OR, over the points this component feeds, of each point's own flag and its owner's;
-    // the counts of demanding points keep that OR at hand, so a new connection costs no walk of the others.
-    const bool high_precision = m_high_precision_feeds > 0;
-    const bool derivative = m_derivative_feeds > 0;
+    // The OR, over the points this component feeds that belong to samplable components, of each point's own
+    // flag and its owner's.
+    bool high_precision = false;
+    bool derivative = false;
+    for (const ConnectionPoint* point : get_outgoing_connections())
+        if (const auto* owner = dynamic_cast<const SamplableComponent*>(point->get_component()))
+        {
+            high_precision = high_precision || point->is_high_precision() || owner->m_needs_high_precision;
+            derivative = derivative || point->is_derivative() || owner->m_needs_derivative;
+        }
     if (high_precision == m_needs_high_precision && derivative == m_needs_derivative)
         return;
     m_needs_high_precision = high_precision;
     m_needs_derivative = derivative;
-    // What this component's inputs ask of their sources changed with the flags.
-    for (const ConnectionPoint* point : get_interface())
-        if (point->is_connected())
-            if (auto* source = dynamic_cast<SamplableComponent*>(point->ConnectionPoint::get_connected_component()))
-                source->recount_fed_demand(*point);
     notify_changed(nullptr);
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible())
             update_source_flags(*point);
-}
-
-void SamplableComponent::recount_fed_demand(const ConnectionPoint& point)
-{
-    if (m_fed_demands.find(&point) != m_fed_demands.end())
-        count_fed_demand(point, demand_of(point));
 }
 
 void SamplableComponent::update_source_flags(ConnectionPoint& point)
