@@ -366,4 +366,3 @@ TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
     check("no demand left");
     EXPECT_FALSE(far.needs_high_precision());
 }
-

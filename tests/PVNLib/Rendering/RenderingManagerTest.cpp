@@ -168,7 +168,7 @@ TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)
     }
 }
 
-TEST(RenderingManagerTest, ItemPresetsAreAppliedByTheWorkerThatRendersThem)
+TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandOver)
 {
     Preset preset; // the final image
     ManagerFixture fixture(2, 0x0);
@@ -178,9 +178,9 @@ TEST(RenderingManagerTest, ItemPresetsAreAppliedByTheWorkerThatRendersThem)
     ASSERT_EQ(fixture.manager->preset_threads.size(), fixture.storage->size());
     for (std::size_t index = 0; index < fixture.storage->size(); ++index)
     {
-        EXPECT_NE(fixture.manager->preset_threads[index], std::this_thread::get_id());
-        // The item is in flight while its worker applies the preset.
-        EXPECT_EQ(fixture.manager->in_flight_at_apply[index], 1);
+        EXPECT_EQ(fixture.manager->preset_threads[index], std::this_thread::get_id());
+        // No worker renders while a preset changes the filter.
+        EXPECT_EQ(fixture.manager->in_flight_at_apply[index], 0);
     }
     fixture.expect_image();
 

@@ -198,7 +198,7 @@ std::size_t RenderingBlock::get_memory_size(const Rectangle& rectangle, bool hig
     std::size_t size = pixel_bytes(rectangle, high_precision) + DirtyBitmap::get_word_count(width, height) * 4;
     if (progressive_info_enabled)
         size += std::max(SimpleProgressiveInfo::get_storage_size(width, height),
-                                                         SurfaceProgressiveInfo::get_storage_size(width, height));
+                         SurfaceProgressiveInfo::get_storage_size(width, height));
     return size;
 }
 

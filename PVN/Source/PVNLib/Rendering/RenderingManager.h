@@ -111,9 +111,6 @@ public:
 
     void request_images_loading(bool used_only);
     void cancel_images_loading();
-    // The images of the map controls that feed the root map that the image store has not loaded (all of them
-    // without an image store).
-    std::set<std::wstring> get_missing_root_images() const;
 
     uint32_t get_threads_count() const { return m_threads_count; }
     int32_t get_rendering_threads_counter() const { return m_rendering_threads_counter; }
@@ -161,9 +158,8 @@ private:
     // Hands items to the workers from the first one on, at most K = min(limit, queue size) of them.
     void spread_items(uint32_t first_worker, uint32_t limit);
     void post_until_done(uint32_t worker);
-    // Loads an item's filter and resolves its missing images on this thread: ITEM_POSTED to go on with it,
-    // NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images. An item's preset is applied by
-    // the worker that renders it.
+    // Loads an item's filter, applies its preset and resolves its missing images on this thread: ITEM_POSTED to
+    // go on with it, NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images.
     PostOutcome prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
     // One item of the worker has reported (or will never report).
     void note_item_reported(uint32_t worker);
@@ -181,6 +177,7 @@ private:
     uint32_t get_flags();
     void check_not_in_handler() const;
     DataExchangeStorage* get_image_loader() const;
+    std::set<std::wstring> get_missing_root_images() const;
 
     Zelk::OS::Environment* m_master_environment;
     Zelk::OS::Environment m_environment;

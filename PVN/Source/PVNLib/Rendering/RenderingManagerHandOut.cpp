@@ -39,12 +39,13 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
     {
         if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
             throw Zelk::StateError(L"Unable to reload rendering manager content in the multithreading mode.");
-        // Several items at once cannot each change the one filter either: a preset applied by one worker would
-        // change the filter that the others are rendering.
-        if (item.filter == nullptr)
-            return ITEM_POSTED;
-        const bool loaded = reload_filter(item.filter);
-        if (loaded)
+        bool loaded = false;
+        if (item.filter != nullptr)
+            loaded = reload_filter(item.filter);
+        // The item's preset is applied here, on the manager's thread, while no worker renders this filter.
+        if (item.preset != nullptr)
+            apply_preset(item.preset);
+        if (loaded || item.preset != nullptr)
         {
             const std::set<std::wstring> missing = get_missing_root_images();
             if (!missing.empty())

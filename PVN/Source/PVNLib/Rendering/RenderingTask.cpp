@@ -16,8 +16,6 @@
 #include "Zelk_Core/Threading.h"
 
 #include <memory>
-#include <set>
-#include <string>
 
 namespace PVNLib
 {
@@ -29,11 +27,9 @@ namespace
 {
 
 // Renders the item into its target: a map (the root into the storage's export channels, a preset into its one
-// channel) or a curve. An item's preset is applied to the filter first, here on the worker's thread; when the
-// images it needs are not loaded and the item has not asked for them yet, they are listed in `missing` and
-// nothing is rendered.
+// channel) or a curve.
 RenderResult render_target(const RenderingStartEvent& event, RenderableComponent* component, RenderingStorage& storage,
-                           Renderer& renderer, std::set<std::wstring>& missing)
+                           Renderer& renderer)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
@@ -41,24 +37,10 @@ RenderResult render_target(const RenderingStartEvent& event, RenderableComponent
     if (auto* map = dynamic_cast<Map*>(component))
     {
         uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
+        // A preset renders the one channel it was stored with.
         if (item.preset != nullptr)
-        {
-            manager.apply_preset(item.preset);
-            // A preset renders the one channel it was stored with.
             channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
                 static_cast<int32_t>(item.preset->get_settings().m_map_type));
-            std::set<std::wstring> absent = manager.get_missing_root_images();
-            if (!absent.empty())
-            {
-                if (!item.images_requested)
-                {
-                    missing = std::move(absent);
-                    return result;
-                }
-                for (const std::wstring& id : absent)
-                    manager.drop_preset_image(id);
-            }
-        }
         RenderTarget target = storage.get_mutable_render_target(item);
         MapRenderRequest request;
         request.start_pass = storage.get_start_pass();
@@ -91,7 +73,7 @@ bool RenderingTask::equals(const Zelk::OS::Task& other) const
     return dynamic_cast<const RenderingTask*>(&other) != nullptr;
 }
 
-RenderResult RenderingTask::render_item(const RenderingStartEvent& event, std::set<std::wstring>& missing_images)
+RenderResult RenderingTask::render_item(const RenderingStartEvent& event)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
@@ -107,7 +89,7 @@ RenderResult RenderingTask::render_item(const RenderingStartEvent& event, std::s
         // comes back, as a render that meets one does.
         try
         {
-            result = render_target(event, component, storage, renderer, missing_images);
+            result = render_target(event, component, storage, renderer);
         }
         catch (const RenderingSkipped&)
         {
@@ -146,13 +128,12 @@ bool RenderingTask::process(Environment& environment)
     {
         const RenderingStartEvent* event;
         RenderResult result;
-        std::set<std::wstring> missing_images;
-    } call{&m_start_event, RenderResult::done, {}};
+    } call{&m_start_event, RenderResult::done};
     Zelk::Exception* failure = nullptr;
     const bool done = Zelk::Kernel::guarded_call(
         [](void* argument) {
             auto* run = static_cast<Call*>(argument);
-            run->result = render_item(*run->event, run->missing_images);
+            run->result = render_item(*run->event);
         },
         &call, &failure,
         // Workflow errors of the filter itself are reported to the user, not to the log.
@@ -161,10 +142,7 @@ bool RenderingTask::process(Environment& environment)
 
     Zelk::DeferredException deferred;
     deferred.run([&] {
-        if (done && !call.missing_images.empty())
-            m_start_event.m_reply_environment->post_event(
-                MissingInputImagesEvent(&environment, m_start_event, call.missing_images));
-        else if (done)
+        if (done)
             m_start_event.m_reply_environment->post_event(
                 RenderingCompleteEvent(&environment, m_start_event, call.result));
         else if (owned)

@@ -5,8 +5,6 @@
 #include "Zelk_Core/Environment.h"
 
 #include <cstdint>
-#include <set>
-#include <string>
 
 namespace PVNLib
 {
@@ -27,9 +25,8 @@ public:
     const RenderingStartEvent& get_start_event() const { return m_start_event; }
 
     // Renders the item on the calling thread and answers the render result; the storage's cleanup runs
-    // afterwards, also when the render throws. An item whose preset needs images that are not loaded, and that
-    // has not asked for them yet, is not rendered: their names are left in `missing_images`.
-    static RenderResult render_item(const RenderingStartEvent& event, std::set<std::wstring>& missing_images);
+    // afterwards, also when the render throws.
+    static RenderResult render_item(const RenderingStartEvent& event);
 
 private:
     RenderingStartEvent m_start_event;
