@@ -129,9 +129,9 @@ TEST(FilterFileSchema, LocksSchemaServesAnyNode)
     EXPECT_TRUE(PVNLib::get_filter_schema().has_item(L"Locks"));
 }
 
-// Component items made on their first lookup are those the registries declare: every class of both
-// registries, in both places components live, with the unique ones declared in registry order at once.
-TEST(FilterFileSchema, ComponentItemsMadeOnLookupMatchTheRegistries)
+// The component items are those the registries declare: every class of both registries, in both places
+// components live, the unique ones in registry order.
+TEST(FilterFileSchema, ComponentItemsAreThoseTheRegistriesDeclare)
 {
     const Schema& root = PVNLib::get_filter_schema();
     const Schema& in_groups = root.get_item(L"Groups").get_item(L"Group").get_item(L"Components");
@@ -158,19 +158,4 @@ TEST(FilterFileSchema, ComponentItemsMadeOnLookupMatchTheRegistries)
         EXPECT_FALSE(place->has_item(L"NoSuchClass"));
         EXPECT_THROW(place->get_item(L"NoSuchClass"), SchemaItemNotFound);
     }
-}
-
-// A lazily made item counts as present before it is made: adding it again fails as with a declared one.
-TEST(FilterFileSchema, LazyItemsCountAsPresent)
-{
-    Schema schema(L"Components", ITEM_REQUIRED_UNIQUE);
-    schema.set_item_builder([](const std::wstring& name, Schema& into) {
-        if (name == L"Known")
-            into.add_item(L"Known", ITEM_NORMAL).add_parameter(L"id", TYPE_ID, PARAMETER_REQUIRED);
-    });
-    EXPECT_THROW(schema.add_item(L"Known", ITEM_NORMAL), SchemaItemAlreadyPresent);
-    EXPECT_TRUE(schema.get_item(L"Known").has_parameter(L"id"));
-    schema.add_item(L"Other", ITEM_NORMAL);
-    EXPECT_TRUE(schema.has_item(L"Other"));
-    EXPECT_EQ(schema.get_items().size(), 2u);
 }

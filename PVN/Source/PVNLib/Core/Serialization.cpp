@@ -17,7 +17,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace PVNLib::Serialization
 {
@@ -99,51 +98,9 @@ Schema& Schema::operator=(const Schema& other) = default;
 Schema& Schema::operator=(Schema&& other) noexcept = default;
 Schema::~Schema() = default;
 
-void Schema::set_item_builder(ItemBuilder build)
-{
-    m_lazy = std::make_shared<LazyItems>();
-    m_lazy->build = build;
-}
-
-const Schema* Schema::find_item(const std::wstring& name) const
-{
-    if (!m_lazy)
-    {
-        const auto found = m_items.find(name);
-        return found == m_items.end() ? nullptr : &found->second;
-    }
-    std::lock_guard<std::recursive_mutex> guard(m_lazy->mutex);
-    auto found = m_items.find(name);
-    if (found == m_items.end())
-    {
-        if (m_lazy->building)
-            return nullptr;
-        // The builder adds to this schema: the map changes, the schema's identity does not.
-        m_lazy->building = true;
-        try
-        {
-            m_lazy->build(name, const_cast<Schema&>(*this));
-        }
-        catch (...)
-        {
-            m_lazy->building = false;
-            throw;
-        }
-        m_lazy->building = false;
-        found = m_items.find(name);
-        if (found == m_items.end())
-            return nullptr;
-    }
-    return &found->second;
-}
-
 Schema& Schema::insert_item(Schema&& item)
 {
-    std::unique_lock<std::recursive_mutex> guard;
-    if (m_lazy)
-        guard = std::unique_lock<std::recursive_mutex>(m_lazy->mutex);
-    // A name the builder knows counts as present.
-    if (m_lazy ? find_item(item.m_name) != nullptr : m_items.count(item.m_name) != 0)
+    if (m_items.count(item.m_name) != 0)
         throw SchemaItemAlreadyPresent(
             format(L"Schema item '%ls' already present in schema '%ls'.", item.m_name.c_str(), m_name.c_str()));
     const bool unique = item.m_mode != ITEM_NORMAL;
@@ -173,15 +130,15 @@ Schema& Schema::add_item(Schema&& item)
 
 bool Schema::has_item(const std::wstring& name) const
 {
-    return find_item(name) != nullptr;
+    return m_items.count(name) != 0;
 }
 
 const Schema& Schema::get_item(const std::wstring& name) const
 {
-    const Schema* found = find_item(name);
-    if (found == nullptr)
+    const auto found = m_items.find(name);
+    if (found == m_items.end())
         throw SchemaItemNotFound(format(L"Schema item '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
-    return *found;
+    return found->second;
 }
 
 Schema& Schema::get_item(const std::wstring& name)
@@ -1029,15 +986,6 @@ struct XMLSerializer::ParserState
     std::unique_ptr<DataItem> root;
     std::vector<Entry> stack;
     std::exception_ptr error;
-    // Element and attribute names repeat through a document: each is decoded once per read, and looked up
-    // by the parser's own text without a copy.
-    struct NameHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::wstring, NameHash, std::equal_to<>> names;
-
     ~ParserState()
     {
         if (parser)
@@ -1056,19 +1004,10 @@ struct XMLSerializer::ParserState
         stack.clear();
         root.reset();
         error = nullptr;
-        names.clear();
     }
 
-    // The wide form of a name; it stays valid until the state is cleared.
-    const std::wstring& decode_name(const XML_Char* raw)
-    {
-        const std::string_view text(raw);
-        if (const auto found = names.find(text); found != names.end())
-            return found->second;
-        std::string key(text);
-        std::wstring name = Zelk::Strings::from_utf8(key);
-        return names.emplace(std::move(key), std::move(name)).first->second;
-    }
+    // The wide form of an element or attribute name.
+    static std::wstring decode_name(const XML_Char* raw) { return Zelk::Strings::from_utf8(raw); }
 
     // Handlers must not let exceptions pass through the parser: the first one is
     // kept, the parser stopped, and the exception raised again after the parse.
@@ -1129,7 +1068,7 @@ struct XMLSerializer::ParserState
 
 void XMLSerializer::ParserState::start_element(const XML_Char* raw_name, const XML_Char** attributes)
 {
-    const std::wstring& name = decode_name(raw_name);
+    const std::wstring name = decode_name(raw_name);
     const Schema* schema = nullptr;
     DataItem* item = nullptr;
 

@@ -15,7 +15,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -160,25 +159,8 @@ public:
     const std::vector<std::wstring>& get_unique_item_order() const { return m_unique_item_order; }
     const std::vector<std::wstring>& get_parameter_order() const { return m_parameter_order; }
 
-    // Items made on their first lookup: build(name, schema) adds the item of that name to the schema when it
-    // knows the name, or leaves the schema as it is. Lookups of such a schema (has_item, get_item, adding an
-    // item) take a lock, so that threads may share it; get_items() and get_unique_item_order() list the items
-    // made so far, so a writer writes only those (a reader of optional items needs no more). Copies share the
-    // builder.
-    using ItemBuilder = void (*)(const std::wstring& name, Schema& schema);
-    void set_item_builder(ItemBuilder build);
-
 private:
-    struct LazyItems
-    {
-        ItemBuilder build;
-        std::recursive_mutex mutex;
-        // Whether the builder runs (on the thread that holds the lock): its own additions are not looked up.
-        bool building = false;
-    };
-
     Schema& insert_item(Schema&& item);
-    const Schema* find_item(const std::wstring& name) const;
 
     std::wstring m_name;
     std::uint32_t m_mode;
@@ -189,7 +171,6 @@ private:
     ItemMap m_items;
     std::vector<std::wstring> m_unique_item_order;
     std::vector<std::wstring> m_parameter_order;
-    std::shared_ptr<LazyItems> m_lazy;
 };
 
 // DataParameter ---------------------------------------------------------------

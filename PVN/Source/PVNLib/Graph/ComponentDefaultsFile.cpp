@@ -12,8 +12,6 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
-#include <optional>
-
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
 
@@ -33,26 +31,6 @@ std::unique_ptr<Schema> build_defaults_schema()
 {
     auto schema = std::make_unique<Schema>(L"Defaults", ITEM_REQUIRED_UNIQUE);
     ComponentDefaults::add_defaults_schema(*schema);
-    return schema;
-}
-
-// The item of one class with defaults, added to the root when the reader meets its name.
-void build_class_defaults_item(const std::wstring& name, Schema& root)
-{
-    const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(name);
-    if (!functions || functions->create_defaults_schema == nullptr || functions->get_class_info_static == nullptr)
-        return;
-    if (functions->get_class_info_static().has_defaults())
-        functions->create_defaults_schema(root);
-}
-
-// The schema a file is read with: a class's item is made when the file names the class, so that a file of
-// few classes does not build the items of every registered one. (Writing lists the items of a schema, so
-// saving builds them all.)
-std::unique_ptr<Schema> build_reading_schema()
-{
-    auto schema = std::make_unique<Schema>(L"Defaults", ITEM_REQUIRED_UNIQUE);
-    schema->set_item_builder(&build_class_defaults_item);
     return schema;
 }
 
@@ -76,8 +54,8 @@ ComponentDefaults& ComponentDefaults::create_instance(const std::wstring& path)
     Zelk::Threading::Mutex::Guard guard(get_creation_mutex());
     if (has_instance())
         throw Zelk::RuntimeError(L"Instance of Component Defaults object already created.");
-    // The schema of every class with defaults is built when a file is read or written.
     auto instance = std::make_unique<ComponentDefaults>(path);
+    instance->set_schema(build_defaults_schema());
     instance->m_saves_at_exit = true;
     instance->load();
     ComponentDefaults& created = *instance;
@@ -90,13 +68,14 @@ void ComponentDefaults::load()
     m_file_present = Zelk::IO::file_exists(m_path);
     if (!m_file_present)
         return;
-    const std::unique_ptr<Schema> reading = m_schema ? nullptr : build_reading_schema();
+    if (!m_schema)
+        m_schema = build_defaults_schema();
     std::unique_ptr<DataItem> root;
     try
     {
         Zelk::IO::File file(m_path, Zelk::IO::File::mode_read);
         Zelk::IO::StreamCloser closer(file);
-        XMLSerializer serializer(m_schema ? *m_schema : *reading);
+        XMLSerializer serializer(*m_schema);
         root = serializer.read(file, false);
         closer.close();
     }

@@ -12,24 +12,6 @@
 namespace PVNLib
 {
 
-namespace
-{
-
-bool is_preset_curve(const ComponentClassFunctions& functions)
-{
-    return functions.create_component_schema != nullptr && functions.get_class_info_static != nullptr &&
-           functions.get_class_info_static().get_class_type() == CLASS_TYPE_CURVE;
-}
-
-// The item of one registered curve class, made when a preset file first names it.
-void build_curve_item(const std::wstring& name, Serialization::Schema& root)
-{
-    if (const auto functions = get_component_class_registry().find(name); functions && is_preset_curve(*functions))
-        functions->create_component_schema(root);
-}
-
-} // namespace
-
 std::unique_ptr<Serialization::Schema> create_curve_presets_schema()
 {
     using namespace Serialization;
@@ -39,15 +21,15 @@ std::unique_ptr<Serialization::Schema> create_curve_presets_schema()
     preset.add_parameter(L"source", TYPE_ID, PARAMETER_REQUIRED);
     preset.add_item(L"Name", ITEM_REQUIRED_UNIQUE).add_parameter(L"value", TYPE_STRING, PARAMETER_REQUIRED);
 
-    // A file names a few of the curve classes, each in normal items: those are declared on their first lookup.
-    // A class stored otherwise is declared now, since its order and whether it is required count for every file.
+    // The preset curves: the component items of every curve class, in class-name order.
     for (const auto& [class_name, functions] : get_component_class_registry().get_entries())
     {
-        if (is_preset_curve(functions) &&
-            functions.get_class_info_static().get_serialization_kind() != CLASS_ITEM_NORMAL)
-            functions.create_component_schema(*root);
+        if (functions.create_component_schema == nullptr || functions.get_class_info_static == nullptr)
+            continue;
+        if (functions.get_class_info_static().get_class_type() != CLASS_TYPE_CURVE)
+            continue;
+        functions.create_component_schema(*root);
     }
-    root->set_item_builder(&build_curve_item);
     return root;
 }
 

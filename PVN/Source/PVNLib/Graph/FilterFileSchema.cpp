@@ -108,64 +108,18 @@ void add_value(Schema& parent, const wchar_t* name, void (*declare)(Schema&), st
 
 // Component items of the registered classes, in class-name order: the
 // renderable ones (except `excluded`), then the non-renderable ones.
-// The item of one registered class below components (none for a name no registry knows).
-void build_component_item(const std::wstring& name, Schema& components, const wchar_t* excluded)
-{
-    if (name == excluded)
-        return;
-    if (const auto functions = get_component_class_registry().find(name))
-    {
-        if (functions->create_component_schema)
-            functions->create_component_schema(components);
-        return;
-    }
-    if (const auto functions = get_nonrenderable_class_registry().find(name))
-        if (functions->create_component_schema)
-            functions->create_component_schema(components);
-}
-
-void build_filter_component_item(const std::wstring& name, Schema& components)
-{
-    build_component_item(name, components, L"MapGroupResult");
-}
-
-void build_group_component_item(const std::wstring& name, Schema& components)
-{
-    build_component_item(name, components, L"Result");
-}
-
-// Whether a class's item is declared with the schema: the unique ones are (their order and whether one is
-// required count for every file), the others on their first lookup.
-template <class Functions>
-bool declared_at_once(const Functions& functions)
-{
-    if (!functions.create_component_schema)
-        return false;
-    return functions.get_class_info_static == nullptr ||
-           functions.get_class_info_static().get_serialization_kind() != CLASS_ITEM_NORMAL;
-}
-
-void declare_components(Schema& components, const wchar_t* excluded, Schema::ItemBuilder build)
+void declare_components(Schema& components, const wchar_t* excluded)
 {
     for (const auto& [name, functions] : get_component_class_registry().get_entries())
     {
-        if (name != excluded && declared_at_once(functions))
+        if (name != excluded && functions.create_component_schema)
             functions.create_component_schema(components);
     }
     for (const auto& [name, functions] : get_nonrenderable_class_registry().get_entries())
     {
-        if (declared_at_once(functions))
+        if (functions.create_component_schema)
             functions.create_component_schema(components);
     }
-    components.set_item_builder(build);
-}
-
-// The item of one registered class below the controls of a preset (none for a name no registry knows).
-void build_control_item(const std::wstring& name, Schema& controls)
-{
-    if (const auto functions = get_component_class_registry().find(name))
-        if (functions->create_preset_schema)
-            functions->create_preset_schema(controls);
 }
 
 // The rendering settings of a preset, and those the editor saves with the filter.
@@ -196,16 +150,12 @@ void declare_preset(Schema& preset)
     add_parameter(preset, L"preview_image", TYPE_ID, PARAMETER_OPTIONAL);
     add_parameter(preset, L"notes", TYPE_STRING, PARAMETER_OPTIONAL);
 
-    // As for the components: a control class stored in normal items is declared on its first lookup.
     Schema& controls = add_required(preset, L"Controls");
     for (const auto& [name, functions] : get_component_class_registry().get_entries())
     {
-        if (functions.create_preset_schema &&
-            (functions.get_class_info_static == nullptr ||
-             functions.get_class_info_static().get_preset_kind() != CLASS_ITEM_NORMAL))
+        if (functions.create_preset_schema)
             functions.create_preset_schema(controls);
     }
-    controls.set_item_builder(&build_control_item);
 }
 
 void declare_editor_item(Schema& parent)
@@ -261,7 +211,7 @@ std::unique_ptr<Schema> build_plain_filter_schema()
         ConnectionPointRegistry::create_custom_class_schemas(base);
     }
 
-    declare_components(add_required(*root, L"Components"), L"MapGroupResult", &build_filter_component_item);
+    declare_components(add_required(*root, L"Components"), L"MapGroupResult");
 
     Schema& group_name = add_normal(add_unique(*root, L"GroupNames"), L"Group");
     add_parameter(group_name, L"id", TYPE_ID);
@@ -271,7 +221,7 @@ std::unique_ptr<Schema> build_plain_filter_schema()
 
     Schema& group = add_normal(add_unique(*root, L"Groups"), L"Group");
     add_parameter(group, L"id", TYPE_ID);
-    declare_components(add_required(group, L"Components"), L"Result", &build_group_component_item);
+    declare_components(add_required(group, L"Components"), L"Result");
 
     Schema& overrides = add_unique(*root, L"SettingsOverride");
     add_value(overrides, L"Size", Utils::create_integer_value_schema);
