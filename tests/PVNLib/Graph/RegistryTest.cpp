@@ -3,7 +3,11 @@
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 
+#include "Zelk_Core/Threading.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -84,6 +88,55 @@ TEST(RegistryTest, CreationPassesFlagsDefaultsAndLocksNotifications)
     EXPECT_EQ(without.get_change_counter(), 0u);
     // The manager's release leaves service components to their owners.
     fixture.manager->remove_component(L"without");
+}
+
+namespace
+{
+
+// Whether another thread finds a registry's mutex taken.
+template <class Registry>
+bool held_elsewhere(const Registry& registry)
+{
+    bool taken = false;
+    std::thread probe([&] {
+        Zelk::Threading::RecursiveMutex& mutex = registry.get_mutex();
+        taken = !mutex.try_lock();
+        if (!taken)
+            mutex.unlock();
+    });
+    probe.join();
+    return taken;
+}
+
+struct RegistryLocksSeen
+{
+    bool nonrenderable = false;
+    bool components = true;
+};
+
+RegistryLocksSeen locks_seen;
+
+FilterComponent* create_lock_probe(ComponentManager*)
+{
+    locks_seen.nonrenderable = held_elsewhere(get_nonrenderable_class_registry());
+    locks_seen.components = held_elsewhere(get_component_class_registry());
+    return nullptr;
+}
+
+} // namespace
+
+// A non-renderable class is created with its registry locked; a renderable one with no registry locked.
+TEST(RegistryTest, NonRenderableCreationHoldsItsRegistryLock)
+{
+    NonRenderableClassFunctions probe;
+    probe.create_component = &create_lock_probe;
+    if (!get_nonrenderable_class_registry().contains(L"TestLockProbe"))
+        add_nonrenderable_component_class(L"TestLockProbe", probe);
+    ModelFixture fixture;
+    EXPECT_EQ(fixture.dispatcher.create_component(*fixture.manager, L"TestLockProbe", 0), nullptr);
+    EXPECT_TRUE(locks_seen.nonrenderable);
+    EXPECT_FALSE(locks_seen.components);
+    EXPECT_FALSE(held_elsewhere(get_nonrenderable_class_registry()));
 }
 
 TEST(RegistryTest, LookupFailures)

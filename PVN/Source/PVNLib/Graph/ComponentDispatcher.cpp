@@ -9,6 +9,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 
 #include <limits>
 
@@ -99,14 +100,20 @@ FilterComponent* TheComponentDispatcher::create_component(ComponentManager& mana
         NotificationLock lock(manager);
         return base->create_component(&manager, *this, class_name, params);
     }
-    if (std::optional<NonRenderableClassFunctions> nonrenderable = get_nonrenderable_class_registry().find(class_name))
     {
-        if (nonrenderable->create_component == nullptr)
-            throw Zelk::ArgumentError(
-                format(L"Failed to create non-renderable component of class '%ls' - class descriptor not found.",
-                       class_name.c_str()));
-        NotificationLock lock(manager);
-        return nonrenderable->create_component(&manager);
+        // The non-renderable registry stays locked while its creation function runs; it is released before
+        // the lookup falls through to the component class registry.
+        const NonRenderableClassRegistry& nonrenderables = get_nonrenderable_class_registry();
+        Zelk::Threading::RecursiveMutex::Guard registry_guard(nonrenderables.get_mutex());
+        if (std::optional<NonRenderableClassFunctions> nonrenderable = nonrenderables.find(class_name))
+        {
+            if (nonrenderable->create_component == nullptr)
+                throw Zelk::ArgumentError(
+                    format(L"Failed to create non-renderable component of class '%ls' - class descriptor not found.",
+                           class_name.c_str()));
+            NotificationLock lock(manager);
+            return nonrenderable->create_component(&manager);
+        }
     }
     std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(class_name);
     if (!functions || functions->create_component == nullptr)

@@ -64,6 +64,12 @@ typename ClassRegistry<Record>::Entries ClassRegistry<Record>::get_entries() con
     return Entries(state.records.begin(), state.records.end());
 }
 
+template <class Record>
+Zelk::Threading::RecursiveMutex& ClassRegistry<Record>::get_mutex() const
+{
+    return get_state().mutex;
+}
+
 template class ClassRegistry<ComponentClassFunctions>;
 template class ClassRegistry<NonRenderableClassFunctions>;
 template class ClassRegistry<CustomComponentClassFunctions>;

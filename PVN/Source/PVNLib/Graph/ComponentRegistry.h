@@ -11,6 +11,11 @@
 #include <typeinfo>
 #include <vector>
 
+namespace Zelk::Threading
+{
+class RecursiveMutex;
+}
+
 namespace PVNLib
 {
 
@@ -76,6 +81,8 @@ public:
     bool contains(const std::wstring& class_name) const;
     // A copy of every entry in class-name order.
     Entries get_entries() const;
+    // The mutex every insertion and lookup takes, for a caller that keeps the registry locked across a call.
+    Zelk::Threading::RecursiveMutex& get_mutex() const;
 
 private:
     struct State;
