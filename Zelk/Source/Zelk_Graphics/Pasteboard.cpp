@@ -46,10 +46,9 @@ void NativeClipboardWrapper::put_data(int format, GlobalMemoryStream& stream)
 {
     if (format == clipboard_none || !m_open)
         return;
-    // The format is checked before the stream gives its data up, so a bad
-    // format loses nothing.
-    const std::string type = type_of_format(format);
+    // The stream gives its data up first; an unknown format then fails and the data are freed.
     std::unique_ptr<Zelk::NSDataWrapper_Interface> data(stream.detach_data());
+    const std::string type = type_of_format(format);
     if (!data)
         return;
     Zelk::write_pasteboard_items(*Zelk::get_general_pasteboard(), {{data.get(), type}});
