@@ -178,12 +178,19 @@ bool ComponentManager::has_connected_selection() const
 
 bool ComponentManager::has_unsafe_scripts() const
 {
-    // A script is safe only when its script settings are marked so.
+    // A script is safe only when the script settings its "ScriptSettings" property holds are marked so.
     for (const auto& entry : m_components)
     {
         const auto* renderable = dynamic_cast<const RenderableComponent*>(entry.second);
-        if (renderable != nullptr && renderable->is_scriptable_component() &&
-            !renderable->get_script_settings().is_safe_script())
+        if (renderable == nullptr || !renderable->is_scriptable_component())
+            continue;
+        const Property property = renderable->get_property(L"ScriptSettings", PROPERTY_INTERFACE_ORDINARY);
+        const PropertyObject& object = property.get_object();
+        const auto* settings = dynamic_cast<const ScriptSettings*>(&object);
+        if (settings == nullptr)
+            throw Zelk::TypeCastError(format(L"Cannot cast from <%ls*>@%p to <%hs>.", object.get_type_name().c_str(),
+                                             static_cast<const void*>(&object), "PVNLib::ScriptSettings"));
+        if (!settings->is_safe_script())
             return true;
     }
     return false;
