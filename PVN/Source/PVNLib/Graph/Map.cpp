@@ -322,32 +322,8 @@ void Map::sample_run(std::span<Output> buffer, uint64_t caller_key, Position pos
     execution.check_aborted();
     double x = position.x;
     double y = position.y;
-    std::size_t done = 0;
-    // The row path along a row of the plane: runs of the poll interval from compute_span, while the map answers.
-    if (position.step_y == 0.0 && !buffer.empty())
-    {
-        std::vector<double> rgba(4 * std::min(buffer.size(), poll_interval));
-        while (done < buffer.size())
-        {
-            const std::size_t n = std::min(buffer.size() - done, poll_interval);
-            if (!compute_span(rgba.data(), static_cast<int32_t>(n), x, position.step_x, y, context, caller_key))
-                break;
-            for (std::size_t k = 0; k < n; ++k, x += position.step_x)
-            {
-                SampleRecord record;
-                record.red = rgba[4 * k];
-                record.green = rgba[4 * k + 1];
-                record.blue = rgba[4 * k + 2];
-                record.alpha = rgba[4 * k + 3];
-                write_sample(buffer[done + k], record);
-            }
-            done += n;
-            if (done < buffer.size())
-                execution.check_aborted();
-        }
-    }
     std::size_t until_poll = poll_interval;
-    for (Output& out : buffer.subspan(done))
+    for (Output& out : buffer)
     {
         SampleRecord record;
         record.x = x;
