@@ -159,3 +159,21 @@ TEST(FilterFileSchema, ComponentItemsAreThoseTheRegistriesDeclare)
         EXPECT_THROW(place->get_item(L"NoSuchClass"), SchemaItemNotFound);
     }
 }
+
+// Every preset carries the preset items of every registered class, listed with the schema as it is built.
+TEST(FilterFileSchema, PresetControlsAreThoseTheRegistryDeclares)
+{
+    Schema declared(L"Controls", ITEM_REQUIRED_UNIQUE);
+    for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
+        if (functions.create_preset_schema)
+            functions.create_preset_schema(declared);
+    ASSERT_FALSE(declared.get_items().empty());
+    const Schema& presets = PVNLib::get_filter_schema().get_item(L"Presets");
+    for (const wchar_t* preset : {L"DefaultPreset", L"Preset"})
+    {
+        SCOPED_TRACE(Zelk::Strings::narrow(preset));
+        const Schema& controls = presets.get_item(preset).get_item(L"Controls");
+        EXPECT_TRUE(same_content(controls, declared));
+        EXPECT_EQ(controls.get_items().size(), declared.get_items().size());
+    }
+}
