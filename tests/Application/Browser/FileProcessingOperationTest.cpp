@@ -1,11 +1,12 @@
 // The long-operation protocol of the main window with a fake clock and a worker that runs when the test says:
-// completion comes from the worker, the progress window only for slow work, events of other operations ignored,
+// completion comes from the worker, the progress window only for slow work, events of other sources ignored,
 // a cancel stops the worker at its next report and leaves the target file as it was.
 #include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Browser/FileProcessingOperation.h"
 
 #include "Application/Documents/Model/SafeFileReplace.h"
 
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Strings.h"
@@ -64,6 +65,8 @@ public:
                 operation.on_complete(*complete);
             else if (auto* error = dynamic_cast<PVNLib::FileProcessingErrorEvent*>(event.get()))
                 operation.on_error(*error);
+            else if (auto* canceled = dynamic_cast<PVNLib::FileProcessingCanceledEvent*>(event.get()))
+                operation.on_canceled(*canceled);
             else if (auto* show = dynamic_cast<PVN::FileProcessingFormShowEvent*>(event.get()))
                 forms_shown += operation.should_show_form(show->m_operation) ? 1 : 0;
         }
@@ -210,9 +213,8 @@ TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
     }
 }
 
-// Work that reports faster than the window handles its events keeps one report waiting at a time, and that one
-// shows the newest report when it is handled; the end then follows it directly.
-TEST(FileProcessingOperationTest, AtMostOneReportWaitsAndItShowsTheNewest)
+// Every report of the work is posted, in its order, however fast it comes; each moves the bar.
+TEST(FileProcessingOperationTest, EveryReportIsPostedInItsOrder)
 {
     FakeHost host;
     Operation operation(Operation::Kind::save_image, &SOURCE, host);
@@ -224,20 +226,20 @@ TEST(FileProcessingOperationTest, AtMostOneReportWaitsAndItShowsTheNewest)
                 progress(step, 2000, 0, 0);
             waiting_after_burst = host.queue.size();
             host.dispatch_progress(operation);
-            // Once it was handled, the next report is posted again.
             progress(1500, 2000, 0, 0);
             operation.cancel();
             progress(1501, 2000, 0, 0);
         },
         finished.record());
     host.run_worker();
-    EXPECT_EQ(waiting_after_burst, 1u);
-    ASSERT_EQ(host.bar.size(), 1u);
+    EXPECT_EQ(waiting_after_burst, 1000u);
+    ASSERT_EQ(host.bar.size(), 1000u);
+    EXPECT_EQ(host.bar.front(), std::make_pair(1u, 2000u));
     EXPECT_EQ(host.bar.back(), std::make_pair(1000u, 2000u));
     ASSERT_EQ(host.queue.size(), 2u);
     host.dispatch(operation);
     EXPECT_EQ(host.bar.back(), std::make_pair(1501u, 2000u));
-    EXPECT_EQ(host.bar.size(), 2u);
+    EXPECT_EQ(host.bar.size(), 1001u);
     EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);
 }
 
@@ -254,9 +256,9 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
         {Operation::Kind::save_image, 1, 4, 0, 0, {2, 4}},
         {Operation::Kind::backup, 1, 4, 0, 0, {1, 4}}, // one step behind
         {Operation::Kind::restore, 1, 4, 0, 0, {1, 4}},
-        // Half-way through the second of four files.
-        {Operation::Kind::backup, 1, 4, 50, 100, {225, 600}},
-        {Operation::Kind::restore, 0, 1, 100, 100, {600, 600}},
+        // A stage within a file does not move the bar of a backup or a restore.
+        {Operation::Kind::backup, 1, 4, 50, 100, {1, 4}},
+        {Operation::Kind::restore, 0, 1, 100, 100, {0, 1}},
         {Operation::Kind::copy_image, 0, 2, 0, 3, {100, 600}},
         {Operation::Kind::copy_image, 1, 2, 0, 3, {200, 600}},
         {Operation::Kind::copy_image, 1, 2, 2, 3, {600, 600}},
@@ -275,18 +277,19 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
     }
 }
 
-TEST(FileProcessingOperationTest, EventsOfOtherSourcesAndOperationsAreIgnored)
+TEST(FileProcessingOperationTest, EventsOfOtherSourcesAreIgnored)
 {
     FakeHost host;
     Operation operation(Operation::Kind::backup, &SOURCE, host);
-    Operation other(Operation::Kind::backup, &SOURCE, host);
     Finished finished;
+    // A cancel that comes before the operation runs ends nothing.
+    operation.on_canceled(PVNLib::FileProcessingCanceledEvent());
     operation.start([](const Operation::Progress&) {}, finished.record());
     const int stranger = 0;
-    operation.on_error(PVNLib::FileProcessingErrorEvent(&stranger, operation.get_serial(), 0,
-                                                        Zelk::RuntimeError(L"not mine"), L"", L""));
-    operation.on_complete(PVNLib::FileProcessingCompleteEvent(&SOURCE, other.get_serial(), 0, true, {}));
-    operation.on_progress(PVNLib::FileProcessingProcessEvent(&stranger, operation.get_serial(), 0, 0, 1, L"", L""));
+    operation.on_error(
+        PVNLib::FileProcessingErrorEvent(&stranger, 0, 0, Zelk::RuntimeError(L"not mine"), L"", L""));
+    operation.on_complete(PVNLib::FileProcessingCompleteEvent(&stranger, 0, 0, true, {}));
+    operation.on_progress(PVNLib::FileProcessingProcessEvent(&stranger, 0, 0, 0, 1, L"", L""));
     EXPECT_EQ(finished.calls, 0);
     EXPECT_TRUE(host.bar.empty());
     EXPECT_EQ(operation.get_state(), Operation::State::pending);
@@ -294,8 +297,8 @@ TEST(FileProcessingOperationTest, EventsOfOtherSourcesAndOperationsAreIgnored)
     host.run_worker();
     host.dispatch(operation);
     // A second terminal event of the ended operation finds nothing to end.
-    operation.on_error(
-        PVNLib::FileProcessingErrorEvent(&SOURCE, operation.get_serial(), 0, Zelk::RuntimeError(L"late"), L"", L""));
+    operation.on_error(PVNLib::FileProcessingErrorEvent(&SOURCE, 0, 0, Zelk::RuntimeError(L"late"), L"", L""));
+    operation.on_canceled(PVNLib::FileProcessingCanceledEvent());
     EXPECT_EQ(finished.calls, 1);
     EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
 }
@@ -323,6 +326,9 @@ TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
         },
         finished.record());
     host.run_worker();
+    // The worker's last word is the canceled event.
+    ASSERT_FALSE(host.queue.empty());
+    EXPECT_NE(dynamic_cast<const PVNLib::FileProcessingCanceledEvent*>(host.queue.back().get()), nullptr);
     host.dispatch(operation);
 
     EXPECT_EQ(reports_after_cancel, 0);
@@ -338,9 +344,9 @@ TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
     std::filesystem::remove_all(folder);
 }
 
-// Work reports as often as it likes to stay cancellable (each block of a large file): a report that repeats the
-// last one posted is posted again only after a while, a new one at once, and every report answers Cancel.
-TEST(FileProcessingOperationTest, RepeatedReportsAreNotPostedEachTimeButEachAnswersCancel)
+// Work may report the same step again and again (each block of a large file): every report is posted and
+// every one answers Cancel.
+TEST(FileProcessingOperationTest, EveryRepeatedReportIsPostedAndAnswersCancel)
 {
     FakeHost host;
     Operation operation(Operation::Kind::backup, &SOURCE, host);
@@ -359,10 +365,8 @@ TEST(FileProcessingOperationTest, RepeatedReportsAreNotPostedEachTimeButEachAnsw
         },
         finished.record());
     host.run_worker();
-    EXPECT_GE(posted_by_repeats, 1u);
-    EXPECT_LE(posted_by_repeats, 3u);
-    // The new step waits in the report already posted, then comes the end.
-    EXPECT_EQ(host.queue.size(), posted_by_repeats + 1);
+    EXPECT_EQ(posted_by_repeats, 1000u);
+    EXPECT_EQ(host.queue.size(), posted_by_repeats + 2);
     host.dispatch(operation);
     EXPECT_EQ(repeats_after_cancel, 0);
     EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);

@@ -6,6 +6,7 @@
 #include "Controls/Control.h"
 #include "Controls/ModalResult.h"
 
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Environment.h"
@@ -125,6 +126,7 @@ void BrowserOperationHost::subscribe(FileProcessingOperation& operation)
     m_environment.add_handler(Handler<PVNLib::FileProcessingProcessEvent>(&BrowserOperationHost::on_progress, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingCompleteEvent>(&BrowserOperationHost::on_complete, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingErrorEvent>(&BrowserOperationHost::on_error, this));
+    m_environment.add_handler(Handler<PVNLib::FileProcessingCanceledEvent>(&BrowserOperationHost::on_canceled, this));
     m_environment.add_handler(Handler<FileProcessingFormShowEvent>(&BrowserOperationHost::on_form_show, this));
 }
 
@@ -137,6 +139,7 @@ void BrowserOperationHost::unsubscribe(FileProcessingOperation&)
     remove(Handler<PVNLib::FileProcessingProcessEvent>(&BrowserOperationHost::on_progress, this));
     remove(Handler<PVNLib::FileProcessingCompleteEvent>(&BrowserOperationHost::on_complete, this));
     remove(Handler<PVNLib::FileProcessingErrorEvent>(&BrowserOperationHost::on_error, this));
+    remove(Handler<PVNLib::FileProcessingCanceledEvent>(&BrowserOperationHost::on_canceled, this));
     remove(Handler<FileProcessingFormShowEvent>(&BrowserOperationHost::on_form_show, this));
     m_operation = nullptr;
 }
@@ -182,6 +185,13 @@ bool BrowserOperationHost::on_error(Zelk::OS::Environment&, PVNLib::FileProcessi
 {
     if (m_operation != nullptr)
         m_operation->on_error(event);
+    return true;
+}
+
+bool BrowserOperationHost::on_canceled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    if (m_operation != nullptr)
+        m_operation->on_canceled(event);
     return true;
 }
 

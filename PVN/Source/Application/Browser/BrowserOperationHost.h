@@ -25,6 +25,7 @@ class Control;
 
 namespace PVNLib
 {
+class FileProcessingCanceledEvent;
 class FileProcessingCompleteEvent;
 class FileProcessingErrorEvent;
 class FileProcessingProcessEvent;
@@ -79,6 +80,7 @@ private:
     bool on_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
     bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
     bool on_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_canceled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
     bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
 
     Zelk::OS::Environment& m_environment;

@@ -2,15 +2,14 @@
 
 #include "Application/Services/FileProcessingFormShowEvent.h"
 
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 
-#include <chrono>
 #include <limits>
-#include <optional>
 
 namespace PVN
 {
@@ -18,15 +17,13 @@ namespace PVN
 namespace
 {
 
-std::atomic<std::int32_t> g_next_serial{1};
-
 // The bar's units where the work reports fractions of its steps.
 constexpr std::uint32_t BAR_UNITS = 600;
 
 } // namespace
 
 FileProcessingOperation::FileProcessingOperation(Kind kind, const void* source, Host& host)
-    : m_kind(kind), m_source(source), m_host(host), m_serial(g_next_serial.fetch_add(1))
+    : m_kind(kind), m_source(source), m_host(host)
 {
 }
 
@@ -63,7 +60,6 @@ void FileProcessingOperation::start(Work work, Finish finish)
     m_work = std::move(work);
     m_finish = std::move(finish);
     m_cancelled.store(false);
-    m_report_waiting.store(false);
     m_outcome = Outcome::none;
     m_host.subscribe(*this);
     m_start_time = m_host.now();
@@ -84,26 +80,11 @@ void FileProcessingOperation::start(Work work, Finish finish)
 
 void FileProcessingOperation::worker_body()
 {
-    std::optional<Report> posted;
-    std::chrono::steady_clock::time_point posted_at;
-    const Progress progress = [this, &posted, &posted_at](std::uint32_t step, std::uint32_t step_count,
-                                                          std::uint64_t stage, std::uint64_t stage_count) {
+    const Progress progress = [this](std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
+                                     std::uint64_t stage_count) {
         if (m_cancelled.load())
             throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
-        const Report report{step, step_count, stage, stage_count};
-        const auto now = std::chrono::steady_clock::now();
-        if (posted == report && now - posted_at < std::chrono::duration<double>(REPEAT_INTERVAL))
-            return;
-        posted = report;
-        posted_at = now;
-        {
-            const std::lock_guard<std::mutex> lock(m_latest_mutex);
-            m_latest = report;
-        }
-        // The event still waiting shows this report when it is handled.
-        if (m_report_waiting.exchange(true))
-            return;
-        PVNLib::FileProcessingProcessEvent event(m_source, m_serial, 0, static_cast<std::int32_t>(step),
+        PVNLib::FileProcessingProcessEvent event(m_source, 0, 0, static_cast<std::int32_t>(step),
                                                  static_cast<std::int32_t>(step_count), L"", L"");
         event.m_first_extra = stage;
         event.m_second_extra = stage_count;
@@ -112,40 +93,34 @@ void FileProcessingOperation::worker_body()
     try
     {
         m_work(progress);
-        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, m_serial, 0, true, {}));
+        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, 0, 0, true, {}));
     }
     catch (const Zelk::FileProcessingCanceled&)
     {
-        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, m_serial, 0, false, {}));
+        m_host.post(PVNLib::FileProcessingCanceledEvent());
     }
     catch (const Zelk::Exception& error)
     {
-        m_host.post(PVNLib::FileProcessingErrorEvent(m_source, m_serial, 0, error, L"", L""));
+        m_host.post(PVNLib::FileProcessingErrorEvent(m_source, 0, 0, error, L"", L""));
     }
     catch (const std::exception& error)
     {
         m_host.post(PVNLib::FileProcessingErrorEvent(
-            m_source, m_serial, 0, Zelk::RuntimeError(Zelk::Strings::from_utf8(error.what())), L"", L""));
+            m_source, 0, 0, Zelk::RuntimeError(Zelk::Strings::from_utf8(error.what())), L"", L""));
     }
 }
 
-bool FileProcessingOperation::is_mine(const void* source, std::int32_t serial) const
+bool FileProcessingOperation::is_mine(const void* source) const
 {
-    return source == m_source && serial == m_serial && (m_state == State::pending || m_state == State::running);
+    return source == m_source && is_running();
 }
 
 bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (!is_mine(event.m_requester, event.m_serial))
+    if (!is_mine(event.m_requester) || event.m_done < 0 || event.m_total < 0)
         return true;
-    // Cleared before the newest report is read: a report made after this is posted anew.
-    m_report_waiting.store(false);
-    Report report;
-    {
-        const std::lock_guard<std::mutex> lock(m_latest_mutex);
-        report = m_latest;
-    }
-    show_report(report);
+    show_report(Report{static_cast<std::uint32_t>(event.m_done), static_cast<std::uint32_t>(event.m_total),
+                       event.m_first_extra, event.m_second_extra});
     return true;
 }
 
@@ -171,19 +146,6 @@ void FileProcessingOperation::show_report(const Report& report)
         break;
     case Kind::backup:
     case Kind::restore:
-        // Within a large file or entry the stage is how far into it the work is.
-        if (report.stage_count > 0)
-        {
-            fraction = (static_cast<double>(step) + static_cast<double>(std::min(report.stage, report.stage_count)) /
-                                                        static_cast<double>(report.stage_count)) /
-                       count;
-            m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
-                                                                      static_cast<std::int32_t>(BAR_UNITS))),
-                                BAR_UNITS);
-        }
-        else
-            m_host.set_progress(std::min(step, count), count);
-        break;
     case Kind::export_channels:
     case Kind::change_location:
     case Kind::add_location:
@@ -210,17 +172,25 @@ void FileProcessingOperation::show_report(const Report& report)
 
 bool FileProcessingOperation::on_complete(const PVNLib::FileProcessingCompleteEvent& event)
 {
-    if (!is_mine(event.m_requester, event.m_serial))
+    if (!is_mine(event.m_requester))
         return true;
-    end(event.m_completed ? Outcome::completed : Outcome::cancelled, nullptr);
+    end(Outcome::completed, nullptr);
     return true;
 }
 
 bool FileProcessingOperation::on_error(const PVNLib::FileProcessingErrorEvent& event)
 {
-    if (!is_mine(event.m_requester, event.m_serial))
+    if (!is_mine(event.m_requester))
         return true;
     end(Outcome::failed, event.m_exception.get());
+    return true;
+}
+
+bool FileProcessingOperation::on_canceled(const PVNLib::FileProcessingCanceledEvent&)
+{
+    // The event names no source: only one operation runs at a time.
+    if (is_running())
+        end(Outcome::cancelled, nullptr);
     return true;
 }
 

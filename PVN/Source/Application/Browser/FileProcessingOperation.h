@@ -4,12 +4,10 @@
 // quarters done after 2 seconds).
 //
 // The worker posts its completion itself once its work has returned (and its output is closed); progress events
-// only move the bar, so work of zero or one step ends like any other. At most one progress event of the operation
-// waits for the user-interface thread at a time, showing the newest report when it is handled: work that reports
-// faster than the window draws never queues reports ahead of its end. Every event carries the window as its source
-// and the operation's serial, and each handler takes only the events of its own operation. The cancel request is
-// an atomic flag of the operation, read by the worker's progress callback, which then throws
-// Zelk::FileProcessingCanceled; the worker touches nothing else of the window.
+// only move the bar, so work of zero or one step ends like any other. Every report of the worker is posted; every
+// event carries the window as its source, and the handlers take only the events of the running operation. The
+// cancel request is an atomic flag of the operation, read by the worker's progress callback, which then throws
+// Zelk::FileProcessingCanceled; the worker posts the canceled event and touches nothing else of the window.
 #pragma once
 
 #include "Application/Dialogs/ProgressOperationTexts.h"
@@ -22,7 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace Zelk::OS
@@ -32,6 +29,7 @@ class Event;
 
 namespace PVNLib
 {
+class FileProcessingCanceledEvent;
 class FileProcessingCompleteEvent;
 class FileProcessingErrorEvent;
 class FileProcessingProcessEvent;
@@ -88,9 +86,7 @@ public:
     };
 
     // The worker's progress report: step of step_count (zero-based step), and for staged work the stage of
-    // stage_count. Throws Zelk::FileProcessingCanceled once the operation was cancelled. A report that repeats the
-    // last one posted is posted again only after REPEAT_INTERVAL, so that work may report as often as it wants to
-    // be cancellable (each block of a large file) without flooding the event queue.
+    // stage_count. Throws Zelk::FileProcessingCanceled once the operation was cancelled.
     using Progress = std::function<void(std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
                                         std::uint64_t stage_count)>;
     using Work = std::function<void(const Progress& progress)>;
@@ -112,6 +108,7 @@ public:
     bool on_progress(const PVNLib::FileProcessingProcessEvent& event);
     bool on_complete(const PVNLib::FileProcessingCompleteEvent& event);
     bool on_error(const PVNLib::FileProcessingErrorEvent& event);
+    bool on_canceled(const PVNLib::FileProcessingCanceledEvent& event);
     // The request to show the progress window reached the event loop: whether the window is to be shown (the
     // operation may have ended in between).
     bool should_show_form(const void* operation) const { return operation == this && m_state == State::running; }
@@ -119,7 +116,6 @@ public:
     Kind get_kind() const { return m_kind; }
     State get_state() const { return m_state; }
     Outcome get_outcome() const { return m_outcome; }
-    std::int32_t get_serial() const { return m_serial; }
     const void* get_source() const { return m_source; }
     // The thread name and the progress window's text of the operation.
     static std::string thread_name(Kind kind);
@@ -129,8 +125,6 @@ public:
     // The seconds after which a slow operation shows its progress window, and how far it may be by then.
     static constexpr double FORM_DELAY = 2.0;
     static constexpr double FORM_FRACTION = 0.75;
-    // Seconds after which a repeated report is posted again.
-    static constexpr double REPEAT_INTERVAL = 0.1;
 
 private:
     struct Report
@@ -139,10 +133,10 @@ private:
         std::uint32_t step_count = 0;
         std::uint64_t stage = 0;
         std::uint64_t stage_count = 0;
-        bool operator==(const Report&) const = default;
     };
 
-    bool is_mine(const void* source, std::int32_t serial) const;
+    bool is_running() const { return m_state == State::pending || m_state == State::running; }
+    bool is_mine(const void* source) const;
     void show_report(const Report& report);
     void worker_body();
     void end(Outcome outcome, const Zelk::Exception* error);
@@ -150,15 +144,10 @@ private:
     const Kind m_kind;
     const void* const m_source;
     Host& m_host;
-    const std::int32_t m_serial;
     State m_state = State::idle;
     Outcome m_outcome = Outcome::none;
     double m_start_time = 0;
     std::atomic<bool> m_cancelled{false};
-    // Set while a progress event of the worker waits; the worker keeps its newest report in m_latest meanwhile.
-    std::atomic<bool> m_report_waiting{false};
-    std::mutex m_latest_mutex;
-    Report m_latest;
     Work m_work;
     Finish m_finish;
 };

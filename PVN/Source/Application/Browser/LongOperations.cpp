@@ -140,12 +140,7 @@ void FilterBrowserForm::start_settings_operation(bool restore)
             *skipped = SettingsBackupManager().perform_operation(
                 path,
                 restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
-                [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); },
-                // Within a large file: the files done so far and the percent of this one, so that the bar moves
-                // and Cancel is answered before the file ends.
-                [&progress](unsigned current, unsigned total, std::uint64_t done, std::uint64_t size) {
-                    progress(current - 1, total, SettingsBackupManager::percent_of(done, size), 100);
-                });
+                [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
         },
         [this, path, restore, skipped](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             finish_settings_operation(restore, path, *skipped, outcome, error);
