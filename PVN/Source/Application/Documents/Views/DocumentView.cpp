@@ -618,12 +618,7 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     const bool seamless = manager.get_settings(true).seamless;
     if (arguments.result == PVNLib::RenderResult::done)
     {
-        // The block waits in the preview, which fetches a bounded slice of the waiting blocks between inputs.
-        // Where the whole picture is read at once (the tiled view, an artboard's thumbnail) and at the end of
-        // the render, every waiting block is fetched first.
-        m_preview->queue_rendered_target(m_blocks->finished(arguments.item));
-        if (seamless || m_document->get_artboard() != nullptr || manager.is_rendering_complete())
-            m_preview->fetch_all_queued_targets();
+        m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(storage.get_render_target(arguments.item)));
         const double fraction = storage.get_progress().first;
         const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
         raise_progress(on_render_progress, percent, manager.is_rendering_complete());
@@ -657,7 +652,6 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     }
     if (manager.is_rendering_complete())
     {
-        m_preview->fetch_all_queued_targets();
         raise_progress(on_render_state_changed, 100, true);
         if (seamless)
             m_preview->show_tiled_view();
