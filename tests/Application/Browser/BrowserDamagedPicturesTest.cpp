@@ -5,6 +5,10 @@
 #include "Application/RendererReference.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 
@@ -285,7 +289,15 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         {
             window->paste_image();
             ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
-            EXPECT_EQ(take_messages().size(), test.pasted_reads ? 0u : 1u);
+            // Bytes whose size cannot be read are told by the paste notice, the others by the load's message.
+            PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+            auto* notices =
+                view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+            ASSERT_NE(notices, nullptr);
+            const bool noticed = notices->get_strip().has_message(L"PastingIncorrectImage");
+            if (noticed)
+                notices->get_strip().remove_message(L"PastingIncorrectImage");
+            EXPECT_EQ(take_messages().size() + (noticed ? 1u : 0u), test.pasted_reads ? 0u : 1u);
             expect_usable();
         }
 
@@ -294,6 +306,25 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         EXPECT_TRUE(take_messages().empty());
         EXPECT_EQ(image_size(), std::make_pair(300, 200));
     }
+}
+
+// Pasted bytes whose picture size cannot be read are a failed paste: the paste notice tells it, no load starts and
+// no message box opens.
+TEST_F(BrowserDamagedPicturesTest, PastedBytesThatAreNoPictureAreToldByThePasteNotice)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), QByteArray("these bytes are no picture at all"));
+    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(window->can_paste_image());
+    window->paste_image();
+    EXPECT_FALSE(window->is_loading_image());
+    EXPECT_TRUE(take_messages().empty());
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(notices->get_strip().has_message(L"PastingIncorrectImage"));
+    expect_usable();
+    QApplication::clipboard()->clear();
 }
 
 // A picture the user may not read, and a good one afterwards. The superuser is made a user for it: the window's

@@ -42,7 +42,8 @@ void FilterBrowserForm::show_paste_notice(const std::wstring& heading, const std
 
 bool FilterBrowserForm::pasted_image_fits(const std::wstring& path)
 {
-    // The host's picture is replaced in place: only an image of its size can take its place.
+    // The pasted data must be a picture whose size can be read; for a host, whose picture is replaced in place,
+    // only an image of its size can take its place.
     int width = 0;
     int height = 0;
     try
@@ -59,6 +60,8 @@ bool FilterBrowserForm::pasted_image_fits(const std::wstring& path)
         show_paste_notice(L"Could not paste the image due to an error:", error.get_message());
         return false;
     }
+    if (m_standalone)
+        return true;
     std::int32_t source_width = 0;
     std::int32_t source_height = 0;
     m_documents.active->get_data_exchange()->get_image_size(source_width, source_height);

@@ -244,7 +244,18 @@ void FilterBrowserForm::paste_image()
                                 MESSAGE_DEFAULT_FIRST);
         return;
     }
-    const std::wstring file = SafeFileReplace::create_temporary_file(m_application.get_temporary_folder(), L"paste-");
+    // The platform's clipboard answers only on the user-interface thread: its bytes go to a private file that the
+    // loader reads. A failure to read or keep them is told as a failed paste.
+    std::wstring file;
+    try
+    {
+        file = SafeFileReplace::create_temporary_file(m_application.get_temporary_folder(), L"paste-");
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_paste_notice(L"Could not paste the image due to an error:", error.get_message());
+        return;
+    }
     try
     {
         Zelk::IO::File output(file, Zelk::IO::File::mode_create);
@@ -259,6 +270,12 @@ void FilterBrowserForm::paste_image()
             left -= piece;
         }
         closer.close();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::IO::delete_file(file);
+        show_paste_notice(L"Could not paste the image due to an error:", error.get_message());
+        return;
     }
     catch (...)
     {
@@ -310,7 +327,7 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
                              [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
         return;
     }
-    if (!m_standalone && id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
+    if (id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
     {
         m_images.discard_pasted_file();
         return;
