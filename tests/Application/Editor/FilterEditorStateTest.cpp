@@ -12,6 +12,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 
@@ -467,6 +468,25 @@ TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheN
         EXPECT_EQ(workspace.get_current_group(), L"");
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"warm"});
         EXPECT_EQ(editor.get_undo_list().get_position(), after_selection);
+    });
+}
+
+TEST_F(FilterEditorStateTest, AnUnchangedSelectionRecordsNoStepAndStillUpdatesTheGroupButtons)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        // The group is selected behind the editor's back: its buttons still show the selection before.
+        workspace.deselect_all();
+        workspace.select(*master.get_component(L"g2"));
+        Controls::PushButton& ungroup = *editor.get_window_parts().ungroup;
+        ungroup.set_enabled(false);
+        const std::int64_t position = editor.get_undo_list().get_position();
+        const Workspace::SelectionState same = workspace.get_selection_state();
+        Workspace::SelectionChangeEventArgs change(&workspace, same, same);
+        workspace.m_on_selection_change.raise(change);
+        EXPECT_TRUE(ungroup.is_enabled());
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
     });
 }
 

@@ -40,6 +40,8 @@ public:
     virtual void stop_thumbnails_rendering() = 0;
     // An allow_rendering(false) is not yet matched.
     virtual bool is_rendering_suspended() const = 0;
+    // The group buttons and "Select Filter Controls" follow the selection and the group shown.
+    virtual void update_group_commands() = 0;
 };
 
 } // namespace PVN

@@ -524,6 +524,7 @@ private:
     PVNLib::FilterComponent* find_thumbnails_component(const std::wstring& name) override;
     void stop_thumbnails_rendering() override;
     bool is_rendering_suspended() const override;
+    void update_group_commands() override;
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const override;
     const std::wstring& preview_root_name() const override;

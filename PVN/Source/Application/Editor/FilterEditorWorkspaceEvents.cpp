@@ -123,6 +123,11 @@ bool FilterEditorForm::is_rendering_suspended() const
     return m_rendering_suspended != 0;
 }
 
+void FilterEditorForm::update_group_commands()
+{
+    m_preview_area.update_group_commands();
+}
+
 // ---- Selection and groups ----
 
 void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments)
@@ -138,10 +143,9 @@ void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::Selectio
         const std::wstring& group = m_operations.get_workspace().get_current_group();
         SelectionChangeAction action(&m_operations, make_editor_selection(arguments.before, group),
                                      m_session.preview_root_name(), make_editor_selection(arguments.after, group));
-        if (action.is_empty())
-            return;
         action.redo();
         m_undo.add(action);
+        m_session.update_group_commands();
     });
 }
 
@@ -205,6 +209,7 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
                 batch.add(*connect);
         batch.redo();
         m_undo.add(batch);
+        m_preview_area.update_group_commands();
     });
 }
 
