@@ -4,6 +4,7 @@
 // component settings. The form implements it. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorWindow.h"
 
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
     virtual PVNLib::RenderingManager* get_preview_manager() const = 0;
     virtual EditorPreviewRenderingStorage* get_preview_storage() const = 0;
     virtual PVNLib::RenderingManager* get_thumbnails_manager() const = 0;
+    // The channel the preview shows and the channels it renders.
+    virtual EditorChannelsState current_channels() const = 0;
     // An allow_rendering(false) is not yet matched.
     virtual bool is_rendering_suspended() const = 0;
     // Null before the window is built.

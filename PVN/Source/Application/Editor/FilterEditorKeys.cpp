@@ -15,7 +15,6 @@
 #include "Application/Editor/EditorEditing.h"
 
 #include "Application/Dialogs/ColorInspectorForm.h"
-#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Services/ApplicationResources.h"
@@ -370,11 +369,10 @@ void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
     const PVNLib::RenderingBlock* block = nullptr;
     if (arguments.x >= 0 && arguments.x < width && arguments.y >= 0 && arguments.y < height)
     {
-        // The root renders the document's current channel, any other component its first.
+        // The root renders the channel the editor shows, any other component its first.
         std::uint64_t channel = 1;
         if (dynamic_cast<PVNLib::RootComponent*>(m_session.get_preview_storage()->get_active_root()) != nullptr)
-            if (Document* document = services.get_active_document())
-                channel = document->get_current_channel();
+            channel = m_session.current_channels().shown;
         PVNLib::RenderingStorage::QueueItem item;
         item.origin_x = arguments.x;
         item.origin_y = arguments.y;
