@@ -21,6 +21,7 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/SegmentedView.h"
 #include "Controls/Widgets/Splitter.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
@@ -149,6 +150,30 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         EXPECT_NE(editor.get_workspace().get_move_subtree(), move_subtree);
         editor.handle_key_down('M', 0);
         EXPECT_EQ(editor.get_workspace().get_move_subtree(), move_subtree);
+    });
+    editor.release();
+}
+
+// The first show gives the keyboard to the workspace's tool selector, which leaves the tool letters and Space to the
+// window: a user's first keys choose tools and pan as they would anywhere else in the window.
+TEST_F(FilterEditorWindowPartsTest, TheFirstShowFocusesTheWorkspaceToolsWhichLeaveTheKeysToTheWindow)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        Controls::SegmentedControl& tools = *parts.workspace_tools;
+        EXPECT_EQ(editor.get_form().get_focused_control(false), static_cast<Controls::ChildControl*>(tools.get_view()));
+        QWidget* focused = tools.get_view()->get_handle().get_view()->get_native_view();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_H);
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
+        EXPECT_TRUE(tools.is_segment_selected(1));
+        QTest::keyClick(focused, Qt::Key_Space);
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
+        EXPECT_TRUE(tools.is_segment_selected(1));
+        QTest::keyClick(focused, Qt::Key_S);
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+        EXPECT_TRUE(tools.is_segment_selected(0));
     });
     editor.release();
 }

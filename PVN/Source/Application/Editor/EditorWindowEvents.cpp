@@ -22,6 +22,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/SegmentedView.h"
 #include "Controls/Widgets/Splitter.h"
 #include "Controls/Workspace/FilterEditor.h"
 
@@ -95,7 +96,6 @@ void EditorWindowEvents::bind()
 void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
 {
     m_session.layout_workspace_toolbar();
-    follow_default_view();
 }
 
 void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
@@ -189,22 +189,12 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     }
     if (m_first_show_done)
         return;
-    m_first_show_done = true;
     m_session.restore_splitters();
-    // The view was fitted before the window had its size and its splitters their places: a view the filter
-    // stores comes back, any other is fitted again to the window as it shows.
+    // The window waits for the presets' images, whose end enables it again.
+    m_session.get_form().set_enabled(false);
     Controls::FilterEditor& workspace = *m_controls.workspace;
     if (workspace.get_component_manager() != nullptr)
-    {
-        PVNLib::FilterInfo* filter = m_session.get_filter_info();
-        const bool stored = filter != nullptr && !m_session.is_new_filter() &&
-                            filter->get_data_item().has_item(L"FilterEditor") &&
-                            filter->get_data_item().get_item(L"FilterEditor").has_item(L"Canvas");
-        if (stored)
-            workspace.restore_top_level_view(false);
-        else
-            fit_default_view();
-    }
+        workspace.restore_top_level_view(m_session.is_new_filter());
     // Until the user has panned and zoomed a few times, the first show tells how.
     if (m_services.get_preferences().get_editor_pan_zoom_tip())
     {
@@ -215,14 +205,11 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
         workspace.start_tutorial_tracking();
     }
     workspace.refresh();
-    m_session.layout_workspace_toolbar();
-}
-
-void EditorWindowEvents::fit_default_view()
-{
-    Controls::FilterEditor& workspace = *m_controls.workspace;
-    workspace.reset_view(m_session.is_new_filter());
-    m_default_view = *workspace.save_viewport();
+    m_first_show_done = true;
+    if (m_session.get_preview_manager() != nullptr)
+        m_session.reporting([this] { m_session.begin_start_images(); });
+    m_session.update_group_commands();
+    m_parts.workspace_tools->get_view()->set_focus();
 }
 
 void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
@@ -268,7 +255,6 @@ void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
         splitter->move_by(side - SIDE_HEIGHT);
     m_layout_height = height;
     m_session.layout_workspace_toolbar();
-    follow_default_view();
 }
 
 void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
@@ -295,22 +281,6 @@ void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs
 void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
 {
     m_session.sync_temporary_tools();
-}
-
-void EditorWindowEvents::follow_default_view()
-{
-    // A default view the user has not moved yet follows the workspace's size (a window made smaller to fit its
-    // display after it showed). Every zoom and pan stores the view, a resize does not: while the stored view is
-    // the default one, nobody moved it.
-    Controls::FilterEditor& workspace = *m_controls.workspace;
-    if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
-        return;
-    const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());
-    if (stored != nullptr && stored->origin_x == m_default_view->origin_x &&
-        stored->origin_y == m_default_view->origin_y && stored->zoom_level == m_default_view->zoom_level)
-        fit_default_view();
-    else
-        m_default_view.reset();
 }
 
 } // namespace PVN

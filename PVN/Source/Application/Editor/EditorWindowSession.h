@@ -62,6 +62,10 @@ public:
     virtual PVNLib::RenderingManager* get_thumbnails_manager() const = 0;
     // The channel the preview shows and the channels it renders.
     virtual EditorChannelsState current_channels() const = 0;
+    // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
+    virtual void begin_start_images() = 0;
+    // The group buttons and "Select Filter Controls" follow the selection and the group shown.
+    virtual void update_group_commands() = 0;
     // An allow_rendering(false) is not yet matched.
     virtual bool is_rendering_suspended() const = 0;
     // Null before the window is built.

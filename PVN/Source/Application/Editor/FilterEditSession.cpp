@@ -347,8 +347,7 @@ void FilterEditorForm::start_session_rendering()
     }
     m_preview_manager->set_rendering_storage(m_preview_storage.get());
     m_thumbnails_manager->set_rendering_storage(m_thumbnails_storage.get());
-    // Rendering begins once the images that the presets name are loaded.
-    begin_start_images();
+    // Rendering begins once the images that the presets name are loaded, which the window's first show starts.
 }
 
 void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
@@ -402,7 +401,6 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
             m_form->get_main_menu(),
             FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
         size->set_checked(true);
-    workspace.restore_top_level_view(false);
     Controls::FilterPreview& preview = *m_controls.preview;
     if (state.viewport)
     {

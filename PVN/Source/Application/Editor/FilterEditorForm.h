@@ -287,8 +287,6 @@ public:
     void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
     void on_preset_images_timer();
-    // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
-    void begin_start_images();
     bool is_standard_image_to_store(const std::wstring& preset_image);
     // The copies that draw small pictures (the workspace's, the presets', the filter controls' and the component
     // settings') render with 5 samples on edges only, HDR values clipped, explicit inputs not supersampled.
@@ -525,6 +523,7 @@ private:
     void stop_thumbnails_rendering() override;
     bool is_rendering_suspended() const override;
     void update_group_commands() override;
+    void begin_start_images() override;
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const override;
     const std::wstring& preview_root_name() const override;
