@@ -201,6 +201,38 @@ TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCo
     });
 }
 
+// The working copy of a library filter names the library filter's own thumbnails file: closing the editor drops
+// the copy's pictures from memory and leaves that file, and the library filter's thumbnail, as they were.
+TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
+        const std::wstring stored_file = cache.get_file_path(filter->get_offline_id());
+        constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
+        cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE), false);
+        ASSERT_TRUE(Zelk::IO::file_exists(stored_file));
+        {
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
+            later({[&] {
+                PVNLib::FilterInfo& copy = *editor.get_filter_info();
+                EXPECT_NE(cache.get_filter_thumbnail(copy), nullptr);
+                EXPECT_EQ(cache.get_file_path(copy.get_offline_id()), stored_file);
+                editor.exit_editor();
+            }});
+            PVNLib::FilterInfo* edited = filter;
+            EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
+            editor.release();
+        }
+        EXPECT_TRUE(Zelk::IO::file_exists(stored_file));
+        cache.forget(*filter);
+        EXPECT_NE(cache.get_filter_thumbnail(*filter), nullptr);
+        cache.erase(*filter);
+    });
+}
+
 TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
 {
     guarded([&] {
