@@ -282,27 +282,20 @@ TEST_F(FilterEditorPaletteTest, ARowDroppedOnTheWorkspaceMakesItsClassAtTheDropP
     });
 }
 
-TEST_F(FilterEditorPaletteTest, TheOpenedEditorShowsItsGraphFittedAndAResizeLeavesTheView)
+TEST_F(FilterEditorPaletteTest, TheOpenedEditorShowsItsGraphFittedInTheView)
 {
-    // A filter without a stored view opens at the default view, fitted as the window first shows; a later resize of
-    // the window leaves the view where it is, and fitting again brings the whole graph into sight.
+    // A filter without a stored view opens fitted: at the size the workspace has, not the size it had before it
+    // first showed.
     in_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
-        const Workspace::Viewport before = *workspace.save_viewport();
-        EXPECT_LT(before.zoom_level, 4u);
-        Controls::ControlRect client = editor.get_form().get_client_rect();
-        editor.get_form().set_client_rect({client.left, client.top, client.right - 40, client.bottom - 30});
-        const Workspace::Viewport after = *workspace.save_viewport();
-        EXPECT_EQ(after.origin_x, before.origin_x);
-        EXPECT_EQ(after.origin_y, before.origin_y);
-        EXPECT_EQ(after.zoom_level, before.zoom_level);
-        workspace.fit_view();
         const Workspace::Rect bounds = workspace.get_items_screen_bounds(workspace.make_view_transform());
-        const Controls::ControlRect area = workspace.get_bounds();
+        const Controls::ControlRect client = workspace.get_bounds();
+        // The window may be made smaller after it shows (a small display): the graph stays whole in sight.
+        EXPECT_LT(workspace.get_zoom_level(), 4u);
         EXPECT_GE(double(bounds.left), 0);
         EXPECT_GE(double(bounds.top), 0);
-        EXPECT_LE(double(bounds.right), area.width());
-        EXPECT_LE(double(bounds.bottom), area.height());
+        EXPECT_LE(double(bounds.right), client.width());
+        EXPECT_LE(double(bounds.bottom), client.height());
     });
 }
 

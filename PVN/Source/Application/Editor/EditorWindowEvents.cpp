@@ -96,6 +96,7 @@ void EditorWindowEvents::bind()
 void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
 {
     m_session.layout_workspace_toolbar();
+    follow_default_view();
 }
 
 void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
@@ -194,7 +195,12 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     m_session.get_form().set_enabled(false);
     Controls::FilterEditor& workspace = *m_controls.workspace;
     if (workspace.get_component_manager() != nullptr)
+    {
+        const bool stored = workspace.find_viewport(std::wstring()) != nullptr;
         workspace.restore_top_level_view(m_session.is_new_filter());
+        if (!stored)
+            m_default_view = *workspace.find_viewport(std::wstring());
+    }
     // Until the user has panned and zoomed a few times, the first show tells how.
     if (m_services.get_preferences().get_editor_pan_zoom_tip())
     {
@@ -255,6 +261,7 @@ void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
         splitter->move_by(side - SIDE_HEIGHT);
     m_layout_height = height;
     m_session.layout_workspace_toolbar();
+    follow_default_view();
 }
 
 void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
@@ -281,6 +288,25 @@ void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs
 void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
 {
     m_session.sync_temporary_tools();
+}
+
+void EditorWindowEvents::follow_default_view()
+{
+    // The window manager gives the window its size after the first show: a default view the user has not moved
+    // yet follows the workspace's size. Every zoom and pan stores the view, a resize does not: while the stored
+    // view is the default one, nobody moved it.
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
+        return;
+    const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());
+    if (stored != nullptr && stored->origin_x == m_default_view->origin_x &&
+        stored->origin_y == m_default_view->origin_y && stored->zoom_level == m_default_view->zoom_level)
+    {
+        workspace.reset_view(m_session.is_new_filter());
+        m_default_view = *workspace.save_viewport();
+    }
+    else
+        m_default_view.reset();
 }
 
 } // namespace PVN

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Controls
@@ -122,6 +123,8 @@ private:
     void release_modifiers_timer();
     // The layout scale changed: the thumbnails are made again at the new scale.
     void on_form_scale(Controls::ControlNotificationEventArgs& arguments);
+    // The workspace's default view, while the user has not moved it, follows the window as it takes its size.
+    void follow_default_view();
 
     // The preview.
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
@@ -157,6 +160,8 @@ private:
     bool m_first_show_done = false;
     // The client height the last resize left: a move keeps the splitters where the user put them.
     double m_layout_height = 0;
+    // The default view the first show set, while the user has not moved it.
+    std::optional<Controls::FilterEditor::Viewport> m_default_view;
     // Made anew at each activation; gone after its tick.
     std::unique_ptr<Controls::TimerWrapper> m_modifiers_timer;
 };
