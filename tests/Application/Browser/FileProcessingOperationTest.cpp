@@ -286,8 +286,7 @@ TEST(FileProcessingOperationTest, EventsOfOtherSourcesAreIgnored)
     operation.on_canceled(PVNLib::FileProcessingCanceledEvent());
     operation.start([](const Operation::Progress&) {}, finished.record());
     const int stranger = 0;
-    operation.on_error(
-        PVNLib::FileProcessingErrorEvent(&stranger, 0, 0, Zelk::RuntimeError(L"not mine"), L"", L""));
+    operation.on_error(PVNLib::FileProcessingErrorEvent(&stranger, 0, 0, Zelk::RuntimeError(L"not mine"), L"", L""));
     operation.on_complete(PVNLib::FileProcessingCompleteEvent(&stranger, 0, 0, true, {}));
     operation.on_progress(PVNLib::FileProcessingProcessEvent(&stranger, 0, 0, 0, 1, L"", L""));
     EXPECT_EQ(finished.calls, 0);

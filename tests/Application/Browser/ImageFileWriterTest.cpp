@@ -6,6 +6,7 @@
 
 #include "Application/ApplicationTestSupport.h"
 
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
@@ -53,6 +54,8 @@ public:
                 operation.on_error(*error);
             else if (auto* progress = dynamic_cast<PVNLib::FileProcessingProcessEvent*>(event.get()))
                 operation.on_progress(*progress);
+            else if (auto* canceled = dynamic_cast<PVNLib::FileProcessingCanceledEvent*>(event.get()))
+                operation.on_canceled(*canceled);
         }
     }
 
