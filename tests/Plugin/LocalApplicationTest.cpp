@@ -305,22 +305,12 @@ TEST(LocalApplication, ResultsStates)
     EXPECT_EQ(application.update_processing(4, message), HostXI::Success);
     ASSERT_FALSE(run.document.get_progress().empty());
     EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(5, 10)));
+    // Counts from the application reach the host only within the total.
+    EXPECT_EQ(application.update_processing(std::numeric_limits<std::int32_t>::max(), message), HostXI::Success);
+    EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(10, 10)));
+    EXPECT_EQ(application.update_processing(-9, message), HostXI::Success);
+    EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(0, 10)));
     EXPECT_TRUE(run.document.get_violations().empty());
-    // Every count from the application reaches the host as it is, plus one; the largest does not wrap round.
-    const std::pair<std::int32_t, std::pair<int, int>> counts[] = {
-        {10, {11, 10}},
-        {-9, {-8, 10}},
-        {std::numeric_limits<std::int32_t>::max(), {std::numeric_limits<std::int32_t>::max(), 10}},
-    };
-    for (const auto& [done, shown] : counts)
-    {
-        EXPECT_EQ(application.update_processing(done, message), HostXI::Success);
-        EXPECT_EQ(run.document.get_progress().back(), shown) << done;
-    }
-    // A start without a total still passes the count on.
-    ASSERT_EQ(application.start_processing(0, message), HostXI::Success);
-    EXPECT_EQ(application.update_processing(0, message), HostXI::Success);
-    EXPECT_EQ(run.document.get_progress().back(), (std::pair<int, int>(1, 0)));
     EXPECT_EQ(application.cancel_exchange(message), HostXI::Success);
     EXPECT_TRUE(application.are_results_complete());
     EXPECT_TRUE(application.are_results_cancelled());

@@ -350,9 +350,11 @@ ResponseState LocalApplication::update_processing(std::int32_t done, std::wstrin
     }
     if (record.abortProc != nullptr && record.abortProc())
         return PVNLib::HostXI::Declined;
-    // The host is told the count done plus one; the largest count stays the largest instead of wrapping round.
-    if (record.progressProc != nullptr)
-        record.progressProc(done < std::numeric_limits<std::int32_t>::max() ? done + 1 : done, m_progress_total);
+    // The application's count reaches the host only within the total it announced.
+    if (record.progressProc != nullptr && m_progress_total > 0)
+        record.progressProc(static_cast<std::int32_t>(
+                                std::clamp<std::int64_t>(static_cast<std::int64_t>(done) + 1, 0, m_progress_total)),
+                            m_progress_total);
     return PVNLib::HostXI::Success;
 }
 
