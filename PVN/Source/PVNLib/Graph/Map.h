@@ -249,6 +249,24 @@ public:
         copy_out(record, entry.unclamped, entry.checksum);
     }
 
+    // The row path of a map whose point arithmetic takes its colours from the caller: `at` fills a record placed
+    // at each point (x + k dx, y) of the span, whose colour goes into its RGBA quadruple of `rgba`.
+    template <class At>
+    static void fill_span(double* rgba, int32_t count, double x, double dx, double y, const At& at)
+    {
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            at(record);
+            pixel[0] = record.red;
+            pixel[1] = record.green;
+            pixel[2] = record.blue;
+            pixel[3] = record.alpha;
+        }
+    }
+
     // ---- Row path ----
     // The colours compute_sample gives at the points (x + k dx, y), k = 0 .. count - 1, x advanced by repeated
     // addition as the passes step, written as count RGBA quadruples into `rgba`. Only a map whose colours depend

@@ -131,17 +131,8 @@ public:
             for (int c = 0; c < 4; ++c)
                 colour[c] = colours[stop][c];
         };
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            gradient_at(record, context, nullptr, key, read_stop);
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
+        this->fill_span(rgba, count, x, dx, y,
+                        [&](SampleRecord& record) { gradient_at(record, context, nullptr, key, read_stop); });
         return true;
     }
 

@@ -185,11 +185,7 @@ public:
         if (!this->answers_by_point() || !m_color1.read_uniform(colours[0], true) ||
             !m_color2.read_uniform(colours[1], true))
             return false;
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
+        this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
             gradient_at(record, context, nullptr, key, [&](const ColorInput& input, double(&colour)[4]) {
                 const double* from = colours[&input == &m_color1 ? 0 : 1];
                 record.red = from[0];
@@ -198,11 +194,7 @@ public:
                 record.alpha = from[3];
                 copy_color(record, colour);
             });
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
+        });
         return true;
     }
 

@@ -126,17 +126,9 @@ public:
             for (int c = 0; c < 4; ++c)
                 colour[c] = from[c];
         };
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
+        this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
             gradient_at(record, context, nullptr, key, read_offset, read_colour);
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
+        });
         return true;
     }
 

@@ -144,17 +144,8 @@ public:
             at.blue = colours[k][2];
             at.alpha = colours[k][3];
         };
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            frame_at(record, context, nullptr, key, read_colour);
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
+        this->fill_span(rgba, count, x, dx, y,
+                        [&](SampleRecord& record) { frame_at(record, context, nullptr, key, read_colour); });
         return true;
     }
 

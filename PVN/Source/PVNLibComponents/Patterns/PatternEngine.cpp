@@ -189,17 +189,9 @@ bool PatternEngine::compute_span(double* rgba, int32_t count, double x, double d
         at.blue = mortar[2];
         at.alpha = mortar[3];
     };
-    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-    {
-        SampleRecord record;
-        record.x = x;
-        record.y = y;
+    this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
         pattern_at(record, context, nullptr, key, read_element, read_mortar);
-        pixel[0] = record.red;
-        pixel[1] = record.green;
-        pixel[2] = record.blue;
-        pixel[3] = record.alpha;
-    }
+    });
     return true;
 }
 
