@@ -381,8 +381,10 @@ TEST_F(KernelProgramTest, NumbersKeepTheDecimalPointInAUserLocaleWithAComma)
     const std::string build = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "no locale with a decimal comma can be built here";
-    const ProgramRun run_result =
-        run("numbers", PARVANE_KERNEL_PROGRAM, "LOCPATH='" + locales + "' LC_ALL= LANG=de_DE.UTF-8");
+    const ProgramRun run_result = run("numbers", PARVANE_KERNEL_PROGRAM,
+                                      "LOCPATH='" + locales +
+                                          "' LC_ALL= LANG=de_DE.UTF-8 LSAN_OPTIONS=suppressions='" PARVANE_TEST_DATA_DIR
+                                          "/../support/glibc-locale.supp':print_suppressions=0");
     EXPECT_EQ(run_result.status, 0) << run_result.output;
     EXPECT_TRUE(has(run_result.output, "user point <,>\n")) << run_result.output;
     EXPECT_TRUE(has(run_result.output, "formatted <1.5>\nstreamed <1.5>\n")) << run_result.output;
