@@ -5,6 +5,8 @@
 // BM_ImageFilter does the same for the example filters of the peer rows that read the image through caches of
 // their own (Gaussian blur, polar coordinates, smudge); their filter is loaded again before every render, so
 // that each render fills its caches afresh as the command-line renderer does.
+#include "SmoothSource.h"
+
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -43,32 +45,10 @@ namespace
 constexpr int32_t image_side = 4096;
 constexpr int32_t block_side = 256;
 
-double process_cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-// A smooth 16-bit picture, encoded once as a PNG in memory.
+// The source picture, encoded once.
 const std::vector<std::uint8_t>& source_png()
 {
-    static const std::vector<std::uint8_t> bytes = [] {
-        G::BitmapRGBA_U16 bitmap(image_side, image_side);
-        for (int32_t y = 0; y < image_side; ++y)
-        {
-            auto* row = bitmap.get_row(y);
-            for (int32_t x = 0; x < image_side; ++x)
-                row[x] = {{static_cast<std::uint16_t>(x * 16), static_cast<std::uint16_t>(y * 16),
-                           static_cast<std::uint16_t>((x + y) * 8), 65535}};
-        }
-        Zelk::IO::MemoryStream stream;
-        G::write_png(bitmap, stream, G::png_rgba, G::png_channel_16_bits, G::png_compression_fast);
-        std::vector<std::uint8_t> data(stream.get_data(), stream.get_data() + stream.get_size());
-        stream.release();
-        return data;
-    }();
+    static const std::vector<std::uint8_t> bytes = smooth_png(image_side);
     return bytes;
 }
 
