@@ -2,7 +2,8 @@
 // table (resources/FactoryLibrary/Controls) gives, named, in the table's order, or none for the reason the table
 // gives; each control at either end of its range renders another picture than the default's, and so does each
 // preset, rendered as the browser renders its thumbnails; Randomize keeps every control within its range and
-// leaves the locked ones alone; and each file round-trips byte for byte.
+// leaves the locked ones alone; a preset named for a size moves the Scale that way; and each file round-trips
+// byte for byte.
 #include "../ApplicationTestSupport.h"
 
 #include "Application/Browser/ThumbnailSettings.h"
@@ -45,7 +46,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,17 @@ PVNLib::CurveDefinition flat_curve(double y)
 {
     return PVNLib::CurveDefinition(
         {PVNLib::ControlPoint(PVNLib::Corner, 0.0, y), PVNLib::ControlPoint(PVNLib::Corner, 1.0, y)}, 0, 0, false);
+}
+
+// The position the preset gives the slider control of the id, nullopt where it holds no such slider.
+std::optional<double> slider_position(const PVNLib::Preset& preset, const std::wstring& id)
+{
+    std::optional<double> position;
+    PVNLib::Serialization::for_each_child(preset.get_controls(), [&](const PVNLib::Serialization::DataItem& item) {
+        if (item.get_name() == L"SliderControl" && item.get_parameter(L"id").get_id() == id && item.has_item(L"Value"))
+            position = item.get_item(L"Value").get_parameter(L"value").get_real();
+    });
+    return position;
 }
 
 // The ends of the control's range that differ from its value now. An angle turns round, so its ends are one
@@ -564,6 +578,45 @@ TEST_F(FactoryLibraryControls, TheAboutTextNamesWhatEachPositionOfAChoiceSliderC
 }
 
 // Extract Hue, as it first shows, extracts the hue: its channel slider stands at the list's hue entry.
+// A preset named for the size of what it draws that moves the filter's "Scale" moves it that way from the
+// default, a larger Scale drawing larger features: "Fine" and "Small" below it, "Large" and "Coarse" above.
+TEST_F(FactoryLibraryControls, APresetNamedForASizeMovesTheScaleThatWay)
+{
+    const std::set<std::wstring> smaller = {L"Fine", L"Small"};
+    const std::set<std::wstring> larger = {L"Large", L"Coarse"};
+    int named = 0;
+    for (FactoryFilter& filter : filters)
+    {
+        const std::optional<double> standard = slider_position(filter.info->get_default_preset(), L"scale");
+        if (!standard)
+            continue;
+        for (std::uint32_t number = 1; number < filter.info->get_presets_count(); ++number)
+        {
+            const PVNLib::Preset& preset = filter.info->get_preset(number);
+            bool finer = false, coarser = false;
+            std::wistringstream words(preset.get_notes());
+            for (std::wstring word; words >> word;)
+            {
+                finer = finer || smaller.count(word) != 0;
+                coarser = coarser || larger.count(word) != 0;
+            }
+            if (!finer && !coarser)
+                continue;
+            SCOPED_TRACE(filter.entry.file + ": preset \"" + narrow(preset.get_notes()) + "\"");
+            const std::optional<double> position = slider_position(preset, L"scale");
+            ASSERT_TRUE(position.has_value());
+            if (*position == *standard)
+                continue; // its size is another control's
+            ++named;
+            if (finer)
+                EXPECT_LT(*position, *standard) << "draws larger features than the default";
+            else
+                EXPECT_GT(*position, *standard) << "draws smaller features than the default";
+        }
+    }
+    EXPECT_GT(named, 0);
+}
+
 TEST_F(FactoryLibraryControls, ExtractHueShowsTheHueByDefault)
 {
     const auto hue = std::find_if(filters.begin(), filters.end(),
