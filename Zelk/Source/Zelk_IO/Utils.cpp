@@ -636,19 +636,19 @@ void get_node_list(const std::wstring& folder, const std::wstring& mask, int typ
         while (match.size() > 1 && match.back() == '/')
             match.pop_back();
         struct stat status;
-        if (::lstat(match.c_str(), &status) != 0)
-        {
-            // A node that vanished since is not there.
-            if (is_missing_node_error(errno))
-                continue;
-            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(file '%hs')", match.c_str());
-        }
-        if (S_ISLNK(status.st_mode))
+        if (::lstat(match.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
         {
             // A link may lead anywhere: what it names is not part of the folder.
             Zelk::Kernel::log_message(
                 format(L"Skipped the link '%ls' in a folder listing.\n", from_native_path(match).c_str()));
             continue;
+        }
+        if (::stat(match.c_str(), &status) != 0)
+        {
+            // A node that vanished since is not there.
+            if (is_missing_node_error(errno))
+                continue;
+            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::stat(file '%hs')", match.c_str());
         }
         const int type = node_type_of(status.st_mode);
         if (!((type == NodeInfo::type_directory && (type_filter & filter_directories) != 0) ||
