@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -184,6 +185,42 @@ TEST(Pipe, SlaveClosingIsSeenByPollAndWritesFailInsteadOfKillingTheProcess)
     sigset_t pending;
     ASSERT_EQ(::sigpending(&pending), 0);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// The descriptor of this process open on the FIFO at `path` with the access mode `mode`; -1 when there is none.
+static int descriptor_on(const std::string& path, int mode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        const int descriptor = std::atoi(entry.path().filename().c_str());
+        if (!error && target == path && (::fcntl(descriptor, F_GETFL) & O_ACCMODE) == mode)
+            return descriptor;
+    }
+    return -1;
+}
+
+// A close that fails in the release is raised after the release is done; the other descriptor stays open for
+// the disposal, which closes it.
+TEST(Pipe, AFailingCloseIsRaisedAfterTheReleaseAndTheDisposalClosesTheRest)
+{
+    TempFolder folder;
+    Pair pair(location_in(folder));
+    const std::string parent = get_pipe_path(location_in(folder), true);
+    const std::string child = get_pipe_path(location_in(folder), false);
+    const int master_read = descriptor_on(parent, O_RDONLY);
+    ASSERT_NE(master_read, -1);
+    ASSERT_NE(descriptor_on(child, O_WRONLY), -1);
+    ASSERT_EQ(::close(master_read), 0); // behind the pipe's back: its own close then fails
+
+    const std::wstring message = message_of<Zelk::OSCallError>([&] { pair.master->release(); });
+    EXPECT_EQ(message.rfind(L"::close failed with error code " + std::to_wstring(EBADF), 0), 0u);
+    EXPECT_EQ(pair.master->get_release_count(), 1u);
+    EXPECT_NE(descriptor_on(child, O_WRONLY), -1);
+    pair.master->dispose();
+    EXPECT_EQ(descriptor_on(child, O_WRONLY), -1);
+    pair.master.reset();
 }
 
 TEST(Pipe, SlaveWithoutFifosFailsAtOnceAndMasterWithoutSlaveTimesOut)

@@ -200,11 +200,17 @@ class PipeEnds : public Zelk::Object, public Zelk::Features::NonCopyable
 public:
     ~PipeEnds() override { prepare_destruction(); }
 
+    // A failing close is kept: the other descriptor stays open for `dispose`, the base release runs, and the
+    // failure is raised after it.
     void release() override
     {
-        close_descriptor(m_parent_descriptor);
-        close_descriptor(m_child_descriptor);
+        Zelk::DeferredException deferred;
+        deferred.run([&] {
+            close_descriptor(m_parent_descriptor);
+            close_descriptor(m_child_descriptor);
+        });
         Zelk::Object::release();
+        deferred.raise_if_any();
     }
 
     void dispose() override
@@ -217,6 +223,20 @@ public:
                 *descriptor = -1;
             }
         }
+    }
+
+    // After a failed construction step: what was opened is released and disposed, and the step's own error
+    // is the one that leaves the constructor.
+    void abandon() noexcept
+    {
+        try
+        {
+            release();
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        dispose();
     }
 
     void set_wait_guard(int stall_timeout_ms, std::function<bool()> keep_waiting)
@@ -349,11 +369,11 @@ class MasterPipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        create_pipes(location);
-        const std::string parent_path = get_pipe_path(location, true);
-        const std::string child_path = get_pipe_path(location, false);
         try
         {
+            create_pipes(location);
+            const std::string parent_path = get_pipe_path(location, true);
+            const std::string child_path = get_pipe_path(location, false);
             const auto deadline = deadline_of(location);
             m_parent_descriptor = open_fifo(parent_path, false, deadline, location.keep_waiting);
             // Succeeds once the slave holds the child's read end, which it opens after the parent's write end.
@@ -362,7 +382,7 @@ public:
         }
         catch (...)
         {
-            dispose();
+            abandon();
             throw;
         }
     }
@@ -475,10 +495,10 @@ class SlavePipe::Implementation : public Detail::PipeEnds
 public:
     explicit Implementation(const PipeLocation& location)
     {
-        const std::string parent_path = get_pipe_path(location, true);
-        const std::string child_path = get_pipe_path(location, false);
         try
         {
+            const std::string parent_path = get_pipe_path(location, true);
+            const std::string child_path = get_pipe_path(location, false);
             const auto deadline = deadline_of(location);
             // The slave never creates the FIFOs: missing ones fail at once.
             m_parent_descriptor = open_fifo(parent_path, true, deadline, location.keep_waiting);
@@ -489,7 +509,7 @@ public:
         }
         catch (...)
         {
-            dispose();
+            abandon();
             throw;
         }
     }
