@@ -330,6 +330,20 @@ TEST(FileFormatEXRTest, ErrorsOfTheWriter)
     EXPECT_THROW(write_openexr(source, out.stream, false, 0, 3, 0, false), InvalidOpenEXRChannelFormat);
     EXPECT_THROW(write_openexr(source, out.stream, false, 0, 0, 5, false), InvalidOpenEXRCompression);
     EXPECT_EQ(out.stream.get_size(), 0u);
+
+    // What the library refuses is raised with the library exception's class and its text.
+    BitmapRGB_F32 empty;
+    std::wstring message;
+    try
+    {
+        write_openexr(empty, out.stream, false, 0, 0, 0, false);
+    }
+    catch (const ImfError& error)
+    {
+        message = error.get_message();
+    }
+    EXPECT_EQ(message.rfind(L"(Iex", 0), 0u) << Zelk::Strings::to_utf8(message);
+    EXPECT_NE(message.find(L"ArgExc) "), std::wstring::npos) << Zelk::Strings::to_utf8(message);
 }
 
 TEST(FileFormatEXRTest, DamagedFilesEndInExceptions)

@@ -98,6 +98,8 @@ struct HostileImage
     // "The <format> picture in <stream> cannot be read: "; null for a file no reader knows.
     const wchar_t* reason = nullptr;
     const wchar_t* format_name = nullptr;
+    // For a file whose reader raises rather than refuses: the class raised; its message holds `reason`.
+    const char* raised_class = nullptr;
 };
 
 // A bitmap that only records whether a reader gave it a size: the files that
@@ -202,8 +204,9 @@ const HostileImage hostile_images[] = {
      L"damaged: the pixel data of line 0 hold 0 bytes, too few for 81414 bytes of pixels", L"OpenEXR"},
     {"exr_uncompressed_chunk_of_half_its_bytes.exr", storage_openexr, 0, 0,
      L"damaged: the pixel data of line 0 hold 40707 bytes, too few for 81414 bytes of pixels", L"OpenEXR"},
-    // Whatever else the library refuses is its reason in words, the library's class left out.
-    {"exr_inverted_data_window.exr", storage_openexr, 0, 0, L"Cannot read image file \"memory stream ", L"OpenEXR"},
+    // A failure of the library other than unreadable data is raised, named by its class and its text.
+    {"exr_inverted_data_window.exr", storage_openexr, 0, 0, L"Cannot read image file \"memory stream ", L"OpenEXR",
+     "Zelk::Graphics::ImfError"},
 };
 
 class HostileImageTest : public ::testing::TestWithParam<HostileImage>
@@ -225,6 +228,14 @@ TEST_P(HostileImageTest, GivesItsErrorQuicklyWithoutAllocatingForClaimedPixels)
             ASSERT_TRUE(outcome.read) << outcome.error_class << " " << Zelk::Strings::to_utf8(outcome.message);
             EXPECT_EQ(outcome.width, c.read_width);
             EXPECT_EQ(outcome.height, c.read_height);
+        }
+        else if (c.raised_class != nullptr)
+        {
+            ASSERT_FALSE(outcome.read) << "read as " << outcome.width << "x" << outcome.height;
+            EXPECT_EQ(outcome.error_class, c.raised_class);
+            EXPECT_EQ(outcome.message.rfind(L"(", 0), 0u) << Zelk::Strings::to_utf8(outcome.message);
+            EXPECT_NE(outcome.message.find(L") " + std::wstring(c.reason)), std::wstring::npos)
+                << Zelk::Strings::to_utf8(outcome.message);
         }
         else
         {

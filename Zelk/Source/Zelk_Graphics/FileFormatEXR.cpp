@@ -111,6 +111,13 @@ void log_imf_error(const Iex::BaseExc& error, const wchar_t* what, const Zelk::I
                               Zelk::demangle_type_name(typeid(error).name()).c_str(), error.what()));
 }
 
+// A library failure other than unreadable data, named by the library exception's class and its text.
+[[noreturn]] void raise_imf_error(const Iex::BaseExc& error)
+{
+    throw ImfError(
+        Zelk::Strings::format(L"(%hs) %hs", Zelk::demangle_type_name(typeid(error).name()).c_str(), error.what()));
+}
+
 // The headers of a file, walked before the library reads them: the library
 // allocates every attribute value, a preview image and each string of a
 // string vector at the size the file gives, and the offset tables and line
@@ -485,16 +492,17 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     {
         return decode(bitmap, stream, hdr, metadata_only);
     }
+    catch (const Iex::InputExc& error)
+    {
+        // Data the library cannot read are damaged: its text is the reason the user reads, its class goes to the
+        // process log only.
+        log_imf_error(error, L"cannot read", stream);
+        note_unread_reason(L"damaged: " + Zelk::Strings::widen(error.what()));
+        return false;
+    }
     catch (const Iex::BaseExc& error)
     {
-        // Whatever the library refuses while it reads is the file's fault: its text is the reason the user reads,
-        // its class goes to the process log only.
-        log_imf_error(error, L"cannot read", stream);
-        // Data it cannot read are damaged; anything else it refuses is a property of the file it does not support.
-        const bool damaged =
-            dynamic_cast<const Iex::InputExc*>(&error) != nullptr || dynamic_cast<const Iex::IoExc*>(&error) != nullptr;
-        note_unread_reason((damaged ? L"damaged: " : L"") + Zelk::Strings::widen(error.what()));
-        return false;
+        raise_imf_error(error);
     }
 }
 
@@ -566,9 +574,7 @@ void write_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int f
     }
     catch (const Iex::BaseExc& error)
     {
-        log_imf_error(error, L"cannot write", stream);
-        throw ImfError(Zelk::Strings::format(L"Cannot write the OpenEXR picture to %ls: %hs",
-                                             stream.get_description().c_str(), error.what()));
+        raise_imf_error(error);
     }
 }
 
