@@ -280,8 +280,13 @@ TEST(ComponentTest, GroupMembershipAndLoops)
     EXPECT_EQ(group.get_group_info().get_component_name(L"groupped_testmap_01"), L"member");
     EXPECT_EQ(outside.point(L"Source").check_connection(&member), CONNECTION_DIFFERENT_GROUPS);
 
-    // A group inside itself is an instance loop.
+    // A group inside itself is an instance loop. A join that fails leaves the component in no group: naming a
+    // group that does not list it, it could neither leave that group nor be released.
     EXPECT_THROW(group.set_group_name(L"group"), Zelk::LogicError);
+    EXPECT_TRUE(group.get_group_name().empty());
+    EXPECT_THROW(outside.set_group_name(L"no such group"), Zelk::ArgumentError);
+    EXPECT_TRUE(outside.get_group_name().empty());
+    EXPECT_NO_THROW(outside.set_group_name(L""));
 
     member.set_group_name(L"");
     EXPECT_TRUE(member.get_name_in_group().empty());

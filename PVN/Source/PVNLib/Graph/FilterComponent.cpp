@@ -5,6 +5,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/GroupRootComponents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -28,9 +29,10 @@ namespace
     throw Zelk::LogicError(format(L"Specific implementation of %ls is required.", operation));
 }
 
-bool is_group_root_class(const std::wstring& class_name)
+bool is_group_root(const FilterComponent* component)
 {
-    return class_name == L"MapGroupResult" || class_name == L"CurveGroupResult";
+    return dynamic_cast<const MapGroupRootComponent*>(component) != nullptr ||
+           dynamic_cast<const CurveGroupRootComponent*>(component) != nullptr;
 }
 
 } // namespace
@@ -439,8 +441,7 @@ bool RenderableComponent::is_connected_to(const FilterComponent* component, bool
         if (!point->is_visible())
             continue;
         const FilterComponent* owner = point->get_component();
-        if (through_groups && !owner->get_group_name().empty() &&
-            is_group_root_class(owner->get_class_info().get_class_name()))
+        if (through_groups && !owner->get_group_name().empty() && is_group_root(owner))
             owner = get_component_manager()->get_component(owner->get_group_name());
         if (owner->is_connected_to(component, through_groups))
             return true;
