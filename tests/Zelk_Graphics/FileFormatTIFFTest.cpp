@@ -139,8 +139,7 @@ TEST(FileFormatTIFFTest, ErrorsOfTheWriter)
 }
 
 // A picture of several megabytes, written after bytes the stream already holds, is the file libtiff writes
-// by itself from the same rows and tags (the writer gathers its writes and answers the codec's seeks from them);
-// compressed, its strips read back as the picture.
+// by itself from the same rows and tags; compressed, its strips read back as the picture.
 TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
 {
     const std::uint32_t width = 700, height = 600;
@@ -193,8 +192,7 @@ TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
         BitmapRGBA_U16 read;
         load_bitmap(read, view.stream, false, storage_tiff);
         EXPECT_EQ(max_difference(source, read, false), 0.0);
-        // Read where it lies, after the other bytes: the reader takes the file in pieces of its own, across
-        // the strips' borders, and gives the same picture.
+        // Read where it lies, after the other bytes: the same picture.
         ViewStream whole(written);
         whole.stream.seek(static_cast<std::int64_t>(prefix.size()), Zelk::IO::Stream::seek_from_start);
         BitmapRGBA_U16 after;

@@ -34,12 +34,6 @@ constexpr tmsize_t read_allocation_limit = tmsize_t(1) << 30;
 // once for each of its rows.
 constexpr std::uint64_t raster_band_limit = std::uint64_t(64) << 20;
 
-// Bytes a writer gathers before it writes them to the stream at once.
-constexpr std::size_t gather_limit = std::size_t(1) << 20;
-
-// Bytes a reader takes from the stream at once; a larger request is read straight into the codec's buffer.
-constexpr std::size_t read_ahead_limit = std::size_t(256) << 10;
-
 // State of one open handle, shared with the client procedures and handlers.
 struct Client
 {
@@ -49,93 +43,6 @@ struct Client
     bool failed = false;
     char module[64] = {};
     char message[512] = {};
-
-    // A writer's bytes not yet written: they belong at gathered_at, where the stream still stands, and the
-    // stream then held size_before bytes. The codec writes a strip at a time and seeks to the file's end before
-    // each one; gathered, a row of a picture costs no system call instead of three.
-    bool gathers = false;
-    std::vector<std::uint8_t> gathered;
-    std::int64_t gathered_at = 0;
-    std::int64_t size_before = 0;
-
-    std::int64_t gathered_end() const { return gathered_at + static_cast<std::int64_t>(gathered.size()); }
-    // The stream's size once the gathered bytes are written.
-    std::int64_t size_after() const { return std::max(size_before, gathered_end()); }
-
-    // Writes the gathered bytes; the stream is then at their end.
-    void write_gathered()
-    {
-        if (gathered.empty())
-            return;
-        stream->write(gathered.size(), gathered.data());
-        gathered.clear();
-    }
-
-    // A reader's bytes read ahead: the codec reads a strip at a time after a seek to it, which would cost a
-    // seek, a size, a position and a read of the stream for every row of a picture. The stream does not change
-    // while it is read, so its size is taken once; `position` is where the codec stands, `ahead` holds the
-    // bytes from `ahead_at`, and the stream stands at `stream_at`.
-    bool reads_ahead = false;
-    std::uint64_t total = 0;
-    std::int64_t position = 0;
-    std::vector<std::uint8_t> ahead;
-    std::int64_t ahead_at = 0;
-    std::int64_t stream_at = 0;
-
-    void start_reading()
-    {
-        reads_ahead = true;
-        total = stream->get_size();
-        position = stream_at = stream->get_position();
-        ahead_at = position;
-        ahead.clear();
-    }
-
-    std::uint64_t left() const
-    {
-        return position >= 0 && total > static_cast<std::uint64_t>(position)
-                   ? total - static_cast<std::uint64_t>(position)
-                   : 0;
-    }
-
-    // Reads `count` stream bytes at `position` (within the stream's size) into `target`.
-    void read_stream(std::size_t count, void* target)
-    {
-        if (stream_at != position)
-            stream->seek(position, Zelk::IO::Stream::seek_from_start);
-        stream->read(count, target);
-        stream_at = position + static_cast<std::int64_t>(count);
-    }
-
-    std::size_t read_ahead(void* buffer, std::size_t size)
-    {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, left()));
-        auto* target = static_cast<std::uint8_t*>(buffer);
-        std::size_t done = 0;
-        while (done < count)
-        {
-            const std::int64_t offset = position - ahead_at;
-            if (offset >= 0 && offset < static_cast<std::int64_t>(ahead.size()))
-            {
-                const std::size_t part = std::min(count - done, ahead.size() - static_cast<std::size_t>(offset));
-                std::memcpy(target + done, ahead.data() + offset, part);
-                done += part;
-                position += static_cast<std::int64_t>(part);
-                continue;
-            }
-            if (count - done >= read_ahead_limit)
-            {
-                read_stream(count - done, target + done);
-                position += static_cast<std::int64_t>(count - done);
-                done = count;
-                break;
-            }
-            ahead.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead_limit, left())));
-            ahead_at = position;
-            read_stream(ahead.size(), ahead.data());
-        }
-        return count;
-    }
 };
 
 Client& client_of(thandle_t handle)
@@ -148,10 +55,6 @@ tmsize_t on_read(thandle_t handle, void* buffer, tmsize_t size) noexcept
     Client& client = client_of(handle);
     try
     {
-        if (client.reads_ahead)
-            return static_cast<tmsize_t>(
-                client.read_ahead(buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0))));
-        client.write_gathered();
         const std::uint64_t total = client.stream->get_size();
         const std::int64_t position = client.stream->get_position();
         const std::uint64_t left = position >= 0 && total > static_cast<std::uint64_t>(position)
@@ -175,23 +78,8 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
     Client& client = client_of(handle);
     try
     {
-        if (size <= 0)
-            return size;
-        const auto count = static_cast<std::size_t>(size);
-        if (client.gathered.size() + count > gather_limit)
-            client.write_gathered();
-        if (!client.gathers || count >= gather_limit)
-        {
-            client.stream->write(count, buffer);
-            return size;
-        }
-        if (client.gathered.empty())
-        {
-            client.gathered_at = client.stream->get_position();
-            client.size_before = static_cast<std::int64_t>(client.stream->get_size());
-        }
-        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-        client.gathered.insert(client.gathered.end(), bytes, bytes + count);
+        if (size > 0)
+            client.stream->write(static_cast<std::uint64_t>(size), buffer);
         return size;
     }
     catch (...)
@@ -206,39 +94,6 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
     Client& client = client_of(handle);
     try
     {
-        if (client.reads_ahead)
-        {
-            const std::int64_t target =
-                whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
-                : whence == SEEK_CUR ? client.position + static_cast<std::int64_t>(offset)
-                : whence == SEEK_END ? static_cast<std::int64_t>(client.total) + static_cast<std::int64_t>(offset)
-                                     : -1;
-            if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-                throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid seek whence %i (TIFF %ls).", whence,
-                                                                client.stream->get_description().c_str()));
-            // A seek before the start is the stream's own to refuse; one past the end stands there and reads
-            // nothing, as the stream's does.
-            if (target < 0)
-            {
-                client.stream_at = client.stream->seek(target, Zelk::IO::Stream::seek_from_start);
-                client.position = client.stream_at;
-            }
-            else
-                client.position = target;
-            return static_cast<toff_t>(client.position - client.start);
-        }
-        if (!client.gathered.empty())
-        {
-            // A seek to where the gathered bytes end (the codec's seek to the end before a strip) moves nothing.
-            const std::int64_t here = client.gathered_end();
-            const std::int64_t target = whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
-                                        : whence == SEEK_CUR ? here + static_cast<std::int64_t>(offset)
-                                        : whence == SEEK_END ? client.size_after() + static_cast<std::int64_t>(offset)
-                                                             : -1;
-            if (target == here)
-                return static_cast<toff_t>(here - client.start);
-            client.write_gathered();
-        }
         std::int64_t position = 0;
         switch (whence)
         {
@@ -268,23 +123,9 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
     }
 }
 
-int on_close(thandle_t handle) noexcept
+int on_close(thandle_t) noexcept
 {
-    Client& client = client_of(handle);
-    try
-    {
-        // A reader leaves the stream where the codec stood.
-        if (client.reads_ahead && client.stream_at != client.position)
-            client.stream->seek(client.position, Zelk::IO::Stream::seek_from_start);
-        client.write_gathered();
-        return 0;
-    }
-    catch (...)
-    {
-        client.pending = std::current_exception();
-        client.gathered.clear();
-        return -1;
-    }
+    return 0;
 }
 
 toff_t on_size(thandle_t handle) noexcept
@@ -292,9 +133,7 @@ toff_t on_size(thandle_t handle) noexcept
     Client& client = client_of(handle);
     try
     {
-        const std::uint64_t total = client.reads_ahead        ? client.total
-                                    : client.gathered.empty() ? client.stream->get_size()
-                                                              : static_cast<std::uint64_t>(client.size_after());
+        const std::uint64_t total = client.stream->get_size();
         return total > static_cast<std::uint64_t>(client.start) ? total - static_cast<std::uint64_t>(client.start) : 0;
     }
     catch (...)
@@ -800,7 +639,6 @@ bool read_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool meta
     Client client;
     client.stream = &stream;
     client.start = start;
-    client.start_reading();
     try
     {
         return decode(bitmap, client, hdr, metadata_only);
@@ -873,8 +711,6 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
     Client client;
     client.stream = &stream;
     client.start = stream.get_position();
-    client.gathers = true;
-    client.gathered.reserve(gather_limit);
     Handle handle;
     handle.tiff = open(client, "wb", 0);
     if (handle.tiff == nullptr)
