@@ -8,7 +8,6 @@
 #include "Zelk_Graphics/EncodingCrew.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/ImageReadReasons.h"
-#include "Zelk_Graphics/PNGImageData.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -39,66 +38,25 @@ struct PNGContext
     Zelk::IO::Stream* stream = nullptr;
     std::exception_ptr pending; // exception of a stream callback
     char message[256] = {};     // text of the library's error
-    // A reader takes the stream in large reads rather than three small ones per chunk: `buffer` holds the
-    // bytes [at, end) read ahead, and `unread` bytes of the stream follow them.
-    std::vector<png_byte> buffer;
-    std::size_t at = 0;
-    std::size_t end = 0;
+    // Bytes of the stream after those the reader has taken.
     std::uint64_t unread = 0;
     // The PNGError raised names a property the reader does not support, not damaged data.
     bool unsupported = false;
-    // The library's last read when it was a chunk's header (its length and type), for the image data that
-    // follow the header of the first IDAT chunk.
-    png_byte chunk_header[8] = {};
-    bool chunk_header_last = false;
 
-    std::uint64_t bytes_left() const { return unread + (end - at); }
+    std::uint64_t bytes_left() const { return unread; }
 };
-
-constexpr std::size_t read_ahead_bytes = std::size_t(256) << 10;
-
-// Refills the context's drained buffer with the next bytes of the stream.
-void fill_read_ahead(PNGContext& context)
-{
-    const std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
-    context.stream->read(fill, context.buffer.data());
-    context.unread -= fill;
-    context.at = 0;
-    context.end = fill;
-}
 
 // The library's words for data that end early.
 constexpr const char* read_error = "Read Error";
 
-// Reads `length` bytes through the context's buffer (straight from the stream when it has none, when the read
-// is as large as the buffer, or when the stream holds fewer bytes than asked, so that the stream's error
-// comes as it would).
-void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
+// Reads the `length` bytes the library asks for from the stream.
+void stream_read(PNGContext& context, png_bytep data, std::size_t length)
 {
     // The library asks for the data of an empty chunk too, with no place to put them.
     if (length == 0)
         return;
-    const std::size_t have = context.end - context.at;
-    if (have >= length)
-    {
-        std::memcpy(data, context.buffer.data() + context.at, length);
-        context.at += length;
-        return;
-    }
-    if (have != 0)
-        std::memcpy(data, context.buffer.data() + context.at, have);
-    data += have;
-    length -= have;
-    context.at = context.end = 0;
-    if (context.buffer.empty() || length >= context.buffer.size() || length > context.unread)
-    {
-        context.stream->read(length, data);
-        context.unread -= std::min<std::uint64_t>(length, context.unread);
-        return;
-    }
-    fill_read_ahead(context);
-    std::memcpy(data, context.buffer.data(), length);
-    context.at = length;
+    context.stream->read(length, data);
+    context.unread -= std::min<std::uint64_t>(length, context.unread);
 }
 
 PNGContext& context_of(png_structp png)
@@ -122,7 +80,7 @@ bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
 {
     try
     {
-        buffered_read(context, data, length);
+        stream_read(context, data, length);
         return true;
     }
     catch (const Zelk::IO::IOError&)
@@ -187,10 +145,8 @@ void on_read(png_structp png, png_bytep data, std::size_t length)
     PNGContext& context = *static_cast<PNGContext*>(png_get_io_ptr(png));
     if (!try_read(context, data, length))
         png_longjmp(png, 1);
-    context.chunk_header_last = length == sizeof(context.chunk_header);
-    if (context.chunk_header_last)
-        std::memcpy(context.chunk_header, data, length);
-    if (context.chunk_header_last && (png_get_io_state(png) & PNG_IO_CHUNK_HDR) != 0 &&
+    constexpr std::size_t chunk_header_size = 8; // length and type
+    if (length == chunk_header_size && (png_get_io_state(png) & PNG_IO_CHUNK_HDR) != 0 &&
         !check_chunk_header(context, data))
         png_longjmp(png, 1);
 }
@@ -252,7 +208,6 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
 
     int passes = 0;
     std::uint64_t stored_row = 0; // bytes of a row as stored, with its filter byte
-    bool stored_as_read = false;  // RGB or RGBA samples, no colour key
     if (!png_protected(png, [&] {
             png_set_read_fn(png, &context, on_read);
             png_set_sig_bytes(png, static_cast<int>(signature_size));
@@ -270,10 +225,8 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
                 png_set_palette_to_rgb(png);
             if ((colour_type & PNG_COLOR_MASK_COLOR) == 0)
                 png_set_gray_to_rgb(png);
-            const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-            if (keyed)
+            if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
                 png_set_tRNS_to_alpha(png);
-            stored_as_read = !keyed && (colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             png_set_swap(png);
 #endif
@@ -324,45 +277,6 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
         return true;
-
-    // Rows stored as they are read come from the image data decoded here, many rows per inflate call; the
-    // library has just read the first IDAT chunk's header.
-    if (stored_as_read && context.chunk_header_last && std::memcmp(context.chunk_header + 4, "IDAT", 4) == 0)
-    {
-        // Data that end early are damage, in the library's words.
-        const auto reading = [&context](const auto& transfer) {
-            try
-            {
-                return transfer();
-            }
-            catch (const Zelk::IO::IOError&)
-            {
-                throw PNGError(Zelk::Strings::widen(read_error) + L".");
-            }
-        };
-        const PNGImageData::Read read = [&](std::uint8_t* data, std::size_t length) {
-            reading([&] { buffered_read(context, data, length); });
-        };
-        // The bytes read ahead, where the context has them; none where it reads straight from the stream.
-        const PNGImageData::View view = [&](const std::uint8_t*& data, std::size_t most) -> std::size_t {
-            if (context.at == context.end)
-            {
-                if (context.buffer.empty() || context.unread == 0)
-                    return 0;
-                reading([&] { fill_read_ahead(context); });
-            }
-            const std::size_t length = std::min(most, context.end - context.at);
-            data = context.buffer.data() + context.at;
-            context.at += length;
-            return length;
-        };
-        const std::uint32_t first_length = png_get_uint_32(context.chunk_header);
-        PNGImageData(width, height, png_get_channels(png, info), depth)
-            .decode(read, view, first_length, [&](std::uint8_t* row, std::uint32_t y) {
-                bitmap.fetch_scanline(row, pixel_format, static_cast<int>(y), false);
-            });
-        return true;
-    }
 
     // The bitmap accepted the size, so the row is a few hundred kilobytes at most.
     std::vector<png_byte> row(png_get_rowbytes(png, info));
@@ -777,27 +691,6 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     PNGContext context;
     context.stream = &stream;
     context.unread = size - static_cast<std::uint64_t>(start) - signature_size;
-    if (!metadata_only)
-        context.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead_bytes, context.unread)));
-    // The stream is left where the reader's last byte ends, as if it had read it byte by byte.
-    struct GiveBack
-    {
-        PNGContext& context;
-        ~GiveBack()
-        {
-            if (context.end == context.at)
-                return;
-            try
-            {
-                context.stream->seek(-static_cast<std::int64_t>(context.end - context.at),
-                                     Zelk::IO::Stream::seek_from_current);
-            }
-            catch (...)
-            {
-                // The read's own outcome matters more than the position after it.
-            }
-        }
-    } give_back{context};
     try
     {
         return decode(bitmap, context, metadata_only);
