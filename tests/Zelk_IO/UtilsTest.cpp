@@ -10,7 +10,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Zelk::IO;
@@ -532,6 +535,41 @@ TEST(FileSystem, CopyFileReplacesTargetWithPrivateCopy)
     struct stat status;
     ASSERT_EQ(::stat(folder.native("dst3").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A copy that fails part-way (here the file-size limit stops its writes) leaves the target as it was, not cut
+// short: the copy is written beside it and put in its place only when whole.
+TEST(FileSystem, ACopyThatFailsPartWayLeavesTheTargetAsItWas)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("src"), std::string(20000, 'n'));
+    IOTest::write_text(folder.native("dst"), "old content");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool failed = false;
+        try
+        {
+            copy_file(folder.path(L"src"), folder.path(L"dst"));
+        }
+        catch (const Zelk::Exception&)
+        {
+            failed = true;
+        }
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy did not fail";
+    EXPECT_EQ(IOTest::read_text(folder.native("dst")), "old content");
+    NodeInfoList left;
+    list_directory_entries(folder.path(), filter_all, left);
+    EXPECT_EQ(left.size(), 2u) << "the partial copy stayed beside its target";
 }
 
 TEST(FileSystem, UniqueNames)

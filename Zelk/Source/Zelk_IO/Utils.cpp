@@ -701,12 +701,6 @@ void list_directory_entries(const std::wstring& folder, int type_filter, NodeInf
                    : S_ISLNK(status.st_mode) ? DT_LNK
                                              : DT_UNKNOWN;
         }
-        if (kind == DT_LNK)
-        {
-            Zelk::Kernel::log_message(format(L"Skipped the link '%ls' in a folder listing.\n",
-                                             combine_path(folder, from_native_path(name)).c_str()));
-            continue;
-        }
         int type = 0;
         if (kind == DT_DIR && (type_filter & filter_directories) != 0)
             type = NodeInfo::type_directory;

@@ -95,7 +95,7 @@ std::wstring keep_unreadable_file(const std::wstring& path, const std::wstring& 
 // begin with a period match only masks that begin with a period.
 void get_node_list(const std::wstring& folder, const std::wstring& mask, int type_filter, NodeInfoList& list);
 // Every entry of the folder (names with a leading period too); times are 0. Neither listing follows links:
-// a link is left out, with a line in the process log.
+// a link is left out (by get_node_list with a line in the process log).
 void list_directory_entries(const std::wstring& folder, int type_filter, NodeInfoList& list);
 void create_directories(const std::wstring& path);
 void copy_directory(const std::wstring& source, const std::wstring& target, ProgressCallback callback, void* argument);
