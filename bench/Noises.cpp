@@ -58,36 +58,6 @@ void BM_OctaveSum(benchmark::State& state)
 }
 BENCHMARK(BM_OctaveSum)->Args({3, 0})->Args({11, 0})->Args({3, 1})->Args({11, 1});
 
-// The octave sum of a row of 256 points as the noise map's row path forms it, one octave over the whole run at a
-// time, four points at a time where the processor allows (third argument 1) or one at a time (0).
-void BM_OctaveSumRow(benchmark::State& state)
-{
-    BasicNoiseImplementation engine;
-    prepare_gradient(engine, state.range(0) == 3 ? 0.2 : 1.0, state.range(1) != 0);
-    const bool wide = state.range(2) != 0;
-    const auto& table = engine.m_gradient_octaves;
-    constexpr int32_t COUNT = 256;
-    double points[4 * COUNT];
-    double y = 0.0;
-    for (auto _ : state)
-    {
-        for (int32_t k = 0; k < COUNT; ++k)
-        {
-            points[4 * k] = 0.0;
-            points[4 * k + 1] = k * 0.0137;
-            points[4 * k + 2] = y;
-        }
-        for (uint32_t i = 0; i < table.active_count; ++i)
-            engine.add_gradient_octave(table.octaves[i], i, true, points, COUNT, wide);
-        benchmark::DoNotOptimize(points);
-        y += 0.0137;
-        if (y >= 64.0)
-            y -= 64.0;
-    }
-    state.SetItemsProcessed(state.iterations() * COUNT);
-}
-BENCHMARK(BM_OctaveSumRow)->ArgsProduct({{3, 11}, {0, 1}, {0, 1}});
-
 // One cellular octave: measure (0 Euclidean, 1 Manhattan, 3 Chebyshev), flat, seamless; F2 - F1.
 void BM_Cellular(benchmark::State& state)
 {

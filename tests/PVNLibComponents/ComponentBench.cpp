@@ -419,14 +419,6 @@ SampleRecord ComponentBench::compute(Map& map, double x, double y)
     return record;
 }
 
-std::optional<std::vector<double>> ComponentBench::compute_span(Map& map, int32_t count, double x, double dx, double y)
-{
-    std::vector<double> rgba(4 * static_cast<std::size_t>(count));
-    if (!map.compute_span(rgba.data(), count, x, dx, y, scope->get_context(), 0))
-        return std::nullopt;
-    return rgba;
-}
-
 SampleRecord ComponentBench::sample(Map& map, double x, double y, bool hdr, uint64_t key)
 {
     SampleRecord record;

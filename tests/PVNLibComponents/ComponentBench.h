@@ -41,7 +41,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,9 +190,6 @@ public:
     PVNLib::SampleRecord cached(PVNLib::Map& map, double x, double y, bool hdr) { return sample(map, x, y, hdr); }
     // The class's own computation at (x, y), past the cache.
     PVNLib::SampleRecord compute(PVNLib::Map& map, double x, double y);
-    // The map's row path at (x + k dx, y), k = 0 .. count - 1 (Map::compute_span): the colours as RGBA
-    // quadruples, or nothing when the map declines.
-    std::optional<std::vector<double>> compute_span(PVNLib::Map& map, int32_t count, double x, double dx, double y);
     // A curve's cached read at argument t and point (x, y): the record holds the value and the checksum.
     PVNLib::SampleRecord sample_curve(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0, uint64_t key = 0);
     double curve_value(PVNLib::Curve& curve, double t, double x = 0.0, double y = 0.0)

@@ -1,5 +1,5 @@
-// The root's row path: a run of colours from a map that answers runs is blended over the source picture and
-// clipped as the root blends and clips each sample of a map that answers one point at a time.
+// The root blends a map's colours over the source picture and clips them the same way whichever map gives them:
+// a checker of one colour and the bench's constant map of that colour.
 #include "ComponentBench.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,6 @@ TEST(RootRows, RunsAreBlendedOverTheSourcePictureAsEachSampleIs)
         ComponentBench bench;
         bench.full_resolution_pass = true;
         bench.set_image(PictureFormat::PNG8, width, height, picture);
-        // A checker of one colour answers whole runs; the bench's constant map answers point by point.
         Map& checker = bench.create_map(L"Checker5");
         bench.point(checker, L"Color1").set_color_value({colour[0], colour[1], colour[2], colour[3]});
         bench.point(checker, L"Color2").set_color_value({colour[0], colour[1], colour[2], colour[3]});

@@ -80,8 +80,6 @@ protected:
 
     bool is_particle() const { return m_scalable && m_scaling_mode == SCALING_PARTICLE; }
     bool is_mirrored() const { return m_mirror; }
-    // How close to a pixel centre a point reads that pixel alone.
-    double get_snap_tolerance() const { return m_snap_tolerance; }
     DataExchange* get_held_exchange() const { return m_exchange; }
 
     // Maps the record's point onto the picture and interpolates N channels read by read(i, j, values);

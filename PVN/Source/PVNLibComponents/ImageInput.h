@@ -19,10 +19,6 @@ public:
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t caller_key) override;
-    bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
-                        uint64_t caller_key) override;
     // The image's pixels are read, not computed: there are no edges to smooth.
     bool needs_no_antialiasing() const override { return true; }
 
@@ -43,14 +39,6 @@ protected:
 private:
     // The interpolated colour into the record, limited to 0..1 when the generation clamps.
     void finish_color(SampleRecord& out, const double* color) const;
-    // The row path's reads: the colours at point_at(k, x, y), k = 0 .. count - 1, read through one run reader.
-    template <class PointAt>
-    bool read_points(double* rgba, int32_t count, const PointAt& point_at);
-    // The row path over blocks of the channel format outside the particle mode: the colours of read_points,
-    // with the row's position worked out once and the points that fall on a pixel read from its block
-    // directly; the others take the general path.
-    template <int32_t ChannelFormat>
-    void read_row(double* rgba, int32_t count, double x, double dx, double y);
 
     bool m_clamps;
     Zelk::SharedObjectRef<ImageBitmapCache> m_image_cache;

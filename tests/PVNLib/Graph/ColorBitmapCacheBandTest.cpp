@@ -1,5 +1,5 @@
 // The colour bitmap cache's bands of rows in flight, counted by the way they lie, its cells over the memory that
-// goes from cell to cell, its runs of pixels read along a row or a column, and turned rows read side by side.
+// goes from cell to cell, and turned rows read side by side.
 #include "PVNLib/Graph/ColorBitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -137,56 +137,6 @@ TEST_F(ColorBitmapCacheBandTest, ReusedCellMemoryStartsWithAClearMask)
         EXPECT_EQ(marking.marked_at_start, 0);
         cache.release();
     }
-}
-
-// A run read along a row or down or up a column gives, bit for bit, the pixels read one by one: within a cell,
-// across the edges of several, starting on an edge, from outside the picture and, in a wrapped cache, across
-// the wrapping region's edges.
-TEST_F(ColorBitmapCacheBandTest, RunsAlongRowsAndColumnsGiveThePixelsOneByOne)
-{
-    struct Run
-    {
-        const char* what;
-        int32_t x, y, count, step; // step 0: along the row
-    };
-    const Run runs[] = {
-        {"down, inside a cell", 3, 1, 5, 1},
-        {"down across three cells", 5, 2, 21, 1},
-        {"down from a cell's top edge", 17, 8, 8, 1},
-        {"up across cells", 6, 30, 25, -1},
-        {"up from a cell's bottom row", 9, 15, 9, -1},
-        {"up past the top", 2, 3, 10, -1},
-        {"one pixel", 40, 40, 1, -1},
-        {"along a row across cells", 3, 5, 40, 0},
-    };
-    for (bool high : {true, false})
-        for (bool wrapped : {false, true})
-        {
-            Source source;
-            ColorBitmapCache cache(&storage, &Source::fill, &source, {}, 1, 1, high, {16, 8},
-                                   wrapped ? BitmapCache::Size{20, 12} : BitmapCache::Size{0, 0}, false, 0);
-            for (const Run& run : runs)
-            {
-                SCOPED_TRACE(testing::Message()
-                             << run.what << (high ? ", double" : ", float") << (wrapped ? ", wrapped" : ""));
-                std::vector<double> got(4 * static_cast<std::size_t>(run.count), -1.0);
-                if (run.step == 0)
-                    cache.get_colors(got.data(), run.count, run.x, run.y);
-                else
-                    cache.get_column_colors(got.data(), run.count, run.x, run.y, run.step);
-                for (int32_t i = 0; i < run.count; ++i)
-                {
-                    double expected[4];
-                    cache.get_color(expected, run.step == 0 ? run.x + i : run.x,
-                                    run.step == 0 ? run.y : run.y + i * run.step, false);
-                    for (int c = 0; c < 4; ++c)
-                        EXPECT_EQ(got[4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)], expected[c])
-                            << "pixel " << i << " channel " << c;
-                }
-            }
-            cache.release_current_cell();
-            cache.release();
-        }
 }
 
 // Turned rows read side by side give, bit for bit, each turned row read alone: rows whose columns share their

@@ -66,12 +66,9 @@ public:
                                  const PVNLib::MetadataStack* states, uint64_t sampling_flags) override;
 
     bool needs_no_antialiasing() const override { return no_antialiasing; }
-    bool depends_on_point_alone() const override { return point_alone; }
 
     Pattern pattern = Pattern::GRADIENT;
     bool no_antialiasing = false;
-    // Declares that the colours depend on the point alone (a map that could answer whole rows).
-    bool point_alone = false;
     // Called once before the next sample, then cleared.
     std::function<void()> on_next_sample;
     bool record_points = false;

@@ -269,10 +269,8 @@ TEST_F(RenderCallTest, SinglePassRenderSamplesPixelCentresWithTheirCoordinates)
 
 TEST_F(RenderCallTest, ProgressivePassesSampleEveryPixelOnce)
 {
-    // A map whose colours depend on the point alone is sampled pixel by pixel too, with each pixel's metadata.
-    for (const auto& [kernel, point_alone] : {std::pair{0u, false}, std::pair{0u, true}, std::pair{2u, false}})
+    for (const uint32_t kernel : {0u, 2u})
     {
-        map->point_alone = point_alone;
         renderer.set_settings(make_settings(kernel));
         map->pixel_samples.clear();
         map->count_pixels = true;

@@ -1,7 +1,6 @@
 // Brightness / Contrast and Hue / Saturation: the adjustments of a constant source under chosen settings, and
 // the clip marks they leave in the checksum.
 #include "../ComponentBench.h"
-#include "../RowPathCheck.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -210,38 +209,3 @@ TEST(HueSaturation, TurnsScalesAndLightens)
 }
 
 } // namespace
-
-// The row path of Hue / Saturation reads its constant settings once per run: at every point it gives the point
-// path's colour, for neutral, turned, washed out, fully saturated, darkened and lightened settings, over greys,
-// pure and mixed colours, ties between the largest channels, black, white and values beyond 0 and 1.
-TEST(HueSaturationRows, RowPathGivesThePointPathsColours)
-{
-    const Rgba colours[] = {{0.5, 0.5, 0.5, 1.0},  {1.0, 0.0, 0.0, 1.0},   {0.2, 0.7, 0.4, 1.0},
-                            {0.0, 0.0, 0.0, 1.0},  {1.0, 1.0, 1.0, 1.0},   {0.9, 0.1, 0.8, 1.0},
-                            {-0.2, 0.5, 1.4, 1.0}, {0.3, 0.3, 0.31, 1.0},  {1.0 / 3, 2.0 / 3, 2.0 / 3, 1.0},
-                            {0.6, 0.2, 0.6, 0.5},  {0.0, 0.0, 1e-30, 1.0}, {2.0, 2.0, 2.0, 1.0},
-                            {0.2, 0.3, 0.4, 1.5},  {0.8, 0.5, 0.1, -0.5}};
-    const int32_t count = static_cast<int32_t>(std::size(colours));
-    struct Setting
-    {
-        double hue, saturation, lightness;
-    };
-    const Setting settings[] = {{0.5, 0.5, 0.5},   {0.6666666666666666, 0.5, 0.5},
-                                {0.0, 0.25, 0.75}, {1.0, 1.0, 0.25},
-                                {0.25, 0.0, 0.0},  {0.75, 0.75, 1.0}};
-    for (const Setting& setting : settings)
-    {
-        SCOPED_TRACE(testing::Message() << "hue " << setting.hue << " saturation " << setting.saturation
-                                        << " lightness " << setting.lightness);
-        ComponentBench bench;
-        bench.set_image(PictureFormat::PFM, count, 1, [&](int32_t x, int32_t) { return colours[x % count]; });
-        Map& image = bench.create_map(L"Image3");
-        Map& map = bench.create_map(L"HueSaturation");
-        bench.point(map, L"Hue").set_real_value(setting.hue);
-        bench.point(map, L"Saturation").set_real_value(setting.saturation);
-        bench.point(map, L"Lightness").set_real_value(setting.lightness);
-        bench.point(map, L"Source").connect(&image);
-        bench.start_pass(map, count, 1);
-        EXPECT_TRUE(row_path_is_point_path(bench, map, count, 0.5, 1.0, 0.5));
-    }
-}

@@ -1,7 +1,6 @@
 // Desaturate, Gamma, Invert and Threshold: their results on constant sources as tables, with the checksum
 // words of their choices.
 #include "../ComponentBench.h"
-#include "../RowPathCheck.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -223,41 +222,6 @@ TEST(Threshold, WindowsAndBranches)
     bench.start_pass(map, 4, 4);
     EXPECT_EQ(rgba_of(bench.sample(map, 0.5, 0.5, true)), (Rgba{2, 2, 2, 1}));
     EXPECT_EQ(rgba_of(bench.sample(map, 0.5, 0.5, false)), (Rgba{1, 1, 1, 1}));
-}
-
-// The row path reads the constant settings once per run: at every point it gives the point path's colour, in
-// every generation, for means below, inside, on the edges of and above the window, for sources beyond [0, 1],
-// for an empty window, a window clamped at either end and HDR colours.
-TEST(Threshold, RowPathGivesThePointPathsColours)
-{
-    const double channels[] = {-0.5, 0.0, 1e-10, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.95, 1.0, 1.5, 3.0};
-    const int32_t count = static_cast<int32_t>(std::size(channels));
-    const auto colour = [&](int32_t x, int32_t) -> Rgba {
-        return {channels[x % count], channels[(x + 5) % count], channels[(x + 9) % count], 0.5};
-    };
-    struct Setting
-    {
-        double threshold, smooth;
-    };
-    const Setting settings[] = {{0.5, 0.1}, {0.5, 0.0}, {0.0, 0.3}, {1.0, 0.1}, {0.98, 0.1}, {0.45, 1.0}};
-    for (const wchar_t* class_name : {L"Threshold", L"Threshold1", L"Threshold2"})
-        for (const Setting& setting : settings)
-        {
-            SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + wcslen(class_name)) << " t "
-                                            << setting.threshold << " s " << setting.smooth);
-            ComponentBench bench;
-            bench.set_image(PictureFormat::PFM, 2 * count, 1, colour);
-            Map& image = bench.create_map(L"Image3");
-            Map& map = bench.create_map(class_name);
-            bench.point(map, L"Threshold").set_real_value(setting.threshold);
-            bench.point(map, L"Smooth").set_real_value(setting.smooth);
-            bench.point(map, L"Low").set_color_value({0.1, 0.2, -0.5, 1.0});
-            bench.point(map, L"High").set_color_value({2.0, 0.9, 0.7, 0.25});
-            bench.point(map, L"Source").connect(&image);
-            bench.start_pass(map, 2 * count, 1);
-            EXPECT_TRUE(row_path_is_point_path(bench, map, 2 * count, 0.5, 1.0, 0.5));
-            EXPECT_TRUE(row_path_is_point_path(bench, map, 3 * count, 0.25, 0.5, 0.5));
-        }
 }
 
 } // namespace

@@ -1,12 +1,8 @@
 // The branch-free HLS round trip of the colour adjustments gives the same bits as Utils' conversions and Zelk's
 // angle wrap, over every combination of a table of channel values (exact levels, greys, ties between channels,
 // values beyond 0 and 1, signed zeros, the tiniest and huge magnitudes, infinities and NaN) and of hues around
-// every sixth of the circle and far outside it. Hue / Saturation's run of pixels four at a time gives its scalar
-// path's bits over the same table in every channel position, read clamped and not, under settings that take each
-// branch of the saturation and of the lightness; runs whose length is not a multiple of four end on the scalar
-// path.
+// every sixth of the circle and far outside it.
 #include "PVNLibComponents/Color/HlsConversion.h"
-#include "PVNLibComponents/Color/HueSaturationSpan.h"
 
 #include "PVNLib/Core/Utils.h"
 #include "Zelk_Core/Math.h"
@@ -16,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
 
 using namespace PVNLib;
@@ -139,49 +134,4 @@ TEST(HlsConversion, RoundTripMatchesUtils)
                     ASSERT_EQ(bits(g), bits(ug)) << red << " " << green << " " << blue << " turn " << turn;
                     ASSERT_EQ(bits(b), bits(ub)) << red << " " << green << " " << blue << " turn " << turn;
                 }
-}
-
-TEST(HueSaturationSpan, FourAtATimeGivesTheScalarBits)
-{
-    if (!HueSaturationSpan::has_wide_path())
-        GTEST_SKIP() << "no AVX2 here: only the scalar path runs";
-    const std::vector<double>& values = channel_values();
-    // Pixels: every (red, green, blue) of the table with a few alphas, then random colours.
-    std::vector<double> pixels;
-    for (double r : values)
-        for (double g : values)
-            for (double b : values)
-                pixels.insert(pixels.end(), {r, g, b, values[pixels.size() / 4 % values.size()]});
-    std::mt19937_64 random(56);
-    std::uniform_real_distribution<double> unit(-0.1, 1.1);
-    for (int k = 0; k < 20000; ++k)
-        pixels.insert(pixels.end(), {unit(random), unit(random), unit(random), unit(random)});
-    pixels.insert(pixels.end(), {0.3, 0.6, 0.9, 1.0, 0.2, 0.2, 0.2, 0.5, 0.9, 0.1, 0.4, 1.0}); // not a multiple of 4
-    const auto count = static_cast<int32_t>(pixels.size() / 4);
-
-    const HueSaturationSpan::Settings settings[] = {{0.6666666666666666, 0.5, 0.5},
-                                                    {0.5, 0.5, 0.5},
-                                                    {0.0, 0.0, 0.3},
-                                                    {1.0, 1.0, 0.7},
-                                                    {0.25, 0.8, 0.0},
-                                                    {0.75, 0.2, 1.0},
-                                                    {-1.8, 1.7, -0.4},
-                                                    {1.8, -1.0, 1.6},
-                                                    {1e9, 0.999, 0.5},
-                                                    {0.123, 0.75, 0.25}};
-    for (const auto& s : settings)
-        for (const bool clamped : {false, true})
-        {
-            std::vector<double> wide = pixels, scalar = pixels;
-            HueSaturationSpan::adjust_span(s, wide.data(), count, clamped);
-            HueSaturationSpan::adjust_span(s, scalar.data(), count, clamped, false);
-            int differences = 0;
-            for (std::size_t i = 0; i < wide.size(); ++i)
-                if (bits(wide[i]) != bits(scalar[i]) && ++differences <= 5)
-                    ADD_FAILURE() << "hue " << s.hue << " saturation " << s.saturation << " lightness " << s.lightness
-                                  << (clamped ? " clamped" : "") << ": pixel " << i / 4 << " channel " << i % 4 << " ("
-                                  << pixels[i - i % 4] << ", " << pixels[i - i % 4 + 1] << ", " << pixels[i - i % 4 + 2]
-                                  << ", " << pixels[i - i % 4 + 3] << "): " << wide[i] << " against " << scalar[i];
-            EXPECT_EQ(differences, 0);
-        }
 }

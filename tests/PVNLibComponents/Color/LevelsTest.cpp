@@ -1,7 +1,6 @@
 // Levels in its three generations: the ramp between the points pulled a hair apart, the gamma bend, the
 // clips and their checksum marks, Preserve Color and the identity shortcut.
 #include "../ComponentBench.h"
-#include "../RowPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -156,37 +155,3 @@ TEST(Levels, PreserveColorRemapsTheLuminanceOnly)
 }
 
 } // namespace
-
-// The row path works the ramp out once per run: at every point it gives the point path's colour, in every
-// generation, with and without Preserve Color, for channels below, at and between the bounds, above
-// white, negative and beyond 1, and for swapped, equal, neutral and bent settings.
-TEST(Levels, RowPathGivesThePointPathsColours)
-{
-    const double channels[] = {-0.5, 0.0, LO, 0.1, 0.2, 0.2000000000000001, 0.3, 0.5, 0.8, HI, 1.0, 1.5, 2.0};
-    const int32_t count = static_cast<int32_t>(std::size(channels));
-    const auto colour = [&](int32_t x, int32_t) -> Rgba {
-        const double c = channels[x % count];
-        return {c, channels[(x + 3) % count], channels[(x + 7) % count], 1.0};
-    };
-    const Setting settings[] = {{0.2, 0.8, 0.5}, {0.0, 1.0, 0.4}, {0.8, 0.3, 0.5}, {0.2, 0.2, 0.5},
-                                {0.0, 1.0, 0.5}, {0.0, 1.0, 1.0}, {0.1, 0.9, 0.0}};
-    for (const wchar_t* class_name : {L"Levels", L"Levels2", L"Levels3"})
-        for (const Setting& setting : settings)
-            for (const bool preserve : {false, true})
-            {
-                SCOPED_TRACE(testing::Message() << std::string(class_name, class_name + std::wcslen(class_name))
-                                                << " black " << setting.black << " white " << setting.white << " gamma "
-                                                << setting.gamma << " preserve " << preserve);
-                ComponentBench bench;
-                bench.set_image(PictureFormat::PFM, 2 * count, 1, colour);
-                Map& image = bench.create_map(L"Image3");
-                Map& map = bench.create_map(class_name);
-                bench.point(map, L"BlackPoint").set_real_value(setting.black);
-                bench.point(map, L"WhitePoint").set_real_value(setting.white);
-                bench.point(map, L"Gamma").set_real_value(setting.gamma);
-                bench.point(map, L"PreserveColor").set_bool_value(preserve);
-                bench.point(map, L"Source").connect(&image);
-                bench.start_pass(map, 2 * count, 1);
-                EXPECT_TRUE(row_path_is_point_path(bench, map, 2 * count, 0.5, 1.0, 0.5));
-            }
-}

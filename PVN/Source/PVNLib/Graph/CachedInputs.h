@@ -95,13 +95,6 @@ inline uint32_t read_map_index(Map& map, const ConnectionPoint& point, SampleRec
     return minimum + (n < span ? n : span);
 }
 
-// For the row paths: whether a feeding map (null where the input has none) varies over the picture this pass,
-// so that the input must be read point by point; a map of one colour everywhere does not.
-inline bool map_varies(const Map* map)
-{
-    return map != nullptr && map->get_uniform_color() == nullptr;
-}
-
 // Binding helpers shared by the records: the point is looked up by name in the component's constructor.
 struct CachedInput
 {
@@ -123,18 +116,6 @@ struct CachedInput
         if (!is_map_fed())
             return false;
         map = point->get_map();
-        return true;
-    }
-    // For the row paths: the colour a feeding map gives at every point this pass, as the cached read with
-    // `hdr` hands it out (clamped as sample_cached clamps unless `hdr`); false when the map varies.
-    static bool read_uniform_map(const Map& map, bool hdr, double (&rgba)[4])
-    {
-        const double* color = map.get_uniform_color();
-        if (color == nullptr)
-            return false;
-        const bool clamped = !hdr && map.hands_out_clamped();
-        for (int i = 0; i < 4; ++i)
-            rgba[i] = clamped ? (color[i] > 1.0 ? 1.0 : (color[i] > 0.0 ? color[i] : 0.0)) : color[i];
         return true;
     }
     // Stores a freshly read constant; true when it differs (a NaN always does).
@@ -181,83 +162,8 @@ struct ColorInput : CachedInput
         record.alpha = color[3];
     }
 
-    // For the row paths: the input's colour where it is the same at every point this pass (the constant, or
-    // the colour of a feeding map of one colour everywhere) as the reading step with `hdr` leaves it; false
-    // when the input varies over the picture.
-    bool read_uniform(double (&rgba)[4], bool hdr) const
-    {
-        if (map != nullptr)
-            return read_uniform_map(*map, hdr, rgba);
-        for (int i = 0; i < 4; ++i)
-            rgba[i] = color[i];
-        return true;
-    }
-
-    // The row path of the reading step (Map::compute_span): the colours of a run of points as count RGBA
-    // quadruples; false when the feeding map samples one point at a time.
-    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key,
-                     bool hdr) const
-    {
-        if (map == nullptr)
-        {
-            fill(rgba, count, color);
-            return true;
-        }
-        double uniform[4];
-        if (!read_uniform_map(*map, hdr, uniform))
-            return map->sample_span(rgba, count, x, dx, y, context, input_sample_key(*point, key), hdr);
-        fill(rgba, count, uniform);
-        return true;
-    }
-
-    // The same at a list of points (Map::compute_points).
-    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
-                       uint64_t key, bool hdr) const
-    {
-        if (map == nullptr)
-        {
-            fill(rgba, count, color);
-            return true;
-        }
-        double uniform[4];
-        if (!read_uniform_map(*map, hdr, uniform))
-            return map->sample_points(rgba, count, xs, ys, context, input_sample_key(*point, key), hdr);
-        fill(rgba, count, uniform);
-        return true;
-    }
-
-    // The reading step's colour at one point of a span read with `hdr` set: clamped as the cached read hands it
-    // out unless `hdr`.
-    void read_span_point(SampleRecord& record, const double* rgba, bool hdr) const
-    {
-        const bool clamped = span_reads_clamped(hdr);
-        const auto value = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
-        record.red = value(rgba[0]);
-        record.green = value(rgba[1]);
-        record.blue = value(rgba[2]);
-        record.alpha = value(rgba[3]);
-    }
-
-    // Whether read_span_point clamps the span's channels into [0, 1] for this `hdr`.
-    bool span_reads_clamped(bool hdr) const { return !hdr && map != nullptr && map->hands_out_clamped(); }
-
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;
-
-private:
-    // One colour at every point of a run. The colour is read once: stores to the run might reach it as far as
-    // the compiler knows, which would make it load each channel again after every store.
-    static void fill(double* rgba, int32_t count, const double* value)
-    {
-        const double red = value[0], green = value[1], blue = value[2], alpha = value[3];
-        for (double* out = rgba; out != rgba + 4 * std::ptrdiff_t(count); out += 4)
-        {
-            out[0] = red;
-            out[1] = green;
-            out[2] = blue;
-            out[3] = alpha;
-        }
-    }
 };
 
 struct ValueInput : CachedInput
@@ -292,22 +198,6 @@ struct ValueInput : CachedInput
         return gray_value(record);
     }
 
-    // For the row paths: the input's value where it is the same at every point this pass (the constant, or the
-    // grey of a feeding map of one colour everywhere, read with `hdr` as sample reads it); false when it varies.
-    bool read_uniform(double& value, bool hdr) const
-    {
-        if (map == nullptr)
-        {
-            value = constant;
-            return true;
-        }
-        double rgba[4];
-        if (!read_uniform_map(*map, hdr, rgba))
-            return false;
-        value = gray_value(rgba[0], rgba[1], rgba[2], rgba[3]);
-        return true;
-    }
-
     double constant = 0.0;
     Map* map = nullptr;
 };
@@ -325,22 +215,6 @@ struct BoolInput : CachedInput
     bool sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         return map == nullptr ? constant : read_map_flag(*map, *point, record, context, states, key);
-    }
-
-    // For the row paths: the flag where it is the same at every point this pass (the constant, or the flag of
-    // a feeding map of one colour everywhere, as read_map_flag takes it); false when it varies.
-    bool read_uniform(bool& flag) const
-    {
-        if (map == nullptr)
-        {
-            flag = constant;
-            return true;
-        }
-        double rgba[4];
-        if (!read_uniform_map(*map, false, rgba))
-            return false;
-        flag = gray_value(rgba[0], rgba[1], rgba[2], rgba[3]) > 0.5;
-        return true;
     }
 
     bool constant = false;
@@ -361,24 +235,6 @@ struct IntegerInput : CachedInput
     uint32_t sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         return map == nullptr ? constant : read_map_index(*map, *point, record, context, states, key, minimum, maximum);
-    }
-
-    // For the row paths: the index where it is the same at every point this pass (the constant, or the index a
-    // feeding map of one colour everywhere selects, as read_map_index takes it); false when it varies.
-    bool read_uniform(uint32_t& index) const
-    {
-        if (map == nullptr)
-        {
-            index = constant;
-            return true;
-        }
-        double rgba[4];
-        if (!read_uniform_map(*map, true, rgba))
-            return false;
-        const uint32_t n = Zelk::Math::grey_to_index(gray_value(rgba[0], rgba[1], rgba[2], rgba[3]));
-        const uint32_t span = maximum - minimum;
-        index = minimum + (n < span ? n : span);
-        return true;
     }
 
     uint32_t constant = 0;

@@ -105,26 +105,6 @@ public:
         return whole > x ? whole - 1 : whole;
     }
 
-    // get_color without the filter at the count cache pixels (x + i, y), as RGBA quadruples: a cell is looked up
-    // once for the pixels of the run it holds.
-    void get_colors(double* rgba, int32_t count, int32_t x, int32_t y)
-    {
-        if (m_high_precision)
-            get_colors_of<HighPrecisionPixel>(rgba, count, x, y);
-        else
-            get_colors_of<LowPrecisionPixel>(rgba, count, x, y);
-    }
-
-    // The same down a column: the count cache pixels (x, y + i * step) for a step of 1 or -1, a cell looked up
-    // once for the pixels of the run it holds.
-    void get_column_colors(double* rgba, int32_t count, int32_t x, int32_t y, int32_t step)
-    {
-        if (m_high_precision)
-            get_column_colors_of<HighPrecisionPixel>(rgba, count, x, y, step);
-        else
-            get_column_colors_of<LowPrecisionPixel>(rgba, count, x, y, step);
-    }
-
     // Filtered samples of the run [begin, end) of output pixels at the sampling scale (the cache's scale divided
     // by the caller's): along the row from (x, y); down the row of the picture turned by a quarter, whose point
     // (x, y) is the cache's (-y - 1, x); or bilinearly along the direction (a, b) from the turned centre of the
@@ -194,56 +174,6 @@ private:
         const Pixel& pixel = cell_row<Pixel>(x, y)[x];
         for (int c = 0; c < 4; ++c)
             value[c] = pixel.channels[c];
-    }
-
-    template <class Pixel>
-    void get_colors_of(double* rgba, int32_t count, int32_t x, int32_t y)
-    {
-        if (is_wrapped())
-        {
-            for (int32_t i = 0; i < count; ++i)
-                get_color_of<Pixel>(rgba + 4 * std::ptrdiff_t(i), x + i, y, false);
-            return;
-        }
-        while (count > 0)
-        {
-            Cell& cell = get_cell(x, y);
-            const auto& block = *static_cast<const RenderingBlock*>(get_data(cell));
-            const auto& rect = cell.get_rect();
-            const Pixel* pixel = bitmap_of<Pixel>(block).get_row(y - rect.top) + (x - rect.left);
-            const int32_t n = std::min(count, rect.right - x);
-            for (int32_t i = 0; i < n; ++i, ++pixel, rgba += 4)
-                for (int c = 0; c < 4; ++c)
-                    rgba[c] = static_cast<double>(pixel->channels[c]);
-            x += n;
-            count -= n;
-        }
-    }
-
-    template <class Pixel>
-    void get_column_colors_of(double* rgba, int32_t count, int32_t x, int32_t y, int32_t step)
-    {
-        if (is_wrapped())
-        {
-            for (int32_t i = 0; i < count; ++i)
-                get_color_of<Pixel>(rgba + 4 * std::ptrdiff_t(i), x, y + i * step, false);
-            return;
-        }
-        while (count > 0)
-        {
-            Cell& cell = get_cell(x, y);
-            const auto& bitmap = bitmap_of<Pixel>(*static_cast<const RenderingBlock*>(get_data(cell)));
-            const auto& rect = cell.get_rect();
-            const int32_t n = std::min(count, step > 0 ? rect.bottom - y : y - rect.top + 1);
-            const int32_t column = x - rect.left;
-            for (int32_t i = 0; i < n; ++i, y += step, rgba += 4)
-            {
-                const Pixel& pixel = bitmap.get_row(y - rect.top)[column];
-                for (int c = 0; c < 4; ++c)
-                    rgba[c] = static_cast<double>(pixel.channels[c]);
-            }
-            count -= n;
-        }
     }
 
     // The bitmap of the cell holding the square of side extent + 1 from (x, y), when one cell holds it without

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <span>
@@ -249,75 +248,6 @@ public:
         copy_out(record, entry.unclamped, entry.checksum);
     }
 
-    // The row path of a map whose point arithmetic takes its colours from the caller: `at` fills a record placed
-    // at each point (x + k dx, y) of the span, whose colour goes into its RGBA quadruple of `rgba`.
-    template <class At>
-    static void fill_span(double* rgba, int32_t count, double x, double dx, double y, const At& at)
-    {
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            at(record);
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
-    }
-
-    // ---- Row path ----
-    // The colours compute_sample gives at the points (x + k dx, y), k = 0 .. count - 1, x advanced by repeated
-    // addition as the passes step, written as count RGBA quadruples into `rgba`. Only a map whose colours depend
-    // on the point and the caller key alone (no dependency state or pixel metadata) answers; the others return
-    // false and write nothing, and their callers sample one point at a time. Checksums are not produced: the row
-    // path serves the passes that keep colours only. The base answers with compute_sample at each point while
-    // depends_on_point_alone holds.
-    virtual bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                              uint64_t caller_key)
-    {
-        if (!answers_by_point())
-            return false;
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
-            sample_alone(pixel, x, y, context, caller_key);
-        return true;
-    }
-    // The colours compute_sample gives at the points (xs[k], ys[k]), k = 0 .. count - 1: the row path of the
-    // readers that work out a point of their own for each of theirs (the coordinate transforms). Only the maps
-    // that answer compute_span answer here; the base answers as its compute_span does.
-    virtual bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys,
-                                SamplingContext& context, uint64_t caller_key)
-    {
-        if (!answers_by_point())
-            return false;
-        for (int32_t k = 0; k < count; ++k)
-            sample_alone(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k], context, caller_key);
-        return true;
-    }
-    // compute_points, clamped as sample_cached hands it out unless `hdr`.
-    bool sample_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext& context,
-                       uint64_t caller_key, bool hdr)
-    {
-        if (!compute_points(rgba, count, xs, ys, context, caller_key))
-            return false;
-        if (!hdr)
-            clamp_run(rgba, count);
-        return true;
-    }
-    // Whether sample_cached hands out colours clamped to 0..1 this pass.
-    bool hands_out_clamped() const { return m_clamps_output; }
-    // The row path of the cached reads: compute_span, clamped as sample_cached hands it out unless `hdr`.
-    bool sample_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                     uint64_t caller_key, bool hdr)
-    {
-        if (!compute_span(rgba, count, x, dx, y, context, caller_key))
-            return false;
-        if (!hdr)
-            clamp_run(rgba, count);
-        return true;
-    }
-
     // The unit surface normal of the map read as a height field, scaled by height_scale.
     void sample_normal(Normal& normal, SampleRecord& record, SamplingContext& context, uint64_t caller_key,
                        double height_scale);
@@ -359,23 +289,6 @@ public:
     double get_sampling_delta() const { return m_sampling_delta; }
 
 protected:
-    // True while this pass the class's colour depends on the point (and the caller key) alone: it reads no
-    // dependency state or pixel metadata itself, and no input is fed by a map or curve that depends on the position
-    // other than a map of one colour everywhere (inputs_fixed). The base's row path then runs compute_sample.
-    virtual bool depends_on_point_alone() const { return false; }
-    // Whether none of the sources an input record holds (its map or curve, null where it has none) depends on
-    // the position: each is none, independent of the position, or gives one colour everywhere this pass.
-    static bool inputs_fixed(std::initializer_list<const SamplableComponent*> sources)
-    {
-        for (const SamplableComponent* source : sources)
-            if (source != nullptr && source->depends_on_position() && source->get_uniform_color() == nullptr)
-                return false;
-        return true;
-    }
-    // Whether the row path answers by the point: no dependency state passes through the map and its colour
-    // depends on the point alone.
-    bool answers_by_point() const { return get_pass_through_keys().empty() && depends_on_point_alone(); }
-
     // Forgets the stored bound.
     void reset_bound() { m_bound.reset(); }
     // For a map that reads a data exchange whose image changed under the same cache (a new revision that
@@ -387,19 +300,6 @@ protected:
                                      Zelk::Helpers::CallerPlace where = Zelk::Helpers::CallerPlace::current());
 
 private:
-    // compute_sample at one point, in a fresh record as the cached read computes it, its colour written to `rgba`.
-    void sample_alone(double* rgba, double x, double y, SamplingContext& context, uint64_t caller_key)
-    {
-        SampleRecord record;
-        record.x = x;
-        record.y = y;
-        compute_sample(record, context, nullptr, caller_key);
-        rgba[0] = record.red;
-        rgba[1] = record.green;
-        rgba[2] = record.blue;
-        rgba[3] = record.alpha;
-    }
-
     const CacheEntry& read_entry(const SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                  uint64_t caller_key)
     {
@@ -407,14 +307,6 @@ private:
         if (!(entry.x == record.x && entry.y == record.y && entry.states.matches(states)))
             compute_entry(entry, record, context, states, caller_key);
         return entry;
-    }
-
-    // A run's colours clamped to 0..1 as sample_cached hands them out, when the map clamps this pass.
-    void clamp_run(double* rgba, int32_t count) const
-    {
-        if (m_clamps_output)
-            for (double* v = rgba; v != rgba + 4 * std::ptrdiff_t(count); ++v)
-                *v = *v > 1.0 ? 1.0 : (*v > 0.0 ? *v : 0.0);
     }
 
     static void copy_out(SampleRecord& record, const double (&color)[4], uint32_t checksum)

@@ -370,7 +370,6 @@ void ColorMapControlImageSource::initialize(Renderer& renderer, const SampleFlow
         color = {Remapper::clamp_unit(color.r), Remapper::clamp_unit(color.g), Remapper::clamp_unit(color.b),
                  Remapper::clamp_unit(color.a)};
     m_prepared_color = color;
-    set_uniform_color(color.r, color.g, color.b, color.a);
 }
 
 void ColorMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
@@ -436,7 +435,6 @@ void GrayscaleMapControlImageSource::initialize(Renderer& renderer, const Sample
         return;
     const double grey = m_value.get_value();
     m_prepared_grey = m_value.get_settings().is_hdr_enabled() ? grey : Remapper::clamp_unit(grey);
-    set_uniform_color(m_prepared_grey, m_prepared_grey, m_prepared_grey, 1.0);
 }
 
 void GrayscaleMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*,

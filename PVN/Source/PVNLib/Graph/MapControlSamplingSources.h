@@ -39,11 +39,6 @@ public:
         return get_image_settings().is_external_images_enabled();
     }
     bool generate_bound() const override { return get_image_settings().is_image_loaded(); }
-    // While no image is loaded the source answers the colour prepared at initialisation everywhere.
-    const double* get_uniform_color() const override
-    {
-        return get_image_settings().is_image_loaded() ? nullptr : m_uniform_color;
-    }
 
     // The image settings at the head of the control value the source holds.
     virtual const MapControlImageSettings& get_image_settings() const = 0;
@@ -55,17 +50,6 @@ protected:
     // ArgumentError "Only service instance of component %ls can be created." unless the creation parameters
     // ask for a service instance.
     MapControlImageSource(ComponentManager* manager, const ComponentCreateParams& params);
-
-    // Without an image the colour is the same at every point, so the row path answers by the point.
-    bool depends_on_point_alone() const override { return !get_image_settings().is_image_loaded(); }
-    // The colour compute_sample gives while no image is loaded, as get_uniform_color hands it out.
-    void set_uniform_color(double red, double green, double blue, double alpha)
-    {
-        m_uniform_color[0] = red;
-        m_uniform_color[1] = green;
-        m_uniform_color[2] = blue;
-        m_uniform_color[3] = alpha;
-    }
 
     // Reads the bound image at the record's point into its colour: false (and transparent black) outside an
     // untiled image, false (and magenta) where the point is too far away to read, else true.
@@ -87,7 +71,6 @@ private:
     double m_gamma = 1.0;
     bool m_derivative = false;
     PlacementMatrix m_transform;
-    double m_uniform_color[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
 class ColorMapControlImageSource : public MapControlImageSource, public virtual Zelk::Features::NonCopyable

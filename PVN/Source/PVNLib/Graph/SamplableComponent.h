@@ -85,11 +85,6 @@ public:
     // inputs and map controls), and whether that holds here or anywhere upstream.
     virtual bool is_size_independent() const { return false; }
     virtual bool has_size_independent_sources() const;
-    // The colour (red, green, blue, alpha) that compute_sample gives at every point, caller key and dependency
-    // state this pass, when the component gives one colour everywhere (a map control holding a plain value);
-    // null otherwise. Valid once the pass is initialised. Only the row paths of the components it feeds ask:
-    // their point paths sample it as any other source.
-    virtual const double* get_uniform_color() const { return nullptr; }
     // Creates and frees the component's per-thread state in one worker's sampling context.
     virtual void bind_sampling_context(SamplingContext& context) {}
     virtual void unbind_sampling_context(SamplingContext& context) {}

@@ -1,8 +1,6 @@
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
 #include "PVNLib/Graph/Map.h"
-#include "PVNLib/Graph/Renderer.h"
-#include "PVNLib/Graph/SamplingContext.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -287,74 +285,12 @@ auto& bitmap_of(RenderingBlock& block)
         return block.get_low_precision_bitmap();
 }
 
-// The samples of a map along a row of the plane into the line buffer, as Map::sample_run takes them for a
-// sample_row_rotated(_float) along (1, 0): the map's row path in runs of the poll interval, converted straight
-// into the line's channels, then, should the map stop answering runs, one point at a time.
-template <class Pixel>
-void sample_map_row(Map& map, uint64_t key, Pixel* line, int32_t n, int32_t a, int32_t b, double cosine, double sine)
-{
-    using Channel = typename Pixel::channel_type;
-    Renderer& renderer = map.get_renderer();
-    SamplingContext& context = renderer.get_sampling_context();
-    Zelk::Threading::ExecutionContext& execution = renderer.get_execution_context();
-    const BitmapCache::Size cells = BitmapCache::calculate_cell_size({map.get_output_width(), map.get_output_height()});
-    const int32_t poll_interval = std::max(cells.width, cells.height);
-    const double scale = map.get_sampling_scale();
-    const double u = a + 0.5;
-    const double v = b + 0.5;
-    double x = (u * cosine - v * sine) / scale;
-    const double y = (u * sine + v * cosine) / scale;
-    const double step = cosine / scale;
-
-    execution.check_aborted();
-    int32_t done = 0;
-    // Left as it is: the row path writes every value that is read.
-    const std::size_t run = static_cast<std::size_t>(std::max(std::min(n, poll_interval), 1));
-    ThreadBuffer<double> buffer(4 * run);
-    double* const rgba = buffer.values.data();
-    while (done < n)
-    {
-        const int32_t count = std::min(n - done, poll_interval);
-        if (!map.compute_span(rgba, count, x, step, y, context, key))
-            break;
-        for (int32_t k = 0; k < count; ++k, x += step)
-            for (int c = 0; c < 4; ++c)
-                line[done + k].channels[c] = static_cast<Channel>(rgba[4 * static_cast<std::size_t>(k) + c]);
-        done += count;
-        if (done < n)
-            execution.check_aborted();
-    }
-    int32_t until_poll = poll_interval;
-    for (int32_t k = done; k < n; ++k, x += step)
-    {
-        SampleRecord record;
-        record.x = x;
-        record.y = y;
-        map.compute_sample(record, context, nullptr, key);
-        Channel* out = line[k].channels;
-        out[0] = static_cast<Channel>(record.red);
-        out[1] = static_cast<Channel>(record.green);
-        out[2] = static_cast<Channel>(record.blue);
-        out[3] = static_cast<Channel>(record.alpha);
-        if (--until_poll == 0)
-        {
-            execution.check_aborted();
-            until_poll = poll_interval;
-        }
-    }
-}
-
 // The samples of a map along one line of the pass frame into the line buffer.
 template <class Pixel, class RowColor>
 void sample_map_line(Map& map, ConnectionPoint* point, Pixel* line, int32_t n, int32_t a, int32_t b, double cosine,
                      double sine)
 {
     const uint64_t key = reinterpret_cast<uintptr_t>(point);
-    if (cosine == 1.0 && sine == 0.0)
-    {
-        sample_map_row(map, key, line, n, a, b, cosine, sine);
-        return;
-    }
     std::vector<RowColor> samples(static_cast<std::size_t>(n));
     if constexpr (std::is_same_v<RowColor, Map::RowColor>)
         map.sample_row_rotated(samples, key, a, b, cosine, sine);

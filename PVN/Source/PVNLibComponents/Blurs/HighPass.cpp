@@ -57,19 +57,6 @@ public:
                 [&](SampleRecord& at, bool hdr) { this->m_source.sample(at, context, nullptr, key, hdr); });
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        bool mono = false;
-        if (!m_monochrome.read_uniform(mono) || map_varies(m_contrast.map))
-            return false;
-        this->refuse_loops();
-        return this->combine_blurred_span(rgba, count, x, dx, y, context, key,
-                                          [&](SampleRecord& record, const auto& read_source) {
-                                              combine(record, context, nullptr, key, mono, read_source);
-                                          });
-    }
-
     // The high-pass colour from the blurred one in the record and Source's, read through read_source.
     template <class ReadSource>
     void combine(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key, bool mono,

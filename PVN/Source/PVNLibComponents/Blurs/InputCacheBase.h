@@ -99,24 +99,6 @@ protected:
     void refuse_loops() const;
     // The invalid-point colour (1, 0, 1, 1), with the choice 1 merged.
     void mark_invalid(SampleRecord& record) const;
-    // The row path of a reading component (Map::compute_span): the colours `sample(record)` leaves in fresh
-    // records at the points of the run, as count RGBA quadruples.
-    template <class Sample>
-    static void sample_points(double* rgba, int32_t count, double x, double dx, double y, const Sample& sample)
-    {
-        for (int32_t k = 0; k < count; ++k, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            sample(record);
-            double* out = rgba + 4 * std::ptrdiff_t(k);
-            out[0] = record.red;
-            out[1] = record.green;
-            out[2] = record.blue;
-            out[3] = record.alpha;
-        }
-    }
 
     ColorInput m_source;
     InputCacheSettings m_settings = default_input_cache_settings();

@@ -66,13 +66,6 @@ public:
         this->sample_percentile(record, context, key);
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        this->refuse_loops();
-        return this->sample_percentile_span(rgba, count, x, dx, y, context, key);
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info = KIND == MEDIAN    ? current_class_info(L"Median", L"Median", L"Processing", 0)

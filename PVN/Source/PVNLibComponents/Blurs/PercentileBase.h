@@ -31,15 +31,10 @@ protected:
     void initialize_percentile(const ValueInput* percentile_input, bool high_precision_histogram, bool supersampling,
                                double percentile, double radius);
     void sample_percentile(SampleRecord& record, SamplingContext& context, uint64_t key);
-    // The row path of sample_percentile; false when the source is read at the points and answers single
-    // samples only.
-    bool sample_percentile_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                                uint64_t key);
 
 private:
     void clear_inputs() override;
     void read_pixel(double (&color)[4], int32_t x, int32_t y) const;
-    bool centre_pixel(double x, double y, int32_t& column, int32_t& row) const;
 
     double m_tolerance = 0.0;
     int32_t m_margin = 0;

@@ -56,19 +56,6 @@ public:
                 [&](SampleRecord& at, bool hdr) { this->m_source.sample(at, context, nullptr, key, hdr); });
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        bool preserve = false;
-        double amount = 0.0;
-        if (!m_preserve.read_uniform(preserve) || !m_amount.read_uniform(amount, false))
-            return false;
-        this->refuse_loops();
-        return this->combine_blurred_span(
-            rgba, count, x, dx, y, context, key,
-            [&](SampleRecord& record, const auto& read_source) { combine(record, preserve, amount, read_source); });
-    }
-
     // The sharpened colour from the blurred one in the record and Source's, read through read_source.
     template <class ReadSource>
     void combine(SampleRecord& record, bool preserve, double amount, const ReadSource& read_source) const

@@ -92,14 +92,6 @@ public:
             *channel = ColorAdjustments::clamp_unit(line(record, *channel, lo, hi, slope) + shift);
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        return ColorAdjustments::adjust_span(
-            m_source, {m_preserve_color.map, m_brightness.map, m_contrast.map}, rgba, count, x, dx, y, context, key,
-            [&](SampleRecord& record, const auto& read_source) { adjust(record, context, nullptr, key, read_source); });
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info =

@@ -49,22 +49,6 @@ public:
                [&](SampleRecord& at, bool hdr) { m_source.sample(at, context, states, key, hdr); });
     }
 
-    // The row path takes settings that are the same at every point only (constants or maps of one colour
-    // everywhere): they are read once for the run, then each point runs the point path's arithmetic on
-    // Source's colour, read as read_span_point reads it.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        if (map_varies(m_hue.map) || map_varies(m_saturation.map) || map_varies(m_lightness.map))
-            return false;
-        SampleRecord first;
-        const Settings settings = settings_at(first, context, nullptr, key);
-        if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
-            return false;
-        HueSaturationSpan::adjust_span(settings, rgba, count, m_source.span_reads_clamped(false));
-        return true;
-    }
-
     // The adjustment at the record's point, Source read through read_source(record, hdr).
     template <class ReadSource>
     void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,

@@ -53,14 +53,6 @@ public:
         record.blue = 1.0 - record.blue;
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        return ColorAdjustments::adjust_span(
-            m_source, {m_invert.map}, rgba, count, x, dx, y, context, key,
-            [&](SampleRecord& record, const auto& read_source) { adjust(record, context, nullptr, key, read_source); });
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info = GENERATION == 2 ? ColorAdjustments::adjustment_class(L"Invert2", L"Invert")

@@ -81,40 +81,6 @@ public:
         apply(record, ramp, preserve, read_source);
     }
 
-    // With every setting the same at every point (constants or maps of one colour everywhere, the only case
-    // the row path takes) the ramp is the same at every point of the run: it is worked out once, then each
-    // point runs the arithmetic of the point path.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        if (map_varies(m_black_point.map) || map_varies(m_white_point.map) || map_varies(m_gamma.map) ||
-            map_varies(m_preserve_color.map))
-            return false;
-        SampleRecord first;
-        const bool preserve = m_preserve_color.sample(first, context, nullptr, key);
-        const Ramp ramp = m_is_identity ? Ramp{} : ramp_at(first, context, nullptr, key);
-        if (!m_is_identity && !preserve)
-        {
-            // Channel by channel with no record per point: the arithmetic of apply() and remap() on the span,
-            // whose points' checksums the row path leaves unread.
-            if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
-                return false;
-            remap_span(rgba, count, ramp, m_source.span_reads_clamped(GENERATION >= 2));
-            return true;
-        }
-        return ColorAdjustments::adjust_span(m_source, {}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 if (m_is_identity)
-                                                 {
-                                                     read_source(record, false);
-                                                     return;
-                                                 }
-                                                 if (ramp.swapped)
-                                                     this->merge_choice(record, 1);
-                                                 apply(record, ramp, preserve, read_source);
-                                             });
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info = GENERATION == 3   ? ColorAdjustments::adjustment_class(L"Levels3", L"Levels")
@@ -198,34 +164,6 @@ private:
         }
         for (double* channel : channels)
             *channel = remap(record, *channel, ramp.lo, ramp.hi, ramp.scale, ramp.exponent);
-    }
-
-    // apply() without Preserve Color over count RGBA quadruples as Source's span hands them out, `clamped` as
-    // its reading step clamps them.
-    static void remap_span(double* rgba, int32_t count, const Ramp& ramp, bool clamped)
-    {
-        const double lo = ramp.lo, hi = ramp.hi, scale = ramp.scale, exponent = ramp.exponent;
-        const bool empty = hi == lo;
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                double v = pixel[c];
-                if (clamped)
-                    v = v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0);
-                if (GENERATION >= 2 && v < 0.0)
-                    v = 0.0;
-                if (GENERATION == 1 && v > hi)
-                    v = 1.0;
-                else if (empty || v <= lo)
-                    v = 0.0;
-                else
-                    v = Zelk::Math::pow_or_base((v - lo) * scale, exponent);
-                pixel[c] = v;
-            }
-            if (clamped)
-                pixel[3] = pixel[3] > 1.0 ? 1.0 : (pixel[3] > 0.0 ? pixel[3] : 0.0);
-        }
     }
 
     // One value through the ramp from lo to hi, marking the clips: salt XOR 1 at the bottom, and in the

@@ -144,30 +144,6 @@ public:
         record.blue = rgb[2];
     }
 
-    // Cut-offs and mode that are the same at every point (constants or maps of one colour everywhere) give one
-    // colour everywhere.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        for (int i = 0; i < cutoff_count(); ++i)
-            if (map_varies(m_cutoff[i].map))
-                return false;
-        if (GENERATION != 1 && map_varies(m_mode.map))
-            return false;
-        SampleRecord record;
-        record.x = x;
-        record.y = y;
-        compute_sample(record, context, nullptr, key);
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-        {
-            pixel[0] = record.red;
-            pixel[1] = record.green;
-            pixel[2] = record.blue;
-            pixel[3] = record.alpha;
-        }
-        return true;
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info = make_class_info();

@@ -131,57 +131,6 @@ public:
         record.alpha = (high[3] - record.alpha) * f + record.alpha;
     }
 
-    // With every setting the same at every point (the only case the row path takes: constants, or maps of one
-    // colour everywhere) the window and both colours are read once, then each point chooses or blends as the
-    // point path does.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        double threshold = 0.0;
-        double smooth = 0.0;
-        double low[4] = {};
-        double high[4] = {};
-        if (!m_threshold.read_uniform(threshold, false) || !m_smooth.read_uniform(smooth, false) ||
-            !m_low.read_uniform(low, HDR) || !m_high.read_uniform(high, HDR))
-            return false;
-        if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
-            return false;
-        const bool clamped = m_source.span_reads_clamped(false);
-        const auto source = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
-        double l = 0.0;
-        double u = 0.0;
-        window(threshold, smooth * 0.5, l, u);
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-        {
-            const double m = (source(pixel[0]) + source(pixel[1]) + source(pixel[2])) / 3.0;
-            if (VARIANT == ThresholdVariant::DEBUG)
-            {
-                if (m > u)
-                    std::copy(high, high + 4, pixel);
-                else if (m < l || u == l)
-                    std::copy(low, low + 4, pixel);
-                else
-                {
-                    const double f = (m - l) / (u - l);
-                    for (int c = 0; c < 4; ++c)
-                        pixel[c] = low[c] + (high[c] - low[c]) * f;
-                }
-                continue;
-            }
-            if (m < l)
-                std::copy(low, low + 4, pixel);
-            else if (m >= u || u == l)
-                std::copy(high, high + 4, pixel);
-            else
-            {
-                const double f = (m - l) / (u - l);
-                for (int c = 0; c < 4; ++c)
-                    pixel[c] = (high[c] - low[c]) * f + low[c];
-            }
-        }
-        return true;
-    }
-
     static const ClassInfo& get_class_info_static()
     {
         static const ClassInfo info =

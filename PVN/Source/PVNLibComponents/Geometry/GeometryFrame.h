@@ -45,43 +45,6 @@ void transform_sample(Engine& engine, const ColorInput& source, SampleRecord& re
     });
 }
 
-// The row path of such a transform (Map::compute_span) while no other input is fed by a map that varies over
-// the picture this pass: the points of a stretch of the run are worked out first by the transform's own step
-// (which reads the other inputs by their own reading steps), then Source's colours at all of them are read at
-// once (Map::compute_points). False while another input is fed by a varying map or Source answers single
-// samples only.
-template <class Engine>
-bool transform_span(Engine& engine, const ColorInput& source, std::initializer_list<const Map*> other_maps,
-                    double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context, uint64_t key)
-{
-    for (const Map* map : other_maps)
-        if (map_varies(map))
-            return false;
-    constexpr int32_t stretch = 64;
-    double xs[stretch];
-    double ys[stretch];
-    for (int32_t done = 0; done < count;)
-    {
-        const int32_t n = count - done < stretch ? count - done : stretch;
-        bool hdr = false;
-        for (int32_t k = 0; k < n; ++k, x += dx)
-        {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            engine.transform(record, context, nullptr, key, [&](SampleRecord&, double at_x, double at_y, bool at_hdr) {
-                xs[k] = at_x;
-                ys[k] = at_y;
-                hdr = at_hdr;
-            });
-        }
-        if (!source.sample_points(rgba + 4 * std::ptrdiff_t(done), n, xs, ys, context, key, hdr))
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The own perks of a transform: sizable and the base flag; the rotations, the scalings and the first polar
 // coordinates also refuse seamless rendering, the kaleidoscopes have a discrete output.
 inline Perks geometry_perks(bool not_seamless, bool discrete = false)

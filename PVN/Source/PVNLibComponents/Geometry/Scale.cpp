@@ -67,14 +67,6 @@ public:
         transform_sample(*this, m_source, record, context, states, key);
     }
 
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        return transform_span(*this, m_source,
-                              {m_mode.map, m_scale.map, m_squash.map, m_percentage.map, m_origin_x.map, m_origin_y.map},
-                              rgba, count, x, dx, y, context, key);
-    }
-
     // The transform at the record's point, ending with read_at(record, x, y, hdr): Source read at (x, y).
     template <class ReadAt>
     void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,

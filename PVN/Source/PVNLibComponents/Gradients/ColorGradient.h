@@ -115,36 +115,6 @@ public:
         });
     }
 
-    // The row path while every input is fixed (Map::inputs_fixed): the stops' colours, the same at every point
-    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
-    // path's arithmetic.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        if (!this->answers_by_point())
-            return false;
-        double colours[Count][4] = {};
-        for (uint32_t k = 0; k < Count; ++k)
-            if (!m_stops[k].color.read_uniform(colours[k], HDR))
-                return false;
-        const auto read_stop = [&colours](uint32_t stop, double(&colour)[4]) {
-            for (int c = 0; c < 4; ++c)
-                colour[c] = colours[stop][c];
-        };
-        this->fill_span(rgba, count, x, dx, y,
-                        [&](SampleRecord& record) { gradient_at(record, context, nullptr, key, read_stop); });
-        return true;
-    }
-
-protected:
-    bool depends_on_point_alone() const override
-    {
-        for (const Stop& stop : m_stops)
-            if (!this->inputs_fixed({stop.color.map}))
-                return false;
-        return this->inputs_fixed({m_transition.curve, m_direction.rotate.map, m_direction.repeat.map});
-    }
-
 private:
     // The gradient at the record's point, the colour of stop k (in colour order) read through
     // read_stop(k, colour); the upper stop is read first.

@@ -175,36 +175,6 @@ public:
         });
     }
 
-    // The row path while every input is fixed (Map::inputs_fixed): both colours, the same at every point
-    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
-    // path's arithmetic; a colour read leaves it in the record as the point path's read does.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        double colours[2][4] = {};
-        if (!this->answers_by_point() || !m_color1.read_uniform(colours[0], true) ||
-            !m_color2.read_uniform(colours[1], true))
-            return false;
-        this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
-            gradient_at(record, context, nullptr, key, [&](const ColorInput& input, double(&colour)[4]) {
-                const double* from = colours[&input == &m_color1 ? 0 : 1];
-                record.red = from[0];
-                record.green = from[1];
-                record.blue = from[2];
-                record.alpha = from[3];
-                copy_color(record, colour);
-            });
-        });
-        return true;
-    }
-
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->inputs_fixed({m_color1.map, m_color2.map, m_start_x.map, m_start_y.map, m_end_x.map, m_end_y.map,
-                                   m_mode.map, m_continuation.map, m_type.map, m_profile.curve});
-    }
-
 private:
     // The gradient at the record's point, a colour input read through read_colour(input, colour), which leaves
     // the colour in the record too.

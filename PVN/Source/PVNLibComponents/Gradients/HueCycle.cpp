@@ -76,12 +76,6 @@ public:
                             record.alpha);
     }
 
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->inputs_fixed({m_direction.rotate.map, m_direction.repeat.map});
-    }
-
 private:
     // The obsolete generation reads the rotation and the count once per pass.
     GradientDirection<MAPPED> m_direction;

@@ -173,13 +173,6 @@ public:
         }
     }
 
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->noise_inputs_fixed() && this->inputs_fixed({m_base_color.map, m_h_range.map, m_l_range.map,
-                                                                 m_s_range.map, m_contrast.map, m_vertical.map});
-    }
-
 private:
     double limit(double z) const { return apply_log_scale(z, LIMIT_KNEE, m_limit_scale); }
 

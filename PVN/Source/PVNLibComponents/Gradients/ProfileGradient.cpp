@@ -109,36 +109,6 @@ public:
             });
     }
 
-    // The row path while every input is fixed (Map::inputs_fixed): Offset and both colours, the same at every
-    // point (constants or maps of one colour everywhere), are read once for the run, then each point runs the
-    // point path's arithmetic.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        double offset = 0.0;
-        double colours[2][4] = {};
-        if (!this->answers_by_point() || !m_offset.read_uniform(offset, false) ||
-            !m_color1.read_uniform(colours[0], HDR) || !m_color2.read_uniform(colours[1], HDR))
-            return false;
-        const auto read_offset = [offset] { return offset; };
-        const auto read_colour = [&](const ColorInput& input, double(&colour)[4]) {
-            const double* from = colours[&input == &m_color1 ? 0 : 1];
-            for (int c = 0; c < 4; ++c)
-                colour[c] = from[c];
-        };
-        this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
-            gradient_at(record, context, nullptr, key, read_offset, read_colour);
-        });
-        return true;
-    }
-
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->inputs_fixed({m_color1.map, m_color2.map, m_offset.map, m_direction.rotate.map,
-                                   m_direction.repeat.map, m_mirror.map, m_profile.curve});
-    }
-
 private:
     // The gradient at the record's point, Offset read through read_offset() and a colour input through
     // read_colour(input, colour).

@@ -103,24 +103,6 @@ double BasicNoise::sum_octaves(SampleRecord& record, SamplingContext& context, c
     return unit_octave_sum(sum, table.normaliser);
 }
 
-void BasicNoise::sum_octaves_span(double* rgba, int32_t count, double x, double dx, double y,
-                                  const GradientOctaveTable& table, uint32_t first) const
-{
-    double* const end = rgba + 4 * std::ptrdiff_t(count);
-    for (double* point = rgba; point != end; point += 4, x += dx)
-    {
-        double wx = x, wy = y;
-        wrap_point(wx, wy);
-        point[0] = 0.0;
-        point[1] = wx;
-        point[2] = wy;
-    }
-    for (uint32_t i = 0; i < table.active_count; ++i)
-        add_gradient_octave(table.octaves[i], first + i, m_octave_curve_input.has_value(), rgba, count);
-    for (double* point = rgba; point != end; point += 4)
-        point[0] = unit_octave_sum(point[0], table.normaliser);
-}
-
 double BasicNoise::sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                     uint64_t key, const GradientOctaveTable& table, bool along_x, uint32_t first) const
 {

@@ -29,11 +29,6 @@ public:
     // passes the Profile curve. Nominally 0 to 1, not clamped.
     double sum_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                        const GradientOctaveTable& table, uint32_t first) const;
-    // sum_octaves at the run's points (x + k dx, y), x advanced by repeated addition, for a class whose Profile
-    // samples no curve (profile_samples_no_curve): the same values, octave by octave with no record. The sums
-    // go to rgba[4 k]; the rest of the run's four doubles a point are its scratch.
-    void sum_octaves_span(double* rgba, int32_t count, double x, double dx, double y, const GradientOctaveTable& table,
-                          uint32_t first) const;
     // The same over noise along x (at the point's x) or along y; nominally -1 to 1.
     double sum_axis_octaves(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                             const GradientOctaveTable& table, bool along_x, uint32_t first) const;
@@ -66,13 +61,6 @@ protected:
         return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
     }
     double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
-    // Whether the inputs every noise reads the same way (Roughness and the Profile curve, where the class has
-    // them) are fixed this pass (Map::inputs_fixed).
-    bool noise_inputs_fixed() const
-    {
-        return inputs_fixed({m_roughness_input ? m_roughness_input->map : nullptr,
-                             m_octave_curve_input ? m_octave_curve_input->curve : nullptr});
-    }
     bool roughness_is_mapped() const { return m_roughness_input && m_roughness_input->map != nullptr; }
 
     std::optional<ValueInput> m_roughness_input;

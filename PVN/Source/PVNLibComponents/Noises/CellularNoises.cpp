@@ -276,10 +276,6 @@ public:
     }
 
 protected:
-    bool depends_on_point_alone() const override
-    {
-        return noise_inputs_fixed() && inputs_fixed({m_noise.map, m_background.map, m_contrast.map});
-    }
 
     int32_t m_formula_index = -1;
     bool m_hdr = false;

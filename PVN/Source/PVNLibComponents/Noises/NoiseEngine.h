@@ -114,13 +114,6 @@ public:
     double gradient_noise(const GradientOctave& octave, uint32_t n, double x, double y) const;
     // The octave blended so that the seamless region tiles (plain when seamless is off).
     double seamless_gradient_noise(const GradientOctave& octave, uint32_t n, double x, double y) const;
-    // Octave i of a run of points, octave by octave: each point is four doubles (the sum so far, x, y, unused);
-    // its seamless_gradient_noise, shaped by the built-in "Linear" profile when `linear_profile` is set and
-    // times the octave's weight, is added to its sum. Where the processor has AVX2, four points go at a time to
-    // the same bits (`allow_wide` false keeps to one point at a time).
-    void add_gradient_octave(const GradientOctave& octave, uint32_t n, bool linear_profile, double* points,
-                             int32_t count, bool allow_wide = true) const;
-    static bool has_wide_path();
     // The octave at (x, 0) blended in x only, and at (0, y) blended in y only.
     double seamless_gradient_noise_x(const GradientOctave& octave, uint32_t n, double x) const;
     double seamless_gradient_noise_y(const GradientOctave& octave, uint32_t n, double y) const;

@@ -130,44 +130,6 @@ public:
         composite_noise(record, noise, background, clamp_unit(l), !HDR);
     }
 
-    // The row path where Noise, Background and Contrast are the same at every point (constants or maps of one
-    // colour everywhere), Roughness is constant and the Profile reads no curve: the octave sum and the
-    // compositing of compute_sample at each point, without a record or the inputs' sampling.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        double noise[4] = {};
-        double background[4] = {};
-        double contrast = 0.0;
-        if (!this->answers_by_point() || !m_noise.read_uniform(noise, HDR) ||
-            !m_background.read_uniform(background, HDR) || !m_contrast.read_uniform(contrast, false) ||
-            this->roughness_is_mapped() || !this->profile_samples_no_curve())
-            return Frame::compute_span(rgba, count, x, dx, y, context, key);
-        const double g = m_contrast.map == nullptr ? m_constant_slope : contrast_slope(contrast);
-        const double a = 0.5 / g;
-        this->sum_octaves_span(rgba, count, x, dx, y, this->m_gradient_octaves, 0);
-        const NoiseComposite composite(noise, background);
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-        {
-            const double v = pixel[0];
-            double l;
-            if (0.5 - a >= v)
-                l = 0.0;
-            else if (v > a + 0.5)
-                l = 1.0;
-            else
-                l = (v - 0.5) * g + 0.5;
-            composite.apply(clamp_unit(l), !HDR, pixel);
-        }
-        return true;
-    }
-
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return this->noise_inputs_fixed() && this->inputs_fixed({m_noise.map, m_background.map, m_contrast.map});
-    }
-
 private:
     ColorInput m_noise;
     ColorInput m_background;

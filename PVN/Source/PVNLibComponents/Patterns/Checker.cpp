@@ -128,7 +128,7 @@ public:
         const uint32_t nv = m_repeat_v.sample(record, context, states, key);
         const bool inclined = m_inclined.sample(record, context, states, key);
         const bool solid = m_solid.sample(record, context, states, key);
-        const Choice choice = choose<true>(record.x, record.y, nh, nv, inclined);
+        const Choice choice = choose(record.x, record.y, nh, nv, inclined);
         const ColorInput& colour = choice.first ? m_color1 : m_color2;
         if (solid && colour.map != nullptr)
         {
@@ -147,45 +147,7 @@ public:
         merge_choice(record, choice.cell);
     }
 
-    // The row path with every input fixed: each point takes one of the two colours. Upright cells of an
-    // unwrapped board have their row band worked out once for the run.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext&, uint64_t) override
-    {
-        Fixed fixed;
-        if (!answers_by_point() || !read_fixed(fixed))
-            return false;
-        double* const end = rgba + 4 * std::ptrdiff_t(count);
-        if (fixed.inclined || wraps_indices())
-        {
-            for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
-                paint_fixed(pixel, x, y, fixed);
-            return true;
-        }
-        const uint32_t b = static_cast<uint32_t>(band(y, fixed.nv));
-        for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
-        {
-            const uint32_t a = static_cast<uint32_t>(band(x, fixed.nh));
-            copy_colour(pixel, fixed.colours[((a ^ b) & 1u) == 0 ? 0 : 1]);
-        }
-        return true;
-    }
-
-    bool compute_points(double* rgba, int32_t count, const double* xs, const double* ys, SamplingContext&,
-                        uint64_t) override
-    {
-        Fixed fixed;
-        if (!answers_by_point() || !read_fixed(fixed))
-            return false;
-        for (int32_t k = 0; k < count; ++k)
-            paint_fixed(rgba + 4 * std::ptrdiff_t(k), xs[k], ys[k], fixed);
-        return true;
-    }
-
 protected:
-    bool depends_on_point_alone() const override
-    {
-        return inputs_fixed({m_color1.map, m_color2.map, m_solid.map, m_inclined.map, m_repeat_h.map, m_repeat_v.map});
-    }
 
     CheckerEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
         : MapEngine(manager, params, describe(generation)), m_generation(generation)
@@ -222,8 +184,7 @@ protected:
     }
 
 private:
-    // Which colour a point takes, the cell it lies in (merged into the checksum) and the cell's centre; the last
-    // two only when `Full`.
+    // Which colour a point takes, the cell it lies in (merged into the checksum) and the cell's centre.
     struct Choice
     {
         bool first;
@@ -232,57 +193,12 @@ private:
         double cv;
     };
 
-    // The inputs while each is the same at every point this pass (a constant, or a map of one colour
-    // everywhere), as the point path reads them: the repeat counts, Inclined, and the two colours (Color1
-    // first).
-    struct Fixed
-    {
-        uint32_t nh = 0;
-        uint32_t nv = 0;
-        bool inclined = false;
-        double colours[2][4] = {};
-    };
-
-    // False when an input varies over the picture.
-    bool read_fixed(Fixed& fixed) const
-    {
-        bool solid = false;
-        if (!m_repeat_h.read_uniform(fixed.nh) || !m_repeat_v.read_uniform(fixed.nv) ||
-            !m_inclined.read_uniform(fixed.inclined) || !m_solid.read_uniform(solid))
-            return false;
-        const ColorInput* inputs[2] = {&m_color1, &m_color2};
-        for (int k = 0; k < 2; ++k)
-        {
-            // A solid fill reads a colour map at the cell's centre unclamped.
-            const bool hdr = m_generation != 1 || (solid && inputs[k]->map != nullptr);
-            if (!inputs[k]->read_uniform(fixed.colours[k], hdr))
-                return false;
-        }
-        return true;
-    }
-
-    // The colour of a point while every input is fixed: one of the two colours, no centre read.
-    void paint_fixed(double* rgba, double x, double y, const Fixed& fixed) const
-    {
-        const bool first = choose<false>(x, y, fixed.nh, fixed.nv, fixed.inclined).first;
-        copy_colour(rgba, fixed.colours[first ? 0 : 1]);
-    }
-
-    static void copy_colour(double* rgba, const double* colour)
-    {
-        rgba[0] = colour[0];
-        rgba[1] = colour[1];
-        rgba[2] = colour[2];
-        rgba[3] = colour[3];
-    }
-
     // The band of upright cells a coordinate falls in: 2 n bands per unit.
     static int32_t band(double v, uint32_t n)
     {
         return truncate_to_int(Zelk::Math::positive_fraction(v) * static_cast<double>(2u * n));
     }
 
-    template <bool Full>
     Choice choose(double x, double y, uint32_t nh, uint32_t nv, bool inclined) const
     {
         if (wraps_indices())
@@ -301,8 +217,6 @@ private:
             const int32_t a = band(x, nh);
             const int32_t b = band(y, nv);
             first = ((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & 1u) == 0;
-            if constexpr (!Full)
-                return {first, cell, cu, cv};
             const uint32_t tile = ((static_cast<uint32_t>(floor_to_int(x)) & 0x7FFFu) << 15) |
                                   (static_cast<uint32_t>(floor_to_int(y)) & 0x7FFFu);
             cell = (static_cast<uint32_t>(truncate_to_int(b * two_h)) + static_cast<uint32_t>(a)) ^ tile;
@@ -320,8 +234,6 @@ private:
             const double e = m_tolerance;
             const bool upper_half = e + frac_x >= frac_y;
             const bool lower_left = frac_x - e + frac_y <= 1.0;
-            if constexpr (!Full)
-                return {lower_left ? upper_half : !upper_half, cell, cu, cv};
             int32_t i = Zelk::Math::round_to_int(floor(x) * nh + (sx - frac_x));
             int32_t j = Zelk::Math::round_to_int(floor(y) * nv + (sy - frac_y));
             if (lower_left)

@@ -121,34 +121,6 @@ public:
                  [&](const ColorInput& input, SampleRecord& at) { input.sample(at, context, states, key, hdr); });
     }
 
-    // The row path while every input is fixed (Map::inputs_fixed): the four colours, the same at every point
-    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
-    // path's arithmetic.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override
-    {
-        const bool hdr = m_generation != 1;
-        const ColorInput* const inputs[4] = {&m_margins, &m_contents, &m_outer_frame, &m_inner_frame};
-        double colours[4][4] = {};
-        if (!answers_by_point())
-            return false;
-        for (int k = 0; k < 4; ++k)
-            if (!inputs[k]->read_uniform(colours[k], hdr))
-                return false;
-        const auto read_colour = [&](const ColorInput& input, SampleRecord& at) {
-            int k = 0;
-            while (inputs[k] != &input)
-                ++k;
-            at.red = colours[k][0];
-            at.green = colours[k][1];
-            at.blue = colours[k][2];
-            at.alpha = colours[k][3];
-        };
-        this->fill_span(rgba, count, x, dx, y,
-                        [&](SampleRecord& record) { frame_at(record, context, nullptr, key, read_colour); });
-        return true;
-    }
-
 protected:
     FrameEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
         : MapEngine(manager, params, describe(generation)), m_generation(generation)
@@ -181,13 +153,6 @@ protected:
             // The first generation selects "Linear"; the current one its first own preset, "Round".
             m_bevel.apply_default(defaults, m_generation == 1 ? 0 : 1);
         });
-    }
-
-protected:
-    bool depends_on_point_alone() const override
-    {
-        return inputs_fixed({m_margins.map, m_contents.map, m_outer_frame.map, m_inner_frame.map, m_margin_width.map,
-                             m_frame_width.map, m_corners.map, m_bevel.curve});
     }
 
 private:

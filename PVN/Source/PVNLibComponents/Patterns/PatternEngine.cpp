@@ -116,13 +116,6 @@ void PatternEngine::update_seamless_counts()
         m_layout.update_periods(get_seamless_region_x(), get_seamless_region_y());
 }
 
-bool PatternEngine::depends_on_point_alone() const
-{
-    return inputs_fixed({m_inputs.color.map, m_inputs.mortar.map, m_inputs.mortar_width.map, m_inputs.bevel_width.map,
-                         m_inputs.corners.map, m_inputs.bevel.curve, m_hue_range.map, m_lightness_range.map,
-                         m_saturation_range.map, m_fill_mode.map});
-}
-
 void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                    uint64_t key)
 {
@@ -168,31 +161,6 @@ void PatternEngine::compute_sample(SampleRecord& record, SamplingContext& contex
     };
     pattern_at(record, context, states, key, read_element,
                [&](SampleRecord& at) { sample_mortar(at, context, states, key); });
-}
-
-bool PatternEngine::compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                                 uint64_t key)
-{
-    // Every fill mode reads the element's colour clamped.
-    double element[4] = {};
-    double mortar[4] = {};
-    if (!answers_by_point() || !m_inputs.color.read_uniform(element, false) ||
-        !m_inputs.mortar.read_uniform(mortar, false))
-        return false;
-    const auto read_element = [&element](SampleRecord&, uint32_t, const BondCell&, double, double, double(&colour)[4]) {
-        for (int c = 0; c < 4; ++c)
-            colour[c] = element[c];
-    };
-    const auto read_mortar = [&mortar](SampleRecord& at) {
-        at.red = mortar[0];
-        at.green = mortar[1];
-        at.blue = mortar[2];
-        at.alpha = mortar[3];
-    };
-    this->fill_span(rgba, count, x, dx, y, [&](SampleRecord& record) {
-        pattern_at(record, context, nullptr, key, read_element, read_mortar);
-    });
-    return true;
 }
 
 template <class ReadElement, class ReadMortar>

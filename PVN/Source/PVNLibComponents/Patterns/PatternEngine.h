@@ -21,11 +21,6 @@ public:
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override;
-    // The row path while every input is fixed: the element and mortar colours, the same at every point
-    // (constants or maps of one colour everywhere), are read once for the run, then each point runs the point
-    // path's arithmetic.
-    bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
-                      uint64_t key) override;
 
     const BondLayout& get_layout() const { return m_layout; }
 
@@ -39,8 +34,6 @@ protected:
 
     // The seamless periods of the bond just set (in seamless renders only).
     void update_seamless_counts();
-
-    bool depends_on_point_alone() const override;
 
 private:
     // The fill mode of a first-generation component: StateError when it is above 2.
