@@ -62,29 +62,6 @@ BENCHMARK(blur_line)
     ->Args({25, 1})
     ->Args({1005, 3});
 
-// LINES_TOGETHER such lines blurred together, as a pass cell fills its rows; arg 0 for the portable kernels.
-void blur_lines(benchmark::State& state)
-{
-    constexpr int L = BlurImplementation::LINES_TOGETHER;
-    BlurImplementation pass;
-    pass.configure(static_cast<uint32_t>(state.range(1)), 1, 1, 0, 0, state.range(0) / 10.0, 0.0, 0.0);
-    const int32_t n = 512 + 2 * pass.get_margin();
-    std::vector<Float> source(static_cast<size_t>(n) * L), buffer(source.size());
-    for (size_t k = 0; k < source.size(); ++k)
-        for (int c = 0; c < 4; ++c)
-            source[k].channels[c] = static_cast<float>((k * 7 + c) % 256) / 255.0f;
-    Float* lines[L];
-    for (int l = 0; l < L; ++l)
-        lines[l] = buffer.data() + static_cast<std::ptrdiff_t>(n) * l;
-    for (auto _ : state)
-    {
-        buffer = source;
-        pass.blur_lines<L>(lines, n, state.range(2) != 0);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetItemsProcessed(state.iterations() * 512 * L);
-}
-BENCHMARK(blur_lines)->Args({100, 3, 1})->Args({100, 3, 0})->Args({300, 3, 1})->Args({300, 3, 0})->Args({25, 1, 1});
 
 // A 256 x 256 pass cell filled from a float cache of the source, along x and down the columns.
 void blur_cell(benchmark::State& state)

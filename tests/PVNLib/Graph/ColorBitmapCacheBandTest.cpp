@@ -1,5 +1,5 @@
 // The colour bitmap cache's bands of rows in flight, counted by the way they lie, its cells over the memory that
-// goes from cell to cell, and turned rows read side by side.
+// goes from cell to cell.
 #include "PVNLib/Graph/ColorBitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -137,64 +137,4 @@ TEST_F(ColorBitmapCacheBandTest, ReusedCellMemoryStartsWithAClearMask)
         EXPECT_EQ(marking.marked_at_start, 0);
         cache.release();
     }
-}
-
-// Turned rows read side by side give, bit for bit, each turned row read alone: rows whose columns share their
-// cells, rows across a cell's column edge, one row, runs down several cells, and the reads that go row by row (a
-// wrapped cache, a scaled read).
-TEST_F(ColorBitmapCacheBandTest, TurnedRowsReadTogetherGiveEachRowReadAlone)
-{
-    struct Read
-    {
-        const char* what;
-        int32_t x, y, count, n;
-        double scale;
-    };
-    const Read reads[] = {
-        {"columns in one cell", 3, -5, 4, 30, 1.0},   // cache columns 4 .. 1
-        {"across a column edge", 0, -18, 4, 20, 1.0}, // cache columns 17 .. 14
-        {"one row", -6, -40, 1, 25, 1.0},
-        {"from outside the picture", -9, 2, 3, 12, 1.0},
-        {"scaled", 2, -9, 4, 10, 2.0},
-    };
-    for (bool high : {true, false})
-        for (bool wrapped : {false, true})
-        {
-            Source source;
-            ColorBitmapCache cache(&storage, &Source::fill, &source, {}, 1, 1, high, {16, 8},
-                                   wrapped ? BitmapCache::Size{20, 12} : BitmapCache::Size{0, 0}, false, 0);
-            for (const Read& read : reads)
-            {
-                SCOPED_TRACE(testing::Message()
-                             << read.what << (high ? ", double" : ", float") << (wrapped ? ", wrapped" : ""));
-                const auto rows = [&](auto pixel) {
-                    using Pixel = decltype(pixel);
-                    std::vector<std::vector<Pixel>> together(4, std::vector<Pixel>(static_cast<size_t>(read.n)));
-                    Pixel* lines[4] = {together[0].data(), together[1].data(), together[2].data(), together[3].data()};
-                    if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
-                        cache.read_rotated_rows(lines, read.count, read.n, read.x, read.y, read.scale, read.scale);
-                    else
-                        cache.read_rotated_rows_float(lines, read.count, read.n, read.x, read.y, read.scale,
-                                                      read.scale);
-                    for (int32_t l = 0; l < read.count; ++l)
-                    {
-                        std::vector<Pixel> alone(static_cast<size_t>(read.n));
-                        if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
-                            cache.read_rotated_row(alone.data(), alone.data() + read.n, read.x, read.y + l, read.scale,
-                                                   read.scale);
-                        else
-                            cache.read_rotated_row_float(alone.data(), alone.data() + read.n, read.x, read.y + l,
-                                                         read.scale, read.scale);
-                        for (int32_t k = 0; k < read.n; ++k)
-                            for (int c = 0; c < 4; ++c)
-                                EXPECT_EQ(together[size_t(l)][size_t(k)].channels[c], alone[size_t(k)].channels[c])
-                                    << "row " << l << " pixel " << k << " channel " << c;
-                    }
-                };
-                rows(ColorBitmapCache::HighPrecisionPixel{});
-                rows(ColorBitmapCache::LowPrecisionPixel{});
-            }
-            cache.release_current_cell();
-            cache.release();
-        }
 }

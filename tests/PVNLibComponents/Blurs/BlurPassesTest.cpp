@@ -147,14 +147,14 @@ TEST(BlurPasses, ConstantLinesStayConstant)
         }
 }
 
-// The wide kernels, on one line or on lines blurred together, leave the bytes of the portable kernels: whole and
-// fractional radii, one box and three, lines too short for any output or just long enough for one, and values
+// The wide kernels leave the bytes of the portable kernels, line by line: whole and fractional radii, one box and three, lines too short for any output or just long enough for one, and values
 // far from the unit range, tiny, negative and infinite.
 template <class Pixel>
 void expect_wide_kernels_match()
 {
     using Channel = typename Pixel::channel_type;
-    constexpr int L = BlurImplementation::LINES_TOGETHER;
+    // Several lines, so that the infinity in one shows whether the lines beside it keep their own values.
+    constexpr int L = 4;
     struct Case
     {
         uint32_t passes;
@@ -178,26 +178,21 @@ void expect_wide_kernels_match()
             for (int ch = 0; ch < 4; ++ch)
                 portable[k].channels[ch] =
                     values[(k * 5 + static_cast<size_t>(ch) * 3 + k / 7) % 8] * static_cast<Channel>(1 + (k * 13) % 17);
-        // One line holds an infinity: the lines beside it keep their own values.
         portable[static_cast<size_t>(n) + 3].channels[1] = std::numeric_limits<Channel>::infinity();
-        std::vector<Pixel> together = portable, alone = portable;
-        Pixel* lines[L];
+        std::vector<Pixel> alone = portable;
         for (int l = 0; l < L; ++l)
         {
             const std::ptrdiff_t at = std::ptrdiff_t(n) * l;
             pass.blur_line(portable.data() + at, n, false);
             pass.blur_line(alone.data() + at, n);
-            lines[l] = together.data() + at;
         }
-        pass.blur_lines<L>(lines, n);
         const auto same = [](Channel a, Channel b) {
             return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
         };
         for (size_t k = 0; k < portable.size(); ++k)
             for (int ch = 0; ch < 4; ++ch)
             {
-                EXPECT_TRUE(same(alone[k].channels[ch], portable[k].channels[ch])) << "one line, pixel " << k;
-                EXPECT_TRUE(same(together[k].channels[ch], portable[k].channels[ch])) << "together, pixel " << k;
+                EXPECT_TRUE(same(alone[k].channels[ch], portable[k].channels[ch])) << "pixel " << k;
             }
     }
 }

@@ -378,68 +378,6 @@ void ColorBitmapCache::read_row_of(Out* begin, Out* end, int32_t x, int32_t y, d
 }
 
 template <class Pixel, class Out>
-void ColorBitmapCache::read_rotated_rows_of(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
-                                            double sx, double sy)
-{
-    using OutChannel = typename Out::channel_type;
-    // The turned rows y .. y + count - 1 are the cache's columns first .. first - count + 1.
-    const int32_t first = -y - 1;
-    const int32_t last = first - (count - 1);
-    bool side_by_side = count > 0 && !is_wrapped() && m_sampling_mode == SAMPLING_NEAREST && sx == 1.0 && sy == 1.0;
-    if (side_by_side)
-    {
-        // The cells lie on a grid: the columns share each cell when they share the first.
-        const Zelk::Graphics::IntRect rect = get_cell_rect(last, x);
-        side_by_side = rect.left <= last && first < rect.right;
-    }
-    if (!side_by_side)
-    {
-        for (int32_t l = 0; l < count; ++l)
-            read_row_of<Pixel>(lines[l], lines[l] + n, x, y + l, sx, sy, true);
-        return;
-    }
-    int32_t py = x;
-    for (int32_t done = 0; done < n;)
-    {
-        Cell& cell = get_cell(last, py);
-        const auto& bitmap = bitmap_of<Pixel>(*static_cast<const RenderingBlock*>(get_data(cell)));
-        const auto& rect = cell.get_rect();
-        const int32_t m = std::min(n - done, rect.bottom - py);
-        for (int32_t k = 0; k < m; ++k)
-        {
-            const Pixel* row = bitmap.get_row(py - rect.top + k) + (first - rect.left);
-            for (int32_t l = 0; l < count; ++l)
-                for (int c = 0; c < 4; ++c)
-                    lines[l][done + k].channels[c] = static_cast<OutChannel>(row[-l].channels[c]);
-        }
-        done += m;
-        py += m;
-    }
-}
-
-template <class Out>
-void ColorBitmapCache::read_rotated_rows_scaled(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
-                                                double scale_x, double scale_y)
-{
-    if (m_high_precision)
-        read_rotated_rows_of<HighPrecisionPixel>(lines, count, n, x, y, m_scale_x / scale_x, m_scale_y / scale_y);
-    else
-        read_rotated_rows_of<LowPrecisionPixel>(lines, count, n, x, y, m_scale_x / scale_x, m_scale_y / scale_y);
-}
-
-void ColorBitmapCache::read_rotated_rows(HighPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x,
-                                         int32_t y, double scale_x, double scale_y)
-{
-    read_rotated_rows_scaled(lines, count, n, x, y, scale_x, scale_y);
-}
-
-void ColorBitmapCache::read_rotated_rows_float(LowPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x,
-                                               int32_t y, double scale_x, double scale_y)
-{
-    read_rotated_rows_scaled(lines, count, n, x, y, scale_x, scale_y);
-}
-
-template <class Pixel, class Out>
 void ColorBitmapCache::read_directed_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, double a,
                                         double b)
 {

@@ -117,12 +117,6 @@ public:
                           double scale_y);
     void read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
                                 double scale_y);
-    // read_rotated_row of the count rows from (x, y) to (x, y + count - 1), n pixels each into lines[0 .. count):
-    // stored pixels one to one are read a cache row at a time across the columns, which lie side by side.
-    void read_rotated_rows(HighPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
-                           double scale_x, double scale_y);
-    void read_rotated_rows_float(LowPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
-                                 double scale_x, double scale_y);
     void read_directed_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
                            double scale_y, double a, double b);
     void read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
@@ -217,11 +211,6 @@ private:
 
     template <class Pixel, class Out>
     void read_row_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, bool rotated);
-    template <class Pixel, class Out>
-    void read_rotated_rows_of(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y, double sx, double sy);
-    template <class Out>
-    void read_rotated_rows_scaled(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y, double scale_x,
-                                  double scale_y);
     template <class Pixel, class Out>
     void read_directed_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, double a, double b);
     // The reads in the stored precision, at the ratios of the cache's scale to the asked one.

@@ -218,9 +218,7 @@ struct WideBox
     }
 };
 
-// The boxes over lines that step together: each line's running sum is a chain of dependent additions, and the
-// chains of several lines overlap. The lines are indexed by constants, so that each one's state stays in
-// registers.
+// The boxes over a line, its state held in registers.
 template <class Pixel, std::size_t... I>
 __attribute__((target("avx2"))) void wide_box_whole(Pixel* const* lines, int32_t n, int32_t a,
                                                     std::index_sequence<I...>)
@@ -440,23 +438,7 @@ bool BlurImplementation::has_wide_kernels()
 }
 
 template <class Pixel>
-void BlurImplementation::read_lines(Pixel* const* lines, int32_t count, int32_t n, int32_t a, int32_t b) const
-{
-    // Down the columns of an input cache the lines lie side by side: they are read together, a row at a time.
-    if (m_input_cache != nullptr && m_orientation == ALONG_Y)
-    {
-        if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
-            m_input_cache->read_rotated_rows(lines, count, n, a, b, m_scale_x, m_scale_y);
-        else
-            m_input_cache->read_rotated_rows_float(lines, count, n, a, b, m_scale_x, m_scale_y);
-        return;
-    }
-    for (int32_t l = 0; l < count; ++l)
-        read_line(lines[l], n, a, b + l);
-}
-
-template <int L, class Pixel>
-void BlurImplementation::blur_lines(Pixel* const* lines, int32_t n, bool allow_wide) const
+void BlurImplementation::blur_line(Pixel* line, int32_t n, bool allow_wide) const
 {
     if (m_pass_through)
         return;
@@ -465,42 +447,30 @@ void BlurImplementation::blur_lines(Pixel* const* lines, int32_t n, bool allow_w
         Zelk::Helpers::raise_check_failed("radius > 0", L"invalid blur integral radius", "blur_int", SOURCE_NAME, 161);
     const double f = m_radius - a;
     const bool wide = allow_wide && PVNLib::has_wide_kernels();
+    Pixel* const lines[1] = {line};
     for (uint32_t pass = 0; pass <= m_extra_passes; ++pass)
     {
         if (m_whole)
         {
             if (wide)
-                wide_box_whole(lines, n, a, std::make_index_sequence<L>());
+                wide_box_whole(lines, n, a, std::make_index_sequence<1>());
             else
-                for (int l = 0; l < L; ++l)
-                    box_whole(lines[l], n, a);
+                box_whole(line, n, a);
             n -= 2 * a;
         }
         else
         {
             if (wide)
-                wide_box_fractional(lines, n, a, f, std::make_index_sequence<L>());
+                wide_box_fractional(lines, n, a, f, std::make_index_sequence<1>());
             else
-                for (int l = 0; l < L; ++l)
-                    box_fractional(lines[l], n, a, f);
+                box_fractional(line, n, a, f);
             n -= 2 * a + 2;
         }
     }
 }
 
-template <class Pixel>
-void BlurImplementation::blur_line(Pixel* line, int32_t n, bool allow_wide) const
-{
-    Pixel* const lines[1] = {line};
-    blur_lines<1>(lines, n, allow_wide);
-}
-
 template void BlurImplementation::blur_line(ColorBitmapCache::HighPrecisionPixel*, int32_t, bool) const;
 template void BlurImplementation::blur_line(ColorBitmapCache::LowPrecisionPixel*, int32_t, bool) const;
-template void BlurImplementation::blur_lines<BlurImplementation::LINES_TOGETHER>(
-    ColorBitmapCache::HighPrecisionPixel* const*, int32_t, bool) const;
-template void BlurImplementation::blur_lines<BlurImplementation::LINES_TOGETHER>(
-    ColorBitmapCache::LowPrecisionPixel* const*, int32_t, bool) const;
 
 template <class Pixel>
 void BlurImplementation::fill_rows(RenderingBlock& block) const
@@ -510,33 +480,20 @@ void BlurImplementation::fill_rows(RenderingBlock& block) const
     const int32_t height = block.get_height();
     const int32_t margin = get_margin();
     const int32_t n = width + 2 * margin;
-    // The wide kernels blur LINES_TOGETHER lines at a time while that many are left; the others one by one.
-    constexpr int L = LINES_TOGETHER;
-    const int together = has_wide_kernels() ? L : 1;
-    const std::size_t buffer_size = static_cast<std::size_t>(n) * static_cast<std::size_t>(together);
-    ThreadBuffer<Pixel> buffer(buffer_size);
-    // Cleared as a new buffer is: a pass without an input reads nothing into its lines.
-    std::fill_n(buffer.values.data(), buffer_size, Pixel{});
-    Pixel* lines[L] = {};
-    for (int l = 0; l < together; ++l)
-        lines[l] = buffer.values.data() + static_cast<std::ptrdiff_t>(n) * l;
+    // One line buffer for every row and every box pass.
+    ThreadBuffer<Pixel> buffer(static_cast<std::size_t>(n));
+    // Cleared as a new buffer is: a pass without an input reads nothing into its line.
+    std::fill_n(buffer.values.data(), static_cast<std::size_t>(n), Pixel{});
+    Pixel* const line = buffer.values.data();
     auto& bitmap = bitmap_of<Pixel>(block);
-    for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height;)
+    for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height; ++i)
     {
-        const int32_t count = height - i >= together ? together : 1;
-        read_lines(lines, count, n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
-        if (count == L)
-            blur_lines<L>(lines, n);
-        else
-            blur_lines<1>(lines, n);
-        for (int32_t l = 0; l < count; ++l)
-        {
-            Pixel* row = bitmap.get_row(i + l);
-            for (int32_t k = 0; k < width; ++k)
-                row[k] = lines[l][k];
-        }
-        i += count;
-        block.set_scanline_count(static_cast<uint32_t>(i));
+        read_line(line, n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
+        blur_line(line, n);
+        Pixel* row = bitmap.get_row(i);
+        for (int32_t k = 0; k < width; ++k)
+            row[k] = line[k];
+        block.set_scanline_count(static_cast<uint32_t>(i + 1));
     }
 }
 

@@ -67,16 +67,8 @@ public:
     template <class Pixel>
     void blur_line(Pixel* line, int32_t n, bool allow_wide = true) const;
     static bool has_wide_kernels();
-    // blur_line over L lines of n pixels each, stepping together (the wide kernels blur a cell's lines
-    // LINES_TOGETHER at a time): each line ends up as blur_line leaves it.
-    static constexpr int LINES_TOGETHER = 4;
-    template <int L, class Pixel>
-    void blur_lines(Pixel* const* lines, int32_t n, bool allow_wide = true) const;
 
 private:
-    // read_line of the count lines that start at (a, b) .. (a, b + count - 1).
-    template <class Pixel>
-    void read_lines(Pixel* const* lines, int32_t count, int32_t n, int32_t a, int32_t b) const;
     template <class Pixel>
     void fill_rows(RenderingBlock& block) const;
 
