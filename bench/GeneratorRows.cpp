@@ -1,5 +1,5 @@
 // Generators rendered through the root in the full-resolution pass alone (as without antialiasing): a 256 x 256
-// picture per iteration at their defaults, the pass taking whole rows from the maps that answer them.
+// picture per iteration at their defaults.
 #include "MapTiming.h"
 
 #include <benchmark/benchmark.h>

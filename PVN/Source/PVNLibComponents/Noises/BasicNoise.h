@@ -101,7 +101,7 @@ inline double clamp_unit(double v)
 }
 
 // The noise colour composited over the background, with the terms that depend on the two colours alone worked
-// out once, so that a run of points pays only for its opacities.
+// out first.
 class NoiseComposite
 {
 public:
