@@ -37,6 +37,8 @@ double pattern(int32_t x, int32_t y, int c)
 struct Source
 {
     bool constant = false;
+    // When not 0: every channel of every pixel takes this value.
+    double level = 0.0;
     static bool fill(RenderingBlock& block, void* context)
     {
         const auto* source = static_cast<const Source*>(context);
@@ -46,7 +48,9 @@ struct Source
             {
                 auto& p = block.get_high_precision_bitmap().get_row(y)[x];
                 for (int c = 0; c < 4; ++c)
-                    p.channels[c] = source->constant ? 0.2 * (c + 1) : pattern(r.x0 + x, r.y0 + y, c);
+                    p.channels[c] = source->level != 0.0 ? source->level
+                                    : source->constant   ? 0.2 * (c + 1)
+                                                         : pattern(r.x0 + x, r.y0 + y, c);
             }
         block.set_complete(true);
         return true;
@@ -323,6 +327,30 @@ TEST_F(PercentileKernels, ConstantInputGivesTheConstant)
                     << radius << " " << p;
             input.release_current_cell();
         }
+}
+
+// The minimum and maximum kernels work a column's extreme out again, after its extreme left the window, from the
+// column's own pixels: a picture whose alpha (read unclamped) lies above 1 everywhere has that minimum on every
+// row, one whose alpha lies below 0 that maximum.
+TEST_F(PercentileKernels, ExtremesBeyondTheUnitRangeStayOnEveryRow)
+{
+    for (const auto& [p, level] : {std::pair{0.0, 1.5}, std::pair{1.0, -0.5}})
+    {
+        SCOPED_TRACE(testing::Message() << "percentile " << p << ", level " << level);
+        source.level = level;
+        ColorBitmapCache cache{&storage, &Source::fill, &source, {}, 1, 1, true, {32, 32}, {0, 0}, false, 0};
+        PercentileImplementation impl;
+        impl.set_input_cache(&cache);
+        impl.set_radius(2.0, 0.0);
+        impl.select_implementation(false, false, p);
+        RenderingBlock block({0, 0, 6, 9}, true, false);
+        impl.render_block(block);
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                EXPECT_EQ(block.get_high_precision_bitmap().get_row(y)[x].channels[3], level) << x << ", " << y;
+        cache.release_current_cell();
+        cache.release();
+    }
 }
 
 TEST(PercentileImplementationTest, RadiusAndKernelChoice)

@@ -90,65 +90,90 @@ void percentile_passthrough(const PercentileImplementation& impl, RenderingBlock
     }
 }
 
-// Running extremes of a window of k values over n values in place (van Herk / Gil-Werman): value i becomes the
-// extreme of values i .. i + k - 1, for i below n - k + 1. Three comparisons per value whatever k.
-template <bool MAXIMUM, class Channel>
-void sliding_extreme(Channel* values, int32_t n, int32_t k, std::vector<Channel>& prefix, std::vector<Channel>& suffix)
-{
-    auto pick = [](Channel a, Channel b) { return MAXIMUM ? (a > b ? a : b) : (a < b ? a : b); };
-    prefix.resize(static_cast<size_t>(n));
-    suffix.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        prefix[static_cast<size_t>(i)] = i % k == 0 ? values[i] : pick(prefix[static_cast<size_t>(i - 1)], values[i]);
-    for (int32_t i = n - 1; i >= 0; --i)
-        suffix[static_cast<size_t>(i)] =
-            (i == n - 1 || (i + 1) % k == 0) ? values[i] : pick(suffix[static_cast<size_t>(i + 1)], values[i]);
-    for (int32_t i = 0; i + k <= n; ++i)
-        values[i] = pick(suffix[static_cast<size_t>(i)], prefix[static_cast<size_t>(i + k - 1)]);
-}
-
-// Minimum or maximum over a square window: a row pass then a column pass, each with running extremes. The rows
-// of the block's span are read once each; the memory is w x (h + 2R) values.
+// Minimum or maximum over a square window of 2R + 1 pixels a side, row by row. Every one of the w + 2R columns
+// keeps a ring of its 2R + 1 pixels and their channel-wise extreme; the window's extreme slides along the row
+// over the column extremes. An extreme is worked out again only where the value that leaves was the extreme: a
+// column's over its ring, the window's over its columns. The block's scanline count follows every finished row.
 template <class Pixel, bool MAXIMUM>
 void extreme_percentile(const PercentileImplementation& impl, RenderingBlock& block)
 {
     using Channel = typename Pixel::channel_type;
+    const auto pick = [](Channel a, Channel b) { return MAXIMUM ? (a > b ? a : b) : (a < b ? a : b); };
     const BlockFrame f(block);
+    if (f.start >= f.h)
+        return;
     const int32_t r = Zelk::Math::ceil_to_int(impl.get_radius());
     const int32_t k = 2 * r + 1;
-    const int32_t rows = f.h - f.start + 2 * r;
-    if (rows <= 2 * r)
-        return;
     const int32_t c = f.w + 2 * r;
-    std::vector<Pixel> line(static_cast<size_t>(c));
-    std::vector<Channel> values(static_cast<size_t>(std::max(c, rows)));
-    std::vector<Channel> prefix, suffix;
-    // passes[ch][row * w + x]: the row extremes, channel by channel.
-    std::vector<Channel> passes[4];
-    for (auto& p : passes)
-        p.resize(static_cast<size_t>(rows) * static_cast<size_t>(f.w));
-    for (int32_t row = 0; row < rows; ++row)
+    const auto ring_size = static_cast<std::size_t>(k);
+    // rings[j * k + e]: entry e of column j's ring; extremes[j]: the column's extreme.
+    std::vector<Pixel> rings(static_cast<std::size_t>(c) * ring_size);
+    std::vector<Pixel> extremes(static_cast<std::size_t>(c));
+    std::vector<Pixel> entering(static_cast<std::size_t>(c));
+    int32_t y = f.y0 + f.start;
+    for (int32_t j = 0; j < c; ++j)
     {
-        impl.fetch_row(line.data(), c, f.x0 - r, f.y0 + f.start - r + row);
-        for (int ch = 0; ch < 4; ++ch)
-        {
-            for (int32_t x = 0; x < c; ++x)
-                values[static_cast<size_t>(x)] = line[static_cast<size_t>(x)].channels[ch];
-            sliding_extreme<MAXIMUM>(values.data(), c, k, prefix, suffix);
-            std::copy(values.begin(), values.begin() + f.w, passes[ch].begin() + static_cast<ptrdiff_t>(row) * f.w);
-        }
+        Pixel* ring = rings.data() + static_cast<std::size_t>(j) * ring_size;
+        impl.fetch_column(ring, k, f.x0 - r + j, y - r);
+        Pixel& extreme = extremes[static_cast<std::size_t>(j)];
+        extreme = ring[0];
+        for (int32_t e = 1; e < k; ++e)
+            for (int ch = 0; ch < 4; ++ch)
+                extreme.channels[ch] = pick(extreme.channels[ch], ring[e].channels[ch]);
     }
+    int32_t oldest = 0;
     auto& bitmap = bitmap_of<Pixel>(block);
-    for (int ch = 0; ch < 4; ++ch)
-        for (int32_t x = 0; x < f.w; ++x)
+    for (int32_t i = f.start; i < f.h; ++i, ++y)
+    {
+        Pixel* row = bitmap.get_row(i);
+        Pixel window = extremes[0];
+        for (int32_t j = 1; j <= 2 * r; ++j)
+            for (int ch = 0; ch < 4; ++ch)
+                window.channels[ch] = pick(window.channels[ch], extremes[static_cast<std::size_t>(j)].channels[ch]);
+        for (int32_t x = 0; x + 1 < f.w; ++x)
         {
-            for (int32_t row = 0; row < rows; ++row)
-                values[static_cast<size_t>(row)] = passes[ch][static_cast<size_t>(row) * f.w + static_cast<size_t>(x)];
-            sliding_extreme<MAXIMUM>(values.data(), rows, k, prefix, suffix);
-            for (int32_t i = f.start; i < f.h; ++i)
-                bitmap.get_row(i)[x].channels[ch] = values[static_cast<size_t>(i - f.start)];
+            row[x] = window;
+            const Pixel& leaving = extremes[static_cast<std::size_t>(x)];
+            const Pixel& arriving = extremes[static_cast<std::size_t>(x + 2 * r + 1)];
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                window.channels[ch] = pick(window.channels[ch], arriving.channels[ch]);
+                if (window.channels[ch] != leaving.channels[ch])
+                    continue;
+                Channel value = extremes[static_cast<std::size_t>(x + 1)].channels[ch];
+                for (int32_t j = x + 2; j <= x + 2 * r + 1; ++j)
+                    value = pick(value, extremes[static_cast<std::size_t>(j)].channels[ch]);
+                window.channels[ch] = value;
+            }
         }
-    block.set_scanline_count(static_cast<uint32_t>(f.h));
+        row[f.w - 1] = window;
+        block.set_scanline_count(static_cast<uint32_t>(i + 1));
+        if (i + 1 == f.h)
+            break;
+        // The row below the window enters every column's ring in place of its oldest pixel.
+        impl.fetch_row(entering.data(), c, f.x0 - r, y + r + 1);
+        for (int32_t j = 0; j < c; ++j)
+        {
+            Pixel* ring = rings.data() + static_cast<std::size_t>(j) * ring_size;
+            const Pixel replaced = ring[oldest];
+            const Pixel& fresh = entering[static_cast<std::size_t>(j)];
+            ring[oldest] = fresh;
+            Pixel& extreme = extremes[static_cast<std::size_t>(j)];
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                extreme.channels[ch] = pick(extreme.channels[ch], fresh.channels[ch]);
+                if (extreme.channels[ch] != replaced.channels[ch])
+                    continue;
+                // From the ring's first pixel, as the column's first extreme is taken: a start at 1 (0 for the
+                // maximum) would put 1 for the minimum of a column whose pixels all lie above 1.
+                Channel value = ring[0].channels[ch];
+                for (int32_t e = 1; e < k; ++e)
+                    value = pick(value, ring[e].channels[ch]);
+                extreme.channels[ch] = value;
+            }
+        }
+        oldest = (oldest + 1) % k;
+    }
 }
 
 // Quantised pixels of a row, four bins a pixel.
