@@ -135,12 +135,14 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
     });
 }
 
+// A new filter opens with the components palette shown, to take its first components from.
 TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
 {
     guarded([&] {
         FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         later({[&] {
             EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
+            EXPECT_TRUE(editor.are_components_visible());
             editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Fresh"));
             editor.get_filter_info()->set_author(L"Ann");
             editor.save_and_close();
@@ -155,6 +157,39 @@ TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSession
         EXPECT_NE(bytes_of(edited->get_path()).find("<LockPreview>"), std::string::npos);
         editor.release();
     });
+}
+
+// A mode the editor does not know is refused as the working copy is made, with the mode named; a filter to edit that
+// is missing is refused before anything is set up. Neither leaves a session behind.
+TEST_F(FilterEditorFormTest, AnUnknownModeOrAMissingFilterIsRefused)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const struct
+    {
+        PVNLib::FilterInfo* filter;
+        std::int32_t mode;
+        const wchar_t* message;
+    } cases[] = {
+        {library_filter(), 7, L"Invalid editor mode 7."},
+        {nullptr, FilterEditorForm::MODE_EDIT_USER_FILTER, L"Current filter could not be empty."},
+        {nullptr, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, L"Current filter could not be empty."},
+    };
+    for (const auto& c : cases)
+    {
+        PVNLib::FilterInfo* edited = c.filter;
+        try
+        {
+            editor.edit_filter(edited, static_cast<FilterEditorForm::EditMode>(c.mode), nullptr);
+            ADD_FAILURE() << c.mode;
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_EQ(error.get_message(), c.message) << c.mode;
+        }
+        EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION) << c.mode;
+        EXPECT_EQ(editor.get_preview_manager(), nullptr) << c.mode;
+    }
+    editor.release();
 }
 
 // The working copy keeps its thumbnails beside the edited filter's: they are copied from it, and after a save
@@ -230,6 +265,38 @@ TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile
         cache.forget(*filter);
         EXPECT_NE(cache.get_filter_thumbnail(*filter), nullptr);
         cache.erase(*filter);
+    });
+}
+
+// The working copy of a filter of the user's own making keeps its pictures under a name of its own: a picture stored
+// for it during an edit that is given up leaves the user filter's thumbnails file as it was.
+TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesTheUserFiltersThumbnailsFileAsItWas)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+        ASSERT_NE(filter, nullptr);
+        PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
+        constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
+        cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE), false);
+        const std::wstring stored_file = cache.get_file_path(filter->get_offline_id());
+        const std::string before = bytes_of(stored_file);
+        ASSERT_FALSE(before.empty());
+        {
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
+            later({[&] {
+                PVNLib::FilterInfo& copy = *editor.get_filter_info();
+                EXPECT_NE(cache.get_file_path(copy.get_offline_id()), stored_file);
+                constexpr int PRESET_SIDE = PVNLib::FilterBinaryCache::PRESET_THUMBNAIL_SIZE;
+                auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(PRESET_SIDE, PRESET_SIDE);
+                cache.set_preset_thumbnail(copy, copy.get_preset(0), std::move(picture), false);
+                editor.exit_editor();
+            }});
+            PVNLib::FilterInfo* edited = filter;
+            EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
+            editor.release();
+        }
+        EXPECT_TRUE(bytes_of(stored_file) == before);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/ApplicationEvents.h"
 
+#include "Controls/FileDialogs.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Bevel.h"
@@ -151,6 +152,35 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         editor.handle_key_down('M', 0);
         EXPECT_EQ(editor.get_workspace().get_move_subtree(), move_subtree);
     });
+    editor.release();
+}
+
+// The window as its construction leaves it, before any session: the preview at actual pixels with its pan tool, the
+// Settings tab chosen, the panels hidden, and the image dialogs with their file types (the open dialog's first
+// chosen).
+TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTabAndItsDialogsFileTypes)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    EXPECT_EQ(editor.get_preview().get_zoom_factor(), 1);
+    EXPECT_TRUE(parts.preview_tools->is_segment_selected(0));
+    EXPECT_EQ(parts.side_tabs->find_tab(parts.side_tabs->get_selected_panel()).caption, L"Settings");
+    EXPECT_FALSE(parts.tab_area->is_visible());
+    EXPECT_FALSE(parts.palette->is_visible());
+    EXPECT_FALSE(parts.log_panel->is_visible());
+    const auto types = [](const Controls::Dialog& dialog) {
+        std::vector<std::wstring> names;
+        // One entry per extension: each type once, in its order.
+        for (const auto& type : dialog.get_filter_data())
+            if (names.empty() || names.back() != type.first)
+                names.push_back(type.first);
+        return names;
+    };
+    EXPECT_EQ(types(editor.open_image_dialog()), (std::vector<std::wstring>{L"BMP 24 or 32 bit", L"JPEG", L"TIFF",
+                                                                            L"TGA", L"PNG", L"OpenEXR", L"PFM"}));
+    EXPECT_EQ(editor.open_image_dialog().get_filter_index(), 1);
+    EXPECT_EQ(types(editor.save_image_dialog()),
+              (std::vector<std::wstring>{L"PNG", L"JPEG", L"OpenEXR", L"PFM", L"BMP", L"TIFF", L"TGA"}));
     editor.release();
 }
 

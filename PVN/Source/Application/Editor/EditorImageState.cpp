@@ -62,15 +62,26 @@ void EditorImageState::release()
     }
 }
 
+void EditorImageState::create(Controls::Control& window, Controls::Control& notice_parent)
+{
+    if (!m_progress_form)
+        m_progress_form = std::make_unique<FileProcessingForm>(&window);
+    make_notices(notice_parent);
+}
+
+void EditorImageState::make_notices(Controls::Control& parent)
+{
+    if (m_notices)
+        return;
+    m_notices = std::make_unique<NotifyManager>(m_environment, &parent,
+                                                Zelk::NativePoint{NOTICE_MARGIN, NOTICE_MARGIN + m_notice_shift});
+    m_notices->action_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorImageState::on_action));
+}
+
 void EditorImageState::show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
                                    std::int32_t timeout)
 {
-    if (!m_notices)
-    {
-        m_notices = std::make_unique<NotifyManager>(m_environment, &parent,
-                                                    Zelk::NativePoint{NOTICE_MARGIN, NOTICE_MARGIN + m_notice_shift});
-        m_notices->action_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorImageState::on_action));
-    }
+    make_notices(parent);
     m_notices->remove_message(id);
     m_notices->add_message(markup, id, timeout);
 }

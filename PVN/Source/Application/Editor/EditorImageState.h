@@ -45,8 +45,11 @@ public:
     bool is_running() const;
     // Stops a running operation (its worker ends at its next report) and gives up the progress window.
     void release();
+    // The progress window over the window and the notices over the parent (the workspace's holder), made as the
+    // window is built.
+    void create(Controls::Control& window, Controls::Control& notice_parent);
 
-    // The notices of the window over the parent (made on the first: the workspace's holder), each replacing one
+    // The notices of the window over the parent (made on the first unless create made them), each replacing one
     // of its id; timeout -1 keeps a notice until it is closed. They start NOTICE_MARGIN from the parent's top left
     // corner, lower by the shift (the bar a group's view shows over the workspace).
     static constexpr double NOTICE_MARGIN = 12;
@@ -72,6 +75,7 @@ public:
     std::function<void(const std::wstring& link)> on_link;
 
 private:
+    void make_notices(Controls::Control& parent);
     void on_action(Controls::MessageEventArgs& arguments);
 
     Zelk::OS::Environment& m_environment;

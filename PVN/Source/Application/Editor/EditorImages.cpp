@@ -255,11 +255,9 @@ void EditorImages::open_image(ImageTarget target)
 // The open dialog's file, or nothing when it is cancelled or fails (the failure is told).
 std::wstring EditorImages::choose_image_file()
 {
-    Controls::OpenDialog dialog(&m_session.get_form());
-    Zelk::ReleaseGuard guard(dialog);
+    Controls::OpenDialog& dialog = m_session.open_image_dialog();
     dialog.set_title(L"Open Image");
     dialog.set_folder_kind(L"image");
-    dialog.set_filter(L"Images|.png;.jpg;.jpeg;.jpe;.exr;.pfm;.bmp;.dib;.tif;.tiff;.tga");
     std::wstring path;
     try
     {
@@ -270,7 +268,6 @@ std::wstring EditorImages::choose_image_file()
     {
         m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
     }
-    guard.release();
     return path;
 }
 

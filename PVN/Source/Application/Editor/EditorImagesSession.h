@@ -16,6 +16,8 @@ namespace Controls
 class Control;
 class Form;
 class MenuItem;
+class OpenDialog;
+class SaveDialog;
 } // namespace Controls
 
 namespace PVNLib
@@ -64,6 +66,9 @@ public:
     virtual void store_standard_image_in_presets() = 0;
     // from_settings_panel: the control is the component settings panel's, else a filter control's.
     virtual void run_image_placement(Controls::Control& control, bool from_settings_panel) = 0;
+    // The window's open-image and save-image dialogs, made with their file types as the window is built.
+    virtual Controls::OpenDialog& open_image_dialog() = 0;
+    virtual Controls::SaveDialog& save_image_dialog() = 0;
 };
 
 } // namespace PVN

@@ -87,8 +87,16 @@ public:
     ~EditorPanelEvents();
 
     // ---- Side panels ----
-    // The presets and lighting panels into their pages, and every panel's events bound.
-    void mount_side_panels();
+    // The presets panel into its page with its events bound; the lighting panel made into its page (after the
+    // filter controls, which it randomizes with) with its events bound.
+    void mount_presets_panel();
+    void mount_lighting_panel();
+    // The side tabs' change, the filter controls' and the component settings' events, and the undo list's lock
+    // change, each bound as the window builds what raises it.
+    void bind_side_tabs();
+    void bind_filter_controls_events();
+    void bind_component_settings_events();
+    void bind_undo_lock();
     void load_side_panels();
     void unload_side_panels();
     // The "Lighting" tab shows for a lit filter, with the root's lighting and the filter's lighting locks.
@@ -119,7 +127,6 @@ public:
 
 private:
     // The Settings tab's filter controls.
-    void bind_filter_controls_events();
     void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
     void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
     void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);
@@ -132,7 +139,6 @@ private:
     void on_help_link(Zelk::Events::BaseEventArgs& arguments);
 
     // The component settings' editors.
-    void bind_component_settings_events();
     PVNLib::FilterItem& settings_item() const;
     void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
     // The component settings' class, script settings, reference, show, help, detach and status events

@@ -41,6 +41,8 @@ public:
     // Forgets the application under way without touching the copies or the window (the form goes).
     void discard();
     bool is_loading() const { return m_previous.has_value(); }
+    // Inside begin's application to the preview.
+    bool is_applying() const { return m_applying; }
 
 private:
     Host& m_host;

@@ -1,5 +1,6 @@
-// What the editor's start keeps while the preview loads the images that the filter's presets name: the timer
-// that shows the progress window only after a second, that window, and the images that failed to load.
+// What the editor keeps while the preview loads the images that the filter's presets name, at the start or for an
+// applied preset: the timer that shows the progress window only after a second, that window, and the images that
+// failed to load.
 // Owned by the form; UI thread only.
 #pragma once
 
@@ -32,6 +33,8 @@ struct EditorStartState
     std::unique_ptr<FileProcessingForm> progress;
     // The loading has not ended yet.
     bool loading = false;
+    // Set as a loading starts, cleared as its timer shows the progress window.
+    bool show_pending = false;
     // The progress window's modal run is on the stack.
     bool progress_running = false;
     // The files (or ids when no file is known) and the ids of the images that failed, in the order told.

@@ -47,7 +47,22 @@ constexpr const wchar_t* PAN_ZOOM_NOTICE = L"PanZoomTutorialID";
 
 } // namespace
 
-void EditorWindowEvents::bind()
+void EditorWindowEvents::bind_window()
+{
+    using Zelk::Events::make_invoke_adapter;
+    Controls::Form& form = m_session.get_form();
+    form.m_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
+    form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
+    form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_down));
+    form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_up));
+    form.m_show_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_shown));
+    form.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_bounds));
+    form.m_scale_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_scale));
+    form.m_activated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_activated));
+    form.m_deactivated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_deactivated));
+}
+
+void EditorWindowEvents::bind_preview_tools()
 {
     using Zelk::Events::make_invoke_adapter;
     EditorWindowParts& parts = m_parts;
@@ -55,32 +70,42 @@ void EditorWindowEvents::bind()
     parts.preview_tools->data_event.set_handler(
         make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool_segment));
     parts.actual_pixels->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_actual_pixels));
+    parts.lock_preview->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_lock_preview));
+}
+
+void EditorWindowEvents::bind_palette_toggle()
+{
+    using Zelk::Events::make_invoke_adapter;
+    m_parts.components->change_event.set_handler(
+        make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
+}
+
+void EditorWindowEvents::bind_log()
+{
+    using Zelk::Events::make_invoke_adapter;
+    Controls::ListBox& log = *m_parts.log_list;
+    log.m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_draw_item));
+    log.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_context_menu));
+    log.m_item_double_click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_double_click));
+}
+
+void EditorWindowEvents::bind_workspace_tools()
+{
+    using Zelk::Events::make_invoke_adapter;
+    EditorWindowParts& parts = m_parts;
     parts.workspace_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_workspace_tool));
     parts.workspace_tools->data_event.set_handler(
         make_invoke_adapter(this, &EditorWindowEvents::on_workspace_tool_segment));
     parts.zoom_to_fit->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_zoom_to_fit));
     parts.move_subtree->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_move_subtree));
     parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_snap_to_grid));
-    parts.lock_preview->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_lock_preview));
-    parts.components->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
     m_controls.right_area->bounds_changed_event.set_handler(
         make_invoke_adapter(this, &EditorWindowEvents::on_right_area_bounds));
+}
 
-    Controls::ListBox& log = *parts.log_list;
-    log.m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_draw_item));
-    log.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_context_menu));
-    log.m_item_double_click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_double_click));
-
-    Controls::Form& form = m_session.get_form();
-    form.m_show_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_shown));
-    form.m_activated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_activated));
-    form.m_deactivated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_deactivated));
-    form.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_bounds));
-    form.m_scale_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_scale));
-    form.m_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
-    form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
-    form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_down));
-    form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_system_key_up));
+void EditorWindowEvents::bind_preview()
+{
+    using Zelk::Events::make_invoke_adapter;
     Controls::FilterPreview& preview = *m_controls.preview;
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(
@@ -90,7 +115,6 @@ void EditorWindowEvents::bind()
     preview.m_scroll_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
     preview.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
     preview.m_mouse_enter_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_entered));
-    bind_environment();
 }
 
 void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
@@ -213,7 +237,10 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     workspace.refresh();
     m_first_show_done = true;
     if (m_session.get_preview_manager() != nullptr)
-        m_session.reporting([this] { m_session.begin_start_images(); });
+        m_session.reporting([this] {
+            m_session.bind_initial_images_events();
+            m_session.begin_preset_images_loading();
+        });
     m_session.update_group_commands();
     m_parts.workspace_tools->get_view()->set_focus();
 }
@@ -253,6 +280,10 @@ void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventA
 void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
 {
     m_session.record_window_frame();
+    // The window's events are bound before its parts are built: a move or resize that comes meanwhile has no
+    // side area to keep and no tool strip or workspace to lay out yet.
+    if (m_controls.side_area == nullptr)
+        return;
     // After a resize the side area keeps its height while the preview above it can give room.
     const double height = m_session.get_form().get_client_rect().height();
     const double side = m_controls.side_area->get_bounds().height();
@@ -295,8 +326,10 @@ void EditorWindowEvents::follow_default_view()
     // The window manager gives the window its size after the first show: a default view the user has not moved
     // yet follows the workspace's size. Every zoom and pan stores the view, a resize does not: while the stored
     // view is the default one, nobody moved it.
+    if (!m_default_view || m_controls.workspace == nullptr)
+        return;
     Controls::FilterEditor& workspace = *m_controls.workspace;
-    if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
+    if (workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
         return;
     const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());
     if (stored != nullptr && stored->origin_x == m_default_view->origin_x &&

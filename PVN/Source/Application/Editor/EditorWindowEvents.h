@@ -74,9 +74,16 @@ public:
     // Leaves the application's events; never throws.
     ~EditorWindowEvents();
 
-    // Every window part's event bound, and the application's events that reach the window while it exists:
-    // called once the form's controls are built.
-    void bind();
+    // The events of each window part, bound as the form builds it: the window's own (before its parts exist),
+    // the preview's tool strip, the palette's toggle, the message log, the workspace's tool strip and the preview.
+    void bind_window();
+    void bind_preview_tools();
+    void bind_palette_toggle();
+    void bind_log();
+    void bind_workspace_tools();
+    void bind_preview();
+    // The application's events that reach the window while it exists.
+    void bind_environment();
     // The application's events left again (the form's release); nothing when they are not bound. The
     // preferences' change is left first, on its own.
     void unbind_preferences();
@@ -145,7 +152,6 @@ private:
     // The component settings rebuild this window posted; another window's is left to its own handler.
     bool on_settings_rebuild(Zelk::OS::Environment& environment, ComponentSettingsRebuildEvent& event);
     void show_request_notice(const wchar_t* request, const wchar_t* id);
-    void bind_environment();
 
     EditorWindowSession& m_session;
     FilterEditorOperations& m_operations;

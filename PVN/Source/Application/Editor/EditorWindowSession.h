@@ -62,8 +62,11 @@ public:
     virtual PVNLib::RenderingManager* get_thumbnails_manager() const = 0;
     // The channel the preview shows and the channels it renders.
     virtual EditorChannelsState current_channels() const = 0;
-    // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
-    virtual void begin_start_images() = 0;
+    // The start's handlers of the preview's preset-image loading events: their end finishes the start (window
+    // enabled, rendering on).
+    virtual void bind_initial_images_events() = 0;
+    // The preview loads the presets' images.
+    virtual void begin_preset_images_loading() = 0;
     // The group buttons and "Select Filter Controls" follow the selection and the group shown.
     virtual void update_group_commands() = 0;
     // An allow_rendering(false) is not yet matched.

@@ -175,9 +175,8 @@ void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, Ed
 {
     if (filter != nullptr && mode == MODE_CREATE_FILTER)
         throw Zelk::ArgumentError(L"Unexpected not empty filter info on mode create in Filter Editor.");
-    if (mode != MODE_EDIT_USER_FILTER && mode != MODE_EDIT_LIBRARY_FILTER && mode != MODE_CREATE_FILTER)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
-    if (mode != MODE_CREATE_FILTER && filter == nullptr)
+    // A filter to edit that is missing would be cloned as the working copy: refused before anything is set up.
+    if ((mode == MODE_EDIT_USER_FILTER || mode == MODE_EDIT_LIBRARY_FILTER) && filter == nullptr)
         throw Zelk::ArgumentError(L"Current filter could not be empty.");
 }
 
@@ -200,35 +199,58 @@ void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mo
 {
     if (preferences.get_last_used_author().empty())
         preferences.set_last_used_author(login_name());
-    if (mode == MODE_CREATE_FILTER)
+    switch (mode)
     {
+    case MODE_EDIT_USER_FILTER:
+        m_stored_filter_info = filter;
+        forget_working_copy();
+        clone_working_copy(*filter);
+        break;
+    case MODE_EDIT_LIBRARY_FILTER:
         m_stored_filter_info = nullptr;
-        m_filter_info = PVNLib::FilterInfo::create();
-    }
-    else
-    {
-        m_stored_filter_info = mode == MODE_EDIT_USER_FILTER ? filter : nullptr;
-        m_filter_info = std::unique_ptr<PVNLib::FilterInfo>(filter->clone());
-        // The copy has no identity in the library until it is saved: its thumbnails go to a file of their own in
-        // the cache, never to the source's, and leave with the session.
-        m_filter_info->set_offline_id(WORKING_COPY_ID);
-        m_working_copy_cached = true;
-        try
-        {
-            m_thumbnails_cache->copy_thumbnails(*m_filter_info, *filter);
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::log_message(L"The thumbnails of the edited filter were not copied: " + error.get_message() +
-                                      L"\n");
-        }
-    }
-    if (mode != MODE_EDIT_USER_FILTER)
-    {
+        clone_working_copy(*filter);
         m_filter_info->set_author(preferences.get_last_used_author());
         m_filter_info->set_url(preferences.get_last_used_authors_url());
+        break;
+    case MODE_CREATE_FILTER:
+        m_stored_filter_info = nullptr;
+        forget_working_copy();
+        m_filter_info = PVNLib::FilterInfo::create();
+        m_filter_info->set_author(preferences.get_last_used_author());
+        m_filter_info->set_url(preferences.get_last_used_authors_url());
+        break;
+    default:
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
     }
     update_caption();
+}
+
+void FilterEditorForm::forget_working_copy()
+{
+    if (!m_working_copy_cached || m_thumbnails_cache == nullptr || !m_filter_info)
+        return;
+    m_working_copy_cached = false;
+    m_thumbnails_cache->forget(*m_filter_info);
+}
+
+void FilterEditorForm::clone_working_copy(PVNLib::FilterInfo& filter)
+{
+    m_filter_info = std::unique_ptr<PVNLib::FilterInfo>(filter.clone());
+    // The copy has no identity in the library until it is saved: its thumbnails go to a file of their own in
+    // the cache, never to the source's, and leave with the session. Under the user filter's own name the
+    // pictures the Presets tab renders for an edit that is given up would replace the stored filter's (a library
+    // filter's copy keeps the library's name, which its class gives it).
+    m_filter_info->set_offline_id(WORKING_COPY_ID);
+    m_working_copy_cached = true;
+    try
+    {
+        m_thumbnails_cache->copy_thumbnails(*m_filter_info, filter);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(L"The thumbnails of the edited filter were not copied: " + error.get_message() +
+                                  L"\n");
+    }
 }
 
 void FilterEditorForm::create_session_managers(PVNLib::DataExchange& application_exchange,
@@ -291,9 +313,12 @@ void FilterEditorForm::set_up_workspace(EditMode mode, const PVNCommon::Preferen
     workspace.set_component_manager(&m_thumbnails_manager->get_component_manager());
     workspace.set_snap_to_grid(preferences.get_snap_to_grid());
     restore_view_state(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
-    // A new filter has its data at once.
+    // A new filter has its data at once, and starts with the palette to take its components from.
     if (mode == MODE_CREATE_FILTER)
+    {
         write_filter_data(*m_filter_info);
+        set_components_visible(true);
+    }
     m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
     fill_categories_list();
     m_preview_area.update_properties_panel();

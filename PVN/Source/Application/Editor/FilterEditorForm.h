@@ -77,10 +77,17 @@ class FilterPreview;
 class Menu;
 class MenuItem;
 class MenuPopupEventArgs;
+class OpenDialog;
 class Panel;
 class PushButton;
+class SaveDialog;
 class SimpleEventArgs;
 } // namespace Controls
+
+namespace Zelk
+{
+class Exception;
+} // namespace Zelk
 
 namespace PVNCommon
 {
@@ -286,7 +293,8 @@ public:
     // ---- The start's preset images ----
     void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
-    void on_preset_images_timer();
+    // The start's request refused by the storage: every image fails and the start finishes.
+    void fail_initial_images(const Zelk::Exception& error);
     bool is_standard_image_to_store(const std::wstring& preset_image);
     // The copies that draw small pictures (the workspace's, the presets', the filter controls' and the component
     // settings') render with 5 samples on edges only, HDR values clipped, explicit inputs not supersampled.
@@ -298,6 +306,9 @@ public:
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     using WindowParts = EditorWindowParts;
     const WindowParts& get_window_parts() const { return m_parts; }
+    // The open-image and save-image dialogs, made with their file types as the window is built.
+    Controls::OpenDialog& open_image_dialog() override { return *m_open_dialog; }
+    Controls::SaveDialog& save_image_dialog() override { return *m_save_dialog; }
     ColorInspectorForm& get_color_inspector() { return *m_color_inspector; }
     // The tool strip's check boxes and the separator before them show only while they fit.
     void layout_workspace_toolbar() override;
@@ -512,8 +523,12 @@ private:
     void on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
     // The preset's render channel, shown and rendered with the others (the main channel when not allowed).
     void apply_preset_render_channel(const PVNLib::Preset& preset);
-    // A preset's images load: the presets' thumbnails wait, and after a second "Loading..." tells the wait.
-    void begin_preset_images_loading();
+    // The presets' images load, at the window's first show and for an applied preset, whose handlers are bound
+    // on the preview first: the presets' thumbnails wait, the preview's copy is asked for its images, and after a
+    // second "Loading..." tells the wait. A filter without such images completes at once.
+    void begin_preset_images_loading() override;
+    // The loading timer's tick: the progress window, whose Cancel closes the editor during the start and goes
+    // back to the preset in effect before during a preset's application.
     void show_preset_loading_window();
 
     // ---- Workspace gestures: EditorWorkspaceEvents, bound by the form ----
@@ -523,7 +538,7 @@ private:
     void stop_thumbnails_rendering() override;
     bool is_rendering_suspended() const override;
     void update_group_commands() override;
-    void begin_start_images() override;
+    void bind_initial_images_events() override;
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const override;
     const std::wstring& preview_root_name() const override;
@@ -624,6 +639,10 @@ private:
     // The filter the window edits: a new one or a copy of the given one with its thumbnails, with the author
     // the user last gave.
     void make_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences);
+    // The previous working copy's pictures out of the thumbnails cache (nothing without one).
+    void forget_working_copy();
+    // The working copy as a clone of the filter, with copies of its thumbnails under a name of its own.
+    void clone_working_copy(PVNLib::FilterInfo& filter);
     // The preview's and the thumbnails' managers, their settings and storages, and the Settings page's manager.
     void create_session_managers(PVNLib::DataExchange& application_exchange, const PVNCommon::Options& options);
     // The working copy loaded into every copy, and the presets' thumbnails' settings.
@@ -726,12 +745,24 @@ private:
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
 
-    // ---- Window parts ----
+    // ---- Window parts, built by the constructor in this order (build_window) ----
+    void build_window();
+    void build_frame();
     void build_preview_tools();
-    void build_workspace_tools();
+    void build_workspace();
+    void build_palette_strip();
     void build_message_log_panel();
+    void build_bottom_band();
+    void build_workspace_tools();
+    void build_preview();
+    void build_settings_page();
     void build_side_tabs();
-    void build_splitters();
+    void set_drag_cursors();
+    void build_image_dialogs();
+    // The component settings page shown refreshes the panel (pending while updates are locked); the tab page area
+    // shown puts the filter controls in the filter's order.
+    void on_settings_page_shown(Controls::ShowEventArgs& arguments);
+    void on_tab_area_shown(Controls::ShowEventArgs& arguments);
     void restore_splitters() override;
     void remember_splitters();
     void record_window_frame() override;
@@ -744,6 +775,8 @@ private:
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
+    std::unique_ptr<Controls::OpenDialog> m_open_dialog;
+    std::unique_ptr<Controls::SaveDialog> m_save_dialog;
     // Editor state of the undoable actions.
     EditorPasteCascade m_paste;
     double m_notice_strip_shift = 0;

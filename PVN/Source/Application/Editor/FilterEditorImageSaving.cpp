@@ -145,11 +145,9 @@ void EditorImages::save_image_as()
     std::wstring chosen;
     std::uint32_t format = Rules::FORMAT_PNG;
     {
-        Controls::SaveDialog dialog(&m_session.get_form());
-        Zelk::ReleaseGuard guard(dialog);
+        Controls::SaveDialog& dialog = m_session.save_image_dialog();
         dialog.set_title(L"Save Image As");
         dialog.set_folder_kind(L"saved image");
-        dialog.set_filter(Rules::SAVE_FILTER);
         std::vector<std::wstring> names;
         for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
         {
@@ -180,7 +178,6 @@ void EditorImages::save_image_as()
             if (index >= 1 && index <= static_cast<std::int32_t>(Rules::FORMAT_COUNT))
                 format = static_cast<std::uint32_t>(index);
         }
-        guard.release();
     }
     if (chosen.empty())
         return;

@@ -160,6 +160,11 @@ void EditorPanelEvents::bind_filter_controls_events()
     controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_control_lock_toggle));
     controls.on_apply_randomize_preset.set_handler(
         make_invoke_adapter(&m_session, &EditorPanelSession::on_apply_randomize_preset));
+}
+
+void EditorPanelEvents::bind_undo_lock()
+{
+    using Zelk::Events::make_invoke_adapter;
     m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
 }
 

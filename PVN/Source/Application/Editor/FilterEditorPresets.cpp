@@ -88,12 +88,22 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
         make_invoke_adapter(this, &FilterEditorForm::on_preset_images_progress));
     m_preset_loading.release_waiting();
     m_preset_loading.loading = true;
-    m_preset_application.begin(previous, preset, std::move(m_pending_preset_action));
-    // The images still load: a window tells so once that takes a second.
-    if (m_preset_application.is_loading())
+    try
+    {
+        m_preset_application.begin(previous, preset, std::move(m_pending_preset_action));
+        // The images the preset's controls name; the completion may come at once.
         begin_preset_images_loading();
-    else
+    }
+    catch (...)
+    {
+        // A refused request goes back to the preset in effect before, as a cancel does.
         m_preset_loading.loading = false;
+        m_preset_loading.release_waiting();
+        m_preset_application.roll_back();
+        if (m_presets)
+            m_presets->set_rendering_active(true);
+        throw;
+    }
 }
 
 void FilterEditorForm::apply_preset_render_channel(const PVNLib::Preset& preset)
@@ -108,9 +118,13 @@ void FilterEditorForm::apply_preset_render_channel(const PVNLib::Preset& preset)
 
 void FilterEditorForm::begin_preset_images_loading()
 {
+    m_preset_loading.show_pending = true;
     m_images.state().remove_notice(L"PresetImagesLoadingMessageID");
     if (m_preset_loading.timer)
+    {
         m_preset_loading.timer->release();
+        m_preset_loading.timer.reset();
+    }
     m_preset_loading.timer =
         std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), PRESET_LOADING_TIMER_ID, PRESET_LOADING_DELAY);
     m_preset_loading.timer->timer_event.set_handler(
@@ -118,6 +132,16 @@ void FilterEditorForm::begin_preset_images_loading()
     // The presets' thumbnails wait for the images.
     if (m_presets)
         m_presets->set_rendering_active(false);
+    try
+    {
+        m_preview_manager->request_images_loading(false);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        if (!m_start.loading)
+            throw;
+        fail_initial_images(error);
+    }
 }
 
 void FilterEditorForm::show_preset_loading_window()
@@ -127,13 +151,24 @@ void FilterEditorForm::show_preset_loading_window()
         m_preset_loading.timer->release();
         m_preset_loading.timer.reset();
     }
-    if (!m_preset_loading.loading || m_preset_loading.progress)
+    m_preset_loading.show_pending = false;
+    if ((!m_start.loading && !m_preset_loading.loading) || m_preset_loading.progress)
         return;
     m_preset_loading.progress = std::make_unique<FileProcessingForm>(m_form.get());
-    // Cancel goes back to the preset that was in effect; nothing is recorded.
     m_preset_loading.progress->set_cancel_request([this] {
+        if (m_start.loading)
+        {
+            // Cancel during the start closes the editor without the filter being edited.
+            m_start.loading = false;
+            m_preview_manager->cancel_images_loading();
+            m_preset_loading.release_waiting();
+            m_form->set_enabled(true);
+            m_form->set_modal_result(RESULT_CANCEL);
+            return;
+        }
         if (!m_preset_loading.loading)
             return;
+        // Cancel of a preset's images goes back to the preset that was in effect; nothing is recorded.
         m_preset_loading.loading = false;
         m_preview_manager->cancel_images_loading();
         m_preset_loading.release_waiting();
@@ -219,8 +254,10 @@ void FilterEditorForm::PresetHost::apply_to_preview(const PVNLib::Preset& preset
         throw;
     }
     form.allow_rendering(true);
-    // The images the preset's controls name; the completion may come at once.
-    form.m_preview_manager->request_images_loading(false);
+    // Going back to the preset in effect before loads its images again here; a preset being applied has them
+    // loaded by begin_preset_images_loading.
+    if (!form.m_preset_application.is_applying())
+        form.m_preview_manager->request_images_loading(false);
 }
 
 void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)

@@ -85,7 +85,7 @@ PVNLib::RootComponent& checked_root(PVNLib::RenderingManager* manager)
 
 // ---- Mounting ----
 
-void EditorPanelEvents::mount_side_panels()
+void EditorPanelEvents::mount_presets_panel()
 {
     using Zelk::Events::make_invoke_adapter;
     // The presets fill their page above the help band, their grid ending where the Settings page's frame ends.
@@ -104,7 +104,11 @@ void EditorPanelEvents::mount_side_panels()
         make_invoke_adapter(this, &EditorPanelEvents::on_presets_order_request));
     m_session.presets_panel()->on_delete_presets.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
+}
 
+void EditorPanelEvents::mount_lighting_panel()
+{
+    using Zelk::Events::make_invoke_adapter;
     // The lighting panel over its page above the help band.
     Controls::Panel& lighting_page = *m_parts.lighting_page;
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
@@ -123,14 +127,12 @@ void EditorPanelEvents::mount_side_panels()
         make_invoke_adapter(this, &EditorPanelEvents::on_lighting_selection_change));
     m_state.lighting->m_on_add_delete_light.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_lighting_add_delete));
+}
 
-    if (m_parts.editor_help != nullptr)
-        bind_help_link(*m_parts.editor_help, 7);
-    if (m_parts.components_help != nullptr)
-        bind_help_link(*m_parts.components_help, 8);
+void EditorPanelEvents::bind_side_tabs()
+{
+    using Zelk::Events::make_invoke_adapter;
     m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_side_tab_change));
-    bind_filter_controls_events();
-    bind_component_settings_events();
 }
 
 void EditorPanelEvents::load_side_panels()

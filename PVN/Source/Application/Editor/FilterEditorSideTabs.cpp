@@ -4,6 +4,9 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Dialogs/AboutPanel.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -36,17 +39,21 @@ Controls::LinkLabel* make_help_link(Controls::Control* page, const std::wstring&
 
 } // namespace
 
-void FilterEditorForm::build_side_tabs()
+void FilterEditorForm::build_settings_page()
 {
+    using Zelk::Events::make_invoke_adapter;
     Controls::Panel* side = m_controls.side_area;
     const Controls::ControlRect area = side->get_client_rect();
     const Controls::ControlRect page_rect{0, 16, area.width(), area.height()};
-
     // The selected item's settings: the component settings build their rows into this page.
     Controls::Panel* settings = new Controls::Panel(side, 0);
     settings->set_bounds(page_rect);
     settings->set_anchors(ALL);
     m_controls.properties_page = settings;
+    m_component_settings->set_parent_control(settings);
+    settings->show_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_settings_page_shown));
+    m_panel_events.bind_component_settings_events();
+    m_component_settings->refresh(false);
     auto* caption = new Controls::Label(settings);
     caption->set_word_wrap(true);
     caption->set_alignment(1);
@@ -54,8 +61,16 @@ void FilterEditorForm::build_side_tabs()
     caption->set_bounds({33, 16, page_rect.width() - 52, 116});
     caption->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
     m_parts.settings_caption = caption;
+}
 
-    // The side tabs in the same place, hidden until the root component is chosen.
+void FilterEditorForm::build_side_tabs()
+{
+    using Zelk::Events::make_invoke_adapter;
+    Controls::Panel* side = m_controls.side_area;
+    const Controls::ControlRect area = side->get_client_rect();
+    const Controls::ControlRect page_rect{0, 16, area.width(), area.height()};
+
+    // The side tabs in the same place as the settings page, hidden until the root component is chosen.
     Controls::Panel* tab_area = new Controls::Panel(side, 0);
     tab_area->set_bounds(page_rect);
     tab_area->set_anchors(ALL);
@@ -67,38 +82,51 @@ void FilterEditorForm::build_side_tabs()
     tabs->set_anchors(ALL);
     tabs->set_focus_order(999999);
     m_parts.side_tabs = tabs;
+    tab_area->show_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_tab_area_shown));
     const Controls::ControlRect page_bounds{0, PAGE_TOP, tabs_rect.width(), tabs_rect.height()};
-    const auto make_page = [&](const wchar_t* text) {
+    const auto make_page = [&]() {
         Controls::Panel* page = new Controls::Panel(tabs, 0);
         page->set_bounds(page_bounds);
         page->set_anchors(ALL);
-        if (text != nullptr)
-        {
-            auto* label = new Controls::Label(page);
-            label->set_word_wrap(true);
-            label->set_text(text);
-            label->set_bounds({12, 12, page_bounds.width() - 12, 60});
-            label->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
-        }
         return page;
     };
-    // The presets and the lighting panels fill their pages once the form has made them.
-    m_parts.presets_page = make_page(nullptr);
+    // "Presets", over the application's filter storage view.
+    m_parts.presets_page = make_page();
+    m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page, m_services, m_resources);
+    m_panel_events.mount_presets_panel();
     m_panel_events.bind_help_link(*make_help_link(m_parts.presets_page, L"Help: Presets"), 1);
     tabs->add_tab(L"Presets", m_parts.presets_page, true);
-    m_controls.settings_page = make_page(nullptr);
+    // "Settings": the filter controls over the window and the workspace build their controls into the page.
+    m_controls.settings_page = make_page();
+    m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this, m_services, m_resources);
+    m_filter_controls->attach(m_controls.settings_page);
+    m_panel_events.bind_filter_controls_events();
     m_panel_events.bind_help_link(*make_help_link(m_controls.settings_page, L"Help: Settings"), 2);
     tabs->add_tab(L"Settings", m_controls.settings_page, true);
-    m_parts.lighting_page = make_page(nullptr);
+    // "Lighting", made with the filter controls.
+    m_parts.lighting_page = make_page();
+    m_panel_events.mount_lighting_panel();
     m_panel_events.bind_help_link(*make_help_link(m_parts.lighting_page, L"Help: Lighting"), 3);
     tabs->add_tab(L"Lighting", m_parts.lighting_page, true);
+    // "About", the filter information.
     m_controls.about = new AboutPanel(tabs);
     m_controls.about->set_bounds(page_bounds, false, BAND);
     m_controls.about->set_anchors(ALL);
     m_controls.about->set_visible(true);
     m_panel_events.bind_help_link(*make_help_link(m_controls.about, L"Help: About"), 4);
     tabs->add_tab(L"About", m_controls.about, true);
-    tabs->select_tab(m_controls.settings_page);
+}
+
+void FilterEditorForm::on_settings_page_shown(Controls::ShowEventArgs& arguments)
+{
+    if (arguments.shown)
+        reporting([this] { refresh_component_settings(false); });
+}
+
+void FilterEditorForm::on_tab_area_shown(Controls::ShowEventArgs& arguments)
+{
+    if (arguments.shown)
+        reporting([this] { apply_controls_order(0); });
 }
 
 } // namespace PVN

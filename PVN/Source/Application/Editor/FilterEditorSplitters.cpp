@@ -14,24 +14,6 @@
 namespace PVN
 {
 
-void FilterEditorForm::build_splitters()
-{
-    const Controls::ControlRect left = m_controls.left_column->get_bounds();
-    m_parts.column_splitter = new Controls::Splitter(m_form.get(), Controls::SPLITTER_VERTICAL, 0);
-    m_parts.column_splitter->set_bounds({left.right, left.top, m_controls.right_area->get_bounds().left, left.bottom});
-    m_parts.column_splitter->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_BOTTOM);
-    m_parts.column_splitter->bind_control(m_controls.left_column);
-    m_parts.column_splitter->bind_control(m_controls.right_area);
-
-    const Controls::ControlRect preview = m_parts.preview_area->get_bounds();
-    const Controls::ControlRect side = m_controls.side_area->get_bounds();
-    m_parts.preview_splitter = new Controls::Splitter(m_controls.left_column, Controls::SPLITTER_HORIZONTAL, 0);
-    m_parts.preview_splitter->set_bounds({0, preview.bottom, preview.right, side.top});
-    m_parts.preview_splitter->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
-    m_parts.preview_splitter->bind_control(m_parts.preview_area);
-    m_parts.preview_splitter->bind_control(m_controls.side_area);
-}
-
 void FilterEditorForm::restore_splitters()
 {
     const PVNCommon::Preferences& preferences = m_services.get_preferences();

@@ -44,8 +44,6 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint64_t LOADING_TIMER_ID = 196;
-constexpr std::uint32_t LOADING_TIMER_DELAY = 1000;
 constexpr const wchar_t* NOTICE_ID = L"PresetImagesLoadingMessageID";
 // A new filter's preview and the small pictures of the workspace and the panels: 5 samples.
 constexpr std::uint32_t NEW_FILTER_SUPERSAMPLING = 2;
@@ -68,14 +66,14 @@ private:
 
 } // namespace
 
-void FilterEditorForm::begin_start_images()
+void FilterEditorForm::bind_initial_images_events()
 {
-    m_start.release_waiting();
     m_start.failed.clear();
+    m_start.failed_ids.clear();
     m_start.loading = true;
-    m_form->set_enabled(false);
     using Zelk::Events::make_invoke_adapter;
     PVNLib::RenderingManager& preview = *m_preview_manager;
+    // The complete event names the loaded images only: the failed ones are collected as they are told.
     preview.m_preset_images_loading_error_event.subscribe(
         new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
             const auto& error = dynamic_cast<const PVNLib::PresetImagesLoadingErrorEventArgs&>(event);
@@ -89,73 +87,29 @@ void FilterEditorForm::begin_start_images()
         }));
     preview.m_preset_images_loading_complete_event.subscribe(
         make_invoke_adapter(this, &FilterEditorForm::on_initial_images_loaded));
-    m_start.timer =
-        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), LOADING_TIMER_ID, LOADING_TIMER_DELAY);
-    m_start.timer->timer_event.set_handler(
-        new FunctionAdapter([this](Zelk::Events::BaseEventArgs&) { reporting([this] { on_preset_images_timer(); }); }));
-    // A filter without such images completes at once.
-    try
-    {
-        preview.request_images_loading(false);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        // The storage refuses the whole request when it cannot take one of its images (a path that is no image
-        // file, or one this filter may not use): every image counts as failed, and the start goes on.
-        Zelk::Kernel::log_message(L"Filter editor: the presets' images were not loaded: " + error.get_message() +
-                                  L"\n");
-        const std::set<std::wstring> images = preview.get_images_to_load();
-        for (const std::wstring& id : images)
-        {
-            preview.drop_preset_image(id);
-            m_start.failed.push_back(id);
-            m_start.failed_ids.push_back(id);
-        }
-        PVNLib::PresetImagesLoadingCompleteEventArgs none(&preview, {});
-        on_initial_images_loaded(none);
-    }
 }
 
-void FilterEditorForm::on_preset_images_timer()
+void FilterEditorForm::fail_initial_images(const Zelk::Exception& error)
 {
-    if (m_start.timer)
+    // The storage refuses the whole request when it cannot take one of its images (a path that is no image
+    // file, or one this filter may not use): every image counts as failed, and the start goes on.
+    Zelk::Kernel::log_message(L"Filter editor: the presets' images were not loaded: " + error.get_message() + L"\n");
+    PVNLib::RenderingManager& preview = *m_preview_manager;
+    const std::set<std::wstring> images = preview.get_images_to_load();
+    for (const std::wstring& id : images)
     {
-        m_start.timer->release();
-        m_start.timer.reset();
+        preview.drop_preset_image(id);
+        m_start.failed.push_back(id);
+        m_start.failed_ids.push_back(id);
     }
-    if (!m_start.loading || m_start.progress)
-        return;
-    m_start.progress = std::make_unique<FileProcessingForm>(m_form.get());
-    // Cancel closes the editor without the filter being edited.
-    m_start.progress->set_cancel_request([this] {
-        if (!m_start.loading)
-            return;
-        m_start.loading = false;
-        m_preview_manager->cancel_images_loading();
-        m_start.release_waiting();
-        m_form->set_enabled(true);
-        m_form->set_modal_result(RESULT_CANCEL);
-    });
-    // Runs until the loading's end or Cancel completes it.
-    m_start.progress_running = true;
-    try
-    {
-        m_start.progress->execute(L"Loading...");
-    }
-    catch (...)
-    {
-        m_start.progress_running = false;
-        m_start.release_waiting();
-        throw;
-    }
-    m_start.progress_running = false;
-    m_start.release_waiting();
+    PVNLib::PresetImagesLoadingCompleteEventArgs none(&preview, {});
+    on_initial_images_loaded(none);
 }
 
 void FilterEditorForm::on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
-    if (m_start.progress && m_start.loading)
-        m_start.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
+    if (m_preset_loading.progress && m_start.loading)
+        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
                                                DocumentServices::get().get_image_display_name(image_id));
 }
 
@@ -164,7 +118,7 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
     if (!m_start.loading)
         return;
     m_start.loading = false;
-    m_start.release_waiting();
+    m_preset_loading.release_waiting();
     m_preview_manager->m_preset_images_loading_process_event.subscribe(nullptr);
     m_preview_manager->m_preset_images_loading_error_event.subscribe(nullptr);
     m_preview_manager->m_preset_images_loading_complete_event.subscribe(nullptr);
@@ -226,6 +180,8 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
 
     m_preview_manager->set_enabled(true);
     m_thumbnails_manager->set_enabled(true);
+    if (m_presets)
+        m_presets->set_rendering_active(true);
     const std::wstring preferred = m_filter_info ? m_filter_info->get_default_preset().get_preview_image() : L"";
     if (is_standard_image_to_store(preferred))
     {

@@ -97,7 +97,6 @@ void FilterEditorForm::build_workspace_tools()
 {
     using Zelk::Events::make_invoke_adapter;
     Controls::Panel* right = m_controls.right_area;
-    const double width = right->get_client_rect().width();
     static const wchar_t* const tools[3][2] = {
         {L"SelectButton", L"Select"}, {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}};
     m_parts.workspace_tools = make_tools(right, {8, 6, 89, 33}, tools, 7000001, m_services.get_resource_path(L""));
@@ -118,7 +117,13 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.snap_to_grid =
         make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
+    layout_workspace_toolbar();
+}
 
+void FilterEditorForm::build_palette_strip()
+{
+    Controls::Panel* right = m_controls.right_area;
+    const double width = right->get_client_rect().width();
     // The palette's own end of the strip stays at the right edge.
     const double palette_left = width - 216;
     m_parts.palette_separator = place(new Controls::Bevel(right, 0), {palette_left, 0, palette_left + 2, 39}, T | R);
@@ -126,6 +131,7 @@ void FilterEditorForm::build_workspace_tools()
         place(new Controls::DisclosureTriangle(right), {palette_left + 11, 7, palette_left + 97, 32}, T | R);
     m_parts.components->set_text(L"Components");
     m_parts.components->set_focus_order(7000007);
+    m_panel_events.build_palette();
     auto* help = new Controls::LinkLabel(right, 0);
     help->set_text(L"Help: Components");
     help->set_auto_size(true);
@@ -133,12 +139,14 @@ void FilterEditorForm::build_workspace_tools()
     const Controls::ControlRect link = help->get_bounds();
     help->set_bounds({width - 8 - link.width(), 12, width - 8, 12 + link.height()});
     m_parts.components_help = help;
-    layout_workspace_toolbar();
+    m_window_events.bind_palette_toggle();
+    m_panel_events.bind_help_link(*help, 8);
 }
 
 void FilterEditorForm::layout_workspace_toolbar()
 {
-    if (m_parts.palette_separator == nullptr)
+    // Nothing to lay out before the strip's boxes and the palette's end are built.
+    if (m_parts.palette_separator == nullptr || m_parts.move_subtree == nullptr || m_parts.snap_to_grid == nullptr)
         return;
     const EditorToolStripLayout::Result shown = EditorToolStripLayout::layout(
         m_parts.move_subtree->get_bounds().right, m_parts.snap_to_grid->get_bounds().right,
