@@ -9,7 +9,9 @@
 #include "../DialogTestSupport.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorWindowEvents.h"
+#include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/ApplicationEvents.h"
 
@@ -181,6 +183,22 @@ TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTa
     EXPECT_EQ(editor.open_image_dialog().get_filter_index(), 1);
     EXPECT_EQ(types(editor.save_image_dialog()),
               (std::vector<std::wstring>{L"PNG", L"JPEG", L"OpenEXR", L"PFM", L"BMP", L"TIFF", L"TGA"}));
+    editor.release();
+}
+
+// The window's events are bound before its parts are built: a move or resize that comes while the side area, the
+// tool strip and the workspace are not there yet records the window's frame and waits for them.
+TEST_F(FilterEditorWindowPartsTest, AMoveOrResizeBeforeTheWindowsPartsExistOnlyRecordsTheFrame)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    // The window's events as the construction binds them, over parts none of which is built yet.
+    const PVN::EditorControls controls;
+    PVN::EditorWindowParts parts;
+    PVN::EditorWindowEvents events(editor, editor, controls, parts, editor.get_message_log(), editor.images().state(),
+                                   PVN::ServicesHost::get(), editor.editing(), editor.menu_commands());
+    events.bind_window();
+    Controls::ControlNotificationEventArgs moved(&editor.get_form());
+    EXPECT_NO_THROW(editor.get_form().m_bounds_changed_event.raise(moved));
     editor.release();
 }
 
