@@ -804,8 +804,10 @@ private:
                                        m_services, m_editing, m_menu_commands};
     EditorWorkspaceEvents m_workspace_events{*this,      *this,          m_undo,   m_paste, m_images.state(),
                                              m_services, m_preview_area, m_editing};
+    // The start's loading of the presets' images: under way, and the images that failed.
     EditorStartState m_start;
-    // The loading of an applied preset's images: its timer, its window.
+    // The presets' images loading, at the start or for an applied preset: its timer, its window, and whether an
+    // applied preset's images are under way.
     EditorStartState m_preset_loading;
     EditorChannelsState m_channels;
     // The channel sets' memory without an active document whose channels settings are the preview's.
