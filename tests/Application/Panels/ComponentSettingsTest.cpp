@@ -160,7 +160,16 @@ bool has_control_of_its_type(const PVN::PropertyEditorRow& row)
     case PVNLib::PROPERTY_COLOR_MAP:
         return dynamic_cast<const Controls::ColorMapControl*>(editor) != nullptr;
     case PVNLib::PROPERTY_GRAYSCALE_MAP:
-        return dynamic_cast<const Controls::GrayscaleMapControl*>(editor) != nullptr;
+    {
+        // Its numeric edit and track bar are laid out as those of the value rows.
+        const auto* control = dynamic_cast<const Controls::GrayscaleMapControl*>(editor);
+        if (control == nullptr)
+            return false;
+        double offset = 0, gap = 0, track_offset = 0, track_gap = 0;
+        control->get_numeric_edit().get_layout_metrics(offset, gap);
+        control->get_value_control().get_layout_metrics(track_offset, track_gap);
+        return offset == 129 && gap == 6 && track_offset == 141 && track_gap == 0;
+    }
     case PVNLib::PROPERTY_LOCALIZED_STRING:
         return dynamic_cast<const Controls::LocalizedPropertyEdit*>(editor) != nullptr;
     case PVNLib::PROPERTY_LOCALIZED_TEXT:

@@ -16,6 +16,7 @@
 #include "Controls/Form.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
+#include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -190,8 +191,18 @@ TEST_F(FilterControlsTest, MapControlRowsLoadWithoutEvents)
         {
             if (test.color)
                 found |= dynamic_cast<Controls::ColorMapControl*>(row->m_control) != nullptr;
-            else
-                found |= dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control) != nullptr;
+            else if (const auto* control = dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control))
+            {
+                found = true;
+                // Its numeric edit and track bar are laid out as those of the value rows.
+                double offset = 0, gap = 0;
+                control->get_numeric_edit().get_layout_metrics(offset, gap);
+                EXPECT_EQ(offset, 129);
+                EXPECT_EQ(gap, 6);
+                control->get_value_control().get_layout_metrics(offset, gap);
+                EXPECT_EQ(offset, 141);
+                EXPECT_EQ(gap, 0);
+            }
         }
         EXPECT_TRUE(found);
         panel->reset();

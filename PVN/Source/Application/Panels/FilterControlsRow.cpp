@@ -130,7 +130,9 @@ void FilterControls::Row::build_control(FilterControls& panel)
         set_map_button_images(*control, &panel.services());
         control->get_numeric_edit().set_magnitude_steps(true);
         control->get_numeric_edit().set_step(0.01);
+        control->get_numeric_edit().set_layout_metrics(129, 6);
         control->get_numeric_edit().set_shift_acceleration(10);
+        control->get_value_control().set_layout_metrics(141, 0);
         control->set_preview_bounds({6, 1, 44, 20});
         const PVNLib::GrayscaleMapControlValue& value = m_value.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
