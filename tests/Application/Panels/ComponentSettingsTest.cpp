@@ -323,6 +323,11 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     script->set_property(text);
     ASSERT_EQ(message_of([&] { panel->show_filter_item(script, false, 0); }), L"<no exception>");
     ASSERT_NE(panel->get_tabs(), nullptr);
+    // The tab strip, which the header draws at its top edge, lies below the title and does not cover it.
+    ASSERT_NE(panel->get_title(), nullptr);
+    EXPECT_TRUE(panel->get_title()->is_visible());
+    EXPECT_GT(panel->get_title()->get_bounds().height(), 7);
+    EXPECT_LE(panel->get_title()->get_bounds().bottom, panel->get_tabs()->get_bounds().top);
     EXPECT_TRUE(panel->get_input_editor_button()->is_enabled());
     EXPECT_TRUE(panel->get_script_settings_button()->is_enabled());
     const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(),

@@ -61,7 +61,8 @@ void ComponentSettings::create_pages()
     }
     const Controls::ControlRect area = m_parent->get_client_rect();
     m_tabs = new Controls::TabHeader(m_parent);
-    // The tab strip starts below the title: the header itself draws its tabs at its top edge.
+    // The native tab view draws the tabs at the header's top edge: at 7 they would cover the title, so the header
+    // starts below it.
     m_tabs->set_bounds({0, 7 + 22, area.width(), area.height()});
     m_tabs->set_tab_offset(22);
     m_tabs->set_anchors(ALL_SIDES);
