@@ -217,3 +217,22 @@ TEST_F(CurveControlFixture, ZoomLevelsGesturesAndCursors)
         control->zoom_in(at(1, 1));
     EXPECT_EQ(control->get_zoom(), 16);
 }
+
+TEST_F(CurveControlFixture, AScaleChangeScalesThePaddingAndTheEditorSize)
+{
+    const Zelk::NativeSize before = control->get_content_size();
+    // The form's own notification (1, 1) changes nothing.
+    control->on_scale_changed(1, 1);
+    EXPECT_EQ(control->get_geometry().get_editor_size(), 200);
+    EXPECT_EQ(control->get_geometry().get_padding(), 28);
+    control->on_scale_changed(1, 2);
+    EXPECT_EQ(control->get_geometry().get_editor_size(), 400);
+    EXPECT_EQ(control->get_geometry().get_padding(), 56);
+    // The curve area and the scrollable extent follow.
+    EXPECT_GT(control->get_content_size().width, before.width);
+    control->on_scale_changed(2, 1);
+    EXPECT_EQ(control->get_geometry().get_editor_size(), 200);
+    EXPECT_EQ(control->get_geometry().get_padding(), 28);
+    EXPECT_EQ(control->get_content_size().width, before.width);
+    EXPECT_EQ(control->get_content_size().height, before.height);
+}

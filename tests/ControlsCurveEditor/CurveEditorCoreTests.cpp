@@ -434,6 +434,27 @@ TEST(CurveRasterizerTest, GridCurveAndDiscsAtScalesOneAndTwo)
     }
 }
 
+// A line is sampled over each pixel's own area at every scale: at scale 2 a horizontal line at y = 10 darkens the
+// two pixel rows on either side of it alike (sampling over a whole view unit from the pixel's corner would draw it
+// half a pixel off its place and blurred over the next rows).
+TEST(CurveRasterizerTest, ALineAtScaleTwoStaysCentredOnItsPlace)
+{
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        CurvePixelBuffer buffer;
+        buffer.resize(20 * scale, 20 * scale, scale);
+        fill_buffer(buffer, {1, 1, 1});
+        draw_thick_segment(buffer, {2, 10}, {18, 10}, 1.0, {0, 0, 0});
+        const int x = 10 * scale;
+        const int row = 10 * scale;
+        for (int offset = 0; offset < 3; ++offset)
+            EXPECT_EQ(int(buffer.at(x, row - 1 - offset)[0]), int(buffer.at(x, row + offset)[0])) << offset;
+        EXPECT_LT(int(buffer.at(x, row)[0]), 128);
+        EXPECT_EQ(int(buffer.at(x, row + 2 * scale)[0]), 255);
+    }
+}
+
 TEST(CurveRasterizerTest, ExtremeCoordinatesDrawOnlyInsideTheBuffer)
 {
     CurveEditorModel model;

@@ -390,6 +390,7 @@ void CurveEditorControl::on_scale_changed(double scale_x, double scale_y)
     if (get_form() != nullptr && get_form()->has_valid_handle())
         m_scale = std::max(1, static_cast<int>(get_form()->get_scale_factor()));
     create_image();
+    m_geometry.rescale(scale_x, scale_y);
     layout();
 }
 

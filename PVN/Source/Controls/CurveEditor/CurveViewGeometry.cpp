@@ -57,6 +57,14 @@ bool CurveViewGeometry::set_padding(double padding)
     return true;
 }
 
+void CurveViewGeometry::rescale(double from, double to)
+{
+    if (!(from > 0) || !(to > 0))
+        return;
+    m_padding = m_padding * to / from;
+    m_editor_size = m_editor_size * to / from;
+}
+
 int32_t CurveViewGeometry::zoom_in_level(int32_t zoom)
 {
     if (zoom >= LARGEST_ZOOM)

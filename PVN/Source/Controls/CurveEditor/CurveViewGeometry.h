@@ -25,6 +25,9 @@ public:
     bool set_continuation_margin(double fraction);
     double get_padding() const { return m_padding; }
     bool set_padding(double padding);
+    // The scale notification's change from one factor to another: the padding and the editor size are multiplied
+    // by to / from (an editor size not yet set stays 0). A factor that is not positive changes nothing.
+    void rescale(double from, double to);
     // The control's size and the thickness a shown native scroll bar takes.
     void set_control_size(const Zelk::NativeSize& size) { m_control = size; }
     const Zelk::NativeSize& get_control_size() const { return m_control; }
