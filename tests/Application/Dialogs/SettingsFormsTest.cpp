@@ -8,6 +8,7 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
 
@@ -165,6 +166,44 @@ TEST_F(SettingsFormsTest, InputCacheSettingsEditACopyOnOkOnly)
     }
     EXPECT_THROW(PVN::InputCacheSettingsForm(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 1, 0, 1})),
                  Zelk::StateError);
+}
+
+// The first label under the control, at any depth, whose text is that one.
+const Controls::Label* find_label(const Controls::Control& parent, const std::wstring& text)
+{
+    for (const Controls::ChildControl* child : parent.get_children())
+    {
+        if (const auto* label = dynamic_cast<const Controls::Label*>(child);
+            label != nullptr && label->get_text() == text)
+            return label;
+        if (const Controls::Label* found = find_label(*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(SettingsFormsTest, InputCacheSettingsRowsAndHelpLinkSitWhereTheyAreDrawn)
+{
+    PVN::InputCacheSettingsForm form(nullptr, PVNLib::InputCacheSettingsProrperty(L"Source", {false, 8, 0.5, 0.3}));
+    Zelk::ReleaseGuard guard(form);
+    // Each label 2 below its list's top, ending 7 before the list; the rows 24 apart.
+    double top = 13;
+    for (const wchar_t* caption :
+         {L"Anti-Aliasing", L"Anti-Aliasing Coverage", L"Jittered Sampling", L"Bitmap Cache Resolution"})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(caption));
+        const Controls::Label* label = find_label(form.get_form(), caption);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->get_bounds().top, top);
+        EXPECT_EQ(label->get_bounds().bottom, top + 20);
+        EXPECT_EQ(label->get_bounds().right, 171);
+        top += 24;
+    }
+    const Controls::Label* help = find_label(form.get_form(), L"Help: Input Cache Settings");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->get_bounds().left, 16);
+    EXPECT_EQ(help->get_bounds().top, 142);
+    guard.release();
 }
 
 TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)

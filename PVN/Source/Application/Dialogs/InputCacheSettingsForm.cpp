@@ -28,7 +28,9 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
             box->set_selected_index(selected);
             box->set_focus_order(focus);
             box->set_visible(true);
-            DialogRows::add_row(&panel, caption, *box, columns, top, 21);
+            // The list 20 high; its label 2 lower, ending 7 before it.
+            Controls::Label* label = DialogRows::add_row(&panel, caption, *box, columns, top, 20);
+            label->set_bounds({columns.label_left, top + 2, columns.label_right, top + 22});
             return box;
         };
         m_antialiasing =
@@ -42,7 +44,10 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
         const double separator = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM;
         add_separator(separator);
         add_ok_cancel(WIDTH, separator + 12, L"Ok", RESULT_OK, [this] { write(); });
-        DialogRows::add_help_link(&panel, get_form(), L"Input Cache Settings", HEIGHT, HELP_TOPIC);
+        Controls::LinkLabel* help =
+            DialogRows::add_help_link(&panel, get_form(), L"Input Cache Settings", HEIGHT, HELP_TOPIC);
+        const Controls::ControlRect link = help->get_bounds();
+        help->set_bounds({link.left, HELP_TOP, link.right, HELP_TOP + 14});
     });
 }
 

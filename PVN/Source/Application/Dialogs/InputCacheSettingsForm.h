@@ -19,6 +19,7 @@ class InputCacheSettingsForm : public ModalForm
 {
 public:
     static constexpr std::int32_t HELP_TOPIC = 35;
+    static constexpr double HELP_TOP = 142;
     static constexpr double WIDTH = 360;
     static constexpr double HEIGHT = 172;
 
