@@ -8,6 +8,8 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
 
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
@@ -315,6 +317,10 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
     ASSERT_TRUE(window->select_category(my_filters()));
     select_row(second);
     EXPECT_TRUE(window->has_current_item());
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    ASSERT_NE(view, nullptr);
+    auto* notices = dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager());
+    ASSERT_NE(notices, nullptr);
 
     Controls::ListBox& list = window->get_filter_list();
     const std::wstring several = L"Could not get current filter info. Selection must have only 1 item.";
@@ -339,8 +345,11 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
                                : L"Multiple items are selected.\nSelect a single item to view its properties.");
         EXPECT_TRUE(window->get_side_tabs_label().is_visible());
     }
+    // The properties of a filter show: the starter filters' notice goes.
+    notices->get_strip().add_message(L"Starter filters", L"EmptyStarterFiltersMessageID", -1);
     select_row(first);
     EXPECT_EQ(window->get_side_tabs_label().is_visible(), false);
+    EXPECT_FALSE(notices->get_strip().has_message(L"EmptyStarterFiltersMessageID"));
 }
 
 // The Filter menu follows the selection: its items are offered for one selected filter, each as its own rule says

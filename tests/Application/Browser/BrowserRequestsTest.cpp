@@ -11,7 +11,10 @@
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Preview/FilterPreview.h"
 
+#include "Application/Panels/FilterPresetsPanel.h"
+
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/RequestChannel.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -88,6 +91,48 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     ASSERT_NE(window->get_active_document(), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter(), selected);
     EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserRequestsTest, RequestsThatCameWhileThePresetNotesDialogRanAreTakenWhenItCloses)
+{
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    Zelk::OS::Environment& environment = application->get_environment();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    // The dialog's modal run keeps the window disabled: the request waits.
+    window->get_form().set_enabled(false);
+    environment.post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
+    settle();
+    ASSERT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    window->get_form().set_enabled(true);
+    Controls::ControlNotificationEventArgs closed(&window->get_presets_panel());
+    window->get_presets_panel().on_notes_changed.raise(closed);
+    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserRequestsTest, ASetActiveRequestReachesTheWindowFromItsConstructionUntilItsRelease)
+{
+    Zelk::OS::Environment& environment = application->get_environment();
+    // Not yet shown: the handler is there from the window's construction.
+    int before = window->get_handled_event_count();
+    environment.post_event(PVNCommon::ExternalSetActiveEvent());
+    settle();
+    EXPECT_EQ(window->get_handled_event_count(), before + 1);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    before = window->get_handled_event_count();
+    environment.post_event(PVNCommon::ExternalSetActiveEvent());
+    settle();
+    EXPECT_EQ(window->get_handled_event_count(), before + 1);
+    window->get_form().show(Controls::SHOW_HIDE);
+    // After the release the event reaches no method of the window.
+    window->release();
+    before = window->get_handled_event_count();
+    environment.post_event(PVNCommon::ExternalSetActiveEvent());
+    settle();
+    EXPECT_EQ(window->get_handled_event_count(), before);
+    window.reset();
 }
 
 TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)

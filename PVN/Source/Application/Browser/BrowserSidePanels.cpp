@@ -210,6 +210,7 @@ void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& argume
             action.add_preset(static_cast<std::int32_t>(index),
                               m_documents.get_active_document()->get_filter()->get_preset(index));
         action.redo();
+        m_commands.process_pending_requests();
     });
 }
 
@@ -227,6 +228,8 @@ void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& argu
 void BrowserControlsArea::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
 {
     m_window.count_handled_event();
+    // Requests that came while the notes dialog ran are taken now.
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_commands.process_pending_requests(); });
 }
 
 void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)

@@ -40,6 +40,7 @@
 
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/MessageBox.h"
+#include "PVNCommon/RequestChannel.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
@@ -259,8 +260,10 @@ void FilterBrowserForm::subscribe_environment()
     Zelk::OS::Environment& environment = m_services.get_environment();
     environment.add_handler(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     environment.add_handler(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
-    environment.add_handler(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     environment.add_handler(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
+    environment.add_handler(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
+    environment.add_handler(
+        Handler<PVNCommon::ExternalSetActiveEvent>(&FilterBrowserForm::on_external_set_active, this));
     m_frame.environment_subscribed = true;
 }
 
@@ -272,6 +275,7 @@ void FilterBrowserForm::unsubscribe_environment()
     remove(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
     m_external.remove_external_request_handlers();
+    remove(Handler<PVNCommon::ExternalSetActiveEvent>(&FilterBrowserForm::on_external_set_active, this));
     remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     remove(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
     m_frame.environment_subscribed = false;
@@ -475,6 +479,13 @@ double FilterBrowserForm::now() const
 void FilterBrowserForm::bring_to_front()
 {
     m_form->activate_form();
+}
+
+bool FilterBrowserForm::on_external_set_active(Zelk::OS::Environment&, PVNCommon::ExternalSetActiveEvent&)
+{
+    ++m_handled_events;
+    bring_to_front();
+    return true;
 }
 
 void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)

@@ -85,6 +85,7 @@ namespace PVNCommon
 class ExternalCommandEvent;
 class ExternalFilterLoadEvent;
 class ExternalProjectLoadEvent;
+class ExternalSetActiveEvent;
 } // namespace PVNCommon
 
 namespace PVNLib
@@ -591,6 +592,10 @@ private:
     bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
     bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
+    // Another start of the program asked this one to come forward.
+    bool on_external_set_active(Zelk::OS::Environment& environment, PVNCommon::ExternalSetActiveEvent& event);
+    // The library is empty: Show Original and Show Border are cleared, and the preview draws no tile border.
+    void clear_view_checks();
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
     void on_render_failed(DocumentViewEventArgs& arguments);
     void warn_discrete_filter() override;

@@ -6,8 +6,11 @@
 #include "Application/Services/BrowserApplication.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Notify/NotifyManager.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterControlsParts.h"
@@ -18,6 +21,7 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Lists/ListBox.h"
@@ -42,6 +46,13 @@ namespace PVN
 {
 
 using namespace BrowserFormParts;
+
+namespace
+{
+
+constexpr const wchar_t* STARTER_FILTERS_NOTICE = L"EmptyStarterFiltersMessageID";
+
+} // namespace
 
 void FilterBrowserForm::build_side_tabs()
 {
@@ -273,6 +284,18 @@ void FilterBrowserForm::update_selection_state()
 {
     const SelectionState::Output state = selection_state();
     m_side.label->set_text(state.message);
+    if (state.properties)
+    {
+        // A filter's properties show: the notice about the empty starter filters has done its part.
+        if (NotifyManager* notices = m_notices.active_notices())
+            notices->remove_message(STARTER_FILTERS_NOTICE);
+    }
+    else if (m_documents.is_render_ready())
+    {
+        // No filter's properties: the caption and the channel controls no longer name one.
+        update_caption();
+        m_documents.rebuild_channel_controls();
+    }
     m_side.label->set_visible(!state.properties);
     m_side.tabs->set_visible(state.properties);
     if (m_import.mode == 3)
@@ -281,8 +304,29 @@ void FilterBrowserForm::update_selection_state()
         m_import.import_button->set_text(state.import_text);
         m_import.import_button->set_enabled(state.import_enabled);
     }
+    if (state.clear_view_checks)
+        clear_view_checks();
     // The commands follow the selection at once, their keys too, not only at the next opening of a menu.
     update_commands();
+}
+
+void FilterBrowserForm::clear_view_checks()
+{
+    check_menu_item(BrowserMenuIds::SHOW_ORIGINAL, false);
+    check_menu_item(BrowserMenuIds::SHOW_BORDER, false);
+    FilterControlsParts::muted(m_documents.show_original_check->click_event,
+                               [&] { m_documents.show_original_check->set_checked(false); });
+    // Off changes the preview's view only for a document that renders a filter.
+    if (m_documents.is_render_ready())
+        set_show_original(false);
+    FilterControlsParts::muted(m_documents.show_border_check->click_event,
+                               [&] { m_documents.show_border_check->set_checked(false); });
+    // The preview stops drawing the tile border.
+    if (DocumentView* view = active_view())
+    {
+        view->show_border = false;
+        view->get_preview()->set_border_visible(false);
+    }
 }
 
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter, bool images_pending)
@@ -320,12 +364,11 @@ void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEven
     // Equal settings leave the preview as it is.
     if (settings == root->get_lighting_settings())
         return;
+    // The render workers read the root's lighting settings: they stop before the settings change.
     manager.stop_rendering();
     root->set_lighting_settings(settings);
-    manager.restart_rendering();
-    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(active->get_filter());
-        library != nullptr && library->get_library_id() == viewing.get_viewed_filter())
-        m_tabs.account_viewing_time();
+    if (manager.has_rendering_storage())
+        m_tabs.restart_after_change();
     if (m_side.filter_controls)
         m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     note_filter_use();
