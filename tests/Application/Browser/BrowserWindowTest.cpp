@@ -824,5 +824,11 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     const Controls::ControlRect client = window->get_form().get_client_rect();
     EXPECT_EQ(stored.right - stored.left, client.width());
     EXPECT_EQ(stored.bottom - stored.top, client.height());
+    // A maximized window is stored as maximized: the window's minimized state, never set here, would lose it.
+    window->get_form().show(Controls::SHOW_MAXIMIZED);
+    run_until([&] { return window->get_form().is_maximized(); }, 2);
+    ASSERT_TRUE(window->get_form().is_maximized());
+    window->get_form().set_modal_result(2);
+    EXPECT_TRUE(preferences.get_browser_window_maximized());
     window->get_form().show(Controls::SHOW_HIDE);
 }
