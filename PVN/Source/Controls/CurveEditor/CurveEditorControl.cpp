@@ -360,7 +360,9 @@ void CurveEditorControl::render()
             row[x * 4 + 3] = 255;
         }
     }
+    // The new picture shows at once, not at the next pass of the event loop.
     ScrollableControl::invalidate();
+    update();
 }
 
 void CurveEditorControl::invalidate()
