@@ -6,6 +6,7 @@
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "support/ThreadWaits.h"
 
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -178,6 +179,35 @@ TEST_F(ControlFixture, FormsCountTheirEnvironmentInTheRegistry)
     second->release();
     delete second;
     EXPECT_EQ(Form::get_environment_count(&other), 0);
+}
+
+// The registry is ordered by the environments' addresses, whatever the order the forms were built in.
+TEST_F(ControlFixture, TheRegistryListsEnvironmentsByAddress)
+{
+    Zelk::OS::Environment environments[2];
+    Form later(&environments[1]);
+    Form earlier(&environments[0]);
+    const std::vector<Zelk::OS::Environment*> listed = Form::get_environments();
+    const auto at = [&](const Zelk::OS::Environment* wanted) {
+        return std::find(listed.begin(), listed.end(), wanted) - listed.begin();
+    };
+    ASSERT_LT(at(&environments[1]), static_cast<std::ptrdiff_t>(listed.size()));
+    EXPECT_LT(at(&environments[0]), at(&environments[1]));
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), std::less<>()));
+    earlier.release();
+    later.release();
+}
+
+// A release that finds its environment gone from the registry still lets go of it, and reports it.
+TEST_F(ControlFixture, AReleaseWithItsEnvironmentMissingClearsItAndReportsIt)
+{
+    Zelk::OS::Environment other;
+    Form form(&other);
+    form.dispose();
+    EXPECT_EQ(Form::get_environment_count(&other), 0);
+    EXPECT_EQ(form.get_environment(), &other);
+    EXPECT_THROW(form.release(), Zelk::RuntimeError);
+    EXPECT_EQ(form.get_environment(), nullptr);
 }
 
 TEST_F(ControlFixture, AQuitRequestCancelsTheModalFormOfEveryEnvironment)

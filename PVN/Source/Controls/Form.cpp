@@ -45,22 +45,16 @@ CaptureView& capture_view()
 
 const wchar_t* const FORM_TASK_NAME = L"form_processing_task";
 
-// The environments forms were built on, with their form counts, in the order they were first
-// registered (walks then do not depend on where the environments happen to live).
+// The environments forms were built on, with their form counts, ordered by the environment's address.
 struct EnvironmentRegistry
 {
     Zelk::Threading::Mutex mutex;
-    std::vector<std::pair<Zelk::OS::Environment*, std::int32_t>> entries;
+    std::map<Zelk::OS::Environment*, std::int32_t> entries;
 
     static EnvironmentRegistry& instance()
     {
         static EnvironmentRegistry registry;
         return registry;
-    }
-    auto find(const Zelk::OS::Environment* environment)
-    {
-        return std::find_if(entries.begin(), entries.end(),
-                            [&](const auto& entry) { return entry.first == environment; });
     }
 };
 
@@ -107,10 +101,7 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
     {
         EnvironmentRegistry& registry = EnvironmentRegistry::instance();
         Zelk::Threading::Mutex::Guard guard(registry.mutex);
-        auto found = registry.find(m_environment);
-        if (found == registry.entries.end())
-            found = registry.entries.emplace(found, m_environment, 0);
-        ++found->second;
+        ++registry.entries.try_emplace(m_environment, 0).first->second;
     }
     construct_or_release([&] {
         Zelk::NSApplication_Wrapper::instance().set_callback(&Form::on_native_event, this);
@@ -136,13 +127,13 @@ Form::~Form()
     prepare_destruction();
 }
 
-void Form::leave_environment(bool report_missing)
+void Form::leave_environment(Zelk::OS::Environment* environment, bool report_missing)
 {
-    if (m_environment == nullptr)
+    if (environment == nullptr)
         return;
     EnvironmentRegistry& registry = EnvironmentRegistry::instance();
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
-    auto found = registry.find(m_environment);
+    const auto found = registry.entries.find(environment);
     if (found == registry.entries.end())
     {
         if (report_missing)
@@ -164,8 +155,8 @@ void Form::release()
         Zelk::OS::Environment* environment = m_environment;
         if (environment == nullptr)
             return;
-        leave_environment(true);
         m_environment = nullptr;
+        leave_environment(environment, true);
     });
     deferred.raise_if_any();
 }
@@ -174,7 +165,7 @@ std::int32_t Form::get_environment_count(const Zelk::OS::Environment* environmen
 {
     EnvironmentRegistry& registry = EnvironmentRegistry::instance();
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
-    const auto found = registry.find(environment);
+    const auto found = registry.entries.find(const_cast<Zelk::OS::Environment*>(environment));
     return found == registry.entries.end() ? 0 : found->second;
 }
 
@@ -182,7 +173,7 @@ Zelk::OS::Environment* Form::get_first_environment()
 {
     EnvironmentRegistry& registry = EnvironmentRegistry::instance();
     Zelk::Threading::Mutex::Guard guard(registry.mutex);
-    return registry.entries.empty() ? nullptr : registry.entries.front().first;
+    return registry.entries.empty() ? nullptr : registry.entries.begin()->first;
 }
 
 bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
@@ -560,7 +551,7 @@ void Form::dispose()
         application.set_callback(&Form::on_native_event, nullptr);
     try
     {
-        leave_environment(false);
+        leave_environment(m_environment, false);
     }
     catch (...)
     {

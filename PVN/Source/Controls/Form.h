@@ -142,17 +142,17 @@ public:
     std::int32_t get_modal_result() const { return m_modal_result; }
     // Asks the native session of the form's window to quit at its next step.
     void request_close();
-    // request_close for the form of every environment's modal run, the last registered first.
+    // request_close for the form of every environment's modal run, from the highest address down.
     static void request_quit_all();
     Zelk::OS::Environment* get_environment() const { return m_environment; }
     // How many forms were built on the environment (0 when none).
     static std::int32_t get_environment_count(const Zelk::OS::Environment* environment);
-    // The registered environments in the order they were registered.
+    // The registered environments, ordered by their addresses.
     static std::vector<Zelk::OS::Environment*> get_environments();
     // The form whose modal run the environment runs, or null; RuntimeError for a foreign task
     // under the form task's name.
     static Form* get_running_form(Zelk::OS::Environment& environment);
-    // The environment registered first, or null when no form exists.
+    // The registered environment of the lowest address, or null when no form exists.
     static Zelk::OS::Environment* get_first_environment();
 
     // The callback every form installs on the application object, with itself as the context (the
@@ -222,7 +222,7 @@ public:
 private:
     // Raises the close query; false when a handler vetoed.
     bool query_close();
-    void leave_environment(bool report_missing);
+    void leave_environment(Zelk::OS::Environment* environment, bool report_missing);
 
     void delete_event_handlers();
     // Delivers a form event of the class of form events to the form through its window.
