@@ -121,6 +121,15 @@ TEST_F(ScintillaFixture, TextIsTrimmedUnlessTrimmingIsOffAndAnUnchangedTextIsNot
     editor->set_text(L"b = 2");
     EXPECT_TRUE(editor->can_undo());
     EXPECT_EQ(editor->get_text(), L"b = 2");
+    // The given text is what is compared: with trimming on, " c " differs from the stored "c" and is sent trimmed.
+    editor->set_trim_text(true);
+    editor->set_text(L"c");
+    editor->empty_undo_buffer();
+    editor->set_text(L"c");
+    EXPECT_FALSE(editor->can_undo());
+    editor->set_text(L" c ");
+    EXPECT_TRUE(editor->can_undo());
+    EXPECT_EQ(editor->get_text(), L"c");
 }
 
 // One Ctrl+Z undoes one step: the key that the control handles never reaches the component,

@@ -372,10 +372,9 @@ std::wstring ScintillaEdit::get_text() const
 
 void ScintillaEdit::set_text(const std::wstring& text)
 {
-    const std::wstring stored = m_trim_text ? Zelk::Strings::trim(text) : text;
-    if (stored == get_text())
+    if (text == get_text())
         return;
-    const std::string utf8 = Zelk::Strings::to_utf8(stored);
+    const std::string utf8 = Zelk::Strings::to_utf8(m_trim_text ? Zelk::Strings::trim(text) : text);
     send_message(SCI_SETTEXT, 0, pointer_parameter(utf8.c_str()));
 }
 
