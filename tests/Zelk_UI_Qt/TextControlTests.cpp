@@ -185,11 +185,17 @@ TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)
     auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
     auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
     type(edit, "ab");
-    // The field has no undo of its own: Command+Z goes to the window's key handling.
+    // The field undoes and redoes its own typing (Command+Z, Command+Y, Command+Shift+Z); the
+    // shortcuts never reach the window's key handling.
     const std::size_t window_keys = window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN);
     press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(edit->text(), "ab");
+    press(edit, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "ab");
-    EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), window_keys + 1);
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), window_keys);
     press(edit, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(edit->selectedText(), "ab");
     // Command+Option+Z is no edit shortcut.
@@ -368,8 +374,16 @@ TEST_F(TextControlTest, TextViewOffersKeysToTheWindowAndTabMovesTheFocus)
     EXPECT_EQ(view->get_text(), u"c");
 
     const std::size_t key_views = window_recorder.count(EC_EVENT_WINDOW_SELECT_KEY_VIEW);
+    const std::size_t keys = window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN);
     press(edit, Qt::Key_Tab, Qt::NoModifier, "\t");
     EXPECT_EQ(view->get_text(), u"c");
     EXPECT_EQ(window_recorder.count(EC_EVENT_WINDOW_SELECT_KEY_VIEW), key_views + 1);
+    // Tab too is offered to the window first; a Tab the window takes moves no focus.
+    EXPECT_EQ(window_recorder.count(EC_EVENT_KEYBOARD_KEY_DOWN), keys + 1);
+    window_recorder.consumed_keys = {0x30}; // the Tab key
+    press(edit, Qt::Key_Tab, Qt::NoModifier, "\t");
+    EXPECT_EQ(view->get_text(), u"c");
+    EXPECT_EQ(window_recorder.count(EC_EVENT_WINDOW_SELECT_KEY_VIEW), key_views + 1);
+    window_recorder.consumed_keys.clear();
     view->dispose();
 }

@@ -57,10 +57,10 @@ bool perform_edit_command(QLineEdit& edit, EditCommand command)
     return false;
 }
 
-// A line edit that is a framework view. It handles cut, copy, paste and select all while it has the
-// focus; every other key goes to the window's key handling first, and a key that handling takes
-// never reaches the field. It has no menu and no undo of its own: the window's menus and the
-// control library offer them.
+// A line edit that is a framework view. While it has the focus it handles the edit shortcuts itself
+// (cut, copy, paste, undo, redo and select all), before any menu sees them; every other key goes to
+// the window's key handling first, and a key that handling takes never reaches the field. It has no
+// menu of its own: the control library offers it.
 class ZelkLineEdit : public QLineEdit, public ZelkViewLink
 {
 public:
@@ -117,6 +117,8 @@ protected:
         bool consumed = false;
         const PlatformEvent record = QtPlatform::platform_key_event(*event, this);
         EventGuard::guard([&] { consumed = send_key_event_to_event_window(record); });
+        // The line edit's own undo keys that are no shortcut of this field (Command+Y in a password
+        // field) change nothing.
         if (consumed || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
             return;
         const bool is_return = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -150,11 +152,10 @@ protected:
     bool m_secure = false;
 
 private:
-    // The edit shortcuts the field performs itself: no undo and redo.
+    // The edit shortcuts the field performs itself.
     EditCommand field_command(const QKeyEvent& event) const
     {
-        const EditCommand command = QtPlatform::edit_command_of(event, m_with_command_y);
-        return command == EditCommand::undo || command == EditCommand::redo ? EditCommand::none : command;
+        return QtPlatform::edit_command_of(event, m_with_command_y);
     }
 
     bool m_with_command_y;

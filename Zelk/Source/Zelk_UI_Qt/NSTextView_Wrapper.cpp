@@ -64,6 +64,19 @@ protected:
             event->accept();
             return true;
         }
+        // Tab and Backtab move the focus before they would reach keyPressEvent: like every other key
+        // they are offered to the window's key handling first, and one it takes moves nothing.
+        if (event->type() == QEvent::KeyPress && is_focus_key(*static_cast<QKeyEvent*>(event)))
+        {
+            bool consumed = false;
+            const PlatformEvent record = QtPlatform::platform_key_event(*static_cast<QKeyEvent*>(event), this);
+            EventGuard::guard([&] { consumed = send_key_event_to_event_window(record); });
+            if (consumed)
+            {
+                event->accept();
+                return true;
+            }
+        }
         return QPlainTextEdit::event(event);
     }
 
@@ -136,6 +149,13 @@ private:
             break;
         }
         return false;
+    }
+
+    // The keys that Qt turns into a focus move: Tab or Backtab without Control or Option.
+    static bool is_focus_key(const QKeyEvent& event)
+    {
+        return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+               (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
     }
 
     // The units a key press would insert: its text, or a line break for Return.
