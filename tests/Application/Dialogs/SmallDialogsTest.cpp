@@ -89,6 +89,10 @@ TEST_F(SmallDialogsTest, ProgramUpdateNamesTheVersionAndItsNotes)
     EXPECT_NE(text.find(L"[\rlink=https://www.parvane.app/bitrix/redirect.php?"), std::wstring::npos);
     PVN::ProgramUpdateForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
+    // The text and the buttons stand on the form itself, with no panel between.
+    EXPECT_EQ(form.get_text().get_parent(), &form.get_form());
+    ASSERT_NE(form.get_form().get_default_button(), nullptr);
+    EXPECT_EQ(form.get_form().get_default_button()->get_parent(), &form.get_form());
     later({[&] { press_key(form.get_form(), Qt::Key_Escape); }});
     EXPECT_FALSE(form.run(PVNLib::Version(10, 8)));
     guard.release();

@@ -12,13 +12,15 @@ namespace PVN
 {
 
 ModalForm::ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
-                     std::uint32_t style)
+                     std::uint32_t style, Client client)
     : m_width(width), m_height(height)
 {
     m_form = DialogLayout::create_form(parent, width, height, style);
     releasing_on_failure([&] {
         m_form->set_text(title);
-        m_panel = DialogLayout::create_client_panel(*m_form, width, height);
+        if (client == Client::panel)
+            m_panel = DialogLayout::create_client_panel(*m_form, width, height);
+        m_client = m_panel != nullptr ? static_cast<Controls::Control*>(m_panel) : m_form.get();
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_key));
         m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_after_show));
     });
@@ -55,7 +57,17 @@ Controls::ScriptBasedControl& ModalForm::get_text()
 void ModalForm::build(const std::function<void(Controls::Panel& panel)>& controls)
 {
     releasing_on_failure([&] {
+        if (m_panel == nullptr)
+            throw Zelk::StateError(L"The dialog has no client panel.");
         controls(*m_panel);
+        DialogLayout::finish_form(*m_form, m_width, m_height);
+    });
+}
+
+void ModalForm::build_on_form(const std::function<void()>& controls)
+{
+    releasing_on_failure([&] {
+        controls();
         DialogLayout::finish_form(*m_form, m_width, m_height);
     });
 }
@@ -63,7 +75,7 @@ void ModalForm::build(const std::function<void(Controls::Panel& panel)>& control
 Controls::ScriptBasedControl* ModalForm::add_text(const Controls::ControlRect& bounds,
                                                   std::function<void(const std::wstring& target)> on_link)
 {
-    m_text = new Controls::ScriptBasedControl(m_panel);
+    m_text = new Controls::ScriptBasedControl(m_client);
     m_text->set_bounds(bounds);
     m_text->set_background_blend(100);
     m_on_link = std::move(on_link);
@@ -85,14 +97,14 @@ void ModalForm::add_ok_cancel(double width, double top, const std::wstring& ok_c
 
 void ModalForm::add_separator(double top)
 {
-    DialogLayout::create_separator(m_panel, m_width, top);
+    DialogLayout::create_separator(m_client, m_width, top);
 }
 
 Controls::PushButton* ModalForm::add_button(const std::wstring& caption, const Controls::ControlRect& bounds,
                                             std::uint32_t focus_order, std::int32_t result,
                                             std::function<void()> on_click)
 {
-    Controls::PushButton* button = DialogLayout::create_button(m_panel, caption, bounds, focus_order);
+    Controls::PushButton* button = DialogLayout::create_button(m_client, caption, bounds, focus_order);
     m_buttons.push_back({button, result, std::move(on_click)});
     button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_button));
     return button;

@@ -1,5 +1,5 @@
 // The frame of the application's small modal dialogs: a titled, fixed-size form over the parent with the
-// dialog font and a plain panel over its client area, buttons that close it with their result, a mark-up
+// dialog font and a plain panel over its client area (or the controls straight on the form), buttons that close it with their result, a mark-up
 // text whose links go to the dialog, Escape without modifiers closing it with RESULT_CANCEL (while its Cancel
 // button is enabled) unless the dialog gives Escape its own meaning, and the release that keeps the form's first
 // failure. A dialog
@@ -46,12 +46,21 @@ public:
     Controls::ScriptBasedControl& get_text();
 
 protected:
+    // Where the dialog's controls go: a plain panel over the client area, or the form itself.
+    enum class Client
+    {
+        panel,
+        form,
+    };
+
     ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
-              std::uint32_t style = Controls::FORM_CLOSABLE);
+              std::uint32_t style = Controls::FORM_CLOSABLE, Client client = Client::panel);
 
     // Runs the dialog's own building on the panel, then sizes the form and centres it; a failure releases
     // the form and goes on to the caller.
     void build(const std::function<void(Controls::Panel& panel)>& controls);
+    // The same for a dialog whose controls stand on the form itself.
+    void build_on_form(const std::function<void()>& controls);
     // The dialog's one mark-up text; a click on one of its links hands the link's target to on_link.
     Controls::ScriptBasedControl* add_text(const Controls::ControlRect& bounds,
                                            std::function<void(const std::wstring& target)> on_link);
@@ -97,6 +106,8 @@ private:
     double m_height;
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_panel = nullptr;
+    // The parent of the controls that the add operations make: the panel, or the form.
+    Controls::Control* m_client = nullptr;
     Controls::ScriptBasedControl* m_text = nullptr;
     std::vector<Button> m_buttons;
     std::function<void(const std::wstring&)> m_on_link;

@@ -13,9 +13,10 @@
 namespace PVN
 {
 
-ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent) : ModalForm(parent, 330, 116, get_product_name())
+ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent)
+    : ModalForm(parent, 330, 116, get_product_name(), Controls::FORM_CLOSABLE, Client::form)
 {
-    build([this](Controls::Panel&) {
+    build_on_form([this] {
         add_text({16, 16, 320, 61},
                  [this](const std::wstring& target) { open_url(target, get_form().get_handle(), true); });
         add_separator(70);
