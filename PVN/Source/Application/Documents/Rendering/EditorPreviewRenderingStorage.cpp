@@ -13,38 +13,18 @@
 
 #include "Zelk_Core/Strings.h"
 
-#include <set>
 
 namespace PVN
 {
 
-namespace
+bool EditorPreviewRenderingStorage::depends_on_map(const PVNLib::RenderableComponent& component)
 {
-
-bool depends_on_map(const PVNLib::RenderableComponent& component, std::set<const PVNLib::RenderableComponent*>& seen)
-{
+    // The model's answer for the component's samplable source: a map depends on a map, a curve when one of its
+    // visible connected inputs does.
     if (!component.has_samplable_source())
         return false;
     const PVNLib::RenderableComponent* source = component.get_samplable_source();
-    if (dynamic_cast<const PVNLib::Map*>(source) != nullptr)
-        return true;
-    if (dynamic_cast<const PVNLib::Curve*>(source) == nullptr || !seen.insert(source).second)
-        return false;
-    for (const PVNLib::ConnectionPoint* point : source->get_interface())
-        // A point may answer that it has a source it takes from elsewhere; only a wired one is followed.
-        if (point->is_connected() && point->has_connected_component())
-            if (const PVNLib::RenderableComponent* input = point->get_connected_component())
-                if (depends_on_map(*input, seen))
-                    return true;
-    return false;
-}
-
-} // namespace
-
-bool EditorPreviewRenderingStorage::depends_on_map(const PVNLib::RenderableComponent& component)
-{
-    std::set<const PVNLib::RenderableComponent*> seen;
-    return PVN::depends_on_map(component, seen);
+    return source != nullptr && source->depends_on_position();
 }
 
 EditorPreviewRenderingStorage::EditorPreviewRenderingStorage(IGetVisibleRectGetter* getter, std::int32_t passes)
