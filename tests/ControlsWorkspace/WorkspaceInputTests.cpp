@@ -335,8 +335,10 @@ TEST_F(InputFixture, DoubleClickOpensAGroupAndBackspaceOrTheBarLeadsOut)
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
     ASSERT_EQ(navigation.requests, (std::vector<std::wstring>{L" -> tinted noise in"}));
 
-    // The form answers by showing the group; Backspace then asks for the enclosing level.
+    // The form answers by showing the group; Backspace then asks for the enclosing level. The bar is laid
+    // out with the group's first picture.
     editor->set_current_group(L"tinted noise");
+    editor->paint_offscreen();
     editor->set_focus();
     send_key(*form, 127);
     ASSERT_EQ(navigation.requests.size(), 2u);

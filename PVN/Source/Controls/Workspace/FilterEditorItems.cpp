@@ -559,7 +559,9 @@ void FilterEditor::set_current_group(const std::wstring& group)
         save_viewport();
     m_current_group = group;
     m_group_bar->rebuild_items();
-    m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+    // Without a paint buffer the first picture lays the bar out.
+    if (m_offscreen)
+        m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
     rebuild_group_items();
     if (Viewport* viewport = m_component_manager != nullptr ? find_viewport(group) : nullptr)
     {
