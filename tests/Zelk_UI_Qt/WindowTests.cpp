@@ -305,6 +305,21 @@ TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
     own->dispose();
 }
 
+// A window without a frame is clear outside what it paints and can still become key: a window of its own that
+// asks for no decoration, not a pop-up. (The offscreen platform activates every window it shows, so whether one
+// shown without activating leaves the keyboard where it is shows under a window manager: the input editor's
+// session.)
+TEST_F(WindowTest, ABorderlessWindowIsClearAndCanBecomeKey)
+{
+    auto* borderless = new NSWindow_Wrapper(0, {20, 20, 60, 40}, NWS_BORDERLESS);
+    QWidget* native = borderless->get_native_window();
+    EXPECT_TRUE(native->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(native->windowType(), Qt::Window);
+    EXPECT_TRUE(native->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(native->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    borderless->dispose();
+}
+
 TEST_F(WindowTest, AMovedWrapperTakesTheWindowAndItsEvents)
 {
     WindowRecorder recorder;

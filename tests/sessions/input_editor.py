@@ -1,7 +1,8 @@
 """The input editor of the dialogs' gallery driven as a user would: "New Input..." adds an integer slider named
-Levels, its display name is then changed to one that breaks a rule so that the balloon shows under the field
-(while the field keeps the keyboard), the name is corrected and the editor confirmed; the gallery writes the
-inputs it got back into the session's HOME, and the session reads them back."""
+Levels, its display name is then changed to one that breaks a rule so that the balloon shows under the field (a
+window without a frame, which the window manager leaves undecorated, while the field keeps the keyboard), the name
+is corrected and the editor confirmed; the gallery writes the inputs it got back into the session's HOME, and the
+session reads them back."""
 
 import os
 import re
@@ -14,14 +15,24 @@ EDITOR_OK = (367, 329)
 ADD_OK = (47, 287)
 
 
+def window_size(info):
+    return tuple(int(re.search(r"^\s*%s: (\d+)$" % key, info, re.M).group(1)) for key in ("Width", "Height"))
+
+
 def balloon_windows(session):
-    """What xwininfo tells of each shown pop-up window, its shape included."""
+    """What xwininfo tells of each shown top-level window that has a shape of its own, with the sizes of the
+    window manager's frame and of the window it holds."""
     listing = session.run(["xwininfo", "-root", "-children"], "list the windows")
     found = []
     for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.M):
         info = session.run(["xwininfo", "-shape", "-id", match.group(1)], "look at a window")
-        if "Override Redirect State: yes" in info and "IsViewable" in info:
-            found.append(info)
+        if "IsViewable" not in info or "Window shape extents" not in info:
+            continue
+        inner = [window_size(session.run(["xwininfo", "-id", child.group(1)], "look at a window"))
+                 for child in re.finditer(r"^\s+(0x[0-9a-f]+) ",
+                                          session.run(["xwininfo", "-children", "-id", match.group(1)],
+                                                      "list a window's children"), re.M)]
+        found.append((window_size(info), inner))
     return found
 
 
@@ -57,10 +68,14 @@ def drive(session):
                 return "no message below the display name at %d, %d" % (left, top)
             return None
         session.wait_screenshot("balloon", balloon)
-        # The balloon is a pop-up shaped by its outline (the screenshot pastes pop-ups as whole rectangles).
-        shaped = [info for info in balloon_windows(session) if "Window shape extents" in info]
+        # The balloon is a window shaped by its outline, which the window manager shows without a frame of its
+        # own: the manager's window is no larger than the balloon's.
+        shaped = balloon_windows(session)
         if not shaped:
             raise ps.SessionError("the balloon has no shape of its own")
+        for outer, inner in shaped:
+            if inner and outer not in inner:
+                raise ps.SessionError("the balloon is framed: %s around %s" % (outer, inner))
         # The field kept the keyboard: what is typed now goes on into it.
         session.key("ctrl+a")
         session.type("Levels")

@@ -482,10 +482,9 @@ NSWindow_Wrapper::NSWindow_Wrapper(int level, const NativeRect& content_rect, st
     Qt::WindowFlags flags = Qt::Window;
     if (style_mask == NWS_BORDERLESS)
     {
-        // A window without a frame floats over the others as a pop-up the window manager leaves alone: it is
-        // not put into a frame of the manager's (whose background would show outside its shape) and never
-        // takes the keyboard.
-        flags = Qt::ToolTip | Qt::FramelessWindowHint;
+        // A window without a frame is a window like the others that asks the window manager for no decoration;
+        // it can take the keyboard, and one shown without activating leaves the keyboard where it is.
+        flags |= Qt::FramelessWindowHint;
         window->setAttribute(Qt::WA_TranslucentBackground);
     }
     else
