@@ -59,6 +59,11 @@ def drive(session):
     frame_x, frame_y, _, _ = window.frame_area()
     border_x, border_y = client_x - frame_x, client_y - frame_y
 
+    # A filter is shown before the library window opens: the main window comes back to it after each window.
+    mark = len(program.lines)
+    session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52)
+    program.wait_output(r"^filter selected: ", timeout=10, start=mark)
+
     def open_library():
         # The "Filter Library" link at the top right of the image area.
         session.move(window, 1050 - border_x, 92 - border_y)
@@ -129,12 +134,12 @@ def drive(session):
         session.screenshot("%d-looping" % (len(CASES) + 2), library)
         if not {7102, 7101} <= set(proxy.families_asked()):
             raise ps.SessionError("filter files asked for %s" % proxy.families_asked())
-        # The window goes on: the window manager's close closes it, and the main window answers. The service's
-        # structure has none of the installation's categories: their filters are in My Filters now, the tree's
-        # second row.
+        # The window goes on: the window manager's close closes it, the main window lists the library again at
+        # the filter shown before and answers. The service's structure has none of the installation's categories:
+        # their filters are in My Filters now, the tree's second row.
+        mark = len(program.lines)
         session.key("alt+F4")
         session.wait_until(lambda: not session.has_window(LIBRARY), "the library window to close", timeout=10)
-        mark = len(program.lines)
         session.click(window, ps.library_left(program) + 92, top + 2 + 39 + 20 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=mark)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)

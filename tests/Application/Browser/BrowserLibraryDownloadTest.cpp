@@ -15,6 +15,8 @@
 #include "PVNCommon/ExternalRequests.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Online/DownloadEvents.h"
 
@@ -187,6 +189,61 @@ TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch
     watchdog.reset();
     ASSERT_NE(installed(9205), nullptr);
     EXPECT_EQ(search(L"brickquartz"), std::vector<std::wstring>{L"Brickquartz"});
+}
+
+// The library window reads the whole library again, favourites and all; afterwards the main window lists it again
+// at what was current: the filter (by its family), in its category or in the favourites folder that was selected
+// (found again by its path), and with every tab closed a new tab shows the library's first filter.
+TEST_F(BrowserLibraryDownloadTest, AfterTheLibraryWindowTheLibraryIsListedAgainAtWhatWasCurrent)
+{
+    serve_real_filters({{9205, renamed_filter("Brickquartz")}, {9101, renamed_filter("Glasswort")},
+                        {9100, renamed_filter("Moonfern")}});
+    ScriptedAlerts alerts;
+    PVNLib::FilterStorage& filters = visual->get_filter_storage();
+    const auto download = [&](std::int32_t family) {
+        windows->families = {family};
+        close_running_window_after(600000);
+        window->run_download_window();
+        watchdog.reset();
+        EXPECT_NE(installed(family), nullptr) << family;
+        for (const std::wstring& text : unexpected(alerts))
+            ADD_FAILURE() << Zelk::Strings::to_utf8(text);
+    };
+    // The service's library lists only what it serves: the filter shown is one downloaded before.
+    download(9205);
+    ASSERT_NE(installed(9205), nullptr);
+    window->reselect_filter(installed(9205)->get_offline_id(), nullptr, false);
+    ASSERT_NE(current_filter(), nullptr);
+    const std::wstring family = current_filter()->get_shortcut_id();
+    const std::wstring category = window->get_current_category()->get_path();
+    download(9101);
+    ASSERT_NE(current_filter(), nullptr);
+    EXPECT_EQ(current_filter()->get_shortcut_id(), family);
+    EXPECT_EQ(window->get_current_category()->get_path(), category);
+    EXPECT_EQ(window->get_active_document()->get_filter(), current_filter());
+    EXPECT_GT(window->get_filter_list().get_item_count(), 0);
+
+    window->add_to_favorites();
+    auto* favourites = dynamic_cast<PVNLib::FilterCategoryFavoritesRoot*>(filters.get_favorites_root());
+    ASSERT_NE(favourites, nullptr);
+    PVNLib::FilterCategory* folder = favourites->get_default_storage();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(window->select_category(folder));
+    window->get_filter_list().model().set_selected_index(0);
+    const std::wstring folder_path = folder->get_path();
+    download(9100);
+    ASSERT_NE(window->get_current_category(), nullptr);
+    EXPECT_TRUE(filters.is_in_favorites(window->get_current_category()));
+    EXPECT_EQ(window->get_current_category()->get_path(), folder_path);
+
+    while (!window->has_no_documents())
+        window->close_tab();
+    // The family is installed already: the window downloads nothing, and the library is listed again all the same.
+    download(9205);
+    ASSERT_FALSE(window->has_no_documents());
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter(), filters.get_filter(0));
+    EXPECT_EQ(current_filter(), filters.get_filter(0));
 }
 
 TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailedConnectionOpensNothing)

@@ -69,6 +69,8 @@ public:
     std::int32_t edit_refresh_depth = 0;
     bool handlers_registered = false;
     bool ready = false;
+    // Set while the library download window runs: commands from outside wait until it has ended.
+    bool ignore_commands = false;
 
 private:
     BrowserWindow& m_window;

@@ -583,7 +583,7 @@ void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&
 
 void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
 {
-    if (arguments.index == -1 || arguments.item == nullptr)
+    if (arguments.index == -1 || arguments.item == nullptr || redraw_pending)
     {
         Controls::Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
         return;
@@ -622,7 +622,7 @@ std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point)
 void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
-    if (arguments.index < 0)
+    if (arguments.index < 0 || redraw_pending)
     {
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
         return;

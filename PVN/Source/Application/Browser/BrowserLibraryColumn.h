@@ -151,6 +151,8 @@ public:
     Controls::ListBox* list = nullptr;
     Controls::Label* empty_list_label = nullptr;
     bool filling_list = false;
+    // While set, the tree and the list paint only their background (a long library operation runs).
+    bool redraw_pending = false;
     // While above 0 a selection in the list changes nothing else (see quietly).
     int quiet_selection = 0;
     // While above 0 the tree's selection is the window's own (select_category), not the user's.

@@ -34,6 +34,9 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <optional>
+#include <utility>
+
 namespace PVN
 {
 
@@ -94,31 +97,126 @@ void FilterBrowserForm::run_download_window()
 {
     if (m_notices.online_library == nullptr)
         return;
-    // A download reads the whole library again: the other tabs stop rendering meanwhile, then every tab looks its
-    // filter up in the new library, so that none keeps a filter of the old one.
-    DocumentsViewControl* view = m_documents.view;
-    if (view != nullptr)
-        view->stop_background_rendering();
-    Zelk::DeferredException deferred;
-    deferred.run([&] {
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    DocumentsViewControl& view = *m_documents.view;
+    // An active tab that cannot render leaves the list without a filter unless the reselection finds its own.
+    const bool keep_empty = m_documents.no_documents ? false : !m_documents.is_render_ready();
+    view.begin_update();
+    m_library.list->begin_update();
+    // The favourites folder is remembered by its path: the download reads the library again, favourites and
+    // all, and the old folder object goes with it.
+    std::optional<std::wstring> favourites;
+    std::wstring key;
+    if (!m_documents.no_documents)
+    {
+        if (NotifyManager* notices = m_notices.active_notices())
+            notices->remove_message(L"ToolsFilterUpdates");
+        if (m_documents.is_render_ready())
+        {
+            PVNLib::FilterCategory* selected = get_current_category();
+            if (selected != nullptr && storage.is_in_favorites(selected))
+                favourites = selected == storage.get_favorites_root() ? std::wstring() : selected->get_path();
+            if (PVNLib::FilterCategoryItem* item = find_current_item())
+            {
+                if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item))
+                    key = filter->get_shortcut_id();
+                else if (auto* category = dynamic_cast<PVNLib::FilterCategory*>(item))
+                    key = category->get_path();
+            }
+        }
+    }
+    const auto remembered_favourites = [&]() -> PVNLib::FilterCategory* {
+        PVNLib::FilterCategoryRoot* root = storage.get_favorites_root();
+        if (!favourites || root == nullptr)
+            return nullptr;
+        return favourites->empty() ? root : root->find_category(*favourites);
+    };
+    bool list_held = true;
+    const auto end_list_update = [&] {
+        if (std::exchange(list_held, false))
+            m_library.list->end_update();
+    };
+    // The other tabs, the thumbnails of the list, and the renderers of the tabs and the list come back however
+    // the window ends.
+    const auto restore = [&](Zelk::DeferredException& deferred) {
+        deferred.run([&] {
+            if (m_library.thumbnails_renderer)
+                m_library.thumbnails_renderer->set_enabled(true);
+        });
+        deferred.run([&] { view.refresh_filters(&storage); });
+        deferred.run(end_list_update);
+        deferred.run([&] { view.end_update(); });
+        deferred.run([&] { view.restart_background_rendering(); });
+    };
+    try
+    {
+        if (!m_documents.no_documents)
+        {
+            view.stop_background_rendering();
+            leave_filter();
+            suspend_thumbnails();
+        }
+        m_external.ignore_commands = true;
+        m_library.redraw_pending = true;
         try
         {
             m_notices.online_library->run_library_window(m_form.get(), false);
+            m_external.ignore_commands = false;
         }
         catch (const InvalidPreviewException&)
         {
-            // The window could not be built; the library and the tabs go on as after a normal end.
+            m_external.ignore_commands = false;
             show_message_box(m_form->get_handle(), L"Invalid default preview image.", MESSAGE_BUTTONS_OK,
                              MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         }
-    });
-    if (view != nullptr)
-    {
-        deferred.run([&] { view->refresh_filters(&m_visual->get_filter_storage()); });
-        deferred.run([&] { view->restart_background_rendering(); });
+        // The relisting of the library after the window replaces whatever a notification remembered.
+        m_notices.library_reselect_id.clear();
+        const bool shows_artboard = m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr;
+        if (m_documents.no_documents || shows_artboard)
+        {
+            new_tab();
+            reselect_filter(std::wstring(), remembered_favourites(), false);
+        }
+        else
+            reselect_filter(key, remembered_favourites(), keep_empty);
+        finish_library_redraw();
+        reindex_library();
     }
+    catch (...)
+    {
+        Zelk::DeferredException deferred;
+        m_external.ignore_commands = false;
+        deferred.run([&] { reselect_filter(key, remembered_favourites(), keep_empty); });
+        deferred.run(end_list_update);
+        deferred.run([&] { finish_library_redraw(); });
+        restore(deferred);
+        deferred.raise_if_any();
+        throw;
+    }
+    Zelk::DeferredException deferred;
+    restore(deferred);
     deferred.raise_if_any();
-    reindex_library();
+    process_pending_requests();
+}
+
+void FilterBrowserForm::suspend_thumbnails()
+{
+    PVNLib::RenderingManager* renderer = m_library.thumbnails_renderer.get();
+    if (renderer == nullptr)
+        return;
+    if (renderer->has_rendering_storage())
+        renderer->stop_rendering();
+    if (m_library.thumbnails_storage)
+        m_library.thumbnails_storage->clear();
+    renderer->set_enabled(false);
+}
+
+void FilterBrowserForm::finish_library_redraw()
+{
+    if (!std::exchange(m_library.redraw_pending, false))
+        return;
+    m_library.list->invalidate();
+    m_library.tree->invalidate();
 }
 
 void FilterBrowserForm::reindex_library()

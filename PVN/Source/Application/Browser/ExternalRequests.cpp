@@ -67,6 +67,8 @@ void BrowserExternalRequests::remove_external_request_handlers()
 bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
 {
     m_window.count_handled_event();
+    if (ignore_commands)
+        return true;
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside command");
         m_commands.bring_to_front();

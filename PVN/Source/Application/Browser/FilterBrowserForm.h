@@ -197,8 +197,14 @@ public:
     void on_hdri_import_menu();
     // The online library's windows (not owned), and a stand-in for the desktop's browser (tests).
     void set_online_library(BrowserOnlineLibrary* library);
-    // The online library's windows and notifications (BrowserLibraryWindows.cpp).
+    // The online library's windows and notifications (BrowserLibraryWindows.cpp). The download window: the
+    // library is listed again afterwards, at the filter (or category) that was current, in the favourites folder
+    // that was selected; with no documents or an artboard shown, in a new tab at the library's first filter.
     void run_download_window();
+    // Stops and disables the list's thumbnail renderer and drops its queue (a long library operation begins).
+    void suspend_thumbnails();
+    // Ends a long library operation's redraw pause: the tree and the list paint their entries again.
+    void finish_library_redraw();
     // The online library's web page at a library category (0: the whole library).
     void open_library_website(std::int32_t library_category);
     // The library links: the web page with the option UseWebLibrary, else the download window.

@@ -479,8 +479,6 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
 {
     if (m_waiting != Waiting::download_epilog)
         return true;
-    // The library was read again: the browser lists what is in it now.
-    raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
     show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message,
                  event.m_result.m_failure);
