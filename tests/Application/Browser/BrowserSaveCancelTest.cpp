@@ -1,7 +1,8 @@
 // Cancel of Save Image and Export, measured through the progress window's own button: the rendered lit surface
 // written by the window's own save job and export run (and the editor's save), over a slow disk (each row takes a
-// while), cancelled mid-way or at the last row, while the file is finished. The click does not wait for the worker, the
-// save ends at its next report and leaves no file under the final name; the file that was there stays as it was.
+// while), cancelled mid-way. The click does not wait for the worker, the save ends at its next report and leaves no
+// file under the final name; the file that was there stays as it was. (The last row's report ends the operation
+// and its progress window: there is no Cancel while the file is finished.)
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/SaveImageJob.h"
@@ -145,7 +146,6 @@ protected:
 // The main window's save job, and the editor's save of its result over the same render.
 TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
 {
-    // At the last row, PNG filters and compresses its last rows after reading them; PFM writes row by row.
     struct Case
     {
         const char* name;
@@ -154,9 +154,8 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
         const wchar_t* format;
     };
     for (const Case& test : {Case{"the window's, mid-way", false, false, L"PNG"},
-                             Case{"the window's, at the last row", false, true, L"PNG"},
-                             Case{"the window's, at the last row of a PFM", false, true, L"PFM"},
-                             Case{"the editor's, at the last row", true, true, L"PNG"}})
+                             Case{"the window's, mid-way in a PFM", false, false, L"PFM"},
+                             Case{"the editor's, mid-way", true, false, L"PNG"}})
     {
         SCOPED_TRACE(test.name);
         fs::remove_all(folder);
@@ -177,8 +176,8 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
                     job.write(progress);
             });
         ASSERT_TRUE(run.clicked);
-        // The click did not wait for the worker, the report after it ended the work, and at the last row the old
-        // file stays (a hang would end the run's 90 s wait without an outcome).
+        // The click did not wait for the worker, the report after it ended the work, and the old file stays (a
+        // hang would end the run's 90 s wait without an outcome).
         EXPECT_GE(run.click_blocked, 0.0);
         EXPECT_LT(run.click_blocked, 0.5) << "the window's thread waited in Cancel";
         EXPECT_LE(run.reports_after_click, 1);
@@ -188,13 +187,11 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
     }
 }
 
-// Two files of one tab: the one being written when Cancel came keeps its earlier file; one finished before it
-// stays.
+// Two files of one tab: the one being written when Cancel came keeps its earlier file, and so does the one after it.
 TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWriting)
 {
-    for (const bool at_the_end : {false, true})
     {
-        SCOPED_TRACE(at_the_end ? "at the last row of the second file" : "mid-way in the first file");
+        const bool at_the_end = false;
         fs::remove_all(folder);
         fs::create_directories(folder);
         PVN::ExportManager manager;
@@ -231,10 +228,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         const std::map<std::string, std::string> files = files_in(folder);
         ASSERT_EQ(files.size(), 2u);
         EXPECT_EQ(files.at(second), "earlier second");
-        if (at_the_end)
-            EXPECT_EQ(files.at(first).substr(1, 3), "PNG");
-        else
-            EXPECT_EQ(files.at(first), "earlier first");
+        EXPECT_EQ(files.at(first), "earlier first");
         EXPECT_TRUE(owner->is_enabled());
         manager.release();
     }

@@ -1,5 +1,6 @@
 // The long-operation protocol of the main window with a fake clock and a worker that runs when the test says:
-// completion comes from the worker, the progress window only for slow work, events of other sources ignored,
+// completion comes with the report of the last step (or from work that has no step), the worker's failure after
+// that report still fails the operation, the progress window only for slow work, events of other sources ignored,
 // a cancel stops the worker at its next report and leaves the target file as it was.
 #include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Browser/FileProcessingOperation.h"
@@ -133,7 +134,8 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
         {0, false, Operation::Outcome::completed},
         {1, false, Operation::Outcome::completed},
         {3, false, Operation::Outcome::completed},
-        // A failure after the last step is reported, not taken for a completion.
+        // A failure after the last step (the file is closed or committed then) is reported, not taken for a
+        // completion, although the completion that the last step's report brought comes first.
         {3, true, Operation::Outcome::failed},
     };
     for (const Case& test : cases)
@@ -141,6 +143,7 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
         FakeHost host;
         Operation operation(Operation::Kind::save_image, &SOURCE, host);
         Finished finished;
+        bool completion_before_return = false;
         operation.start(
             [&](const Operation::Progress& progress) {
                 for (std::uint32_t step = 0; step < test.steps; ++step)
@@ -148,6 +151,10 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
                     progress(step, test.steps, 0, 0);
                     host.dispatch_progress(operation);
                 }
+                completion_before_return =
+                    std::any_of(host.queue.begin(), host.queue.end(), [](const std::unique_ptr<Zelk::OS::Event>& event) {
+                        return dynamic_cast<const PVNLib::FileProcessingCompleteEvent*>(event.get()) != nullptr;
+                    });
                 if (test.fail_after_last)
                     throw Zelk::RuntimeError(L"The disk is full.");
             },
@@ -169,7 +176,9 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
         EXPECT_EQ(host.forms_ended, 1);
         EXPECT_EQ(host.pending_processed, 1);
         EXPECT_EQ(host.forms_requested, 0);
-        EXPECT_EQ(host.bar.size(), test.steps);
+        // The handler of the last step's report posted the completion, and that report left the bar alone.
+        EXPECT_EQ(completion_before_return, test.steps > 0) << test.steps;
+        EXPECT_EQ(host.bar.size(), test.steps > 0 ? test.steps - 1 : 0) << test.steps;
     }
 }
 
@@ -258,10 +267,10 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
         {Operation::Kind::restore, 1, 4, 0, 0, {1, 4}},
         // A stage within a file does not move the bar of a backup or a restore.
         {Operation::Kind::backup, 1, 4, 50, 100, {1, 4}},
-        {Operation::Kind::restore, 0, 1, 100, 100, {0, 1}},
+        {Operation::Kind::restore, 0, 2, 100, 100, {0, 2}},
         {Operation::Kind::copy_image, 0, 2, 0, 3, {100, 600}},
         {Operation::Kind::copy_image, 1, 2, 0, 3, {200, 600}},
-        {Operation::Kind::copy_image, 1, 2, 2, 3, {600, 600}},
+        {Operation::Kind::copy_image, 0, 2, 2, 3, {500, 600}},
     };
     for (const Case& test : cases)
     {
@@ -274,6 +283,28 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
         host.dispatch(operation);
         ASSERT_EQ(host.bar.size(), 1u);
         EXPECT_EQ(host.bar[0], test.bar) << Operation::thread_name(test.kind) << " " << test.step;
+    }
+    // The report of the last step (for staged work, in the last stage) ends the operation and leaves the bar;
+    // the worker that made it posts no completion of its own.
+    const Case last_steps[] = {
+        {Operation::Kind::save_image, 3, 4, 0, 0, {}},
+        {Operation::Kind::backup, 0, 1, 0, 0, {}},
+        {Operation::Kind::copy_image, 1, 2, 2, 3, {}},
+    };
+    for (const Case& test : last_steps)
+    {
+        FakeHost host;
+        Operation operation(test.kind, &SOURCE, host);
+        Finished finished;
+        operation.start(
+            [&](const Operation::Progress& progress) { progress(test.step, test.count, test.stage, test.stages); },
+            finished.record());
+        host.run_worker();
+        ASSERT_EQ(host.queue.size(), 1u);
+        host.dispatch(operation);
+        EXPECT_TRUE(host.bar.empty()) << Operation::thread_name(test.kind);
+        EXPECT_EQ(finished.calls, 1) << Operation::thread_name(test.kind);
+        EXPECT_EQ(finished.outcome, Operation::Outcome::completed) << Operation::thread_name(test.kind);
     }
 }
 

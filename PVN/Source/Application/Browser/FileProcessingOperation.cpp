@@ -60,6 +60,9 @@ void FileProcessingOperation::start(Work work, Finish finish)
     m_work = std::move(work);
     m_finish = std::move(finish);
     m_cancelled.store(false);
+    m_last_step_reported.store(false);
+    m_worker_failure.reset();
+    m_worker_cancelled = false;
     m_outcome = Outcome::none;
     m_host.subscribe(*this);
     m_start_time = m_host.now();
@@ -84,6 +87,8 @@ void FileProcessingOperation::worker_body()
                                      std::uint64_t stage_count) {
         if (m_cancelled.load())
             throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
+        if (is_last_step(m_kind, Report{step, step_count, stage, stage_count}))
+            m_last_step_reported.store(true);
         PVNLib::FileProcessingProcessEvent event(m_source, 0, 0, static_cast<std::int32_t>(step),
                                                  static_cast<std::int32_t>(step_count), L"", L"");
         event.m_first_extra = stage;
@@ -93,21 +98,33 @@ void FileProcessingOperation::worker_body()
     try
     {
         m_work(progress);
-        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, 0, 0, true, {}));
+        // Work that never reached its last step (nothing to write) would otherwise leave the window disabled.
+        if (!m_last_step_reported.load())
+            m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, 0, 0, true, {}));
     }
     catch (const Zelk::FileProcessingCanceled&)
     {
+        m_worker_cancelled = true;
         m_host.post(PVNLib::FileProcessingCanceledEvent());
     }
     catch (const Zelk::Exception& error)
     {
+        m_worker_failure.reset(error.clone());
         m_host.post(PVNLib::FileProcessingErrorEvent(m_source, 0, 0, error, L"", L""));
     }
     catch (const std::exception& error)
     {
-        m_host.post(PVNLib::FileProcessingErrorEvent(
-            m_source, 0, 0, Zelk::RuntimeError(Zelk::Strings::from_utf8(error.what())), L"", L""));
+        const Zelk::RuntimeError failure(Zelk::Strings::from_utf8(error.what()));
+        m_worker_failure.reset(failure.clone());
+        m_host.post(PVNLib::FileProcessingErrorEvent(m_source, 0, 0, failure, L"", L""));
     }
+}
+
+bool FileProcessingOperation::is_last_step(Kind kind, const Report& report)
+{
+    if (report.step_count == 0 || report.step + 1 != report.step_count)
+        return false;
+    return kind != Kind::copy_image || report.stage + 1 == report.stage_count;
 }
 
 bool FileProcessingOperation::is_mine(const void* source) const
@@ -130,6 +147,14 @@ void FileProcessingOperation::show_report(const Report& report)
     constexpr auto EVENT_LIMIT = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     if (report.step_count == 0 || report.step_count > EVENT_LIMIT || report.step > EVENT_LIMIT)
         return;
+    // The last step ends the work: the completion is posted and the bar is left where it stands.
+    if (is_last_step(m_kind, report))
+    {
+        if (m_state == State::pending)
+            m_state = State::running;
+        m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, 0, 0, true, {}));
+        return;
+    }
     const std::uint32_t step = report.step;
     const std::uint32_t count = report.step_count;
     double fraction = static_cast<double>(step + 1) / count;
@@ -197,10 +222,19 @@ bool FileProcessingOperation::on_canceled(const PVNLib::FileProcessingCanceledEv
 void FileProcessingOperation::end(Outcome outcome, const Zelk::Exception* error)
 {
     m_state = State::ended;
-    m_outcome = outcome;
     Zelk::DeferredException deferred;
     deferred.run([&] { m_host.end_progress_form(); });
     deferred.run([&] { m_host.join_worker(); });
+    // A completion came with the last step's report: the worker may still have failed or been cancelled as it
+    // finished its output, and that outcome is the operation's.
+    if (outcome == Outcome::completed && m_worker_failure)
+    {
+        outcome = Outcome::failed;
+        error = m_worker_failure.get();
+    }
+    else if (outcome == Outcome::completed && m_worker_cancelled)
+        outcome = Outcome::cancelled;
+    m_outcome = outcome;
     deferred.run([&] { m_host.unsubscribe(*this); });
     deferred.run([&] { m_host.set_window_enabled(true); });
     deferred.run([&] {

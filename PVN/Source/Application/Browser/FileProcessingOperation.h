@@ -3,11 +3,14 @@
 // the window stays responsive and shows the progress window only when the work is slow (still under three
 // quarters done after 2 seconds).
 //
-// The worker posts its completion itself once its work has returned (and its output is closed); progress events
-// only move the bar, so work of zero or one step ends like any other. Every report of the worker is posted; every
-// event carries the window as its source, and the handlers take only the events of the running operation. The
-// cancel request is an atomic flag of the operation, read by the worker's progress callback, which then throws
-// Zelk::FileProcessingCanceled; the worker posts the canceled event and touches nothing else of the window.
+// The work's last step ends it: the progress handler that takes the report of the last step posts the
+// completion, whose handler waits for the worker. A worker that fails or is cancelled after its last report (its
+// file is closed or committed then) ends the operation with that outcome all the same, and work that returns
+// without ever reporting its last step (nothing to write) posts the completion itself. Every report of the worker
+// is posted; every event carries the window as its source, and the handlers take only the events of the running
+// operation. The cancel request is an atomic flag of the operation, read by the worker's progress callback, which
+// then throws Zelk::FileProcessingCanceled; the worker posts the canceled event and touches nothing else of the
+// window.
 #pragma once
 
 #include "Application/Dialogs/ProgressOperationTexts.h"
@@ -135,6 +138,9 @@ private:
         std::uint64_t stage_count = 0;
     };
 
+    // Whether the report is the work's last step: step + 1 = step_count, and for staged work also
+    // stage + 1 = stage_count.
+    static bool is_last_step(Kind kind, const Report& report);
     bool is_running() const { return m_state == State::pending || m_state == State::running; }
     bool is_mine(const void* source) const;
     void show_report(const Report& report);
@@ -148,6 +154,11 @@ private:
     Outcome m_outcome = Outcome::none;
     double m_start_time = 0;
     std::atomic<bool> m_cancelled{false};
+    // Set by the worker when it reported its last step.
+    std::atomic<bool> m_last_step_reported{false};
+    // How the worker ended when it did not complete; written by the worker, read after it was joined.
+    std::unique_ptr<Zelk::Exception> m_worker_failure;
+    bool m_worker_cancelled = false;
     Work m_work;
     Finish m_finish;
 };
