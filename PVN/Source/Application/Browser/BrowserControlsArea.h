@@ -166,6 +166,8 @@ public:
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
     std::unique_ptr<EditorMapImageLoad> map_load;
     void drop_map_image_load() override { map_load.reset(); }
+    void stop_control_thumbnails() override;
+    void restart_control_thumbnails() override;
     // "Use Transparency" of the image menu for controls that show no built-in image.
     bool map_image_transparent = false;
     bool preset_loading = false;

@@ -355,7 +355,10 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
 
     Document& document = *m_documents.active;
     if (document.is_render_ready())
+    {
         document.get_rendering_manager()->stop_rendering();
+        m_control_dialogs.stop_control_thumbnails();
+    }
     if (DocumentView* view = active_view())
         view->get_fetching_manager()->abort();
     m_images.loading_selection = target == BrowserImagesArea::selection;
@@ -533,6 +536,7 @@ void BrowserImagesArea::end_image_load()
         if (m_documents.is_render_ready())
             m_tabs.restart_preview();
     });
+    deferred.run([&] { m_map_loads->restart_control_thumbnails(); });
     deferred.run([&] { m_commands.update_commands(); });
     deferred.raise_if_any();
 }

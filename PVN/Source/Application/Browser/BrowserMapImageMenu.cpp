@@ -11,6 +11,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/BrowserApplication.h"
@@ -123,6 +124,18 @@ void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& ma
     Menu::carry_out(Menu::resolve(id, state), map, m_control_dialogs.map_image_transparent, steps);
 }
 
+void BrowserControlsArea::stop_control_thumbnails()
+{
+    if (m_side.filter_controls)
+        m_side.filter_controls->stop_thumbnails();
+}
+
+void BrowserControlsArea::restart_control_thumbnails()
+{
+    if (m_side.filter_controls && m_documents.is_render_ready())
+        m_side.filter_controls->request_thumbnails(false);
+}
+
 bool FilterBrowserForm::is_loading_map_image() const
 {
     return m_control_dialogs.map_load != nullptr && m_control_dialogs.map_load->is_running();
@@ -157,10 +170,16 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     if (!map_load)
         map_load = std::make_unique<EditorMapImageLoad>(services.get_environment());
 
-    // The old picture's work stops while the new one is read; the window takes no input meanwhile.
+    // The old picture's work stops while the new one is read, the presets' and the filter list's thumbnails
+    // included; the window takes no input meanwhile.
     if (m_documents.is_render_ready())
         m_documents.get_active_document()->get_rendering_manager()->stop_rendering();
     m_side.filter_controls->stop_thumbnails();
+    if (m_side.presets != nullptr)
+        m_side.presets->set_rendering_active(false);
+    if (PVNLib::RenderingManager* thumbnails = m_library.get_thumbnails_renderer();
+        thumbnails != nullptr && thumbnails->has_rendering_storage())
+        thumbnails->stop_rendering();
     m_window.get_form().set_enabled(false);
     const auto resume = [this](bool reread) {
         Zelk::DeferredException deferred;
@@ -170,6 +189,14 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                 m_tabs.restart_preview();
         });
         deferred.run([&] { m_side.filter_controls->request_thumbnails(reread); });
+        deferred.run([&] {
+            if (m_side.presets != nullptr)
+                m_side.presets->set_rendering_active(true);
+        });
+        deferred.run([&] {
+            if (m_library.renders_thumbnails())
+                m_library.render_waiting_thumbnails();
+        });
         deferred.raise_if_any();
     };
     try

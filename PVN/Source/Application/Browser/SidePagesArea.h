@@ -23,6 +23,9 @@ public:
     // the active document's render settings (after a new source image, for one).
     virtual void update_settings_controls() = 0;
     virtual void drop_map_image_load() = 0;
+    // The thumbnails of the filter's controls stop while a source image loads, and render again once it ended.
+    virtual void stop_control_thumbnails() = 0;
+    virtual void restart_control_thumbnails() = 0;
 
 protected:
     ~SidePagesArea() = default;
