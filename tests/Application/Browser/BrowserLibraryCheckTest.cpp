@@ -494,11 +494,11 @@ TEST_F(BrowserMessagesTest, ALibraryWindowWithoutItsPreviewPicturesIsToldAndTheW
 {
     UnbuildableLibraryWindow library;
     window->set_online_library(&library);
-    EXPECT_NO_THROW(window->run_download_window());
+    EXPECT_NO_THROW(window->run_library_window(false));
     EXPECT_EQ(library.runs, 1);
     EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Invalid default preview image."});
     // The library column still works: the next run reaches the library again.
-    EXPECT_NO_THROW(window->run_download_window());
+    EXPECT_NO_THROW(window->run_library_window(false));
     EXPECT_EQ(library.runs, 2);
     window->set_online_library(nullptr);
 }

@@ -153,7 +153,7 @@ TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibra
          [&] {
              windows->families = {9205};
              close_running_window_after(600000);
-             window->run_download_window();
+             window->run_library_window(false);
              watchdog.reset();
          }},
     };
@@ -185,7 +185,7 @@ TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch
     ScriptedAlerts alerts;
     windows->families = {9205};
     close_running_window_after(600000);
-    window->run_download_window();
+    window->run_library_window(false);
     watchdog.reset();
     ASSERT_NE(installed(9205), nullptr);
     EXPECT_EQ(search(L"brickquartz"), std::vector<std::wstring>{L"Brickquartz"});
@@ -203,7 +203,7 @@ TEST_F(BrowserLibraryDownloadTest, AfterTheLibraryWindowTheLibraryIsListedAgainA
     const auto download = [&](std::int32_t family) {
         windows->families = {family};
         close_running_window_after(600000);
-        window->run_download_window();
+        window->run_library_window(false);
         watchdog.reset();
         EXPECT_NE(installed(family), nullptr) << family;
         for (const std::wstring& text : unexpected(alerts))

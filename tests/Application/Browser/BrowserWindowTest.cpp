@@ -123,11 +123,15 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
     }
 }
 
+// The updates window, and after it the library listed again at the filter shown before.
 TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
 {
     Controls::MenuItem* item = window->get_form().get_main_menu().get_item(Ids::FILTER_UPDATES);
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->is_enabled());
+    window->get_filter_list().model().set_selected_index(1);
+    const PVNLib::FilterCategoryItem* shown = window->find_current_item();
+    ASSERT_NE(shown, nullptr);
     // Nothing leaves the machine: the library's address is a port nobody listens at.
     window->get_visual().get_download_storage().set_library_url(L"https://127.0.0.1:1");
     std::wstring title;
@@ -139,6 +143,8 @@ TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
     }});
     item->click();
     EXPECT_EQ(title, L"Filter Updates");
+    EXPECT_EQ(window->find_current_item(), shown);
+    EXPECT_GT(window->get_filter_list().get_item_count(), 1);
 }
 
 TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)

@@ -56,13 +56,6 @@ constexpr std::uint32_t DISABLED = Controls::COMMAND_STARTS_DISABLED;
 constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
-// The notice strip of the document view, where the number of downloaded updates is announced.
-NotifyManager* view_notices(DocumentView* view)
-{
-    auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
-    return notices != nullptr ? &notices->get_strip() : nullptr;
-}
-
 // The middle of the preview, where the zoom commands zoom.
 Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 {
@@ -571,10 +564,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
             .handler =
-                [](Form& w, Item&) {
-                    run_filter_updates(w.m_form.get(), view_notices(w.active_view()));
-                    w.reindex_library();
-                },
+                [](Form& w, Item&) { w.run_library_window(true); },
             .enabled = has_documents},
         Row{.id = Ids::BACKUP,
             .menu = Ids::TOOLS_MENU,

@@ -5,6 +5,8 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/InvalidPreviewException.h"
@@ -76,7 +78,7 @@ void FilterBrowserForm::open_filter_library()
     if (m_services.get_options().get_use_web_library())
         open_library_website(0);
     else
-        run_download_window();
+        run_library_window(false);
 }
 
 void FilterBrowserForm::open_library_website(std::int32_t library_category)
@@ -93,9 +95,9 @@ void FilterBrowserForm::open_library_website(std::int32_t library_category)
     open_web_address(urls.get_redirect_url(address));
 }
 
-void FilterBrowserForm::run_download_window()
+void FilterBrowserForm::run_library_window(bool filter_updates)
 {
-    if (m_notices.online_library == nullptr)
+    if (!filter_updates && m_notices.online_library == nullptr)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     DocumentsViewControl& view = *m_documents.view;
@@ -156,18 +158,28 @@ void FilterBrowserForm::run_download_window()
             leave_filter();
             suspend_thumbnails();
         }
-        m_external.ignore_commands = true;
-        m_library.redraw_pending = true;
-        try
+        if (filter_updates)
         {
-            m_notices.online_library->run_library_window(m_form.get(), false);
-            m_external.ignore_commands = false;
+            m_library.redraw_pending = true;
+            const std::uint32_t updated = run_filter_updates(m_form.get(), nullptr);
+            if (updated > 0)
+                m_notices.add_notice(NoticeTexts::filter_updates_downloaded(updated));
         }
-        catch (const InvalidPreviewException&)
+        else
         {
-            m_external.ignore_commands = false;
-            show_message_box(m_form->get_handle(), L"Invalid default preview image.", MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            m_external.ignore_commands = true;
+            m_library.redraw_pending = true;
+            try
+            {
+                m_notices.online_library->run_library_window(m_form.get(), false);
+                m_external.ignore_commands = false;
+            }
+            catch (const InvalidPreviewException&)
+            {
+                m_external.ignore_commands = false;
+                show_message_box(m_form->get_handle(), L"Invalid default preview image.", MESSAGE_BUTTONS_OK,
+                                 MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            }
         }
         // The relisting of the library after the window replaces whatever a notification remembered.
         m_notices.library_reselect_id.clear();

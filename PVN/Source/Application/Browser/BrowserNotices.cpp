@@ -104,8 +104,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         open_web_page(UrlManager::PROGRAM_DOWNLOAD);
         break;
     case Action::FilterUpdates:
-        run_filter_updates(m_form.get(), m_notices.active_notices());
-        reindex_library();
+        run_library_window(true);
         break;
     case Action::EditReadyFilter:
         if (!m_documents.is_render_ready())

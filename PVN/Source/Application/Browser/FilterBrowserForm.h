@@ -197,10 +197,11 @@ public:
     void on_hdri_import_menu();
     // The online library's windows (not owned), and a stand-in for the desktop's browser (tests).
     void set_online_library(BrowserOnlineLibrary* library);
-    // The online library's windows and notifications (BrowserLibraryWindows.cpp). The download window: the
-    // library is listed again afterwards, at the filter (or category) that was current, in the favourites folder
-    // that was selected; with no documents or an artboard shown, in a new tab at the library's first filter.
-    void run_download_window();
+    // The online library's windows and notifications (BrowserLibraryWindows.cpp). The library window, the filter
+    // updates' (with filter_updates: a notice tells how many were downloaded) or the download window: the library
+    // is listed again afterwards, at the filter (or category) that was current, in the favourites folder that was
+    // selected; with no documents or an artboard shown, in a new tab at the library's first filter.
+    void run_library_window(bool filter_updates);
     // Stops and disables the list's thumbnail renderer and drops its queue (a long library operation begins).
     void suspend_thumbnails();
     // Ends a long library operation's redraw pause: the tree and the list paint their entries again.
