@@ -196,7 +196,8 @@ TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch
 // (found again by its path), and with every tab closed a new tab shows the library's first filter.
 TEST_F(BrowserLibraryDownloadTest, AfterTheLibraryWindowTheLibraryIsListedAgainAtWhatWasCurrent)
 {
-    serve_real_filters({{9205, renamed_filter("Brickquartz")}, {9101, renamed_filter("Glasswort")},
+    serve_real_filters({{9205, renamed_filter("Brickquartz")},
+                        {9101, renamed_filter("Glasswort")},
                         {9100, renamed_filter("Moonfern")}});
     ScriptedAlerts alerts;
     PVNLib::FilterStorage& filters = visual->get_filter_storage();

@@ -151,8 +151,8 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
                     progress(step, test.steps, 0, 0);
                     host.dispatch_progress(operation);
                 }
-                completion_before_return =
-                    std::any_of(host.queue.begin(), host.queue.end(), [](const std::unique_ptr<Zelk::OS::Event>& event) {
+                completion_before_return = std::any_of(
+                    host.queue.begin(), host.queue.end(), [](const std::unique_ptr<Zelk::OS::Event>& event) {
                         return dynamic_cast<const PVNLib::FileProcessingCompleteEvent*>(event.get()) != nullptr;
                     });
                 if (test.fail_after_last)

@@ -178,8 +178,8 @@ TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTa
                 names.push_back(type.first);
         return names;
     };
-    EXPECT_EQ(types(editor.open_image_dialog()), (std::vector<std::wstring>{L"BMP 24 or 32 bit", L"JPEG", L"TIFF",
-                                                                            L"TGA", L"PNG", L"OpenEXR", L"PFM"}));
+    EXPECT_EQ(types(editor.open_image_dialog()),
+              (std::vector<std::wstring>{L"BMP 24 or 32 bit", L"JPEG", L"TIFF", L"TGA", L"PNG", L"OpenEXR", L"PFM"}));
     EXPECT_EQ(editor.open_image_dialog().get_filter_index(), 1);
     EXPECT_EQ(types(editor.save_image_dialog()),
               (std::vector<std::wstring>{L"PNG", L"JPEG", L"OpenEXR", L"PFM", L"BMP", L"TIFF", L"TGA"}));

@@ -563,8 +563,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
-            .handler =
-                [](Form& w, Item&) { w.run_library_window(true); },
+            .handler = [](Form& w, Item&) { w.run_library_window(true); },
             .enabled = has_documents},
         Row{.id = Ids::BACKUP,
             .menu = Ids::TOOLS_MENU,

@@ -76,8 +76,7 @@ void EditorWindowEvents::bind_preview_tools()
 void EditorWindowEvents::bind_palette_toggle()
 {
     using Zelk::Events::make_invoke_adapter;
-    m_parts.components->change_event.set_handler(
-        make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
+    m_parts.components->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
 }
 
 void EditorWindowEvents::bind_log()

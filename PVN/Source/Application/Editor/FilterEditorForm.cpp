@@ -61,8 +61,9 @@ constexpr double WORKSPACE_FONT_SIZE = 16;
 constexpr std::uint32_t ALL =
     Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 // The file types the open-image dialog offers, the first chosen.
-constexpr const wchar_t* OPEN_IMAGE_FILTER = L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|TIFF|.tif;.tiff|TGA|.tga|"
-                                             L"PNG|.png|OpenEXR|.exr|PFM|.pfm";
+constexpr const wchar_t* OPEN_IMAGE_FILTER =
+    L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|TIFF|.tif;.tiff|TGA|.tga|"
+    L"PNG|.png|OpenEXR|.exr|PFM|.pfm";
 // The least sizes of the window and of its parts.
 constexpr double WINDOW_MIN_WIDTH = 980;
 constexpr double WINDOW_MIN_HEIGHT = 578;

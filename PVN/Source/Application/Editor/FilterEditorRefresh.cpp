@@ -193,8 +193,8 @@ void FilterEditorForm::release()
     });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
-    for (Controls::Dialog* dialog : {static_cast<Controls::Dialog*>(m_open_dialog.get()),
-                                     static_cast<Controls::Dialog*>(m_save_dialog.get())})
+    for (Controls::Dialog* dialog :
+         {static_cast<Controls::Dialog*>(m_open_dialog.get()), static_cast<Controls::Dialog*>(m_save_dialog.get())})
         if (dialog != nullptr)
             deferred.run([dialog] { dialog->release(); });
     deferred.run([this] { m_window_events.unbind_environment(); });

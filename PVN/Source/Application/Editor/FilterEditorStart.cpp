@@ -109,8 +109,9 @@ void FilterEditorForm::fail_initial_images(const Zelk::Exception& error)
 void FilterEditorForm::on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
     if (m_preset_loading.progress && m_start.loading)
-        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
-                                               DocumentServices::get().get_image_display_name(image_id));
+        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1),
+                                                        static_cast<std::uint32_t>(total),
+                                                        DocumentServices::get().get_image_display_name(image_id));
 }
 
 void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
