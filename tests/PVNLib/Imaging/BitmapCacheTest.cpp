@@ -287,7 +287,7 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
     cache.release();
 }
 
-// A sparse cache of many cells (more columns and rows than its index has buckets, on both sides of zero),
+// A sparse cache of many cells (on both sides of zero),
 // unwrapped and wrapped, met by threads in different orders: every point gets the one cell that holds it, made
 // once, the same cell on every thread; after its cells are let go the cache makes new ones.
 TEST(BitmapCacheSparse, EveryThreadFindsTheOneCellOfAPointAmongThousands)
@@ -380,31 +380,29 @@ TEST(BitmapCacheSparse, EveryThreadFindsTheOneCellOfAPointAmongThousands)
     storage.release();
 }
 
-// A thread going back and forth between two cells keeps both locked, once each, while another thread sweeps
-// the rest of the picture through a storage with room for four cells: neither held cell is evicted under it.
-TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
+// A thread's current cell stays locked, once, while another thread sweeps the rest of the picture through a
+// storage with room for four cells; the cell it moved on from is unlocked at once and may leave.
+TEST_F(BitmapCacheStoreTest, TheCurrentCellStaysWhileAnotherThreadEvicts)
 {
     PatternSource source;
     ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
     std::promise<void> held;
     std::atomic<bool> swept{false};
-    auto alternating = std::async(std::launch::async, [&] {
+    auto reader = std::async(std::launch::async, [&] {
         expect_pattern(cache, 10, 10);
+        const BitmapCache::Cell* left = &cache.get_cell(11, 12);
+        EXPECT_EQ(storage.get_lock_count(left), 1);
         expect_pattern(cache, 70, 10);
-        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(11, 12)), 1);
-        EXPECT_EQ(storage.get_lock_count(&cache.get_cell(71, 12)), 1);
+        const BitmapCache::Cell* current = &cache.get_cell(71, 12);
+        EXPECT_EQ(storage.get_lock_count(left), 0);
+        EXPECT_EQ(storage.get_lock_count(current), 1);
         held.set_value();
         for (int i = 0; !swept.load(); i = (i + 1) % 64)
-        {
-            expect_pattern(cache, i, 63 - i);
             expect_pattern(cache, 64 + i, i);
-        }
-        BitmapCache::Cell* cells[2] = {&cache.get_cell(0, 0), &cache.get_cell(64, 0)};
-        EXPECT_EQ(storage.get_lock_count(cells[0]), 1);
-        EXPECT_EQ(storage.get_lock_count(cells[1]), 1);
+        EXPECT_EQ(&cache.get_cell(64, 0), current);
+        EXPECT_EQ(storage.get_lock_count(current), 1);
         cache.release_current_cell();
-        EXPECT_EQ(storage.get_lock_count(cells[0]), 0);
-        EXPECT_EQ(storage.get_lock_count(cells[1]), 0);
+        EXPECT_EQ(storage.get_lock_count(current), 0);
     });
     held.get_future().wait();
     for (int pass = 0; pass < 3; ++pass)
@@ -412,10 +410,10 @@ TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
             for (int x = 0; x < 320; x += 64)
                 expect_pattern(cache, x + pass, y + 2 * pass);
     swept = true;
-    alternating.get();
+    reader.get();
     cache.release_current_cell();
     const int fills = source.fills;
-    EXPECT_EQ(fills, 12); // the two held cells once, the ten swept ones once, then from the scratch file
+    EXPECT_EQ(fills, 12); // the reader's two cells once, the ten swept ones once, then from the scratch file
     cache.release();
 }
 
@@ -504,7 +502,7 @@ TEST_F(BitmapCacheStoreTest, ACellTakenWhileAPurgeRunsWaitsAndIsThenTheThreads)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         taken_during_purge = taken;
     };
-    cache.get_cell(256, 0); // no room for a fifth cell: this thread's cells go, then the oldest is tried
+    cache.get_cell(256, 0); // no room for a fifth cell: the oldest is tried
     cache.before_evict = nullptr;
     taken_again.get_future().wait();
     ASSERT_NE(tried, nullptr);
@@ -518,9 +516,9 @@ TEST_F(BitmapCacheStoreTest, ACellTakenWhileAPurgeRunsWaitsAndIsThenTheThreads)
     cache.release();
 }
 
-// A worker of a stopped render may end without letting its cells go; the cache's last owner then releases it
-// on another thread, and every held cell leaves the storage with it.
-TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellsOtherThreadsStillHold)
+// A worker of a stopped render may end without letting its current cell go; the cache's last owner then releases
+// it on another thread, and that cell leaves the storage with the others.
+TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellAnotherThreadStillHolds)
 {
     PatternSource source;
     auto cache = std::make_unique<ImageBitmapCache>(&storage, &PatternSource::fill, &source, 0,
@@ -533,7 +531,7 @@ TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellsOtherThreadsStillHold)
         cells[1] = &cache->get_cell(70, 10);
     });
     worker.join();
-    ASSERT_EQ(storage.get_lock_count(cells[0]), 1);
+    ASSERT_EQ(storage.get_lock_count(cells[0]), 0);
     ASSERT_EQ(storage.get_lock_count(cells[1]), 1);
     expect_pattern(*cache, 130, 70);
     EXPECT_NO_THROW(cache->release());
@@ -586,20 +584,21 @@ TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
     cache.release();
 }
 
-// A thread that meets a cell another thread holds for long (the fill of a fixed cache, which it must wait for)
-// waits asleep: its processor time over the wait stays a small part of it, where yielding in a loop used the
-// processor for all of it.
-TEST_F(BitmapCacheStoreTest, AWaitForAHeldCellSleeps)
+// A thread that meets a cell another thread fills in a fixed cache waits for the fill (yielding between its
+// tries) and then gets the filled cell; the cell is filled once.
+TEST_F(BitmapCacheStoreTest, AFixedCacheCellBeingFilledIsWaitedFor)
 {
     struct Fixed : FlagCache
     {
         std::promise<void> started;
         std::shared_future<void> release_fill;
+        std::atomic<int> fills{0};
         explicit Fixed(CacheStorage* s) : FlagCache(s, true, 64) {}
         ~Fixed() override { prepare_destruction(); }
         void before_fill() override
         {
-            started.set_value();
+            if (fills++ == 0)
+                started.set_value();
             release_fill.wait_for(std::chrono::seconds(10));
         }
     } cache(&storage);
@@ -610,21 +609,21 @@ TEST_F(BitmapCacheStoreTest, AWaitForAHeldCellSleeps)
         cache.release_current_cell();
     });
     ASSERT_EQ(cache.started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    std::promise<long> waiter_tid;
+    std::atomic<bool> got{false};
     auto waiter = std::async(std::launch::async, [&] {
-        waiter_tid.set_value(static_cast<long>(::syscall(SYS_gettid)));
-        cache.get_cell(1, 1);
+        BitmapCache::Cell& cell = cache.get_cell(1, 1);
+        got = true;
+        const bool filled = *static_cast<const bool*>(cache.get_data(cell));
         cache.release_current_cell();
+        return filled;
     });
-    const ParvaneTest::ThreadWaits waits(waiter_tid.get_future().get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double ran = waits.running_seconds();
+    // The waiter has not got the cell while the fill runs.
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_FALSE(got.load());
     go.set_value();
     filler.get();
-    waiter.get();
-    // Half the wait: a loop that yields runs for nearly all of it, while the naps' own wake-ups cost more on a
-    // machine whose other guests keep its processors busy.
-    EXPECT_LT(ran, 0.5 * 0.3) << "the waiting thread ran for " << ran << " s of the fill's 0.3 s";
+    EXPECT_TRUE(waiter.get());
+    EXPECT_EQ(cache.fills.load(), 1);
     cache.release();
 }
 

@@ -3,7 +3,6 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/RenderTarget.h"
 #include "PVNLib/Imaging/CacheStorage.h"
-#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -206,21 +205,7 @@ void ColorBitmapCache::throw_unexpected_sampling_mode()
 
 void* ColorBitmapCache::create_cell_data(const Zelk::Graphics::IntRect& rect, uint64_t& size)
 {
-    // Cells without a scratch file lie over the pool's buffers, which keep their pages from cell to cell.
-    const RenderingBlock::Rectangle rectangle = to_rectangle(rect);
-    const std::size_t bytes = RenderingBlock::get_memory_size(rectangle, m_high_precision, false);
-    CellMemoryPool& pool = CellMemoryPool::get_instance();
-    void* memory = pool.take(bytes);
-    RenderingBlock* block = nullptr;
-    try
-    {
-        block = new RenderingBlock(rectangle, m_high_precision, false, memory);
-    }
-    catch (...)
-    {
-        pool.give(memory, bytes);
-        throw;
-    }
+    auto* block = new RenderingBlock(to_rectangle(rect), m_high_precision, false);
     DirtyBitmap& dirty = block->get_dirty_bitmap();
     std::fill_n(dirty.get_words(), dirty.get_word_count(), 0u);
     size = get_item_size(rect.get_width(), rect.get_height(), m_high_precision);
@@ -246,21 +231,7 @@ void* ColorBitmapCache::restore_cell_data(const Zelk::Graphics::IntRect& rect, v
 
 void ColorBitmapCache::free_cell_data(void* data)
 {
-    auto* block = static_cast<RenderingBlock*>(data);
-    if (block == nullptr)
-        return;
-    // A cache with a scratch file restores its cells over the file's buffers; the others took theirs from the
-    // pool (create_cell_data).
-    void* memory = nullptr;
-    std::size_t bytes = 0;
-    if (get_scratch_block_size() == 0)
-    {
-        memory = block->is_high_precision() ? static_cast<void*>(block->get_high_precision_bitmap().get_data())
-                                            : static_cast<void*>(block->get_low_precision_bitmap().get_data());
-        bytes = RenderingBlock::get_memory_size(block->get_rectangle(), block->is_high_precision(), false);
-    }
-    delete block;
-    CellMemoryPool::get_instance().give(memory, bytes);
+    delete static_cast<RenderingBlock*>(data);
 }
 
 void ColorBitmapCache::save_cell_state(void* data, void* buffer)

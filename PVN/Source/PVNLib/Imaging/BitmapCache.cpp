@@ -1,7 +1,6 @@
 #include "PVNLib/Imaging/BitmapCache.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
-#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -12,21 +11,33 @@
 
 #include <algorithm>
 #include <sched.h>
-#include <time.h>
+#include <utility>
+#include <vector>
 
 namespace PVNLib
 {
 
 using Zelk::Strings::format;
 
-// A cell of the sparse map, in the list of its bucket of the map's index. A node is pushed onto its list once,
-// under its bucket's creation lock, after it is fully built, and stays there until the map goes.
+// A cell of the sparse map and its four links: left (points with x left of the cell), right (x at or beyond its
+// right edge), above (x inside, y above) and below (x inside, y at or beyond its bottom edge). A link is set once,
+// under its own mutex, after its node is fully built, and stays until the map goes.
 struct BitmapCache::CellNode
 {
+    enum Link
+    {
+        LEFT,
+        RIGHT,
+        ABOVE,
+        BELOW,
+        LINK_COUNT
+    };
+
     CellNode(BitmapCache* cache, const Zelk::Graphics::IntRect& rect) : cell(cache, rect) {}
 
     Cell cell;
-    std::atomic<CellNode*> next_in_bucket{nullptr};
+    std::atomic<CellNode*> links[LINK_COUNT] = {};
+    Zelk::Threading::Mutex link_mutexes[LINK_COUNT];
 };
 
 namespace
@@ -73,12 +84,6 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
 {
     try
     {
-        if (cell_size.width > 0 && cell_size.height > 0)
-        {
-            const int64_t area = int64_t(cell_size.width) * cell_size.height;
-            m_held_capacity =
-                static_cast<int>(std::clamp<int64_t>(int64_t(4) * 256 * 256 / area, min_held_cells, max_held_cells));
-        }
         if (std::min(cell_size.width, cell_size.height) < 1)
             throw Zelk::ArgumentError(format(L"Invalid cell size (%i;%i).", cell_size.width, cell_size.height));
         if (scratch_block_size != 0)
@@ -131,15 +136,12 @@ BitmapCache::~BitmapCache()
 void BitmapCache::release()
 {
     Zelk::DeferredException deferred;
-    // The cache goes with its last reference, so no thread samples it any more: the cells another thread still
-    // holds (a worker of a stopped render lets its cells go when it next unbinds, by then from the cache that
-    // took this one's place) are let go here, before the cells leave the storage.
-    m_held_cells.for_each([&](HeldCells& held) {
-        while (held.count != 0)
-        {
-            Cell* cell = held.cells[--held.count];
-            deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
-        }
+    // The cache goes with its last reference, so no thread samples it any more: the current cell another thread
+    // still holds (a worker of a stopped render lets its cell go when it next unbinds, by then from the cache
+    // that took this one's place) is let go here, before the cells leave the storage.
+    m_current_cell.for_each([&](CurrentCell& current) {
+        if (Cell* cell = std::exchange(current.cell, nullptr))
+            deferred.run([&] { m_storage->unlock_item(cell); });
     });
     deferred.run([this] { destroy_cells(); });
     if (m_storage != nullptr)
@@ -211,165 +213,110 @@ BitmapCache::Cell* BitmapCache::find_cell(int32_t x, int32_t y, bool create) con
             return nullptr;
         return m_grid[static_cast<std::size_t>(y / m_cell_size.height) * m_grid_columns + x / m_cell_size.width].get();
     }
-    // The sparse map: the cell's column and row pick a bucket, whose short list is read without a lock; a cell
-    // not there yet is made under the bucket's creation lock, once.
-    std::atomic<CellNode*>* index = m_cell_index.load(std::memory_order_acquire);
-    if (index == nullptr)
+    CellNode* node = m_root.load(std::memory_order_acquire);
+    if (node == nullptr)
     {
         if (!create)
             return nullptr;
-        index = create_cell_index();
+        Zelk::Threading::Mutex::Guard guard(m_root_mutex);
+        node = m_root.load(std::memory_order_relaxed);
+        if (node == nullptr)
+        {
+            node = create_node(x, y);
+            m_root.store(node, std::memory_order_release);
+        }
     }
-    std::atomic<CellNode*>& bucket = index[cell_index_bucket(x, y)];
-    if (CellNode* node = find_in_bucket(bucket, x, y))
-        return &node->cell;
-    if (!create)
-        return nullptr;
-    Zelk::Threading::Mutex::Guard guard(m_creation_mutexes[(&bucket - index) % cell_creation_locks]);
-    if (CellNode* node = find_in_bucket(bucket, x, y))
-        return &node->cell;
-    auto fresh = std::make_unique<CellNode>(const_cast<BitmapCache*>(this), get_cell_rect(x, y));
-    if (m_scratch_file)
-        fresh->cell.m_block = m_scratch_file->create_block();
-    fresh->next_in_bucket.store(bucket.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    CellNode* node = fresh.release();
-    bucket.store(node, std::memory_order_release);
-    return &node->cell;
-}
-
-std::atomic<BitmapCache::CellNode*>* BitmapCache::create_cell_index() const
-{
-    Zelk::Threading::Mutex::Guard guard(m_index_mutex);
-    std::atomic<CellNode*>* index = m_cell_index.load(std::memory_order_acquire);
-    if (index == nullptr)
+    for (;;)
     {
-        if (!m_cell_index_storage)
-            m_cell_index_storage =
-                std::make_unique<std::atomic<CellNode*>[]>(std::size_t(cell_index_side) * cell_index_side);
-        index = m_cell_index_storage.get();
-        m_cell_index.store(index, std::memory_order_release);
+        const Cell& cell = node->cell;
+        if (cell.contains(x, y))
+            return &node->cell;
+        const Zelk::Graphics::IntRect& rect = cell.get_rect();
+        const CellNode::Link link = x < rect.left     ? CellNode::LEFT
+                                    : x >= rect.right ? CellNode::RIGHT
+                                    : y < rect.top    ? CellNode::ABOVE
+                                                      : CellNode::BELOW;
+        CellNode* child = node->links[link].load(std::memory_order_acquire);
+        if (child == nullptr)
+        {
+            if (!create)
+                return nullptr;
+            Zelk::Threading::Mutex::Guard guard(node->link_mutexes[link]);
+            child = node->links[link].load(std::memory_order_relaxed);
+            if (child == nullptr)
+            {
+                child = create_node(x, y);
+                node->links[link].store(child, std::memory_order_release);
+            }
+        }
+        node = child;
     }
-    return index;
 }
 
-std::size_t BitmapCache::cell_index_bucket(int32_t x, int32_t y) const
+BitmapCache::CellNode* BitmapCache::create_node(int32_t x, int32_t y) const
 {
-    // Neighbouring cells fall into different buckets: the cell's column and row, each modulo the index's side.
-    const auto column = static_cast<uint32_t>(floor_div(x, m_cell_size.width)) % cell_index_side;
-    const auto row = static_cast<uint32_t>(floor_div(y, m_cell_size.height)) % cell_index_side;
-    return std::size_t(row) * cell_index_side + column;
-}
-
-BitmapCache::CellNode* BitmapCache::find_in_bucket(const std::atomic<CellNode*>& bucket, int32_t x, int32_t y)
-{
-    for (CellNode* node = bucket.load(std::memory_order_acquire); node != nullptr;
-         node = node->next_in_bucket.load(std::memory_order_acquire))
-        if (node->cell.contains(x, y))
-            return node;
-    return nullptr;
+    auto node = std::make_unique<CellNode>(const_cast<BitmapCache*>(this), get_cell_rect(x, y));
+    if (m_scratch_file)
+        node->cell.m_block = m_scratch_file->create_block();
+    return node.release();
 }
 
 void BitmapCache::delete_nodes(Zelk::DeferredException& deferred)
 {
-    Zelk::Threading::Mutex::Guard guard(m_index_mutex);
-    std::atomic<CellNode*>* index = m_cell_index.exchange(nullptr, std::memory_order_acq_rel);
-    if (index == nullptr)
+    CellNode* root = m_root.exchange(nullptr, std::memory_order_acq_rel);
+    if (root == nullptr)
         return;
-    for (std::size_t slot = 0; slot < std::size_t(cell_index_side) * cell_index_side; ++slot)
-        for (CellNode* node = index[slot].exchange(nullptr, std::memory_order_acquire); node != nullptr;)
-        {
-            CellNode* next = node->next_in_bucket.load(std::memory_order_relaxed);
-            destroy_cell(node->cell, deferred);
-            delete node;
-            node = next;
-        }
+    // Depth first with a stack of its own: a map's depth grows with the rows and columns it covers.
+    std::vector<CellNode*> pending{root};
+    while (!pending.empty())
+    {
+        CellNode* node = pending.back();
+        pending.pop_back();
+        for (auto& link : node->links)
+            if (CellNode* child = link.exchange(nullptr, std::memory_order_acquire))
+                pending.push_back(child);
+        destroy_cell(node->cell, deferred);
+        delete node;
+    }
 }
 
 BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_argument)
 {
-    // A cell the thread still holds becomes the current one without any lock.
-    if (auto* held = m_held_cells.find())
-        for (int slot = 1; slot < held->count; ++slot)
-        {
-            Cell* cell = held->cells[slot];
-            if (cell->contains(x, y))
-            {
-                std::copy_backward(held->cells, held->cells + slot, held->cells + slot + 1);
-                held->cells[0] = cell;
-                return *cell;
-            }
-        }
     Cell* cell = find_cell(x, y, true);
     if (cell == nullptr)
         throw Zelk::ArgumentError(format(L"Invalid cell rectagle point (%i;%i) for bitmap cache %ls.", x, y,
                                          Zelk::describe_object(this).c_str()));
     await_cell(*cell);
-    if (prepare_cell(*cell, fill_argument))
-        return *cell;
-    // The fill may have held other cells of this cache on this thread: the record is taken as it is now.
-    HeldCells* held = nullptr;
+    prepare_cell(*cell, fill_argument);
+    // The fill may have made other cells of this cache current on this thread: the record is taken as it is now.
+    CurrentCell* current = nullptr;
     try
     {
-        held = &m_held_cells.get();
+        current = &m_current_cell.get();
+        if (current->cell != nullptr)
+            m_storage->unlock_item(current->cell);
     }
     catch (...)
     {
-        m_storage->unlock_entry(cell->m_entry);
+        m_storage->unlock_item(cell);
         throw;
     }
-    if (Cell* released = push_held_cell(*held, cell))
-        m_storage->unlock_entry(released->m_entry);
+    current->cell = cell;
     return *cell;
-}
-
-BitmapCache::Cell* BitmapCache::push_held_cell(HeldCells& held, Cell* cell) const
-{
-    Cell* released = nullptr;
-    if (held.count == m_held_capacity)
-        released = held.cells[--held.count];
-    std::copy_backward(held.cells, held.cells + held.count, held.cells + held.count + 1);
-    held.cells[0] = cell;
-    ++held.count;
-    return released;
-}
-
-void BitmapCache::release_held_cells_for_room()
-{
-    auto* held = m_held_cells.find();
-    if (held == nullptr || held->count == 0)
-        return;
-    // Cells of one cache are of about one size: when another one does not fit, every held cell may leave.
-    if (!m_storage->has_room_for(held->cells[0]->m_size))
-    {
-        release_current_cell();
-        return;
-    }
-    if (held->count == m_held_capacity)
-        m_storage->unlock_entry(held->cells[--held->count]->m_entry);
 }
 
 void BitmapCache::lock_cell(Cell& cell)
 {
-    // Never wait for another thread's fill of a non-fixed cache: skip the work instead. Readers of a complete
-    // cell hold its mutex only for a moment, so a few tries come first, then a few yields of the processor. A
-    // holder that keeps it longer (a reader held up by the storage's lock, a fill of a fixed cache) is waited
-    // for asleep, in naps short against a fill, each followed by a look at whether the holder fills: a thread
-    // that yielded in a loop kept its processor busy for the whole wait wherever no other thread wanted it.
-    constexpr uint32_t TRIES = 16;
-    constexpr uint32_t YIELDS = 8;
-    constexpr timespec NAP{0, 20000};
-    for (uint32_t attempt = 0; !cell.m_mutex.try_lock(); ++attempt)
+    // A thread never waits for another thread's fill of a non-fixed cache: it skips the work instead.
+    while (!cell.m_mutex.try_lock())
     {
         if (!m_fixed && cell.m_filling.load(std::memory_order_acquire))
             throw RenderingSkipped();
-        if (attempt >= TRIES + YIELDS)
-            nanosleep(&NAP, nullptr);
-        else if (attempt >= TRIES)
-            sched_yield();
+        sched_yield();
     }
 }
 
-bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
+void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
 {
     lock_cell(cell);
     struct Unlock
@@ -383,63 +330,43 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     } unlock{cell};
 
     void* data = cell.m_data.load(std::memory_order_relaxed);
-    if (data != nullptr && is_cell_data_complete(data))
-    {
-        // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
-        HeldCells& held = m_held_cells.get();
-        m_storage->lock_entry(cell.m_entry);
-        if (Cell* released = push_held_cell(held, &cell))
-            m_storage->unlock_entry(released->m_entry);
-        return true;
-    }
-    // The cell is filled (or read back) here: threads that meet it from now on skip their work at once rather
-    // than wait for the steps before the fill, which take the storage's lock.
-    if (!m_fixed)
-        cell.m_filling.store(true, std::memory_order_release);
     if (data != nullptr)
     {
-        check_execution_context();
-        cell.m_modified = true;
-        fill_cell(data, fill_argument);
-        m_storage->lock_entry(cell.m_entry);
-        return false;
+        if (!is_cell_data_complete(data))
+        {
+            check_execution_context();
+            if (!m_fixed)
+                cell.m_filling.store(true, std::memory_order_release);
+            cell.m_modified = true;
+            fill_cell(data, fill_argument);
+        }
+        m_storage->lock_item(&cell);
+        return;
     }
     check_execution_context();
-    release_held_cells_for_room();
+    if (!m_fixed)
+        cell.m_filling.store(true, std::memory_order_release);
     uint64_t size = 0;
-    bool reserved = false;
     if (m_scratch_file)
     {
         const bool stored = m_scratch_file->has_block_data(cell.m_block);
+        cell.m_modified = !stored;
         size = static_cast<uint64_t>(m_scratch_file->get_block_size());
-        // Other cells leave memory before this one's buffer is allocated, so that the storage's limit holds
-        // for the memory actually in use, also while several threads load cells at once.
-        m_storage->reserve(size);
+        void* buffer = m_scratch_file->load_block(cell.m_block);
         try
         {
-            void* buffer = m_scratch_file->load_block(cell.m_block);
-            try
-            {
-                data = restore_cell_data(cell.m_rect, buffer, stored);
-            }
-            catch (...)
-            {
-                m_scratch_file->unload_block(cell.m_block, false);
-                throw;
-            }
+            data = restore_cell_data(cell.m_rect, buffer, stored);
         }
         catch (...)
         {
-            m_storage->cancel_reservation(size);
+            m_scratch_file->unload_block(cell.m_block, false);
             throw;
         }
-        reserved = true;
-        cell.m_modified = !stored;
     }
     else
     {
-        data = create_cell_data(cell.m_rect, size);
         cell.m_modified = true;
+        data = create_cell_data(cell.m_rect, size);
         // A cell filled again after it left for its cache's budget: the budget was too tight for the reader.
         if (cell.m_dropped)
         {
@@ -447,27 +374,23 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
             m_storage->widen_cache_budget(this, size);
         }
     }
-    cell.m_size = size;
     cell.m_data.store(data, std::memory_order_release);
     try
     {
-        cell.m_entry = m_storage->add_item(&cell, this, size, reserved);
+        m_storage->add_item(&cell, this, size);
     }
     catch (...)
     {
-        if (reserved)
-            m_storage->cancel_reservation(size);
         cell.m_data.store(nullptr, std::memory_order_release);
         free_cell_data(data);
         if (m_scratch_file)
             m_scratch_file->unload_block(cell.m_block, false);
         throw;
     }
-    // ---- Added for the colour caches (ColorBitmapCache), which store unfinished cells with their progress: a
-    // cell restored unfinished is filled on, never handed out with pixels that were not rendered. ----
+    // A cell that was stored unfinished (its fill failed or was skipped before it left memory) is filled on,
+    // never handed out with pixels that were not rendered.
     if (!cell.m_modified && !is_cell_data_complete(data))
         cell.m_modified = true;
-    // ---- end of addition ----
     if (cell.m_modified)
     {
         try
@@ -477,25 +400,24 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
         catch (...)
         {
             // The cell keeps its incomplete data as an unlocked item; the next touch fills it again.
-            m_storage->unlock_entry(cell.m_entry);
+            m_storage->unlock_item(&cell);
             throw;
         }
     }
-    return false;
 }
 
 bool BitmapCache::try_evict_item(const void* item)
 {
     Cell& cell = *static_cast<Cell*>(const_cast<void*>(item));
-    // The data pointer is read only under the cell's mutex; a held mutex means the cell is in use, and so does
-    // a lock its holder took through the entry.
-    if (!cell.m_mutex.try_lock())
-        return false;
-    if (cell.m_entry != nullptr && CacheStorage::is_entry_locked(cell.m_entry))
+    const bool locked = cell.m_mutex.try_lock();
+    if (cell.m_data.load(std::memory_order_acquire) == nullptr)
     {
-        cell.m_mutex.unlock();
-        return false;
+        if (locked)
+            cell.m_mutex.unlock();
+        return true;
     }
+    if (!locked)
+        return false;
     bool evicted = true;
     try
     {
@@ -522,7 +444,6 @@ bool BitmapCache::try_evict_item(const void* item)
                     m_scratch_file->discard_block(cell.m_block);
             }
             cell.m_data.store(nullptr, std::memory_order_release);
-            cell.m_entry = nullptr;
             free_cell_data(data);
             cell.m_modified = false;
             cell.m_dropped = !m_scratch_file;
@@ -597,10 +518,10 @@ void BitmapCache::drop_cell_data(Cell& cell)
     void* data = cell.m_data.load(std::memory_order_relaxed);
     if (data != nullptr)
     {
-        // Out of the storage first: a cell still held by another thread keeps its data.
+        // Out of the storage first: a cell still held by another thread keeps its data (and the scratch buffer
+        // it lies over).
         m_storage->drop_item(&cell);
         cell.m_data.store(nullptr, std::memory_order_release);
-        cell.m_entry = nullptr;
         free_cell_data(data);
     }
     if (m_scratch_file)
@@ -611,19 +532,14 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 {
     if (is_wrapped())
         wrap_point(x, y);
-    if (auto* held = m_held_cells.find())
-        for (int slot = 0; slot < held->count; ++slot)
-        {
-            Cell* cell = held->cells[slot];
-            if (cell->contains(x, y))
-            {
-                std::copy(held->cells + slot + 1, held->cells + held->count, held->cells + slot);
-                --held->count;
-                m_storage->unlock_entry(cell->m_entry);
-                drop_cell_data(*cell);
-                return true;
-            }
-        }
+    if (auto* current = m_current_cell.find();
+        current != nullptr && current->cell != nullptr && current->cell->contains(x, y))
+    {
+        Cell* cell = std::exchange(current->cell, nullptr);
+        m_storage->unlock_item(cell);
+        drop_cell_data(*cell);
+        return true;
+    }
     Cell* cell = find_cell(x, y, false);
     if (cell == nullptr)
         return false;
@@ -634,16 +550,10 @@ bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
 
 void BitmapCache::release_current_cell()
 {
-    auto* held = m_held_cells.find();
-    if (held == nullptr)
+    auto* current = m_current_cell.find();
+    if (current == nullptr || current->cell == nullptr)
         return;
-    Zelk::DeferredException deferred;
-    while (held->count != 0)
-    {
-        Cell* cell = held->cells[--held->count];
-        deferred.run([&] { m_storage->unlock_entry(cell->m_entry); });
-    }
-    deferred.raise_if_any();
+    m_storage->unlock_item(std::exchange(current->cell, nullptr));
 }
 
 void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
@@ -655,7 +565,6 @@ void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
         deferred.run([&] {
             m_storage->drop_item(&cell);
             cell.m_data.store(nullptr, std::memory_order_release);
-            cell.m_entry = nullptr;
             free_cell_data(data);
         });
     }
@@ -672,8 +581,6 @@ void BitmapCache::release_cells()
             drop_cell_data(*cell);
         return;
     }
-    // Thousands of cells leave at once: their buffers are unmapped side by side, a few calls in all.
-    const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     delete_nodes(deferred);
     deferred.raise_if_any();
@@ -681,7 +588,6 @@ void BitmapCache::release_cells()
 
 void BitmapCache::destroy_cells()
 {
-    const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     deferred.run([this] { release_current_cell(); });
     for (auto& cell : m_grid)

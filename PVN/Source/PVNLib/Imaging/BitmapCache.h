@@ -1,9 +1,8 @@
 // Base of the tiled bitmap caches: a plane of integer pixel coordinates divided into fixed-size cells whose
 // data the derived cache creates, fills, saves and frees. Cell data lives as items of the shared cache storage;
 // with a scratch file evicted cells are written to their scratch block and read back later. Each thread keeps
-// a few locked cells per cache (more of small cells), the most recently used one being its current cell, so that
-// reads inside them take no lock at all, also when they go back and forth between neighbouring cells: a run
-// across cell edges, a column crossing three cells, a filter over a cell corner.
+// one locked current cell per cache, so that consecutive reads inside it take no lock at all; a read outside it
+// locks the new cell in the storage and unlocks the old one.
 #pragma once
 
 #include "PVNLib/Imaging/Cache.h"
@@ -65,14 +64,9 @@ public:
         BitmapCache* m_cache;
         Zelk::Graphics::IntRect m_rect;
         uint32_t m_block = 0;
-        // The bytes the cell's data counts in the storage, set when the data is made.
-        uint64_t m_size = 0;
         bool m_modified = false;
         // The cell's data left memory without a scratch file to keep it (under m_mutex).
         bool m_dropped = false;
-        // The cell's entry in the storage while its data is there (set under m_mutex): the holders of the cell
-        // lock and unlock it through the entry.
-        CacheStorage::ItemInfo* m_entry = nullptr;
         Zelk::Threading::Mutex m_mutex;
         // Read without the mutex by threads waiting for the cell and by has_cell_data.
         std::atomic<bool> m_filling{false};
@@ -91,11 +85,6 @@ public:
     void release_current_item() override { release_current_cell(); }
     bool try_evict_item(const void* item) override;
 
-    // The fewest and the most cells a thread keeps locked per cache: as many as make up about four cells of
-    // 256 x 256 pixels, within these bounds.
-    static constexpr int min_held_cells = 4;
-    static constexpr int max_held_cells = 16;
-
     const Size& get_cell_size() const { return m_cell_size; }
     bool is_fixed() const { return m_fixed; }
     bool is_sparse_only() const { return m_sparse_only; }
@@ -108,9 +97,8 @@ public:
     const WrappingRegion& get_wrapping_region() const { return m_wrapping_region; }
 
     // The cell holding the point, its data present and locked for the calling thread, which keeps it as its
-    // current cell until it asks for a point outside it, and then keeps it locked among its held cells until as
-    // many other cells as the capacity were current after it (or the storage ran short of room).
-    // `fill_argument` goes to fill_cell.
+    // current cell until it asks for a point outside it or calls release_current_cell. `fill_argument` goes to
+    // fill_cell.
     Cell& get_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
     {
         if (is_wrapped())
@@ -121,9 +109,9 @@ public:
     // again would leave it as it is.
     Cell& get_folded_cell(int32_t x, int32_t y, void* fill_argument = nullptr)
     {
-        const HeldCells* held = m_held_cells.find();
-        if (held != nullptr && held->count != 0 && held->cells[0]->contains(x, y))
-            return *held->cells[0];
+        const CurrentCell* current = m_current_cell.find();
+        if (current != nullptr && current->cell != nullptr && current->cell->contains(x, y))
+            return *current->cell;
         return get_cell_slow(x, y, fill_argument);
     }
     // StateError "Missing data from bitmap cache cell %p (cache %ls)." when the cell has none.
@@ -149,7 +137,7 @@ public:
     bool has_cell_data(int32_t x, int32_t y) const;
     void drop_cell_data(Cell& cell);
     bool drop_cell_data_at(int32_t x, int32_t y);
-    // Gives up every cell the calling thread holds locked in this cache.
+    // Gives up the cell the calling thread holds locked in this cache, if any.
     void release_current_cell();
     void release_cells();
     void destroy_cells();
@@ -173,37 +161,25 @@ protected:
 
 private:
     struct CellNode;
-    // The cells one thread holds locked, most recently used first.
-    struct HeldCells
+    // The cell one thread holds locked in the storage, or none.
+    struct CurrentCell
     {
-        int count = 0;
-        Cell* cells[max_held_cells] = {};
+        Cell* cell = nullptr;
     };
 
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
     [[noreturn]] void raise_missing_data(const Cell& cell) const;
+    // The cell of a folded point: the grid's, or the sparse map's (made there when `create` is set; else null).
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
-    // The index of a sparse map's cells: cell_index_side x cell_index_side buckets, each a list of the nodes whose
-    // column and row fall into it, read without a lock; cells are made under one of cell_creation_locks locks.
-    static constexpr uint32_t cell_index_side = 64;
-    static constexpr uint32_t cell_creation_locks = 16;
-    std::atomic<CellNode*>* create_cell_index() const;
-    std::size_t cell_index_bucket(int32_t x, int32_t y) const;
-    static CellNode* find_in_bucket(const std::atomic<CellNode*>& bucket, int32_t x, int32_t y);
-    Cell* find_current_for(int32_t x, int32_t y) const;
-    // Brings the cell's data in, filled, and locks it as an item of the storage. True when the cell was already
-    // complete and has been made the thread's current cell, the lock of the held cell it pushed out given up in
-    // the same step.
-    bool prepare_cell(Cell& cell, void* fill_argument);
-    // Before new cell data takes memory: gives up the least recently used of a full set of held cells, or every
-    // held cell when the storage has no room for one more cell beside them, so that they may leave it.
-    void release_held_cells_for_room();
-    // Makes the cell the first held one; the least recently used one of a full set falls out and is returned
-    // (still locked), else null.
-    Cell* push_held_cell(HeldCells& held, Cell* cell) const;
+    // A sparse map node for the point, its cell given a scratch block when the cache has a scratch file.
+    CellNode* create_node(int32_t x, int32_t y) const;
+    // Brings the cell's data in, filled, and locks it as an item of the storage.
+    void prepare_cell(Cell& cell, void* fill_argument);
+    // Lock-or-skip: takes the cell's mutex, yielding between tries, or throws RenderingSkipped while another
+    // thread fills the cell of a non-fixed cache.
     void lock_cell(Cell& cell);
     void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
-    // Destroys the sparse map's cells and its index.
+    // Destroys the sparse map's cells.
     void delete_nodes(Zelk::DeferredException& deferred);
 
     Size m_cell_size;
@@ -212,16 +188,14 @@ private:
     int32_t m_scratch_block_size;
     bool m_sparse_only;
     std::unique_ptr<Zelk::IO::ScratchFile> m_scratch_file;
-    mutable std::atomic<std::atomic<CellNode*>*> m_cell_index{nullptr};
-    mutable std::unique_ptr<std::atomic<CellNode*>[]> m_cell_index_storage;
-    mutable Zelk::Threading::Mutex m_index_mutex;
-    mutable Zelk::Threading::Mutex m_creation_mutexes[cell_creation_locks];
+    // The sparse map: each link is set once, under its mutex, after its node is built, and read without it.
+    mutable std::atomic<CellNode*> m_root{nullptr};
+    mutable Zelk::Threading::Mutex m_root_mutex;
     std::vector<std::unique_ptr<Cell>> m_grid;
     int32_t m_grid_columns = 0;
     int32_t m_grid_rows = 0;
-    int m_held_capacity = min_held_cells;
-    // Each thread's held cells, made with its first cell of this cache.
-    Zelk::Threading::ThreadRecords<HeldCells> m_held_cells;
+    // Each thread's current cell, its record made with its first cell of this cache.
+    Zelk::Threading::ThreadRecords<CurrentCell> m_current_cell;
     Zelk::Threading::ThreadLocal m_execution_context;
 };
 
