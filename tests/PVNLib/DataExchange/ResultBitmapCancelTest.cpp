@@ -1,5 +1,5 @@
-// A Cancel of a save, raised by the progress report that the writer's thread gives, reaches the conversion of
-// the result rows inside a batch that goes on long after the last report: the writer gets no row of it.
+// A Cancel of a save, raised by the progress report that follows each converted row, stops the save at that
+// row: the writer gets no further row, and the next save of the same result goes through whole.
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,10 +26,7 @@ struct SaveCancelled
 {
 };
 
-constexpr std::uint8_t UNTOUCHED = 0xA5;
-
-// Reads every row top down, as a file writer does, counting those it got; each row goes into a buffer filled
-// with UNTOUCHED bytes first.
+// Reads every row top down, as a file writer does, counting those it got.
 struct Writer
 {
     int rows = 0;
@@ -42,7 +38,6 @@ struct Writer
         self->row.resize(static_cast<std::size_t>(bitmap.get_width()) * 16);
         for (int y = 0; y < bitmap.get_height(); ++y)
         {
-            std::fill(self->row.begin(), self->row.end(), UNTOUCHED);
             bitmap.store_scanline(self->row.data(), G::PixelFormat::RGBA_F32, y, false);
             ++self->rows;
         }
@@ -71,11 +66,11 @@ struct Progress
     }
 };
 
-TEST(ResultBitmapCancel, ACancelDuringABatchStopsItBeforeItsFirstRowIsHandedOver)
+TEST(ResultBitmapCancel, ACancelStopsTheSaveAtTheRowWhoseReportRaisesIt)
 {
     CacheStorage storage{64u << 20, std::filesystem::temp_directory_path().wstring()};
     {
-        // 4096 rows of 4 KiB: two batches of 2048 rows.
+        // 4096 rows of 4 KiB.
         const int width = 256;
         const int height = 4096;
         const BitmapCache::Size cells = BitmapCache::calculate_cell_size({width, height});
@@ -90,8 +85,8 @@ TEST(ResultBitmapCancel, ACancelDuringABatchStopsItBeforeItsFirstRowIsHandedOver
         for (std::uint32_t threads : {1u, 4u})
         {
             exchange.set_output_threads(threads);
-            // Cancel comes while the last row of the first batch is reported: the second batch asks for it and
-            // hands over none of its rows.
+            // Cancel comes while row 2047 is reported: the report of row 2048 raises it, and store_scanline of
+            // that row fails, so the writer takes no row after 2047.
             Writer stopped;
             Progress cancelling{2047};
             EXPECT_THROW(exchange.write_result(*cache, &Writer::write, &stopped, &Progress::report, &cancelling),
@@ -99,9 +94,6 @@ TEST(ResultBitmapCancel, ACancelDuringABatchStopsItBeforeItsFirstRowIsHandedOver
                 << threads << " threads";
             EXPECT_EQ(stopped.rows, 2048) << threads << " threads";
             EXPECT_EQ(cancelling.last_row, 2047) << threads << " threads";
-            EXPECT_TRUE(std::all_of(stopped.row.begin(), stopped.row.end(),
-                                    [](std::uint8_t byte) { return byte == UNTOUCHED; }))
-                << threads << " threads: a row of the stopped batch was handed over";
 
             // The next save of the same result goes through whole, its last report the last row.
             Writer whole;

@@ -11,9 +11,6 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <type_traits>
 
 namespace PVNLib
@@ -26,7 +23,7 @@ ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache
                            DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads,
                            StreamedResult* stream)
     : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
-      m_workers(threads), m_stream(stream), m_reported_at(std::chrono::steady_clock::now())
+      m_encoding_threads(threads == 0 ? 1 : threads), m_stream(stream)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -66,18 +63,6 @@ std::int32_t shaded_from(const DataExchange::Shade& shade, std::int32_t left, st
     return width;
 }
 
-// The row of a finished block when it goes out as it is (no gamma, no shade): converted straight from the block,
-// without a working copy. Null otherwise.
-template <class BitmapType>
-const typename BitmapType::pixel_type* finished_row(const BitmapType& source, const RenderingBlock& block, int row,
-                                                    const ResultBitmap::RowSettings& settings)
-{
-    const auto& r = block.get_rectangle();
-    if (!block.is_complete() || settings.gamma || shaded_from(settings.shade, r.x0, r.x1 - r.x0, row) < r.x1 - r.x0)
-        return nullptr;
-    return source.get_row(row - r.y0);
-}
-
 void* row_place(void* buffer, std::int32_t left, int pixel_format)
 {
     return static_cast<std::uint8_t*>(buffer) + static_cast<std::ptrdiff_t>(left) * G::pixel_format_size(pixel_format);
@@ -90,12 +75,6 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
                                    const RowSettings& settings)
 {
     const auto& r = block.get_rectangle();
-    if (const auto* pixels = finished_row(source, block, row, settings))
-    {
-        store_output_row(pixels, r.x1 - r.x0, r.x0, row, settings.shade.m_dither, settings.pixel_format,
-                         row_place(buffer, r.x0, settings.pixel_format));
-        return;
-    }
     BitmapType working(r.x1 - r.x0, 1);
     store_block_row(source, block, buffer, row, settings, working);
 }
@@ -109,12 +88,6 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     const auto& r = block.get_rectangle();
     const std::int32_t width = r.x1 - r.x0;
     const std::int32_t block_row = row - r.y0;
-    if (const auto* pixels = finished_row(source, block, row, settings))
-    {
-        store_output_row(pixels, width, r.x0, row, settings.shade.m_dither, pixel_format,
-                         row_place(buffer, r.x0, pixel_format));
-        return;
-    }
     RenderPass start = 5, current = 5;
     bool current_complete = false;
     if (block.is_initialized())
@@ -170,9 +143,9 @@ void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* r
         store(block.get_low_precision_bitmap());
 }
 
-void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings)
+void ResultBitmap::store_row(void* buffer, int row, const RowSettings& settings)
 {
-    for (std::int32_t x = left; x < right;)
+    for (std::int32_t x = 0; x < get_width();)
     {
         const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
         if (block.is_high_precision())
@@ -183,72 +156,6 @@ void ResultBitmap::store_row(void* buffer, int row, std::int32_t left, std::int3
     }
 }
 
-void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
-{
-    // About 8 MiB of converted rows, at least a few per thread.
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
-    const std::uint32_t threads = m_workers.get_threads();
-    const std::size_t wanted =
-        std::max<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(row_bytes, 1), std::size_t(4) * threads);
-    const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(wanted, std::size_t(get_height())));
-    // A writer that went one row up last time goes on upward (bottom-up files).
-    std::int32_t first = row;
-    if (m_last_row >= 0 && row == m_last_row - 1)
-        first = std::max(row - rows + 1, 0);
-    const std::int32_t count = std::min(rows, get_height() - first);
-    m_batch_first = 0;
-    m_batch_rows = 0;
-    m_batch.resize(row_bytes * static_cast<std::size_t>(count));
-    // Jobs by columns of cells, so that each thread stays inside its own cells (no waiting on a cell that
-    // another thread holds), and by groups of rows when there are fewer columns than threads.
-    const std::int32_t cell_width = m_cache->get_cell_size().width;
-    const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
-    const std::int32_t groups =
-        std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
-    // A batch that starts or goes on long after the last report asks for the save's Cancel, before it starts and
-    // between rows on the writer's own thread (the only one that reports progress): the last row's report again
-    // throws, and the other threads stop at their next row.
-    const std::thread::id writer = std::this_thread::get_id();
-    std::atomic<bool> stopped{false};
-    const auto ask_cancel = [&] {
-        if (m_progress_callback == nullptr || std::this_thread::get_id() != writer ||
-            std::chrono::steady_clock::now() - m_reported_at < CANCEL_CHECK_INTERVAL)
-            return;
-        try
-        {
-            m_reported_at = std::chrono::steady_clock::now();
-            m_progress_callback(m_user_data, std::max(m_scanline_count - 1, 0), get_height());
-        }
-        catch (...)
-        {
-            stopped.store(true, std::memory_order_relaxed);
-            throw;
-        }
-    };
-    ask_cancel();
-    m_workers.run(
-        columns * groups,
-        [&](std::int32_t job) {
-            const std::int32_t column = job % columns;
-            const std::int32_t group = job / columns;
-            const std::int32_t left = column * cell_width;
-            const std::int32_t right = std::min(left + cell_width, get_width());
-            const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
-            const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
-            for (std::int32_t i = begin; i < end && !stopped.load(std::memory_order_relaxed); ++i)
-            {
-                ask_cancel();
-                store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
-            }
-        },
-        [&] { m_cache->release_current_cell(); });
-    m_batch_first = first;
-    m_batch_rows = count;
-    m_batch_format = settings.pixel_format;
-    m_batch_gamma = settings.gamma;
-}
-
 void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool gamma)
 {
     if (m_scanline_count >= get_height())
@@ -256,8 +163,6 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
             format(L"Cannot write extra result scanline %u (total %u) for mask bitmap %p, data exchange %p.",
                    static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                    static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
     if (row < 0 || row >= get_height())
         raise_invalid_scanline(row);
     if (m_stream != nullptr && m_stream_mode != 2)
@@ -271,31 +176,18 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
         if (m_stream_mode == 1)
         {
             m_stream->read_row(static_cast<std::uint8_t*>(buffer), row, pixel_format, gamma);
-            m_last_row = row;
             if (m_progress_callback != nullptr)
-            {
-                m_reported_at = std::chrono::steady_clock::now();
                 m_progress_callback(m_user_data, m_scanline_count, get_height());
-            }
             ++m_scanline_count;
             return;
         }
     }
-    if (row < m_batch_first || row >= m_batch_first + m_batch_rows || pixel_format != m_batch_format ||
-        gamma != m_batch_gamma)
-    {
-        const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
-                                   m_data_exchange->get_shade()};
-        prepare_batch(row, settings);
-    }
-    std::copy_n(m_batch.data() + row_bytes * static_cast<std::size_t>(row - m_batch_first), row_bytes,
-                static_cast<std::uint8_t*>(buffer));
-    m_last_row = row;
+    // The exchange's gamma and shade, each read under its lock, for this row.
+    const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
+                               m_data_exchange->get_shade()};
+    store_row(buffer, row, settings);
     if (m_progress_callback != nullptr)
-    {
-        m_reported_at = std::chrono::steady_clock::now();
         m_progress_callback(m_user_data, m_scanline_count, get_height());
-    }
     ++m_scanline_count;
 }
 

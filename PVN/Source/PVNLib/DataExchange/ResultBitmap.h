@@ -5,12 +5,9 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 
-#include "PVNLib/Imaging/RowWorkers.h"
-
 #include "Zelk_Graphics/Bitmap.h"
 
-#include <chrono>
-#include <vector>
+#include <cstdint>
 
 namespace PVNLib
 {
@@ -30,8 +27,8 @@ public:
         DataExchange::Shade shade;
     };
 
-    // `threads` convert batches of rows ahead of the writer (1: the writer's own thread only). With `stream` the
-    // rows are those of a render still going on (StreamedResult).
+    // `threads`: the threads a writer may encode with (get_encoding_threads). With `stream` the rows are those of
+    // a render still going on (StreamedResult).
     ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
                  void* user_data, std::uint32_t threads = 1, StreamedResult* stream = nullptr);
 
@@ -48,7 +45,7 @@ public:
     void fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma) override;
     // `gamma` set: red, green and blue are raised to the exchange's gamma (linear floating-point files).
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
-    int get_encoding_threads() const override { return static_cast<int>(m_workers.get_threads()); }
+    int get_encoding_threads() const override { return static_cast<int>(m_encoding_threads); }
     // The last row's report again.
     void report_encoding() override;
 
@@ -60,30 +57,18 @@ private:
     template <class BitmapType>
     static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
                                 const RowSettings& settings, BitmapType& working);
-    // Columns left..right (cell bounds) of a row into the buffer of the whole row.
-    void store_row(void* buffer, int row, std::int32_t left, std::int32_t right, const RowSettings& settings);
-    // Converts the batch of rows around `row` (below it when the writer goes upward) into m_batch.
-    void prepare_batch(int row, const RowSettings& settings);
+    // A row of the picture into the buffer, one rendering block after another.
+    void store_row(void* buffer, int row, const RowSettings& settings);
 
     DataExchange* m_data_exchange;
     ResultBitmapCache* m_cache;
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
     std::int32_t m_scanline_count = 0;
-    RowWorkers m_workers;
-    // Converted rows [m_batch_first, m_batch_first + m_batch_rows) in m_batch_format, gamma as m_batch_gamma.
-    std::vector<std::uint8_t> m_batch;
-    std::int32_t m_batch_first = 0;
-    std::int32_t m_batch_rows = 0;
-    int m_batch_format = -1;
-    bool m_batch_gamma = false;
-    std::int32_t m_last_row = -1;
+    std::uint32_t m_encoding_threads;
     StreamedResult* m_stream;
     // With a stream: 0 before the first row, 1 when its rows stream, 2 once the whole render is in.
     int m_stream_mode = 0;
-    // When the last progress report was given; a batch still converting an interval later asks for Cancel.
-    static constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{250};
-    std::chrono::steady_clock::time_point m_reported_at;
 };
 
 } // namespace PVNLib
