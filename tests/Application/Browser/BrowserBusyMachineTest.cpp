@@ -1,14 +1,13 @@
 // The main window on a machine whose processors are all taken: the thumbnail workers run at the lowest priority and get
-// almost no processor, and neither a change of category nor the choice of a filter may wait for them.
+// almost no processor; a change of category and the choice of a filter stop them (waiting for the thumbnail under
+// way to end) and the thumbnails come once the processors are free.
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/BusyProcessors.h"
 
 #include "Application/Documents/Model/Document.h"
 
-#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
-#include "support/ThreadWaits.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -35,7 +34,7 @@ bool only_the_main_window_shown(PVN::FilterBrowserForm& window)
     return true;
 }
 
-TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProcessor)
+TEST_F(BrowserWindowTest, ACategoryChangeStopsThumbnailsThatGetNoProcessorAndShowsTheNewOnes)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     PVNLib::FilterCategory* noises = library_category(L"Noises");
@@ -50,16 +49,11 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
         if (storage().get_filter_thumbnail(*noises->get_filters().front()) != nullptr)
             GTEST_SKIP()
                 << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
-        // A wait for the stalled thumbnail blocks the window's thread until a processor frees; the change itself
-        // reads no file and takes no lock a worker holds for long. The wall clock only guards against a hang.
-        const ParvaneTest::ThreadWaits waits;
-        const double start = Zelk::OS::get_time();
+        // The stop waits for the stalled thumbnail to reach its next abort check.
         ASSERT_TRUE(window->select_category(gradients));
-        EXPECT_LT(waits.blocked_seconds(), 0.05) << "the category change waited";
-        EXPECT_LT(Zelk::OS::get_time() - start, 5.0);
         EXPECT_EQ(list_texts().size(), 3u);
     }
-    // Once the processors are free the shown category's thumbnails render; the one left rendering was dropped.
+    // Once the processors are free the shown category's thumbnails render; the one that was stopped was dropped.
     EXPECT_TRUE(
         run_until([&] { return storage().get_filter_thumbnail(*gradients->get_filters().front()) != nullptr; }, 30));
     EXPECT_EQ(storage().get_filter_thumbnail(*noises->get_filters().front()), nullptr);
@@ -67,7 +61,7 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProcessor)
+TEST_F(BrowserWindowTest, SelectingAFilterKeepsTheRendererWhileThumbnailsGetNoProcessor)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     PVNLib::FilterCategory* noises = library_category(L"Noises");
@@ -88,22 +82,15 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
             if (storage().get_filter_thumbnail(*filter) != nullptr)
                 GTEST_SKIP()
                     << "a thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
-        // A wait for the stalled thumbnail took 0.75 to 1.8 s here, and releasing the document's renderer to make
-        // it anew 0.2 to 0.4 s (it waited for each of its idle workers to end and for new ones to start): the
-        // choice keeps the renderer and leaves the stalled thumbnail to end in its own time.
-        // A wait blocks the window's thread, which the blocked time shows whatever else the machine runs; the
-        // wall clock only guards against a hang.
+        // The choice keeps the document's renderer; the stop waits for the stalled thumbnail, which goes back to
+        // the queue.
         PVNLib::RenderingManager* renderer = window->get_active_document()->get_rendering_manager();
-        const ParvaneTest::ThreadWaits waits;
-        const double start = Zelk::OS::get_time();
         window->select_filter(rows.front());
-        EXPECT_LT(waits.blocked_seconds(), 0.1) << "the choice waited";
-        EXPECT_LT(Zelk::OS::get_time() - start, 5.0);
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
         EXPECT_EQ(window->get_active_document()->get_rendering_manager(), renderer);
     }
-    // Once the processors are free the preview renders, and every row's thumbnail after it, the one left rendering
-    // when the filter was chosen too.
+    // Once the processors are free the preview renders, and every row's thumbnail after it, the one stopped when
+    // the filter was chosen too.
     EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 30));
     for (PVNLib::FilterInfo* filter : rows)
         EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*filter) != nullptr; }, 30))

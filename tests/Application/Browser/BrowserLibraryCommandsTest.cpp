@@ -205,7 +205,6 @@ TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesN
         ASSERT_EQ(my_filters()->get_filters_count(false), 1u);
     }
     EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*kept) != nullptr; }, 30));
-    EXPECT_TRUE(run_until([&] { return !window->are_thumbnails_stopping(); }, 30));
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -191,128 +191,49 @@ TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
     fixture.expect_image();
 }
 
-// Items one at a time, each added as it comes (the thumbnails' way), and a worker that gets no processor: the
-// stop that does not wait returns at once, nothing of the stopped item reaches the storage or the subscribers,
-// and work asked for meanwhile goes out once the stopped item has ended; a waiting stop takes a pending one over.
-TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsItsResult)
+// Items one at a time, each added as it comes (the thumbnails' way), and a worker that stands still: the stop
+// aborts it and returns only once it has left its render, which a thread of the test lets go a little later;
+// the stopped item and the one behind it wait among the requests, and the next start renders each once.
+TEST(RenderingManagerTest, StopWaitsForTheRenderingWorkerAndKeepsItsItemForTheNextStart)
 {
-    for (const bool waiting_stop_follows : {false, true})
-    {
-        SCOPED_TRACE(waiting_stop_follows ? "a waiting stop follows" : "new work follows");
-        ManagerFixture fixture(2, 0x0);
-        RenderingManager& manager = *fixture.manager;
-        GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
-        manager.set_rendering_storage(&storage);
-        for (int32_t x : {0, 16})
-            ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
-        fixture.map->stall_next = true;
-        manager.update_rendering();
-        StallRelease stall(*fixture.map);
-        ASSERT_TRUE(stall.stalled());
+    ManagerFixture fixture(2, 0x0);
+    RenderingManager& manager = *fixture.manager;
+    GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
+    manager.set_rendering_storage(&storage);
+    for (int32_t x : {0, 16})
+        ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+    fixture.map->stall_next = true;
+    manager.update_rendering();
+    StallRelease stall(*fixture.map);
+    ASSERT_TRUE(stall.stalled());
 
-        // The stop returns while the worker is still held: had it waited, the watchdog's release would come first.
-        manager.stop_rendering_without_waiting();
-        EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
-        EXPECT_TRUE(manager.is_stop_pending());
-        EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
-        // The storage no longer holds the stopped item and can be emptied at once.
-        EXPECT_TRUE(storage.get_in_progress().empty());
-        const std::vector<Item> requests(storage.get_requests().begin(), storage.get_requests().end());
-        for (const Item& request : requests)
-            storage.remove_queue_item(request);
-        EXPECT_TRUE(storage.is_queue_empty());
-        EXPECT_TRUE(manager.is_rendering_complete());
-        if (!waiting_stop_follows)
-        {
-            // New work waits until the stopped item has ended.
-            EXPECT_TRUE(storage.add_queue_item(32, 0, nullptr, fixture.map, 0, nullptr, 0));
-            manager.update_rendering();
-            fixture.pump([] { return false; }, 0.02);
-            EXPECT_EQ(storage.starts.count({32, 0}), 0u);
-            EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
-        }
+    std::thread releaser([&fixture] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fixture.map->stall_released = true;
+    });
+    manager.stop_rendering();
+    const bool released_first = stall.released();
+    releaser.join();
+    EXPECT_TRUE(released_first) << "the stop returned while the worker was still rendering";
+    EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
+    EXPECT_TRUE(storage.get_in_progress().empty());
+    std::vector<int32_t> waiting;
+    for (const Item& request : storage.get_requests())
+        waiting.push_back(request.origin_x);
+    std::sort(waiting.begin(), waiting.end());
+    EXPECT_EQ(waiting, (std::vector<int32_t>{0, 16}));
+    // Nothing more arrives after the stop.
+    const int reports = fixture.reports;
+    fixture.pump([] { return false; }, 0.02);
+    EXPECT_EQ(fixture.reports, reports);
 
-        stall.release();
-        if (waiting_stop_follows)
-            manager.stop_rendering();
-        else
-            EXPECT_TRUE(
-                fixture.pump([&] { return storage.get_completed().size() == 1 && manager.is_rendering_complete(); }));
-        fixture.pump([] { return false; }, 0.02);
-        EXPECT_FALSE(manager.is_stop_pending());
-        EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
-        EXPECT_TRUE(storage.get_in_progress().empty());
-        EXPECT_TRUE(storage.is_queue_empty());
-        // Nothing of the stopped render came back: neither its item nor a result of it.
-        EXPECT_EQ(storage.starts.count({16, 0}), 0u);
-        EXPECT_EQ(fixture.completed.count({0, 0}), 0u);
-        EXPECT_EQ(fixture.reports, waiting_stop_follows ? 0 : 1);
-        EXPECT_EQ(storage.get_completed().size(), waiting_stop_follows ? 0u : 1u);
-        for (const Item& done : storage.get_completed())
-            EXPECT_EQ(done.origin_x, 32);
-        manager.set_rendering_storage(fixture.storage.get());
-        storage.release();
-    }
-}
-
-// The same stop with the stopped items kept: the stalled item goes back to the queue at once, renders again with a
-// later start (asked for while it still stalls, or once it has ended), and only that second render reports.
-TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAgain)
-{
-    for (const bool start_while_stalled : {true, false})
-    {
-        SCOPED_TRACE(start_while_stalled ? "started while the item stalls" : "started once it has ended");
-        ManagerFixture fixture(2, 0x0);
-        RenderingManager& manager = *fixture.manager;
-        GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
-        manager.set_rendering_storage(&storage);
-        for (int32_t x : {0, 16})
-            ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
-        fixture.map->stall_next = true;
-        manager.update_rendering();
-        StallRelease stall(*fixture.map);
-        ASSERT_TRUE(stall.stalled());
-        ASSERT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 1}}));
-
-        // The stop returns while the worker is still held: had it waited, the watchdog's release would come first.
-        manager.stop_rendering_without_waiting(RenderingManager::StoppedItems::requeued);
-        EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
-        EXPECT_TRUE(manager.is_stop_pending());
-        EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
-        // Both items wait among the requests, the stalled one too; nothing is in progress.
-        EXPECT_TRUE(storage.get_in_progress().empty());
-        std::vector<int32_t> waiting;
-        for (const Item& request : storage.get_requests())
-            waiting.push_back(request.origin_x);
-        std::sort(waiting.begin(), waiting.end());
-        EXPECT_EQ(waiting, (std::vector<int32_t>{0, 16}));
-        if (start_while_stalled)
-        {
-            manager.update_rendering();
-            fixture.pump([] { return false; }, 0.02);
-            EXPECT_EQ(storage.starts.size(), 1u) << "work went out while the stopped item still rendered";
-        }
-
-        stall.release();
-        if (!start_while_stalled)
-        {
-            ASSERT_TRUE(fixture.pump([&] { return !manager.is_stop_pending(); }));
-            EXPECT_EQ(fixture.reports, 0);
-            manager.update_rendering();
-        }
-        ASSERT_TRUE(
-            fixture.pump([&] { return storage.get_completed().size() == 2 && manager.is_rendering_complete(); }));
-        fixture.pump([] { return false; }, 0.02);
-        EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
-        EXPECT_TRUE(storage.is_queue_empty());
-        // The stalled item rendered twice, each other once; one result each reached the subscribers.
-        EXPECT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 2}, {{16, 0}, 1}}));
-        EXPECT_EQ(fixture.completed, (std::map<Origin, int>{{{0, 0}, 1}, {{16, 0}, 1}}));
-        EXPECT_EQ(fixture.reports, 2);
-        EXPECT_TRUE(storage.block(0, 0).is_complete());
-        manager.set_rendering_storage(fixture.storage.get());
-        storage.release();
-    }
+    manager.update_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return storage.get_completed().size() == 2 && manager.is_rendering_complete(); }));
+    EXPECT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 2}, {{16, 0}, 1}}));
+    EXPECT_EQ(fixture.completed, (std::map<Origin, int>{{{0, 0}, 1}, {{16, 0}, 1}}));
+    EXPECT_TRUE(storage.block(0, 0).is_complete());
+    manager.set_rendering_storage(fixture.storage.get());
+    storage.release();
 }
 
 } // namespace

@@ -219,12 +219,10 @@ void FilterBrowserForm::create_thumbnail_renderer()
 
 void FilterBrowserForm::drop_thumbnail_work()
 {
-    // The stop does not wait for the workers, which run at low priority and may get no processor for a long time
-    // while a large preview renders: a thumbnail still rendering ends in its own time and its result, with the
-    // filter it names, is dropped.
+    // The stop waits for the thumbnail under way, so that no result of it names a filter that goes.
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
     {
-        m_library.thumbnails_renderer->stop_rendering_without_waiting();
+        m_library.thumbnails_renderer->stop_rendering();
         m_library.thumbnails_storage->clear();
     }
 }

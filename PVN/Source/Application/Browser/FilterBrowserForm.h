@@ -492,7 +492,6 @@ public:
     // Seconds of a steady clock: when a slow source image load shows its progress window. Tests may set their own.
     double now() const override;
     void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
-    bool are_thumbnails_stopping() const; // stopped thumbnail work that has not reported yet (tests)
     // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
     void set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner);
     // The current render's completed percentage.

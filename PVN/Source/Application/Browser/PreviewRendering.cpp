@@ -215,11 +215,9 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     update_commands();
     // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
-    // go on once the images are loaded. Their stop does not wait for the workers, which run at low priority and
-    // may get no processor for a long time while a large preview renders: a thumbnail still rendering ends in its
-    // own time, its result is dropped, and it renders again with the rest of the queue.
+    // go on once the images are loaded: the thumbnail under way goes back to the queue with the rest of it.
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
-        m_library.thumbnails_renderer->stop_rendering_without_waiting(PVNLib::RenderingManager::StoppedItems::requeued);
+        m_library.thumbnails_renderer->stop_rendering();
     if (view != nullptr)
     {
         // The settings and lighting pages show their waiting text until the images are there.
@@ -238,11 +236,6 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
                 dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
             history->lock(filter);
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
-}
-
-bool FilterBrowserForm::are_thumbnails_stopping() const
-{
-    return m_library.thumbnails_renderer && m_library.thumbnails_renderer->is_stop_pending();
 }
 
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)

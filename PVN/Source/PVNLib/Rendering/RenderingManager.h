@@ -83,21 +83,6 @@ public:
     // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
     // abort is dispatching results.
     void stop_rendering();
-    // What a stop without waiting does with the items in flight: the storage forgets them, or they go back to
-    // the queue before it is cleared, as the items of a waiting stop do, to render again with a later start.
-    enum class StoppedItems
-    {
-        dropped,
-        requeued
-    };
-    // Stops without waiting for the workers: the renders under way are told to end and their results, when they
-    // come, are dropped; the queue is cleared as by stop_rendering and the items in progress are dropped or
-    // requeued, so that the storage can be cleared at once. Until the last of them has reported nothing is
-    // handed out: a start, update or restart meanwhile takes effect then, and stop_rendering waits for them. The
-    // storage's render targets must stay as they are until then. Refused like stop_rendering.
-    void stop_rendering_without_waiting(StoppedItems stopped = StoppedItems::dropped);
-    // Items of a stop without waiting are still to report.
-    bool is_stop_pending() const { return m_stop_pending; }
     // A stop or a restart is aborting the workers: the results they hand back are being collected (a handler of
     // one of them cannot stop the manager again).
     bool is_aborting() const { return m_aborting > 0; }
@@ -166,9 +151,6 @@ private:
     void abort_workers(bool reactivate);
     // The body of a start: the stop of the running render and the hand-out of the rebuilt queue.
     void begin_rendering();
-    // One item of a stop without waiting has reported: its result is dropped; the last one lets the work asked
-    // for meanwhile start.
-    void drop_stopped_result(uint32_t worker);
     // Dispatches the manager's environment until every item in flight has reported.
     void drain_results();
     // Returns an item that cannot render to the queue and reports it through the exception event.
@@ -193,9 +175,6 @@ private:
     bool m_starting = false;
     // Depth of nested aborts: while above 0 no handler stops the rendering or spreads work.
     uint32_t m_aborting = 0;
-    // Every item in flight belongs to a stop without waiting; a start was asked for meanwhile.
-    bool m_stop_pending = false;
-    bool m_start_pending = false;
     bool m_enabled = true;
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;

@@ -116,9 +116,7 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
 
 RenderingManager::PostOutcome RenderingManager::post_next_item(uint32_t worker)
 {
-    // Nothing goes out while items of a stop without waiting still render: they may hold the filter and the
-    // storage's targets.
-    if (!m_enabled || m_stop_pending)
+    if (!m_enabled)
         return NOTHING_POSTED;
     RenderingStorage& storage = get_rendering_storage();
     uint64_t value = 0;

@@ -28,12 +28,6 @@ void RenderingManager::start_rendering()
         throw Zelk::StateError(Zelk::Strings::format(
             L"Unable to start rendering manager %p while its workers are being aborted.", address(this)));
     require_rendering_storage();
-    // The items of a stop without waiting report first.
-    if (m_stop_pending)
-    {
-        m_start_pending = true;
-        return;
-    }
     begin_rendering();
 }
 
@@ -64,7 +58,7 @@ void RenderingManager::begin_rendering()
 
 void RenderingManager::stop_rendering()
 {
-    if (!m_stop_pending && (!has_filter() || is_rendering_complete()))
+    if (!has_filter() || is_rendering_complete())
         return;
     if (m_aborting > 0)
         throw Zelk::StateError(Zelk::Strings::format(
@@ -73,71 +67,14 @@ void RenderingManager::stop_rendering()
     abort_workers(false);
     storage.clear_queue();
     m_restart_mode = RestartMode::none;
-    m_start_pending = false;
     RenderStopEventArgs arguments(this);
     m_render_stop_event.raise(arguments);
-}
-
-void RenderingManager::stop_rendering_without_waiting(StoppedItems stopped)
-{
-    if (m_aborting > 0)
-        throw Zelk::StateError(Zelk::Strings::format(
-            L"Unable to stop rendering manager %p while its workers are being aborted.", address(this)));
-    if (m_rendering_threads_counter == 0)
-    {
-        stop_rendering();
-        return;
-    }
-    RenderingStorage& storage = get_rendering_storage();
-    m_stop_pending = true;
-    m_start_pending = false;
-    // Clears the active flag without waiting: the renders under way end at their next check.
-    try
-    {
-        get_renderer().get_execution_context().abort_and_raise();
-    }
-    catch (const Zelk::Threading::ExecutionContext::Aborted&)
-    {
-    }
-    if (stopped == StoppedItems::requeued)
-    {
-        // Each result of theirs is dropped all the same: the item renders once more, and only that result counts.
-        const std::vector<QueueItem> running(storage.get_in_progress().begin(), storage.get_in_progress().end());
-        for (const QueueItem& item : running)
-            storage.return_queue_item(item, m_threads_count);
-    }
-    else
-        storage.drop_in_progress();
-    storage.clear_queue();
-    m_restart_mode = RestartMode::none;
-    RenderStopEventArgs arguments(this);
-    m_render_stop_event.raise(arguments);
-}
-
-void RenderingManager::drop_stopped_result(uint32_t worker)
-{
-    note_item_reported(worker);
-    if (m_rendering_threads_counter > 0)
-        return;
-    // No worker is inside rendering code any more.
-    m_stop_pending = false;
-    if (m_aborting > 0 || !m_start_pending)
-        return;
-    m_start_pending = false;
-    const RenderingStorage& storage = get_rendering_storage();
-    if (m_enabled && !(storage.get_kind() == 1 && storage.is_queue_empty()))
-        begin_rendering();
 }
 
 void RenderingManager::update_rendering()
 {
     if (!m_enabled)
         return;
-    if (m_stop_pending)
-    {
-        m_start_pending = true;
-        return;
-    }
     const RenderingStorage& storage = get_rendering_storage();
     if (is_rendering_complete() || (storage.get_kind() == 1 && storage.is_queue_empty()) ||
         m_rendering_threads_counter == 0)
@@ -151,11 +88,6 @@ void RenderingManager::restart_rendering()
     if (!m_enabled)
         return;
     check_not_in_handler();
-    if (m_stop_pending)
-    {
-        m_start_pending = true;
-        return;
-    }
     const RenderingStorage& storage = get_rendering_storage();
     std::size_t items = storage.get_in_progress().size() + storage.get_completed().size() + storage.get_queue().size();
     if (storage.get_kind() == 1)
@@ -176,8 +108,7 @@ bool RenderingManager::is_rendering_complete() const
         return false;
     if (!storage.get_in_progress().empty() || !storage.get_waiting_for_images().empty())
         return false;
-    // The items of a stop without waiting are no longer the storage's.
-    if (m_rendering_threads_counter == 0 || m_stop_pending)
+    if (m_rendering_threads_counter == 0)
         return !m_starting;
     throw Zelk::StateError(
         Zelk::Strings::format(L"Rendering manager %p is out of synchronization with rendering storage %p('%ls').",
@@ -198,16 +129,13 @@ void RenderingManager::abort_workers(bool reactivate)
             m_workers[index]->send_event(event);
             if (event.has_aborted_item())
             {
-                // The worker had not run the item: it will never report it. An item of a stop without
-                // waiting is no longer the storage's.
-                if (!m_stop_pending)
-                    storage.return_queue_item(event.get_aborted_item(), m_threads_count);
+                // The worker had not run the item: it will never report it.
+                storage.return_queue_item(event.get_aborted_item(), m_threads_count);
                 note_item_reported(index);
             }
         }
         drain_results();
     }
-    m_stop_pending = false;
     if (reactivate)
         context.activate();
 }

@@ -20,11 +20,6 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
-    if (m_stop_pending)
-    {
-        drop_stopped_result(get_worker_index(event.m_worker_environment));
-        return true;
-    }
     require_loaded_filter();
     RenderingStorage& storage = get_rendering_storage();
     const QueueItem& item = event.m_start.m_item;
@@ -54,9 +49,6 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     m_render_complete_event.raise(arguments);
 
     const bool go_on = !(result == RenderResult::done && m_aborting == 0);
-    // The subscriber stopped the render without waiting: what follows waits for the stopped items.
-    if (m_stop_pending)
-        return go_on;
     if (in_flight == 0)
         return go_on;
     const uint32_t flags = get_flags();
@@ -110,13 +102,6 @@ bool RenderingManager::on_rendering_exception(Environment& environment, Renderin
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
-    // Dropped like any result of a stopped item; the worker has reported a failure other than the filter's own
-    // workflow error already.
-    if (m_stop_pending)
-    {
-        drop_stopped_result(get_worker_index(event.m_worker_environment));
-        return true;
-    }
     RenderingStorage& storage = get_rendering_storage();
     const QueueItem& item = event.m_start.m_item;
     const Zelk::RuntimeError missing(L"Rendering failed without an exception.");
@@ -148,11 +133,6 @@ bool RenderingManager::on_missing_input_images(Environment& environment, Missing
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
-    if (m_stop_pending)
-    {
-        drop_stopped_result(get_worker_index(event.m_worker_environment));
-        return true;
-    }
     require_loaded_filter();
     RenderingStorage& storage = get_rendering_storage();
     const QueueItem& item = event.m_start.m_item;
@@ -215,10 +195,7 @@ bool RenderingManager::on_missing_images_loaded(Environment& environment, FilePr
     const QueueItem item = parked->second;
     m_parked_items.erase(parked);
     storage.input_images_ready(item);
-    // The items of a stop without waiting still render: the item goes out after them.
-    if (m_stop_pending)
-        m_start_pending = true;
-    else if (idle && m_aborting == 0 && !m_workers.empty())
+    if (idle && m_aborting == 0 && !m_workers.empty())
         post_until_done(0);
     return true;
 }
