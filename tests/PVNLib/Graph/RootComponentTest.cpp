@@ -21,6 +21,7 @@
 #include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ protected:
         return folder;
     }
     // An environment storage in the folder holding the default environment and the factory area light, both
-    // mid-grey maps.
+    // mid-grey maps with levels from 1 to 10000, the exponents the lighting asks for.
     static std::unique_ptr<MainEnvironmentStorage> lit_environments(const std::filesystem::path& folder)
     {
         auto environments = std::make_unique<MainEnvironmentStorage>(folder.wstring(), L"");
@@ -143,9 +144,9 @@ protected:
             for (int x = 0; x < 16; ++x)
                 for (float& c : map.get_row(y)[x].channels)
                     c = 0.5f;
-        environments->add_environment(true, Zelk::LocalizedString(L"Alps"), map, {1, 8}, 4, 4, nullptr);
-        environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 8}, 4, 4,
-                                      nullptr);
+        environments->add_environment(true, Zelk::LocalizedString(L"Alps"), map, {1, 10000}, 4, 4, nullptr);
+        environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 10000},
+                                      4, 4, nullptr);
         return environments;
     }
 
@@ -573,17 +574,39 @@ TEST_F(RootTest, LegacyChannelsOfConstantInputs)
     EXPECT_DOUBLE_EQ(data.exponent, std::pow(10.0, 3.0));
 }
 
-TEST(RootShading, ExponentsStayFiniteForInputsOutOfRange)
+// The exponents follow their formulas also for inputs outside 0..1 (a lookup at an exponent outside the map's
+// levels then fails in the environment); a negative roughness, which has no real power, counts as 0.
+TEST(RootShading, ExponentsFollowTheirFormulasAndANegativeRoughnessCountsAsZero)
 {
-    for (double v : {-0.5, -1e9, 0.0, 0.5, 1.0, 3.0})
-    {
-        EXPECT_TRUE(std::isfinite(get_blur_exponent(v))) << v;
-        EXPECT_TRUE(std::isfinite(get_roughness_exponent(v))) << v;
-    }
-    EXPECT_DOUBLE_EQ(get_roughness_exponent(-0.5), 10000.0);
-    EXPECT_DOUBLE_EQ(get_blur_exponent(2.0), 1.0);
+    EXPECT_DOUBLE_EQ(get_blur_exponent(0.0), 10000.0);
+    EXPECT_DOUBLE_EQ(get_blur_exponent(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(get_blur_exponent(2.0), 1e-4);
+    EXPECT_DOUBLE_EQ(get_blur_exponent(-0.5), 1e6);
+    EXPECT_DOUBLE_EQ(get_roughness_exponent(3.0), std::pow(10.0, (1.0 - std::pow(3.0, 0.75)) * 4.0));
+    for (double v : {-0.5, -1e9})
+        EXPECT_DOUBLE_EQ(get_roughness_exponent(v), 10000.0) << v;
     EXPECT_DOUBLE_EQ(linearize(-0.25, 2.0), -0.0625);
     EXPECT_DOUBLE_EQ(linearize(linearize(-0.3, 2.2), 1.0 / 2.2), -0.3);
+}
+
+// A legacy surface's reflection looks the environment up at its own exponent: one above the map's largest
+// level fails with the environment's error, which passes through unchanged.
+TEST(RootShading, ALegacyReflectionBeyondTheMapsLevelsFailsInTheEnvironment)
+{
+    Zelk::Graphics::BitmapRGB_F32 pixels(8, 12);
+    EnvironmentStorage::EnvironmentBitmap bitmap(pixels, nullptr);
+    const EnvironmentStorage::BitmapHandle map(&bitmap, {1, 10, 100}, false);
+    ShadingEnvironment environment;
+    environment.environment = &map;
+    LegacySurface surface;
+    surface.reflectivity = 1.0;
+    double result[4];
+    surface.reflection_blur = 0.5; // exponent 100, the largest level
+    EXPECT_DOUBLE_EQ(shade_legacy(environment, surface, result), 100.0);
+    surface.reflection_blur = 0.25; // exponent 1000
+    const std::wstring message = message_of<Zelk::StateError>([&] { shade_legacy(environment, surface, result); });
+    EXPECT_EQ(message.rfind(L"Specular exponent 1000 is too large (greater than 100) for environment", 0), 0u)
+        << Zelk::Strings::to_utf8(message);
 }
 
 TEST(RootShading, PbrWithoutEnvironment)

@@ -13,11 +13,6 @@ namespace
 
 constexpr double TINY = 2.220446049250313e-16;
 
-double clamp01(double v)
-{
-    return v > 1.0 ? 1.0 : (v >= 0.0 ? v : 0.0);
-}
-
 double dot(const double a[3], const double b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -27,14 +22,6 @@ double pow5(double v)
 {
     const double v2 = v * v;
     return v2 * v2 * v;
-}
-
-// Exponent clamped into the range of the map's prefiltered levels.
-double clamp_exponent(const EnvironmentStorage::BitmapHandle& map, double exponent)
-{
-    const double low = map.get_min_exponent();
-    const double high = map.get_max_exponent();
-    return exponent > high ? high : (exponent >= low ? exponent : low);
 }
 
 void lookup_diffuse(const EnvironmentStorage::BitmapHandle* map, const double direction[3], uint32_t level,
@@ -60,7 +47,7 @@ void lookup_specular(const EnvironmentStorage::BitmapHandle* map, const double d
         return;
     }
     float color[3];
-    map->sample(direction, rotation, clamp_exponent(*map, exponent), color);
+    map->sample(direction, rotation, exponent, color);
     for (int c = 0; c < 3; ++c)
         out[c] = color[c];
 }
@@ -116,12 +103,12 @@ double linearize(double c, double gamma)
 
 double get_blur_exponent(double reflection_blur)
 {
-    return std::pow(10.0, (1.0 - clamp01(reflection_blur)) * 4.0);
+    return std::pow(10.0, (1.0 - reflection_blur) * 4.0);
 }
 
 double get_roughness_exponent(double roughness)
 {
-    return std::pow(10.0, (1.0 - std::pow(clamp01(roughness), 0.75)) * 4.0);
+    return std::pow(10.0, (1.0 - std::pow(std::max(roughness, 0.0), 0.75)) * 4.0);
 }
 
 void scale_saturation(double rgb[3], double s)
@@ -228,7 +215,8 @@ double shade_pbr(const ShadingEnvironment& environment, const PbrSurface& surfac
     linearize_rgb(surface.albedo, gamma, al);
     linearize_rgb(surface.emission, gamma, el);
     const double* n = surface.normal;
-    const double rho = clamp01(surface.roughness);
+    // A negative roughness has no real power (NaN colours and exponents): it counts as 0.
+    const double rho = std::max(surface.roughness, 0.0);
     const double mu = surface.metallic;
     const double occlusion = environment.ambient_occlusion ? surface.ambient_occlusion : 1.0;
 

@@ -55,8 +55,8 @@ struct PbrSurface
 
 // sign(c)·|c|^gamma.
 double linearize(double c, double gamma);
-// Specular exponent of a reflection blur (10^((1 - b)·4)) and of a roughness (10^((1 - r^0.75)·4)); both take
-// their input clamped to 0..1.
+// Specular exponent of a reflection blur (10^((1 - b)·4)) and of a roughness (10^((1 - r^0.75)·4), a negative r
+// counting as 0).
 double get_blur_exponent(double reflection_blur);
 double get_roughness_exponent(double roughness);
 // Saturation scale of an RGB triple keeping its luma.
