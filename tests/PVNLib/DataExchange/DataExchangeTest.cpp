@@ -1,5 +1,6 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/MaskBitmap.h"
 #include "PVNLib/DataExchange/StreamedImage.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -207,6 +208,26 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
 
 // A flat picture's histogram is that of its colour counted once, also in a copy made before it was asked for; a
 // picture read or removed afterwards leaves no trace of it.
+// A mask row handed over with the gamma flag set is raised to 1 / the exchange's gamma, as an image row is; with
+// the flag clear (how the readers hand over mask rows) it is stored as it is.
+TEST_F(DataExchangeTest, MaskRowsFollowTheGammaFlagOfTheReader)
+{
+    DataExchange exchange(&storage, true, 2.0);
+    PictureFile::png(make_picture(2, 1)).read([&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
+    for (const bool gamma : {false, true})
+    {
+        MaskBitmap bitmap(&exchange, nullptr, nullptr);
+        bitmap.reset(2, 1, G::PixelFormat::GREY_F64, true);
+        const double row[2] = {0.25, 1.0};
+        bitmap.fetch_scanline(row, G::PixelFormat::GREY_F64, 0, gamma);
+        Zelk::SharedObjectRef<MaskBitmapCache> cache = bitmap.take_cache();
+        EXPECT_DOUBLE_EQ(cache->get_value(0, 0), gamma ? 0.5 : 0.25) << gamma;
+        EXPECT_DOUBLE_EQ(cache->get_value(1, 0), 1.0) << gamma;
+        cache->release_current_cell();
+    }
+    exchange.release();
+}
+
 TEST_F(DataExchangeTest, AFlatPictureHasTheHistogramOfItsColour)
 {
     const double color[4] = {0.25, 0.5, 0.75, 1.0};

@@ -65,7 +65,7 @@ void MaskBitmap::reset(int width, int height, int pixel_format, bool)
     m_scanline_count = 0;
 }
 
-void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool)
+void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma)
 {
     if (m_scanline_count >= get_height())
         throw Zelk::LogicError(
@@ -73,6 +73,8 @@ void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, b
                    static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                    static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     MaskBitmapCache& cache = get_cache();
+    // Masks are read with the gamma flag off (the readers then pass false), so their values stay as stored.
+    const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     for (std::int32_t x = 0; x < get_width();)
@@ -80,8 +82,8 @@ void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, b
         auto& cell = cache.get_cell(x, row);
         auto& block = *static_cast<MaskBlock*>(cache.get_data_for_writing(cell));
         const auto& rect = block.get_rect();
-        // Mask values are not gamma adjusted.
-        block.load_row(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format, row - rect.top, 1.0);
+        block.load_row(bytes + static_cast<std::ptrdiff_t>(rect.left) * pixel_size, pixel_format, row - rect.top,
+                       exponent);
         x = rect.right;
     }
     if (m_progress_callback != nullptr)
