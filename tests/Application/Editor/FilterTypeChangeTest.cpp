@@ -5,6 +5,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 // Before the fixtures, which bring in Qt's keywords.
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/Map.h"
@@ -16,6 +17,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorMenuRules.h"
+#include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
@@ -23,6 +25,8 @@
 #include "Controls/Form.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -169,6 +173,44 @@ TEST_F(FilterTypeChangeTest, EveryTypeChangeShowsTheNewInputsWiresSavesAndUndoes
                     while (editor.get_undo_list().can_redo())
                         editor.get_undo_list().redo();
                     EXPECT_EQ(box_rows(editor), shown_inputs(editor));
+                });
+}
+
+// The Lighting tab shows for the two lit types with the panel in their mode (classic lighting for the surface, PBR
+// for the PBR surface) and hides for the plain filter; a Lighting tab that was selected as it hid is selected again
+// when it comes back, also through undo and redo.
+TEST_F(FilterTypeChangeTest, TheLightingTabFollowsTheTypeAndComesBackSelected)
+{
+    run_session(example_filter("ImagePassThrough.pvxml"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) {
+                    Controls::TabHeader& tabs = *editor.get_window_parts().side_tabs;
+                    Controls::Panel* page = editor.get_window_parts().lighting_page;
+                    const auto shown = [&] {
+                        for (const Controls::TabHeader::Tab& tab : tabs.get_tabs())
+                            if (tab.panel == page)
+                                return tab.state != Controls::TAB_HIDDEN;
+                        return false;
+                    };
+                    ASSERT_NE(editor.get_lighting_panel(), nullptr);
+                    ASSERT_FALSE(shown());
+                    choose_type(editor, 1);
+                    EXPECT_TRUE(shown());
+                    EXPECT_EQ(editor.get_lighting_panel()->get_filter_type(), 0);
+                    EXPECT_NE(tabs.get_selected_panel(), page);
+                    tabs.select_tab(page);
+                    choose_type(editor, 0);
+                    EXPECT_FALSE(shown());
+                    EXPECT_NE(tabs.get_selected_panel(), page);
+                    choose_type(editor, 2);
+                    EXPECT_TRUE(shown());
+                    EXPECT_EQ(tabs.get_selected_panel(), page);
+                    EXPECT_EQ(editor.get_lighting_panel()->get_filter_type(), 1);
+                    editor.get_undo_list().undo();
+                    EXPECT_FALSE(shown());
+                    editor.get_undo_list().undo();
+                    EXPECT_TRUE(shown());
+                    EXPECT_EQ(tabs.get_selected_panel(), page);
+                    EXPECT_EQ(editor.get_lighting_panel()->get_filter_type(), 0);
                 });
 }
 

@@ -101,6 +101,10 @@ public:
     void unload_side_panels();
     // The "Lighting" tab shows for a lit filter, with the root's lighting and the filter's lighting locks.
     void show_lighting_tab();
+    // The "Lighting" tab and the panel's mode follow a filter type: shown for the surface (classic lighting) and
+    // the PBR surface (PBR lighting), selected again when it was the selected tab as it was hidden; hidden for
+    // any other type.
+    void follow_filter_type(std::int32_t filter_type);
     PVNLib::Preset capture_current_preset() const;
     // The Settings page's size, variation and seamless controls, their enabling, the border and the lighting
     // panel from the preview's effective settings.

@@ -275,8 +275,7 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         }
         else
             lock_enabled = kind == KIND_CURVE;
-        m_parts.lock_preview->set_enabled(lock_enabled &&
-                                          m_session.is_command_offered(FilterEditorMenuIds::LOCK_PREVIEW));
+        m_parts.lock_preview->set_enabled(lock_enabled);
         struct Setup
         {
             int content;
@@ -285,6 +284,8 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         static constexpr Setup setups[] = {{0, 0}, {1, 0}, {1, 5}, {2, 0}, {1, 3}, {1, 3}, {1, 3}, {1, 6}};
         preview.set_content_state(setups[kind].content);
         preview.set_preview_mode(setups[kind].mode);
+        // Copy Image copies a map's picture only: its rule reads the state just set.
+        m_session.update_command_enabling(FilterEditorMenuIds::COPY_IMAGE);
         preview.set_interactive(map);
         const bool captioned = (kind == KIND_MAP || kind == KIND_CURVE) && locked && item != nullptr;
         if (captioned)
@@ -318,6 +319,8 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         throw;
     }
     preview.end_update();
+    // Lock Preview in the View menu is enabled as the check box is.
+    m_session.update_command_enabling(FilterEditorMenuIds::LOCK_PREVIEW);
 }
 
 void EditorPreviewArea::show_control_info(PVNLib::ControlComponent& control)
@@ -385,11 +388,10 @@ bool EditorPreviewArea::can_ungroup() const
 
 void EditorPreviewArea::update_group_commands()
 {
-    // The buttons run the graph commands, so they wait for them.
-    const bool grouping = m_session.is_command_offered(FilterEditorMenuIds::GROUP);
-    m_parts.group->set_enabled(grouping && has_groupable_selection());
-    m_parts.ungroup->set_enabled(m_session.is_command_offered(FilterEditorMenuIds::UNGROUP) && can_ungroup());
-    // "Select Filter Controls" follows the group shown and the side tabs, so that its shortcut works at once.
+    m_parts.group->set_enabled(has_groupable_selection());
+    m_parts.ungroup->set_enabled(can_ungroup());
+    // "Select Filter Controls" follows the group shown, and the side tabs for its plain-letter key, which the
+    // menu bar runs whenever the item is enabled.
     m_session.update_command_enabling(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
 }
 

@@ -37,6 +37,10 @@ constexpr std::uint32_t DROP_HIDDEN_THUMBNAILS = 0x40;
 constexpr std::uint32_t PROXY_BITS = AFFECT_PROXY_NAME | PROXY_PROPERTY;
 // The infos of every component of the item's class show the value.
 constexpr std::uint32_t REFRESH_CLASS_INFOS = 0x200;
+// The root's filter type of the PBR surface, and the lighting panel's modes.
+constexpr std::uint32_t PBR_FILTER_TYPE = 2;
+constexpr std::int32_t CLASSIC_LIGHTING = 0;
+constexpr std::int32_t PBR_LIGHTING = 1;
 
 bool has_bits(const PVNLib::Property& property, std::uint32_t bits)
 {
@@ -186,18 +190,22 @@ void FilterEditorForm::apply_property_change(const std::vector<PVNLib::FilterIte
         const auto& component = dynamic_cast<const PVNLib::FilterComponent&>(first);
         m_controls.workspace->recreate_item_infos_of_class(component.get_class_info().get_class_name());
     }
+    if (has_attribute(property.get_attributes(), AFFECT_LIGHTING))
+    {
+        auto* root = dynamic_cast<PVNLib::RootComponent*>(&m_thumbnails_manager->get_component_manager().get_root_map());
+        if (root == nullptr)
+            throw Zelk::StateError(format(L"Unexpected root component type %ls in editor rendering manager %p.",
+                                          Zelk::describe_object(&m_thumbnails_manager->get_component_manager().get_root_map()).c_str(),
+                                          static_cast<const void*>(m_thumbnails_manager.get())));
+        m_panel_events.follow_filter_type(root->get_filter_type());
+    }
+    // The thumbnails' request queues them and renders the workspace's copy again.
     m_preview_area.refresh_thumbnails(0);
     mirror_property(items, property, affects_presets);
-    // The Lighting tab and the panel's mode follow the root's filter type, which the preview's copy now has.
-    const bool filter_type =
-        property.get_name() == L"FilterType" && dynamic_cast<const PVNLib::RootComponent*>(&first) != nullptr;
-    if (has_attribute(property.get_attributes(), AFFECT_LIGHTING) || filter_type)
-        m_panel_events.show_lighting_tab();
     refresh_randomize(affects_presets);
     if (has_bits(property, PVNLib::PROPERTY_ATTRIBUTE_AFFECTS_PERKS) &&
         (!has_bits(before, PVNLib::PROPERTY_ATTRIBUTE_AFFECTS_PERKS) || !before.equals_for_perks(property)))
         refresh_settings_controls();
-    resume_rendering();
 }
 
 void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib::Property& property,
@@ -232,8 +240,11 @@ void FilterEditorForm::set_item_property(PVNLib::FilterItem& item, const PVNLib:
                 workspace->update_item_of_component(*point->get_component());
         if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
         {
-            // The root's filter type sets the lighting panel's mode with the Lighting tab, once every copy has it.
             refresh_group_control(*component, property.get_name());
+            // The root's filter type sets the lighting panel's mode: classic lighting for the plain filter and the
+            // surface, PBR for the PBR surface.
+            if (dynamic_cast<PVNLib::RootComponent*>(component) != nullptr && property.get_name() == L"FilterType")
+                set_lighting_mode(property.get_list_index() == PBR_FILTER_TYPE ? PBR_LIGHTING : CLASSIC_LIGHTING);
             PVNLib::ComponentManager::PointSet fed;
             master.collect_downstream_points(renderable, fed, true);
             refreshed.insert(fed.begin(), fed.end());
@@ -302,6 +313,7 @@ void FilterEditorForm::mirror_property(const std::vector<PVNLib::FilterItem*>& i
             if (m_preview_manager->has_rendering_storage())
                 m_preview_manager->stop_rendering();
             set_property_on_counterparts(*counterpart, items, property, manager);
+            m_preview_area.start_preview();
             if (!m_preview_storage || !m_preview_storage->is_locked())
                 if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(counterpart))
                     m_preview_area.show_control_info(*control);

@@ -206,6 +206,31 @@ void EditorPanelEvents::show_lighting_tab()
         }
 }
 
+void EditorPanelEvents::follow_filter_type(std::int32_t filter_type)
+{
+    constexpr std::int32_t SURFACE = 1;
+    constexpr std::int32_t PBR_SURFACE = 2;
+    Controls::TabHeader& tabs = *m_parts.side_tabs;
+    // A tab that shows already keeps its state (it may be the selected one).
+    const auto shown = [&] {
+        for (const Controls::TabHeader::Tab& tab : tabs.get_tabs())
+            if (tab.panel == m_parts.lighting_page)
+                return tab.state != Controls::TAB_HIDDEN;
+        return false;
+    };
+    if (filter_type != SURFACE && filter_type != PBR_SURFACE)
+    {
+        if (shown())
+            tabs.set_tab_visible(m_parts.lighting_page, false, true);
+        return;
+    }
+    m_session.set_lighting_mode(filter_type == PBR_SURFACE ? 1 : 0);
+    if (!shown())
+        tabs.set_tab_visible(m_parts.lighting_page, true, true);
+    if (m_state.lighting_tab_selected && tabs.get_selected_panel() != m_parts.lighting_page)
+        FilterControlsParts::muted(tabs.change_event, [&] { tabs.select_tab(m_parts.lighting_page); });
+}
+
 void FilterEditorForm::set_lighting_mode(std::int32_t mode)
 {
     if (m_panel_events.state().lighting == nullptr)
