@@ -560,6 +560,41 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
     });
 }
 
+// The preview area's set-up enables Copy Image for a map alone and Lock Preview as its check box, whatever the menu
+// showed last; the Group and Ungroup buttons follow the selection.
+TEST_F(FilterEditorGraphTest, ThePreviewAreaSetsCopyImageLockPreviewAndTheGroupButtons)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Controls::MenuItem& copy = *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::COPY_IMAGE);
+        Controls::MenuItem& lock = *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::LOCK_PREVIEW);
+        PVNLib::FilterComponent* warm = editor.get_workspace().get_component_manager()->get_component(L"warm");
+        ASSERT_NE(warm, nullptr);
+        copy.set_enabled(false);
+        lock.set_enabled(false);
+        editor.preview_area().update_preview_panel(false, warm, 0);
+        EXPECT_TRUE(copy.is_enabled());
+        EXPECT_EQ(lock.is_enabled(), editor.get_window_parts().lock_preview->is_enabled());
+        EXPECT_TRUE(lock.is_enabled());
+        editor.preview_area().update_preview_panel(false, nullptr, 0);
+        EXPECT_FALSE(copy.is_enabled());
+        EXPECT_FALSE(lock.is_enabled());
+        editor.preview_area().update_preview_panel(true, nullptr, 0);
+        EXPECT_FALSE(copy.is_enabled());
+
+        select_only(editor, {L"warm"});
+        editor.preview_area().update_group_commands();
+        EXPECT_TRUE(editor.get_window_parts().group->is_enabled());
+        EXPECT_FALSE(editor.get_window_parts().ungroup->is_enabled());
+        select_only(editor, {L"g2"});
+        editor.preview_area().update_group_commands();
+        EXPECT_TRUE(editor.get_window_parts().ungroup->is_enabled());
+        editor.get_workspace().deselect_all();
+        editor.preview_area().update_group_commands();
+        EXPECT_FALSE(editor.get_window_parts().group->is_enabled());
+        EXPECT_FALSE(editor.get_window_parts().ungroup->is_enabled());
+    });
+}
+
 // The preview lock, however it comes (the check box clicked, the menu, an undo or redo), shows on the box, on the
 // menu item and as the workspace's mark, and a lock set with the box is saved with the filter.
 TEST_F(FilterEditorGraphTest, ThePreviewLockShowsOnTheBoxTheMenuAndTheWorkspaceHoweverItCame)
