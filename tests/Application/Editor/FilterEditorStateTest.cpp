@@ -26,6 +26,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Controls/Widgets/WidgetTestSupport.h"
 #include "support/ControlEvents.h"
 
 #include <cmath>
@@ -290,6 +291,84 @@ TEST_F(FilterEditorStateTest, ACommandEndsABandSelectionInProgress)
         EXPECT_FALSE(editor.get_undo_list().is_locked());
         EXPECT_GT(editor.get_undo_list().get_position(), position);
     });
+}
+
+// The canvas losing the focus to another window in the middle of any gesture ends the gesture where it stands:
+// the workspace's hold on the undo list ends, a band selection or a move is its own step, nothing is told as a
+// failure, and the editor takes the next gesture.
+TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
+{
+    using ParvaneTest::LEFT;
+    using ParvaneTest::MIDDLE;
+    using ParvaneTest::send_mouse;
+    const auto body = [this](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        workspace.fit_view();
+        const Controls::ControlRect bounds = workspace.get_client_rect();
+        // Where a gesture starts: the canvas's empty corner, the noise's box or its connector, as they lie now.
+        enum Start
+        {
+            CORNER,
+            BOX,
+            CONNECTOR
+        };
+        const auto start_of = [&](Start start) {
+            const Workspace::ViewTransform view = workspace.make_view_transform();
+            if (start == BOX)
+                return middle(box(workspace, L"tinted noise").get_bounding_rect(view));
+            if (start == CONNECTOR)
+                return middle(box(workspace, L"tinted noise").get_connector_rect(view));
+            return std::pair<double, double>{bounds.right - 3.0, bounds.bottom - 3.0};
+        };
+        struct Gesture
+        {
+            const char* name;
+            std::uint32_t button;
+            Start start;
+            double dx, dy;
+            std::uint32_t mode;
+            bool step;
+        };
+        const Gesture gestures[] = {
+            {"band selection", LEFT, CORNER, -(bounds.right - bounds.left - 6.0), -(bounds.bottom - bounds.top - 6.0),
+             Workspace::MODE_BAND_SELECT, true},
+            {"wire drag", LEFT, CONNECTOR, 40, 30, Workspace::MODE_CONNECTING, false},
+            {"move", LEFT, BOX, 40, 30, Workspace::MODE_MOVING, true},
+            {"pan by the middle button", MIDDLE, CORNER, -40, -30, Workspace::MODE_PANNING, false},
+            {"box pressed, not moved", LEFT, BOX, 0, 0, Workspace::MODE_ITEM_PRESSED, false},
+            {"connector pressed, not moved", LEFT, CONNECTOR, 0, 0, Workspace::MODE_CONNECTOR_PRESSED, false},
+        };
+        for (const Gesture& gesture : gestures)
+        {
+            SCOPED_TRACE(gesture.name);
+            const std::int64_t position = editor.get_undo_list().get_position();
+            const auto [x, y] = start_of(gesture.start);
+            const double to_x = x + gesture.dx;
+            const double to_y = y + gesture.dy;
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, gesture.button);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, x + gesture.dx / 2, y + gesture.dy / 2, gesture.button);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, to_x, to_y, gesture.button);
+            ASSERT_EQ(workspace.get_state().m_mode, gesture.mode);
+            WidgetTests::send_focus(workspace, false);
+            EXPECT_TRUE(workspace.is_idle());
+            EXPECT_FALSE(editor.get_undo_list().is_locked());
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            if (gesture.step)
+            {
+                EXPECT_GT(editor.get_undo_list().get_position(), position);
+            }
+            // The button let go over the canvas afterwards starts nothing.
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, to_x, to_y, gesture.button);
+            EXPECT_TRUE(workspace.is_idle());
+            WidgetTests::send_focus(workspace, true);
+            if (gesture.step)
+                editor.get_undo_list().undo();
+        }
+        EXPECT_EQ(told(), std::vector<std::wstring>{});
+    };
+    answer_close_no();
+    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
+                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
 }
 
 // A control without a name that is wired into an input takes the input's name, in the wire's own undo step; with
