@@ -17,6 +17,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace PVNLib::Serialization
 {
@@ -100,17 +102,20 @@ Schema::~Schema() = default;
 
 Schema& Schema::insert_item(Schema&& item)
 {
-    if (m_items.count(item.m_name) != 0)
+    // One search finds both whether the name is taken and where it goes.
+    const auto position = m_items.lower_bound(item.m_name);
+    if (position != m_items.end() && position->first == item.m_name)
         throw SchemaItemAlreadyPresent(
             format(L"Schema item '%ls' already present in schema '%ls'.", item.m_name.c_str(), m_name.c_str()));
     const bool unique = item.m_mode != ITEM_NORMAL;
-    const std::wstring name = item.m_name;
     if (unique)
         m_unique_item_order.reserve(m_unique_item_order.size() + 1);
-    Schema& stored = m_items.emplace(name, std::move(item)).first->second;
+    // The key is copied from the item's name before the item is moved into place.
+    const auto stored = m_items.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(item.m_name),
+                                             std::forward_as_tuple(std::move(item)));
     if (unique)
-        m_unique_item_order.push_back(name);
-    return stored;
+        m_unique_item_order.push_back(stored->first);
+    return stored->second;
 }
 
 Schema& Schema::add_item(const std::wstring& name, std::uint32_t mode, std::int32_t item_flags, bool class_definition)
@@ -152,13 +157,14 @@ const SchemaParameter& Schema::add_parameter(const std::wstring& name, std::uint
     if (!is_valid_item_name(name))
         throw Zelk::ArgumentError(
             format(L"Invalid schema parameter name '%ls' in schema '%ls'.", name.c_str(), m_name.c_str()));
-    if (m_parameters.count(name) != 0)
+    const auto position = m_parameters.lower_bound(name);
+    if (position != m_parameters.end() && position->first == name)
         throw SchemaParameterAlreadyPresent(
             format(L"Schema parameter '%ls' already present in schema '%ls'.", name.c_str(), m_name.c_str()));
     m_parameter_order.reserve(m_parameter_order.size() + 1);
-    const SchemaParameter& stored = m_parameters.emplace(name, parameter).first->second;
-    m_parameter_order.push_back(name);
-    return stored;
+    const auto stored = m_parameters.emplace_hint(position, name, parameter);
+    m_parameter_order.push_back(stored->first);
+    return stored->second;
 }
 
 bool Schema::has_parameter(const std::wstring& name) const
