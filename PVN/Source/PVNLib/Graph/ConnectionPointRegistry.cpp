@@ -15,6 +15,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
+#include <array>
 #include <memory>
 
 using Zelk::Strings::format;
@@ -229,34 +230,46 @@ ConnectionPoint* create_point(ComponentManager* manager, const std::wstring& nam
     return new T(manager, name, caption, type, flags, group_interface, owner);
 }
 
-void add_value_item(Schema& item, const wchar_t* name, uint32_t type)
+// The parameter names that every connection point's items repeat, made once: the schemas of all classes add
+// them hundreds of thousands of times.
+const std::wstring& value_name()
 {
-    item.add_item(name, ITEM_UNIQUE).add_parameter(L"value", type, PARAMETER_REQUIRED);
+    static const std::wstring name = L"value";
+    return name;
 }
 
-void add_color_item(Schema& item, const wchar_t* name)
+const std::array<std::wstring, 4>& channel_names()
 {
-    Schema& child = item.add_item(name, ITEM_UNIQUE);
-    for (const wchar_t* channel : {L"red", L"green", L"blue", L"alpha"})
-        child.add_parameter(channel, TYPE_REAL, PARAMETER_REQUIRED);
+    static const std::array<std::wstring, 4> names = {L"red", L"green", L"blue", L"alpha"};
+    return names;
 }
 
 void add_color_parameters(Schema& item)
 {
-    for (const wchar_t* channel : {L"red", L"green", L"blue", L"alpha"})
+    for (const std::wstring& channel : channel_names())
         item.add_parameter(channel, TYPE_REAL, PARAMETER_REQUIRED);
+}
+
+void add_value_item(Schema& item, const wchar_t* name, uint32_t type)
+{
+    item.add_item(name, ITEM_UNIQUE).add_parameter(value_name(), type, PARAMETER_REQUIRED);
+}
+
+void add_color_item(Schema& item, const wchar_t* name)
+{
+    add_color_parameters(item.add_item(name, ITEM_UNIQUE));
 }
 
 void declare_bool(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_BOOLEAN, PARAMETER_OPTIONAL);
     add_value_item(item, L"Threshold", TYPE_REAL);
     add_value_item(item, L"Invert", TYPE_BOOLEAN);
 }
 
 void declare_unsigned(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_UNSIGNED, PARAMETER_OPTIONAL);
     for (const wchar_t* name : {L"Minimum", L"Maximum", L"Step", L"Offset"})
         add_value_item(item, name, TYPE_UNSIGNED);
     add_value_item(item, L"Flip", TYPE_BOOLEAN);
@@ -268,7 +281,7 @@ void declare_unsigned(Schema& item, uint32_t)
 
 void declare_angle(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_REAL, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_REAL, PARAMETER_OPTIONAL);
     for (const wchar_t* name : {L"Minimum", L"Maximum", L"Offset", L"Checked", L"Unchecked", L"Multiplier"})
         add_value_item(item, name, TYPE_REAL);
 }
@@ -293,7 +306,7 @@ void declare_grayscale(Schema& item, uint32_t flags)
 {
     if ((flags & (0x8 | 0x20)) != 0)
         return;
-    item.add_parameter(L"value", TYPE_REAL, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_REAL, PARAMETER_OPTIONAL);
     for (const wchar_t* name : {L"Minimum", L"Maximum", L"Checked", L"Unchecked"})
         add_value_item(item, name, TYPE_REAL);
     const bool hdr = (flags & 0x4) != 0;
@@ -305,7 +318,7 @@ void declare_curve(Schema& item, uint32_t flags)
 {
     if ((flags & 0x8) != 0)
         return;
-    item.add_parameter(L"value", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_UNSIGNED, PARAMETER_OPTIONAL);
     add_value_item(item, L"Checked", TYPE_UNSIGNED);
     add_value_item(item, L"Unchecked", TYPE_UNSIGNED);
     add_value_item(item, L"SourceMinimum", TYPE_REAL);
@@ -319,17 +332,17 @@ void declare_list(Schema& item, uint32_t flags)
 
 void declare_bool_defaults(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_BOOLEAN, PARAMETER_OPTIONAL);
 }
 
 void declare_unsigned_defaults(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_UNSIGNED, PARAMETER_OPTIONAL);
 }
 
 void declare_real_defaults(Schema& item, uint32_t)
 {
-    item.add_parameter(L"value", TYPE_REAL, PARAMETER_OPTIONAL);
+    item.add_parameter(value_name(), TYPE_REAL, PARAMETER_OPTIONAL);
 }
 
 void declare_color_defaults(Schema& item, uint32_t flags)
@@ -341,13 +354,13 @@ void declare_color_defaults(Schema& item, uint32_t flags)
 void declare_grayscale_defaults(Schema& item, uint32_t flags)
 {
     if ((flags & 0x8) != 0 && (flags & 0x20) == 0)
-        item.add_parameter(L"value", TYPE_REAL, PARAMETER_OPTIONAL);
+        item.add_parameter(value_name(), TYPE_REAL, PARAMETER_OPTIONAL);
 }
 
 void declare_curve_defaults(Schema& item, uint32_t flags)
 {
     if ((flags & 0x8) == 0)
-        item.add_parameter(L"value", TYPE_UNSIGNED, PARAMETER_OPTIONAL);
+        item.add_parameter(value_name(), TYPE_UNSIGNED, PARAMETER_OPTIONAL);
 }
 
 Schema& add_custom_item(Schema& item, const wchar_t* name, int32_t code, const wchar_t* plain_name)
