@@ -192,11 +192,13 @@ void FilterEditorForm::apply_property_change(const std::vector<PVNLib::FilterIte
     }
     if (has_attribute(property.get_attributes(), AFFECT_LIGHTING))
     {
-        auto* root = dynamic_cast<PVNLib::RootComponent*>(&m_thumbnails_manager->get_component_manager().get_root_map());
+        auto* root =
+            dynamic_cast<PVNLib::RootComponent*>(&m_thumbnails_manager->get_component_manager().get_root_map());
         if (root == nullptr)
-            throw Zelk::StateError(format(L"Unexpected root component type %ls in editor rendering manager %p.",
-                                          Zelk::describe_object(&m_thumbnails_manager->get_component_manager().get_root_map()).c_str(),
-                                          static_cast<const void*>(m_thumbnails_manager.get())));
+            throw Zelk::StateError(
+                format(L"Unexpected root component type %ls in editor rendering manager %p.",
+                       Zelk::describe_object(&m_thumbnails_manager->get_component_manager().get_root_map()).c_str(),
+                       static_cast<const void*>(m_thumbnails_manager.get())));
         m_panel_events.follow_filter_type(root->get_filter_type());
     }
     // The thumbnails' request queues them and renders the workspace's copy again.
