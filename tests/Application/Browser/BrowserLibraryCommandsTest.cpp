@@ -19,6 +19,10 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Rendering/UIEvent.h"
 #include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 #include "PVNCommon/Preferences/Options.h"
 
 #include <filesystem>
@@ -417,6 +421,67 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
             enabled.push_back(window->get_form().get_main_menu().get_item(id)->is_enabled());
         EXPECT_EQ(enabled, test.enabled) << test.what;
     }
+}
+
+// The window over a library without filters: its groups and folders are there, none lists a filter.
+class BrowserEmptyLibraryTest : public ParvaneApplicationTest::BrowserWindowTest
+{
+protected:
+    void before_application() override
+    {
+        namespace fs = std::filesystem;
+        const fs::path system = fs::path(home.data_folder()) / "System";
+        fs::remove_all(system / "Library");
+        fs::create_directories(system / "Library");
+        PVNLib::LibraryStructure structure((system / "LibraryStructure.xml").wstring(),
+                                           (system / "Library.xml").wstring());
+        structure.put_group(
+            {Zelk::LocalizedString(L"Textures"), 1, PVNLib::FilterType(PVNLib::FilterType::TEXTURE), 1});
+        structure.put_category({Zelk::LocalizedString(L"Gradients"), 10, 1});
+        structure.save_structure();
+        structure.save_library();
+    }
+};
+
+// An empty library says so over the side pages whatever is selected, and each selection clears Show Original and
+// Show Border: their commands, their check boxes, and the tile border of the preview.
+TEST_F(BrowserEmptyLibraryTest, TheMessageShowsAndShowOriginalAndShowBorderAreClearedWhateverIsSelected)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    ASSERT_TRUE(storage().is_empty());
+    using ParvaneApplicationTest::find_control;
+    Controls::CheckBox& original = *find_control<Controls::CheckBox>(window->get_form(), L"Show Original");
+    Controls::CheckBox& border = window->get_show_border_check();
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    const PVNLib::FilterCategory* favorites = storage().get_favorites_root();
+    const PVNLib::FilterCategory* recent = storage().get_recent_root();
+    for (const PVNLib::FilterCategory* category : {favorites, gradients, recent})
+    {
+        if (category == nullptr)
+            continue;
+        original.set_checked(true);
+        border.set_checked(true);
+        menu.get_item(PVN::BrowserMenuIds::SHOW_ORIGINAL)->set_checked(true);
+        menu.get_item(PVN::BrowserMenuIds::SHOW_BORDER)->set_checked(true);
+        window->select_category(category, true);
+        const std::wstring name = category->get_name();
+        EXPECT_EQ(window->get_side_tabs_label().get_text(),
+                  L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.")
+            << Zelk::Strings::to_utf8(name);
+        EXPECT_TRUE(window->get_side_tabs_label().is_visible());
+        EXPECT_FALSE(original.is_checked()) << Zelk::Strings::to_utf8(name);
+        EXPECT_FALSE(border.is_checked());
+        EXPECT_FALSE(menu.get_item(PVN::BrowserMenuIds::SHOW_ORIGINAL)->is_checked());
+        EXPECT_FALSE(menu.get_item(PVN::BrowserMenuIds::SHOW_BORDER)->is_checked());
+        if (PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document()))
+        {
+            EXPECT_FALSE(view->show_border);
+            EXPECT_FALSE(view->get_preview()->is_border_visible());
+        }
+    }
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     ASSERT_FALSE(window->is_standalone());
     EXPECT_EQ(window->get_close_button().get_text(), L"Cancel");
     EXPECT_EQ(window->get_apply_button().get_text(), L"Apply");
-    EXPECT_TRUE(window->get_apply_button().is_enabled());
+    // No filter's properties show yet: there is nothing to apply.
+    EXPECT_FALSE(window->get_apply_button().is_enabled());
 
     later({[&] { window->get_close_button().perform_click(); }});
     EXPECT_EQ(window->run_modal(), 2);
@@ -66,7 +67,11 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     ASSERT_NE(category, nullptr);
     ASSERT_TRUE(window->select_category(category));
     PVNLib::FilterInfo* filter = category->get_filters().front();
-    window->select_filter(filter);
+    // Apply is offered while a filter's properties show: the filter's row is selected.
+    EXPECT_FALSE(window->get_apply_button().is_enabled());
+    select_in_list(filter);
+    ASSERT_EQ(window->get_active_document()->get_filter(), filter);
+    EXPECT_TRUE(window->get_apply_button().is_enabled());
     later({[&] { window->get_apply_button().perform_click(); }});
     EXPECT_EQ(window->run_modal(), 1);
     ASSERT_TRUE(application->has_result_filter());
@@ -102,7 +107,9 @@ TEST_F(BrowserPluginModeTest, ApplyHandsOverTheSettingsTheFilterHasInTheWindow)
             category = group->find_subcategory_by_name(L"Gradients");
     ASSERT_NE(category, nullptr);
     PVNLib::FilterInfo* filter = category->get_filters().front();
-    window->select_filter(filter);
+    ASSERT_TRUE(window->select_category(category));
+    select_in_list(filter);
+    ASSERT_EQ(window->get_active_document()->get_filter(), filter);
     ASSERT_TRUE(window->get_active_document()->is_render_ready());
     PVNLib::RenderingManager& manager = *window->get_active_document()->get_rendering_manager();
     PVNLib::RenderingSettings settings = manager.get_settings(false);

@@ -24,6 +24,7 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Menu.h"
@@ -306,8 +307,18 @@ void FilterBrowserForm::update_selection_state()
     }
     if (state.clear_view_checks)
         clear_view_checks();
+    // The zoom tools are allowed. The view mode stays with the tab's filter and Show Original: the preview shows
+    // the original and the source image in one view mode, which the tab's activation reads as Show Original, so a
+    // selection without the tab's filter row (an artboard's tab as it opens) must not switch it.
+    if (DocumentView* view = active_view())
+        view->get_preview()->set_interactive(true);
+    // Without a document the tools stay off.
+    m_documents.tool_buttons->set_enabled(state.tool_buttons && !m_documents.no_documents);
     // The commands follow the selection at once, their keys too, not only at the next opening of a menu.
     update_commands();
+    // In a host, Apply hands over the filter whose properties show; without a document there is nothing to apply.
+    if (!m_standalone)
+        m_documents.apply_button->set_enabled(state.apply && !m_documents.no_documents);
 }
 
 void FilterBrowserForm::clear_view_checks()

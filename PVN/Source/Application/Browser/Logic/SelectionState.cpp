@@ -47,7 +47,7 @@ Output decide(const Input& in, bool show_original_checked)
 
     if (in.selected_rows == 1 && s)
     {
-        out.view_mode = show_original_checked ? 2 : 0;
+        out.view_mode = show_original_checked ? VIEW_ORIGINAL : VIEW_RESULT;
         out.tool_buttons = p;
     }
     return out;

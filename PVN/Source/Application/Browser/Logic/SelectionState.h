@@ -37,6 +37,11 @@ struct Input
     bool seamless = false;
 };
 
+// What the preview shows.
+constexpr int VIEW_RESULT = 0;
+constexpr int VIEW_SOURCE = 1;
+constexpr int VIEW_ORIGINAL = 2;
+
 struct Output
 {
     std::wstring message;
@@ -61,8 +66,8 @@ struct Output
     std::wstring import_text;
     bool import_enabled = false;
     bool not_imported_notice = false;
-    // The preview's view mode: 0 the result, 1 the source image, 2 the original with Show Original checked.
-    int view_mode = 1;
+    // The preview's view mode: VIEW_RESULT, VIEW_SOURCE, or VIEW_ORIGINAL with Show Original checked.
+    int view_mode = VIEW_SOURCE;
     bool tool_buttons = true;
 };
 
