@@ -80,6 +80,15 @@ LocalApplication* s_instance = nullptr;
 template <class Event>
 using Handler = Zelk::OS::MethodEventHandler<Event, LocalApplication>;
 
+// The version check names itself as the program's logs and support have always known it: the condition as
+// written there, its module and line, and the constructor.
+constexpr const char* VERSION_CHECK_CONDITION =
+    "BuildInfo::get_version_info().major == CurrentVersion::get_current_filter_format_version().get_major() && "
+    "BuildInfo::get_version_info().minor == CurrentVersion::get_current_filter_format_version().get_minor()";
+constexpr const char* VERSION_CHECK_SOURCE = "PVN/PVN-02/Source/LocalApplication";
+constexpr unsigned VERSION_CHECK_LINE = 187;
+constexpr const char* VERSION_CHECK_FUNCTION = "LocalApplication";
+
 std::wstring join_folder(const std::wstring& folder, const std::wstring& relative)
 {
     return relative.empty() ? folder : Zelk::IO::combine_path(folder, relative);
@@ -145,7 +154,6 @@ void LocalApplication::construct(Interface interface)
     m_environment->add_handler(
         Handler<PVNCommon::ExternalProjectLoadEvent>(&LocalApplication::on_external_project_load, this));
     m_environment->add_handler(Handler<ShowMessageEvent>(&LocalApplication::on_show_message, this));
-    m_environment->add_handler(Handler<PVNCommon::ExternalSetActiveEvent>(&LocalApplication::on_set_active, this));
     m_handlers_registered = true;
 
     // The host editor's window: its format is the plug-in's; on this system nothing is parented to it yet.
@@ -153,8 +161,9 @@ void LocalApplication::construct(Interface interface)
 
     const BuildInfo::VersionInfo& build = BuildInfo::get_version_info();
     const PVNLib::Version& format_version = PVNLib::get_application_version();
-    ZELK_CHECK(build.major == format_version.get_major() && build.minor == format_version.get_minor(),
-               L"application/filter format version mismatch");
+    if (build.major != format_version.get_major() || build.minor != format_version.get_minor())
+        Zelk::Helpers::raise_check_failed(VERSION_CHECK_CONDITION, L"application/filter format version mismatch",
+                                          VERSION_CHECK_FUNCTION, VERSION_CHECK_SOURCE, VERSION_CHECK_LINE);
 
     const auto report_failed_save = [this](const std::wstring& file, const Zelk::Exception& error) {
         m_write_failure_notice.report_file(file, error);
@@ -241,7 +250,6 @@ void LocalApplication::remove_handlers()
     remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&LocalApplication::on_external_filter_load, this));
     remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&LocalApplication::on_external_project_load, this));
     remove(Handler<ShowMessageEvent>(&LocalApplication::on_show_message, this));
-    remove(Handler<PVNCommon::ExternalSetActiveEvent>(&LocalApplication::on_set_active, this));
     deferred.raise_if_any();
 }
 
@@ -657,13 +665,6 @@ bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent&
     event.result = show_message_box(get_modal_parent_handle(), event.message, event.button_set, event.icon_kind,
                                     event.flags, event.default_button);
     return false;
-}
-
-bool LocalApplication::on_set_active(Zelk::OS::Environment&, PVNCommon::ExternalSetActiveEvent&)
-{
-    if (m_main_window)
-        m_main_window->bring_to_front();
-    return true;
 }
 
 void LocalApplication::start_interface()

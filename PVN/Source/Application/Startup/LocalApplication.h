@@ -53,7 +53,6 @@ class ExternalCommandEvent;
 class ExternalFilterLoadEvent;
 class ExternalProjectLoadEvent;
 class ExternalRequestsManager;
-class ExternalSetActiveEvent;
 } // namespace PVNCommon
 
 namespace PVNLib
@@ -303,7 +302,6 @@ private:
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
     bool on_show_message(Zelk::OS::Environment& environment, ShowMessageEvent& event);
-    bool on_set_active(Zelk::OS::Environment& environment, PVNCommon::ExternalSetActiveEvent& event);
     void remove_handlers();
 
     ProductFolders m_folders;
