@@ -36,6 +36,7 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -355,6 +356,29 @@ TEST_F(BrowserSettingsControlsTest, NextVariantIsOfferedOnceTheChosenFiltersLock
     EXPECT_FALSE(PVNLib::ControlComponent::get_control_value_property(*slider).equals(before));
     EXPECT_TRUE(randomize.get_back_button().is_enabled());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+// Locks given to the controls panel decide at once what is left to randomize: with everything locked Next
+// Variant is withdrawn, with the slider unlocked again it is offered.
+TEST_F(BrowserSettingsControlsTest, AppliedLocksWithdrawAndOfferNextVariantAtOnce)
+{
+    PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/SliderControl.pvxml");
+    ASSERT_NE(filter, nullptr);
+    PVN::RandomizePanel& randomize = controls().get_randomize_control();
+    ASSERT_TRUE(randomize.get_next_button().is_enabled());
+    PVNLib::LocksInfo& locks = filter->get_locks();
+    for (auto& [name, locked] : locks.get_control_locks())
+        locked = true;
+    locks.set_size_locked(true);
+    locks.set_variation_locked(true);
+    locks.set_lighting_locks({true, true, true, true, true, true, true});
+    controls().apply_locks(locks);
+    EXPECT_FALSE(randomize.get_next_button().is_enabled());
+    for (auto& [name, locked] : locks.get_control_locks())
+        locked = false;
+    controls().apply_locks(locks);
+    EXPECT_TRUE(randomize.get_next_button().is_enabled());
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // The randomizer's entries keep their size as a factor of the picture: a variant reaches the thumbnails in the

@@ -158,6 +158,52 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
 }
 
+// After a reset the renderer holds no filter: a refresh has no rows to reread, while locking and rebuilding,
+// which need the filter's components, fail with the renderer's own error and change nothing.
+TEST_F(FilterControlsTest, AfterAResetRefreshingDoesNothingAndLockingNeedsTheFilter)
+{
+    panel->attach(host);
+    load(L"engine/classes/SliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    panel->reset();
+    raised.clear();
+    EXPECT_EQ(message_of([&] { panel->refresh_values(true); }), L"<no exception>");
+    EXPECT_EQ(message_of([&] { panel->request_thumbnails(false); }), L"<no exception>");
+    for (const auto& call : std::vector<std::function<void()>>{[&] { panel->apply_locks(PVNLib::LocksInfo()); },
+                                                                [&] { panel->rebuild(main_manager, &filter); }})
+        EXPECT_EQ(message_of(call).rfind(L"Missing component manager in rendering context ", 0), 0u);
+    EXPECT_EQ(panel->get_row_count(), 0u);
+    EXPECT_TRUE(raised.empty());
+}
+
+// A deletion changes the locks before the panel is rebuilt: the row of the removed control keeps what it shows
+// and never reads its freed component, the others take their locks.
+TEST_F(FilterControlsTest, LockingSkipsTheRowsOfADeletedControlUntilTheRebuild)
+{
+    panel->attach(host);
+    load(L"engine/classes/SliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    panel->arrange_rows(filter);
+    ASSERT_GE(panel->get_row_count(), 1u);
+    const auto& row = *panel->get_rows().front();
+    const bool shown = !row.m_component->is_locked();
+    row.m_lock->set_locked(shown);
+    PVNLib::ComponentManager& manager = panel->get_rendering_manager()->get_component_manager();
+    const std::wstring removed = row.m_component->get_name();
+    manager.remove_component(removed);
+    PVNLib::LocksInfo locks;
+    locks.take_from_components(manager);
+    locks.set_size_locked(true);
+    raised.clear();
+    panel->apply_locks(locks);
+    EXPECT_EQ(row.m_lock->is_locked(), shown);
+    EXPECT_TRUE(panel->get_size_lock_control().is_locked());
+    EXPECT_TRUE(raised.empty());
+    panel->rebuild(main_manager, &filter);
+    for (const auto& kept : panel->get_rows())
+        EXPECT_NE(kept->m_component->get_name(), removed);
+}
+
 TEST_F(FilterControlsTest, MapControlRowsLoadWithoutEvents)
 {
     panel->attach(host);

@@ -175,7 +175,10 @@ void FilterControls::set_controls_visible(bool visible)
 
 void FilterControls::check_loaded() const
 {
-    if (!m_thumbnail_manager || !m_thumbnail_manager->has_filter())
+    // Only before the first load_filter: once the panel's thumbnail renderer exists, a reset (which unloads its
+    // filter) leaves no rows to refresh, and what needs the filter's components fails with the renderer's own
+    // error.
+    if (!m_thumbnail_manager || !m_thumbnail_storage)
         throw Zelk::StateError(L"Filter controls have no filter loaded.");
 }
 

@@ -207,6 +207,7 @@ public:
 
 private:
     Controls::LockedControl* make_lock(Controls::Control* parent);
+    // StateError "Filter controls have no filter loaded." before the first load_filter.
     void check_loaded() const;
     void set_row_name(Row& row);
     void show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind, const std::wstring& name);
