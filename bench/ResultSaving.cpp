@@ -1,5 +1,5 @@
 // Result rows on their way into an image file: the output conversion (shade, dither or clamping, pixel format)
-// of a whole result cache read row by row as the image writers read it, on one thread and on several.
+// of a whole result cache read row by row as the image writers read it.
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 using namespace PVNLib;
@@ -62,11 +61,10 @@ void read_rows(void* data, G::BitmapBase& bitmap)
     (void)data;
 }
 
-// Arguments: image side, threads, dithering (0: rows clamped instead).
+// Arguments: image side, dithering (0: rows clamped instead).
 void output_conversion(benchmark::State& state)
 {
-    Setup setup(static_cast<int>(state.range(0)), state.range(2) != 0);
-    setup.exchange.set_output_threads(static_cast<std::uint32_t>(state.range(1)));
+    Setup setup(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         setup.exchange.write_result(*setup.cache, &read_rows, nullptr);
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
@@ -74,13 +72,12 @@ void output_conversion(benchmark::State& state)
 
 } // namespace
 
-// Sides 1024 and 4096, on one thread and on every processor, dithered and clamped.
+// Sides 1024 and 4096, dithered and clamped.
 int main(int argc, char** argv)
 {
-    const long processors = std::max(1u, std::thread::hardware_concurrency());
     benchmark::RegisterBenchmark("output_conversion", output_conversion)
-        ->ArgNames({"size", "threads", "dither"})
-        ->ArgsProduct({{1024, 4096}, {1, processors}, {1, 0}})
+        ->ArgNames({"size", "dither"})
+        ->ArgsProduct({{1024, 4096}, {1, 0}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);

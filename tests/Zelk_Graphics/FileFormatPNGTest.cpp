@@ -166,17 +166,11 @@ TEST(FileFormatPNGTest, RoundTripInEveryLayout)
     EXPECT_EQ(BitmapMetadata(view.stream, storage_png).get_pixel_format(), 11);
 }
 
-// A picture that lets its encoder use that many threads.
-struct ThreadedBitmap : BitmapRGBA_U16
+// A picture of many IDAT chunks reads back in every compression, its zlib stream made at the level that the
+// compression names (the level in the stream header: 0 and 1 the fastest, 6 the default, 9 the best).
+TEST(FileFormatPNGTest, LargePicturesReadBackAndCompressAtTheNamedLevel)
 {
-    int threads = 1;
-    int get_encoding_threads() const override { return threads; }
-};
-
-TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThreadCount)
-{
-    // Every layout's rows exceed the size compressed in one piece.
-    ThreadedBitmap source;
+    BitmapRGBA_U16 source;
     fill_pattern(source, 300, 301);
     for (int y = 0; y < source.get_height(); ++y)
     {
@@ -187,24 +181,21 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
     }
     struct Case
     {
-        int format, channel_format;
-        double tolerance;
-    } cases[] = {{1, 1, 1.0 / 255}, {2, 2, 0}};
+        int compression;
+        std::uint8_t zlib_header[2];
+    } cases[] = {{0, {0x78, 0x9C}}, {1, {0x78, 0x01}}, {2, {0x78, 0x01}}, {3, {0x78, 0xDA}}};
     for (const Case& c : cases)
-        for (int compression : {0, 1, 2, 3})
+        for (int format : {1, 2})
         {
-            SCOPED_TRACE(testing::Message() << c.format << " " << compression);
-            source.threads = 1;
-            const Bytes one =
-                write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
-            source.threads = 5;
-            const Bytes many =
-                write_bytes([&](auto& s) { write_png(source, s, c.format, c.channel_format, compression); });
-            EXPECT_EQ(one, many);
-            ViewStream view(many);
+            SCOPED_TRACE(testing::Message() << format << " " << c.compression);
+            const Bytes file = write_bytes([&](auto& s) { write_png(source, s, format, format, c.compression); });
+            const auto idat = std::search(file.begin(), file.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+            ASSERT_LT(idat + 6, file.end());
+            EXPECT_EQ(Bytes(idat + 4, idat + 6), Bytes(c.zlib_header, c.zlib_header + 2));
+            ViewStream view(file);
             BitmapRGBA_U16 read;
             load_bitmap(read, view.stream, false, storage_png);
-            EXPECT_LE(max_difference(source, read, c.format == 2), c.tolerance);
+            EXPECT_LE(max_difference(source, read, format == 2), format == 1 ? 1.0 / 255 : 0);
         }
 }
 
@@ -212,7 +203,7 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
 // (the bytes read ahead given back), and one that ends inside a chunk still fails as a damaged file.
 TEST(FileFormatPNGTest, ReadsAheadAndGivesBackWhatFollowsTheFile)
 {
-    ThreadedBitmap source;
+    BitmapRGBA_U16 source;
     fill_pattern(source, 300, 301);
     const Bytes file = write_bytes([&](auto& s) { write_png(source, s, 2, 1, 1); });
     Bytes followed = file;
@@ -226,58 +217,6 @@ TEST(FileFormatPNGTest, ReadsAheadAndGivesBackWhatFollowsTheFile)
     const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3));
     ViewStream short_view(cut);
     EXPECT_ANY_THROW(load_bitmap(read, short_view.stream, false, storage_png));
-}
-
-// A picture that counts its reports during the encoding after its last row was read, and raises from them once
-// `cancelled`, as a save's progress does after a Cancel.
-struct ReportingBitmap : ThreadedBitmap
-{
-    bool cancelled = false;
-    int rows_read = 0;
-    int reports_after_last_row = 0;
-    void store_scanline(void* buffer, int format, int row, bool hdr) override
-    {
-        ThreadedBitmap::store_scanline(buffer, format, row, hdr);
-        ++rows_read;
-    }
-    void report_encoding() override
-    {
-        if (rows_read < get_height())
-            return;
-        ++reports_after_last_row;
-        if (cancelled)
-            throw Zelk::FileProcessingCanceled(L"Cancelled.");
-    }
-};
-
-TEST(FileFormatPNGTest, TheWorkOnTheLastRowsReportsInStepsAndEndsAtARaisingReport)
-{
-    // Three pieces of 16-bit rows, the last 81 rows of 2400 bytes: its filtering reports every 28 rows and its
-    // deflate (but for stored blocks, compression 1) every 64 KiB.
-    ReportingBitmap source;
-    fill_pattern(source, 300, 301);
-    for (int compression : {0, 1, 2, 3})
-    {
-        SCOPED_TRACE(compression);
-        source.cancelled = false;
-        source.threads = 1;
-        source.rows_read = source.reports_after_last_row = 0;
-        write_bytes([&](auto& s) { write_png(source, s, 2, 2, compression); });
-        EXPECT_GE(source.reports_after_last_row, compression == 1 ? 2 : 4);
-        for (int threads : {1, 5})
-        {
-            source.cancelled = true;
-            source.threads = threads;
-            source.rows_read = source.reports_after_last_row = 0;
-            OwnedStream out;
-            EXPECT_THROW(write_png(source, out.stream, 2, 2, compression), Zelk::FileProcessingCanceled);
-            EXPECT_EQ(source.reports_after_last_row, 1);
-            // The file was not ended.
-            const Bytes written = out.bytes();
-            EXPECT_EQ(std::search(written.begin(), written.end(), std::begin("IEND"), std::end("IEND") - 1),
-                      written.end());
-        }
-    }
 }
 
 TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)

@@ -477,9 +477,6 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
     shade.m_dither = options.dither;
     m_data_exchange->set_shade(shade);
-    // Saving converts its rows on as many threads as the task asks for, also where the picture has fewer blocks
-    // than that and the render started fewer.
-    m_data_exchange->set_output_threads(options.use_multithreading ? Zelk::OS::get_processor_count() : 1);
     apply_temporary_files_location(options.temporary_files_location);
 
     PVNLib::RenderingSettings settings = manager.get_settings(false);

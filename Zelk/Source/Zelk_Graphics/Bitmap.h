@@ -52,12 +52,6 @@ public:
     virtual void fetch_scanline(const void* buffer, int pixel_format, int row, bool hdr) = 0;
     // Converts the bitmap's row into width pixels of the wanted format at the buffer.
     virtual void store_scanline(void* buffer, int pixel_format, int row, bool hdr) = 0;
-    // Threads an encoder may use beside its own while it reads this bitmap's rows (its own included).
-    virtual int get_encoding_threads() const { return 1; }
-    // Called by an encoder on the thread that reads the rows, between bounded steps of its work on rows already
-    // read: a bitmap that reports each row read reports again here, and a report that raises (a cancelled save)
-    // ends the encoder's work with that exception.
-    virtual void report_encoding() {}
 
     int get_width() const { return m_width; }
     int get_height() const { return m_height; }

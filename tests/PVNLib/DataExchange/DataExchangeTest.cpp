@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -410,10 +411,17 @@ TEST_F(DataExchangeTest, StreamedPicturesCutShortReleaseTheThreadsWaitingForThei
             picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3),
                                       static_cast<std::uint8_t>(x ^ y), 255}};
     const PictureFile file = PictureFile::png(picture);
-    for (const std::size_t kept : {file.bytes.size() / 3, file.bytes.size() - 20})
+    // Cut half-way into the second IDAT chunk (corrupted just before the cut), and within the last rows.
+    const char idat[] = "IDAT";
+    const auto first = std::search(file.bytes.begin(), file.bytes.end(), idat, idat + 4);
+    const auto second = std::search(first + 4, file.bytes.end(), idat, idat + 4);
+    ASSERT_NE(second, file.bytes.end());
+    const std::size_t middle =
+        static_cast<std::size_t>(second - file.bytes.begin()) + static_cast<std::size_t>(file.bytes.end() - second) / 2;
+    for (const std::size_t kept : {middle, file.bytes.size() - 20})
     {
         std::vector<std::uint8_t> damaged(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(kept));
-        if (kept < file.bytes.size() / 2)
+        if (kept == middle)
             damaged[damaged.size() - 100] ^= 0x55; // and corrupt just before the cut
         DataExchange exchange(&storage, true, 2.2);
         exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(

@@ -273,24 +273,22 @@ TEST_F(ResultRowsTest, ResultRowsOfEveryFormatKeepTheirBytesOnOneThreadOrSeveral
         DataExchange exchange(&storage, true, 2.2);
         auto low = pattern_cache(storage, sizes[s].width, sizes[s].height, false);
         auto high = pattern_cache(storage, sizes[s].width, sizes[s].height, true);
-        for (std::uint32_t threads : {1u, 4u})
-            for (std::size_t f = 0; f < std::size(formats); ++f)
+        for (std::size_t f = 0; f < std::size(formats); ++f)
+        {
+            std::uint64_t actual[3];
+            for (int variant = 0; variant < 3; ++variant)
             {
-                exchange.set_output_threads(threads);
-                std::uint64_t actual[3];
-                for (int variant = 0; variant < 3; ++variant)
-                {
-                    DataExchange::Shade shade;
-                    shade.m_dither = variant != 2;
-                    exchange.set_shade(shade);
-                    RowReader reader{formats[f], variant == 2, variant == 2, {}};
-                    exchange.write_result(variant == 1 ? *high : *low, &RowReader::write, &reader);
-                    actual[variant] = reader.sum.value;
-                }
-                for (int variant = 0; variant < 3; ++variant)
-                    EXPECT_EQ(actual[variant], expected[s][f][variant])
-                        << "size " << s << " format " << formats[f] << " variant " << variant << " threads " << threads;
+                DataExchange::Shade shade;
+                shade.m_dither = variant != 2;
+                exchange.set_shade(shade);
+                RowReader reader{formats[f], variant == 2, variant == 2, {}};
+                exchange.write_result(variant == 1 ? *high : *low, &RowReader::write, &reader);
+                actual[variant] = reader.sum.value;
             }
+            for (int variant = 0; variant < 3; ++variant)
+                EXPECT_EQ(actual[variant], expected[s][f][variant])
+                    << "size " << s << " format " << formats[f] << " variant " << variant;
+        }
         low.reset();
         high.reset();
         exchange.release();

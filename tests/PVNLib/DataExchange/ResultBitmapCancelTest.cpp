@@ -82,26 +82,22 @@ TEST(ResultBitmapCancel, ACancelStopsTheSaveAtTheRowWhoseReportRaisesIt)
         cache->release_current_cell();
 
         DataExchange exchange(&storage, true, 2.2);
-        for (std::uint32_t threads : {1u, 4u})
-        {
-            exchange.set_output_threads(threads);
-            // Cancel comes while row 2047 is reported: the report of row 2048 raises it, and store_scanline of
-            // that row fails, so the writer takes no row after 2047.
-            Writer stopped;
-            Progress cancelling{2047};
-            EXPECT_THROW(exchange.write_result(*cache, &Writer::write, &stopped, &Progress::report, &cancelling),
-                         SaveCancelled)
-                << threads << " threads";
-            EXPECT_EQ(stopped.rows, 2048) << threads << " threads";
-            EXPECT_EQ(cancelling.last_row, 2047) << threads << " threads";
+        // Cancel comes while row 2047 is reported: the report of row 2048 raises it, and store_scanline of that
+        // row fails, so the writer takes no row after 2047.
+        Writer stopped;
+        Progress cancelling{2047};
+        EXPECT_THROW(exchange.write_result(*cache, &Writer::write, &stopped, &Progress::report, &cancelling),
+                     SaveCancelled);
+        EXPECT_EQ(stopped.rows, 2048);
+        EXPECT_EQ(cancelling.last_row, 2047);
 
-            // The next save of the same result goes through whole, its last report the last row.
-            Writer whole;
-            Progress going_on;
-            exchange.write_result(*cache, &Writer::write, &whole, &Progress::report, &going_on);
-            EXPECT_EQ(whole.rows, height) << threads << " threads";
-            EXPECT_EQ(going_on.last_row, height - 1) << threads << " threads";
-        }
+        // The next save of the same result goes through whole, its last report the last row.
+        Writer whole;
+        Progress going_on;
+        exchange.write_result(*cache, &Writer::write, &whole, &Progress::report, &going_on);
+        EXPECT_EQ(whole.rows, height);
+        EXPECT_EQ(going_on.last_row, height - 1);
+
         cache.reset();
         exchange.release();
     }

@@ -93,9 +93,6 @@ void FilterBrowserForm::export_images()
     for (const ExportItem* item : manager.get_queue())
     {
         gamma.push_back(OutputGamma::is_corrected(item->get_document(), option));
-        // Each file's rows are converted and compressed on as many threads as its render used.
-        if (const PVNLib::RenderingManager* renderer = item->get_document()->get_rendering_manager())
-            item->get_document()->get_data_exchange()->set_output_threads(renderer->get_threads_count());
     }
     ensure_operation_host();
     m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::export_channels,

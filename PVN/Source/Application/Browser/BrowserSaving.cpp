@@ -165,8 +165,6 @@ void FilterBrowserForm::save_image()
             restore_preview();
             return;
         }
-        // The file's rows are converted and compressed on as many threads as the render used.
-        exchange.set_output_threads(manager.get_threads_count());
         auto job = std::make_shared<SaveImageJob>();
         job->path = path;
         job->format = format_index;

@@ -508,7 +508,7 @@ Zelk::SharedObjectRef<ResultBitmapCache> DataExchange::create_result_cache(bool 
 void DataExchange::write_result(ResultBitmapCache& cache, ResultWriter writer, void* writer_data,
                                 ProgressCallback callback, void* progress_data, StreamedResult* stream)
 {
-    ResultBitmap bitmap(this, &cache, callback, progress_data, m_output_threads, stream);
+    ResultBitmap bitmap(this, &cache, callback, progress_data, stream);
     try
     {
         writer(writer_data, bitmap);

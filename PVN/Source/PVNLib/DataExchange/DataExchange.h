@@ -129,10 +129,6 @@ public:
     // A new low-precision result cache of the working image size, owned by the caller.
     Zelk::SharedObjectRef<ResultBitmapCache> create_result_cache(bool progressive);
 
-    // Threads that convert result rows for the image writers (1 by default: the writer's own).
-    void set_output_threads(std::uint32_t threads) { m_output_threads = threads == 0 ? 1 : threads; }
-    std::uint32_t get_output_threads() const { return m_output_threads; }
-
     // Writes a result cache through an image writer: the writer gets its data and the result bitmap.
     using ResultWriter = void (*)(void* writer_data, Zelk::Graphics::BitmapBase& bitmap);
     // With `stream` the rows are those of a render still going on (StreamedResult).
@@ -176,7 +172,6 @@ private:
     Zelk::SharedObjectRef<Zelk::IO::SlavePipe> m_pipe;
     std::shared_ptr<HostXI::Client> m_host_client;
     Shade m_shade;
-    std::uint32_t m_output_threads = 1;
     Zelk::Threading::Mutex m_shade_lock;
     std::int32_t m_remote_block_total = 0;
     std::int32_t m_remote_blocks_written = 0;

@@ -20,10 +20,9 @@ using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
 
 ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache,
-                           DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads,
-                           StreamedResult* stream)
+                           DataExchange::ProgressCallback callback, void* user_data, StreamedResult* stream)
     : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
-      m_encoding_threads(threads == 0 ? 1 : threads), m_stream(stream)
+      m_stream(stream)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -189,12 +188,6 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
     if (m_progress_callback != nullptr)
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;
-}
-
-void ResultBitmap::report_encoding()
-{
-    if (m_progress_callback != nullptr && m_scanline_count > 0)
-        m_progress_callback(m_user_data, m_scanline_count - 1, get_height());
 }
 
 } // namespace PVNLib

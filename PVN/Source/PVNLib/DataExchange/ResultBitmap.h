@@ -27,10 +27,9 @@ public:
         DataExchange::Shade shade;
     };
 
-    // `threads`: the threads a writer may encode with (get_encoding_threads). With `stream` the rows are those of
-    // a render still going on (StreamedResult).
+    // With `stream` the rows are those of a render still going on (StreamedResult).
     ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
-                 void* user_data, std::uint32_t threads = 1, StreamedResult* stream = nullptr);
+                 void* user_data, StreamedResult* stream = nullptr);
 
     // Every row of the block converted as the save converts it, into the rows of the whole picture's width that
     // start at `rows` with the picture's row `top`.
@@ -45,9 +44,6 @@ public:
     void fetch_scanline(const void* buffer, int pixel_format, int row, bool gamma) override;
     // `gamma` set: red, green and blue are raised to the exchange's gamma (linear floating-point files).
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
-    int get_encoding_threads() const override { return static_cast<int>(m_encoding_threads); }
-    // The last row's report again.
-    void report_encoding() override;
 
 private:
     template <class BitmapType>
@@ -65,7 +61,6 @@ private:
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
     std::int32_t m_scanline_count = 0;
-    std::uint32_t m_encoding_threads;
     StreamedResult* m_stream;
     // With a stream: 0 before the first row, 1 when its rows stream, 2 once the whole render is in.
     int m_stream_mode = 0;
