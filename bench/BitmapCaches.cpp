@@ -217,42 +217,6 @@ void color_filtered_row(benchmark::State& state)
 }
 BENCHMARK(color_filtered_row)->ArgsProduct({{1, 2}, {0, 1, 2}});
 
-// One colour in every pixel: a fill that costs little more than writing the cell's memory.
-bool fill_flat(RenderingBlock& block, void*)
-{
-    auto& bitmap = block.get_low_precision_bitmap();
-    const ColorBitmapCache::LowPrecisionPixel grey{{0.5f, 0.5f, 0.5f, 1.0f}};
-    for (int y = 0; y < block.get_height(); ++y)
-        std::fill_n(bitmap.get_row(y), block.get_width(), grey);
-    block.set_complete(true);
-    return true;
-}
-
-// A colour cache without a scratch file kept to a band of two rows of cells, swept from top to bottom: every
-// cell is filled once a sweep and leaves memory behind the band, the next cells taking over its memory.
-void color_band_sweep(benchmark::State& state)
-{
-    CacheStorage storage(256u << 20, temp_folder());
-    ColorBitmapCache cache(&storage, &fill_flat, nullptr, {}, 1, 1, false, {256, 256}, {0, 0}, false, 0);
-    double color[4];
-    for (auto _ : state)
-    {
-        // Set again each sweep: the refills of a sweep widen the band.
-        cache.keep_rows_in_flight(2048, 256, 0, ColorBitmapCache::BAND_OF_ROWS);
-        for (int y = 0; y < 2048; y += 256)
-            for (int x = 0; x < 2048; x += 256)
-            {
-                cache.get_color(color, x + 5, y + 5, false);
-                cache.release_current_cell();
-            }
-        benchmark::DoNotOptimize(color);
-    }
-    state.SetItemsProcessed(state.iterations() * 64);
-    cache.release();
-    storage.release();
-}
-BENCHMARK(color_band_sweep)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 BENCHMARK_MAIN();

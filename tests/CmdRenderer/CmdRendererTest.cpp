@@ -1226,9 +1226,9 @@ TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
     write_text(m_folder / "tasks.xml", tasks_xml({single}));
     const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
     ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
-    // The plain save would hold the whole limit; the streamed one holds the source's budget (a quarter of the
-    // limit), a few strips of converted rows and the cells the threads render.
-    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024 * 3 / 5) << run.peak_kib << " over " << base.peak_kib;
+    // The source's cells, the few strips of converted rows and the cells the threads render keep within the
+    // cache storage's limit: the rest of the picture waits in scratch files.
+    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024) << run.peak_kib << " over " << base.peak_kib;
 
     setting.address_space_limit = 0;
     write_text(m_folder / "tasks.xml", tasks_xml({all, linked}));

@@ -590,33 +590,6 @@ TEST(StreamedImageBudget, AQuarterOfThePictureWithinItsBoundsAndTwoStripsAtLeast
         EXPECT_EQ(StreamedImage::resident_bytes(c.picture, c.strip, c.limit), c.expected) << c.what;
 }
 
-// The cells' budget holds what a render reading in order keeps: twice the read-ahead and three strips (the one
-// begun before, the two in work), so that the next strips to render are not the least recently used; within
-// half the storage's limit, and never below the resident bytes.
-TEST(StreamedImageBudget, TheCellsKeepTheStripsOfARenderInOrder)
-{
-    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
-    constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
-    struct Case
-    {
-        const char* what;
-        std::uint64_t picture, strip, limit, expected;
-    } cases[] = {
-        {"4096 x 4096, 8 bits: two strips read ahead", 64 * MiB, 4 * MiB, 8 * GiB, 28 * MiB},
-        {"a quarter above the floor: ten strips read ahead", 320 * MiB, 4 * MiB, 8 * GiB, 92 * MiB},
-        {"30000 x 30000: one strip read ahead", 3433 * MiB, 29 * MiB, 8 * GiB, 145 * MiB},
-        {"a small storage limit", 400 * MiB, 1 * MiB, 40 * MiB, 13 * MiB},
-        {"wide strips under a small limit: the resident bytes", 64 * MiB, 16 * MiB, 40 * MiB, 32 * MiB},
-        {"half the limit", 400 * MiB, 10 * MiB, 100 * MiB, 50 * MiB},
-    };
-    for (const Case& c : cases)
-    {
-        const std::uint64_t resident = StreamedImage::resident_bytes(c.picture, c.strip, c.limit);
-        const std::int32_t ahead = StreamedImage::read_ahead_strips(resident, c.strip);
-        EXPECT_EQ(StreamedImage::cache_budget(resident, c.strip, ahead, c.limit), c.expected) << c.what;
-    }
-}
-
 TEST_F(DataExchangeTest, HighDynamicRangePicturesAreGammaCorrected)
 {
     DataExchange exchange(&storage, true, 2.0);

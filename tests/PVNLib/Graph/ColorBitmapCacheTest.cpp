@@ -534,49 +534,6 @@ TEST_F(ColorBitmapCacheTest, EvictedCellsAreFilledAgainOrReadBack)
         }
 }
 
-// Kept to the rows in flight, a cache read from top to bottom holds no more than its band of cells and fills
-// each cell once; cells asked for again after they left are filled again to the same values, and once they add
-// up to a quarter of the band they widen it by that much.
-TEST_F(ColorBitmapCacheTest, RowsInFlightBoundTheCellsAndRefillsWidenTheBand)
-{
-    for (bool high : {true, false})
-    {
-        SCOPED_TRACE(testing::Message() << "high " << high);
-        Source source;
-        ColorBitmapCache cache(&storage, &Source::fill, &source, {}, 1, 1, high, {16, 16}, {0, 0}, false, 0);
-        cache.keep_rows_in_flight(64, 16);
-        const uint64_t item = ColorBitmapCache::get_item_size(16, 16, high);
-        // Four cells across and two more, two rows of them.
-        const uint64_t band = 6 * 2 * item;
-        EXPECT_EQ(storage.get_cache_budget(&cache), band);
-        std::vector<Color> first;
-        const auto read_strip = [&](int32_t top, std::vector<Color>& colors) {
-            for (int32_t y = top; y < top + 16; ++y)
-            {
-                PixelF row[64];
-                cache.read_row_float(row, row + 64, 0, y, 1, 1);
-                for (const PixelF& pixel : row)
-                    colors.push_back(color_of(pixel));
-            }
-            cache.release_current_cell();
-        };
-        for (int32_t top = 0; top < 256; top += 16)
-        {
-            read_strip(top, first);
-            EXPECT_LE(storage.get_cache_used_size(&cache), band) << "strip at " << top;
-        }
-        EXPECT_EQ(source.fills, 64);
-        std::vector<Color> again;
-        read_strip(0, again);
-        EXPECT_EQ(source.fills, 68);
-        EXPECT_TRUE(std::equal(again.begin(), again.end(), first.begin()));
-        // Four cells refilled, a quarter of the band is three: one step.
-        EXPECT_EQ(storage.get_cache_budget(&cache), band + band / 4);
-        cache.release();
-        EXPECT_EQ(storage.get_item_count(), 0u);
-    }
-}
-
 // An unfinished cell keeps its progress through eviction: the state read back is the state written, the
 // scanline count included although the flags set before it clear it, and the cell is filled on before it is
 // handed out.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -189,63 +188,6 @@ TEST_F(CacheStorageTest, LockCountRules)
     EXPECT_EQ(storage.get_used_size(), 0u);
 }
 
-// Locks through an item's entry count with the others: the same underflow, and a locked item is never evicted.
-TEST_F(CacheStorageTest, LocksThroughTheEntryCountAsTheOthers)
-{
-    using Storage = PVNLib::CacheStorage;
-    Storage::ItemInfo* entry = storage.add_item(&a, &cache, 40);
-    EXPECT_TRUE(Storage::is_entry_locked(entry));
-    storage.unlock_entry(entry);
-    EXPECT_FALSE(Storage::is_entry_locked(entry));
-    EXPECT_NE(message_of<Zelk::StateError>([&] { storage.unlock_entry(entry); }).find(L"Lock count underflow"),
-              std::wstring::npos);
-    EXPECT_EQ(storage.get_lock_count(&a), 0);
-    storage.lock_entry(entry);
-    storage.lock_item(&a);
-    EXPECT_EQ(storage.get_lock_count(&a), 2);
-    storage.unlock_item(&a);
-    storage.add_item(&b, &cache, 40);
-    storage.unlock_item(&b);
-    storage.add_item(&c, &cache, 40); // a, the oldest, is held: b leaves
-    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
-    storage.unlock_entry(entry);
-    EXPECT_THROW(storage.set_item_size(&a, 30), Zelk::ArgumentError);
-}
-
-// An item locked through its entry is the most recently used from then on, whichever thread locked it: it leaves
-// after the items used before it and before the items added after its use.
-TEST_F(CacheStorageTest, AnItemUsedThroughItsEntryLeavesAfterOlderOnes)
-{
-    using Storage = PVNLib::CacheStorage;
-    for (const bool other_thread : {false, true})
-    {
-        SCOPED_TRACE(other_thread ? "used on another thread" : "used on the adding thread");
-        cache.evicted.clear();
-        Storage::ItemInfo* entry = storage.add_item(&a, &cache, 40);
-        storage.unlock_entry(entry);
-        storage.add_item(&b, &cache, 40);
-        storage.unlock_item(&b);
-        const auto use = [&] {
-            storage.lock_entry(entry);
-            storage.unlock_entry(entry);
-        };
-        if (other_thread)
-            std::thread(use).join();
-        else
-            use();
-        storage.add_item(&c, &cache, 40);
-        EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
-        storage.unlock_item(&c);
-        storage.add_item(&b, &cache, 40);
-        EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, &a}));
-        storage.unlock_item(&b);
-        for (const void* item :
-             {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)})
-            if (storage.has_item(item))
-                storage.drop_item(item);
-    }
-}
-
 TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
 {
     storage.add_item(&a, &cache, 40);
@@ -256,118 +198,6 @@ TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
     EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
     storage.set_limit(1);
     EXPECT_EQ(storage.get_used_size(), 0u);
-}
-
-// A budget grows by a step, a quarter of the budget first set or the item's size when that is more, once the
-// items asked for again since the last step add up to a step: a refill or two leave it as it is. A budget set
-// anew starts counting again; a cache without a budget stays without one.
-TEST_F(CacheStorageTest, ABudgetWidensOnceItsRefillsAddUpToAStep)
-{
-    storage.widen_cache_budget(&cache, 10);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
-    struct Case
-    {
-        std::uint64_t first;
-        std::vector<std::uint64_t> refills;
-        std::uint64_t expected;
-    };
-    const Case cases[] = {
-        {40, {1}, 40},
-        {40, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 40},
-        {40, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 50},
-        {40, {6, 6}, 50},
-        {40, {6, 6, 6}, 50},    // 2 left over from the first step, 8 counted
-        {40, {6, 6, 6, 6}, 60}, // 14: a second step
-        {40, {30}, 70},         // an item above a quarter widens by its own size at once
-        {40, {30, 1}, 70},
-        {8, {1}, 8},
-        {8, {1, 1}, 10},
-        {2, {1}, 3}, // a quarter of 2 is 0: the item's size is the step
-        {UINT64_MAX - 1, {UINT64_MAX / 2}, UINT64_MAX},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "first " << c.first << ", refills " << c.refills.size());
-        storage.set_cache_budget(&cache, c.first);
-        for (const std::uint64_t size : c.refills)
-            storage.widen_cache_budget(&cache, size);
-        EXPECT_EQ(storage.get_cache_budget(&cache), c.expected);
-    }
-    // Refills counted before a budget is set anew do not count towards its first step.
-    storage.set_cache_budget(&cache, 40);
-    storage.widen_cache_budget(&cache, 9);
-    storage.set_cache_budget(&cache, 40);
-    storage.widen_cache_budget(&cache, 1);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 40u);
-    storage.set_cache_budget(&cache, 0);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
-}
-
-// A cache with a budget of its own gives up its least recently used unlocked items beyond it, whatever room
-// the limit leaves; other caches' items stay.
-TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)
-{
-    RecordingCache other{&storage};
-    int d = 0;
-    storage.add_item(&d, &other, 10);
-    storage.unlock_item(&d);
-    storage.set_cache_budget(&cache, 50);
-    storage.add_item(&a, &cache, 30);
-    storage.unlock_item(&a);
-    storage.add_item(&b, &cache, 30); // 60 of 50: a leaves, d (older, other cache) stays
-    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
-    EXPECT_TRUE(other.evicted.empty());
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
-    // A locked item stays; growing the one held goes beyond the budget until it is unlocked.
-    storage.add_item(&c, &cache, 30);
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 60u);
-    storage.unlock_item(&b);
-    storage.set_item_size(&c, 35);
-    EXPECT_EQ(cache.evicted, (std::vector<const void*>{&a, &b}));
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 35u);
-    // Without a budget nothing is counted; the limit alone rules again.
-    storage.set_cache_budget(&cache, 0);
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 0u);
-    storage.unlock_item(&c);
-    storage.drop_item(&d);
-    other.release();
-}
-
-// Over its budget, a cache gives up its items in the order they were last used, skipping the ones held or
-// refused, as far as its last item; a cache whose items all left takes new ones again.
-TEST_F(CacheStorageTest, ACacheBudgetEvictsInTheOrderOfLastUse)
-{
-    RecordingCache other{&storage};
-    int d = 0;
-    storage.set_cache_budget(&cache, 25);
-    storage.add_item(&a, &cache, 10);
-    storage.unlock_item(&a);
-    storage.add_item(&d, &other, 10);
-    storage.unlock_item(&d);
-    storage.add_item(&b, &cache, 10);
-    storage.unlock_item(&b);
-    storage.lock_item(&a); // a is now used after b
-    storage.unlock_item(&a);
-    storage.add_item(&c, &cache, 10);
-    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
-    storage.unlock_item(&c);
-    // c, the older, is refused and a is held: both stay above the budget.
-    cache.refused.insert(&c);
-    storage.lock_item(&a);
-    storage.set_item_size(&a, 20);
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
-    storage.unlock_item(&a);
-    cache.refused.clear();
-    storage.set_cache_budget(&cache, 5);
-    EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, &c, &a}));
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 0u);
-    storage.add_item(&b, &cache, 4);
-    EXPECT_EQ(storage.get_cache_used_size(&cache), 4u);
-    EXPECT_TRUE(other.evicted.empty());
-    EXPECT_TRUE(storage.has_item(&d));
-    storage.unlock_item(&b);
-    storage.drop_item(&d);
-    other.release();
 }
 
 TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)

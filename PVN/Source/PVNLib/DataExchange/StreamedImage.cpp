@@ -121,13 +121,6 @@ std::int32_t StreamedImage::read_ahead_strips(std::uint64_t resident, std::uint6
     return static_cast<std::int32_t>(std::clamp<std::uint64_t>(strips / 2, 1, 1u << 16));
 }
 
-std::uint64_t StreamedImage::cache_budget(std::uint64_t resident, std::uint64_t strip, std::int32_t read_ahead,
-                                          std::uint64_t limit)
-{
-    const std::uint64_t in_order = (2 * static_cast<std::uint64_t>(std::max(read_ahead, 1)) + 3) * strip;
-    return std::max(resident, std::min(in_order, limit / 2));
-}
-
 void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
@@ -135,7 +128,6 @@ void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>&
     const std::uint64_t strip =
         ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width, cell.height);
     std::int32_t read_ahead = 1;
-    // The picture's cells keep to a budget of their own (resident_bytes).
     if (CacheStorage* storage = cache->get_storage())
     {
         const std::uint64_t picture =
@@ -143,7 +135,6 @@ void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>&
         const std::uint64_t limit = storage->get_limit();
         const std::uint64_t resident = resident_bytes(picture, strip, limit);
         read_ahead = read_ahead_strips(resident, strip);
-        storage->set_cache_budget(cache.get(), cache_budget(resident, strip, read_ahead, limit));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -39,27 +39,18 @@ class Histogram;
 class StreamedImage : private ImageBitmap::Observer, private ImageBitmapCache::RowArrival
 {
 public:
-    // Resident bytes the picture's cells keep to at most (less with a small cache limit), and at least.
+    // Resident bytes of the strips read ahead at most (less with a small cache limit), and at least.
     static constexpr std::uint64_t resident_budget = std::uint64_t(96) << 20;
     static constexpr std::uint64_t resident_floor = std::uint64_t(16) << 20;
 
-    // The budget of a picture of `picture` bytes in strips of cells of `strip` bytes under a storage limit of
-    // `limit`: a quarter of the picture, from resident_floor to resident_budget, a quarter of the limit when
-    // that is less, and two strips at least. A render reading its rows in order keeps the strips in flight;
-    // one reading out of order widens the budget as it comes back to cells that left.
+    // The bytes of strips read ahead for a picture of `picture` bytes in strips of cells of `strip` bytes under a
+    // storage limit of `limit`: a quarter of the picture, from resident_floor to resident_budget, a quarter of
+    // the limit when that is less, and two strips at least.
     static std::uint64_t resident_bytes(std::uint64_t picture, std::uint64_t strip, std::uint64_t limit);
     // The strips the reader keeps read beyond the furthest row asked for, under a budget of `resident` bytes
     // in strips of `strip` bytes: half the strips of the budget, one at least. The render's own strips in
     // flight take the other half.
     static std::int32_t read_ahead_strips(std::uint64_t resident, std::uint64_t strip);
-    // The budget the picture's cells get under a storage limit of `limit`: the resident bytes, and at least the
-    // strips a render reading its rows in order holds, up to half the limit. Such a render finishes strips
-    // after the next one it needs was stored, so to the cache those finished strips are the more recently used:
-    // the strips read ahead, the two the render's threads work on, and as many finished ones as were read ahead
-    // (and the one begun before), or the cache sends the next strips to the scratch file and reads them back.
-    static std::uint64_t cache_budget(std::uint64_t resident, std::uint64_t strip, std::int32_t read_ahead,
-                                      std::uint64_t limit);
-
     // Reads the stream from its current position (owned from here on, released at the end of the read).
     // Returns once the picture's size is read and its cache exists; a stream that no reader accepts raises
     // what DataExchange::set_image raises.

@@ -150,36 +150,6 @@ uint64_t ColorBitmapCache::get_item_size(int32_t width, int32_t height, bool hig
     return STATE_SIZE + get_block_bytes(width, height, high_precision);
 }
 
-void ColorBitmapCache::keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least, BandAxis axis)
-{
-    if (m_storage == nullptr || width < 1 || rows < 1)
-        return;
-    m_storage->set_cache_budget(this, std::max(get_band_bytes(width, rows, axis), at_least));
-}
-
-int32_t ColorBitmapCache::get_band_cell_side(BandAxis axis, bool down) const
-{
-    const Size& cell = get_cell_size();
-    if (axis == BAND_EITHER)
-        return std::min(cell.width, cell.height);
-    return (axis == BAND_OF_ROWS) == down ? cell.height : cell.width;
-}
-
-uint64_t ColorBitmapCache::get_band_bytes(int32_t width, int32_t rows, BandAxis axis) const
-{
-    if (width < 1 || rows < 1)
-        return 0;
-    const Size& cell = get_cell_size();
-    const uint64_t side_across = static_cast<uint64_t>(get_band_cell_side(axis, false));
-    const uint64_t side_down = static_cast<uint64_t>(get_band_cell_side(axis, true));
-    // A band that starts between cell edges touches one more row of cells than its rows fill (no more: a band
-    // of whole cells starting on an edge touches just those); reading a little past the picture's sides, two
-    // more across.
-    const uint64_t across = (static_cast<uint64_t>(width) + side_across - 1) / side_across + 2;
-    const uint64_t down = (static_cast<uint64_t>(rows) + side_down - 2) / side_down + 1;
-    return across * down * get_item_size(cell.width, cell.height, m_high_precision);
-}
-
 void* ColorBitmapCache::get_context() const
 {
     if (m_callback == nullptr)

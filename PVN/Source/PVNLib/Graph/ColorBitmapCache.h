@@ -60,27 +60,6 @@ public:
     // pixel in 32-bit words). Also the scratch block size of the cache's cell size.
     static uint64_t get_item_size(int32_t width, int32_t height, bool high_precision);
 
-    // How a band lies in the cache: along its rows, along its columns (a cache of a turned frame), or either
-    // way (counted with the shorter side of a cell both ways).
-    enum BandAxis : int32_t
-    {
-        BAND_OF_ROWS = 0,
-        BAND_OF_COLUMNS = 1,
-        BAND_EITHER = 2,
-    };
-
-    // Keeps the cache's cells in memory to about those of a band of `rows` rows across a picture `width` pixels
-    // wide (whole cells, one more row and two more columns of them): once they take more, the least recently
-    // used ones that no thread holds leave memory and are filled again when asked for, to the same values.
-    // Refills that add up to a quarter of the band widen it by that much, so that a reader that keeps coming
-    // back to its cells keeps them; a cell or two refilled for a thread that fell behind do not. The cells may
-    // take `at_least` bytes whatever the band.
-    void keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least = 0, BandAxis axis = BAND_EITHER);
-    // The bytes of the cells of such a band (0 for an empty one).
-    uint64_t get_band_bytes(int32_t width, int32_t rows, BandAxis axis = BAND_EITHER) const;
-    // The side of a cell that counts such a band's rows (`down`), or its width across the picture.
-    int32_t get_band_cell_side(BandAxis axis, bool down) const;
-
     // The callback's context; StateError on a component cache.
     void* get_context() const;
     void set_context(void* context);

@@ -144,8 +144,6 @@ void BitmapCache::release()
             deferred.run([&] { m_storage->unlock_item(cell); });
     });
     deferred.run([this] { destroy_cells(); });
-    if (m_storage != nullptr)
-        deferred.run([this] { m_storage->set_cache_budget(this, 0); });
     if (m_scratch_file)
     {
         deferred.run([this] { m_scratch_file->release(); });
@@ -367,12 +365,6 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     {
         cell.m_modified = true;
         data = create_cell_data(cell.m_rect, size);
-        // A cell filled again after it left for its cache's budget: the budget was too tight for the reader.
-        if (cell.m_dropped)
-        {
-            cell.m_dropped = false;
-            m_storage->widen_cache_budget(this, size);
-        }
     }
     cell.m_data.store(data, std::memory_order_release);
     try
@@ -446,7 +438,6 @@ bool BitmapCache::try_evict_item(const void* item)
             cell.m_data.store(nullptr, std::memory_order_release);
             free_cell_data(data);
             cell.m_modified = false;
-            cell.m_dropped = !m_scratch_file;
         }
     }
     catch (const Zelk::Exception&)

@@ -65,8 +65,6 @@ public:
         Zelk::Graphics::IntRect m_rect;
         uint32_t m_block = 0;
         bool m_modified = false;
-        // The cell's data left memory without a scratch file to keep it (under m_mutex).
-        bool m_dropped = false;
         Zelk::Threading::Mutex m_mutex;
         // Read without the mutex by threads waiting for the cell and by has_cell_data.
         std::atomic<bool> m_filling{false};

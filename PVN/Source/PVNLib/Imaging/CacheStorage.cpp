@@ -98,65 +98,6 @@ std::size_t CacheStorage::get_item_count()
     return m_items.size();
 }
 
-void CacheStorage::set_cache_budget(const Cache* cache, std::uint64_t budget)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    if (budget == 0)
-    {
-        m_budgets.erase(cache);
-        return;
-    }
-    Budget& entry = m_budgets[cache];
-    entry.limit = entry.first = budget;
-    entry.used = 0;
-    entry.refilled = 0;
-    for (const auto& [item, info] : m_items)
-        if (info->cache == cache)
-            entry.used += info->size;
-    purge_budget(cache);
-}
-
-std::uint64_t CacheStorage::get_cache_used_size(const Cache* cache)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto found = m_budgets.find(cache);
-    return found == m_budgets.end() ? 0 : found->second.used;
-}
-
-std::uint64_t CacheStorage::get_cache_budget(const Cache* cache)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto found = m_budgets.find(cache);
-    return found == m_budgets.end() ? 0 : found->second.limit;
-}
-
-void CacheStorage::widen_cache_budget(const Cache* cache, std::uint64_t item_size)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto found = m_budgets.find(cache);
-    if (found == m_budgets.end())
-        return;
-    Budget& budget = found->second;
-    const std::uint64_t step = std::max(budget.first / 4, item_size);
-    budget.refilled = item_size > UINT64_MAX - budget.refilled ? UINT64_MAX : budget.refilled + item_size;
-    if (budget.refilled < step)
-        return;
-    budget.refilled -= step;
-    std::uint64_t& limit = budget.limit;
-    limit = step > UINT64_MAX - limit ? UINT64_MAX : limit + step;
-}
-
-void CacheStorage::count_budget(const Cache* cache, std::uint64_t size, bool added)
-{
-    if (m_budgets.empty())
-        return;
-    const auto found = m_budgets.find(cache);
-    if (found == m_budgets.end())
-        return;
-    Budget& budget = found->second;
-    budget.used = added ? budget.used + size : budget.used - std::min(size, budget.used);
-}
-
 void CacheStorage::set_temporary_path(const std::wstring& path)
 {
     if (path.empty())
@@ -213,9 +154,7 @@ void CacheStorage::give_entry(ItemInfo* entry)
 {
     entry->item = nullptr;
     entry->cache = nullptr;
-    entry->cache_order = nullptr;
     entry->all = {};
-    entry->own = {};
     entry->lock_count.store(0, std::memory_order_relaxed);
     entry->next_free = m_free_entries;
     m_free_entries = entry;
@@ -244,7 +183,7 @@ bool CacheStorage::has_room_for(std::uint64_t size) const
     return used <= limit && size <= limit - used;
 }
 
-CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
+void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     const auto [slot, inserted] = m_items.try_emplace(item, nullptr);
@@ -252,7 +191,6 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
         throw Zelk::StateError(format(L"Item %p (cache %ls) already present in cache storage %p.", item,
                                       Zelk::describe_object(cache).c_str(), static_cast<const void*>(this)));
     ItemInfo* entry = nullptr;
-    Order* cache_order = nullptr;
     try
     {
         if (size == 0 || size > m_limit)
@@ -261,7 +199,6 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
                        item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
                        static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
         entry = take_entry();
-        cache_order = &m_cache_lrus[cache];
     }
     catch (...)
     {
@@ -275,8 +212,6 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
     entry->cache = cache;
     entry->size = size;
     link_newest(m_lru, *entry, &ItemInfo::all);
-    link_newest(*cache_order, *entry, &ItemInfo::own);
-    entry->cache_order = cache_order;
     entry->lock_count.store(1, std::memory_order_relaxed);
     if (reserved)
     {
@@ -285,10 +220,7 @@ CacheStorage::ItemInfo* CacheStorage::add_item(const void* item, Cache* cache, s
         m_reserved_size -= taken;
     }
     m_used_size += size;
-    count_budget(cache, size, true);
     purge_surplus();
-    purge_budget(cache);
-    return entry;
 }
 
 void CacheStorage::lock_item(const void* item)
@@ -303,24 +235,6 @@ void CacheStorage::unlock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     release_lock(find_item(item));
-}
-
-void CacheStorage::lock_entry(ItemInfo* entry)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    touch(*entry);
-    entry->lock_count.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CacheStorage::unlock_entry(ItemInfo* entry)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    release_lock(*entry);
-}
-
-bool CacheStorage::is_entry_locked(const ItemInfo* entry)
-{
-    return entry->lock_count.load(std::memory_order_acquire) != 0;
 }
 
 void CacheStorage::release_lock(ItemInfo& info)
@@ -352,16 +266,10 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
         return;
     const bool grown = size > info.size;
     m_used_size = m_used_size - info.size + size;
-    count_budget(info.cache, info.size, false);
-    count_budget(info.cache, size, true);
     info.size = size;
     touch(info);
     if (grown)
-    {
-        const Cache* cache = info.cache;
         purge_surplus();
-        purge_budget(cache);
-    }
 }
 
 void CacheStorage::remove_item(const void* item)
@@ -406,11 +314,6 @@ void CacheStorage::touch(ItemInfo& info)
         unlink(m_lru, info, &ItemInfo::all);
         link_newest(m_lru, info, &ItemInfo::all);
     }
-    if (info.cache_order->newest != &info)
-    {
-        unlink(*info.cache_order, info, &ItemInfo::own);
-        link_newest(*info.cache_order, info, &ItemInfo::own);
-    }
 }
 
 void CacheStorage::link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links)
@@ -444,11 +347,7 @@ void CacheStorage::unlink(Order& order, ItemInfo& info, Links ItemInfo::*links)
 void CacheStorage::forget(ItemInfo& info)
 {
     m_used_size -= info.size;
-    count_budget(info.cache, info.size, false);
     unlink(m_lru, info, &ItemInfo::all);
-    unlink(*info.cache_order, info, &ItemInfo::own);
-    if (info.cache_order->count == 0)
-        m_cache_lrus.erase(info.cache);
     m_items.erase(info.item);
     give_entry(&info);
 }
@@ -463,44 +362,14 @@ bool CacheStorage::try_evict(ItemInfo& info)
 
 void CacheStorage::purge_surplus()
 {
-    purge_order(
-        m_lru, &ItemInfo::all, [this] { return m_used_size > m_limit; }, "purge_surplus");
-}
-
-void CacheStorage::purge_budget(const Cache* cache)
-{
-    if (m_budgets.empty())
-        return;
-    const auto found = m_budgets.find(cache);
-    if (found == m_budgets.end())
-        return;
-    const auto items = m_cache_lrus.find(cache);
-    if (items == m_cache_lrus.end())
-        return;
-    // The cache's own order: its least recently used items first, as in the storage's order of all items.
-    const Budget& budget = found->second;
-    purge_order(
-        items->second, &ItemInfo::own, [&budget] { return budget.used > budget.limit; }, "purge_budget");
-}
-
-template <class Over>
-void CacheStorage::purge_order(const Order& order, Links ItemInfo::*links, const Over& over, const char* function)
-{
     // From the least recently used end towards the most recently used one; locked items and items whose cache
     // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is. A
-    // cache's order goes with its last item, so the walk ends when that one is evicted.
+    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is.
     const ItemInfo* boundary = nullptr;
-    while (over() && (boundary == nullptr ? order.oldest : (boundary->*links).newer) != nullptr)
+    while (m_used_size > m_limit && (boundary == nullptr ? m_lru.oldest : boundary->all.newer) != nullptr)
     {
-        ItemInfo& info = check_listed(order, boundary, links, function);
-        const bool last = order.count == 1;
-        if (try_evict(info))
-        {
-            if (last)
-                return;
-        }
-        else
+        ItemInfo& info = check_listed(m_lru, boundary, &ItemInfo::all, "purge_surplus");
+        if (!try_evict(info))
             boundary = &info;
     }
 }

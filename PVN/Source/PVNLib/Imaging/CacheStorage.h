@@ -21,8 +21,7 @@ class Cache;
 class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // A registered item's entry, which add_item hands to the item's cache for lock_entry and unlock_entry; it
-    // goes when the item leaves the storage.
+    // A registered item's entry; it goes when the item leaves the storage.
     struct ItemInfo;
 
     CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
@@ -45,28 +44,14 @@ public:
     std::uint64_t get_used_size();
     std::size_t get_item_count();
 
-    // A byte budget of one cache below the limit: once its items take more, its least recently used items that
-    // nobody holds leave memory first (to its scratch file), whatever room the limit leaves. 0 removes it.
-    void set_cache_budget(const Cache* cache, std::uint64_t budget);
-    // Bytes the cache's items take now (counted for caches with a budget only).
-    std::uint64_t get_cache_used_size(const Cache* cache);
-    // The cache's budget (0 without one).
-    std::uint64_t get_cache_budget(const Cache* cache);
-    // A cache whose item of `item_size` bytes left for its budget was asked for again. The budget grows by a
-    // step, a quarter of the budget first set (at least `item_size`), once the items asked for again since the
-    // last step add up to a step, so that a reader that keeps coming back to its items keeps them, while an
-    // item or two refilled for a thread that fell behind the others leave the budget as it is. Nothing for a
-    // cache without a budget.
-    void widen_cache_budget(const Cache* cache, std::uint64_t item_size);
-
     // Probes the folder with a scratch file before it takes it; on failure the old folder stays.
     void set_temporary_path(const std::wstring& path);
     std::wstring get_temporary_path();
 
-    // Registers a new item locked once, as the most recently used, then purges; returns its entry. `reserved`:
+    // Registers a new item locked once, as the most recently used, then purges. `reserved`:
     // the size was reserved before and the reservation becomes the item's (it stays a reservation when the add
     // fails).
-    ItemInfo* add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
+    void add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
     // Counts the size of an item about to be allocated and purges, so that its memory comes out of the limit
     // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
     void reserve(std::uint64_t size);
@@ -77,13 +62,6 @@ public:
     bool has_room_for(std::uint64_t size) const;
     void lock_item(const void* item);
     void unlock_item(const void* item);
-    // lock_item and unlock_item through the item's entry, which saves the lookup: under the storage's lock, the
-    // lock moving the item to the most recently used end at once. For a cache that guards each item with a lock
-    // of its own: lock_entry only while holding that lock with the item registered (so that it cannot leave
-    // meanwhile).
-    void lock_entry(ItemInfo* entry);
-    void unlock_entry(ItemInfo* entry);
-    static bool is_entry_locked(const ItemInfo* entry);
     // Requires a locked item; a grown item triggers a purge.
     void set_item_size(const void* item, std::uint64_t size);
     // Gives up the caller's single lock and the item together.
@@ -116,13 +94,9 @@ public:
         const void* item = nullptr;
         Cache* cache = nullptr;
         std::uint64_t size = 0;
-        // In the storage's order of all items and in the cache's own order of its items: the same relative
-        // order, so that a cache over its budget finds its least recently used item without walking the others.
-        // The links live in the entry.
+        // In the storage's order of all items.
         Links all;
-        Links own;
-        Order* cache_order = nullptr;
-        // Changed under the storage's lock; is_entry_locked reads it without.
+        // Changed under the storage's lock; an eviction's check reads it with acquire order.
         std::atomic<std::int32_t> lock_count{0};
         ItemInfo* next_free = nullptr;
     };
@@ -131,16 +105,6 @@ private:
     // Every cell of every cache is an item, looked up by its address under the storage's lock by the operations
     // that name an item.
     using ItemMap = std::map<const void*, ItemInfo*>;
-
-    struct Budget
-    {
-        std::uint64_t limit = 0;
-        std::uint64_t used = 0;
-        // The budget as set, before any widening.
-        std::uint64_t first = 0;
-        // Bytes of the items asked for again since the last widening.
-        std::uint64_t refilled = 0;
-    };
 
     ItemInfo& find_item(const void* item);
     // The item next newer than `boundary` (the oldest for null) in an order walked from its oldest end; a failed
@@ -152,34 +116,24 @@ private:
     // An entry from the kept ones (or a new one) and its return once its item left.
     ItemInfo* take_entry();
     void give_entry(ItemInfo* entry);
-    // Takes the item out of both orders (its cache's order goes with its last item), the map, the used bytes
-    // and its cache's budget, and keeps its entry for reuse.
+    // Takes the item out of the order, the map and the used bytes, and keeps its entry for reuse.
     void forget(ItemInfo& info);
     void purge_surplus();
-    // Counts an item's bytes to its cache's budget (added or taken away).
-    void count_budget(const Cache* cache, std::uint64_t size, bool added);
-    // Evicts the cache's least recently used unlocked items until it keeps within its budget.
-    void purge_budget(const Cache* cache);
-    // Evicts the unlocked items of an order, least recently used first, while `over()` holds.
-    template <class Over>
-    void purge_order(const Order& order, Links ItemInfo::*links, const Over& over, const char* function);
     // Evicts an unlocked item whose cache lets it go; false when it stays.
     bool try_evict(ItemInfo& info);
     // One lock fewer; StateError on a count of 0.
     void release_lock(ItemInfo& info);
-    // Moves the item to the most recently used end of both orders.
+    // Moves the item to the most recently used end of the order.
     void touch(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
     Zelk::Threading::Mutex m_items_mutex;
     ItemMap m_items;
-    Order m_lru;                                // every item
-    std::map<const Cache*, Order> m_cache_lrus; // each cache's items
+    Order m_lru; // every item
     // Written under m_items_mutex; atomic so that has_room_for may read them without it.
     std::atomic<std::uint64_t> m_used_size{0}; // items and reservations
     std::uint64_t m_reserved_size = 0;
     std::atomic<std::uint64_t> m_limit{0};
-    std::map<const Cache*, Budget> m_budgets;
     std::vector<std::unique_ptr<ItemInfo[]>> m_entry_blocks;
     ItemInfo* m_free_entries = nullptr;
     std::wstring m_temporary_path;

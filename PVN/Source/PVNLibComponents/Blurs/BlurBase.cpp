@@ -178,9 +178,6 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         release_caches(ignored);
         throw;
     }
-    keep_rows_in_flight(get_output_width() + 2 * d, get_output_height() + 2 * d, m_first.get_margin(),
-                        m_second.get_margin(), source_scale_x, source_scale_y);
-
     const double sine = m_first.get_sine();
     const double cosine = m_first.get_cosine();
     if (m_first.is_pass_through() || m_second.is_pass_through())
@@ -193,42 +190,6 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         m_transform_a = cosine * s;
         m_transform_b = -sine * s;
     }
-}
-
-void BlurBase::keep_rows_in_flight(int32_t width, int32_t height, int32_t first_margin, int32_t second_margin,
-                                   double source_scale_x, double source_scale_y)
-{
-    // The source is read by the first pass, the intermediate cache by the second, the result by the samples in
-    // the blocks being rendered: each cache's reader fills the cells of the next one.
-    auto side = [](const ColorBitmapCache* cache) {
-        return cache == nullptr ? 0.0 : double(std::max(cache->get_cell_size().width, cache->get_cell_size().height));
-    };
-    const BitmapCache::Size block = BitmapCache::calculate_cell_size({get_output_width(), get_output_height()});
-    const double source_scale = std::max(source_scale_x, source_scale_y);
-    const double first_reader = side(m_caches[SECOND] ? m_caches[SECOND].get() : m_caches[RESULT].get());
-    // Along the axes, the rows being rendered are rows of the caches in the picture's frame and columns of
-    // those of a frame turned by a quarter (a pass along y fills its cache turned); at other angles the bands
-    // are counted either way.
-    using Axis = ColorBitmapCache::BandAxis;
-    Axis picture = ColorBitmapCache::BAND_EITHER;
-    Axis result = ColorBitmapCache::BAND_EITHER;
-    if (m_first.get_orientation() == BlurImplementation::ALONG_X)
-    {
-        picture = ColorBitmapCache::BAND_OF_ROWS;
-        result = m_caches[SECOND] ? ColorBitmapCache::BAND_OF_COLUMNS : ColorBitmapCache::BAND_OF_ROWS;
-    }
-    else if (m_first.get_orientation() == BlurImplementation::ALONG_Y && !m_caches[SECOND])
-    {
-        picture = ColorBitmapCache::BAND_OF_ROWS;
-        result = ColorBitmapCache::BAND_OF_COLUMNS;
-    }
-    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, height * source_scale,
-                         first_margin * source_scale, first_reader * source_scale, picture);
-    keep_cells_in_flight(m_caches[SECOND].get(), width, height, second_margin, side(m_caches[RESULT].get()), picture);
-    // The bilinear mix reads one pixel past a point, on one side. The samples read the result's cells in the
-    // order of the blocks, done with a row of cells once the blocks below it pass: no earlier block's cells
-    // need keeping.
-    keep_cells_in_flight(m_caches[RESULT].get(), width, height, 0.5, std::max(block.width, block.height), result, 1.0);
 }
 
 // ---- Sampling ----

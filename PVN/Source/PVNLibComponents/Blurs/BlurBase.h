@@ -40,9 +40,6 @@ private:
     void clear_inputs() override;
     void compute_cell_sizes(int32_t d, const double (&radius)[2], BitmapCache::Size& a, BitmapCache::Size& b) const;
     void read_pixel(double (&color)[4], int32_t x, int32_t y) const;
-    // Bounds the memory of the caches to the rows in flight of a picture of `width` x `height` output pixels.
-    void keep_rows_in_flight(int32_t width, int32_t height, int32_t first_margin, int32_t second_margin,
-                             double source_scale_x, double source_scale_y);
 
     int m_generation;
     double m_tolerance = 0.0;

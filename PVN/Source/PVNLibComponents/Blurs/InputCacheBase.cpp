@@ -57,28 +57,6 @@ void InputCacheBase::match_cell_sizes(const BitmapCache::Size& result_start, dou
     match_sides(source.height, result.height);
 }
 
-void InputCacheBase::keep_cells_in_flight(ColorBitmapCache* cache, double width, double height, double margin,
-                                          double reader_side, ColorBitmapCache::BandAxis axis,
-                                          double reader_blocks) const
-{
-    if (cache == nullptr)
-        return;
-    const double threads = get_renderer().get_rendering_threads();
-    const BitmapCache::Size& cell = cache->get_cell_size();
-    const double area = double(cell.width) * cell.height;
-    const double across = std::clamp(std::ceil(width), 1.0, 2147483647.0);
-    const double block = std::max(double(cache->get_band_cell_side(axis, true)), reader_side);
-    // The reader's blocks, its margins, and the cells that the other threads' blocks cover.
-    const double rows = reader_blocks * block + 2.0 * std::max(margin, 0.0) +
-                        (threads - 1.0) * std::max(area, reader_side * reader_side) / across;
-    // A picture whose cells fit in 64 MiB (a preview) keeps them all: its progressive passes and the renders
-    // again after a change downstream read every cell once more.
-    const uint64_t whole = cache->get_band_bytes(
-        static_cast<int32_t>(across), static_cast<int32_t>(std::clamp(std::ceil(height), 1.0, 2147483647.0)), axis);
-    cache->keep_rows_in_flight(static_cast<int32_t>(across), static_cast<int32_t>(std::min(rows, 2147483647.0)),
-                               whole <= (uint64_t(64) << 20) ? whole : 0, axis);
-}
-
 // ---- Input cache settings ----
 
 bool InputCacheBase::are_equal(const InputCacheSettings& a, const InputCacheSettings& b)

@@ -81,17 +81,6 @@ protected:
     // divisor of the other. They only decide how the work is cut into cells, never the values.
     static void match_cell_sizes(const BitmapCache::Size& result_start, double radius_x, double radius_y,
                                  BitmapCache::Size& source, BitmapCache::Size& result);
-    // Bounds the cells the cache keeps in memory to those its reader reaches from the rows being rendered: the
-    // rows of `reader_blocks` blocks of the reader (`reader_side`, at least a cell of the cache), the reader's
-    // margin above and below them, and the rows that a block (or a cell, when larger) for each other thread of
-    // the renderer covers across the width; all in cache pixels, the band lying as `axis` says. Two blocks for
-    // a reader that comes back to cells it read before newer ones (a pass reading across rows of cells: the
-    // cells of the block before the current one are the least recently used then), one for a reader that
-    // leaves a row of cells for good once it moved on. A cache whose cells for the whole `height` fit in
-    // 64 MiB keeps them all. Nothing for a null cache.
-    void keep_cells_in_flight(ColorBitmapCache* cache, double width, double height, double margin, double reader_side,
-                              ColorBitmapCache::BandAxis axis = ColorBitmapCache::BAND_EITHER,
-                              double reader_blocks = 2.0) const;
     // Releases the caches, the source cache first.
     void release_caches(Zelk::DeferredException& deferred);
     virtual void clear_inputs() = 0;

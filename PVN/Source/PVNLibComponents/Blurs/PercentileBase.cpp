@@ -142,21 +142,6 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
         release_caches(ignored);
         throw;
     }
-    // The inputs are read within the radius of the result cells being filled, the result at the points of the
-    // blocks being rendered (twice as many of them while supersampling).
-    const double width = w0 + 2.0 * k;
-    const double height = h0 + 2.0 * k;
-    const double source_scale = std::max(source_scale_x, source_scale_y);
-    const double filled = std::max(result_cell.width, result_cell.height);
-    const BitmapCache::Size block = BitmapCache::calculate_cell_size({w0, h0});
-    const double zoom = supersampling ? 2.0 : 1.0;
-    keep_cells_in_flight(m_caches[SOURCE].get(), width * source_scale, height * source_scale,
-                         (working + 1.0) * source_scale, filled * source_scale);
-    keep_cells_in_flight(m_caches[SECOND].get(), width, height, working + 1.0, filled);
-    // The samples read the result's cells in the order of the blocks, done with a row of cells once the blocks
-    // below it pass.
-    keep_cells_in_flight(m_caches[RESULT].get(), zoom * width, zoom * height, 2.0,
-                         zoom * std::max(block.width, block.height), ColorBitmapCache::BAND_EITHER, 1.0);
     m_implementation.select_implementation(high_precision_histogram, supersampling, percentile);
 }
 
