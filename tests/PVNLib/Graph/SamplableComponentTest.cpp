@@ -366,3 +366,81 @@ TEST_F(SamplableTest, PrecisionNeedsFollowBranchesAndSharedSources)
     check("no demand left");
     EXPECT_FALSE(far.needs_high_precision());
 }
+
+// Connections made and broken at random among components that each feed several others, one of them reaching
+// the height input: after every step each component's needs are the OR that the walk of the graph finds.
+TEST_F(SamplableTest, PrecisionNeedsStayTheOrOverRandomConnections)
+{
+    auto& root = dynamic_cast<RootComponent&>(manager->get_root_map());
+    root.set_filter_type(1);
+    constexpr int component_count = 24;
+    constexpr int step_count = 600;
+    std::vector<SamplableTestMap*> maps;
+    std::vector<const SamplableComponent*> all{&root};
+    std::vector<ConnectionPoint*> inputs{root.get_interface().get_connection_point(L"Height")};
+    for (int i = 0; i < component_count; ++i)
+    {
+        maps.push_back(&create((L"random" + std::to_wstring(i)).c_str()));
+        all.push_back(maps.back());
+        inputs.push_back(maps.back()->get_interface().get_connection_point(L"Input"));
+    }
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    int demanding_steps = 0;
+    int quiet_steps = 0;
+    for (int step = 0; step < step_count; ++step)
+    {
+        ConnectionPoint* input = inputs[next(static_cast<uint32_t>(inputs.size()))];
+        // One step in four breaks the connection; the others connect a random component, unless that would
+        // make a loop.
+        SamplableTestMap* source = next(4) == 0 ? nullptr : maps[next(component_count)];
+        try
+        {
+            input->connect(source);
+        }
+        catch (const Zelk::RuntimeError&)
+        {
+            continue;
+        }
+        const auto needs = expected_needs(all);
+        for (const SamplableComponent* component : all)
+        {
+            ASSERT_EQ(component->needs_high_precision(), needs.at(component).first)
+                << "step " << step << ", " << Zelk::Strings::to_utf8(component->get_name());
+            ASSERT_EQ(component->needs_derivative(), needs.at(component).second)
+                << "step " << step << ", " << Zelk::Strings::to_utf8(component->get_name());
+        }
+        if (std::any_of(maps.begin(), maps.end(), [](const SamplableTestMap* map) { return map->needs_derivative(); }))
+            ++demanding_steps;
+        else
+            ++quiet_steps;
+    }
+    // The walk met demands that came and went.
+    EXPECT_GT(demanding_steps, step_count / 10);
+    EXPECT_GT(quiet_steps, 0);
+}
+
+// Each new connection to a shared source costs the same however many the source already feeds: four times the
+// consumers take about four times the connecting thread's processor time, where a walk of the source's other
+// connections at each new one takes sixteen times. The larger filter holds 20,000 consumers.
+TEST_F(SamplableTest, ConnectingToASharedSourceIsLinear)
+{
+    const auto connect_consumers = [&](int count) {
+        SamplableTestMap& shared = create((L"shared" + std::to_wstring(count)).c_str());
+        std::vector<SamplableTestMap*> consumers;
+        for (int i = 0; i < count; ++i)
+            consumers.push_back(&create((L"consumer" + std::to_wstring(count) + L"_" + std::to_wstring(i)).c_str()));
+        const double start = ParvaneTest::thread_processor_seconds();
+        for (SamplableTestMap* consumer : consumers)
+            consumer->get_interface().get_connection_point(L"Input")->connect(&shared);
+        const double seconds = ParvaneTest::thread_processor_seconds() - start;
+        EXPECT_EQ(shared.get_outgoing_connections().size(), static_cast<std::size_t>(count));
+        return seconds;
+    };
+    const double small = connect_consumers(5000);
+    const double large = connect_consumers(20000);
+    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s for 5000, " << large << " s for 20000";
+}
