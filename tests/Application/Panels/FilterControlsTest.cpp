@@ -170,7 +170,7 @@ TEST_F(FilterControlsTest, AfterAResetRefreshingDoesNothingAndLockingNeedsTheFil
     EXPECT_EQ(message_of([&] { panel->refresh_values(true); }), L"<no exception>");
     EXPECT_EQ(message_of([&] { panel->request_thumbnails(false); }), L"<no exception>");
     for (const auto& call : std::vector<std::function<void()>>{[&] { panel->apply_locks(PVNLib::LocksInfo()); },
-                                                                [&] { panel->rebuild(main_manager, &filter); }})
+                                                               [&] { panel->rebuild(main_manager, &filter); }})
         EXPECT_EQ(message_of(call).rfind(L"Missing component manager in rendering context ", 0), 0u);
     EXPECT_EQ(panel->get_row_count(), 0u);
     EXPECT_TRUE(raised.empty());
