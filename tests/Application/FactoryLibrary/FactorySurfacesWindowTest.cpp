@@ -141,6 +141,17 @@ protected:
         return state;
     }
 
+    // Opens a 160 x 120 picture and shows the parameter's surface over it; returns the picture's path.
+    fs::path show_surface_over_a_picture(const Surface& surface)
+    {
+        const fs::path picture = folder / "photo.png";
+        write_gradient_png(picture, 160, 120);
+        window->load_source_image(wide(picture), 0, false);
+        EXPECT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+        show_example(shown, wide(fs::path(surface.file)), L"test-surface");
+        return picture;
+    }
+
     fs::path folder;
     // The surface the window shows: it outlives the test's body, so that the window left by a failed assertion
     // still holds it when the fixture closes the window.
@@ -150,12 +161,8 @@ protected:
 TEST_P(FactoryLibrarySurfacesWindow, ShowsItsLightingAndExportsEveryChannelAsTheRendererRendersIt)
 {
     const Surface& surface = GetParam();
-    const fs::path picture = folder / "photo.png";
-    write_gradient_png(picture, 160, 120);
-    window->load_source_image(wide(picture), 0, false);
-    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
-    show_example(shown, wide(fs::path(surface.file)), L"test-surface");
-    ASSERT_FALSE(HasFatalFailure());
+    const fs::path picture = show_surface_over_a_picture(surface);
+    ASSERT_FALSE(HasFailure());
     EXPECT_NE(lighting_page_state(), Controls::TAB_HIDDEN);
     EXPECT_EQ(window->get_lighting_panel().get_filter_type(), surface.pbr ? PBR_LIGHTING : LEGACY_LIGHTING);
 
@@ -188,12 +195,8 @@ TEST_P(FactoryLibrarySurfacesWindow, ShowsItsLightingAndExportsEveryChannelAsThe
 TEST_P(FactoryLibrarySurfacesWindow, TheLightingPageRelightsTheFinalPictureAndNoOtherChannel)
 {
     const Surface& surface = GetParam();
-    const fs::path picture = folder / "photo.png";
-    write_gradient_png(picture, 160, 120);
-    window->load_source_image(wide(picture), 0, false);
-    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
-    show_example(shown, wide(fs::path(surface.file)), L"test-surface");
-    ASSERT_FALSE(HasFatalFailure());
+    show_surface_over_a_picture(surface);
+    ASSERT_FALSE(HasFailure());
 
     const PVNLib::ExportRenderingInfo::ChannelList channels = offered_channels();
     const std::map<std::string, fs::path> before = export_all("before", channels.size());
