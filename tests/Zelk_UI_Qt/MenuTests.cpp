@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -121,6 +122,50 @@ TEST_F(MenuTest, PopupsReturnTheChoiceEvenFromSubmenusAndNothingWhenDismissed)
 
     while_open(popup.get_native_menu(), [] {});
     EXPECT_EQ(popup.popup(10, 10), 0u);
+}
+
+// A field that shows a balloon when it loses the focus to an opening menu (the balloon says what is wrong with the
+// value): showing the balloon's window closes the menu before its loop has begun, and the popup still returns.
+TEST_F(MenuTest, APopupThatAWindowClosesAsItOpensReturns)
+{
+    QWidget owner;
+    auto* field = new QLineEdit(&owner);
+    owner.show();
+    owner.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    auto* balloon = new NSWindow_Wrapper(0, {0, 0, 60, 20}, NWS_BORDERLESS, nullptr, nullptr);
+    struct FocusWatch : QObject
+    {
+        NSWindow_Wrapper* balloon = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::FocusOut)
+                balloon->show(false);
+            return false;
+        }
+    } watch;
+    watch.balloon = balloon;
+    field->installEventFilter(&watch);
+    NSMenu_Wrapper popup(u"", 1);
+    popup.add_item(u"One", 5);
+    bool stuck = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        stuck = true;
+        popup.get_native_menu()->show();
+        popup.get_native_menu()->close();
+    });
+    rescue.start(3000);
+    while_open(popup.get_native_menu(), [] {});
+    EXPECT_EQ(popup.popup(10, 10), 0u);
+    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(popup.is_in_popup());
+    field->removeEventFilter(&watch);
+    balloon->close();
+    balloon->dispose();
 }
 
 TEST_F(MenuTest, OpeningAMenuAsksForAnUpdateThenShowsItemsByBothEnabledFlags)

@@ -10,6 +10,7 @@
 
 #include <QActionEvent>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -587,7 +588,15 @@ std::uint32_t NSMenu_Wrapper::popup(double x, double y)
         return 0;
     m_selected_id = 0;
     m_in_popup = true;
-    m_menu->exec(QPointF(x, y).toPoint());
+    // The menu's loop ends when the menu hides. A menu that something closes while it opens (a window shown by
+    // the handler of the focus it takes) ends the popup at once: QMenu::exec would wait for a hide already gone.
+    QEventLoop loop;
+    const QMetaObject::Connection hidden =
+        QObject::connect(m_menu.get(), &QMenu::aboutToHide, &loop, &QEventLoop::quit);
+    m_menu->popup(QPointF(x, y).toPoint());
+    if (m_menu->isVisible())
+        loop.exec();
+    QObject::disconnect(hidden);
     m_in_popup = false;
     // What the menu's handlers raised inside its loop goes to the caller now.
     QtPlatform::EventGuard::rethrow_pending();

@@ -144,6 +144,15 @@ public:
     CommandExplorer(const CommandExplorer&) = delete;
     CommandExplorer& operator=(const CommandExplorer&) = delete;
 
+    // The window the test itself drives from its next run on (the curve and input editors, opened again and
+    // again): the answers leave it to the test, also when their timer fires before the test's first step.
+    void drive_next(Controls::Form& form)
+    {
+        m_base = &form;
+        m_modal_steps.clear();
+        m_budget.clear();
+    }
+
     // One random action in the form (the window the explorer drives; modal ones it opens are answered).
     void step(Controls::Form& form)
     {

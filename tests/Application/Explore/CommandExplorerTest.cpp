@@ -82,6 +82,9 @@ const std::vector<Regression> REGRESSIONS = {
     // Text pasted into a point field of the curve editor began a point change that the next drag in the curve area
     // closed as its own while the field held the undo list.
     {"CurveEditor", 2074805, 204},
+    // A right click on the snippet field while the identifier field held a wrong name: the field's balloon, shown
+    // as the focus went to the opening menu, closed the menu before its loop began, and the menu waited for ever.
+    {"InputEditor", 2712070, 60},
     // A point field's value taken when the Periodic box took the focus showed the curve again, the box included,
     // and the click then read a tick the user had not given.
     {"CurveEditor", 2268613, 130},
@@ -408,6 +411,7 @@ protected:
                                  ", undone " + curve_text(shown()));
             editor.get_form().set_modal_result(2);
         });
+        explorer.drive_next(editor.get_form());
         editor.execute(*control);
         EXPECT_TRUE(explored);
         if (!explored)
@@ -437,6 +441,7 @@ protected:
             if (explore_modal(explorer, editor, steps_left))
                 editor.get_form().set_modal_result(2);
         });
+        explorer.drive_next(editor.get_form());
         editor.execute(definition);
         EXPECT_TRUE(explored);
         if (!explored)
