@@ -245,6 +245,19 @@ TEST_F(ProcessLogTest, EchoOptionCopiesEveryTextToStandardOutput)
     EXPECT_NE(printed.find(logged.substr(0, logged.find('\n') + 1)), std::string::npos) << printed;
     EXPECT_NE(printed.find("Bundle path: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("Program text\n"), std::string::npos) << printed;
+
+    // Texts that go to standard error because the log cannot be opened are echoed too.
+    const std::string unwritable = "PARVANE_TEST_LOG_FOLDER='" + m_folder +
+                                   "/missing' '" PARVANE_KERNEL_PROGRAM
+                                   "' log --zelk-macosx-debug-log-to-stdout 2>/dev/null";
+    output = ::popen(unwritable.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    printed.clear();
+    while ((count = std::fread(buffer, 1, sizeof(buffer), output)) > 0)
+        printed.append(buffer, count);
+    EXPECT_EQ(::pclose(output), 0);
+    EXPECT_NE(printed.find("Bundle path: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Program text\n"), std::string::npos) << printed;
 }
 #endif
 

@@ -193,6 +193,35 @@ std::wstring build_log_header()
     return header;
 }
 
+bool is_echo_requested()
+{
+    for (const std::wstring& argument : Kernel::get_arguments())
+        if (argument == ECHO_OPTION)
+            return true;
+    return false;
+}
+
+// Called under the log lock after the text went to the log file or, without one, to standard error.
+void echo_to_standard_output(LogState& state, const std::wstring& text)
+{
+    if (!state.echo_scanned)
+    {
+        state.echo_scanned = true;
+        state.echo = is_echo_requested();
+    }
+    if (!state.echo)
+        return;
+    try
+    {
+        const std::string echoed = Strings::to_multibyte(text);
+        std::fwrite(echoed.data(), 1, echoed.size(), stdout);
+        std::fflush(stdout);
+    }
+    catch (...)
+    {
+    }
+}
+
 // Called under the log lock. A log that cannot be opened is no reason to end the program: its texts go to
 // standard error, after one line that names the file and the reason.
 void open_log_file(LogState& state)
@@ -202,7 +231,9 @@ void open_log_file(LogState& state)
     {
         // No folder the program could trust: the texts go to standard error.
         write_to_standard_error(L"No private folder for the log. Its texts go to standard error.\n");
-        write_to_standard_error(build_log_header());
+        const std::wstring header = build_log_header();
+        write_to_standard_error(header);
+        echo_to_standard_output(state, header);
         return;
     }
     const char* name = Core::get_application_name();
@@ -228,7 +259,9 @@ void open_log_file(LogState& state)
         write_to_standard_error(Strings::format(L"The log cannot be written in %ls: %ls. Its texts go to standard "
                                                 L"error.\n",
                                                 state.folder.c_str(), describe_write_failure(error).c_str()));
-        write_to_standard_error(build_log_header());
+        const std::wstring header = build_log_header();
+        write_to_standard_error(header);
+        echo_to_standard_output(state, header);
         return;
     }
     state.descriptor = descriptor;
@@ -245,14 +278,6 @@ void give_up_log_file(LogState& state, int error)
     write_to_standard_error(Strings::format(L"The log %ls cannot be written any more: %ls. Its texts go to standard "
                                             L"error.\n",
                                             state.path.c_str(), describe_write_failure(error).c_str()));
-}
-
-bool is_echo_requested()
-{
-    for (const std::wstring& argument : Kernel::get_arguments())
-        if (argument == ECHO_OPTION)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -283,6 +308,7 @@ void log_message(const std::wstring& text)
         if (state.descriptor < 0)
         {
             write_to_standard_error(text);
+            echo_to_standard_output(state, text);
             return;
         }
         std::string bytes;
@@ -314,25 +340,8 @@ void log_message(const std::wstring& text)
             {
                 give_up_log_file(state, error);
                 write_to_standard_error(text);
-                return;
             }
-            if (!state.echo_scanned)
-            {
-                state.echo_scanned = true;
-                state.echo = is_echo_requested();
-            }
-            if (state.echo)
-            {
-                try
-                {
-                    const std::string echoed = Strings::to_multibyte(text);
-                    std::fwrite(echoed.data(), 1, echoed.size(), stdout);
-                    std::fflush(stdout);
-                }
-                catch (...)
-                {
-                }
-            }
+            echo_to_standard_output(state, text);
         }
     }
     if (conversion_failed)
