@@ -15,7 +15,9 @@ DataExchangeMap::~DataExchangeMap()
 
 void DataExchangeMap::release()
 {
-    // Every exchange is released even when one fails, so that none keeps its caches; the first error is rethrown.
+    // Every exchange is released even when one fails; the first error is rethrown. Stopping at the failing one
+    // would leave the later exchanges unreleased in the map, and the map's destruction (dispose deletes what it
+    // still holds) would then end the program with "Object ... was not released before destruction.".
     Zelk::DeferredException deferred;
     for (auto& entry : m_exchanges)
     {
@@ -30,7 +32,8 @@ void DataExchangeMap::release()
 
 void DataExchangeMap::dispose()
 {
-    m_exchanges.clear();
+    for (auto& entry : m_exchanges)
+        entry.second.reset();
 }
 
 DataExchange& DataExchangeMap::create_data_exchange(const std::wstring& id, CacheStorage* cache_storage,
