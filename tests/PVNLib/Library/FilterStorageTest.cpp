@@ -145,6 +145,25 @@ TEST(FilterStorageTest, VersionStampDecidesTheFactoryCopy)
     EXPECT_TRUE(library.list().empty());
 }
 
+// A factory copy that fails for another reason than a refusing disk (here a file in the place of a folder that the
+// copy makes) fails the construction; a refusing disk is told after the load (AFullDiskStartsTheStorage...).
+TEST(FilterStorageTest, AFactoryCopyThatFailsOtherwiseThanForADiskFailsTheConstruction)
+{
+    StorageTestFolder factory;
+    std::filesystem::create_directories(std::filesystem::path(factory.file(L"System/Library")));
+    StorageTestFolder::write(factory.file(L"System/Library/Library_5-1.pvxml"), "filter");
+    StorageTestFolder library;
+    std::filesystem::create_directories(std::filesystem::path(library.file(L"System")));
+    StorageTestFolder::write(library.file(L"System/Library"), "a file, not a folder");
+
+    Zelk::OS::Environment environment;
+    CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
+    EXPECT_THROW(FilterStorage(environment, library.path(), factory.path(), &cache_storage, true),
+                 Zelk::SystemCallError);
+    cache_storage.release();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(library.file(L"System/Version"))));
+}
+
 TEST(FilterStorageTest, LoadNeedsTheRootsAndTheProblemRecordKeepsTheWorst)
 {
     StorageFixture fixture(L"", true);

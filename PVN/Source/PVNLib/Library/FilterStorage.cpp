@@ -199,13 +199,16 @@ FilterStorage::FilterStorage(Zelk::OS::Environment& environment, const std::wstr
     try
     {
         Zelk::IO::remove_stale_replacements(library_folder);
-        // A disk that is full or cannot be written does not keep the storage from reading what is there.
+        // A disk that is full or cannot be written does not keep the storage from reading what is there. Any
+        // other failure of the factory copy (a damaged installation) fails the construction.
         try
         {
             m_system_up_to_date = check_system_version(library_folder, factory_folder, cache_storage);
         }
         catch (const Zelk::Exception& error)
         {
+            if (!Zelk::is_write_refusal(error))
+                throw;
             m_system_up_to_date = false;
             note_unsaved_records(error);
         }
