@@ -51,8 +51,21 @@ TEST(LibraryServiceEnvelope, AccessorsMakeTheFaultRecordsOnDemand)
     ASSERT_NE(fault->SOAP_ENV__Reason, nullptr);
     EXPECT_EQ(soap_faultcode(soap12), &fault->SOAP_ENV__Code->SOAP_ENV__Value);
     EXPECT_EQ(soap_faultstring(soap12), &fault->SOAP_ENV__Reason->SOAP_ENV__Text);
+    // Reading the subcode makes the missing subcode record, once.
     EXPECT_EQ(soap_fault_subcode(soap12), nullptr);
+    SOAP_ENV__Code* subcode = fault->SOAP_ENV__Code->SOAP_ENV__Subcode;
+    ASSERT_NE(subcode, nullptr);
+    EXPECT_EQ(subcode->SOAP_ENV__Value, nullptr);
+    EXPECT_EQ(subcode->SOAP_ENV__Subcode, nullptr);
     EXPECT_EQ(soap_fault_subcode(soap12), nullptr);
+    EXPECT_EQ(fault->SOAP_ENV__Code->SOAP_ENV__Subcode, subcode);
+
+    // On a SOAP 1.1 context without a fault, reading the subcode makes the fault and gives its code.
+    SoapContext fresh;
+    EXPECT_EQ(soap_fault_subcode(fresh), nullptr);
+    ASSERT_NE(fresh.get()->fault, nullptr);
+    fresh.get()->fault->faultcode = soap_strdup(fresh, "SOAP-ENV:Client");
+    EXPECT_STREQ(soap_fault_subcode(fresh), "SOAP-ENV:Client");
 }
 
 TEST(LibraryServiceEnvelope, ASoap12CodeChainAndReasonAreWrittenAndReadBack)
