@@ -394,10 +394,14 @@ TEST_F(ComponentSettingsTest, InformationAreas)
     EXPECT_FALSE(panel->get_info_button()->is_visible());
     EXPECT_EQ(message_of([&] { panel->show_filter_item(point, true, 2); }), L"Invalid info area type value = 2");
 
-    // Nothing shown: no rows, the title hidden.
+    // Nothing shown: no rows, the title hidden, the empty list of rows in place of an information area.
+    panel->show_filter_item(first, true, 2);
+    EXPECT_FALSE(panel->get_scroll_frame()->is_visible());
     panel->show_filter_item(nullptr, false, 0);
     EXPECT_TRUE(panel->get_rows().empty());
     EXPECT_FALSE(panel->get_title()->is_visible());
+    EXPECT_FALSE(panel->get_info_text()->is_visible());
+    EXPECT_TRUE(panel->get_scroll_frame()->is_visible());
     EXPECT_EQ(panel->get_filter_item(), nullptr);
 
     // A second parent is refused, and a panel without one cannot show anything.

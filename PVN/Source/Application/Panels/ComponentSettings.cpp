@@ -232,6 +232,8 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     destroy_section_controls();
     create_pages();
     // The box lays its content out once, when everything is in place, not after every row.
+    const Zelk::NativePoint scroll_point =
+        m_scroll_box != nullptr ? m_scroll_box->get_scroll_point() : Zelk::NativePoint{0, 0};
     m_scroll_box->set_visible(false);
     m_scroll_box->begin_update();
     m_scroll_content->lock_resize(false);
@@ -243,22 +245,21 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     }
     catch (...)
     {
-        resume_scroll_box();
+        resume_scroll_box(scroll_point);
         throw;
     }
-    resume_scroll_box();
+    resume_scroll_box(scroll_point);
     if (rows_built)
         request_thumbnails();
 }
 
-void ComponentSettings::resume_scroll_box()
+void ComponentSettings::resume_scroll_box(const Zelk::NativePoint& scroll_point)
 {
-    // Shown while the update is open: the rows made while the box was hidden report their sizes then, and the
-    // box lays them out once when the update ends.
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_scroll_box->set_visible(true); });
+    deferred.run([&] { m_scroll_box->scroll_to(scroll_point); });
     deferred.run([&] { m_scroll_content->lock_resize(true); });
     deferred.run([&] { m_scroll_box->end_update(); });
+    deferred.run([&] { m_scroll_box->set_visible(true); });
     deferred.raise_if_any();
 }
 
@@ -270,7 +271,9 @@ bool ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info,
     m_info_type = info_type;
     if (item == nullptr)
     {
+        // No item shows the empty list of rows.
         m_script_inputs = false;
+        build_rows({});
         return false;
     }
     m_title->set_visible(true);
@@ -454,6 +457,7 @@ void ComponentSettings::refresh(bool rebuild)
 {
     if (m_filter_item == nullptr)
         return;
+    stop_thumbnails();
     if (!rebuild && reload_values())
         return;
     show_filter_item(m_filter_item, m_show_info != 0, m_info_type);

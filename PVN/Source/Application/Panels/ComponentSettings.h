@@ -210,8 +210,8 @@ private:
     // The sections of the item: true when they are its rows, false for an information area or no item.
     bool build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
                         const PVNLib::FilterComponent* component, std::vector<PVNLib::Property> properties);
-    // The box lays out again and shows; also after a failed build.
-    void resume_scroll_box();
+    // The box gets its scroll position back, lays out again and shows; also after a failed build.
+    void resume_scroll_box(const Zelk::NativePoint& scroll_point);
     void build_info_area(const std::vector<PVNLib::Property>& properties);
     void build_rows(std::vector<PVNLib::Property> properties);
     // The text of warning 4 (a control of a class that suits the input less) or 5 (an incoming range wider than
