@@ -96,17 +96,18 @@ PropertyEditorRow::PropertyEditorRow(ComponentSettings& panel, const PVNLib::Pro
     }
     catch (...)
     {
-        destroy();
+        // A row half built gives its controls back from the last made.
+        destroy(false);
         throw;
     }
 }
 
 PropertyEditorRow::~PropertyEditorRow()
 {
-    destroy();
+    destroy(true);
 }
 
-void PropertyEditorRow::destroy() noexcept
+void PropertyEditorRow::destroy(bool caption_first) noexcept
 {
     const auto drop = [](auto*& control) {
         if (control == nullptr)
@@ -121,9 +122,18 @@ void PropertyEditorRow::destroy() noexcept
         delete control;
         control = nullptr;
     };
-    drop(m_label);
-    drop(m_editor);
-    drop(m_extra);
+    if (caption_first)
+    {
+        drop(m_label);
+        drop(m_editor);
+        drop(m_extra);
+    }
+    else
+    {
+        drop(m_extra);
+        drop(m_editor);
+        drop(m_label);
+    }
     drop(m_row_panel);
 }
 

@@ -87,7 +87,9 @@ private:
     void load_status(bool reloading);
     void grow_to_text();
     void load_value(bool focused);
-    void destroy() noexcept;
+    // The controls released and deleted: caption, editor, extra control, or (a failed build) extra control,
+    // editor, caption; the row panel last.
+    void destroy(bool caption_first) noexcept;
 };
 
 } // namespace PVN
