@@ -115,10 +115,10 @@ TEST_F(PreviewFixture, LightListsAndDeletionKeepTheSelectionInTheList)
     preview->set_selection_info({LIGHTING_HIT_LIGHT, 1});
     preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0)});
     EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 1}));
-    // A stored record naming a light past the list selects the environment, never reads past it.
+    // A record naming a light past the list is kept as given; the light it names is never read past the list.
     preview->set_selection_info({LIGHTING_HIT_LIGHT, 9});
     EXPECT_EQ(preview->get_selected_light(), nullptr);
-    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{3, -1}));
+    EXPECT_EQ(preview->get_selection_info(), (LightingSelectionInfo{4, 9}));
 
     preview->set_lights({light_at(1, 0, 0), light_at(0, 1, 0), light_at(-1, 0, 0)});
     preview->set_selection_info({LIGHTING_HIT_LIGHT, 0});

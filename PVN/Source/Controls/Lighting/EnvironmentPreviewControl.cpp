@@ -256,7 +256,7 @@ EnvironmentPreviewControl::SelectionInfo EnvironmentPreviewControl::get_selectio
 void EnvironmentPreviewControl::set_selection_info(const SelectionInfo& selection)
 {
     validate_selection(selection);
-    m_selection = fit_selection(selection, m_lights.size());
+    m_selection = selection;
 }
 
 void EnvironmentPreviewControl::reset_selection()

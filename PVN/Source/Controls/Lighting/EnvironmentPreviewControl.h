@@ -91,7 +91,7 @@ public:
     void delete_selected_light();
     PVNLib::AreaLight* get_selected_light();
     SelectionInfo get_selection_info() const;
-    // Checked; an index the light list does not hold gives the environment.
+    // Checked, then stored as given.
     void set_selection_info(const SelectionInfo& selection);
     void reset_selection();
     void set_occlusion_levels(double low, double high, double balance);
