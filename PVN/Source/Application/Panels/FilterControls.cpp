@@ -215,8 +215,6 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
     if (m_parent == nullptr)
         throw Zelk::StateError(L"Parent control not assigned to filter controls");
     check_loaded();
-    PVNLib::ComponentManager& manager = m_thumbnail_manager->get_component_manager();
-    const PVNLib::Map& root = manager.get_root_map();
     clear_rows();
     m_scroll_box->set_visible(false);
     const Zelk::NativePoint scrolled = m_scroll_box->get_scroll_point();
@@ -224,6 +222,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
     m_scroll_box->begin_update();
     try
     {
+        PVNLib::ComponentManager& manager = m_thumbnail_manager->get_component_manager();
+        const PVNLib::Map& root = manager.get_root_map();
         for (const auto& [name, component] : manager.get_components())
             if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(component);
                 control != nullptr && control->is_connected_to(&root, false))
@@ -281,6 +281,11 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_lower_separator = make_separator(m_content);
         layout_fixed_controls();
         m_main_panel->set_visible(m_controls_visible);
+        if (m_controls_visible)
+        {
+            m_scroll_box->set_visible(true);
+            m_scroll_box->scroll_to(scrolled);
+        }
         if (main_rendering_manager != nullptr)
             m_randomize_panel->validate_randomize_preset(true);
     }
@@ -290,12 +295,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_scroll_box->end_update();
         throw;
     }
-    // Shown while the update is open: the children made while the box was hidden report their sizes then, and
-    // the box lays them out once when the update ends.
-    m_scroll_box->set_visible(true);
     m_scroll_box->end_update();
-    if (m_controls_visible)
-        m_scroll_box->scroll_to(scrolled);
+    m_scroll_box->set_visible(true);
 }
 
 template <class Work>
@@ -385,7 +386,10 @@ void FilterControls::clear_rows()
             layout_fixed_controls();
     });
     if (m_main_panel != nullptr)
+    {
         m_main_panel->invalidate();
+        m_main_panel->update();
+    }
 }
 
 void FilterControls::reset()
