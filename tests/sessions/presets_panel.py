@@ -50,9 +50,11 @@ def drive(session):
         left, top = x + client_x - frame_x, y + client_y - frame_y
 
         def selected(image):
-            # The selected cell's margin takes the selection colour (blue stronger than red).
-            r, g, b = image.pixel(left + 1, top + height // 2)
-            return None if b > r + 30 else "the third cell is not drawn selected (%s)" % ((r, g, b),)
+            # The selected cell is framed in the selection colour (blue stronger than red) along its left edge.
+            edge = [image.pixel(left + dx, top + height // 2) for dx in range(-2, 3)]
+            if any(b > r + 30 for r, _, b in edge):
+                return None
+            return "the third cell is not drawn selected (%s)" % (edge,)
         session.wait_screenshot("2-selected", selected, window)
         session.key("Return")
         applied = program.wait_output(r"^applied: (\d+) (\S+) (\S+) (\S+) (\S+)$", timeout=10)

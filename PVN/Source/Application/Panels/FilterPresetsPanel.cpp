@@ -253,6 +253,7 @@ void FilterPresetsPanel::set_filter_info(PVNLib::FilterInfo* filter)
         PVNLib::RenderingSettings settings = m_rendering_manager->get_settings(false);
         settings.supersampling_kernel = 2;
         settings.full_antialiasing = false;
+        settings.clip_hdr_for_result = true;
         m_rendering_manager->set_settings(settings);
     }
     m_filter_info = filter;

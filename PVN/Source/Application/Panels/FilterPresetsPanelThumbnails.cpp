@@ -99,17 +99,6 @@ void FilterPresetsPanel::on_draw_item(Controls::DrawItemEventArgs& arguments)
         Zelk::Kernel::log_message(L"No thumbnail of a preset of " + m_filter_info->get_name() + L": " +
                                   error.get_message() + L"\n");
     }
-    // A selected cell's margin around the thumbnail takes the selection's colour, so the selection shows also
-    // where the thumbnail fills the cell.
-    if (kind != FilterStorageVisual::SELECTION_NONE)
-    {
-        const Controls::RGBColor ring = kind == FilterStorageVisual::SELECTION_FOCUSED
-                                            ? Controls::Utils::get_system_color(4)
-                                            : Controls::Utils::blend_system_colors(0, 4, 70);
-        Controls::Utils::frame_rect(context, {left - 1, top - 1, left + THUMBNAIL + 1, top + THUMBNAIL + 1}, ring);
-        Controls::Utils::frame_rect(context, {left - 2, top - 2, left + THUMBNAIL + 2, top + THUMBNAIL + 2}, ring);
-    }
-
     const std::wstring notes = clean_preset_notes(preset.get_notes());
     if (!notes.empty())
         Controls::Utils::draw_text_badge(context, visual().get_small_font(1.0), thumbnail, notes, {5, 1}, 0, 0, 178, 51,
