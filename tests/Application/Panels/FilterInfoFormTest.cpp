@@ -153,6 +153,18 @@ TEST_F(FilterInfoFormTest, OnlyWebAndMailAddressesAreOpened)
 TEST_F(FilterInfoFormTest, ReopensAtItsStoredPlaceKeptOnTheDisplay)
 {
     PVNCommon::Preferences& preferences = application->get_preferences();
+    // Without a usable origin (unset, or a coordinate of 0 or less) the dialog opens centred on its display.
+    for (const PVNCommon::Preferences::Point unusable :
+         {PVNCommon::Preferences::Point{2147483647.0, 2147483647.0}, PVNCommon::Preferences::Point{0, 150}})
+    {
+        preferences.set_filter_info_window_origin(unusable);
+        PVN::FilterInfoForm form(nullptr);
+        const Controls::ControlRect frame = form.get_form().get_bounds();
+        const Controls::ControlRect display = Controls::Utils::get_display_bounds(form.get_form());
+        EXPECT_NEAR(frame.left - display.left, display.right - frame.right, 1.0);
+        EXPECT_NEAR(frame.top - display.top, display.bottom - frame.bottom, 1.0);
+        form.release();
+    }
     preferences.set_filter_info_window_origin({200, 150});
     {
         PVN::FilterInfoForm form(nullptr);

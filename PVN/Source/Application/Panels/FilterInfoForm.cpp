@@ -147,7 +147,10 @@ void FilterInfoForm::place()
 {
     const PVNCommon::Preferences& preferences = m_preferences;
     if (!preferences.has_filter_info_window_origin())
+    {
+        get_form().center(false);
         return;
+    }
     // The stored origin with the form's size, moved onto the display that holds most of it (a display that
     // is gone, or a damaged file, never leaves the dialog out of sight).
     const PVNCommon::Preferences::Point& origin = preferences.get_filter_info_window_origin();
