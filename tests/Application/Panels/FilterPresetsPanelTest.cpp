@@ -215,7 +215,7 @@ TEST_F(PresetsPanelTest, AddAndUpdateThroughTheirActions)
     EXPECT_EQ(read_bytes(path), before);
 }
 
-TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePresets)
+TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePanelsPresetsAndTheTypedNotes)
 {
     ParvaneTest::ScratchMount mount(1024 * 1024);
     if (!mount.mounted())
@@ -247,16 +247,17 @@ TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePresets)
         EXPECT_EQ(read_bytes(path), before) << name;
     }
 
-    // The notes dialog the same way.
+    // The notes dialog leaves the file as it was and keeps the typed notes in the preset, which a later save
+    // writes.
     PVN::FilterPresetNotesForm notes_form(form.get(), PVN::LocalApplication::get_instance());
     later({[&] {
         notes_form.get_notes_edit().set_localized_text(
-            Zelk::LocalizedString(L"lost", Zelk::Languages::get_current_language()));
+            Zelk::LocalizedString(L"typed", Zelk::Languages::get_current_language()));
         notes_form.get_form().set_modal_result(PVN::ModalForm::RESULT_OK);
     }});
     EXPECT_THROW(notes_form.execute(filter, filter.get_preset(2)), Zelk::Exception);
     notes_form.release();
-    EXPECT_EQ(filter.get_preset(2).get_notes(), L"preset 2");
+    EXPECT_EQ(filter.get_preset(2).get_notes(), L"typed");
     EXPECT_EQ(read_bytes(path), before);
 }
 

@@ -30,6 +30,7 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
         add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_show));
     });
+    get_form().center(false);
 }
 
 void FilterPresetNotesForm::on_show(Controls::ShowEventArgs& arguments)
@@ -46,17 +47,9 @@ bool FilterPresetNotesForm::execute(PVNLib::FilterInfo& filter, PVNLib::Preset& 
     const std::wstring text = m_notes->get_localized_text().get_value(Zelk::Languages::get_current_language());
     if (text == preset.get_notes())
         return true;
-    const std::wstring before = preset.get_notes();
+    // A save that fails leaves the typed notes in the preset; the failure goes to the caller.
     preset.set_notes(text);
-    try
-    {
-        filter.save(m_resources.get_filter_storage_visual().get_filter_storage().get_folder());
-    }
-    catch (...)
-    {
-        preset.set_notes(before);
-        throw;
-    }
+    filter.save(m_resources.get_filter_storage_visual().get_filter_storage().get_folder());
     return true;
 }
 
