@@ -168,16 +168,11 @@ void LightingSettingsPanel::value_control_change(Controls::ControlNotificationEv
     auto* control = dynamic_cast<Controls::ValueControl*>(arguments.sender);
     if (control != nullptr)
     {
+        // The session ends without a change of its own: the one change below reports the final value.
         if (control->is_changing())
             take_session(control);
         else if (m_session == control)
-        {
             m_session = nullptr;
-            m_preview->set_environment_adjustments(m_brightness->get_real_value(), m_saturation->get_real_value());
-            rebuild_preview();
-            raise_change();
-            return;
-        }
     }
     m_preview->set_environment_adjustments(m_brightness->get_real_value(), m_saturation->get_real_value());
     raise_change();

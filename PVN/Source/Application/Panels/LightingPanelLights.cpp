@@ -38,7 +38,6 @@ void LightingSettingsPanel::add_light(const PVNLib::AreaLight* light_template, c
     }
     PVNLib::LightingSettings before;
     get_lighting_settings(before);
-    const SelectionInfo selection_before = m_preview->get_selection_info();
     if (screen_point != nullptr)
     {
         const Zelk::NativePoint point = m_preview->screen_to_client(*screen_point);
@@ -50,10 +49,10 @@ void LightingSettingsPanel::add_light(const PVNLib::AreaLight* light_template, c
             random_light_direction(m_random_state, light.m_direction);
         m_preview->add_light(light);
     }
-    set_selection({Controls::LIGHTING_HIT_LIGHT, std::int32_t(m_preview->get_lights().size()) - 1});
-    rebuild_preview();
     PVNLib::LightingSettings after;
     get_lighting_settings(after);
+    const SelectionInfo selection_before = m_preview->get_selection_info();
+    set_selection({Controls::LIGHTING_HIT_LIGHT, std::int32_t(m_preview->get_lights().size()) - 1});
     AddDeleteLightEventArgs arguments(this, selection_before, before, m_preview->get_selection_info(), after, 1);
     m_on_add_delete_light.raise(arguments);
     raise_change();
