@@ -152,7 +152,7 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
     guard.release();
 }
 
-TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
+TEST_F(InputEditorFormTest, TypedBoundsAreReadAsUnsignedNumbersWithinTheirRange)
 {
     const auto definition = definition_of({slider(L"COUNT", L"Count", 5, 10)});
     InputEditorForm form(nullptr, PVN::ServicesHost::get());
@@ -161,8 +161,8 @@ TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
     later({[] {},
            [&] {
                Controls::Edit& minimum = form.get_field(InputEditorForm::FIELD_MINIMUM);
-               // Refused texts keep the bound and show it again.
-               for (const wchar_t* text : {L"-5", L"", L"99999999999999999999"})
+               // Texts without a number keep the bound and show it again; what follows the digits is dropped.
+               for (const wchar_t* text : {L"x5", L"", L"99999999999999999999", L"5 px"})
                {
                    minimum.set_text(text);
                    form.end_minimum_editing();

@@ -164,7 +164,7 @@ TEST(InputRulesTest, IntegerBoundsRules)
     EXPECT_EQ(InputRules::validate_minimum(slider, 0), L"");
 }
 
-TEST(InputRulesTest, TypedBoundsParseAsDigitsOnly)
+TEST(InputRulesTest, TypedBoundsParseAsTheUnsignedDecimalConversion)
 {
     const std::pair<const wchar_t*, std::optional<std::uint64_t>> cases[] = {
         {L"10", 10},
@@ -173,11 +173,13 @@ TEST(InputRulesTest, TypedBoundsParseAsDigitsOnly)
         {L"18446744073709551615", 18446744073709551615ull},
         {L"18446744073709551616", std::nullopt},
         {L"99999999999999999999", std::nullopt},
-        {L"-5", std::nullopt},
-        {L"+5", std::nullopt},
-        {L"5x", std::nullopt},
+        {L"-5", 18446744073709551611ull},
+        {L"+5", 5},
+        {L"5x", 5},
         {L"", std::nullopt},
-        {L"0x10", std::nullopt},
+        {L"x5", std::nullopt},
+        {L"-", std::nullopt},
+        {L"0x10", 0},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(InputRules::parse_bound(text), expected) << text;

@@ -20,10 +20,28 @@ using Zelk::Strings::format;
 
 void InputEditorForm::edit_then(const std::function<void(std::function<void()>&)>& step)
 {
-    // What the step leaves to do last (the balloon) runs once the list and the fields are up to date, and only
-    // when the step succeeded.
+    // What the step leaves to do last (the balloon) runs once the list and the fields are up to date, also when
+    // the step fails.
     std::function<void()> last;
-    step(last);
+    try
+    {
+        step(last);
+    }
+    catch (...)
+    {
+        // The last action runs also when the step fails; the step's failure is the one passed on.
+        if (last)
+        {
+            try
+            {
+                last();
+            }
+            catch (...)
+            {
+            }
+        }
+        throw;
+    }
     if (last)
         last();
 }
@@ -96,7 +114,7 @@ void InputEditorForm::end_bound_editing(Field field)
         {
             std::uint64_t& typed = field == FIELD_MINIMUM ? item->m_typed_minimum : item->m_typed_maximum;
             const std::uint64_t before = typed;
-            // Digits only: a sign, other characters or a number past 64 bits leave the bound as it was.
+            // Text without digits, or a number past 64 bits, leaves the bound as it was.
             if (const std::optional<std::uint64_t> value = InputRules::parse_bound(m_fields[field]->get_text()))
                 typed = *value;
             m_fields[field]->set_text(format(L"%llu", static_cast<unsigned long long>(typed)));

@@ -10,6 +10,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListKeys.h"
 #include "Controls/Widgets/Edit.h"
@@ -607,15 +608,16 @@ void InputEditorForm::on_button(Controls::ControlNotificationEventArgs& argument
 
 void InputEditorForm::on_ok()
 {
-    // The field being edited takes over its text first, as when it loses the focus.
-    if (m_fields[FIELD_DISPLAY_NAME]->is_focused())
-        end_display_name_editing();
-    else if (m_fields[FIELD_SCRIPT_IDENTIFIER]->is_focused())
-        end_script_identifier_editing();
-    else if (m_fields[FIELD_MINIMUM]->is_focused())
-        end_minimum_editing();
-    else if (m_fields[FIELD_MAXIMUM]->is_focused())
-        end_maximum_editing();
+    // OK takes the focus; the field being edited takes over its text first, as when it loses the focus (its
+    // end of editing changes nothing when the focus change already ran it).
+    const void* editing = nullptr;
+    for (const Field index : {FIELD_DISPLAY_NAME, FIELD_SCRIPT_IDENTIFIER, FIELD_MINIMUM, FIELD_MAXIMUM})
+        if (m_fields[index]->is_focused())
+            editing = m_fields[index];
+    if (Controls::ChildControl* ok = get_form().get_default_button(); ok != nullptr && !ok->is_focused())
+        ok->set_focus();
+    if (editing != nullptr)
+        end_field_editing(editing);
     if (m_items.get_items() != m_loaded_items.get_items())
     {
         m_items.update_validity();

@@ -111,7 +111,7 @@ private:
     std::wstring errors_of(Field field, std::int32_t position) const;
     void show_balloon(Field field, const std::wstring& text);
     void end_bound_editing(Field field);
-    // Runs the editing step, then the balloon step it left, unless the step failed.
+    // Runs the editing step, then the balloon step it left, also when the step failed.
     void edit_then(const std::function<void(std::function<void()>&)>& step);
 
     void on_selection(Controls::ControlNotificationEventArgs& arguments);

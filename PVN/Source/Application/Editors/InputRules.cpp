@@ -9,6 +9,8 @@
 
 #include <array>
 #include <charconv>
+#include <cwctype>
+#include <limits>
 
 namespace PVN
 {
@@ -207,21 +209,26 @@ std::wstring InputRules::make_new_identifier(const Items& items, const std::wstr
 
 std::optional<std::uint64_t> InputRules::parse_bound(const std::wstring& text)
 {
-    const std::wstring trimmed = Zelk::Strings::trim(text);
-    if (trimmed.empty() || trimmed.size() > 20)
+    // The unsigned decimal conversion: leading white space, an optional sign (a minus wraps around), the
+    // digits, and whatever follows them is ignored.
+    std::size_t at = 0;
+    while (at < text.size() && std::iswspace(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == L'+' || text[at] == L'-'))
+        negative = text[at++] == L'-';
+    if (at >= text.size() || !is_digit(text[at]))
         return std::nullopt;
-    std::string digits;
-    for (const wchar_t c : trimmed)
-    {
-        if (!is_digit(c))
-            return std::nullopt;
-        digits += static_cast<char>(c);
-    }
     std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
+    for (; at < text.size() && is_digit(text[at]); ++at)
+    {
+        const auto digit = static_cast<std::uint64_t>(text[at] - L'0');
+        // A number past 64 bits has no defined result: the bound stays as it was.
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? std::uint64_t{0} - value : value;
 }
 
 std::wstring InputRules::get_type_name(std::uint32_t type, std::uint32_t flags)

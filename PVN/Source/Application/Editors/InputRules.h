@@ -48,8 +48,9 @@ public:
     // input has it, up to 30 characters.
     static std::wstring make_new_identifier(const Items& items, const std::wstring& name);
 
-    // A bound typed into an integer slider's field: decimal digits only (white space around them is allowed),
-    // within 64 bits; anything else does not parse.
+    // A bound typed into an integer slider's field, read as the unsigned decimal conversion reads it: white
+    // space before it, an optional sign (a minus wraps around), the digits up to the first other character;
+    // no digits, or a number past 64 bits, does not parse.
     static std::optional<std::uint64_t> parse_bound(const std::wstring& text);
 
     // The text of the snippet box for the item, or an empty text without one. LogicError
