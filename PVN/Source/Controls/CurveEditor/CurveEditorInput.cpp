@@ -88,6 +88,8 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
     case CURVE_HIT_FIRST_HANDLE:
     case CURVE_HIT_SECOND_HANDLE:
         m_state = CURVE_STATE_POINT_PRESSED;
+        if (m_model.has_points_before_drag())
+            throw Zelk::StateError(L"'Points before drag' container must be empty");
         break;
     case CURVE_HIT_EMPTY:
         m_state = control_down(event)     ? CURVE_STATE_PRESSED_EMPTY_TOGGLE
@@ -311,12 +313,14 @@ void CurveEditorControl::on_key_up(KeyboardEvent& event)
 
 void CurveEditorControl::on_mouse_wheel(MouseWheelEvent& event)
 {
-    // The wheel zooms; it does not scroll the view.
+    // The wheel zooms; it does not scroll the view, so the handling that follows is the drawn control's, not the
+    // scrolling one's.
     if ((event.delta_y < 0) == m_reverse_wheel)
         zoom_in(event.point);
     else
         zoom_out(event.point);
     event.processed = true;
+    CustomDrawControl::on_mouse_wheel(event);
 }
 
 void CurveEditorControl::on_magnify(MagnifyEvent& event)
@@ -336,6 +340,7 @@ void CurveEditorControl::on_magnify(MagnifyEvent& event)
         m_magnification += 0.25;
     }
     event.processed = true;
+    ScrollableControl::on_magnify(event);
 }
 
 void CurveEditorControl::close_sessions()

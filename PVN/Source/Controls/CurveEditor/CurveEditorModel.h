@@ -74,6 +74,7 @@ public:
 
     // The point change session.
     bool is_point_change_open() const { return m_point_change_open; }
+    bool has_points_before_drag() const { return !m_points_before_drag.empty(); }
     void begin_point_change();
     // The record of the session so far: the changed points as they were before, the offsets and the
     // hit at press.
