@@ -42,6 +42,7 @@
 #include "PVNLib/Graph/ComponentInterface.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
@@ -509,6 +510,26 @@ TEST_F(ComponentSettingsTest, ConnectionRowsNameWhatFeedsTheInput)
         EXPECT_EQ(found->m_extra->get_children().size(), 1u);
         panel->show_filter_item(nullptr, false, 0);
     }
+}
+
+TEST_F(ComponentSettingsTest, AConnectionRowFollowsARenamedControlOnRefresh)
+{
+    // The row's property refers to the control and is unchanged by its new name; the row reads the name again.
+    open("engine/classes/SliderControl.pvxml");
+    panel->show_filter_item(manager->get_component(L"top"), false, 0);
+    const PVN::PropertyEditorRow* found = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (row->m_property.get_name() == L"Brightness")
+            found = row.get();
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(editor_text(*found), L"Controlled by Untitled");
+    PVNLib::FilterItem* control = found->m_property.get_item_reference();
+    ASSERT_NE(control, nullptr);
+    PVNLib::Property name = PVNLib::ControlComponent::get_name_property(*control);
+    name.set_localized_string(Zelk::LocalizedString(L"Glow", Zelk::Languages::get_current_language()));
+    control->set_property(name);
+    panel->refresh(false);
+    EXPECT_EQ(editor_text(*found), L"Controlled by Glow");
 }
 
 TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
