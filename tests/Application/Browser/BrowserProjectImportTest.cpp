@@ -184,7 +184,7 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
 }
 
 // Filter > Import into Project... is offered while an artboard's tab renders a filter and the tree shows none of the
-// project's folders; each state below fails one of these.
+// project's folders (its root is none of them); each state below fails one of these or meets them all.
 TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboardRendersOutsideTheProjectsFolders)
 {
     const auto offered = [&] {
@@ -215,8 +215,8 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboar
          true},
         {"the tree shows the project's folder", [&] { ASSERT_TRUE(window->select_category(&project_folder())); },
          false},
-        {"the tree shows the project's root",
-         [&] { ASSERT_TRUE(window->select_category(storage().get_project_root())); }, false},
+        {"the tree shows the project's root, which is no project folder",
+         [&] { ASSERT_TRUE(window->select_category(storage().get_project_root())); }, true},
         {"back on the library's folder", [&] { show_in_list(filter); }, true},
         {"no tab is open",
          [&] {

@@ -490,13 +490,11 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
             // The filter an artboard's tab renders goes into the project, unless the tree shows one of the
-            // project's own folders already.
+            // project's own folders (the project's root is not one of them).
             .enabled =
                 [](const Form& w) {
                     const PVNLib::FilterCategory* category = w.get_current_category();
-                    const bool project_folder =
-                        category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
-                                                category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+                    const bool project_folder = category != nullptr && category->get_type() == PVNLib::CATEGORY_PROJECT;
                     return w.m_documents.is_render_ready() && w.m_documents.active->get_artboard() != nullptr &&
                            !project_folder;
                 }},

@@ -34,10 +34,9 @@ using namespace BrowserFormParts;
 namespace
 {
 
-bool is_project_kind(const PVNLib::FilterCategory* category)
+bool is_project_folder(const PVNLib::FilterCategory* category)
 {
-    return category != nullptr &&
-           (category->get_type() == PVNLib::CATEGORY_PROJECT || category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    return category != nullptr && category->get_type() == PVNLib::CATEGORY_PROJECT;
 }
 
 } // namespace
@@ -85,7 +84,7 @@ void FilterBrowserForm::on_import_into_project()
     Document* document = m_documents.active;
     PVNLib::FilterCategory* category = get_current_category();
     if (!has_project() || find_current_item() == nullptr || document == nullptr || document->get_filter() == nullptr ||
-        is_project_kind(category))
+        is_project_folder(category))
         return;
     m_import.apply_to_artboard = true;
     import_filter_into_project(m_import.default_project_folder(), document->get_filter(), false);
