@@ -31,7 +31,9 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/Favourites.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -309,7 +311,7 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowShowsTheLi
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFieldShowsTheCategory)
+TEST_F(BrowserWindowTest, ASearchLeftEarlyIsNotRunLeavingCommitsTheOpenResultAndSavedSearchesStaySix)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     PVNLib::FilterCategory* noises = library_category(L"Noises");
@@ -319,8 +321,10 @@ TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFi
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT &&
                category->get_location() == text;
     };
-    // Typed and left with a click elsewhere before the pause is over: the search runs all the same. Focus
-    // changes reach the controls of the active window only.
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(storage().get_search_root());
+    ASSERT_NE(searches, nullptr);
+    // Typed and left with a click elsewhere before the pause is over: leaving ends the typing, no search runs.
+    // Focus changes reach the controls of the active window only.
     auto* field = qobject_cast<QLineEdit*>(window->get_search_edit().get_handle().get_view()->get_native_view());
     ASSERT_NE(field, nullptr);
     QApplication::setActiveWindow(field->window());
@@ -328,8 +332,19 @@ TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFi
     QTest::keyClicks(field, "gradient");
     ASSERT_TRUE(window->get_category_tree().set_focus());
     EXPECT_FALSE(window->has_search_timers());
-    EXPECT_TRUE(run_until([&] { return showing_result(L"gradient"); }, 20));
+    EXPECT_FALSE(run_until([&] { return showing_result(L"gradient"); }, 1));
+    EXPECT_EQ(window->get_current_category(), noises);
+
+    // After the pause the result is open; leaving the field while the list shows it commits it.
+    ASSERT_TRUE(window->get_search_edit().set_focus());
+    field->clear();
+    QTest::keyClicks(field, "gradient");
+    ASSERT_TRUE(run_until([&] { return showing_result(L"gradient"); }, 20));
     EXPECT_EQ(list_texts().size(), 3u);
+    EXPECT_TRUE(searches->is_search_open());
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    EXPECT_TRUE(run_until([&] { return !searches->is_search_open(); }, 20));
+    EXPECT_TRUE(showing_result(L"gradient"));
 
     // Each committed search of a new text is kept; a seventh drops the oldest of six.
     const std::wstring texts[] = {L"cells", L"radial", L"board", L"linear", L"bands", L"mosaic", L"tiles"};
@@ -343,12 +358,14 @@ TEST_F(BrowserWindowTest, ASearchLeftEarlyRunsSavedSearchesStaySixAndAnEmptiedFi
         saved.push_back(search->get_location());
     EXPECT_EQ(saved, (std::vector<std::wstring>{L"tiles", L"mosaic", L"bands", L"linear", L"board", L"radial"}));
 
-    // Emptying the field gives the list back to the category the search started from.
+    // An emptied field searches nothing and the list stays; left empty, the field shows its placeholder.
     ASSERT_TRUE(window->get_search_edit().set_focus());
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    EXPECT_EQ(window->get_current_category(), noises);
-    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
+    EXPECT_TRUE(showing_result(L"tiles"));
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    EXPECT_EQ(window->get_search_edit().get_text(), PVN::FilterBrowserForm::SEARCH_PLACEHOLDER);
+    EXPECT_TRUE(showing_result(L"tiles"));
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
@@ -567,6 +584,36 @@ TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)
     const PVNLib::FilterBinaryCache::Picture* thumbnail = storage().get_filter_thumbnail(*gradients->get_filters()[0]);
     EXPECT_EQ(thumbnail->get_width(), 48);
     EXPECT_EQ(thumbnail->get_height(), 48);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// A favourite's row carries the favourites badge in the thumbnail's lower left corner; the same filter's row in its
+// library folder has none.
+TEST_F(BrowserWindowTest, AFavouritesRowShowsTheBadgeOverItsThumbnail)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    PVNLib::FilterInfo* filter = gradients->get_filters().at(0);
+    auto* favourites = dynamic_cast<PVNLib::FilterCategoryFavoritesRoot*>(storage().get_favorites_root());
+    ASSERT_NE(favourites, nullptr);
+    ASSERT_NE(favourites->get_default_storage(), nullptr);
+    ASSERT_TRUE(favourites->get_default_storage()->add_shortcut(filter));
+    window->rebuild_category_tree();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(window->select_category(gradients));
+    ASSERT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*filter) != nullptr; }));
+    Controls::ListBox& list = window->get_filter_list();
+    // The first row's thumbnail lies at (2, 2) and is 48 square; the badge fills its lowest 11 of the left edge.
+    const auto first_row = [&] { return list.get_handle().get_view()->get_native_view()->grab().toImage(); };
+    const QImage library_row = first_row();
+    ASSERT_TRUE(window->select_category(favourites->get_default_storage()));
+    ASSERT_EQ(list.get_item_count(), 1);
+    const QImage favourite_row = first_row();
+    EXPECT_EQ(ParvaneTest::rgb_at(favourite_row, 40, 20), ParvaneTest::rgb_at(library_row, 40, 20));
+    int differing = 0;
+    for (int y = 40; y < 50; ++y)
+        for (int x = 3; x < 12; ++x)
+            differing += ParvaneTest::rgb_at(favourite_row, x, y) != ParvaneTest::rgb_at(library_row, x, y) ? 1 : 0;
+    EXPECT_GT(differing, 20);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

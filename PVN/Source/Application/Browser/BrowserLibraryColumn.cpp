@@ -443,11 +443,16 @@ void FilterBrowserForm::restore_active_category(bool select_remembered)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     PVNLib::FilterCategory* active = storage.get_active_category();
-    if (active == nullptr || find_category_entry(*m_library.tree, active) == nullptr)
-        active = get_first_start_category();
     if (active == nullptr)
+    {
+        // Without a remembered category the tree's first entry is shown.
+        if (m_library.tree->model().get_root_count() > 0)
+            m_library.tree->model().select_item(m_library.tree->model().get_root(0));
         return;
-    select_category(active);
+    }
+    if (find_category_entry(*m_library.tree, active) == nullptr)
+        return;
+    m_library.quietly([&] { select_category(active); });
     fill_filter_list(select_remembered && active->get_items_count(false) > 0 ? storage.get_position(active) : nullptr);
 }
 
@@ -581,11 +586,24 @@ void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&
     m_navigation.open_current_item();
 }
 
+void BrowserLibraryColumn::fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure)
+{
+    // The background is painted again with the next request: a failed fill is only logged.
+    try
+    {
+        Controls::Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
+    }
+    catch (const Zelk::Exception&)
+    {
+        Zelk::Kernel::log_message(failure);
+    }
+}
+
 void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index == -1 || arguments.item == nullptr || redraw_pending)
     {
-        Controls::Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
+        fill_background(arguments, L"TreeView fill_region_syscolor\n");
         return;
     }
     auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
@@ -624,7 +642,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0 || redraw_pending)
     {
-        Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+        fill_background(arguments, L"ListBox fill_region_syscolor\n");
         return;
     }
     PVNLib::FilterCategory* category = m_navigation.get_current_category();
@@ -645,8 +663,11 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
             m_window.get_visual()
                 .get_thumbnail(type, scale)
                 .draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+        // A sub-folder holding new filters is named in bold.
+        const bool holds_new = !folder->is_top_level() &&
+                               m_window.get_visual().get_filter_storage().count_new_filters(folder) > 0;
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
-                                   m_window.get_visual().get_font(false, scale), text, 0x154);
+                                   m_window.get_visual().get_font(holds_new, scale), text, 0x154);
         return;
     }
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
@@ -679,9 +700,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
                 format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(), error.get_message().c_str()));
         }
     }
-    std::int32_t badge = 0;
-    if (category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
-        badge = FilterStorageVisual::BADGE_SEARCH;
+    // The category's kind picks the badge: a favourite, a search result and a history entry each have theirs.
+    const auto badge = static_cast<std::int32_t>(category->get_type());
     m_window.get_visual().draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
     const double middle = rect.top + (rect.bottom - rect.top) / 2;
     Controls::Utils::draw_text(context, filter->get_name(), {text_left, rect.top + 6, rect.right - 4, middle + 2},

@@ -80,6 +80,8 @@ public:
     }
 
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    // Fills a request's region with the background colour; a failure is logged with the given text.
+    static void fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure);
     void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
@@ -108,8 +110,6 @@ public:
     void release_search_timers();
     // Ends the open search result: it is kept as it stands.
     void consolidate_searches();
-    // A search result shown in the list gives way to the category the search was started from.
-    void leave_search_results();
     // The thumbnails of the list's rows.
     void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
@@ -169,9 +169,6 @@ public:
     std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
     std::unique_ptr<Controls::TimerWrapper> search_timer;
     std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
-    // The category selected when the last search was answered (not a search result), or none.
-    PVNLib::FilterCategory* category_before_search = nullptr;
-    bool clearing_placeholder = false;
     // The thumbnails of the visible rows: the library filters load only built-in and project images.
     std::unique_ptr<FilterImageIds> thumbnail_image_ids;
     std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;

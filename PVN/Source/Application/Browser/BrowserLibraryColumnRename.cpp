@@ -243,7 +243,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
         if (!leaving)
         {
             show_message_box(m_form->get_handle(), L"Please specify the filter name.", MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             m_form->set_focus();
         }
         return;

@@ -36,6 +36,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 namespace PVN
@@ -58,12 +59,6 @@ void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationE
 {
     m_window.count_handled_event();
     release_search_timers();
-    // An emptied field gives the list back to the category the search was started from.
-    if (Zelk::Strings::trim(search_edit->get_text()).empty() && !clearing_placeholder)
-    {
-        leave_search_results();
-        return;
-    }
     search_timer =
         std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
     search_timer->timer_event.set_handler(
@@ -100,21 +95,12 @@ void BrowserLibraryColumn::consolidate_searches()
         return;
     // An older search of the same text went: the tree loses its entry.
     PVNLib::FilterCategory* selected = m_navigation.get_current_category();
+    if (selected == nullptr)
+        return;
     m_navigation.rebuild_category_tree();
     tree->model().select_item(nullptr);
-    if (selected != nullptr)
-        m_navigation.select_category(selected);
-}
-
-void BrowserLibraryColumn::leave_search_results()
-{
-    PVNLib::FilterCategory* category = m_navigation.get_current_category();
-    if (category == nullptr || category->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
-        return;
-    PVNLib::FilterCategory* before = category_before_search;
-    category_before_search = nullptr;
-    if (before == nullptr || !m_navigation.select_category(before))
-        m_navigation.select_category(m_navigation.get_first_start_category());
+    m_navigation.select_category(selected);
+    m_navigation.process_pending_requests();
 }
 
 void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& arguments)
@@ -124,7 +110,8 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
         return;
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
     if (edit == nullptr)
-        throw Zelk::RuntimeError(L"Unexpected sender control type.");
+        throw Zelk::RuntimeError(format(L"Unexpected sender control type %ls.",
+                                        Zelk::describe_object(arguments.sender).c_str()));
     edit->select_all(true);
     release_search_timers();
     m_navigation.start_filter_search(edit->get_text(), 1);
@@ -139,27 +126,18 @@ void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
     if (arguments.event.focused)
     {
         if (text == FilterBrowserForm::SEARCH_PLACEHOLDER)
-        {
-            // The placeholder going is no emptied search.
-            clearing_placeholder = true;
             search_edit->set_text(L"");
-            clearing_placeholder = false;
-        }
         return;
     }
-    // A text typed and left before the pause in typing ran its search is searched now; a search result
-    // still open is kept as it stands.
-    const bool typed = search_timer != nullptr;
+    // Leaving the field ends the typing: a search result still open while the list shows a search is kept.
     release_search_timers();
     auto* searches =
         dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
     PVNLib::FilterCategory* category = m_navigation.get_current_category();
-    if (typed && !text.empty())
-        m_navigation.start_filter_search(search_edit->get_text(), 1);
-    else if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
-             category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
+    if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
+        category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
         m_navigation.start_filter_search(searches->get_open_search()->get_text(), 1);
-    if (text.empty())
+    if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER)
         search_edit->set_text(FilterBrowserForm::SEARCH_PLACEHOLDER);
 }
 
@@ -175,10 +153,6 @@ bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearch
 {
     ++m_handled_events;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    // The category the search was started from, for an emptied field.
-    if (PVNLib::FilterCategory* current = get_current_category();
-        current != nullptr && current->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
-        m_library.category_before_search = current;
     PVNLib::FilterCategory* result = storage.add_search(event.get_query(), event.get_results(), event.get_flag() != 0);
     rebuild_category_tree();
     m_library.tree->model().select_item(nullptr);
