@@ -106,9 +106,9 @@ TEST_F(BrowserWindowTest, ARestoreNamesTheEntriesItLeftOutAndThenClosesTheWindow
     EXPECT_FALSE(fs::exists(unpacked / "System/UserStorages.xml"));
 }
 
-// A backup the disk refuses (a file-size limit stands in for a full disk) names the file and the reason after
-// the failure's own sentence, and leaves no part of a backup behind.
-TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
+// A backup the disk refuses (a file-size limit stands in for a full disk) is told with the failure's one sentence,
+// whatever the reason, and leaves no part of a backup behind.
+TEST_F(BrowserWindowTest, ABackupTheDiskRefusesIsToldInItsOneSentence)
 {
     const fs::path backup = home.root() / "refused.pvbak";
     ScriptedAlerts alerts;
@@ -121,8 +121,7 @@ TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
         told = run_until([&] { return !alerts.messages().empty(); }, 60, false);
     }
     ASSERT_TRUE(told);
-    EXPECT_EQ(alerts.messages().back(), L"Unable to save the backup file into this location. 'refused.pvbak' could not "
-                                        L"be saved: the disk is full.");
+    EXPECT_EQ(alerts.messages().back(), L"Unable to save the backup file into this location.");
     for (const auto& entry : fs::directory_iterator(home.root()))
         EXPECT_EQ(entry.path().filename().string().find("refused.pvbak"), std::string::npos) << entry.path();
 }

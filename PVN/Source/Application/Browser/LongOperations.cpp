@@ -5,7 +5,6 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/FileProcessingForm.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Services/FolderTree.h"
@@ -157,12 +156,9 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         Zelk::Kernel::report_exception(*error);
     if (!restore)
     {
-        // The sentence of the failure, then the file and the reason in words.
+        // One sentence whatever the failure; its reason went to the log above.
         if (outcome == Outcome::failed)
-            show_message_box(m_form->get_handle(),
-                             error != nullptr ? L"Unable to save the backup file into this location. " +
-                                                    describe_save_failure(path, *error)
-                                              : std::wstring(L"Unable to save the backup file into this location."),
+            show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.",
                              MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else if (outcome == Outcome::completed)
             say(L"backup written: " + path);
@@ -184,10 +180,8 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
     }
     else if (outcome == Outcome::failed)
-        show_message_box(m_form->get_handle(),
-                         error != nullptr ? L"Failed to restore a backup. " + describe_restore_failure(path, *error)
-                                          : std::wstring(L"Failed to restore a backup."),
-                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(m_form->get_handle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

@@ -90,14 +90,4 @@ std::wstring describe_save_failure(const std::wstring& path, const Zelk::Excepti
     return sentence(L"'%ls' could not be saved: %ls.", path, reason);
 }
 
-std::wstring describe_restore_failure(const std::wstring& path, const Zelk::Exception& error)
-{
-    std::wstring reason;
-    if (const int code = error_code_of(error); code != 0)
-        reason = Zelk::is_write_refusal(error) ? Zelk::describe_write_failure(code) : Zelk::describe_read_failure(code);
-    else
-        reason = own_reason(error, L"it is damaged or not a Parvane backup");
-    return sentence(L"'%ls' could not be restored: %ls.", path, reason);
-}
-
 } // namespace PVN

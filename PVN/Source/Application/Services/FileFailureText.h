@@ -16,8 +16,5 @@ namespace PVN
 std::wstring describe_open_failure(const std::wstring& path, const Zelk::Exception& error);
 // "'<name>' could not be saved: <reason>." for the file at the path.
 std::wstring describe_save_failure(const std::wstring& path, const Zelk::Exception& error);
-// "'<name>' could not be restored: <reason>." for a backup file: the disk's refusal to write the restored
-// files, else why the backup could not be read.
-std::wstring describe_restore_failure(const std::wstring& path, const Zelk::Exception& error);
 
 } // namespace PVN
