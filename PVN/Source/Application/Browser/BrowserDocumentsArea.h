@@ -143,7 +143,7 @@ public:
     bool note_artboard_change();
     // The anti-aliasing settings changed: the use is noted and the preview renders again, or, in draft mode, the
     // notice tells that the change waits for the draft mode's end.
-    void restart_after_sampling_change();
+    void restart_after_sampling_change(bool note_use = true);
     // The progressive passes of the active document's preview storage, when it has one.
     void set_pass_count(std::int32_t passes);
     // The filter's images are being loaded (its pages wait): the commands that replace the image wait too.

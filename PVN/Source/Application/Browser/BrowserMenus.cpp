@@ -212,9 +212,9 @@ void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
         m_documents.restart_after_sampling_change();
 }
 
-void BrowserDocumentsArea::restart_after_sampling_change()
+void BrowserDocumentsArea::restart_after_sampling_change(bool note_use)
 {
-    if (is_render_ready())
+    if (note_use && is_render_ready())
         note_filter_use();
     // The draft mode samples each pixel once: the change shows once it is turned off.
     if (active->is_draft_mode())
@@ -257,7 +257,8 @@ void FilterBrowserForm::on_clip_hdr_item()
     settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
     check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
     manager.set_settings(settings);
-    m_documents.restart_after_sampling_change();
+    // Clipping is no use of the filter: the library's history stays as it is.
+    m_documents.restart_after_sampling_change(false);
 }
 
 void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)

@@ -528,15 +528,20 @@ void BrowserDocumentsArea::rebuild_channel_controls()
     const Document::ChannelSet& entry = current_channel_set(*active);
     std::vector<BrowserRenderStrip::Channel> offered;
     std::size_t selected = 0;
+    bool needs_lighting = false;
     for (const auto& [mask, info] : channels)
     {
         if ((entry.mask & mask) != mask)
             continue;
         if (mask == entry.current)
             selected = offered.size();
+        needs_lighting = needs_lighting || info.UsesOcclusion;
         offered_channels.push_back(mask);
         offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
     }
+    // The lighting page's occlusion controls serve an offered channel that holds occlusion.
+    if (m_side.lighting != nullptr)
+        m_side.lighting->set_occlusion_required(needs_lighting);
     render_strip->show_channels(offered, selected);
     m_tabs.layout_render_strip(true);
     if (DocumentView* view = this->view->find_view(active))
@@ -570,7 +575,10 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     const std::size_t set = static_cast<std::size_t>(m_documents.active->get_channels_settings().set);
     Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(set);
     if (entry.current == channel)
+    {
+        process_pending_requests();
         return;
+    }
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     const bool offered = (entry.mask & channel) == channel;
     entry.current = channel;
@@ -597,6 +605,7 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
         m_documents.rebuild_channel_controls();
         restart_preview();
     }
+    process_pending_requests();
 }
 
 void FilterBrowserForm::configure_channels()
