@@ -272,9 +272,20 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     own.apply_preset(&state);
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
     // Beside the map control's image preview, measured from the map control's left edge.
-    const bool accepted = run_control_dialog(window.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT,
-                                             screen_rect(map, map.get_preview().get_bounds().width()),
-                                             [&] { return window.execute(name, map, settings); });
+    placement_window = &window;
+    bool accepted = false;
+    try
+    {
+        accepted = run_control_dialog(window.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT,
+                                      screen_rect(map, map.get_preview().get_bounds().width()),
+                                      [&] { return window.execute(name, map, settings); });
+    }
+    catch (...)
+    {
+        placement_window = nullptr;
+        throw;
+    }
+    placement_window = nullptr;
     guard.release();
     if (!accepted)
     {

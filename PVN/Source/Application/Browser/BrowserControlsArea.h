@@ -47,6 +47,7 @@ namespace PVN
 
 class Document;
 class BrowserWindow;
+class ControlPreviewForm;
 class DocumentsArea;
 class ImageCommands;
 class LibraryColumn;
@@ -175,6 +176,8 @@ public:
     // The built-in picture the preset being loaded was made on.
     std::wstring chosen_preset_image;
     bool no_documents_shown = false;
+    // The placement window while it runs: a control change reaches its render too.
+    ControlPreviewForm* placement_window = nullptr;
     // The documents of an export run with their reduced preview and draft mode before it, and the export's
     // wait in "Rendering..." for their full-size render.
     struct ExportDocument

@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"
 
@@ -28,6 +29,8 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
+#include <typeinfo>
+
 namespace PVN
 {
 
@@ -38,9 +41,9 @@ namespace
 template <class Sender>
 Sender& sender_as(Controls::ControlNotificationEventArgs& arguments)
 {
-    auto* sender = dynamic_cast<Sender*>(arguments.sender);
+    Sender* sender = Zelk::checked_cast<Sender>(arguments.sender);
     if (sender == nullptr)
-        throw Zelk::TypeCastError(L"Unexpected sender of a filter control event.");
+        Zelk::raise_type_cast_error(nullptr, Zelk::demangle_type_name(typeid(Sender).name()).c_str());
     return *sender;
 }
 
@@ -102,6 +105,15 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
     m_documents.set_preview_complete(false);
     m_documents.get_render_strip()->set_progress(0);
     BrowserFormParts::say(L"control changed: " + name + number_text(property));
+    // The placement window renders the filter in a context of its own.
+    if (placement_window != nullptr && placement_window->has_rendering_manager())
+    {
+        placement_window->stop_preview_rendering();
+        if (PVNLib::FilterComponent* shown =
+                placement_window->get_rendering_manager().get_component_manager().get_component(name))
+            shown->set_property(property);
+        placement_window->restart_preview_rendering();
+    }
 
     FilterControls& controls = *m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
