@@ -3,6 +3,7 @@
 // library column lists what the library holds now.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Dialogs/AboutPanel.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
@@ -316,19 +317,52 @@ void FilterBrowserForm::on_submit_to_library()
         for (const std::int32_t warning : manager.get_submission_warnings())
             problems.push_back(warning);
     }
-    const std::wstring identifier = filter->get_offline_id();
-    leave_filter();
-    m_visual->get_download_storage().abort();
-    m_notices.online_library->submit_filter(m_form.get(), *filter, filter_type, problems);
-
-    // The wizard may have saved the filter: it is found again by its identifier.
+    // Where the window comes back to: the filter the active document shows, in the favourites folder the tree
+    // shows when it shows one. The folder is kept by its path: the wizard may save the filter and so relist the tree.
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    if (PVNLib::FilterInfo* again = storage.find_filter(identifier);
-        again != nullptr && select_category(storage.find_filter_category(again)))
+    std::wstring identifier;
+    std::optional<std::wstring> favourites;
+    if (m_documents.is_render_ready())
     {
-        fill_filter_list(again);
-        select_filter(again);
+        identifier = filter->get_offline_id();
+        if (PVNLib::FilterCategory* selected = get_current_category();
+            selected != nullptr && storage.is_in_favorites(selected))
+            favourites = selected == storage.get_favorites_root() ? std::wstring() : selected->get_path();
     }
+    const auto remembered_favourites = [&]() -> PVNLib::FilterCategory* {
+        PVNLib::FilterCategoryRoot* root = storage.get_favorites_root();
+        if (!favourites || root == nullptr)
+            return nullptr;
+        return favourites->empty() ? root : root->find_category(*favourites);
+    };
+    leave_filter();
+    suspend_thumbnails();
+    m_visual->get_download_storage().abort();
+    m_library.redraw_pending = true;
+    const auto resume = [this](Zelk::DeferredException& deferred) {
+        deferred.run([&] { finish_library_redraw(); });
+        deferred.run([&] {
+            if (m_library.thumbnails_renderer)
+                m_library.thumbnails_renderer->set_enabled(true);
+        });
+    };
+    try
+    {
+        m_notices.online_library->submit_filter(m_form.get(), *filter, filter_type, problems);
+        reselect_filter(identifier, remembered_favourites(), false);
+        if (auto* current = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
+            m_side.about_panel->set_filter_info(current);
+    }
+    catch (...)
+    {
+        Zelk::DeferredException deferred;
+        resume(deferred);
+        throw;
+    }
+    Zelk::DeferredException deferred;
+    resume(deferred);
+    deferred.raise_if_any();
+    process_pending_requests();
 }
 
 } // namespace PVN
