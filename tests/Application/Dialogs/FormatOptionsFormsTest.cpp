@@ -204,6 +204,24 @@ TEST_F(FormatOptionsFormsTest, JpegQualityTypedAndNotCommittedIsStored)
     guard.release();
 }
 
+// The quality's edit keeps room for three digits beside the track: a 175-unit track with a 43-unit gap does not fit
+// in the control at all.
+TEST_F(FormatOptionsFormsTest, JpegQualityEditKeepsItsWidthBesideTheTrack)
+{
+    Owned<PVNCommon::JPEGOptionsType> jpeg;
+    PVN::JpgOptionsForm form(nullptr, jpeg);
+    Zelk::ReleaseGuard guard(form);
+    const Controls::ValueControl& quality = form.get_quality_control();
+    const double width = quality.get_bounds().width();
+    EXPECT_LT(width, 175.0 + 43.0);
+    double offset = 0;
+    double gap = 0;
+    quality.get_layout_metrics(offset, gap);
+    EXPECT_GE(width - offset - gap, 40.0);
+    EXPECT_GT(quality.get_edit()->get_bounds().width(), 30.0);
+    guard.release();
+}
+
 TEST_F(FormatOptionsFormsTest, ApplicationRequestsOpenTheFormAndSaveTheSettingsOnOkOnly)
 {
     PVNCommon::FileFormatOptions& options = application->get_file_format_options();

@@ -524,7 +524,7 @@ void ColorPickerForm::on_hdr_clicked(Controls::ControlNotificationEventArgs&)
     }
     const std::uint32_t answer =
         show_message_box_titled(get_window_handle(m_form.get()), CLIP_QUESTION, TITLE, MESSAGE_BUTTONS_YES_NO,
-                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                                MESSAGE_ICON_QUESTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     if (answer != MESSAGE_RESULT_YES)
     {
         m_hdr_box->set_checked(true);

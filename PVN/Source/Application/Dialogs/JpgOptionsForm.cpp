@@ -28,7 +28,8 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
         m_quality->set_integer_range(0, 100);
         const double left = caption->get_bounds().right + 3;
         m_quality->set_bounds({left, 13, 265, 34});
-        // The track takes the width the edit (40 wide, 8 from it) leaves.
+        // The track takes the width the edit (40 wide, 8 from it) leaves: a track of 175 and a gap of 43 would
+        // end past the control's right edge (it is about 200 wide) and leave the edit no width at all.
         m_quality->set_layout_metrics(265 - left - 48, 8);
         m_quality->set_focus_order(3);
         // Return commits the typed number and answers the dialog.
