@@ -264,7 +264,7 @@ void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationE
             throw Zelk::LogicError(L"Non-renderable component cannot be a locked control component.");
         auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(document);
         const bool locked = toggle.is_locked();
-        if (row.m_component->is_locked() == locked && control.is_locked() == locked)
+        if (row.m_component->is_locked() == locked)
             return false;
         row.m_component->set_locked(locked);
         control.set_locked(locked);
