@@ -664,8 +664,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
                 .get_thumbnail(type, scale)
                 .draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
         // A sub-folder holding new filters is named in bold.
-        const bool holds_new = !folder->is_top_level() &&
-                               m_window.get_visual().get_filter_storage().count_new_filters(folder) > 0;
+        const bool holds_new =
+            !folder->is_top_level() && m_window.get_visual().get_filter_storage().count_new_filters(folder) > 0;
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
                                    m_window.get_visual().get_font(holds_new, scale), text, 0x154);
         return;

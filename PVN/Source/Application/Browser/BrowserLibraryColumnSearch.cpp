@@ -110,8 +110,8 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
         return;
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
     if (edit == nullptr)
-        throw Zelk::RuntimeError(format(L"Unexpected sender control type %ls.",
-                                        Zelk::describe_object(arguments.sender).c_str()));
+        throw Zelk::RuntimeError(
+            format(L"Unexpected sender control type %ls.", Zelk::describe_object(arguments.sender).c_str()));
     edit->select_all(true);
     release_search_timers();
     m_navigation.start_filter_search(edit->get_text(), 1);

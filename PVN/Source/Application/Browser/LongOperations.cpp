@@ -180,8 +180,8 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
     }
     else if (outcome == Outcome::failed)
-        show_message_box(m_form->get_handle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK,
-                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(m_form->get_handle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN
