@@ -1107,6 +1107,29 @@ TEST_F(FilterEditorPanelsTest, ASelectedConnectedControlIsShownWithoutAFailure)
                example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
+// The help link names a component's class whatever it is and whichever of its areas is chosen: a slider control
+// as a picture component.
+TEST_F(FilterEditorPanelsTest, TheHelpLinkNamesTheClassOfAControlAsOfAPictureComponent)
+{
+    in_session({[](FilterEditorForm& editor) {
+                   PVNLib::ComponentManager& manager = *editor.get_workspace().get_component_manager();
+                   const struct
+                   {
+                       const wchar_t* name;
+                       std::int32_t area;
+                       std::uint32_t type;
+                   } cases[] = {{L"slider", 0, 0}, {L"slider", 1, 5}, {L"top", 0, 0}, {L"top", 1, 5}};
+                   for (const auto& c : cases)
+                   {
+                       PVNLib::FilterComponent& component = *manager.get_component(c.name);
+                       EXPECT_EQ(PVN::EditorPreviewArea::properties_help_text(component, c.area, c.type),
+                                 L"Help: " + component.get_class_info().get_display_name() + L" Component")
+                           << c.name << " " << c.area;
+                   }
+               }},
+               example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
 // The component settings panel shows the values and the sources that undo, redo and a new wire leave, without
 // the component being chosen again.
 TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)

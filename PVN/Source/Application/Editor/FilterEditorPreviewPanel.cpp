@@ -40,6 +40,7 @@
 #include "PVNLib/Graph/ConnectionPointRegistry.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Graph/GroupRootComponents.h"
 #include "PVNLib/Graph/ImageSizeComponents.h"
 #include "PVNLib/Graph/PixelPositionComponents.h"
@@ -225,20 +226,21 @@ void EditorPreviewArea::update_properties_panel()
 std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
-    // Only a component with a picture or curve of its own can be what the preview shows (a control has none).
-    const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
-                         component->has_samplable_source();
+    const bool point = dynamic_cast<PVNLib::ConnectionPoint*>(&item) != nullptr;
+    const bool group = component != nullptr && component->is_a_group();
     const std::wstring display = item.get_class_info().get_display_name();
-    if (renders && item.get_class_info().get_class_type() != PVNLib::CLASS_TYPE_VALUE)
+    if (dynamic_cast<PVNLib::SamplableComponent*>(&item) != nullptr)
     {
-        if (!component->is_a_group())
+        if (!group)
             return format(L"Help: %ls Component", display.c_str());
         return type == 3 ? L"Help: Instances" : type == 2 ? L"Help: Connection Warnings" : L"Help: Groups";
     }
-    if (renders)
+    if (dynamic_cast<PVNLib::ControlComponent*>(&item) != nullptr)
         return format(L"Help: %ls Component", display.c_str());
     if (area != 0)
     {
+        if (!group && !point)
+            return std::wstring();
         if (type >= 4 && type <= 11)
             return L"Help: Connection Warnings";
         if (type == 2 || type == 3)
@@ -250,7 +252,9 @@ std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, s
                 format(L"Unknown warning type for filter item '%ls'.", Zelk::describe_object(&item).c_str()));
         return std::wstring();
     }
-    return format(L"Help: %ls", item.get_display_name().c_str());
+    if (point || dynamic_cast<PVNLib::NonRenderableComponent*>(&item) != nullptr)
+        return format(L"Help: %ls", item.get_display_name().c_str());
+    throw Zelk::StateError(format(L"Unexpected filter item type %ls.", Zelk::describe_object(&item).c_str()));
 }
 
 void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area)
