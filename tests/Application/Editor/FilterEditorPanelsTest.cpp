@@ -732,6 +732,22 @@ TEST_F(FilterEditorPanelsTest, TheLightingPageIsFilledByItsPanel)
     }});
 }
 
+// Refreshing the lighting panel puts its light selection back to the default, or to the selection it is given.
+TEST_F(FilterEditorPanelsTest, ARefreshedLightingPanelTakesTheDefaultOrTheGivenLightSelection)
+{
+    in_session({[](FilterEditorForm& editor) {
+        PVN::LightingSettingsPanel* panel = editor.get_lighting_panel();
+        ASSERT_NE(panel, nullptr);
+        const Controls::LightingSelectionInfo background{Controls::LIGHTING_HIT_BACKGROUND, -1};
+        panel->set_selection(background);
+        ASSERT_EQ(panel->get_selection(), background);
+        editor.refresh_lighting_panel(std::nullopt);
+        EXPECT_EQ(panel->get_selection(), Controls::LightingSelectionInfo());
+        editor.refresh_lighting_panel(background);
+        EXPECT_EQ(panel->get_selection(), background);
+    }});
+}
+
 // The Lighting tab follows the filter type at once: shown for the two lit types, hidden for a simple filter,
 // also when the change is undone.
 TEST_F(FilterEditorPanelsTest, TheLightingTabFollowsAFilterTypeChangeAndItsUndo)

@@ -51,6 +51,7 @@
 
 #include "Controls/CommandTable.h"
 #include "Controls/Form.h"
+#include "Controls/Lighting/EnvironmentPreviewGeometry.h"
 #include "Controls/ModalResult.h"
 #include "Controls/Workspace/FilterEditor.h"
 
@@ -468,6 +469,9 @@ public:
     void set_lighting_selection(std::int32_t item, std::int32_t light_index) override;
     void begin_lighting_update() override;
     void end_lighting_update() override;
+    // Within one update of the lighting panel: its light selection back to the default, the rendering settings
+    // controls read again, then the given selection when there is one.
+    void refresh_lighting_panel(const std::optional<Controls::LightingSelectionInfo>& selection);
 
 private:
     // The preview's visible image rectangle for its rendering storage.

@@ -273,6 +273,27 @@ void FilterEditorForm::set_lighting_selection(std::int32_t item, std::int32_t li
     m_panel_events.state().lighting->set_selection(selection);
 }
 
+void FilterEditorForm::refresh_lighting_panel(const std::optional<Controls::LightingSelectionInfo>& selection)
+{
+    LightingSettingsPanel* lighting = m_panel_events.state().lighting;
+    if (lighting == nullptr)
+        return;
+    lighting->begin_update();
+    try
+    {
+        lighting->set_selection(Controls::LightingSelectionInfo());
+        refresh_settings_controls();
+        if (selection)
+            lighting->set_selection(*selection);
+    }
+    catch (...)
+    {
+        lighting->end_update();
+        throw;
+    }
+    lighting->end_update();
+}
+
 void FilterEditorForm::begin_lighting_update()
 {
     if (m_panel_events.state().lighting != nullptr)
