@@ -107,13 +107,17 @@ void FilterEditorForm::run_image_placement(Controls::Control& control, bool from
     const PVNLib::Property old_value = component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
     const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
     ControlPreviewForm& dialog = *m_control_preview;
-    const bool accepted = run_placed(dialog.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT, preview,
-                                     [&] { return dialog.execute(component.get_name(), map, settings); });
-    if (accepted)
-        set_filter_item_property(component, old_value,
-                                 component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY), true);
-    else
-        set_component_property(component.get_name(), old_value, true, false, nullptr);
+    // The answer is recorded (or the old value put back) before the dialog's place is remembered.
+    run_placed(dialog.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT, preview, [&] {
+        const bool accepted = dialog.execute(component.get_name(), map, settings);
+        if (accepted)
+            set_filter_item_property(component, old_value,
+                                     component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY),
+                                     true);
+        else
+            set_component_property(component.get_name(), old_value, true, false, nullptr);
+        return accepted;
+    });
 }
 
 Zelk::Graphics::Point FilterEditorForm::palette_double_click_position()
