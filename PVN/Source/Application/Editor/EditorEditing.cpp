@@ -340,27 +340,40 @@ void EditorEditing::paste_components()
         CommandSteps steps(&m_operations, true);
         CreateDeleteSnapshotAction create(&m_operations, component_clipboard().get_content(),
                                           CreateDeleteSnapshotAction::Create, info);
-        steps.execute(create);
+        const bool created = create.redo();
         std::vector<std::wstring> pasted;
         for (const auto& [name, component] : workspace.get_component_manager()->get_components())
             if (present.count(name) == 0 && component->get_group_name() == workspace.get_current_group() &&
                 !component->is_service_component())
                 pasted.push_back(name);
-        if (steps.is_empty() || pasted.empty())
+        if (!created || pasted.empty())
         {
-            steps.roll_back();
-            if (create.has_error())
-                show_paste_failure(create.get_error());
+            const std::wstring error = create.has_error() ? create.get_error() : std::wstring();
+            if (created)
+                create.undo();
+            if (!error.empty())
+                show_paste_failure(error);
             m_operations.set_update_lock(false);
             return;
         }
-        steps.run([&] {
+        // The size change the pasted components brought is recorded before them, so that undo takes them away
+        // first and then gives the size back.
+        try
+        {
             const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
             if (!same_size(size_before, size_after))
             {
                 GlobalSizeChangeAction size(&m_operations, size_before, size_after);
                 steps.execute(size);
             }
+        }
+        catch (...)
+        {
+            create.undo();
+            throw;
+        }
+        steps.add_applied(create);
+        steps.run([&] {
             PasteOffsetChangeAction counter(&m_operations, old_count, m_paste.offset);
             steps.execute(counter);
             // A control pasted inside a group becomes one of the group's inputs in every instance.
@@ -608,13 +621,27 @@ std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::w
     const SizeFactor size_before = size_factor_of(m_session.get_preview_manager());
     std::unique_ptr<CreateComponentAction> creation =
         make_create_component_action(class_name, group, master_name, rectangle, name);
-    steps.execute(*creation);
-    const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
-    if (!same_size(size_before, size_after))
+    // The size change the new component brought is recorded before the creation, so that undo takes the
+    // component away first and then gives the size back.
+    bool created = false;
+    steps.run([&] { created = creation->redo(); });
+    try
     {
-        GlobalSizeChangeAction size(&m_operations, size_before, size_after);
-        steps.execute(size);
+        const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
+        if (!same_size(size_before, size_after))
+        {
+            GlobalSizeChangeAction size(&m_operations, size_before, size_after);
+            steps.execute(size);
+        }
     }
+    catch (...)
+    {
+        if (created)
+            creation->undo();
+        throw;
+    }
+    if (created)
+        steps.add_applied(*creation);
     // A control inside a group becomes one of the group's inputs: its class takes the new interface.
     if (!group.empty() && dynamic_cast<PVNLib::ControlComponent*>(master.get_component(name)) != nullptr)
         add_group_control_actions(steps, group);
