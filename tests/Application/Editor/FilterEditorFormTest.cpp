@@ -197,7 +197,7 @@ TEST_F(FilterEditorFormTest, AnUnknownModeOrAMissingFilterIsRefused)
 TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCopysPictures)
 {
     guarded([&] {
-        // A filter of the user's own making (a copy of a library filter would answer with the library's name).
+        // A filter of the user's own making.
         PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
         ASSERT_NE(filter, nullptr);
         PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
@@ -236,8 +236,9 @@ TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCo
     });
 }
 
-// The working copy of a library filter names the library filter's own thumbnails file: closing the editor drops
-// the copy's pictures from memory and leaves that file, and the library filter's thumbnail, as they were.
+// The working copy of a library filter starts with the library filter's pictures under a name of its own: closing
+// the editor drops the copy's pictures and leaves the library filter's thumbnails file, and its thumbnail, as they
+// were.
 TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile)
 {
     guarded([&] {
@@ -254,7 +255,7 @@ TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile
             later({[&] {
                 PVNLib::FilterInfo& copy = *editor.get_filter_info();
                 EXPECT_NE(cache.get_filter_thumbnail(copy), nullptr);
-                EXPECT_EQ(cache.get_file_path(copy.get_offline_id()), stored_file);
+                EXPECT_NE(cache.get_file_path(copy.get_offline_id()), stored_file);
                 editor.exit_editor();
             }});
             PVNLib::FilterInfo* edited = filter;
@@ -268,35 +269,50 @@ TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile
     });
 }
 
-// The working copy of a filter of the user's own making keeps its pictures under a name of its own: a picture stored
-// for it during an edit that is given up leaves the user filter's thumbnails file as it was.
-TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesTheUserFiltersThumbnailsFileAsItWas)
+// The working copy keeps its pictures under a name of its own, whether it copies a filter of the user's own making
+// or a library filter: a picture stored for it during an edit that is given up leaves the edited filter's
+// thumbnails file as it was.
+TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesTheEditedFiltersThumbnailsFileAsItWas)
 {
     guarded([&] {
-        PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
-        ASSERT_NE(filter, nullptr);
-        PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
-        constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
-        cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE), false);
-        const std::wstring stored_file = cache.get_file_path(filter->get_offline_id());
-        const std::string before = bytes_of(stored_file);
-        ASSERT_FALSE(before.empty());
+        PVNLib::FilterInfo* user = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+        ASSERT_NE(user, nullptr);
+        PVNLib::FilterInfo* library = library_filter();
+        ASSERT_NE(library, nullptr);
+        const struct
         {
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
-                                    PVN::LocalApplication::get_instance());
-            later({[&] {
-                PVNLib::FilterInfo& copy = *editor.get_filter_info();
-                EXPECT_NE(cache.get_file_path(copy.get_offline_id()), stored_file);
-                constexpr int PRESET_SIDE = PVNLib::FilterBinaryCache::PRESET_THUMBNAIL_SIZE;
-                auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(PRESET_SIDE, PRESET_SIDE);
-                cache.set_preset_thumbnail(copy, copy.get_preset(0), std::move(picture), false);
-                editor.exit_editor();
-            }});
-            PVNLib::FilterInfo* edited = filter;
-            EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()));
-            editor.release();
+            PVNLib::FilterInfo* filter;
+            FilterEditorForm::EditMode mode;
+            PVNLib::FilterCategory* category;
+        } cases[] = {{user, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()},
+                     {library, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr}};
+        for (const auto& c : cases)
+        {
+            PVNLib::FilterInfo* filter = c.filter;
+            PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
+            constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
+            cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE),
+                                       false);
+            const std::wstring stored_file = cache.get_file_path(filter->get_offline_id());
+            const std::string before = bytes_of(stored_file);
+            ASSERT_FALSE(before.empty());
+            {
+                FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                        PVN::LocalApplication::get_instance());
+                later({[&] {
+                    PVNLib::FilterInfo& copy = *editor.get_filter_info();
+                    EXPECT_NE(cache.get_file_path(copy.get_offline_id()), stored_file);
+                    constexpr int PRESET_SIDE = PVNLib::FilterBinaryCache::PRESET_THUMBNAIL_SIZE;
+                    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(PRESET_SIDE, PRESET_SIDE);
+                    cache.set_preset_thumbnail(copy, copy.get_preset(0), std::move(picture), false);
+                    editor.exit_editor();
+                }});
+                PVNLib::FilterInfo* edited = filter;
+                EXPECT_FALSE(editor.edit_filter(edited, c.mode, c.category));
+                editor.release();
+            }
+            EXPECT_TRUE(bytes_of(stored_file) == before) << static_cast<int>(c.mode);
         }
-        EXPECT_TRUE(bytes_of(stored_file) == before);
     });
 }
 

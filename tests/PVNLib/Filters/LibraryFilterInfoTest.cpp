@@ -77,6 +77,22 @@ TEST(LibraryFilterInfoTest, IdsFromFileNames)
     EXPECT_EQ(LibraryFilterInfo::read_header(filter->get_path(), status, version)->get_library_id(), 12);
 }
 
+// A copy answers the library's id until it is given one of its own (the editor's working copy, a user's copy):
+// its pictures then never go under the library filter's name, and the library filter keeps its own.
+TEST(LibraryFilterInfoTest, ACopyGivenAnIdOfItsOwnAnswersThatIdAndTheOriginalKeepsTheLibrarys)
+{
+    StorageTestFolder folder;
+    const std::unique_ptr<LibraryFilterInfo> filter = make_library_filter(folder);
+    const std::unique_ptr<LibraryFilterInfo> copy(filter->clone());
+    EXPECT_EQ(copy->get_offline_id(), L"Library_12-3");
+    copy->set_offline_id(L"FilterEditorWorkingCopy");
+    EXPECT_EQ(copy->get_offline_id(), L"FilterEditorWorkingCopy");
+    EXPECT_EQ(copy->get_location(), L"FilterEditorWorkingCopy");
+    EXPECT_EQ(filter->get_offline_id(), L"Library_12-3");
+    // A copy of the copy starts without the given id again.
+    EXPECT_EQ(std::unique_ptr<LibraryFilterInfo>(copy->clone())->get_offline_id(), L"Library_12-3");
+}
+
 TEST(LibraryFilterInfoTest, PresetsNumberedOverBothLists)
 {
     StorageTestFolder folder;

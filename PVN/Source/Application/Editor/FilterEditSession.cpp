@@ -237,9 +237,8 @@ void FilterEditorForm::clone_working_copy(PVNLib::FilterInfo& filter)
 {
     m_filter_info = std::unique_ptr<PVNLib::FilterInfo>(filter.clone());
     // The copy has no identity in the library until it is saved: its thumbnails go to a file of their own in
-    // the cache, never to the source's, and leave with the session. Under the user filter's own name the
-    // pictures the Presets tab renders for an edit that is given up would replace the stored filter's (a library
-    // filter's copy keeps the library's name, which its class gives it).
+    // the cache, never to the source's, and leave with the session. Under the stored filter's own name the
+    // pictures the Presets tab renders for an edit that is given up would replace the stored filter's.
     m_filter_info->set_offline_id(WORKING_COPY_ID);
     m_working_copy_cached = true;
     try

@@ -179,6 +179,8 @@ public:
     const std::wstring& get_url() const { return m_url; }
     void set_url(const std::wstring& text) { m_url = text; }
     int64_t get_time() const { return m_time; }
+    // The id under which the filter's pictures and shortcuts are kept, given to this object; a copy starts
+    // without one.
     void set_offline_id(const std::wstring& id);
     int64_t get_last_used_time() const { return m_last_used_time; }
     void set_last_used_time(int64_t time) { m_last_used_time = time; }
@@ -205,6 +207,8 @@ public:
     bool operator!=(const FilterInfo& other) const { return !(*this == other); }
 
 protected:
+    // The id set_offline_id gave this object, or none.
+    const std::wstring* get_given_offline_id() const { return m_offline_id_set ? &m_offline_id : nullptr; }
     // Gives every preset of the list with an unset channel field these channels; true when any had one.
     static bool fill_unset_channels(std::vector<std::unique_ptr<Preset>>& presets,
                                     const RenderingSettings::ChannelsSettings& channels);

@@ -190,6 +190,10 @@ std::wstring LibraryFilterInfo::make_offline_id(int32_t library_id, int32_t vers
 
 std::wstring LibraryFilterInfo::get_offline_id() const
 {
+    // A copy given an id of its own (the editor's working copy, a user's copy in My Filters) keeps its pictures
+    // under that id, so that they never replace the library filter's.
+    if (const std::wstring* given = get_given_offline_id())
+        return *given;
     if (m_library_id == 0 || m_version == 0)
         throw Zelk::StateError(format(L"Unexpected getting offline id for filter '%ls' (%p, %i, %i).",
                                       get_name().c_str(), static_cast<const void*>(this), m_library_id, m_version));

@@ -39,6 +39,7 @@ public:
     // ---- Overrides ----
     // Writes the user's presets and locks under the folder; the filter file is never written.
     void save(const std::wstring& folder) override;
+    // The id set_offline_id gave this object, else "Library_%i-%i" of its ids.
     std::wstring get_offline_id() const override;
     std::wstring get_shortcut_id() const override;
     bool is_user_filter() const override { return false; }
