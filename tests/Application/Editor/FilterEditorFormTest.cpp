@@ -752,6 +752,27 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
 
 } // namespace
 
+// The copies load the working copy, never the stored filter: a preset without channels (an old file's), which the
+// copies complete with the filter's type as they load, is completed in the working copy alone, and an edit that is
+// given up leaves the stored filter's preset as it was.
+TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesAStoredPresetWithoutChannelsAsItWas)
+{
+    guarded([&] {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Unset");
+        ASSERT_NE(filter, nullptr);
+        filter->get_preset(0).get_settings().m_channels.type = -1;
+        ASSERT_FALSE(filter->get_preset(0).get_settings().has_all_channels());
+        bool completed = false;
+        run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, [&](FilterEditorForm& editor) {
+            completed = editor.get_filter_info()->get_preset(0).get_settings().has_all_channels();
+        });
+        EXPECT_TRUE(completed) << "the working copy's preset takes the filter's channels";
+        EXPECT_FALSE(filter->get_preset(0).get_settings().has_all_channels()) << "the stored filter is untouched";
+    });
+}
+
 // Earlier saves wrote the editor's channels into the presets whatever the filter's type, and such a copy stopped
 // rendering once read again. A save aligns every preset with the channels of the filter's type.
 TEST_F(FilterEditorFormTest, ASaveLeavesEveryPresetWithTheChannelsOfTheFiltersType)
