@@ -6,6 +6,8 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 // The graph's headers before Qt's, whose "slots" keyword they use as a name.
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/ExportChannels.h"
@@ -381,6 +383,25 @@ TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllows
         other.redo();
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_EQ(editor.get_preview().get_active_channel(), 1u);
+    });
+}
+
+// A connection that the first instance refuses (a component fed by itself) changes nothing and answers false; the
+// preview, stopped for the attempt, renders again.
+TEST_F(FilterEditorPreviewTest, ARefusedConnectionAnswersFalseAndThePreviewRendersAgain)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        const auto rendering = [&] { return preview.is_enabled() && !preview.is_rendering_complete(); };
+        EXPECT_FALSE(editor.connect_in_instances(L"noise", L"Noise", L"noise", nullptr));
+        const PVNLib::ConnectionPoint* input =
+            editor.get_workspace().get_component_manager()->get_connection_point(L"noise", L"Noise");
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(input->get_connected_component(), nullptr);
+        EXPECT_EQ(input->get_connected_component()->get_name(), L"colour");
+        EXPECT_TRUE(rendering());
+        ASSERT_TRUE(preview_rendered(editor));
     });
 }
 
