@@ -4,6 +4,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,12 @@ TEST_F(EnvironmentMapStorageTest, RefusedImports)
               L"Empty environment name.");
     EXPECT_THROW(storage->add_environment(false, Zelk::LocalizedString(L"Sky"), map, {}, 4, 4, nullptr),
                  Zelk::Helpers::CheckFailed);
+    // An aborted import stops while its data are scrambled: no record and no file.
+    Zelk::Threading::ExecutionContext aborted;
+    aborted.abort();
+    EXPECT_THROW(storage->add_environment(false, Zelk::LocalizedString(L"Sky"), map, {1, 8}, 4, 2, &aborted),
+                 Zelk::Threading::ExecutionContext::Aborted);
+    EXPECT_FALSE(std::filesystem::exists(user / "Sky.pvenv"));
     EXPECT_FALSE(storage->has_environment(L"Sky"));
 }
 

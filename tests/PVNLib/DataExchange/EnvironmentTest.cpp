@@ -221,9 +221,13 @@ TEST(EnvironmentDataTest, ScrambledDataChecksEveryByte)
     std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE] = {};
     EXPECT_THROW(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, &context),
                  Zelk::Threading::ExecutionContext::Aborted);
+    // The writer asks the same context the same way.
+    EXPECT_THROW(EnvironmentStorage::scramble_environment_data(data.data(), data.size(), 1, header, &context),
+                 Zelk::Threading::ExecutionContext::Aborted);
     // The context is asked before the first whole word: a buffer of single bytes only does not ask it.
     std::vector<std::uint8_t> bytes(3);
     EXPECT_NO_THROW(EnvironmentStorage::check_environment_data(bytes.data(), bytes.size(), header, &context));
+    EXPECT_NO_THROW(EnvironmentStorage::scramble_environment_data(bytes.data(), bytes.size(), 1, header, &context));
 }
 
 TEST(EnvironmentIntegratorTest, ConvolvesMaps)

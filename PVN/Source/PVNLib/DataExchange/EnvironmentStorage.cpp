@@ -251,7 +251,8 @@ bool EnvironmentStorage::check_environment_data(void* data, std::size_t length,
 }
 
 void EnvironmentStorage::scramble_environment_data(void* data, std::size_t length, std::uint64_t seed,
-                                                   std::uint8_t header[DATA_HEADER_SIZE])
+                                                   std::uint8_t header[DATA_HEADER_SIZE],
+                                                   Zelk::Threading::ExecutionContext* context)
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::memcpy(header + 4, &seed, 8);
@@ -259,7 +260,7 @@ void EnvironmentStorage::scramble_environment_data(void* data, std::size_t lengt
     std::memcpy(&third, header + 8, 4);
     const std::uint32_t first = checksum(bytes, length) ^ third;
     std::memcpy(header, &first, 4);
-    apply_stream(bytes, length, seed_state(header), nullptr);
+    apply_stream(bytes, length, seed_state(header), context);
 }
 
 // ---- Environment bitmap ----

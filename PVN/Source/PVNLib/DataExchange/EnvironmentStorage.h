@@ -132,9 +132,11 @@ public:
     // Unscrambles the buffer in place and tells whether its checksum matches the header.
     static bool check_environment_data(void* data, std::size_t length, const std::uint8_t header[DATA_HEADER_SIZE],
                                        Zelk::Threading::ExecutionContext* context);
-    // The writer's counterpart: fills the header for the buffer (with the given seed) and scrambles it in place.
+    // The writer's counterpart: fills the header for the buffer (with the given seed) and scrambles it in place,
+    // asking the context (when given) as often as the check does.
     static void scramble_environment_data(void* data, std::size_t length, std::uint64_t seed,
-                                          std::uint8_t header[DATA_HEADER_SIZE]);
+                                          std::uint8_t header[DATA_HEADER_SIZE],
+                                          Zelk::Threading::ExecutionContext* context = nullptr);
 
     std::uint32_t get_reference_count(const std::wstring& bitmap_id);
 

@@ -295,7 +295,8 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
             "map_size <= static_cast<unsigned_long_long_t>(std::numeric_limits<dword>::max())",
             L"environment data is too large", __func__, __FILE__, __LINE__);
     uint8_t map_header[DATA_HEADER_SIZE];
-    scramble_environment_data(map_stream.get_data(), map_stream.get_size(), make_scramble_seed(map_stream), map_header);
+    scramble_environment_data(map_stream.get_data(), map_stream.get_size(), make_scramble_seed(map_stream), map_header,
+                              context);
 
     const int32_t target_width = std::min(preview_width, map.get_width());
     const int32_t target_height = std::min(preview_height, band_height);
@@ -318,7 +319,7 @@ std::wstring MainEnvironmentStorage::add_environment(bool factory, const Zelk::L
             L"preview environment data is too large", __func__, __FILE__, __LINE__);
     uint8_t preview_header[DATA_HEADER_SIZE];
     scramble_environment_data(preview_stream.get_data(), preview_stream.get_size(), make_scramble_seed(preview_stream),
-                              preview_header);
+                              preview_header, context);
 
     Serialization::DataItem descriptor(L"Environment");
     descriptor.add_parameter(Serialization::TYPE_STRING, L"name").set_string(name);
