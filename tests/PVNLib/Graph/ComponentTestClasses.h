@@ -37,6 +37,7 @@ public:
     void store_value(PVNLib::Serialization::DataItem& item) const override;
     void fetch_remapper(const PVNLib::Serialization::DataItem& item) override {}
     void store_remapper(PVNLib::Serialization::DataItem& item) const override {}
+    std::wstring get_remapper_target_name() const override { return L"Test"; }
 
     double get_value() const { return m_value; }
     void set_value(double value) { m_value = value; }

@@ -476,12 +476,6 @@ int32_t ConnectionPoint::get_preferred_connection() const
     return preferred;
 }
 
-std::wstring ConnectionPoint::get_remapper_target_name() const
-{
-    throw Zelk::LogicError(
-        format(L"Remapper target name is not provided for connection point %ls.", describe().c_str()));
-}
-
 ConnectionPoint::SensibleConnections ConnectionPoint::get_sensible_connections() const
 {
     throw Zelk::RuntimeError(

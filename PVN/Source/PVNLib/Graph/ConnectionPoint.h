@@ -188,7 +188,7 @@ public:
     PVNLIB_DECLARE_CONVERSIONS(list, uint32_t)
 
     // Name of the kind of control that suits the point, shown in the remapper title.
-    virtual std::wstring get_remapper_target_name() const;
+    virtual std::wstring get_remapper_target_name() const = 0;
     virtual SensibleConnections get_sensible_connections() const;
 
     // ---- Accessors ----
