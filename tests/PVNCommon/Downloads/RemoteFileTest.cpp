@@ -138,7 +138,8 @@ TEST(RemoteFile, DownloadsTheBodyInChunks)
 {
     LoopbackServer server({{"/file", {{ok("hello world")}}},
                            {"/moved", {{"HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 0\r\n\r\n"}}},
-                           {"/empty", {{ok("")}}}});
+                           {"/empty", {{ok("")}}},
+                           {"/unannounced", {{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"}}}});
     for (const char* path : {"/file", "/moved"})
     {
         RemoteFile file(server.url(path), L"Parvane", L"", -1);
@@ -152,13 +153,17 @@ TEST(RemoteFile, DownloadsTheBodyInChunks)
                   L"Internal file handle was released for remote file '" + server.url(path) + L"'.");
         file.release();
     }
-    RemoteFile empty(server.url("/empty"), L"Parvane", L"", -1);
-    Zelk::ReleaseGuard guard(empty);
-    EXPECT_EQ(empty.get_content_length(), 0u);
-    EXPECT_EQ(read_all(empty), "");
-    empty.release();
+    // An empty body gives the length 0 and still a transfer, with or without a "Content-Length".
+    for (const char* path : {"/empty", "/unannounced"})
+    {
+        RemoteFile empty(server.url(path), L"Parvane", L"", -1);
+        Zelk::ReleaseGuard guard(empty);
+        EXPECT_EQ(empty.get_content_length(), 0u) << path;
+        EXPECT_EQ(read_all(empty), "") << path;
+        empty.release();
+    }
     // Two requests per file: the length, then the body.
-    EXPECT_EQ(server.requests().size(), 2u + 4u + 2u);
+    EXPECT_EQ(server.requests().size(), 2u + 4u + 2u + 2u);
 }
 
 TEST(RemoteFile, RefusesWhatItCannotTrust)

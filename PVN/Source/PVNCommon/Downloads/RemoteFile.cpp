@@ -251,17 +251,24 @@ RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::
     {
         uint32_t status = 0;
         std::string length_field;
+        bool has_length = false;
+        bool body_came = false;
         {
-            // The first request only learns the length; it ends at the body's first byte.
-            std::unique_ptr<Transfer> probe = open_request(status, length_field, m_deadlines.probe_ms, false);
+            // The first request only learns the length, from the response of a body's first byte; an empty body
+            // leaves the length at 0 and asks for no header.
+            std::unique_ptr<Transfer> probe =
+                open_request(status, length_field, has_length, m_deadlines.probe_ms, false);
+            body_came = probe->body_started;
         }
-        if (!parse_length(length_field, m_content_length))
+        if (body_came && (!has_length || !parse_length(length_field, m_content_length)))
             throw Zelk::StateError(L"Unexpected Content-Length.");
         uint32_t second_status = 0;
         std::string second_length;
-        m_stream = open_request(second_status, second_length, m_deadlines.probe_ms, true);
+        bool second_has_length = false;
+        m_stream = open_request(second_status, second_length, second_has_length, m_deadlines.probe_ms, true);
+        // The body that comes must be the one whose length was announced.
         uint32_t length = 0;
-        if (!parse_length(second_length, length) || length != m_content_length)
+        if (body_came && (!second_has_length || !parse_length(second_length, length) || length != m_content_length))
             throw Zelk::StateError(L"Unexpected Content-Length.");
     }
     catch (...)
@@ -288,7 +295,7 @@ void RemoteFile::dispose()
 }
 
 std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status, std::string& length_field,
-                                                               int deadline_ms, bool want_body)
+                                                               bool& has_length, int deadline_ms, bool want_body)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->stop_at_body = !want_body;
@@ -357,8 +364,7 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     status = static_cast<uint32_t>(code);
     if (status != 200)
         throw HTTPStatusError(status, m_url);
-    if (!transfer->has_length)
-        throw Zelk::StateError(L"Unexpected Content-Length.");
+    has_length = transfer->has_length;
     length_field = transfer->length_field;
     return transfer;
 }

@@ -82,8 +82,8 @@ public:
     struct Transfer;
 
 private:
-    std::unique_ptr<Transfer> open_request(uint32_t& status, std::string& length_field, int deadline_ms,
-                                           bool want_body);
+    std::unique_ptr<Transfer> open_request(uint32_t& status, std::string& length_field, bool& has_length,
+                                           int deadline_ms, bool want_body);
     void close_stream();
     [[noreturn]] void throw_cancelled() const;
 
