@@ -61,10 +61,10 @@ void CacheStorage::release()
 {
     {
         Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-        if (!m_items.empty() || m_lru.count != 0)
+        if (!m_items.empty() || !m_lru.empty())
             throw Zelk::StateError(format(L"Item list not empty (items %llu, LRU %llu) in cache storage %p.",
                                           static_cast<unsigned long long>(m_items.size()),
-                                          static_cast<unsigned long long>(m_lru.count),
+                                          static_cast<unsigned long long>(m_lru.size()),
                                           static_cast<const void*>(this)));
     }
     Zelk::Object::release();
@@ -130,34 +130,7 @@ CacheStorage::ItemInfo& CacheStorage::find_item(const void* item)
     const auto found = m_items.find(item);
     if (found == m_items.end())
         throw Zelk::StateError(format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
-    return *found->second;
-}
-
-CacheStorage::ItemInfo* CacheStorage::take_entry()
-{
-    if (m_free_entries == nullptr)
-    {
-        constexpr std::size_t block_size = 256;
-        auto block = std::make_unique<ItemInfo[]>(block_size);
-        for (std::size_t index = 0; index < block_size; ++index)
-            block[index].next_free = index + 1 < block_size ? &block[index + 1] : nullptr;
-        m_entry_blocks.push_back(std::move(block));
-        m_free_entries = &m_entry_blocks.back()[0];
-    }
-    ItemInfo* entry = m_free_entries;
-    m_free_entries = entry->next_free;
-    entry->next_free = nullptr;
-    return entry;
-}
-
-void CacheStorage::give_entry(ItemInfo* entry)
-{
-    entry->item = nullptr;
-    entry->cache = nullptr;
-    entry->all = {};
-    entry->lock_count.store(0, std::memory_order_relaxed);
-    entry->next_free = m_free_entries;
-    m_free_entries = entry;
+    return found->second;
 }
 
 void CacheStorage::reserve(std::uint64_t size)
@@ -186,33 +159,24 @@ bool CacheStorage::has_room_for(std::uint64_t size) const
 void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const auto [slot, inserted] = m_items.try_emplace(item, nullptr);
-    if (!inserted)
+    if (m_items.count(item) != 0)
         throw Zelk::StateError(format(L"Item %p (cache %ls) already present in cache storage %p.", item,
                                       Zelk::describe_object(cache).c_str(), static_cast<const void*>(this)));
-    ItemInfo* entry = nullptr;
+    if (size == 0 || size > m_limit)
+        throw Zelk::ArgumentError(
+            format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.", item,
+                   Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
+                   static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
+    m_lru.push_front(item);
     try
     {
-        if (size == 0 || size > m_limit)
-            throw Zelk::ArgumentError(
-                format(L"Cannot add item %p (cache %ls) of invalid size %llu (expected 1-%llu) to cache storage %p.",
-                       item, Zelk::describe_object(cache).c_str(), static_cast<unsigned long long>(size),
-                       static_cast<unsigned long long>(m_limit), static_cast<const void*>(this)));
-        entry = take_entry();
+        m_items.emplace(item, ItemInfo{cache, size, m_lru.begin(), 1});
     }
     catch (...)
     {
-        if (entry != nullptr)
-            give_entry(entry);
-        m_items.erase(slot);
+        m_lru.pop_front();
         throw;
     }
-    slot->second = entry;
-    entry->item = item;
-    entry->cache = cache;
-    entry->size = size;
-    link_newest(m_lru, *entry, &ItemInfo::all);
-    entry->lock_count.store(1, std::memory_order_relaxed);
     if (reserved)
     {
         const std::uint64_t taken = std::min(size, m_reserved_size);
@@ -228,26 +192,21 @@ void CacheStorage::lock_item(const void* item)
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     ItemInfo& info = find_item(item);
     touch(info);
-    info.lock_count.fetch_add(1, std::memory_order_relaxed);
+    ++info.lock_count;
 }
 
 void CacheStorage::unlock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    release_lock(find_item(item));
+    release_lock(item, find_item(item));
 }
 
-void CacheStorage::release_lock(ItemInfo& info)
+void CacheStorage::release_lock(const void* item, ItemInfo& info)
 {
-    // Release order: the holder's reads of the item's data come before a purge that sees the count fall.
-    std::int32_t count = info.lock_count.load(std::memory_order_relaxed);
-    do
-    {
-        if (count == 0)
-            throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.",
-                                          info.item, describe_cache(info).c_str(), static_cast<const void*>(this)));
-    } while (
-        !info.lock_count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed));
+    if (info.lock_count == 0)
+        throw Zelk::StateError(format(L"Lock count underflow for item %p (cache %ls) in cache storage %p.", item,
+                                      describe_cache(info).c_str(), static_cast<const void*>(this)));
+    --info.lock_count;
 }
 
 void CacheStorage::set_item_size(const void* item, std::uint64_t size)
@@ -275,23 +234,33 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
 void CacheStorage::remove_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item);
+    const auto found = m_items.find(item);
+    if (found == m_items.end())
+        throw Zelk::StateError(format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
+    ItemInfo& info = found->second;
     if (info.lock_count != 1)
         throw Zelk::ArgumentError(
             format(L"Cannot remove inconsistently locked item %p (cache %ls, lock count %i) from cache storage %p.",
-                   item, describe_cache(info).c_str(), info.lock_count.load(), static_cast<const void*>(this)));
-    forget(info);
+                   item, describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
+    m_used_size -= info.size;
+    m_lru.erase(info.position);
+    m_items.erase(found);
 }
 
 void CacheStorage::drop_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    ItemInfo& info = find_item(item);
+    const auto found = m_items.find(item);
+    if (found == m_items.end())
+        throw Zelk::StateError(format(L"Item %p not found in cache storage %p.", item, static_cast<const void*>(this)));
+    ItemInfo& info = found->second;
     if (info.lock_count != 0)
         throw Zelk::ArgumentError(
             format(L"Cannot drop locked item %p (cache %ls, lock count %i) from cache storage %p.", item,
-                   describe_cache(info).c_str(), info.lock_count.load(), static_cast<const void*>(this)));
-    forget(info);
+                   describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
+    m_used_size -= info.size;
+    m_lru.erase(info.position);
+    m_items.erase(found);
 }
 
 bool CacheStorage::has_item(const void* item)
@@ -304,84 +273,37 @@ std::int32_t CacheStorage::get_lock_count(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     const auto found = m_items.find(item);
-    return found == m_items.end() ? 0 : found->second->lock_count.load();
+    return found == m_items.end() ? 0 : found->second.lock_count;
 }
 
 void CacheStorage::touch(ItemInfo& info)
 {
-    if (m_lru.newest != &info)
-    {
-        unlink(m_lru, info, &ItemInfo::all);
-        link_newest(m_lru, info, &ItemInfo::all);
-    }
-}
-
-void CacheStorage::link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links)
-{
-    Links& place = info.*links;
-    place.newer = nullptr;
-    place.older = order.newest;
-    if (order.newest != nullptr)
-        (order.newest->*links).newer = &info;
-    else
-        order.oldest = &info;
-    order.newest = &info;
-    ++order.count;
-}
-
-void CacheStorage::unlink(Order& order, ItemInfo& info, Links ItemInfo::*links)
-{
-    Links& place = info.*links;
-    if (place.newer != nullptr)
-        (place.newer->*links).older = place.older;
-    else
-        order.newest = place.older;
-    if (place.older != nullptr)
-        (place.older->*links).newer = place.newer;
-    else
-        order.oldest = place.newer;
-    place = {};
-    --order.count;
-}
-
-void CacheStorage::forget(ItemInfo& info)
-{
-    m_used_size -= info.size;
-    unlink(m_lru, info, &ItemInfo::all);
-    m_items.erase(info.item);
-    give_entry(&info);
-}
-
-bool CacheStorage::try_evict(ItemInfo& info)
-{
-    if (info.lock_count.load(std::memory_order_acquire) != 0 || !info.cache->try_evict_item(info.item))
-        return false;
-    forget(info);
-    return true;
+    m_lru.splice(m_lru.begin(), m_lru, info.position);
 }
 
 void CacheStorage::purge_surplus()
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
-    // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
-    // taken by the next newer one, so the walk's boundary (the newest item it passed over) stays where it is.
-    const ItemInfo* boundary = nullptr;
-    while (m_used_size > m_limit && (boundary == nullptr ? m_lru.oldest : boundary->all.newer) != nullptr)
+    // refuses stay, so the storage may remain above its limit until a later purge.
+    auto location = m_lru.rbegin();
+    while (m_used_size > m_limit && location != m_lru.rend())
     {
-        ItemInfo& info = check_listed(m_lru, boundary, &ItemInfo::all, "purge_surplus");
-        if (!try_evict(info))
-            boundary = &info;
+        const void* item = *location;
+        ItemInfo& info = m_items.find(item)->second;
+        if (info.lock_count != 0 || !info.cache->try_evict_item(item))
+        {
+            ++location;
+            continue;
+        }
+        m_used_size -= info.size;
+        if (info.position != --location.base())
+            Zelk::Helpers::raise_check_failed_at("info.position == --location.base()",
+                                                 L"mismatching LRU cache position", "purge_surplus",
+                                                 "PVN/Source/PVNLib/Cache");
+        // The next item towards the most recently used end takes the evicted one's place in the walk.
+        location = std::make_reverse_iterator(m_lru.erase(info.position));
+        m_items.erase(item);
     }
-}
-
-CacheStorage::ItemInfo& CacheStorage::check_listed(const Order& order, const ItemInfo* boundary, Links ItemInfo::*links,
-                                                   const char* function)
-{
-    ItemInfo& info = boundary == nullptr ? *order.oldest : *(boundary->*links).newer;
-    if ((info.*links).older != boundary)
-        Zelk::Helpers::raise_check_failed_at("info.position == --location.base()", L"mismatching LRU cache position",
-                                             function, "PVN/Source/PVNLib/Cache");
-    return info;
 }
 
 } // namespace PVNLib

@@ -8,10 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace PVNLib
 {
@@ -21,9 +20,6 @@ class Cache;
 class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // A registered item's entry; it goes when the item leaves the storage.
-    struct ItemInfo;
-
     CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
 
     // The byte limit of a storage that takes `percent` of the memory the process can have: the smallest of the
@@ -73,69 +69,36 @@ public:
     bool has_item(const void* item);
     std::int32_t get_lock_count(const void* item);
 
-private:
-    // A place in a recency order: the neighbours used after and before the item.
-    struct Links
-    {
-        ItemInfo* newer = nullptr;
-        ItemInfo* older = nullptr;
-    };
-    // A recency order of items linked through one of their Links.
-    struct Order
-    {
-        ItemInfo* newest = nullptr;
-        ItemInfo* oldest = nullptr;
-        std::size_t count = 0;
-    };
-
-public:
+    // A registered item's entry; it goes when the item leaves the storage.
     struct ItemInfo
     {
-        const void* item = nullptr;
         Cache* cache = nullptr;
         std::uint64_t size = 0;
-        // In the storage's order of all items.
-        Links all;
-        // Changed under the storage's lock; an eviction's check reads it with acquire order.
-        std::atomic<std::int32_t> lock_count{0};
-        ItemInfo* next_free = nullptr;
+        // The item's node in the storage's recency list.
+        std::list<const void*>::iterator position;
+        std::int32_t lock_count = 0;
     };
 
 private:
-    // Every cell of every cache is an item, looked up by its address under the storage's lock by the operations
-    // that name an item.
-    using ItemMap = std::map<const void*, ItemInfo*>;
+    using ItemMap = std::map<const void*, ItemInfo>;
 
+    // StateError "Item %p not found in cache storage %p." for an item that is not registered.
     ItemInfo& find_item(const void* item);
-    // The item next newer than `boundary` (the oldest for null) in an order walked from its oldest end; a failed
-    // check when that item names another neighbour.
-    static ItemInfo& check_listed(const Order& order, const ItemInfo* boundary, Links ItemInfo::*links,
-                                  const char* function);
-    static void link_newest(Order& order, ItemInfo& info, Links ItemInfo::*links);
-    static void unlink(Order& order, ItemInfo& info, Links ItemInfo::*links);
-    // An entry from the kept ones (or a new one) and its return once its item left.
-    ItemInfo* take_entry();
-    void give_entry(ItemInfo* entry);
-    // Takes the item out of the order, the map and the used bytes, and keeps its entry for reuse.
-    void forget(ItemInfo& info);
     void purge_surplus();
-    // Evicts an unlocked item whose cache lets it go; false when it stays.
-    bool try_evict(ItemInfo& info);
     // One lock fewer; StateError on a count of 0.
-    void release_lock(ItemInfo& info);
-    // Moves the item to the most recently used end of the order.
+    void release_lock(const void* item, ItemInfo& info);
+    // Moves the item to the most recently used end of the list.
     void touch(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
     Zelk::Threading::Mutex m_items_mutex;
     ItemMap m_items;
-    Order m_lru; // every item
+    // Every item, most recently used first.
+    std::list<const void*> m_lru;
     // Written under m_items_mutex; atomic so that has_room_for may read them without it.
     std::atomic<std::uint64_t> m_used_size{0}; // items and reservations
     std::uint64_t m_reserved_size = 0;
     std::atomic<std::uint64_t> m_limit{0};
-    std::vector<std::unique_ptr<ItemInfo[]>> m_entry_blocks;
-    ItemInfo* m_free_entries = nullptr;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
