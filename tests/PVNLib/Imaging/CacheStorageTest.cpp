@@ -106,38 +106,6 @@ TEST_F(CacheStorageTest, EvictsLeastRecentlyUsedUnlockedItems)
     EXPECT_FALSE(storage.has_item(&a));
 }
 
-TEST_F(CacheStorageTest, AReservationEvictsBeforeTheItemExistsAndBecomesTheItem)
-{
-    storage.add_item(&a, &cache, 40);
-    storage.add_item(&b, &cache, 40);
-    storage.unlock_item(&a);
-    storage.unlock_item(&b);
-    EXPECT_TRUE(storage.has_room_for(20));
-    EXPECT_FALSE(storage.has_room_for(21));
-    storage.reserve(40);
-    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
-    EXPECT_EQ(storage.get_used_size(), 80u);
-    // The reservation counts as used bytes; a storage above its limit has room for nothing.
-    EXPECT_TRUE(storage.has_room_for(20));
-    EXPECT_FALSE(storage.has_room_for(21));
-    storage.add_item(&c, &cache, 40, true);
-    EXPECT_EQ(storage.get_used_size(), 80u);
-    EXPECT_EQ(cache.evicted, std::vector<const void*>{&a});
-
-    // A failed add keeps the reservation until it is cancelled.
-    storage.reserve(30);
-    EXPECT_THROW(storage.add_item(&c, &cache, 30, true), Zelk::StateError);
-    EXPECT_EQ(storage.get_used_size(), 70u);
-    storage.lock_item(&c);
-    storage.reserve(60);
-    EXPECT_EQ(storage.get_used_size(), 130u);
-    EXPECT_FALSE(storage.has_room_for(1));
-    storage.cancel_reservation(60);
-    storage.unlock_item(&c);
-    storage.cancel_reservation(30);
-    EXPECT_EQ(storage.get_used_size(), 40u);
-}
-
 TEST_F(CacheStorageTest, LockedOrRefusedItemsAreSkipped)
 {
     storage.add_item(&a, &cache, 40); // stays locked

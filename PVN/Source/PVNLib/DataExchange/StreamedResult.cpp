@@ -1,6 +1,5 @@
 #include "PVNLib/DataExchange/StreamedResult.h"
 
-#include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <new>
 
 namespace PVNLib
 {
@@ -49,19 +47,7 @@ void StreamedResult::allocate_rows(std::int32_t strip)
 {
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
     const std::size_t bytes = m_row_bytes * static_cast<std::size_t>(strip_rows(strip));
-    CacheStorage* storage = m_cache.get_storage();
-    if (storage != nullptr)
-        storage->reserve(bytes);
-    try
-    {
-        entry.rows = static_cast<std::uint8_t*>(m_pool.take(m_strip_bytes));
-    }
-    catch (const std::bad_alloc&)
-    {
-        if (storage != nullptr)
-            storage->cancel_reservation(bytes);
-        throw;
-    }
+    entry.rows = static_cast<std::uint8_t*>(m_pool.take(m_strip_bytes));
     // Zeroed as fresh pages are, so that the bytes never depend on which strip had the buffer before.
     std::memset(entry.rows, 0, bytes);
     entry.bytes = bytes;
@@ -73,8 +59,6 @@ void StreamedResult::free_rows(std::int32_t strip)
     if (entry.rows == nullptr)
         return;
     m_pool.give(entry.rows, m_strip_bytes);
-    if (CacheStorage* storage = m_cache.get_storage())
-        storage->cancel_reservation(entry.bytes);
     entry.rows = nullptr;
     entry.bytes = 0;
 }

@@ -64,7 +64,7 @@ private:
         // A whole strip's worth (the last strip's too) from the cell memory pool, given back when the writer is
         // past the strip: the next strip takes its pages already in memory, so the workers converting into it do
         // not fault them in again (with many workers writing the same fresh pages, the faults cost more system
-        // time than the conversion). `bytes` is the strip's reservation.
+        // time than the conversion). `bytes` is what the strip's rows use of it.
         std::uint8_t* rows = nullptr;
         std::size_t bytes = 0;
     };
@@ -72,7 +72,7 @@ private:
     std::int32_t strip_of(std::int32_t y) const { return y / m_cell_height; }
     std::int32_t strip_rows(std::int32_t strip) const;
     bool is_strip_rendered(const Strip& strip) const { return strip.converted + strip.kept == m_columns; }
-    // Allocates the strip's rows (counted as a reservation of the cache storage); under the mutex.
+    // Allocates the strip's rows; under the mutex.
     void allocate_rows(std::int32_t strip);
     void free_rows(std::int32_t strip);
     void update_first_unstarted();

@@ -133,30 +133,7 @@ CacheStorage::ItemInfo& CacheStorage::find_item(const void* item)
     return found->second;
 }
 
-void CacheStorage::reserve(std::uint64_t size)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    m_used_size += size;
-    m_reserved_size += size;
-    purge_surplus();
-}
-
-void CacheStorage::cancel_reservation(std::uint64_t size)
-{
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const std::uint64_t cancelled = std::min(size, m_reserved_size);
-    m_used_size -= cancelled;
-    m_reserved_size -= cancelled;
-}
-
-bool CacheStorage::has_room_for(std::uint64_t size) const
-{
-    const std::uint64_t used = m_used_size.load(std::memory_order_relaxed);
-    const std::uint64_t limit = m_limit.load(std::memory_order_relaxed);
-    return used <= limit && size <= limit - used;
-}
-
-void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)
+void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     if (m_items.count(item) != 0)
@@ -176,12 +153,6 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, 
     {
         m_lru.pop_front();
         throw;
-    }
-    if (reserved)
-    {
-        const std::uint64_t taken = std::min(size, m_reserved_size);
-        m_used_size -= taken;
-        m_reserved_size -= taken;
     }
     m_used_size += size;
     purge_surplus();

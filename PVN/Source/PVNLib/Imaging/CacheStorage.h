@@ -6,7 +6,6 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
-#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -44,18 +43,8 @@ public:
     void set_temporary_path(const std::wstring& path);
     std::wstring get_temporary_path();
 
-    // Registers a new item locked once, as the most recently used, then purges. `reserved`:
-    // the size was reserved before and the reservation becomes the item's (it stays a reservation when the add
-    // fails).
-    void add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved = false);
-    // Counts the size of an item about to be allocated and purges, so that its memory comes out of the limit
-    // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
-    void reserve(std::uint64_t size);
-    void cancel_reservation(std::uint64_t size);
-    // Whether one more item of `size` bytes fits under the limit beside the items and reservations counted
-    // now. Read without the storage's lock (a glance: the answer may be stale as soon as it is given, as it
-    // would be under the lock), since every thread asks before each new cell.
-    bool has_room_for(std::uint64_t size) const;
+    // Registers a new item locked once, as the most recently used, then purges.
+    void add_item(const void* item, Cache* cache, std::uint64_t size);
     void lock_item(const void* item);
     void unlock_item(const void* item);
     // Requires a locked item; a grown item triggers a purge.
@@ -95,10 +84,8 @@ private:
     ItemMap m_items;
     // Every item, most recently used first.
     std::list<const void*> m_lru;
-    // Written under m_items_mutex; atomic so that has_room_for may read them without it.
-    std::atomic<std::uint64_t> m_used_size{0}; // items and reservations
-    std::uint64_t m_reserved_size = 0;
-    std::atomic<std::uint64_t> m_limit{0};
+    std::uint64_t m_used_size = 0;
+    std::uint64_t m_limit = 0;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
 };
