@@ -63,6 +63,28 @@ TEST_F(EditFixture, NativeFieldSitsInsideTheBounds)
     EXPECT_EQ(edit->get_bounds(), (ControlRect{5, 4, 95, 19}));
 }
 
+// Return stays in the control exactly when the options ask for several lines, also in a password field that the
+// secure option makes single-line; every kind takes the focus and is in the focus order.
+TEST_F(EditFixture, StyleKeepsReturnForTheMultiLineOption)
+{
+    struct Case
+    {
+        bool multi_line;
+        bool secure;
+        std::uint8_t wants_return;
+    };
+    for (const Case& test : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 0}, Case{true, true, 1}})
+    {
+        EditOptions options;
+        options.multi_line = test.multi_line;
+        options.secure = test.secure;
+        const ControlStyle style = make_edit(options)->get_style();
+        EXPECT_EQ(style.wants_return, test.wants_return) << test.multi_line << test.secure;
+        EXPECT_EQ(style.accepts_first_responder, 1);
+        EXPECT_EQ(style.tab_stop, 1);
+    }
+}
+
 TEST_F(EditFixture, MaximumLengthCutsASingleLineFieldAndRefusesInAMultiLineOne)
 {
     Edit* edit = make_edit();

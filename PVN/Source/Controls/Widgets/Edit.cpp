@@ -348,7 +348,7 @@ ControlStyle Edit::get_style() const
 {
     ControlStyle style = ChildControl::get_style();
     style.accepts_first_responder = 1;
-    style.wants_return = m_options.multi_line && !m_options.secure ? 1 : 0;
+    style.wants_return = m_options.multi_line ? 1 : 0;
     style.tab_stop = 1;
     return style;
 }
