@@ -272,7 +272,7 @@ void ColorControl::render_swatch()
 
 bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (m_swatch_dirty || !m_swatch.is_initialized())
+    if (m_swatch_dirty)
     {
         render_swatch();
         m_swatch_dirty = false;
