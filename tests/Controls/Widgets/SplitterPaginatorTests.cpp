@@ -55,6 +55,20 @@ protected:
 
 } // namespace
 
+// Each call of set_origin makes the current place position 0, also after the bar has moved from an earlier origin:
+// a double click then returns to the place of the last call.
+TEST_F(SplitterFixture, EverySetOriginMakesTheCurrentPlaceZero)
+{
+    drag_bar(30);
+    splitter->set_origin();
+    EXPECT_EQ(splitter->get_position(), 0.0);
+    drag_bar(-20);
+    EXPECT_EQ(splitter->get_position(), -20.0);
+    splitter->set_position(0);
+    EXPECT_EQ(splitter->get_bounds().left, 130.0);
+    EXPECT_EQ(left->get_bounds().width(), 130.0);
+}
+
 TEST_F(SplitterFixture, DraggingSharesTheSpaceWithinTheLimits)
 {
     EXPECT_EQ(splitter->get_bounds(), (ControlRect{100, 0, 109, 200}));
