@@ -12,6 +12,12 @@ using namespace ListsTests;
 namespace
 {
 
+struct PressCounter
+{
+    int count = 0;
+    void on_press(MouseEventArgs&) { ++count; }
+};
+
 struct DrawRecorder
 {
     std::vector<int> indexes;
@@ -77,17 +83,21 @@ TEST_F(ListBoxTest, ControlASelectsAllAndClicksFollowTheModifiers)
     ASSERT_TRUE(box.set_focus());
     NotificationCounter clicks;
     box.m_item_click_event.set_handler(clicks.adapter());
+    PressCounter presses;
+    box.m_mouse_press_event.set_handler(Zelk::Events::make_invoke_adapter(&presses, &PressCounter::on_press));
     send_key(*form, u'a', Zelk::PMF_COMMAND); // physical Ctrl
     EXPECT_EQ(box.model().get_marked_indices().size(), 6u);
 
-    // A plain click on a marked item collapses the selection at the release, without a click event.
+    // A plain click on a marked item collapses the selection at the release, without a click or a press event.
     click(box, 5, 5);
     EXPECT_EQ(box.model().get_marked_indices(), std::vector<int>{0});
+    EXPECT_EQ(presses.count, 0);
     click(box, 5, 65, LEFT, Zelk::PMF_SHIFT);
     EXPECT_EQ(box.model().get_marked_indices(), (std::vector<int>{0, 1, 2, 3}));
     click(box, 5, 25, LEFT, Zelk::PMF_COMMAND);
     EXPECT_EQ(box.model().get_marked_indices(), (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(clicks.count, 2);
+    EXPECT_EQ(presses.count, 2);
     EXPECT_EQ(Form::get_capture_view(), nullptr);
 }
 

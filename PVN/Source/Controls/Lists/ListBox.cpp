@@ -281,6 +281,12 @@ void ListBox::on_mouse_down(MouseEvent& event)
         ControlNotificationEventArgs click(this);
         m_item_click_event.raise(click);
     }
+    else if (m_model.is_collapse_deferred())
+    {
+        // A press on a marked item of a multiple selection ends here, without events.
+        ScrollableControl::on_mouse_down(event);
+        return;
+    }
     MouseEventArgs arguments(this, event);
     m_mouse_press_event.raise(arguments);
     ScrollableControl::on_mouse_down(event);

@@ -139,6 +139,9 @@ public:
     // level).
     bool mouse_up(std::uint32_t button);
     bool is_button_pressed() const { return m_pressed_button != 0; }
+    // Set by a press on a marked item of a multiple selection: the selection collapses at the release
+    // unless a drag was done.
+    bool is_collapse_deferred() const { return m_deferred_collapse; }
     void set_pressed_button(std::uint32_t button) { m_pressed_button = button; }
     void note_moved_while_pressed() { m_moved_while_pressed = true; }
     void focus_lost();
