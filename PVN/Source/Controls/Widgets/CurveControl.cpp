@@ -56,7 +56,9 @@ void CurveControl::delete_curve_handlers()
 
 void CurveControl::release()
 {
-    delete_curve_handlers();
+    // The change and paste handlers stay until dispose or the destructor.
+    click_event.delete_handler();
+    focus_event.delete_handler();
     // The preview is a child of the panel: its release releases and deletes it.
     m_preview = nullptr;
     Panel::release();
