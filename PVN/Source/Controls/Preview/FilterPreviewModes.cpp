@@ -99,18 +99,24 @@ void FilterPreview::set_loading_animation(bool on)
 
 void FilterPreview::set_interactive(bool interactive)
 {
+    if (interactive == m_interactive)
+        return;
     m_interactive = interactive;
     update_cursor();
 }
 
 void FilterPreview::set_zoom_out_modifier(bool on)
 {
+    if (on == m_zoom_out_modifier)
+        return;
     m_zoom_out_modifier = on;
     update_cursor();
 }
 
 void FilterPreview::set_temporary_hand(bool on)
 {
+    if (on == m_temporary_hand)
+        return;
     m_temporary_hand = on;
     if (!on && m_pressed_button == 0 &&
         (m_mouse_state == STATE_HAND_PRESSED || m_mouse_state == STATE_HAND_DRAGGING ||
@@ -124,6 +130,8 @@ void FilterPreview::set_temporary_hand(bool on)
 
 void FilterPreview::set_temporary_zoom(bool on)
 {
+    if (on == m_temporary_zoom)
+        return;
     m_temporary_zoom = on;
     if (!on && m_mouse_state == STATE_ZOOM)
     {
