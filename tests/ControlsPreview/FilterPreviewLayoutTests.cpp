@@ -172,6 +172,12 @@ TEST_F(PreviewFixture, ThumbnailsAndTheCurvePicture)
     EXPECT_EQ(preview->get_grid_divisions(), 4);
     preview->init_curve_storage({80, 80}, 0x00FFFFFFu, 0);
     EXPECT_EQ(preview->get_grid_divisions(), 4);
+    // A curve image smaller than the region it is to fill is refused before any pixel changes.
+    EXPECT_NE(message_of([&] {
+                  Zelk::Graphics::BitmapRGBA_F32 source(2, 2);
+                  preview->draw_curve_region(source, {0, 0, 3, 3});
+              }).find(L"Invalid source fetch rectangle (0;0 3;3) for bitmap"),
+              std::wstring::npos);
     preview->set_preview_mode(FilterPreview::PREVIEW_CURVE);
     const QImage curve = grab();
     const int s = preview->get_scale_factor();

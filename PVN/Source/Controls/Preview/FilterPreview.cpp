@@ -603,7 +603,7 @@ void FilterPreview::draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& sour
         throw Zelk::StateError(format(L"Internal curve storage was not initialized in preview control %ls.",
                                       Zelk::describe_object(this).c_str()));
     BitmapWrapper::PixelBitmap& picture = m_curve_storage.get_bitmap();
-    if (picture.check_fetch_region(source, rect, 0, 0))
+    if (picture.check_fetch_region_at_origin(source, rect))
     {
         for (int y = rect.top; y < rect.bottom; ++y)
         {
