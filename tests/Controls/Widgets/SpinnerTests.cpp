@@ -6,6 +6,9 @@
 #include "Zelk_Core/Math.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <array>
 #include <cmath>
@@ -82,11 +85,14 @@ TEST_F(SpinnerFixture, TicksCountFromThePressRoundedUp)
     release(*spinner, {4, 10});
     EXPECT_FALSE(spinner->is_dragging());
 
-    // Shift multiplies the counted distance, not the turn of the ribs.
+    // Shift held on the keyboard multiplies the counted distance, not the turn of the ribs.
     spinner->set_shift_acceleration(10);
     const double wheel = spinner->get_wheel_position();
     press(*spinner, {10, 10});
-    drag_by(*spinner, {3}, Zelk::PMF_SHIFT);
+    QWindow* window = native_view(*spinner).get_native_view()->window()->windowHandle();
+    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+    drag_by(*spinner, {3});
+    QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
     EXPECT_EQ(spinner->get_value(), 5.0);
     EXPECT_EQ(spinner->get_wheel_position(), wheel + 3);
     release(*spinner, {13, 10});

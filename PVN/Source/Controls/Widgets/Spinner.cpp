@@ -317,7 +317,7 @@ void Spinner::on_mouse_move(MouseEvent& event)
             if (delta != 0)
             {
                 m_wheel_position += delta;
-                if (event.is_shift_down())
+                if (Utils::is_shift_key_down())
                     delta = std::trunc(delta) * m_shift_acceleration;
                 const double previous = m_total;
                 m_total += delta;
