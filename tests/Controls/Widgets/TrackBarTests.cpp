@@ -2,6 +2,7 @@
 
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/TextPasteboard.h"
 #include "Controls/Widgets/TrackBar.h"
 #include "Controls/Widgets/ValueControl.h"
 
@@ -221,6 +222,22 @@ TEST_F(ValueFixture, TypingFollowsAtOnceAndTheTextIsRewrittenAtTheEnd)
     EXPECT_EQ(control->get_edit()->get_text(), L"255");
     EXPECT_FALSE(changes.changing.back());
     EXPECT_THROW(control->set_value(256), Zelk::StateError);
+}
+
+// A number pasted into the field is taken as typing is: the value follows at once, and the field's loss of the
+// focus, which rewrites the text from the value, keeps it.
+TEST_F(ValueFixture, APastedNumberIsKeptWhenTheFieldLosesTheFocus)
+{
+    ValueControl* control = make_value(VALUE_INTEGER);
+    control->set_integer_range(0, 255);
+    control->get_edit()->set_focus();
+    control->get_edit()->select_all(true);
+    set_pasteboard_text(L"42");
+    control->get_edit()->paste();
+    EXPECT_EQ(control->get_value(), 42u);
+    control->get_track_bar()->set_focus();
+    EXPECT_EQ(control->get_value(), 42u);
+    EXPECT_EQ(control->get_edit()->get_text(), L"42");
 }
 
 TEST_F(ValueFixture, ADragReportsEachPositionAndTheEndOfTheChange)
