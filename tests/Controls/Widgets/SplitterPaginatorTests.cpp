@@ -246,6 +246,19 @@ TEST_F(PaginatorFixture, FewPagesFitOneScreen)
     EXPECT_EQ(paginator->get_current_page(), 0);
 }
 
+// A double click with the left button selects the page as a press does, and its release leaves the mouse free.
+TEST_F(PaginatorFixture, ADoubleClickSelectsLikeAPressAndFreesTheMouseAtItsRelease)
+{
+    paginator->set_page_count(3);
+    show(300);
+    click(*paginator, centre(1));
+    hover(*paginator, centre(2));
+    send_mouse(*paginator, Zelk::EC_EVENT_MOUSE_DOWN, 1, centre(2), 1, 0, 2);
+    EXPECT_EQ(paginator->get_current_page(), 2);
+    release(*paginator, centre(2));
+    EXPECT_EQ(Form::get_capture_view(), nullptr);
+}
+
 TEST_F(PaginatorFixture, ManyPagesSplitIntoScreensWithArrows)
 {
     paginator->set_page_count(40);
