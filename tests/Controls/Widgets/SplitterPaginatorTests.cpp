@@ -292,6 +292,24 @@ TEST_F(PaginatorFixture, ManyPagesSplitIntoScreensWithArrows)
     EXPECT_THROW(paginator->end_update(), Zelk::StateError);
 }
 
+// A layout that groups the pages into other screens (here the control grows) shows the screen that holds the current
+// page, whatever number that screen had before.
+TEST_F(PaginatorFixture, ANewLayoutShowsTheScreenOfTheCurrentPage)
+{
+    paginator->set_page_count(40);
+    show(160);
+    paginator->set_current_page(20);
+    const std::int32_t narrow_screen = paginator->get_current_screen();
+    show(260);
+    const auto& screens = paginator->get_screens();
+    const std::int32_t current = paginator->get_current_screen();
+    ASSERT_GE(current, 0);
+    ASSERT_LT(std::size_t(current), screens.size());
+    EXPECT_NE(current, narrow_screen);
+    EXPECT_LE(screens[std::size_t(current)].first_page, 20);
+    EXPECT_GE(screens[std::size_t(current)].last_page, 20);
+}
+
 TEST_F(PaginatorFixture, PageCellsAreTheirLabelsPlusPaddingsInARowAfterTheCaption)
 {
     paginator->set_page_count(40);
