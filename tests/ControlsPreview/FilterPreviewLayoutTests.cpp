@@ -63,9 +63,9 @@ TEST_F(PreviewFixture, FitCentreAndTheVisibleImageArea)
     EXPECT_EQ(preview->get_scroll_point().x, 60);
 }
 
-// A picture that fits the view has no scroll range on that axis: the margin shrinks to the room left and
-// the picture sits in the middle. A picture larger than the view keeps the whole margin to scroll past.
-TEST_F(PreviewFixture, ScrollBarsOnlyWhereThePictureDoesNotFit)
+// The content is the zoomed picture with its margins: an axis scrolls when the picture and its margins do not fit
+// the view there, and a content that fits lies in the middle of the view.
+TEST_F(PreviewFixture, ScrollBarsWhereThePictureWithItsMarginsDoesNotFit)
 {
     struct Case
     {
@@ -74,9 +74,10 @@ TEST_F(PreviewFixture, ScrollBarsOnlyWhereThePictureDoesNotFit)
     };
     // The view is 400 × 300 points; the margins are 60 on each side.
     const Case cases[] = {
-        {360, 250, 1, false, false}, // fits, though not with the whole margins
+        {360, 250, 1, true, true},   // the picture fits, the picture with its margins does not
         {200, 150, 1, false, false}, // fits with the whole margins
-        {600, 200, 1, true, false},  // wider: the horizontal bar narrows the room below, still no vertical
+        {600, 200, 1, true, true},   // wider; 200 and the margins are taller than the view as well
+        {160, 250, 1, false, true},  // only taller with its margins
         {360, 250, 2, true, true},   // zoomed in past the view
     };
     for (const Case& c : cases)
@@ -91,13 +92,13 @@ TEST_F(PreviewFixture, ScrollBarsOnlyWhereThePictureDoesNotFit)
         EXPECT_EQ(range.height > 0, c.vertical);
     }
 
-    // The fitting picture lies in the middle of the view, its first pixel under the view point (20, 25).
-    preview->set_image_size(360, 250);
+    // A content of 320 × 270 lies in the middle of the view: the first pixel under the view point (60 + 40, 60 + 15).
+    preview->set_image_size(200, 150);
     preview->set_zoom(1);
-    const Zelk::Graphics::IntPoint first = preview->view_to_image_pixel({20, 25});
+    const Zelk::Graphics::IntPoint first = preview->view_to_image_pixel({100, 75});
     EXPECT_EQ(first.x, 0);
     EXPECT_EQ(first.y, 0);
-    const Zelk::Graphics::IntPoint before = preview->view_to_image_pixel({19, 24});
+    const Zelk::Graphics::IntPoint before = preview->view_to_image_pixel({99, 74});
     EXPECT_EQ(before.x, -1);
     EXPECT_EQ(before.y, -1);
 }

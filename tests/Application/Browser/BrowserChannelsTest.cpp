@@ -206,9 +206,11 @@ TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheCho
     Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(channel).result[0];
     Controls::PreviewBitmapCache& final_image = *preview.caches().find_channel_caches(channels.front().first).result[0];
     const PVNLib::BitmapCache::Size image = preview.get_image_size();
+    // The probes lie in the view, not under a scroll bar that the image with its margins may need.
+    const Zelk::NativeSize view = preview.get_view_size();
     int probes = 0, unlike_final = 0;
-    for (int y = 10; y < painted.height(); y += 37)
-        for (int x = 10; x < painted.width(); x += 23)
+    for (int y = 10; y < painted.height() && y < view.height; y += 37)
+        for (int x = 10; x < painted.width() && x < view.width; x += 23)
         {
             const Zelk::Graphics::IntPoint pixel = preview.view_to_image_pixel({double(x), double(y)});
             if (pixel.x < 0 || pixel.y < 0 || pixel.x >= image.width || pixel.y >= image.height)

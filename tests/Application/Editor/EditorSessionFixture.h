@@ -138,7 +138,8 @@ protected:
                             PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
     }
 
-    // The filter as the editor would save it now; without_view leaves out the top level's view origin.
+    // The filter as the editor would save it now, less the preview's viewport, which follows the panels' layout and is
+    // no edit; without_view also leaves out the top level's view origin.
     static std::string saved(PVN::FilterEditorForm& editor, bool without_view = false)
     {
         editor.write_filter_data(*editor.get_filter_info());
@@ -146,12 +147,14 @@ protected:
         editor.get_filter_info()->write(stream, false);
         std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
         stream.release();
+        const auto leave_out = [&bytes](const char* element) {
+            const std::size_t at = bytes.find(element, bytes.find("<ThumbnailSize"));
+            if (at != std::string::npos)
+                bytes.erase(at, bytes.find("/>", at) - at);
+        };
+        leave_out("<Viewport");
         if (without_view)
-        {
-            const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
-            if (canvas != std::string::npos)
-                bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
-        }
+            leave_out("<Canvas");
         return bytes;
     }
 };

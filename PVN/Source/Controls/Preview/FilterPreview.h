@@ -308,8 +308,6 @@ public:
     ControlEvent m_inspect_finished_event;
 
 private:
-    // The margins of the layout: the scroll margin, shrunk on an axis whose zoomed image fits the view.
-    void fit_margins(int view_width, int view_height);
     PreviewGeometry geometry() const;
     Zelk::NativeFont* painting_font();
     void repaint();

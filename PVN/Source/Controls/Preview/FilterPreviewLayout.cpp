@@ -73,7 +73,6 @@ void FilterPreview::update_layout()
     const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
     if (m_tile_period.x == 0 && m_tile_period.y == 0)
         set_tile_period(size.width, size.height);
-    fit_margins(view_width, view_height);
     m_content_rect = geometry().content_rect();
     begin_update();
     try
@@ -87,28 +86,6 @@ void FilterPreview::update_layout()
         throw;
     }
     end_update();
-}
-
-void FilterPreview::fit_margins(int view_width, int view_height)
-{
-    // The margin lets the user scroll a large image's edges into the middle. On an axis where the zoomed
-    // image itself fits the view, the margin shrinks to the room the view leaves (whole points), so that
-    // the picture is centred without a scroll range; a bar shown for the other axis narrows the room.
-    m_margin_x = m_scroll_margin;
-    m_margin_y = m_scroll_margin;
-    const PreviewGeometry full = geometry();
-    const int width = full.zoomed_width();
-    const int height = full.zoomed_height();
-    const int bar = truncate(get_scroll_bar_width() * m_scale_factor);
-    const int room_x = view_width - (height > view_height ? bar : 0);
-    const int room_y = view_height - (width > view_width ? bar : 0);
-    const auto fitted = [&](int zoomed, int margins, int room, double margin) {
-        if (zoomed > room || zoomed + margins <= room)
-            return margin;
-        return std::floor(static_cast<double>(room - zoomed) / (2.0 * m_scale_factor));
-    };
-    m_margin_x = fitted(width, full.margins_x(), room_x, m_margin_x);
-    m_margin_y = fitted(height, full.margins_y(), room_y, m_margin_y);
 }
 
 void FilterPreview::set_margin(double margin)
