@@ -258,6 +258,39 @@ TEST_F(WindowTest, AStepDeliversOnlyWhatWasPendingAndAQuitStepOnlyTellsTheOwner)
     window->dispose();
 }
 
+TEST_F(WindowTest, AWindowClosedInsideItsOwnPassStaysModalUntilThePassReturns)
+{
+    WindowRecorder lower_recorder;
+    WindowRecorder upper_recorder;
+    auto* lower = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &lower_recorder);
+    auto* upper = new NSWindow_Wrapper(0, {20, 20, 100, 100}, NWS_TITLED, WindowRecorder::callback, &upper_recorder);
+    NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
+    const std::size_t sessions = application.get_session_count();
+    lower->show(true);
+    upper->show(true);
+    QWidget* native = upper->get_native_window();
+    ASSERT_EQ(native->windowModality(), Qt::ApplicationModal);
+    Qt::WindowModality inside_pass = Qt::NonModal;
+    std::size_t sessions_inside_pass = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            upper->close();
+            sessions_inside_pass = application.get_session_count();
+            inside_pass = native->windowModality();
+        },
+        Qt::QueuedConnection);
+    upper->run_modal_step();
+    EXPECT_EQ(sessions_inside_pass, sessions + 1); // popped at once
+    EXPECT_EQ(inside_pass, Qt::ApplicationModal);
+    EXPECT_EQ(native->windowModality(), Qt::NonModal); // ended as the pass returned
+    EXPECT_TRUE(application.is_current_session_window(lower->get_native_window()));
+    lower->close();
+    EXPECT_EQ(application.get_session_count(), sessions);
+    upper->dispose();
+    lower->dispose();
+}
+
 TEST_F(WindowTest, TheWindowBelowAModalWindowTakesTheKeysBackWhenItCloses)
 {
     WindowRecorder lower_recorder;

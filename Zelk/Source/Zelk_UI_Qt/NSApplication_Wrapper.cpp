@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace Zelk
@@ -55,10 +56,22 @@ void NSApplication_Wrapper::end_session()
         throw StateError(L"No window session to end.");
     std::shared_ptr<Session> session = std::move(m_sessions.back());
     m_sessions.pop_back();
-    if (!session->modal)
+    // Ended from inside its own pass: the pass ends the window's modality when it returns.
+    if (!session->in_process)
+        end_modality(*session);
+}
+
+void NSApplication_Wrapper::end_modality(const Session& session)
+{
+    if (!session.modal)
         return;
-    if (session->window)
-        session->window->setWindowModality(Qt::NonModal);
+    // A window has one modality in Qt: when it was shown again with a session of its own, that
+    // session keeps it.
+    for (const auto& other : m_sessions)
+        if (other->window == session.window)
+            return;
+    if (session.window)
+        session.window->setWindowModality(Qt::NonModal);
     // The keyboard goes back to the window below. The desktop may have given that window the focus while the
     // modal one still blocked it; Qt then passed the focus on to the modal window and, once that one is gone,
     // takes no window as active, so the window below ignores its keys until a click.
@@ -91,12 +104,20 @@ void NSApplication_Wrapper::process_session(bool wait)
         session->in_process = true;
         QCoreApplication::processEvents(flags);
         session->in_process = false;
+        end_modality_if_ended(session);
     }
     else
     {
         QCoreApplication::processEvents(flags);
     }
     QtPlatform::EventGuard::rethrow_pending();
+}
+
+void NSApplication_Wrapper::end_modality_if_ended(const std::shared_ptr<Session>& session)
+{
+    // A handler ended the session during its pass.
+    if (std::find(m_sessions.begin(), m_sessions.end(), session) == m_sessions.end())
+        end_modality(*session);
 }
 
 void NSApplication_Wrapper::request_quit(const NSWindow_Wrapper* window)

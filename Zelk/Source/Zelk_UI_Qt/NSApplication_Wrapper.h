@@ -32,7 +32,8 @@ public:
 
     // The first session takes events from Qt's queue; every later one makes its window modal.
     void begin_session(QWidget* window);
-    // Pops the current session; Zelk::StateError when there is none.
+    // Pops the current session; Zelk::StateError when there is none. A session ended from inside
+    // its own pass keeps its window modal until the pass returns.
     void end_session();
     bool is_current_session_window(const QWidget* window) const;
     std::size_t get_session_count() const { return m_sessions.size(); }
@@ -65,6 +66,10 @@ private:
         bool in_process = false;
         bool should_quit = false;
     };
+
+    // Takes the modality of an ended session's window away.
+    void end_modality(const Session& session);
+    void end_modality_if_ended(const std::shared_ptr<Session>& session);
 
     NSApplication_Wrapper() = default;
     ~NSApplication_Wrapper() override = default;
