@@ -137,6 +137,12 @@ TEST_F(ButtonWrapperTest, TheTriangleTitleHitsWithoutTurningTheTriangle)
     HitRecorder recorder;
     ZelkDisclosureTriangleButton* triangle = ZelkDisclosureTriangleButton::create({10, 10, 100, 20});
     triangle->set_callback(HitRecorder::callback, &recorder);
+    // Made with the frame as given; the reported frame leaves the margins out.
+    EXPECT_EQ(platform_frame(*triangle), (NativeRect{10, 10, 100, 20}));
+    EXPECT_EQ(triangle->get_frame(), (NativeRect{16, 15, 88, 9}));
+    EXPECT_EQ(triangle->get_title_button()->geometry(), QRect(21, 0, 87, 20));
+    triangle->set_frame({10, 10, 100, 20});
+    EXPECT_EQ(platform_frame(*triangle), (NativeRect{4, 5, 112, 31}));
     EXPECT_EQ(triangle->get_frame(), (NativeRect{10, 10, 100, 20}));
     EXPECT_EQ(triangle->get_title_button()->geometry(), QRect(21, 0, 99, 31));
     triangle->set_text(u"Details");
@@ -163,6 +169,9 @@ TEST_F(ButtonWrapperTest, SegmentsSelectByTheirTrackingMode)
     HitRecorder recorder;
     NSSegmentedControl_Wrapper* segments = NSSegmentedControl_Wrapper::create({0, 10, 150, 24});
     segments->set_callback(HitRecorder::callback, &recorder);
+    EXPECT_EQ(platform_frame(*segments), (NativeRect{0, 10, 150, 24}));
+    EXPECT_EQ(segments->get_frame(), (NativeRect{0, 11, 150, 24}));
+    segments->set_frame({0, 10, 150, 24});
     EXPECT_EQ(platform_frame(*segments), (NativeRect{0, 9, 150, 24}));
     EXPECT_EQ(segments->get_frame(), (NativeRect{0, 10, 150, 24}));
     segments->set_segment_count(3);

@@ -113,6 +113,10 @@ TEST_F(ContainerWrapperTest, PopUpButtonListsAndHits)
     EventRecorder recorder;
     auto* popup = new NSPopUpButton_Wrapper({10, 10, 120, 22});
     popup->set_callback(EventRecorder::callback, &recorder);
+    // Made with the frame as given; the reported frame is the button without its 2-point margin.
+    EXPECT_EQ(platform_frame(*popup), (NativeRect{10, 10, 120, 22}));
+    EXPECT_EQ(popup->get_frame(), (NativeRect{12, 12, 116, 18}));
+    popup->set_frame({10, 10, 120, 22});
     EXPECT_EQ(platform_frame(*popup), (NativeRect{8, 8, 124, 26}));
     EXPECT_EQ(popup->get_frame(), (NativeRect{10, 10, 120, 22}));
     EXPECT_EQ(popup->get_selected_title(), std::nullopt);
@@ -142,6 +146,9 @@ TEST_F(ContainerWrapperTest, PopUpButtonListsAndHits)
 TEST_F(ContainerWrapperTest, BoxChildrenKeepTheirReportedFrames)
 {
     auto* box = new NSBox_Wrapper({10, 10, 200, 100});
+    EXPECT_EQ(platform_frame(*box), (NativeRect{10, 10, 200, 100}));
+    EXPECT_EQ(box->get_frame(), (NativeRect{13, 10, 194, 97}));
+    box->set_frame({10, 10, 200, 100});
     EXPECT_EQ(platform_frame(*box), (NativeRect{7, 10, 206, 103}));
     EXPECT_EQ(box->get_frame(), (NativeRect{10, 10, 200, 100}));
     box->set_text(u"Group");

@@ -202,7 +202,7 @@ void connect_hit(QAbstractButton* button, NSResponder_Wrapper& wrapper)
 } // namespace
 
 NSButton_Wrapper::NSButton_Wrapper(std::int32_t kind, const NativeRect& frame)
-    : NSView_Wrapper(create_button(kind, widget_frame(frame, margins_of(kind)))), m_kind(kind)
+    : NSView_Wrapper(create_button(kind, frame)), m_kind(kind)
 {
     connect_hit(button(), *this);
 }
@@ -349,7 +349,7 @@ ZelkDisclosureTriangleButton* ZelkDisclosureTriangleButton::create(const NativeR
 }
 
 ZelkDisclosureTriangleButton::ZelkDisclosureTriangleButton(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkDisclosureButtonView(widget_frame(frame, triangle_margins)))
+    : NSView_Wrapper(new ZelkDisclosureButtonView(frame))
 {
     QWidget* view = get_native_view();
     auto* triangle = new DisclosureArrow(view);

@@ -59,7 +59,7 @@ void check_index(std::int32_t index, std::int32_t end)
 } // namespace
 
 NSPopUpButton_Wrapper::NSPopUpButton_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkPopUpButton({frame.x - 2, frame.y - 2, frame.width + 4, frame.height + 4}))
+    : NSView_Wrapper(new ZelkPopUpButton(frame))
 {
     QComboBox& combo = combo_of(get_native_view());
     std::weak_ptr<ZelkControlTarget> weak = get_control_target();
@@ -172,7 +172,7 @@ private:
 } // namespace
 
 NSBox_Wrapper::NSBox_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkBox({frame.x - 3, frame.y, frame.width + 6, frame.height + 3}))
+    : NSView_Wrapper(new ZelkBox(frame))
 {
 }
 

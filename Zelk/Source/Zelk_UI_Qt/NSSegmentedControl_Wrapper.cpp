@@ -168,7 +168,7 @@ NSSegmentedControl_Wrapper* NSSegmentedControl_Wrapper::create(const NativeRect&
 }
 
 NSSegmentedControl_Wrapper::NSSegmentedControl_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkSegmentedControl({frame.x, frame.y - 1, frame.width, frame.height}))
+    : NSView_Wrapper(new ZelkSegmentedControl(frame))
 {
 }
 
