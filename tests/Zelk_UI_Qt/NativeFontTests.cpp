@@ -27,26 +27,17 @@ TEST(NativeFontTest, StyleAndWholePixelSize)
     EXPECT_EQ(font.get_face_name(), u"Lucida Grande");
 }
 
-// The Mac's faces resolve to installed families: the fixed-pitch ones to the monospaced family
-// (the script editor's "Courier New"), every other one to the application's family.
-TEST(NativeFontTest, FacesResolveToInstalledFamilies)
+// A control font draws with the system's interface family whatever face it names, a fixed-pitch
+// one included.
+TEST(NativeFontTest, EveryFaceDrawsWithTheInterfaceFamily)
 {
     ZelkQtTests::application();
-    struct Case
+    for (const std::u16string face : {u"Courier New", u"courier", u"Monaco", u"Geneva", u"Lucida Grande", u""})
     {
-        std::u16string face;
-        const char* family;
-        bool fixed_pitch;
-    };
-    const Case cases[] = {{u"Courier New", "DejaVu Sans Mono", true}, {u"courier", "DejaVu Sans Mono", true},
-                          {u"Monaco", "DejaVu Sans Mono", true},      {u"Geneva", "DejaVu Sans", false},
-                          {u"Lucida Grande", "DejaVu Sans", false},   {u"", "DejaVu Sans", false}};
-    for (const Case& test : cases)
-    {
-        const NativeFont font(test.face, 0, 13);
+        const NativeFont font(face, 0, 13);
         const QFontInfo info(font.create_font());
-        EXPECT_EQ(info.family(), test.family) << QString::fromStdU16String(test.face).toStdString();
-        EXPECT_EQ(info.fixedPitch(), test.fixed_pitch) << QString::fromStdU16String(test.face).toStdString();
+        EXPECT_EQ(info.family(), "DejaVu Sans") << QString::fromStdU16String(face).toStdString();
+        EXPECT_FALSE(info.fixedPitch()) << QString::fromStdU16String(face).toStdString();
     }
 }
 

@@ -38,7 +38,8 @@ NativeFont::NativeFont(std::u16string face_name, std::int32_t style, double size
 
 QFont NativeFont::create_font() const
 {
-    QFont font(QString::fromLatin1(QtPlatform::font_family_for(m_face_name)));
+    // Controls draw with the system's interface font whatever face they name.
+    QFont font(QString::fromLatin1(QtPlatform::default_font_family));
     const double whole = std::isfinite(m_size) ? std::floor(m_size) : 0.0;
     font.setPixelSize(whole >= 1.0 && whole <= 4096.0 ? static_cast<int>(whole) : 1);
     font.setBold((m_style & NFS_BOLD) != 0);
