@@ -10,6 +10,8 @@
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QUrl>
 #include <QWheelEvent>
@@ -180,6 +182,36 @@ TEST_F(ViewWrapperTest, WheelOverAScrollableViewStopsThere)
     QCoreApplication::sendEvent(still->get_native_view(), &passed);
     EXPECT_FALSE(passed.isAccepted());
     still->dispose();
+}
+
+TEST_F(ViewWrapperTest, OnlyAGesturesFirstMagnifyIsMarkedFirstEvenWhenNoWrapperTookIt)
+{
+    std::vector<std::int64_t> firsts;
+    auto callback = [](NativeEvent* event, void* data) {
+        if (event->get_event_id() == EC_EVENT_GESTURE_MAGNIFY)
+            static_cast<std::vector<std::int64_t>*>(data)->push_back(event->get_long(EC_PARAM_FIRST_GESTURE));
+        return true;
+    };
+    NSView_Wrapper* view = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, false, false);
+    view->set_callback(callback, &firsts);
+    auto* native = dynamic_cast<ZelkView*>(view->get_native_view());
+    ASSERT_NE(native, nullptr);
+    auto send = [&](Qt::NativeGestureType type) {
+        QNativeGestureEvent gesture(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(1, 1), QPointF(1, 1),
+                                    QPointF(1, 1), 0.1, QPointF());
+        QCoreApplication::sendEvent(native, &gesture);
+    };
+    send(Qt::BeginNativeGesture);
+    send(Qt::ZoomNativeGesture);
+    send(Qt::ZoomNativeGesture);
+    // The view's link to its wrapper is gone while the next gesture starts.
+    send(Qt::BeginNativeGesture);
+    native->set_control_events_delegate(nullptr);
+    send(Qt::ZoomNativeGesture);
+    native->set_control_events_delegate(view);
+    send(Qt::ZoomNativeGesture);
+    EXPECT_EQ(firsts, (std::vector<std::int64_t>{1, 0, 0}));
+    view->dispose();
 }
 
 TEST_F(ViewWrapperTest, LookupsFindTheFrameworkViewsOwnWrapper)

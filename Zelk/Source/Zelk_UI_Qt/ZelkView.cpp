@@ -64,18 +64,22 @@ bool ZelkView::event(QEvent* event)
             first_gesture = true;
             return true;
         }
-        if (gesture->gestureType() == Qt::ZoomNativeGesture && m_wrapper)
+        if (gesture->gestureType() == Qt::ZoomNativeGesture)
         {
-            PlatformEvent record;
-            record.type = PET_MAGNIFY;
-            record.magnification = gesture->value();
-            record.modifier_flags = QtPlatform::modifier_flags_from_qt(gesture->modifiers());
-            QtPlatform::place_in_window(record, this, gesture->position());
             bool handled = false;
-            const bool first = first_gesture;
-            QtPlatform::EventGuard::guard([&] {
-                handled = send_magnify_event(*m_wrapper, std::make_shared<const PlatformEvent>(record), first);
-            });
+            if (m_wrapper)
+            {
+                PlatformEvent record;
+                record.type = PET_MAGNIFY;
+                record.magnification = gesture->value();
+                record.modifier_flags = QtPlatform::modifier_flags_from_qt(gesture->modifiers());
+                QtPlatform::place_in_window(record, this, gesture->position());
+                const bool first = first_gesture;
+                QtPlatform::EventGuard::guard([&] {
+                    handled = send_magnify_event(*m_wrapper, std::make_shared<const PlatformEvent>(record), first);
+                });
+            }
+            // Only the gesture's first magnify event is marked first, whoever takes it.
             first_gesture = false;
             if (handled)
                 return true;
