@@ -116,8 +116,8 @@ TEST(CursorWrapperTest, SystemCursorsByIndex)
     EXPECT_EQ(Utils::get_system_cursor(1)->get_shape(), Zelk::CURSOR_POINTING_HAND);
     EXPECT_EQ(Utils::get_system_cursor(3)->get_shape(), Zelk::CURSOR_RESIZE_LEFT_RIGHT);
     EXPECT_EQ(Utils::get_system_cursor(4)->get_shape(), Zelk::CURSOR_RESIZE_UP_DOWN);
-    EXPECT_EQ(Utils::get_system_cursor(5)->get_shape(), Zelk::CURSOR_RESIZE_RISING);
-    EXPECT_EQ(Utils::get_system_cursor(6)->get_shape(), Zelk::CURSOR_RESIZE_FALLING);
+    EXPECT_EQ(Utils::get_system_cursor(5)->get_shape(), Zelk::CURSOR_RESIZE_UP_DOWN);
+    EXPECT_EQ(Utils::get_system_cursor(6)->get_shape(), Zelk::CURSOR_RESIZE_LEFT_RIGHT);
     for (int index : {2, -1, 7})
         EXPECT_EQ(Utils::get_system_cursor(index), nullptr);
     Utils::apply_cursor(*Utils::get_system_cursor(1));

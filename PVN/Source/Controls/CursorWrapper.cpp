@@ -84,8 +84,6 @@ const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
     static const Zelk::NSCursor_Wrapper hand(Zelk::CURSOR_POINTING_HAND);
     static const Zelk::NSCursor_Wrapper horizontal(Zelk::CURSOR_RESIZE_LEFT_RIGHT);
     static const Zelk::NSCursor_Wrapper vertical(Zelk::CURSOR_RESIZE_UP_DOWN);
-    static const Zelk::NSCursor_Wrapper rising(Zelk::CURSOR_RESIZE_RISING);
-    static const Zelk::NSCursor_Wrapper falling(Zelk::CURSOR_RESIZE_FALLING);
     switch (index)
     {
     case 0:
@@ -96,10 +94,12 @@ const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
         return &horizontal;
     case 4:
         return &vertical;
+    // The corners take the edge cursors: top-right and bottom-left the vertical one, top-left and
+    // bottom-right the horizontal one.
     case 5:
-        return &rising;
+        return &vertical;
     case 6:
-        return &falling;
+        return &horizontal;
     default:
         return nullptr;
     }
