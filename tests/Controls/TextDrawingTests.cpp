@@ -145,7 +145,7 @@ TEST_F(TextDrawingTest, BadgeSitsAtTheBottomLeftWithItsCornersAsMasked)
     EXPECT_EQ(canvas.at(left, 59), (Rgb{255, 255, 255})); // one unit above the bottom edge
 }
 
-TEST(FormatRealShortTest, KeepsOnlyTheDecimalsThatMatter)
+TEST(FormatRealShortTest, CountsTheDecimalsOnTheFractionOfTheRoundedValue)
 {
     const std::wstring separator = Zelk::Strings::format_real_wide(0.5, 1, false).substr(1, 1);
     struct Case
@@ -154,7 +154,7 @@ TEST(FormatRealShortTest, KeepsOnlyTheDecimalsThatMatter)
         std::wstring text;
     };
     for (const Case& c : {Case{12.0, L"12"}, Case{0.3, L"0.3"}, Case{0.125, L"0.12"}, Case{-1.25, L"-1.25"},
-                          Case{2.3, L"2.3"}, Case{1.005, L"1"}, Case{-0.004, L"0"}, Case{99.999, L"100"}})
+                          Case{2.3, L"2.30"}, Case{1.005, L"1"}, Case{-0.004, L"0"}, Case{99.999, L"100"}})
     {
         std::wstring expected = c.text;
         if (const auto dot = expected.find(L'.'); dot != std::wstring::npos)

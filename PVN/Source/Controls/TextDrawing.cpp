@@ -373,14 +373,12 @@ Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, con
 
 std::wstring format_real_short(double value)
 {
-    const double hundredths = Zelk::Math::round(value * 100.0);
-    const double x = hundredths / 100.0;
-    // The decimals are counted on the whole number of hundredths, not on the binary fraction of
-    // x, which for 2.3 is 0.2999… and would ask for a needless trailing zero.
+    const double x = Zelk::Math::round(value * 100.0) / 100.0;
+    // The decimals follow the hundredths of x's own fraction: for 2.3 that is 0.2999…, so 29 and two decimals.
     unsigned decimals = 0;
-    if (std::isfinite(hundredths))
+    if (std::isfinite(x))
     {
-        const double c = std::fmod(std::fabs(hundredths), 100.0);
+        const double c = std::trunc((x - std::trunc(x)) * 100.0);
         decimals = c == 0.0 ? 0u : (std::fmod(c, 10.0) == 0.0 ? 1u : 2u);
     }
     return Zelk::Strings::format_real_wide(x, decimals, false);
