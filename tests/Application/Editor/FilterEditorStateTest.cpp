@@ -9,8 +9,13 @@
 #include "Application/Actions/Workspace/EditorSelection.h"
 
 #include "Application/Notify/NotifyMessageControl.h"
+#include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Form.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Workspace/ComponentInfo.h"
@@ -300,20 +305,29 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
 {
     using ParvaneTest::LEFT;
     using ParvaneTest::MIDDLE;
+    using ParvaneTest::RIGHT;
     using ParvaneTest::send_mouse;
     const auto body = [this](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         workspace.fit_view();
         const Controls::ControlRect bounds = workspace.get_client_rect();
-        // Where a gesture starts: the canvas's empty corner, the noise's box or its connector, as they lie now.
+        // Where a gesture starts: the canvas's empty corner, the noise's box or its connector, the note's edge, as
+        // they lie now.
         enum Start
         {
             CORNER,
             BOX,
-            CONNECTOR
+            CONNECTOR,
+            NOTE_BORDER
         };
         const auto start_of = [&](Start start) {
             const Workspace::ViewTransform view = workspace.make_view_transform();
+            if (start == NOTE_BORDER)
+            {
+                // Just outside the note's right edge, where it is resized.
+                const Workspace::Rect note = workspace.find_item_info(L"note 01").get_view_rect(view);
+                return std::pair<double, double>{double(note.right) + 2, middle(note).second};
+            }
             if (start == BOX)
                 return middle(box(workspace, L"tinted noise").get_bounding_rect(view));
             if (start == CONNECTOR)
@@ -328,15 +342,22 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
             double dx, dy;
             std::uint32_t mode;
             bool step;
+            std::uint64_t modifiers = 0;
         };
         const Gesture gestures[] = {
             {"band selection", LEFT, CORNER, -(bounds.right - bounds.left - 6.0), -(bounds.bottom - bounds.top - 6.0),
              Workspace::MODE_BAND_SELECT, true},
+            // Next to the plain band, whose step is undone: a selection step left on top would take this one in.
+            {"band selection adding with Shift", LEFT, CORNER, -(bounds.right - bounds.left - 6.0),
+             -(bounds.bottom - bounds.top - 6.0), Workspace::MODE_BAND_SELECT_ADD, true, Zelk::PMF_SHIFT},
             {"wire drag", LEFT, CONNECTOR, 40, 30, Workspace::MODE_CONNECTING, false},
             {"move", LEFT, BOX, 40, 30, Workspace::MODE_MOVING, true},
             {"pan by the middle button", MIDDLE, CORNER, -40, -30, Workspace::MODE_PANNING, false},
             {"box pressed, not moved", LEFT, BOX, 0, 0, Workspace::MODE_ITEM_PRESSED, false},
             {"connector pressed, not moved", LEFT, CONNECTOR, 0, 0, Workspace::MODE_CONNECTOR_PRESSED, false},
+            {"resize of the note", LEFT, NOTE_BORDER, 40, 30, Workspace::MODE_RESIZING, true},
+            // Moved beyond the click's reach, the right button pans and opens no menu when let go.
+            {"pan by the right button", RIGHT, CORNER, -40, -30, Workspace::MODE_PANNING, false},
         };
         for (const Gesture& gesture : gestures)
         {
@@ -345,9 +366,10 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
             const auto [x, y] = start_of(gesture.start);
             const double to_x = x + gesture.dx;
             const double to_y = y + gesture.dy;
-            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, gesture.button);
-            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, x + gesture.dx / 2, y + gesture.dy / 2, gesture.button);
-            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, to_x, to_y, gesture.button);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, gesture.button, gesture.modifiers);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, x + gesture.dx / 2, y + gesture.dy / 2, gesture.button,
+                       gesture.modifiers);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, to_x, to_y, gesture.button, gesture.modifiers);
             ASSERT_EQ(workspace.get_state().m_mode, gesture.mode);
             WidgetTests::send_focus(workspace, false);
             EXPECT_TRUE(workspace.is_idle());
@@ -358,12 +380,80 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
                 EXPECT_GT(editor.get_undo_list().get_position(), position);
             }
             // The button let go over the canvas afterwards starts nothing.
-            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, to_x, to_y, gesture.button);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, to_x, to_y, gesture.button, gesture.modifiers);
             EXPECT_TRUE(workspace.is_idle());
             WidgetTests::send_focus(workspace, true);
             if (gesture.step)
                 editor.get_undo_list().undo();
         }
+        EXPECT_EQ(told(), std::vector<std::wstring>{});
+    };
+    answer_close_no();
+    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
+                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+}
+
+// The window losing the focus while a palette row is dragged over the canvas (the list that holds the drag loses
+// it) leaves the canvas in the drag until the row leaves it; a colour picker opened from a row takes the focus from
+// the canvas, and the row keeps the undo list until the picker ends. Nothing is told as a failure.
+TEST_F(FilterEditorStateTest, LosingTheFocusInAPaletteDragOrToAPickerTellsNoFailure)
+{
+    using ParvaneTest::LEFT;
+    using ParvaneTest::send_mouse;
+    const auto body = [this](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        workspace.fit_view();
+
+        editor.set_components_visible(true);
+        Controls::ListBox& list = *editor.get_window_parts().palette_list;
+        WidgetTests::send_focus(list, true);
+        workspace.drag_enter(&list);
+        ASSERT_EQ(workspace.get_state().m_mode, Workspace::MODE_DRAG_OVER);
+        EXPECT_EQ(Controls::Control::query_drag_over(&workspace, &list, {40, 30}, nullptr), 2);
+        WidgetTests::send_focus(list, false);
+        EXPECT_EQ(workspace.get_state().m_mode, Workspace::MODE_DRAG_OVER);
+        EXPECT_NO_THROW(workspace.drag_leave(&list));
+        EXPECT_TRUE(workspace.is_idle());
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_EQ(told(), std::vector<std::wstring>{});
+
+        // The warm noise chosen: its colour rows show.
+        const Workspace::ViewTransform view = workspace.make_view_transform();
+        const auto [wx, wy] = middle(box(workspace, L"warm").get_bounding_rect(view));
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, wx, wy, LEFT);
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, wx, wy, LEFT);
+        PVN::ComponentSettings& panel = editor.get_component_settings();
+        const auto colour_row = [&]() -> Controls::ColorControl* {
+            for (const auto& row : panel.get_rows())
+                if (auto* control = dynamic_cast<Controls::ColorControl*>(row->m_editor))
+                    return control;
+            return nullptr;
+        };
+        ASSERT_TRUE(run_until([&] { return colour_row() != nullptr; }));
+        Controls::ColorControl* colour = colour_row();
+        WidgetTests::send_focus(workspace, true);
+        const std::int64_t position = editor.get_undo_list().get_position();
+        bool ran = false;
+        bool held_by_row = false;
+        ParvaneApplicationTest::later({[&] {
+            Controls::Form* picker = Controls::Form::get_running_form(application->get_environment());
+            ASSERT_NE(picker, nullptr);
+            ran = picker != &editor.get_form();
+            WidgetTests::send_focus(workspace, false);
+            ParvaneTest::run_environment(application->get_environment(), 0.1, true);
+            held_by_row = workspace.is_idle() && editor.get_undo_list().is_locked() &&
+                          editor.get_undo_list().get_locking_control() != &workspace;
+            picker->set_modal_result(2);
+        }});
+        send_mouse(*colour, Zelk::EC_EVENT_MOUSE_DOWN, 5, 5, LEFT);
+        send_mouse(*colour, Zelk::EC_EVENT_MOUSE_UP, 5, 5, LEFT);
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(held_by_row);
+        // The cancelled pick records nothing.
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_TRUE(workspace.is_idle());
+        WidgetTests::send_focus(workspace, true);
         EXPECT_EQ(told(), std::vector<std::wstring>{});
     };
     answer_close_no();
