@@ -461,6 +461,43 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAPaletteDragOrToAPickerTellsNoFail
                 FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
 }
 
+// A band selection ended by the loss of the focus while the thumbnails' request fails (the failure is told): the
+// workspace's hold on the undo list still ends, so that the band's selection is its step and nothing else fails.
+TEST_F(FilterEditorStateTest, ABandEndedWhileTheThumbnailsRequestFailsFreesTheUndoList)
+{
+    using ParvaneTest::LEFT;
+    using ParvaneTest::send_mouse;
+    // The band's own request fails; later ones (the selection's step asks again) go through.
+    struct FailingRequest
+    {
+        int calls = 0;
+        void on_request(Workspace::ComponentThumbnailRequestEventArgs&)
+        {
+            if (calls++ == 0)
+                throw Zelk::RuntimeError(L"The thumbnails could not be asked for.");
+        }
+    } failing;
+    in_grouped_session([&](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        workspace.fit_view();
+        take_messages();
+        workspace.m_on_component_thumbnail_request.set_handler(
+            Zelk::Events::make_invoke_adapter(&failing, &FailingRequest::on_request));
+        const Controls::ControlRect bounds = workspace.get_client_rect();
+        const std::int64_t position = editor.get_undo_list().get_position();
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, bounds.right - 3, bounds.bottom - 3, LEFT);
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.left + 3, bounds.top + 3, LEFT);
+        ASSERT_EQ(workspace.get_state().m_mode, Workspace::MODE_BAND_SELECT);
+        WidgetTests::send_focus(workspace, false);
+        EXPECT_TRUE(workspace.is_idle());
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_GT(editor.get_undo_list().get_position(), position);
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The thumbnails could not be asked for."});
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, bounds.left + 3, bounds.top + 3, LEFT);
+        workspace.m_on_component_thumbnail_request.delete_handler();
+    });
+}
+
 // A control without a name that is wired into an input takes the input's name, in the wire's own undo step; with
 // nothing selected the selection stays.
 TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)

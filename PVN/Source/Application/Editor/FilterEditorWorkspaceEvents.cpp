@@ -453,10 +453,19 @@ void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventA
             m_undo.begin_editing_session(&m_operations.get_workspace());
             return;
         }
-        // Stopping emptied the queue: the thumbnails still missing are asked for again.
-        if (!m_session.is_rendering_suspended())
-            m_thumbnails.refresh_thumbnails(0);
+        // Stopping emptied the queue: the thumbnails still missing are asked for again. The workspace's session
+        // ends however the request goes: the band's selection step comes right after and needs the list free.
         Controls::ControlNotificationEventArgs notification(&m_operations.get_workspace());
+        try
+        {
+            if (!m_session.is_rendering_suspended())
+                m_thumbnails.refresh_thumbnails(0);
+        }
+        catch (...)
+        {
+            on_interaction_end(notification);
+            throw;
+        }
         on_interaction_end(notification);
     });
 }
