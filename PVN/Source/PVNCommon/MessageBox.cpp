@@ -45,9 +45,9 @@ const std::vector<MessageBoxButton>& MessageBoxRequest::buttons_of_set(uint32_t 
 
 MessageBoxIcon MessageBoxRequest::icon_of_kind(int32_t kind)
 {
-    if (kind == 1 || kind == 4)
+    if (kind == MESSAGE_ICON_CAUTION || kind == MESSAGE_ICON_FAILURE)
         return MessageBoxIcon::caution;
-    if (kind == 2 || kind == 3)
+    if (kind == MESSAGE_ICON_INFORMATION || kind == MESSAGE_ICON_QUESTION)
         return MessageBoxIcon::information;
     return MessageBoxIcon::none;
 }

@@ -46,6 +46,8 @@ enum : int32_t
     MESSAGE_ICON_INFORMATION = 2,
     // A question, shown with the information image.
     MESSAGE_ICON_QUESTION = 3,
+    // A failure, shown with the caution image.
+    MESSAGE_ICON_FAILURE = 4,
 };
 
 // Default button numbers: the button that the Return key chooses (0 names the first as well; other numbers none).

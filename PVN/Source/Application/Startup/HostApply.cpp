@@ -219,7 +219,7 @@ void HostApply::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
         return;
     m_error_shown = true;
     show_message_box(m_application.get_modal_parent_handle(), RENDERING_ERROR_MESSAGE, MESSAGE_BUTTONS_OK,
-                     MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                     MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     stop();
 }
 

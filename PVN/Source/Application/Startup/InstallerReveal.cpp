@@ -49,7 +49,7 @@ bool InstallerReveal::reveal(const std::wstring& path)
                          Zelk::Strings::format(
                              L"Error: The program cannot find update installer '%ls'.\nPlease update Parvane manually.",
                              path.c_str()),
-                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return false;
     }
     // The escaped address holds no comma, so it is one element of the array.

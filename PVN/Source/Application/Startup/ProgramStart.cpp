@@ -228,7 +228,7 @@ void ProgramStart::finish()
     {
         if (restore.complete() == RestoreFolders::Outcome::failed)
             show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                             MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
     if (waiting && !is_started_from_host())
     {
