@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <limits>
 
 namespace
@@ -58,20 +60,25 @@ TEST(StartArguments, HostWindowHandleIsHexadecimal)
     EXPECT_FALSE(PVN::get_host_window_handle(handle, {}));
 }
 
-TEST(OpenFilesLimit, RaisesTheSoftLimitWithinTheHardOne)
+// In a child process, so that the test process keeps its own limits.
+TEST(OpenFilesLimit, SetsTheSoftAndTheHardLimitTo7000)
 {
-    struct Case
-    {
-        std::uint64_t soft, hard, expected;
-    };
-    const Case cases[] = {
-        {1024, 1048576, 7000},   // raised to 7000
-        {1024, 4096, 4096},      // never above the hard limit
-        {65536, 1048576, 65536}, // never lowered
-        {7000, 7000, 7000},
-    };
-    for (const Case& test : cases)
-        EXPECT_EQ(PVN::OpenFilesLimit::compute_soft_limit(test.soft, test.hard), test.expected);
+    EXPECT_EXIT(
+        {
+            struct rlimit before;
+            ::getrlimit(RLIMIT_NOFILE, &before);
+            PVN::OpenFilesLimit::raise();
+            struct rlimit after;
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            // Above its hard limit a process may not go: the limits then stay as they were.
+            const bool allowed = before.rlim_max >= PVN::OpenFilesLimit::WANTED;
+            const bool set =
+                after.rlim_cur == PVN::OpenFilesLimit::WANTED && after.rlim_max == PVN::OpenFilesLimit::WANTED;
+            const bool kept = after.rlim_cur == before.rlim_cur && after.rlim_max == before.rlim_max;
+            // At once: the forked child runs no exit handlers of the threads it left behind.
+            ::_exit(allowed ? (set ? 0 : 1) : (kept ? 0 : 2));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CacheLimit, PercentOfTheOptionInBothModes)
@@ -151,6 +158,14 @@ TEST(HostSettingsBlock, AnIdBeyondSixteenBitsOfBytesWritesNoBlock)
     EXPECT_TRUE(block.empty());
     EXPECT_TRUE(PVN::HostSettingsBlock::write_head(std::wstring(21845, L'\u4e16'), block));
     EXPECT_EQ(block.size(), 4u + 65535u);
+}
+
+TEST(HostSettingsBlock, AnIdOfMoreThan65535CharactersFailsTheCheck)
+{
+    std::vector<std::uint8_t> block;
+    EXPECT_THROW(PVN::HostSettingsBlock::write_head(std::wstring(65536, L'a'), block), Zelk::Helpers::CheckFailed);
+    EXPECT_TRUE(block.empty());
+    EXPECT_TRUE(PVN::HostSettingsBlock::write_head(std::wstring(65535, L'a'), block));
 }
 
 TEST(ProgramStart, FilesOfASecondStartAreHandedOverAbsolute)

@@ -1,5 +1,6 @@
 #include "Application/Startup/HostSettingsBlock.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Stream.h"
@@ -35,6 +36,7 @@ std::wstring HostSettingsBlock::read_offline_id(Zelk::IO::Stream& stream)
 
 bool HostSettingsBlock::write_head(const std::wstring& offline_id, std::vector<std::uint8_t>& block)
 {
+    ZELK_CHECK(offline_id.size() <= MAX_ID_BYTES, L"filter offline id is too large");
     const std::string text = Zelk::Strings::to_utf8(offline_id);
     // The byte count is 16 bits wide: a longer id would corrupt the block the host keeps.
     if (text.size() > MAX_ID_BYTES)

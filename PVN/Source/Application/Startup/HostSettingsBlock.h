@@ -24,8 +24,9 @@ public:
     // Reads the id at the stream's position (either form); the stream is left at the filter.
     static std::wstring read_offline_id(Zelk::IO::Stream& stream);
 
-    // The head of a block in the UTF-8 form: the marker, the byte count and the id. False, with nothing
-    // written and the reason logged, for an id whose UTF-8 form is longer than 65535 bytes.
+    // The head of a block in the UTF-8 form: the marker, the byte count and the id. An id of more than 65535
+    // characters fails the check "filter offline id is too large"; false, with nothing written and the reason
+    // logged, for a shorter id whose UTF-8 form is longer than 65535 bytes.
     static bool write_head(const std::wstring& offline_id, std::vector<std::uint8_t>& block);
 };
 

@@ -1,5 +1,4 @@
-// The process's open-files limit: raised to at least 7000 open files where the hard limit allows it, never
-// above the hard limit and never lowered.
+// The process's open-files limit: the soft and the hard limit both set to 7000 open files.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,7 @@ class OpenFilesLimit
 public:
     static constexpr std::uint64_t WANTED = 7000;
 
-    // The new soft limit: min(max(soft, 7000), hard).
-    static std::uint64_t compute_soft_limit(std::uint64_t soft, std::uint64_t hard);
-
-    // Sets the soft limit; a refusal is written to the process log ("Unsuccesful attempt to increase open files
+    // Sets both limits; a refusal is written to the process log ("Unsuccesful attempt to increase open files
     // limit: %s.") and start-up goes on.
     static void raise();
 };
