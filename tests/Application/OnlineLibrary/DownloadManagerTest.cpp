@@ -363,6 +363,24 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
               L"Download error \u2013.\nError code: 28\n");
 }
 
+// Any other failure (here a file that is no installer archive) is told as the program tells a caught failure: in
+// its own words, without the installer's heading.
+TEST_F(DownloadManagerTest, TheInstallerWindowTellsAnyOtherFailureAsACaughtOne)
+{
+    LoopbackHttpServer server({{"/Parvane.tar.gz", LoopbackHttpServer::ok(pattern(4096))}});
+    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    EXPECT_TRUE(
+        PVN::InstallerDownload::download(*application, nullptr, server.url("/Parvane.tar.gz"), wide(folder)).empty());
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
+    const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].message.rfind(L"Unable to download the update installer.", 0), std::wstring::npos)
+        << Zelk::Strings::to_utf8(requests[0].message);
+    EXPECT_NE(requests[0].message.find(L"not a whole installer archive"), std::wstring::npos)
+        << Zelk::Strings::to_utf8(requests[0].message);
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST(DownloadProgressText, SwitchesToMegabytesAtOneMillionBytes)
 {
     const struct

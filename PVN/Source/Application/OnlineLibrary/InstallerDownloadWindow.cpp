@@ -20,7 +20,8 @@ namespace
 {
 
 // The owner's side of the installer's download: keeps the file of a completed download and tells the user why
-// a download failed. A cancelled download needs no word.
+// a download failed: the server's status, the network's error, or any other failure as the program tells a caught
+// one. A cancelled download needs no word.
 class InstallerDownloadOwner
 {
 public:
@@ -45,13 +46,7 @@ public:
             show_message_box(parent, describe_installer_network_error(*network), MESSAGE_BUTTONS_OK,
                              MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else if (arguments.m_exception != nullptr)
-        {
-            Zelk::Kernel::report_exception(*arguments.m_exception);
-            show_message_box(parent,
-                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\n%ls",
-                                                   m_url.c_str(), arguments.m_exception->get_message().c_str()),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        }
+            Zelk::Kernel::handle_caught_exception(*arguments.m_exception);
     }
     const std::wstring& get_path() const { return m_path; }
 
