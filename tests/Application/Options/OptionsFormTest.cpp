@@ -17,8 +17,10 @@
 #include "Controls/Widgets/RadioButton.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,25 @@ TEST_F(OptionsFormTest, OkWritesOnceAndAsksForARestartOnlyForGammaAndTheTemporar
     EXPECT_EQ(announcements, 2);
 }
 
+// The combo box offers the default folder and the mounts, nothing else; a location no longer among them shows
+// the default item, and OK writes the empty location and asks for a restart.
+TEST_F(OptionsFormTest, ALocationNoLongerOfferedShowsTheDefaultAndOkWritesIt)
+{
+    const std::wstring gone = Zelk::IO::from_native_path((home.data_folder() / "no such mount").string());
+    application->get_options().set_temporary_files_location(gone);
+    dispatch_posted_events(application->get_environment());
+    announcements = 0;
+    ScriptedAlerts alerts;
+    EXPECT_TRUE(run({[](PVN::OptionsForm& form) {
+        EXPECT_EQ(static_cast<std::size_t>(form.get_temporary_combo().get_count()),
+                  form.get_temporary_folders().size());
+        EXPECT_EQ(form.get_temporary_combo().get_selected_index(), 0);
+        ok(form);
+    }}));
+    EXPECT_EQ(application->get_options().get_temporary_files_location(), L"");
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{RESTART});
+}
+
 TEST_F(OptionsFormTest, ResetAllThenCancelChangesNothing)
 {
     application->get_options().set_gamma(1.8);
@@ -231,6 +252,23 @@ TEST_F(OptionsFormTest, StartPageAndHelpLink)
                          cancel(form);
                      }},
                      PVN::OptionsForm::PAGE_GAMMA));
+}
+
+TEST_F(OptionsFormTest, TheRamUsageControlIs175WideWithA137PointTrack)
+{
+    EXPECT_FALSE(run({[](PVN::OptionsForm& form) {
+                         const Controls::ValueControl& ram = form.get_ram_control();
+                         // 175 as given, and the 2 the value control adds to every width it is given.
+                         EXPECT_EQ(ram.get_bounds().width(), 175 + 2);
+                         EXPECT_EQ(ram.get_bounds().height(), 21);
+                         EXPECT_EQ(ram.get_bounds().top, 20);
+                         double offset = 0;
+                         double gap = 0;
+                         ram.get_layout_metrics(offset, gap);
+                         EXPECT_EQ(offset, 137);
+                         cancel(form);
+                     }},
+                     PVN::OptionsForm::PAGE_RENDERING));
 }
 
 TEST_F(OptionsFormTest, AnOutOfRangeLuaLimitKeepsTheDialogFromOpening)

@@ -11,7 +11,6 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 
-#include "Controls/FileDialogs.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
@@ -42,7 +41,7 @@ namespace
 constexpr double PAGE_HEIGHT = 306;
 constexpr double ROW_HEIGHT = 20;
 constexpr double LABEL_HEIGHT = 14;
-const wchar_t* const CHOOSE_FOLDER = L"Choose Folder\u2026";
+constexpr double RAM_WIDTH = 175;
 
 template <class Control>
 Control* place(Control* control, double x, double y, double width, double height, std::uint32_t focus = 0)
@@ -102,26 +101,21 @@ double right_of(const Controls::Label* caption)
     return caption->get_bounds().right;
 }
 
-// A value control from the left edge to the group box's inner right edge (at most the width), its edit at the
-// right; the track takes the rest.
+// A value control whose track bar is `offset` wide, the edit beside it at the control's usual gap.
 Controls::ValueControl* value_control(Controls::Control* parent, std::int32_t type, double left, double top,
-                                      double width, double right_limit, std::uint32_t focus)
+                                      double width, double offset, std::uint32_t focus)
 {
-    constexpr double EDIT_WIDTH = 40;
-    constexpr double GAP = 8;
     auto* control = new Controls::ValueControl(parent, type);
-    const double fitted = std::min(width, right_limit - left);
-    control->set_bounds({left, top, left + fitted, top + 21});
-    control->set_layout_metrics(fitted - EDIT_WIDTH - GAP, GAP);
-    control->set_focus_order(focus);
-    control->set_visible(true);
-    return control;
+    double unused = 0;
+    double gap = 0;
+    control->get_layout_metrics(unused, gap);
+    control->set_layout_metrics(offset, gap);
+    return place(control, left, top, width, 21, focus);
 }
 
-Controls::ValueControl* opacity_control(Controls::Control* parent, double x, double y, double right_limit,
-                                        std::uint32_t focus)
+Controls::ValueControl* opacity_control(Controls::Control* parent, double x, double y, std::uint32_t focus)
 {
-    Controls::ValueControl* control = value_control(parent, Controls::VALUE_REAL, x, y, 187, right_limit, focus);
+    Controls::ValueControl* control = value_control(parent, Controls::VALUE_REAL, x, y, 187, 145, focus);
     control->set_real_range(0, 1, 1, 100);
     control->set_real_value(0);
     return control;
@@ -226,7 +220,7 @@ void OptionsForm::build_interface_page(Controls::Panel* page)
     m_border_color->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_border_color_click));
     Controls::Label* opacity_label = label(border, L"Opacity", 16, 48);
-    m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 261 - 14, 10001);
+    m_border_opacity = opacity_control(border, right_of(opacity_label) + 8, 43, 10001);
 
     Controls::GroupBox* wheel = group_box(page, L"Mouse wheel in scrollboxes", 16, 99, 261, 74);
     m_wheel_scrolls = radio_button(wheel, L"Scrolls the scrollbox itself", 16, 21, 210, 10002);
@@ -266,7 +260,7 @@ void OptionsForm::build_editor_page(Controls::Panel* page)
     m_right_to_left = radio_button(direction, L"Right to left", 16, 41, 190, 20003);
     Controls::GroupBox* grid = group_box(page, L" Workspace grid", 16, 153, 261, 51);
     Controls::Label* opacity_label = label(grid, L"Opacity", 16, 25);
-    m_workspace_opacity = opacity_control(grid, right_of(opacity_label) + 8, 20, 261 - 14, 20004);
+    m_workspace_opacity = opacity_control(grid, right_of(opacity_label) + 8, 20, 20004);
     m_double_click_editor =
         check_box(page, L"Double-clicking filters in the list opens Filter Editor", 16, 220, 300, 20005);
 }
@@ -276,12 +270,10 @@ void OptionsForm::build_rendering_page(Controls::Panel* page)
     Controls::GroupBox* location = group_box(page, L"Temporary files location", 16, 16, 328, 58);
     m_temporary = place(new Controls::ComboBox(location, 1, 0), 14, 21, 302, ROW_HEIGHT, 30000);
     fill_temporary_locations();
-    m_temporary->change_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &OptionsForm::on_temporary_location_change));
 
     Controls::GroupBox* memory = group_box(page, L"Memory usage limit (percentage of total RAM)", 16, 83, 328, 51);
     m_ram_label = label(memory, L"Maximum RAM usage, %", 16, 25);
-    m_ram = value_control(memory, Controls::VALUE_INTEGER, right_of(m_ram_label) + 1, 20, 175, 328 - 14, 30001);
+    m_ram = value_control(memory, Controls::VALUE_INTEGER, right_of(m_ram_label) + 1, 20, RAM_WIDTH, 137, 30001);
     m_ram->set_integer_range(10, 90);
     m_ram->set_value(50);
 
@@ -377,21 +369,7 @@ void OptionsForm::fill_temporary_locations()
         m_temporary->add_item(location.caption);
         m_temporary_folders.push_back(location.path);
     }
-    // A folder chosen before stays on offer while it can still be used.
-    const std::wstring& current = m_services.get_options().get_temporary_files_location();
-    if (!current.empty() &&
-        std::find(m_temporary_folders.begin(), m_temporary_folders.end(), current) == m_temporary_folders.end())
-    {
-        const std::wstring caption = TemporaryLocations::describe(current, current);
-        if (!caption.empty())
-        {
-            m_temporary->add_item(caption);
-            m_temporary_folders.push_back(current);
-        }
-    }
-    m_temporary->add_item(CHOOSE_FOLDER);
     m_temporary->set_selected_index(0);
-    m_temporary_selection = 0;
 }
 
 void OptionsForm::load_options(const PVNCommon::Options& options)
@@ -436,7 +414,6 @@ void OptionsForm::load_options(const PVNCommon::Options& options)
                 m_temporary->set_selected_index(static_cast<std::int32_t>(index));
                 break;
             }
-    m_temporary_selection = m_temporary->get_selected_index();
 
     m_ram->set_value(std::clamp<std::uint32_t>(options.get_ram_usage_limit(), 10, 90));
     if (options.get_unsafe_script_notification_type() <= 2)
@@ -557,9 +534,10 @@ void OptionsForm::on_key(Controls::KeyboardEventArgs& arguments)
 
 void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
 {
+    // The size it was given: the value control widens what it is given by its own margin.
     const Controls::ControlRect bounds = m_ram->get_bounds();
     const double left = right_of(m_ram_label) + 1;
-    m_ram->set_bounds({left, bounds.top, left + bounds.width(), bounds.bottom});
+    m_ram->set_bounds({left, bounds.top, left + RAM_WIDTH, bounds.bottom});
     m_ram->update_layout();
 }
 
@@ -588,39 +566,6 @@ void OptionsForm::on_connection_type_click(Controls::ControlNotificationEventArg
     const bool proxy = m_connection[2]->is_checked();
     m_host->set_enabled(proxy);
     m_port->set_enabled(proxy);
-}
-
-void OptionsForm::on_temporary_location_change(Controls::ControlNotificationEventArgs&)
-{
-    const std::int32_t item = m_temporary->get_selected_index();
-    if (item < 0 || static_cast<std::size_t>(item) < m_temporary_folders.size())
-    {
-        m_temporary_selection = item;
-        return;
-    }
-    // The last item chooses a folder: a usable one joins the list, otherwise the selection goes back.
-    m_temporary->change_event.set_suppressed(true);
-    m_temporary->set_selected_index(m_temporary_selection);
-    std::wstring folder = m_temporary_selection > 0
-                              ? m_temporary_folders[static_cast<std::size_t>(m_temporary_selection)]
-                              : std::wstring();
-    if (Controls::select_folder(folder, L"Choose a Folder for Temporary Files"))
-    {
-        const std::wstring caption = TemporaryLocations::describe(folder, folder);
-        if (caption.empty())
-            show_message_box(m_form->get_handle(),
-                             Zelk::Strings::format(L"The folder %ls cannot hold temporary files.", folder.c_str()),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        else
-        {
-            const auto index = static_cast<std::uint32_t>(m_temporary_folders.size());
-            m_temporary->insert_item(caption, index);
-            m_temporary_folders.push_back(folder);
-            m_temporary->set_selected_index(static_cast<std::int32_t>(index));
-            m_temporary_selection = static_cast<std::int32_t>(index);
-        }
-    }
-    m_temporary->change_event.set_suppressed(false);
 }
 
 void OptionsForm::on_tab_changed(Controls::ControlNotificationEventArgs&)

@@ -105,7 +105,6 @@ private:
     void on_border_color_click(Controls::ControlNotificationEventArgs& arguments);
     void on_cache_preservation_click(Controls::ControlNotificationEventArgs& arguments);
     void on_connection_type_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_temporary_location_change(Controls::ControlNotificationEventArgs& arguments);
     void on_tab_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel_click(Controls::ControlNotificationEventArgs& arguments);
     void on_ok_click(Controls::ControlNotificationEventArgs& arguments);
@@ -169,7 +168,6 @@ private:
     Controls::LinkLabel* m_help_link = nullptr;
     // The folder of each temporary files item: empty for the default one; the last item chooses a folder.
     std::vector<std::wstring> m_temporary_folders;
-    std::int32_t m_temporary_selection = 0;
 };
 
 } // namespace PVN

@@ -1,6 +1,6 @@
 // The places the options offer for temporary files: the system's temporary folder, then every local file
 // system mounted where this user can write (read from /proc/self/mountinfo, probed with a scratch file made
-// and removed at once), each with its free space; folders chosen by the user join the list.
+// and removed at once), each with its free space.
 #pragma once
 
 #include <cstdint>
