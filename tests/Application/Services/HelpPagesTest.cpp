@@ -1,6 +1,8 @@
 // The local help as it is installed in the build's Resources: every topic the program names has its page, and a
-// page that is missing names itself.
+// page that is missing is told as a damaged installation.
 #include "Application/Services/HelpManager.h"
+
+#include "PVNCommon/MessageBox.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -35,11 +37,17 @@ TEST(HelpPages, EveryTopicHasItsInstalledPage)
     help.release();
 }
 
-TEST(HelpPages, AMissingPageNamesItself)
+TEST(HelpPages, AMissingPageTellsThatTheHelpIsMissingOrCorrupt)
 {
-    const std::wstring message = PVN::HelpManager::get_missing_page_message(L"/opt/parvane/Resources/Help/x.html");
-    EXPECT_EQ(message, L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.\n\nMissing page: "
-                       L"/opt/parvane/Resources/Help/x.html");
+    PVN::HelpManager help(PVN::HelpManager::LOCAL_HELP, L"/nonexistent/parvane", L"example.org");
+    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    help.show_help(nullptr, 19, L"", L"");
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
+    const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].message, L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.");
+    EXPECT_EQ(requests[0].icon, PVNCommon::MessageBoxIcon::caution);
+    help.release();
 }
 
 } // namespace

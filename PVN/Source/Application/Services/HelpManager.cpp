@@ -85,6 +85,7 @@ const std::map<std::int32_t, Topic>& topics()
 }
 
 const wchar_t* const LOCAL_PREFIX = L"file://";
+const wchar_t* const MISSING_PAGE_MESSAGE = L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.";
 
 HelpManager::Prompt& installed_prompt()
 {
@@ -159,11 +160,6 @@ std::vector<std::int32_t> HelpManager::get_topics()
     return result;
 }
 
-std::wstring HelpManager::get_missing_page_message(const std::wstring& file)
-{
-    return L"Parvane help file is missing or corrupt.\nPlease reinstall Parvane.\n\nMissing page: " + file;
-}
-
 void HelpManager::show_help(Controls::Control* parent, std::int32_t topic, const std::wstring& first,
                             const std::wstring& second)
 {
@@ -182,13 +178,11 @@ void HelpManager::open_help_address(Controls::Control* parent, const std::wstrin
             open_url(address, handle, true);
         return;
     }
-    // A local page is a file of the installation: a missing one means a damaged installation, and the message
-    // names the page so that the user can tell which.
-    const std::wstring file = address.substr(std::wcslen(LOCAL_PREFIX));
-    if (!Zelk::IO::file_exists(file))
+    // A local page is a file of the installation: a missing one means a damaged installation.
+    if (!Zelk::IO::file_exists(address.substr(std::wcslen(LOCAL_PREFIX))))
     {
-        show_message_box(handle, get_missing_page_message(file), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
-                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(handle, MISSING_PAGE_MESSAGE, MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST);
         return;
     }
     open_url(address, handle, true);

@@ -52,8 +52,6 @@ public:
     std::wstring get_help_address(std::int32_t topic, const std::wstring& first, const std::wstring& second) const;
     // Every topic id that has a page.
     static std::vector<std::int32_t> get_topics();
-    // The message for a local page that is not installed, naming the page's file.
-    static std::wstring get_missing_page_message(const std::wstring& file);
     // Installs the web help's prompt for every help manager (the program installs its dialog); without one the
     // page opens at once.
     static void install_prompt(Prompt prompt);
