@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterSessionStore.h"
+#include "Application/Documents/Model/LightingSelection.h"
 #include "Application/Services/LoadProblemMessages.h"
 #include "Application/Services/PictureSize.h"
 #include "Application/Browser/PreviewSize.h"
@@ -214,7 +215,7 @@ TEST(FilterSessionStoreTest, LightingSelectionCheck)
     {
         try
         {
-            PVN::FilterSessionStore::check_lighting_selection(test.item, test.index);
+            PVN::LightingSelection::check(test.item, test.index);
             EXPECT_EQ(test.message, nullptr) << test.item << "," << test.index;
         }
         catch (const Zelk::ArgumentError& error)

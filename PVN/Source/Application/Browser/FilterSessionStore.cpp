@@ -2,6 +2,7 @@
 
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/LightingSelection.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -17,25 +18,6 @@ namespace PVN
 
 using Zelk::Strings::format;
 
-namespace
-{
-
-constexpr std::int32_t LIGHT_ITEM = 4;
-
-} // namespace
-
-void FilterSessionStore::check_lighting_selection(std::int32_t item, std::int32_t light_index)
-{
-    const bool valid = item == LIGHT_ITEM ? light_index >= 0 : light_index == -1;
-    if (valid)
-        return;
-    if (item == LIGHT_ITEM && light_index < -1)
-        throw Zelk::ArgumentError(format(L"Invalid selected light index = %d", static_cast<int>(light_index)));
-    throw Zelk::ArgumentError(
-        format(L"Invalid combination of selected light index = %d and selected lighting item = %d",
-               static_cast<int>(light_index), static_cast<int>(item)));
-}
-
 ArtboardFilterState FilterSessionStore::result_filter_record(const PVNLib::Preset& preset)
 {
     // A preset that stores no channels renders with the default ones.
@@ -47,19 +29,19 @@ ArtboardFilterState FilterSessionStore::result_filter_record(const PVNLib::Prese
     // The lowest channel the set exports by default.
     const PVNLib::ExportChannelsMask first = defaults & (~defaults + 1);
     ArtboardFilterState record(preset, static_cast<std::uint32_t>(first));
-    check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     return record;
 }
 
 void FilterSessionStore::store(const std::wstring& filter_id, const ArtboardFilterState& record)
 {
-    check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     m_records.insert_or_assign(filter_id, record);
 }
 
 void FilterSessionStore::store_result_filter(const std::wstring& filter_id, const ArtboardFilterState& record)
 {
-    check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     if (!m_records.emplace(filter_id, record).second)
         throw Zelk::RuntimeError(L"Cannot store session info for result filter.");
 }
@@ -115,8 +97,7 @@ bool store_changed_artboard_session(Document& document, const PVNLib::FilterStor
     const auto kept = own->find(id);
     if (kept != own->end() && kept->second == record)
         return false;
-    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(),
-                                                 record.get_selected_light_index());
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     own->insert_or_assign(id, record);
     return true;
 }
@@ -133,8 +114,7 @@ bool store_filter_session(Document& document, const PVNLib::FilterStorage& stora
         window_store.store(id, record);
         return false;
     }
-    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(),
-                                                 record.get_selected_light_index());
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     own->insert_or_assign(id, record);
     return true;
 }

@@ -23,11 +23,6 @@ class Document;
 class FilterSessionStore
 {
 public:
-    // The lighting selection names a light (item 4) with an index of 0 or more, or anything else with index -1;
-    // ArgumentError "Invalid selected light index = %d" or "Invalid combination of selected light index = %d and
-    // selected lighting item = %d" otherwise.
-    static void check_lighting_selection(std::int32_t item, std::int32_t light_index);
-
     // The record a filter handed over by the host starts with: its preset, the first default channel of the
     // preset's channels type and set (the engine's ArgumentError when the set does not belong to the type), no
     // lighting selection.

@@ -1,5 +1,7 @@
 #include "Application/Documents/Model/ArtboardFilterState.h"
 
+#include "Application/Documents/Model/LightingSelection.h"
+
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/FilterFileSchema.h"
@@ -63,9 +65,10 @@ void ArtboardFilterState::load(const DataItem& session_info)
     const std::uint32_t mask = session_info.get_item(L"ChannelsMask").get_parameter(L"value").get_unsigned();
     PVNLib::Preset::operator=(preset);
     m_channels_mask = mask;
-    // No part of the lighting preview and no light selected: a pair every lighting selection accepts.
+    // No part of the lighting preview and no light selected.
     m_selected_lighting_item = DEFAULT_LIGHTING_ITEM;
     m_selected_light_index = -1;
+    LightingSelection::check(m_selected_lighting_item, m_selected_light_index);
 }
 
 bool ArtboardFilterState::operator==(const ArtboardFilterState& other) const
