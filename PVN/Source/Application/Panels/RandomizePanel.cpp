@@ -20,11 +20,11 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <utility>
 
-#include <x86intrin.h>
 
 namespace PVN
 {
@@ -57,7 +57,7 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
                                const void* /*owner_context*/)
     : Controls::Panel(parent, Controls::PANEL_PLAIN), m_rendering_manager(rendering_manager),
       m_filter_info(filter_info), m_services(services), m_preferences(preferences),
-      m_random_state(static_cast<std::uint32_t>(__rdtsc()))
+      m_random_state(Zelk::OS::get_cpu_ticks().low)
 {
     try
     {
@@ -372,9 +372,9 @@ void RandomizePanel::show_menu(const Zelk::NativePoint& point, Controls::LockedC
         run_menu_item(chosen->get_identifier(), locked_control, name, kind);
 }
 
-void RandomizePanel::on_menu(Controls::ControlNotificationEventArgs&)
+void RandomizePanel::on_menu(Controls::ControlNotificationEventArgs& arguments)
 {
-    const Controls::ControlRect bounds = m_menu_button->get_bounds();
+    const Controls::ControlRect bounds = Zelk::checked_cast<Controls::PushButton>(arguments.sender)->get_bounds();
     const Zelk::NativePoint corner = client_to_screen({bounds.left, bounds.bottom});
     show_menu(corner, nullptr, L"", 2);
 }
