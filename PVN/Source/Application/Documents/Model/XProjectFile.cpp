@@ -14,6 +14,7 @@
 #include "PVNLib/Core/Zipper.h"
 
 #include "Zelk_Core/ByteOrder.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/WriteFailure.h"
 #include "Zelk_IO/File.h"
@@ -84,8 +85,11 @@ bool XProject::load(const std::wstring& path)
     std::wstring reason;
     const int read = read_project_data(reason);
     if (read == READ_FAILED)
-        show_error(
-            Zelk::Strings::format(L"Error: Could not read project data from %ls - %ls", path.c_str(), reason.c_str()));
+    {
+        Zelk::Kernel::log_message(
+            Zelk::Strings::format(L"The project data of %ls cannot be read: %ls\n", path.c_str(), reason.c_str()));
+        show_error(L"Error: Could not read project data from unpacked temporary files.");
+    }
     return read == READ_DONE;
 }
 
@@ -225,7 +229,7 @@ bool XProject::unpack(const std::wstring& path)
         catch (...)
         {
         }
-        show_error(Zelk::Strings::format(L"Error: Could not unpack project files from %ls - %ls", path.c_str(),
+        show_error(Zelk::Strings::format(L"Error: Could not unpack project files to %ls - %ls", m_work_folder.c_str(),
                                          error.get_message().c_str()));
         return false;
     }
@@ -320,13 +324,9 @@ bool XProject::pack(const std::wstring& destination)
     {
         if (!archive.empty())
             Zelk::IO::delete_file(archive, true);
-        // The reason in words, and the project it keeps from being saved.
-        const std::wstring reason =
-            Zelk::Strings::format(L"%ls is not saved: %ls", Zelk::IO::get_file_name(destination).c_str(),
-                                  Zelk::describe_write_failure(error).c_str());
         show_error(
             Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
-                                  m_work_folder.c_str(), reason.c_str()));
+                                  m_work_folder.c_str(), error.get_message().c_str()));
         return false;
     }
     catch (...)
@@ -360,8 +360,10 @@ bool XProject::pack(const std::wstring& destination)
     Zelk::IO::delete_file(archive, true);
     if (!replaced)
     {
-        show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls - %ls.",
-                                         Zelk::IO::get_file_name(destination).c_str(), reason.c_str()));
+        Zelk::Kernel::log_message(Zelk::Strings::format(L"The project file %ls cannot be written: %ls.\n",
+                                                        destination.c_str(), reason.c_str()));
+        show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls",
+                                         Zelk::IO::get_file_name(destination).c_str()));
         return false;
     }
     return true;
