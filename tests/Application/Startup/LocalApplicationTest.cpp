@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -105,6 +106,18 @@ TEST_F(ApplicationFixture, ASecondInstanceIsRefusedBeforeAnyFolderIsTouched)
               "Only one instance of LocalApplication at a time is supported.");
     EXPECT_FALSE(fs::exists(other.data_folder()));
     EXPECT_EQ(&PVN::LocalApplication::get_instance(), application.get());
+}
+
+// The user data folder is made with its missing parents; where it cannot be made the start fails and no
+// application object stays.
+TEST(LocalApplicationStart, AUserDataFolderThatCannotBeMadeStopsTheStart)
+{
+    TemporaryHome home;
+    // sysfs takes no new folder, from the superuser either; the home's variables come back with the home.
+    ::setenv("XDG_DATA_HOME", "/sys", 1);
+    EXPECT_THROW(PVN::LocalApplication application(PVN::LocalApplication::Interface::none), Zelk::Exception);
+    EXPECT_FALSE(PVN::LocalApplication::has_instance());
+    EXPECT_FALSE(fs::exists("/sys/Parvane 10"));
 }
 
 TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnnounced)

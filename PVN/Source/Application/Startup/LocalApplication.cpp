@@ -65,7 +65,6 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <stdlib.h>
 
 namespace PVN
 {
@@ -133,7 +132,6 @@ void LocalApplication::construct(Interface interface)
 {
     m_folders = ProductFolders::from_environment();
     m_image_id_converter = PVNImageIDConverter(m_folders.get_application_folder());
-    prepare_user_data_folder();
     m_environment = std::make_unique<Zelk::OS::Environment>();
     m_external_requests_manager = std::make_unique<PVNCommon::ExternalRequestsManager>(*m_environment);
     m_cache_storage = std::make_unique<PVNLib::CacheStorage>(CacheLimit::initial(), Zelk::IO::get_temp_directory());
@@ -164,6 +162,7 @@ void LocalApplication::construct(Interface interface)
     if (build.major != format_version.get_major() || build.minor != format_version.get_minor())
         Zelk::Helpers::raise_check_failed(VERSION_CHECK_CONDITION, L"application/filter format version mismatch",
                                           VERSION_CHECK_FUNCTION, VERSION_CHECK_SOURCE, VERSION_CHECK_LINE);
+    prepare_user_data_folder();
 
     const auto report_failed_save = [this](const std::wstring& file, const Zelk::Exception& error) {
         m_write_failure_notice.report_file(file, error);
@@ -303,11 +302,6 @@ void LocalApplication::release()
             FolderTree::remove(m_temporary_folder);
         }
     });
-    deferred.run([&] {
-        if (!m_session_data_folder.empty())
-            FolderTree::remove(m_session_data_folder);
-        m_session_data_folder.clear();
-    });
     Zelk::Object::release();
     deferred.raise_if_any();
 }
@@ -344,30 +338,11 @@ void LocalApplication::run_saving(const std::function<void()>& work)
 void LocalApplication::prepare_user_data_folder()
 {
     const std::wstring folder = m_folders.get_user_data_folder();
+    Zelk::IO::create_directories(folder);
+    // A folder that exists but takes no file: the run goes on and the user is told once.
     std::wstring reason;
-    try
-    {
-        Zelk::IO::create_directories(folder);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        reason = Zelk::describe_write_failure(error);
-    }
-    if (reason.empty())
-    {
-        if (!WriteFailureNotice::can_write_in(folder, reason))
-            m_write_failure_notice.tell(WriteFailureNotice::make_message(folder, reason));
-        return;
-    }
-    // Nothing of the user's can be read from a folder that does not exist: the run starts afresh in a
-    // temporary folder of its own (private to the user, as mkdtemp makes it).
-    std::string pattern = Zelk::IO::to_native_path(
-        Zelk::IO::combine_path(Zelk::IO::get_temp_directory(), get_product_name(true) + L" session-XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw Zelk::RuntimeError(WriteFailureNotice::make_message(folder, reason));
-    m_session_data_folder = Zelk::IO::from_native_path(pattern);
-    m_folders.set_user_data_folder(m_session_data_folder);
-    m_write_failure_notice.tell(WriteFailureNotice::make_temporary_message(folder, reason, m_session_data_folder));
+    if (!WriteFailureNotice::can_write_in(folder, reason))
+        m_write_failure_notice.tell(WriteFailureNotice::make_message(folder, reason));
 }
 
 void LocalApplication::dispose()

@@ -269,8 +269,8 @@ public:
 
 private:
     void construct(Interface interface);
-    // Makes the user data folder; when it cannot be made, this run works in a temporary folder of its own.
-    // Either way a folder that refuses writes is told once.
+    // Makes the user data folder with its missing parents (a failure passes on); a folder that refuses writes is
+    // told once.
     void prepare_user_data_folder();
     // Runs work that writes the user's files: a write the disk refuses is told, any other error passes on.
     void run_saving(const std::function<void()>& work);
@@ -308,7 +308,6 @@ private:
     std::shared_ptr<std::wstring> m_pending_notice = std::make_shared<std::wstring>();
     WriteFailureNotice m_write_failure_notice;
     // The user data of this run when the real folder could not be made; removed at the end.
-    std::wstring m_session_data_folder;
     std::wstring m_temporary_folder;
     // The temporary folder was made for this run alone and goes with it.
     bool m_own_temporary_folder = false;

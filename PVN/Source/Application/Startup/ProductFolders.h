@@ -19,8 +19,6 @@ public:
     const std::wstring& get_resources_folder() const { return m_resources_folder; }
     const std::wstring& get_user_data_folder() const { return m_user_data_folder; }
     const std::wstring& get_log_folder() const { return m_log_folder; }
-    // Another folder for the user's data (a temporary one when the real one cannot be made).
-    void set_user_data_folder(const std::wstring& folder) { m_user_data_folder = folder; }
 
     // The user data folder with "_new" (a restored copy waiting) and "_old" (the copy a restore replaced).
     std::wstring get_restored_data_folder() const { return m_user_data_folder + L"_new"; }

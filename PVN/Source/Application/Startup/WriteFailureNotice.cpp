@@ -23,14 +23,6 @@ std::wstring WriteFailureNotice::make_message(const std::wstring& folder, const 
                   folder.c_str(), reason.c_str());
 }
 
-std::wstring WriteFailureNotice::make_temporary_message(const std::wstring& folder, const std::wstring& reason,
-                                                        const std::wstring& temporary_folder)
-{
-    return format(L"Parvane cannot save its settings and filters in %ls: %ls. This session works in the "
-                  L"temporary folder %ls; what you change in it is lost when Parvane ends.",
-                  folder.c_str(), reason.c_str(), temporary_folder.c_str());
-}
-
 bool WriteFailureNotice::can_write_in(const std::wstring& folder, std::wstring& reason)
 {
     std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L".write-check-XXXXXX"));

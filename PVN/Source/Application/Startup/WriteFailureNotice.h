@@ -24,9 +24,6 @@ public:
     // "Parvane cannot save its settings and filters in <folder>: <reason>. Nothing already saved there was
     // lost; what you change now is kept until Parvane ends."
     static std::wstring make_message(const std::wstring& folder, const std::wstring& reason);
-    // The same when the folder could not even be made, so that this run works in a temporary folder.
-    static std::wstring make_temporary_message(const std::wstring& folder, const std::wstring& reason,
-                                               const std::wstring& temporary_folder);
 
     // Whether a file can be made in the folder: a probe file is made and removed at once. False with the
     // reason in words.
