@@ -105,12 +105,13 @@ double right_of(const Controls::Label* caption)
 Controls::ValueControl* value_control(Controls::Control* parent, std::int32_t type, double left, double top,
                                       double width, double offset, std::uint32_t focus)
 {
-    auto* control = new Controls::ValueControl(parent, type);
+    auto* control = place(new Controls::ValueControl(parent, type), left, top, width, 21, focus);
+    // Laid out once it has its size, so that the edit stands in the width beside the track.
     double unused = 0;
     double gap = 0;
     control->get_layout_metrics(unused, gap);
     control->set_layout_metrics(offset, gap);
-    return place(control, left, top, width, 21, focus);
+    return control;
 }
 
 Controls::ValueControl* opacity_control(Controls::Control* parent, double x, double y, std::uint32_t focus)
