@@ -189,8 +189,9 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
         if ((m_storage == nullptr || folder != m_storage->get_path()) &&
             !get_user_root().validate_storage_folder(folder))
             return;
-        // Files that are no filters are left alone by the library: the user is asked whether that is meant.
-        if (Zelk::IO::count_files(folder, L"*.pvxml") != Zelk::IO::count_files(folder, L"*") &&
+        // Files that are no filters are left alone by the library: the user is asked whether that is meant (every
+        // file with an extension counts).
+        if (Zelk::IO::count_files(folder, L"*.pvxml") != Zelk::IO::count_files(folder, L"*.*") &&
             show_message_box_titled(m_form->get_handle(),
                                     L"The folder you selected contains files other than Parvane filters. Do you want "
                                     L"Parvane to ignore these files and add the storage folder anyway?",
