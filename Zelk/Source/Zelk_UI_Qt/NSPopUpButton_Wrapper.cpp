@@ -58,8 +58,7 @@ void check_index(std::int32_t index, std::int32_t end)
 
 } // namespace
 
-NSPopUpButton_Wrapper::NSPopUpButton_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkPopUpButton(frame))
+NSPopUpButton_Wrapper::NSPopUpButton_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkPopUpButton(frame))
 {
     QComboBox& combo = combo_of(get_native_view());
     std::weak_ptr<ZelkControlTarget> weak = get_control_target();
@@ -171,8 +170,7 @@ private:
 
 } // namespace
 
-NSBox_Wrapper::NSBox_Wrapper(const NativeRect& frame)
-    : NSView_Wrapper(new ZelkBox(frame))
+NSBox_Wrapper::NSBox_Wrapper(const NativeRect& frame) : NSView_Wrapper(new ZelkBox(frame))
 {
 }
 
