@@ -120,8 +120,12 @@ TEST_F(BrowserRequestsTest, ASetActiveRequestReachesTheWindowFromItsConstruction
     settle();
     EXPECT_EQ(window->get_handled_event_count(), before + 1);
     window->get_form().show(Controls::SHOW_NORMAL);
-    settle();
-    before = window->get_handled_event_count();
+    // The events of the showing itself (shown, the place remembered) come in first, however late on a busy machine.
+    do
+    {
+        before = window->get_handled_event_count();
+        settle();
+    } while (window->get_handled_event_count() != before);
     environment.post_event(PVNCommon::ExternalSetActiveEvent());
     settle();
     EXPECT_EQ(window->get_handled_event_count(), before + 1);
