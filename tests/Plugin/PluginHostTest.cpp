@@ -453,12 +453,14 @@ TEST_F(PluginHostTest, RunEndedAfterPrepareReleasesTheSuite)
     EXPECT_EQ(run.application, "");
 }
 
-TEST_F(PluginHostTest, AboutShowsTheDescriptionOnStandardError)
+TEST_F(PluginHostTest, AboutShowsAnAlertWithTheDescriptionAndOneOkButton)
 {
     const HostRun run = run_host({"--runs", "about"});
     expect_host_intact(run);
     EXPECT_EQ(run.calls(), std::vector<std::string>{"about 0 0"});
-    EXPECT_TRUE(contains(run.error_output, "About:\nParvane plugin 10.8")) << run.error_output;
+    // Without a window layer the alert's headline, text and chosen button go to standard error and the log.
+    EXPECT_TRUE(contains(run.error_output, "About: Parvane plugin 10.8")) << run.error_output;
+    EXPECT_TRUE(contains(run.error_output, "[Ok]")) << run.error_output;
     EXPECT_TRUE(contains(run.log, "About: Parvane plugin 10.8")) << run.log;
 }
 

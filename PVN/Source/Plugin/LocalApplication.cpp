@@ -5,6 +5,7 @@
 #include "Plugin/PluginServerTask.h"
 
 #include "PVNCommon/Instance/RunningInstance.h"
+#include "PVNCommon/MessageBox.h"
 
 #include "Zelk_Core/Application.h"
 #include "Zelk_Core/Exception.h"
@@ -162,10 +163,12 @@ bool LocalApplication::is_run_abandoned()
 
 std::int16_t LocalApplication::on_about(FilterRecord*)
 {
-    // No window inside the host: the text goes to the log and to standard error.
+    // A modal alert without a parent window; inside a host without a window layer the headless presenter
+    // writes it to the log and to standard error.
     const std::wstring text = Zelk::Core::get_application_version_text();
-    Zelk::Kernel::log_message(L"About: " + text + L"\n");
-    Zelk::Kernel::show_message(text, L"About");
+    PVNCommon::message_box(nullptr, text.c_str(), L"About", PVNCommon::MESSAGE_BUTTONS_OK,
+                           PVNCommon::MESSAGE_ICON_INFORMATION, PVNCommon::MESSAGE_NO_FLAGS,
+                           PVNCommon::MESSAGE_DEFAULT_FIRST);
     return FilterHost::result_success;
 }
 

@@ -78,11 +78,9 @@ void run_host_call(std::int16_t selector, FilterHost::FilterRecord* record, std:
         if (!Zelk::Kernel::is_running())
             start_kernel();
         PluginHandlerData call{selector, record, data, &answer};
-        Zelk::Exception* error = nullptr;
         // An exception is written to the log by the guarded call.
-        if (!Zelk::Kernel::guarded_call(&handle_selector_call, &call, &error))
+        if (!Zelk::Kernel::guarded_call(&handle_selector_call, &call))
             answer = FilterHost::result_exception;
-        delete error;
         if (selector == FilterHost::selector_finish || answer != FilterHost::result_success)
             Zelk::Kernel::finalize();
     }
