@@ -136,8 +136,10 @@ TEST_F(PreviewFixture, LightListsAndDeletionKeepTheSelectionInTheList)
     const Zelk::NativePoint middle{90, 90};
     EXPECT_NEAR(preview->add_light(light_at(1, 0, 0), &middle).m_direction[2], 1.0, 1e-9);
 
-    EXPECT_EQ(message_of([&] { preview->set_environment(L"NoSuchPlace"); }),
-              L"Environment 'NoSuchPlace' could not be found in the environment storage.");
+    // The storage's own refusal passes on.
+    EXPECT_EQ(message_of([&] { preview->set_environment(L"NoSuchPlace"); })
+                  .rfind(L"Environment 'NoSuchPlace' not found in environment storage ", 0),
+              0u);
     EXPECT_EQ(preview->get_environment(), storage->get_default_environment_id());
 }
 

@@ -178,9 +178,7 @@ void EnvironmentPreviewControl::set_geometry(double size, double sphere, double 
 
 void EnvironmentPreviewControl::set_environment(const std::wstring& identifier)
 {
-    if (!m_storage.has_environment(identifier))
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Environment '%ls' could not be found in the environment storage.", identifier.c_str()));
+    // The storage refuses an identifier it does not hold; the previous environment then stays.
     std::unique_ptr<PVNLib::EnvironmentStorage::BitmapHandle> handle = m_storage.get_preview_bitmap(identifier);
     m_environment = std::move(handle);
     m_environment_id = identifier;

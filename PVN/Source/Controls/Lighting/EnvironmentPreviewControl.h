@@ -73,8 +73,8 @@ public:
     // Size of the square picture, sphere diameter and marker diameter; rebuilds the pictures, no rendering.
     void set_geometry(double size, double sphere, double marker);
     const EnvironmentPreviewGeometry& get_geometry() const { return m_geometry; }
-    // ArgumentError "Environment '%ls' could not be found in the environment storage." for an identifier the
-    // storage does not hold; the previous environment stays.
+    // Takes the storage's preview bitmap of the environment; the storage's ArgumentError for an identifier it
+    // does not hold passes on, and the previous environment stays.
     void set_environment(const std::wstring& identifier);
     const std::wstring& get_environment() const { return m_environment_id; }
     void set_environment_adjustments(double brightness, double saturation);
