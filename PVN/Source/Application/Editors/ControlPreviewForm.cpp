@@ -693,9 +693,10 @@ void ControlPreviewForm::on_key_up(Controls::KeyboardEventArgs& arguments)
 void ControlPreviewForm::on_alt_key_down(Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
-    if (event.key == KEY_OPTION || event.key == 32 || event.is_alt_down())
+    // Option is the key of the Alt modifier (AltGr sets no modifier of its own and is not Option).
+    if (event.key == KEY_OPTION || event.key == 32)
     {
-        m_preview->set_zoom_out_modifier(true);
+        m_preview->set_zoom_out_modifier(event.is_alt_down());
         m_preview->set_temporary_zoom(true);
         event.set_handled();
     }
