@@ -90,8 +90,6 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
     Zelk::ReleaseGuard artboard_guard(artboard);
     PVN::ArtboardPropertiesForm form(nullptr, project.get());
     Zelk::ReleaseGuard guard(form);
-    // Room for 64 MiB: 2048 x 2048 pixels of four floats.
-    form.set_room_query([] { return std::uint64_t(64) << 20; });
 
     const std::wstring forbidden = L"The artboard name must not contain the following characters: \\/:*?\"<>|";
     const std::wstring too_large = L"The image dimensions must not exceed 65536x65536 pixels.";
@@ -112,8 +110,6 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
         {L"sky", 0, 100, L"The image must have the dimensions of 1x1 pixels or larger."},
         {L"sky", 65537, 1, too_large},
         {L"sky", INT32_MAX, 1, too_large},
-        {L"sky", 4096, 4096,
-         L"An image of 4096x4096 pixels needs more memory than the image caches can hold (256 MiB of 64 MiB)."},
     };
     later({[&] {
                EXPECT_EQ(form.get_form().get_text(), L"New Artboard");

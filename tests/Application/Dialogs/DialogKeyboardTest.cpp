@@ -220,11 +220,7 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
             [swatch](PVN::ColorPickerForm& form) { return form.execute(*swatch); }));
     KeyboardCase artboard = dialog_case<PVN::ArtboardPropertiesForm>(
         "Artboard Properties",
-        [&project] {
-            auto form = std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project);
-            form->set_room_query([] { return UINT64_MAX; });
-            return form;
-        },
+        [&project] { return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project); },
         [&sky](PVN::ArtboardPropertiesForm& form) { return form.execute(&sky, false); });
     artboard.start = 4;
     cases.push_back(artboard);

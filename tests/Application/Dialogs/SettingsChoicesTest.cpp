@@ -155,38 +155,31 @@ TEST(ArtboardRulesTest, NameRules)
     }
 }
 
-TEST(ArtboardRulesTest, SizeRulesRefuseWhatTheCachesCannotHold)
+TEST(ArtboardRulesTest, SizeRulesRefuseMissingZeroAndTooLongSides)
 {
-    const std::uint64_t plenty = std::uint64_t(1) << 40;
     struct Case
     {
         std::wstring width, height;
-        std::uint64_t available;
         std::wstring message;
         bool caution;
     };
     const Case cases[] = {
-        {L"65536", L"1", plenty, L"", false},
-        {L"600", L"600", plenty, L"", false},
-        {L"", L"5", plenty, L"Please specify the image width.", false},
-        {L"5", L" ", plenty, L"Please specify the image height.", false},
-        {L"0", L"100", plenty, L"The image must have the dimensions of 1x1 pixels or larger.", true},
-        {L"65537", L"1", plenty, L"The image dimensions must not exceed 65536x65536 pixels.", true},
-        {L"99999999999999999999999", L"1", plenty, L"The image dimensions must not exceed 65536x65536 pixels.", true},
-        {L"-5", L"1", plenty, L"The image dimensions must not exceed 65536x65536 pixels.", true},
-        {L"65536", L"65536", plenty, L"", false},
+        {L"65536", L"1", L"", false},
+        {L"600", L"600", L"", false},
+        {L"", L"5", L"Please specify the image width.", false},
+        {L"5", L" ", L"Please specify the image height.", false},
+        {L"0", L"100", L"The image must have the dimensions of 1x1 pixels or larger.", true},
+        {L"65537", L"1", L"The image dimensions must not exceed 65536x65536 pixels.", true},
+        {L"99999999999999999999999", L"1", L"The image dimensions must not exceed 65536x65536 pixels.", true},
+        {L"-5", L"1", L"The image dimensions must not exceed 65536x65536 pixels.", true},
+        {L"65536", L"65536", L"", false},
     };
     for (const Case& test : cases)
     {
-        const auto refusal = ArtboardRules::check_size(test.width, test.height, test.available);
+        const auto refusal = ArtboardRules::check_size(test.width, test.height);
         EXPECT_EQ(refusal ? refusal->message : L"", test.message) << test.width << L" x " << test.height;
         EXPECT_EQ(refusal && refusal->caution, test.caution);
     }
-    // 2^32 pixels of 16 bytes each: 64 GiB, more than 1 GiB can hold.
-    const auto refusal = ArtboardRules::check_size(L"65536", L"65536", std::uint64_t(1) << 30);
-    ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->caution);
-    EXPECT_NE(refusal->message.find(L"65536x65536"), std::wstring::npos);
 }
 
 TEST(ArtboardRulesTest, ImportReportTexts)

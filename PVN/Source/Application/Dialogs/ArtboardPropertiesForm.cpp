@@ -63,15 +63,6 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
     return chosen && !paths.empty();
 }
 
-// What the caches can hold in memory and, beyond it, in scratch files.
-std::uint64_t application_room()
-{
-    PVNLib::CacheStorage& storage = *DocumentServices::get().get_cache_storage();
-    const std::uint64_t limit = storage.get_limit();
-    const std::uint64_t scratch = Zelk::IO::get_free_space(storage.get_temporary_path());
-    return scratch > UINT64_MAX - limit ? UINT64_MAX : limit + scratch;
-}
-
 std::wstring image_item(const std::wstring& name, std::uint32_t width, std::uint32_t height)
 {
     return Zelk::Strings::format(L"%ls - %u x %u px", name.c_str(), width, height);
@@ -114,8 +105,7 @@ Controls::Panel* add_page(Controls::TabHeader& tabs, const wchar_t* caption)
 } // namespace
 
 ArtboardPropertiesForm::ArtboardPropertiesForm(Controls::Control* parent, XProject* project)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Artboard Properties"), m_project(project), m_file_chooser(&choose_files),
-      m_room_query(&application_room)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Artboard Properties"), m_project(project), m_file_chooser(&choose_files)
 {
     if (project == nullptr)
         throw Zelk::ArgumentError(L"The artboard properties need a project.");
@@ -318,7 +308,7 @@ void ArtboardPropertiesForm::on_ok()
     std::optional<ArtboardRules::Refusal> refusal =
         ArtboardRules::check_name(m_name->get_text(), m_artboard->get_name(), names);
     if (!refusal && m_blank->is_checked())
-        refusal = ArtboardRules::check_size(m_width->get_text(), m_height->get_text(), m_room_query());
+        refusal = ArtboardRules::check_size(m_width->get_text(), m_height->get_text());
     if (!refusal && m_imported->is_checked() && m_project->get_images().empty())
         refusal =
             ArtboardRules::Refusal{L"There are no images in the project. Use the Import button to import them.", false};

@@ -43,7 +43,6 @@ public:
     // Chooses the picture files to import; false when the user gave none.
     using FileChooser = std::function<bool(Controls::Control* owner, std::vector<std::wstring>& paths)>;
     // The bytes the image caches and their scratch space can hold for an artboard's image.
-    using RoomQuery = std::function<std::uint64_t()>;
 
     ArtboardPropertiesForm(Controls::Control* parent, XProject* project);
     ~ArtboardPropertiesForm() override;
@@ -57,8 +56,6 @@ public:
 
     // The layer's file dialog by default; tests answer it themselves.
     void set_file_chooser(FileChooser chooser) { m_file_chooser = std::move(chooser); }
-    // The application's cache limit plus the free space of its scratch folder by default.
-    void set_room_query(RoomQuery query) { m_room_query = std::move(query); }
 
     Controls::Edit& get_name_edit() { return *m_name; }
     Controls::TabHeader& get_tabs() { return *m_tabs; }
@@ -98,7 +95,6 @@ private:
     Artboard* m_artboard = nullptr;
     bool m_create = false;
     FileChooser m_file_chooser;
-    RoomQuery m_room_query;
 
     Controls::Edit* m_name = nullptr;
     Controls::TabHeader* m_tabs = nullptr;

@@ -73,8 +73,7 @@ std::optional<std::uint64_t> ArtboardRules::parse_side(const std::wstring& text)
 }
 
 std::optional<ArtboardRules::Refusal> ArtboardRules::check_size(const std::wstring& width_text,
-                                                                const std::wstring& height_text,
-                                                                std::uint64_t available_bytes)
+                                                                const std::wstring& height_text)
 {
     if (Zelk::Strings::trim(width_text).empty())
         return information(L"Please specify the image width.");
@@ -89,16 +88,6 @@ std::optional<ArtboardRules::Refusal> ArtboardRules::check_size(const std::wstri
         return Refusal{L"The image must have the dimensions of 1x1 pixels or larger.", true};
     if (w > MAX_SIDE || h > MAX_SIDE)
         return Refusal{format(L"The image dimensions must not exceed %ux%u pixels.", MAX_SIDE, MAX_SIDE), true};
-    // Both sides are at most 2^16, so the product and its bytes fit 64 bits.
-    const std::uint64_t bytes = w * h * BYTES_PER_PIXEL;
-    if (bytes > available_bytes)
-        return Refusal{
-            format(L"An image of %llux%llu pixels needs more memory than the image caches can hold (%llu MiB "
-                   L"of %llu MiB).",
-                   static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
-                   static_cast<unsigned long long>(bytes >> 20),
-                   static_cast<unsigned long long>(available_bytes >> 20)),
-            true};
     return std::nullopt;
 }
 

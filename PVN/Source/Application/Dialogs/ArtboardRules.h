@@ -17,8 +17,6 @@ class ArtboardRules
 public:
     static constexpr std::size_t MAX_NAME_LENGTH = 200;
     static constexpr std::uint32_t MAX_SIDE = 65536;
-    // The bytes one pixel of an artboard's image takes in its caches (four floats).
-    static constexpr std::uint64_t BYTES_PER_PIXEL = 16;
     static const wchar_t* const PLACEHOLDER;
     static const wchar_t* const FORBIDDEN_CHARACTERS;
 
@@ -32,9 +30,8 @@ public:
     // The text as the name field holds it; the placeholder counts as empty.
     static std::optional<Refusal> check_name(const std::wstring& name, const std::wstring& current_name,
                                              const std::vector<std::wstring>& project_names);
-    // The texts of the width and height fields; available_bytes is what the caches and scratch space can hold.
-    static std::optional<Refusal> check_size(const std::wstring& width, const std::wstring& height,
-                                             std::uint64_t available_bytes);
+    // The texts of the width and height fields.
+    static std::optional<Refusal> check_size(const std::wstring& width, const std::wstring& height);
     // Decimal digits only, within 64 bits.
     static std::optional<std::uint64_t> parse_side(const std::wstring& text);
 
