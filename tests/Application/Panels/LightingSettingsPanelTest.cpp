@@ -297,7 +297,7 @@ TEST_F(LightingPanelTest, TheLightRowsEditTheSelectedLight)
     EXPECT_THROW(click(panel->get_backlight(), panel->get_backlight().click_event), Zelk::Helpers::CheckFailed);
 }
 
-TEST_F(LightingPanelTest, DragsReportEditingChangesThenOneFinalChange)
+TEST_F(LightingPanelTest, DragsReportEditingChangesThenFinalChanges)
 {
     panel->set_lighting_settings(sample_settings(L"Sky"), false);
     events.clear();
@@ -306,9 +306,11 @@ TEST_F(LightingPanelTest, DragsReportEditingChangesThenOneFinalChange)
     brightness.set_real_value(1.5);
     brightness.set_real_value(2.5);
     brightness.end_change();
-    ASSERT_GE(events.size(), 2u);
+    // The end of the value control's change ends its session (one change) and then reports the value (another).
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2], "change");
     EXPECT_EQ(events.back(), "change");
-    for (std::size_t i = 0; i + 1 < events.size(); ++i)
+    for (std::size_t i = 0; i + 2 < events.size(); ++i)
         EXPECT_EQ(events[i], "change editing");
     EXPECT_FALSE(panel->is_editing());
     EXPECT_DOUBLE_EQ(shown().m_environment.m_brightness, 2.5);

@@ -168,11 +168,10 @@ void LightingSettingsPanel::value_control_change(Controls::ControlNotificationEv
     auto* control = dynamic_cast<Controls::ValueControl*>(arguments.sender);
     if (control != nullptr)
     {
-        // The session ends without a change of its own: the one change below reports the final value.
         if (control->is_changing())
             take_session(control);
         else if (m_session == control)
-            m_session = nullptr;
+            end_session(control);
     }
     m_preview->set_environment_adjustments(m_brightness->get_real_value(), m_saturation->get_real_value());
     raise_change();
