@@ -99,7 +99,7 @@ TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
     dialog.release();
 }
 
-TEST_F(FilterSaveFormTest, AProjectFolderListsTheProjectsCategoriesOnly)
+TEST_F(FilterSaveFormTest, AProjectFolderARootOrNoCategoryListTheProjectsCategoriesOnly)
 {
     window->new_project();
     PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
@@ -113,6 +113,15 @@ TEST_F(FilterSaveFormTest, AProjectFolderListsTheProjectsCategoriesOnly)
     ASSERT_NE(model.get_selected_item(), nullptr);
     EXPECT_EQ(model.get_selected_item()->data, folder);
     EXPECT_EQ(dialog.take_result(*filter), folder);
+    // Only a user category lists the user's roots: the user root itself is not one.
+    const std::vector<PVNLib::FilterCategory*> givens{storage().get_user_root(), nullptr};
+    for (PVNLib::FilterCategory* given : givens)
+    {
+        dialog.fill(*filter, given);
+        ASSERT_EQ(model.get_root_count(), 1u);
+        EXPECT_EQ(model.get_root(0)->data, storage().get_project_root());
+        EXPECT_EQ(model.get_selected_item(), nullptr);
+    }
     dialog.release();
 }
 

@@ -67,15 +67,13 @@ constexpr std::uint32_t ANCHOR_NAME = Controls::ANCHOR_LEFT | Controls::ANCHOR_T
 constexpr std::uint32_t ANCHOR_FRAME = ANCHOR_NAME | Controls::ANCHOR_BOTTOM;
 constexpr std::uint32_t ANCHOR_BUTTON = Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 
-// A project's folders are user folders too: they are asked about first.
+// A user category lists the user's roots; anything else (a project's folder, which is a user folder too, a root
+// or none) lists the open project's.
 std::int32_t mode_for(const PVNLib::FilterCategory* category)
 {
     if (dynamic_cast<const PVNLib::FilterCategoryProject*>(category) != nullptr)
         return PROJECT_ROOTS;
-    return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ||
-                   dynamic_cast<const PVNLib::FilterCategoryUserRoot*>(category) != nullptr
-               ? USER_ROOTS
-               : PROJECT_ROOTS;
+    return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ? USER_ROOTS : PROJECT_ROOTS;
 }
 
 } // namespace
@@ -147,6 +145,7 @@ void FilterSaveForm::load_triangles()
 void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
 {
     load_triangles();
+    m_visual.notify_form(get_form());
 }
 
 void FilterSaveForm::on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments)

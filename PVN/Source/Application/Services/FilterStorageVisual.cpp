@@ -376,6 +376,10 @@ bool FilterStorageVisual::report_load_problem(LoadProblemMessages::Host& host)
     return LoadProblemMessages::report(problem, host);
 }
 
+void FilterStorageVisual::notify_form(Controls::Form&)
+{
+}
+
 void FilterStorageVisual::on_storage_message(const PVNLib::ShowMessageEventArgs& arguments)
 {
     ShowMessageEvent event(arguments.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_DEFAULT_FIRST);

@@ -27,6 +27,7 @@ class GraphicsContext;
 namespace Controls
 {
 class BitmapWrapper;
+class Form;
 }
 
 namespace Zelk::OS
@@ -135,6 +136,9 @@ public:
 
     // Shows the library's recorded load problem; true when the user agreed to update the library structure.
     bool report_load_problem(LoadProblemMessages::Host& host);
+
+    // Told by a window whose bounds changed, with its form; the library keeps nothing per window.
+    void notify_form(Controls::Form& form);
 
     // Raised on the UI thread before an online library update or download changes the library, and when one has
     // ended, whatever its outcome; nothing is raised while the event is muted.
