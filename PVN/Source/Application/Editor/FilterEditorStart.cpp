@@ -29,6 +29,8 @@
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Events.h"
@@ -128,6 +130,26 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         const std::wstring notice = EditorImageRules::preset_images_notice_text(m_start.failed);
         if (!notice.empty())
             m_images.state().show_notice(*m_controls.workspace_holder, notice, NOTICE_ID, -1);
+        // The lighting panel follows the loaded filter's surface type.
+        if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
+            if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(
+                    &m_thumbnails_manager->get_component_manager().get_root_map()))
+                set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
+        // The default preset again, now that its images are there, in the copies that render thumbnails.
+        if (m_filter_info)
+        {
+            std::vector<PVNLib::RenderingManager*> targets{
+                m_thumbnails_manager.get(), settings_copy(),
+                m_control_preview ? &m_control_preview->get_rendering_manager() : nullptr};
+            if (m_filter_controls && m_filter_controls->has_rendering_manager())
+                targets.insert(targets.begin() + 1, m_filter_controls->get_rendering_manager());
+            for (PVNLib::RenderingManager* target : targets)
+                if (target != nullptr && target->has_filter())
+                {
+                    PVNLib::Preset copy(m_filter_info->get_default_preset());
+                    target->apply_preset(&copy);
+                }
+        }
         std::vector<PVNLib::RenderingManager*> copies{m_thumbnails_manager.get(), &m_presets->get_rendering_manager(),
                                                       settings_copy()};
         if (m_filter_controls && m_filter_controls->has_rendering_manager())
