@@ -214,11 +214,21 @@ TEST_F(FilterEditorEventsTest, AClassEditedInTheInputEditorRemakesEveryInstanceI
         EXPECT_EQ(saved(editor), changed);
         EXPECT_EQ(copies_with_input(editor, L"Invert"), 0);
 
-        // The same definition again, or one of another class, changes nothing.
+        // The same definition again is a step of its own that leaves the filter as it was; one of another class
+        // changes nothing.
         const PVNLib::CustomClassDefinition current =
             master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
         editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, current, true);
-        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 2);
+        EXPECT_EQ(saved(editor), changed);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), changed);
+        // While a control holds the undo list, a class change is not made: it could not be undone.
+        editor.get_undo_list().begin_editing_session(&editor.get_workspace());
+        editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, before, true);
+        editor.get_undo_list().end_editing_session(&editor.get_workspace());
+        EXPECT_EQ(saved(editor), changed);
+        EXPECT_EQ(copies_with_input(editor, L"Invert"), 0);
         const PVNLib::CustomClassDefinition other(L"OtherClass", current.get_base_class_name(),
                                                   current.get_class_info(), current.get_interface_description(),
                                                   current.get_display_name());
