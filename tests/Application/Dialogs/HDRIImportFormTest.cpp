@@ -164,7 +164,6 @@ TEST_F(HDRIImportFormTest, CancelInTheProgressFormStopsTheImport)
     ScriptedAlerts alerts;
     PVN::HDRIImportForm form(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(form);
-    form.get_import_manager().set_thread_count(1);
     later({[&] {
                form.get_file_edit().set_text(path);
                form.get_name_edit().set_localized_text(Zelk::LocalizedString(L"Wide"));

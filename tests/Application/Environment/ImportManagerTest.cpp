@@ -1,5 +1,4 @@
-// The environment import without a window: the levels (the same for any thread count), the turn of every
-// row, and the manager's run on its worker with progress, completion, cancellation and release.
+// The environment import without a window: the levels and their progress reports, the turn of every row, and the manager's run on its worker with progress, completion, cancellation and release.
 #include "Application/Environment/EnvironmentLevels.h"
 #include "Application/Environment/ImportManager.h"
 
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -34,36 +32,19 @@ Bitmap make_panorama(std::int32_t width, std::int32_t height, unsigned seed)
     return picture;
 }
 
-bool same_pixels(const Bitmap& a, const Bitmap& b)
-{
-    for (std::int32_t y = 0; y < a.get_height(); ++y)
-        if (std::memcmp(a.get_row(y), b.get_row(y), sizeof(*a.get_row(y)) * a.get_width()) != 0)
-            return false;
-    return true;
-}
-
-TEST(EnvironmentLevels, RowsSharedOverThreadsGiveTheSameLevels)
+TEST(EnvironmentLevels, EachRowOfEachLevelIsReportedInOrder)
 {
     const Bitmap source = make_panorama(24, 12, 7);
     Bitmap single(24, 12 * LEVELS);
-    Bitmap shared(24, 12 * LEVELS);
-    std::uint32_t last = 0;
-    std::uint32_t calls = 0;
-    PVN::compute_environment_levels(source, single, 1, nullptr, [&](std::uint32_t done, std::uint32_t total) {
-        EXPECT_EQ(total, 12u * LEVELS);
-        last = done;
-        ++calls;
-    });
-    EXPECT_EQ(calls, 12u * LEVELS);
-    EXPECT_EQ(last, 12u * LEVELS);
-    // Over several threads the reports still count up one by one, so the last one says all rows are done.
     std::vector<std::uint32_t> reports;
-    PVN::compute_environment_levels(source, shared, 5, nullptr,
-                                    [&](std::uint32_t done, std::uint32_t) { reports.push_back(done); });
-    EXPECT_TRUE(same_pixels(single, shared));
+    PVN::compute_environment_levels(source, single, nullptr, [&](std::uint32_t done, std::uint32_t total) {
+        EXPECT_EQ(total, 12u * LEVELS);
+        reports.push_back(done);
+    });
+    // Level k's row i reports k * height + i: from 0 up to all rows but one.
     ASSERT_EQ(reports.size(), 12u * LEVELS);
     for (std::size_t index = 0; index < reports.size(); ++index)
-        EXPECT_EQ(reports[index], index + 1) << index;
+        EXPECT_EQ(reports[index], index) << index;
     // The widest lobe smooths the most: level 0 varies less along a row than the narrowest level.
     const auto spread = [&](std::int32_t level) {
         float low = 1e9f, high = -1e9f;
@@ -78,18 +59,21 @@ TEST(EnvironmentLevels, RowsSharedOverThreadsGiveTheSameLevels)
     EXPECT_LT(spread(0), spread(LEVELS - 1));
 
     Bitmap wrong(24, 12);
-    EXPECT_THROW(PVN::compute_environment_levels(source, wrong, 1, nullptr, {}), Zelk::ArgumentError);
+    EXPECT_THROW(PVN::compute_environment_levels(source, wrong, nullptr, {}), Zelk::ArgumentError);
 }
 
-TEST(EnvironmentLevels, AnAbortedContextStopsEveryThread)
+TEST(EnvironmentLevels, AnAbortedContextStopsTheLevels)
 {
     const Bitmap source = make_panorama(16, 8, 3);
     Bitmap target(16, 8 * LEVELS);
     Zelk::Threading::ExecutionContext context;
     context.activate();
     context.abort();
-    EXPECT_THROW(PVN::compute_environment_levels(source, target, 4, &context, {}),
-                 Zelk::Threading::ExecutionContext::Aborted);
+    int reports = 0;
+    EXPECT_THROW(
+        PVN::compute_environment_levels(source, target, &context, [&](std::uint32_t, std::uint32_t) { ++reports; }),
+        Zelk::Threading::ExecutionContext::Aborted);
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(EnvironmentLevels, TheBrightColumnOfTheFirstLevelComesFirst)
@@ -203,7 +187,6 @@ TEST_F(ImportManagerTest, CancelledBeforeStartOrMidwayReportsCancelled)
         PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
         Zelk::ReleaseGuard guard(manager);
         bind(manager);
-        manager.set_thread_count(2);
         manager.start(midway ? &large : &small, Zelk::LocalizedString(L"Cancelled"));
         if (midway)
             while (recorder.progress == 0)
@@ -218,23 +201,33 @@ TEST_F(ImportManagerTest, CancelledBeforeStartOrMidwayReportsCancelled)
     }
 }
 
-TEST_F(ImportManagerTest, ReleaseDuringAnImportDoesNotWaitForIt)
+TEST_F(ImportManagerTest, ReleaseWaitsForTheImportUnlessAbortedFirst)
 {
-    // At one thread the levels of this panorama take minutes.
-    const Bitmap source = make_panorama(600, 300, 9);
-    auto manager =
-        std::make_unique<PVN::ImportManager>(&application->get_environment(), application->get_environment_storage());
-    bind(*manager);
-    manager->set_thread_count(1);
-    manager->start(&source, Zelk::LocalizedString(L"Released"));
-    while (recorder.progress == 0)
-        ParvaneTest::run_environment(application->get_environment(), 0.01);
-    const auto before = std::chrono::steady_clock::now();
-    manager->release();
-    manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-    // Its late events reach no handler.
-    ParvaneTest::run_environment(application->get_environment(), 0.05);
+    // Released during the import, the manager waits for the import's end: the environment is added. Aborted
+    // first, the import ends at its next check and adds nothing.
+    const Bitmap small = make_panorama(24, 12, 9);
+    const Bitmap large = make_panorama(600, 300, 9);
+    for (bool aborted : {false, true})
+    {
+        recorder = Recorder();
+        auto manager = std::make_unique<PVN::ImportManager>(&application->get_environment(),
+                                                            application->get_environment_storage());
+        bind(*manager);
+        manager->start(aborted ? &large : &small, Zelk::LocalizedString(L"Released"));
+        while (recorder.progress == 0)
+            ParvaneTest::run_environment(application->get_environment(), 0.001);
+        if (aborted)
+            manager->abort();
+        manager->release();
+        EXPECT_EQ(manager->get_environment_id().empty(), aborted);
+        manager.reset();
+        // Its late events reach no handler.
+        ParvaneTest::run_environment(application->get_environment(), 0.05);
+        if (aborted)
+        {
+            EXPECT_FALSE(recorder.completed);
+        }
+    }
 }
 
 TEST_F(ImportManagerTest, AStartWithoutPictureIsReported)

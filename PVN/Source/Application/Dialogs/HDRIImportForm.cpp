@@ -111,7 +111,8 @@ void HDRIImportForm::release()
         deferred.run([&] { m_open_dialog->release(); });
     if (m_progress)
         deferred.run([&] { m_progress->release(); });
-    // The manager cancels a running import before it stops its worker.
+    // A running import is cancelled first: the manager's release waits for the import to end.
+    m_manager->abort();
     deferred.run([&] { m_manager->release(); });
     deferred.run([&] { ModalForm::release(); });
     m_source.reset();

@@ -6,26 +6,12 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace PVN
 {
 
-namespace
-{
-
-// Rows a thread takes at once: between bands it looks for a cancel and the others may catch up.
-constexpr std::int32_t BAND_ROWS = 4;
-
-} // namespace
-
 void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zelk::Graphics::BitmapRGB_F32& target,
-                                unsigned threads, Zelk::Threading::ExecutionContext* context,
-                                const LevelsProgress& progress)
+                                Zelk::Threading::ExecutionContext* context, const LevelsProgress& progress)
 {
     const std::int32_t width = source.get_width();
     const std::int32_t height = source.get_height();
@@ -35,60 +21,17 @@ void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zel
                                                         target.get_width(), target.get_height(), levels, width,
                                                         height));
     const std::uint32_t total = static_cast<std::uint32_t>(levels) * static_cast<std::uint32_t>(height);
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + BAND_ROWS - 1) / BAND_ROWS)));
-    // Rows are counted and reported under one lock, so that the reports arrive in order and the last says all.
-    std::mutex progress_lock;
-    std::uint32_t done = 0;
     for (std::int32_t level = 0; level < levels; ++level)
     {
         // The view of this level's rows inside the target.
         Zelk::Graphics::BitmapRGB_F32 view(width, height, target.get_row(level * height), target.get_pitch());
         PVNLib::EnvironmentIntegrator integrator(width, height, ENVIRONMENT_EXPONENTS[level], false);
-        std::atomic<std::int32_t> next_band{0};
-        std::atomic<bool> stop{false};
-        std::mutex failure_lock;
-        std::exception_ptr failure;
-        // Each thread prepares and fills only the rows it takes, so the integrator's per-row state is never
-        // shared and every pixel is computed as one thread would compute it.
-        const auto work = [&] {
-            try
-            {
-                for (;;)
-                {
-                    if (stop.load())
-                        return;
-                    if (context != nullptr)
-                        context->check_aborted();
-                    const std::int32_t first = next_band.fetch_add(BAND_ROWS);
-                    if (first >= height)
-                        return;
-                    const std::int32_t last = std::min(height, first + BAND_ROWS);
-                    for (std::int32_t row = first; row < last; ++row)
-                    {
-                        integrator.integrate(view, source, 0, row, width, row + 1, context);
-                        const std::lock_guard<std::mutex> guard(progress_lock);
-                        ++done;
-                        if (progress)
-                            progress(done, total);
-                    }
-                }
-            }
-            catch (...)
-            {
-                stop.store(true);
-                const std::lock_guard<std::mutex> guard(failure_lock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned index = 1; index < threads; ++index)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
-        if (failure)
-            std::rethrow_exception(failure);
+        for (std::int32_t row = 0; row < height; ++row)
+        {
+            integrator.integrate(view, source, 0, row, width, row + 1, context);
+            if (progress)
+                progress(static_cast<std::uint32_t>(level * height + row), total);
+        }
     }
 }
 

@@ -16,15 +16,14 @@ namespace PVN
 inline constexpr std::array<std::uint32_t, 11> ENVIRONMENT_EXPONENTS = {1,   3,   6,    16,   40,   100,
                                                                         251, 630, 1585, 3981, 10000};
 
-// Called from the worker threads as rows finish: the rows done so far and the rows of all levels.
+// Called after each row: the index of the row just finished counted over all levels (level k's row i is
+// k * height + i), and the rows of all levels.
 using LevelsProgress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
-// Fills the target (the source's width, eleven times its height) with the levels, the rows of each level
-// shared out over the threads in bands; the result does not depend on the thread count. The context is
-// checked for every pixel and between bands; its Aborted leaves after every thread has stopped.
+// Fills the target (the source's width, eleven times its height) with the levels, level by level and row by
+// row on the calling thread, one integrator per level. The context is checked for every pixel.
 void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zelk::Graphics::BitmapRGB_F32& target,
-                                unsigned threads, Zelk::Threading::ExecutionContext* context,
-                                const LevelsProgress& progress);
+                                Zelk::Threading::ExecutionContext* context, const LevelsProgress& progress);
 
 // The column that comes first: scanning the rows of the first level, the first pixel of a row brighter than
 // the brightest found so far (by luminance) becomes the choice.

@@ -9,7 +9,6 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
-#include <thread>
 #include <vector>
 
 namespace PVN
@@ -52,8 +51,6 @@ ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVN
 ImportManager::~ImportManager()
 {
     prepare_destruction();
-    // A manager destroyed without release still cancels its import before the worker is joined.
-    m_execution_context.abort();
 }
 
 void ImportManager::remove_application_handlers()
@@ -72,15 +69,14 @@ void ImportManager::remove_application_handlers()
 void ImportManager::release()
 {
     Zelk::DeferredException deferred;
-    // A running import stops at its next check, so the worker answers the terminate event at once.
-    m_execution_context.abort();
+    // The worker answers once a running import has ended: the owner aborts the import first to end it early.
     deferred.run([&] {
         if (!m_worker_stopped)
         {
             ImportTerminateEvent terminate;
             m_worker_environment.send_event(terminate);
         }
-        // Stopped from this thread, so that the worker is joined rather than left to end on its own.
+        // The worker stopped itself; stopping again from here joins its thread.
         m_worker_environment.stop();
     });
     deferred.run([&] { remove_application_handlers(); });
@@ -148,11 +144,10 @@ void ImportManager::run_import(const ImportStartEvent& start)
     {
         const Zelk::Graphics::BitmapRGB_F32& source = get_source_bitmap();
         Zelk::Graphics::BitmapRGB_F32& target = get_target_bitmap();
-        const unsigned threads = m_threads != 0 ? m_threads : std::max(1u, std::thread::hardware_concurrency());
         Zelk::OS::Environment* application = start.m_application_environment;
-        compute_environment_levels(source, target, threads, &m_execution_context,
+        compute_environment_levels(source, target, &m_execution_context,
                                    [application](std::uint32_t done, std::uint32_t total) {
-                                       application->post_event(ImportProgressEvent(total, done - 1));
+                                       application->post_event(ImportProgressEvent(total, done));
                                    });
         finish_import();
         application->post_event(ImportCompleteEvent(start, 0));
@@ -212,6 +207,7 @@ bool ImportManager::on_terminate_event(Zelk::OS::Environment& environment, Impor
     if (environment.has_handler(terminate))
         environment.remove_handler(terminate);
     m_worker_stopped = true;
+    environment.stop();
     return false;
 }
 

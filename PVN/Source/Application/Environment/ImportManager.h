@@ -1,8 +1,8 @@
 // The import of a high-dynamic-range panorama as a new user environment of the environment storage. The
-// conversion runs on the manager's own worker ("ImportMgr <address>"), its rows shared out over the cores,
-// and reports through events posted to the application environment, whose handlers raise the manager's
+// conversion runs on the manager's own worker ("ImportMgr <address>"), level by level and row by row, and
+// reports through events posted to the application environment, whose handlers raise the manager's
 // three events on the user-interface thread. The constructor, start, abort and release belong to the
-// user-interface thread; release and the destructor cancel a running import first, so neither waits for it.
+// user-interface thread; release waits for a running import to end, so the owner aborts it first.
 #pragma once
 
 #include "Application/Environment/ImportEvents.h"
@@ -47,8 +47,6 @@ public:
     Zelk::Graphics::BitmapRGB_F32& get_target_bitmap();
     // The identifier the storage gave the new environment; empty until an import completed.
     const std::wstring& get_environment_id() const { return m_environment_id; }
-    // Threads a level's rows are shared over (all processors unless set; the result is the same).
-    void set_thread_count(unsigned threads) { m_threads = threads; }
 
     // Worker thread: the whole import, reporting to the environment.
     void run_import(const ImportStartEvent& start);
@@ -73,7 +71,6 @@ private:
     Zelk::LocalizedString m_names;
     Zelk::Threading::ExecutionContext m_execution_context;
     std::wstring m_environment_id;
-    unsigned m_threads = 0;
     bool m_worker_stopped = false;
     // Last: destroyed first, which joins the worker while what it uses is still there.
     Zelk::OS::Environment m_worker_environment;
