@@ -137,8 +137,9 @@ TEST_F(PreviewFixture, LightListsAndDeletionKeepTheSelectionInTheList)
     EXPECT_NEAR(preview->add_light(light_at(1, 0, 0), &middle).m_direction[2], 1.0, 1e-9);
 
     // The storage's own refusal passes on.
-    EXPECT_EQ(message_of([&] { preview->set_environment(L"NoSuchPlace"); })
-                  .rfind(L"Environment 'NoSuchPlace' not found in environment storage ", 0),
+    EXPECT_EQ(message_of([&] {
+                  preview->set_environment(L"NoSuchPlace");
+              }).rfind(L"Environment 'NoSuchPlace' not found in environment storage ", 0),
               0u);
     EXPECT_EQ(preview->get_environment(), storage->get_default_environment_id());
 }

@@ -219,8 +219,7 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
             [&owner, hdr] { return std::make_unique<PVN::ColorPickerForm>(&owner, true, hdr); },
             [swatch](PVN::ColorPickerForm& form) { return form.execute(*swatch); }));
     KeyboardCase artboard = dialog_case<PVN::ArtboardPropertiesForm>(
-        "Artboard Properties",
-        [&project] { return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project); },
+        "Artboard Properties", [&project] { return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project); },
         [&sky](PVN::ArtboardPropertiesForm& form) { return form.execute(&sky, false); });
     artboard.start = 4;
     cases.push_back(artboard);
