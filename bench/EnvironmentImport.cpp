@@ -1,11 +1,10 @@
-// The levels of an imported environment: one panorama's eleven convolutions on one thread and with each
-// level's rows shared over every processor (the same pixels either way).
+// The levels of an imported environment: one panorama's eleven convolutions, level by level and row by row on
+// the import's one worker.
 #include "Application/Environment/EnvironmentLevels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -14,7 +13,6 @@ void environment_levels(benchmark::State& state)
 {
     const std::int32_t width = static_cast<std::int32_t>(state.range(0));
     const std::int32_t height = width / 2;
-    const unsigned threads = state.range(1) == 0 ? std::thread::hardware_concurrency() : 1u;
     Zelk::Graphics::BitmapRGB_F32 source(width, height);
     std::mt19937 random(1);
     std::uniform_real_distribution<float> value(0.0f, 8.0f);
@@ -24,12 +22,11 @@ void environment_levels(benchmark::State& state)
                 channel = value(random);
     Zelk::Graphics::BitmapRGB_F32 target(width, height * 11);
     for (auto _ : state)
-        PVN::compute_environment_levels(source, target, threads, nullptr, {});
-    state.counters["threads"] = threads;
+        PVN::compute_environment_levels(source, target, nullptr, {});
 }
 
-// Width of the panorama; 1 for one thread, 0 for every processor.
-BENCHMARK(environment_levels)->Args({256, 1})->Args({256, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Width of the panorama.
+BENCHMARK(environment_levels)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
