@@ -360,12 +360,7 @@ void EditorEditing::paste_components()
         // first and then gives the size back.
         try
         {
-            const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
-            if (!same_size(size_before, size_after))
-            {
-                GlobalSizeChangeAction size(&m_operations, size_before, size_after);
-                steps.execute(size);
-            }
+            add_size_change_step(steps, size_before);
         }
         catch (...)
         {
@@ -438,6 +433,15 @@ void EditorEditing::update_zoom_items(bool enabled)
     // The border shows only while its item is both enabled and checked.
     const Controls::MenuItem* border = m_session.menu_item(Ids::SHOW_BORDER);
     preview.set_border_visible(enabled && seamless && border != nullptr && border->is_checked());
+}
+
+void EditorEditing::add_size_change_step(CommandSteps& steps, const SizeFactor& size_before)
+{
+    const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
+    if (same_size(size_before, size_after))
+        return;
+    GlobalSizeChangeAction size(&m_operations, size_before, size_after);
+    steps.execute(size);
 }
 
 void EditorEditing::add_group_control_actions(CommandSteps& steps, const std::wstring& group)
@@ -627,12 +631,7 @@ std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::w
     steps.run([&] { created = creation->redo(); });
     try
     {
-        const SizeFactor size_after = size_factor_of(m_session.get_preview_manager());
-        if (!same_size(size_before, size_after))
-        {
-            GlobalSizeChangeAction size(&m_operations, size_before, size_after);
-            steps.execute(size);
-        }
+        add_size_change_step(steps, size_before);
     }
     catch (...)
     {

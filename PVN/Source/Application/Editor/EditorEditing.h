@@ -8,6 +8,7 @@
 // class's change). UI thread only.
 #pragma once
 
+#include "Application/Actions/Settings/SizeFactor.h"
 #include "Application/Editor/EditorComponentCommands.h"
 #include "Application/Editor/EditorComponentSteps.h"
 #include "Application/Editor/EditorPreviewCommands.h"
@@ -135,6 +136,8 @@ public:
     // ---- Creation steps, shared with the palette and the grouping ----
     // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
     void add_group_control_actions(CommandSteps& steps, const std::wstring& group);
+    // The size change of the preview since size_before, as a step of its own when the size changed.
+    void add_size_change_step(CommandSteps& steps, const SizeFactor& size_before);
     // A creation's first steps: a script class's own class, the component in every instance of the group, the size
     // factor it changed and, for a control inside a group, the group's new interface; returns the new name.
     std::wstring add_creation_steps(CommandSteps& steps, const std::wstring& given_class, const std::wstring& group,
