@@ -40,6 +40,7 @@ ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVN
             Zelk::Strings::narrow(Zelk::Strings::format(L"ImportMgr %p", static_cast<void*>(this)));
         Zelk::Kernel::log_message(Zelk::Strings::widen("Starting the environment import thread " + name + "\n"));
         m_worker_environment.start(2, name);
+        m_worker_thread = m_worker_environment.get_owner_thread();
     }
     catch (...)
     {
@@ -76,8 +77,10 @@ void ImportManager::release()
             ImportTerminateEvent terminate;
             m_worker_environment.send_event(terminate);
         }
-        // The worker stopped itself; stopping again from here joins its thread.
+        // The worker stopped itself. Once its loop has ended it hands its environment back to this thread, and
+        // stopping it no longer waits: its thread is joined by its handle.
         m_worker_environment.stop();
+        Zelk::Threading::wait_thread(m_worker_thread);
     });
     deferred.run([&] { remove_application_handlers(); });
     m_target.reset();

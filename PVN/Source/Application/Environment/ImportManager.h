@@ -72,6 +72,7 @@ private:
     Zelk::Threading::ExecutionContext m_execution_context;
     std::wstring m_environment_id;
     bool m_worker_stopped = false;
+    Zelk::Threading::ThreadHandle m_worker_thread{};
     // Last: destroyed first, which joins the worker while what it uses is still there.
     Zelk::OS::Environment m_worker_environment;
 };
