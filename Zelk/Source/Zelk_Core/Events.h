@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <type_traits>
 #include <typeinfo>
 
 namespace Zelk::Events
@@ -16,12 +17,15 @@ public:
 };
 
 // An owned binding of an event to a subscriber. Invoking it with arguments of another class than the bound one
-// raises TypeCastError "Cannot cast from <%ls*>@%p to <%hs>.".
+// raises TypeCastError "Cannot cast from <%ls*>@%p to <%hs>.". Events that take an answer back in their arguments
+// are raised with mutable arguments, the others read-only; a subscriber that writes into its arguments cannot be
+// called read-only (std::bad_cast).
 class EventInvokeAdapter : public virtual Mixins::Clonable<EventInvokeAdapter>
 {
 public:
     ~EventInvokeAdapter() override = default;
     virtual void invoke(BaseEventArgs& arguments) const = 0;
+    virtual void invoke(const BaseEventArgs& arguments) const { throw std::bad_cast(); }
 };
 
 // The binding to one member function of an owner (not owned) for one argument class.
@@ -39,6 +43,19 @@ public:
         if (typed == nullptr)
             raise_type_cast_error(&arguments, demangle_type_name(typeid(Arguments).name()).c_str());
         (m_owner->*m_method)(*typed);
+    }
+    // Only a subscriber that takes its arguments read-only may be called with read-only arguments.
+    void invoke(const BaseEventArgs& arguments) const override
+    {
+        if constexpr (std::is_const_v<Arguments>)
+        {
+            auto* typed = dynamic_cast<Arguments*>(&arguments);
+            if (typed == nullptr)
+                raise_type_cast_error(&arguments, demangle_type_name(typeid(Arguments).name()).c_str());
+            (m_owner->*m_method)(*typed);
+        }
+        else
+            throw std::bad_cast();
     }
     MethodInvokeAdapter* clone() const override { return new MethodInvokeAdapter(*this); }
 
