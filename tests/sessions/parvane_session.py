@@ -406,23 +406,33 @@ class Session:
             self._poll(visible, "a window titled '%s'" % title, timeout)
             window = Window(self, found[0], title)
             self.run(["xdotool", "windowactivate", "--sync", window.id], "activate '%s'" % title)
-            self._settle(window)
+            self.settle(window)
             return window
 
-    def _settle(self, window, timeout=5):
+    def settle(self, window, timeout=5):
+        """Waits until the window stays where it is."""
         # A window just shown may still be framed or moved by the window manager, or moved to a place the
-        # program kept: clicks count from where it ends up. It has settled once it is framed (or a second has
-        # gone without a frame) and three readings in a row agree.
+        # program kept (its placement is checked on a timer for up to two seconds, later on a busy machine):
+        # clicks count from where it ends up. It has settled once it is framed (or a second has gone without a
+        # frame) and its readings of the last `steady` seconds, three at least, agree.
+        steady = 0.75
         readings = []
         started = time.monotonic()
         def settled():
             try:
-                readings.append((window.client_area(), window.frame_area()))
+                readings.append((time.monotonic(), window.client_area(), window.frame_area()))
             except SessionError:
                 return False
-            last = readings[-3:]
-            framed = last[-1][0] != last[-1][1] or time.monotonic() - started > 1
-            return len(last) == 3 and last[0] == last[1] == last[2] and framed
+            now, client, frame = readings[-1]
+            framed = client != frame or now - started > 1
+            same = 0
+            for when, earlier_client, earlier_frame in reversed(readings):
+                if (earlier_client, earlier_frame) != (client, frame):
+                    break
+                same += 1
+                if same >= 3 and now - when >= steady:
+                    return framed
+            return False
         self._poll(settled, "the window '%s' to settle in its frame" % window.title, timeout)
 
     # ---- input ----

@@ -54,8 +54,10 @@ def whole_png(path):
 
 
 def laid_out(window):
-    """Waits until the main window has its whole height: the clicks below count from its bottom."""
+    """Waits until the main window has its whole height and stays where it is: the clicks below count from its
+    bottom."""
     window.session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
+    window.session.settle(window)
 
 
 def drive(trip):
