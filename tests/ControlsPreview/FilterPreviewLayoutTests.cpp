@@ -104,21 +104,25 @@ TEST_F(PreviewFixture, ScrollBarsWhereThePictureWithItsMarginsDoesNotFit)
 }
 
 // A new image puts the split view's divider at three quarters of the image as shown, whatever the
-// zoom it is shown at.
+// zoom it is shown at. Three quarters of the image's own width would leave a new image shown smaller than
+// its size (zoom -2 here: 60 pixels right of a 40-pixel image) with the divider outside it at every zoom.
 TEST_F(PreviewFixture, ANewImageSplitsAtThreeQuartersOfItsShownWidth)
 {
     preview->set_margin(0);
     preview->set_image_size(100, 60);
     preview->set_view_mode(FilterPreview::VIEW_SPLIT);
-    for (const int zoom : {1, 2, 4})
+    const auto shown_width = [](int zoom) { return zoom >= 1 ? 80 * zoom : 80 / -zoom; };
+    for (const int zoom : {-2, 1, 2, 4})
     {
         preview->set_zoom(zoom);
         preview->set_image_size(80, 60);
         const int left = preview->get_image_offset().x;
-        EXPECT_EQ(preview->get_divider_x() - left, 60 * zoom) << zoom;
+        EXPECT_EQ(preview->get_divider_x() - left, shown_width(zoom) * 3 / 4) << zoom;
         // Zooming keeps it there.
         preview->set_zoom(zoom == 4 ? 2 : 4);
-        EXPECT_EQ(preview->get_divider_x() - preview->get_image_offset().x, 60 * preview->get_zoom_factor()) << zoom;
+        EXPECT_EQ(preview->get_divider_x() - preview->get_image_offset().x,
+                  shown_width(preview->get_zoom_factor()) * 3 / 4)
+            << zoom;
     }
 }
 
