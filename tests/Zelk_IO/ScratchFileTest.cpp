@@ -245,6 +245,34 @@ TEST(ScratchFile, LargeBlocksKeepTheirBytesThroughStoreAndReload)
     IOTest::release(file);
 }
 
+TEST(ScratchFile, BuffersKeepTheirDataOffsetAligned)
+{
+    // A block that starts with a 20-byte header keeps the data after it aligned, in small and in mapped
+    // buffers, loaded fresh or read back from the file; its bytes stay as written.
+    constexpr std::size_t alignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    TempFolder folder;
+    for (const int size : {40, 3 << 20})
+    {
+        SCOPED_TRACE(size);
+        auto file = std::make_unique<ScratchFile>(folder.path(L"aligned" + std::to_wstring(size)), size, 20);
+        const std::uint32_t block = file->create_block();
+        std::uint8_t* buffer = file->load_block(block);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer + 20) % alignment, 0u);
+        for (int i = 0; i < size; ++i)
+            buffer[i] = static_cast<std::uint8_t>(i * 13);
+        file->unload_block(block, true);
+        const std::uint8_t* back = file->load_block(block);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(back + 20) % alignment, 0u);
+        bool same = true;
+        for (int i = 0; i < size && same; ++i)
+            same = back[i] == static_cast<std::uint8_t>(i * 13);
+        EXPECT_TRUE(same);
+        delete_all(*file, {block});
+        IOTest::release(file);
+    }
+    EXPECT_THROW(ScratchFile(folder.path(L"outside"), 40, 40), Zelk::ArgumentError);
+}
+
 using ParvaneTest::thread_written_bytes;
 
 // The open flags of the descriptor behind the scratch file, or -1.

@@ -24,7 +24,7 @@ using Zelk::Strings::format;
 class ScratchFile::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    Implementation(const std::wstring& path, int block_size);
+    Implementation(const std::wstring& path, int block_size, int data_offset);
     ~Implementation() override { prepare_destruction(); }
 
     void release() override;
@@ -47,17 +47,24 @@ public:
 
     std::wstring m_path;
     int m_block_size = 0;
+    // Bytes allocated before each buffer, so that the buffer's data offset falls on the alignment.
+    std::size_t m_padding = 0;
     int m_descriptor = -1;
 
 private:
     int get_descriptor() const;
 };
 
-ScratchFile::Implementation::Implementation(const std::wstring& path, int block_size)
+ScratchFile::Implementation::Implementation(const std::wstring& path, int block_size, int data_offset)
     : m_path(path), m_block_size(block_size)
 {
     if (block_size <= 0)
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
+    if (data_offset < 0 || data_offset >= block_size)
+        throw Zelk::ArgumentError(
+            format(L"Data offset %i outside the blocks of scratch file '%ls'.", data_offset, path.c_str()));
+    constexpr auto alignment = static_cast<std::size_t>(__STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    m_padding = (alignment - static_cast<std::size_t>(data_offset) % alignment) % alignment;
     Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
     const int descriptor = Detail::retry_on_interrupt(
@@ -103,21 +110,25 @@ void ScratchFile::Implementation::dispose()
 // resident memory.
 std::uint8_t* ScratchFile::Implementation::allocate_buffer(bool zeroed) const
 {
-    const auto size = static_cast<std::size_t>(m_block_size);
+    const std::size_t size = static_cast<std::size_t>(m_block_size) + m_padding;
+    std::uint8_t* start = nullptr;
     if (size >= mapped_buffer_size)
-        return ScratchBufferPool::get_instance().take(size, zeroed);
-    return zeroed ? new std::uint8_t[size]() : new std::uint8_t[size];
+        start = ScratchBufferPool::get_instance().take(size, zeroed);
+    else
+        start = zeroed ? new std::uint8_t[size]() : new std::uint8_t[size];
+    return start + m_padding;
 }
 
 void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
 {
     if (buffer == nullptr)
         return;
-    const auto size = static_cast<std::size_t>(m_block_size);
+    const std::size_t size = static_cast<std::size_t>(m_block_size) + m_padding;
+    std::uint8_t* const start = buffer - m_padding;
     if (size < mapped_buffer_size)
-        delete[] buffer;
+        delete[] start;
     else
-        ScratchBufferPool::get_instance().give(buffer, size);
+        ScratchBufferPool::get_instance().give(start, size);
 }
 
 int ScratchFile::Implementation::get_descriptor() const
@@ -165,8 +176,8 @@ void ScratchFile::Implementation::truncate(std::uint32_t slot_count)
 
 // ---- ScratchFile ----
 
-ScratchFile::ScratchFile(const std::wstring& path, int block_size)
-    : m_implementation(new Implementation(path, block_size)), m_block_size(block_size)
+ScratchFile::ScratchFile(const std::wstring& path, int block_size, int data_offset)
+    : m_implementation(new Implementation(path, block_size, data_offset)), m_block_size(block_size)
 {
 }
 

@@ -21,7 +21,9 @@ namespace Zelk::IO
 class ScratchFile : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    ScratchFile(const std::wstring& path, int block_size);
+    // The buffers of the blocks are placed so that their byte at `data_offset` is aligned for any type: a
+    // block that starts with a header keeps the data after it aligned.
+    ScratchFile(const std::wstring& path, int block_size, int data_offset = 0);
     ~ScratchFile() override;
 
     const std::wstring& get_path() const;

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -245,6 +246,64 @@ TEST_F(ColorBitmapCacheTest, ItemSizesAndScratchBlocks)
         }),
         L"Invalid cell size (10000;10000).");
     EXPECT_EQ(storage.get_item_count(), 0u);
+}
+
+// The cell data operations that the bitmap cache calls on a scratch block's buffer.
+struct CellDataCache : ColorBitmapCache
+{
+    using ColorBitmapCache::ColorBitmapCache;
+    using ColorBitmapCache::free_cell_data;
+    using ColorBitmapCache::restore_cell_data;
+    using ColorBitmapCache::save_cell_state;
+};
+
+TEST_F(ColorBitmapCacheTest, ScratchBlocksStartWithTheCellState)
+{
+    const auto int_at = [](const uint8_t* bytes, std::size_t offset) {
+        int32_t value = 0;
+        std::memcpy(&value, bytes + offset, sizeof(value));
+        return value;
+    };
+    for (bool high : {false, true})
+    {
+        SCOPED_TRACE(high);
+        Source source;
+        CellDataCache cache(&storage, &Source::fill, &source, {}, 1, 1, high, {4, 4}, {0, 0}, true, 0);
+        // A buffer placed as the scratch file places it: the pixels after the 20-byte state are aligned.
+        std::vector<uint64_t> words(ColorBitmapCache::get_item_size(4, 4, high) / 8 + 2, 0);
+        uint8_t* buffer = reinterpret_cast<uint8_t*>(words.data()) + 4;
+        auto* block = static_cast<RenderingBlock*>(cache.restore_cell_data({0, 0, 4, 4}, buffer, true));
+        const void* pixels = high ? static_cast<const void*>(block->get_high_precision_bitmap().get_row(0))
+                                  : static_cast<const void*>(block->get_low_precision_bitmap().get_row(0));
+        EXPECT_EQ(pixels, buffer + 20);
+        EXPECT_FALSE(block->is_initialized());
+
+        block->initialize_passes(4, 1);
+        block->set_current_pass(3);
+        block->set_current_pass_complete(true);
+        block->set_full_resolution_complete(false);
+        block->set_complete(true);
+        block->set_scanline_count(2);
+        cache.save_cell_state(block, buffer);
+        EXPECT_EQ(int_at(buffer, 0), 2);
+        EXPECT_EQ(int_at(buffer, 4), 3);
+        EXPECT_EQ(int_at(buffer, 8), 4);
+        EXPECT_EQ(int_at(buffer, 12), 1);
+        EXPECT_EQ((std::vector<int>{buffer[16], buffer[17], buffer[18], buffer[19]}), (std::vector<int>{1, 1, 0, 1}));
+        cache.free_cell_data(block);
+
+        block = static_cast<RenderingBlock*>(cache.restore_cell_data({0, 0, 4, 4}, buffer, true));
+        EXPECT_TRUE(block->is_initialized());
+        EXPECT_EQ(block->get_start_pass(), 4);
+        EXPECT_EQ(block->get_end_pass(), 1);
+        EXPECT_EQ(block->get_current_pass(), 3);
+        EXPECT_TRUE(block->is_current_pass_complete());
+        EXPECT_FALSE(block->is_full_resolution_complete());
+        EXPECT_TRUE(block->is_complete());
+        EXPECT_EQ(block->get_scanline_count(), 2u);
+        cache.free_cell_data(block);
+        cache.release();
+    }
 }
 
 TEST_F(ColorBitmapCacheTest, CallbackIsRequiredAndOwnsTheContext)

@@ -25,9 +25,9 @@ using Zelk::Strings::format;
 namespace
 {
 
-// The state record of a cell's scratch block. It follows the pixels and the rendered mask, so that the pixels
-// (doubles in a high-precision cache) start on the block's own alignment; edge cells, smaller than the cell size,
-// leave the end of their block unused.
+// The state record that starts a cell's scratch block; the pixels and the rendered mask follow it, and the
+// scratch file keeps the pixels (doubles in a high-precision cache) aligned. Edge cells, smaller than the cell
+// size, leave the end of their block unused.
 constexpr uint64_t STATE_SIZE = 20;
 constexpr std::size_t STATE_SCANLINE_COUNT = 0;
 constexpr std::size_t STATE_PASS = 4;
@@ -50,9 +50,14 @@ uint64_t get_block_bytes(int32_t width, int32_t height, bool high_precision)
     return (high_precision ? 32u : 16u) * pixels + 4u * ((pixels + 31u) / 32u);
 }
 
-uint8_t* state_of(void* buffer, const RenderingBlock& block, bool high_precision)
+uint8_t* state_of(void* buffer)
 {
-    return static_cast<uint8_t*>(buffer) + get_block_bytes(block.get_width(), block.get_height(), high_precision);
+    return static_cast<uint8_t*>(buffer);
+}
+
+void* pixels_of(void* buffer)
+{
+    return static_cast<uint8_t*>(buffer) + STATE_SIZE;
 }
 
 void put_int(uint8_t* state, std::size_t offset, int32_t value)
@@ -111,7 +116,8 @@ ColorBitmapCache::ColorBitmapCache(Map& component, ConnectionPoint* connection_p
                                    bool stored_flag, bool high_precision, const Size& cell_size, const Size& wrap_size,
                                    bool use_scratch_file, int32_t sampling_mode)
     : BitmapCache(storage_of(component), cell_size, WrappingRegion{wrap_size.width, wrap_size.height, scale_x, scale_y},
-                  false, scratch_block_size(cell_size, high_precision, use_scratch_file), false),
+                  false, scratch_block_size(cell_size, high_precision, use_scratch_file), false,
+                  static_cast<int32_t>(STATE_SIZE)),
       m_context(&component), m_connection_point(connection_point), m_high_precision(high_precision),
       m_sampling_mode(sampling_mode), m_rendering_options(rendering_options), m_scale_x(scale_x), m_scale_y(scale_y),
       m_stored_flag(stored_flag)
@@ -123,7 +129,8 @@ ColorBitmapCache::ColorBitmapCache(CacheStorage* storage, Callback callback, voi
                                    bool high_precision, const Size& cell_size, const Size& wrap_size,
                                    bool use_scratch_file, int32_t sampling_mode)
     : BitmapCache(storage, cell_size, WrappingRegion{wrap_size.width, wrap_size.height, scale_x, scale_y}, false,
-                  scratch_block_size(cell_size, high_precision, use_scratch_file), false),
+                  scratch_block_size(cell_size, high_precision, use_scratch_file), false,
+                  static_cast<int32_t>(STATE_SIZE)),
       m_callback(callback), m_context(context), m_high_precision(high_precision), m_sampling_mode(sampling_mode),
       m_rendering_options(rendering_options), m_scale_x(scale_x), m_scale_y(scale_y), m_stored_flag(true)
 {
@@ -184,8 +191,8 @@ void* ColorBitmapCache::create_cell_data(const Zelk::Graphics::IntRect& rect, ui
 
 void* ColorBitmapCache::restore_cell_data(const Zelk::Graphics::IntRect& rect, void* buffer, bool restore)
 {
-    auto block = std::make_unique<RenderingBlock>(to_rectangle(rect), m_high_precision, false, buffer);
-    const uint8_t* state = state_of(buffer, *block, m_high_precision);
+    auto block = std::make_unique<RenderingBlock>(to_rectangle(rect), m_high_precision, false, pixels_of(buffer));
+    const uint8_t* state = state_of(buffer);
     if (restore && state[STATE_INITIALIZED] != 0)
     {
         block->initialize_passes(get_int(state, STATE_START_PASS), get_int(state, STATE_END_PASS));
@@ -207,7 +214,7 @@ void ColorBitmapCache::free_cell_data(void* data)
 void ColorBitmapCache::save_cell_state(void* data, void* buffer)
 {
     const auto& block = *static_cast<const RenderingBlock*>(data);
-    uint8_t* state = state_of(buffer, block, m_high_precision);
+    uint8_t* state = state_of(buffer);
     state[STATE_INITIALIZED] = block.is_initialized() ? 1 : 0;
     if (!block.is_initialized())
         return;

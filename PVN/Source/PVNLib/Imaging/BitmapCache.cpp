@@ -78,7 +78,7 @@ BitmapCache::Cell::Cell(BitmapCache* cache, const Zelk::Graphics::IntRect& rect)
 }
 
 BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const WrappingRegion& wrapping_region,
-                         bool fixed, int32_t scratch_block_size, bool sparse_only)
+                         bool fixed, int32_t scratch_block_size, bool sparse_only, int32_t scratch_data_offset)
     : Cache(storage), m_cell_size(cell_size), m_wrapping_region(wrapping_region), m_fixed(fixed),
       m_scratch_block_size(scratch_block_size), m_sparse_only(sparse_only)
 {
@@ -94,7 +94,7 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
                 format(L"Parvane Bitmap Cache %llu %p.tmp", static_cast<unsigned long long>(Zelk::OS::get_process_id()),
                        static_cast<const void*>(this));
             m_scratch_file = std::make_unique<Zelk::IO::ScratchFile>(
-                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size);
+                Zelk::IO::combine_path(storage->get_temporary_path(), name), scratch_block_size, scratch_data_offset);
         }
         if (wrapping_region.width == 0 || wrapping_region.height == 0)
             return;

@@ -72,9 +72,9 @@ public:
     };
 
     // A scratch block size above 0 makes the cache keep evicted cells in a scratch file, one block per cell,
-    // created in the storage's temporary folder.
+    // created in the storage's temporary folder; the blocks' buffers keep the byte at the data offset aligned.
     BitmapCache(CacheStorage* storage, const Size& cell_size, const WrappingRegion& wrapping_region, bool fixed,
-                int32_t scratch_block_size, bool sparse_only);
+                int32_t scratch_block_size, bool sparse_only, int32_t scratch_data_offset = 0);
     ~BitmapCache() override;
 
     void release() override;
