@@ -195,6 +195,30 @@ TEST(PatternComponents, FillModesFromTheListAndFromAMap)
     EXPECT_THROW(bench.connect_grey(old, L"FillMode", 0.5), Zelk::Exception);
 }
 
+TEST(PatternComponents, ConstructionGivesPerksToTheMortarAndTheWidths)
+{
+    PatternBench bench;
+    const uint32_t others = ~static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS);
+    for (const wchar_t* name : {L"Bricks2", L"Bricks"})
+    {
+        SCOPED_TRACE(narrow(name));
+        Map& map = bench.create_map(name);
+        // The element colour keeps a new point's perks until a pass sets them by the fill mode.
+        EXPECT_TRUE(bench.point(map, L"Color").has_perks(POINT_PERK_MIXES_KEY));
+        for (const wchar_t* point :
+             {L"Mortar", L"MortarWidth", L"BevelWidth", L"Corners", L"HRange", L"LRange", L"SRange"})
+        {
+            SCOPED_TRACE(narrow(point));
+            EXPECT_TRUE(bench.point(map, point).has_perks(POINT_PERK_FORWARDS_KEYS));
+            EXPECT_FALSE(bench.point(map, point).has_perks(others));
+        }
+    }
+    // A pattern master gives its element colour the perks 1 at once.
+    Map& master = bench.create_map(L"BricksPlus2");
+    EXPECT_TRUE(bench.point(master, L"Color").has_perks(POINT_PERK_FORWARDS_KEYS));
+    EXPECT_FALSE(bench.point(master, L"Color").has_perks(others));
+}
+
 TEST(PatternComponents, VariationChangesColoursNotGeometryWithoutChaos)
 {
     PatternBench bench;

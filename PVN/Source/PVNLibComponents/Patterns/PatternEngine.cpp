@@ -41,6 +41,7 @@ PatternEngine::PatternEngine(ComponentManager* manager, const ComponentCreatePar
         m_hue_range.apply_default(defaults, 0.05, 1);
         m_lightness_range.apply_default(defaults, 0.15, 1);
         m_saturation_range.apply_default(defaults, 0.25, 1);
+        m_inputs.set_chaos_default(points, defaults);
         ConnectionPoint& fill_mode = input(L"FillMode");
         if (m_current)
             m_fill_mode = IntegerInput(fill_mode);
@@ -96,10 +97,15 @@ void PatternEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_
     MapEngine::initialize(renderer, flow_values);
     if (!is_changed())
         return;
-    m_inputs.update();
+    m_inputs.color.update();
+    m_inputs.mortar.update();
+    m_inputs.mortar_width.update();
+    m_inputs.bevel_width.update();
+    m_inputs.corners.update();
     m_hue_range.update();
     m_lightness_range.update();
     m_saturation_range.update();
+    m_inputs.bevel.update();
     if (m_current)
         m_fill_mode.update();
     m_layout.seed = randomize(input(L"Variation").get_unsigned_value());

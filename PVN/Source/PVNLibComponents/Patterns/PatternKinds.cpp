@@ -35,7 +35,6 @@ void PatternInputs::bind(ComponentInterface& points, const Serialization::DataIt
     corners = ValueInput(point_of(points, L"Corners"));
     bevel = CurveInput(point_of(points, L"Bevel"));
     color.apply_default(defaults, {0.7, 0.466, 0.35, 1.0});
-    color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     mortar.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
     mortar.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     mortar_width.apply_default(defaults, 0.05, 1);
@@ -43,9 +42,13 @@ void PatternInputs::bind(ComponentInterface& points, const Serialization::DataIt
     corners.apply_default(defaults, 0.0, 1);
 }
 
-void PatternInputs::finish(ComponentInterface& points, const Serialization::DataItem* defaults)
+void PatternInputs::set_chaos_default(ComponentInterface& points, const Serialization::DataItem* defaults)
 {
     point_of(points, L"Chaos").apply_default_real_value(defaults, 0.15);
+}
+
+void PatternInputs::finish(ComponentInterface& points, const Serialization::DataItem* defaults)
+{
     point_of(points, L"Variation").apply_default_unsigned_value(defaults, 1);
     bevel.point->add_string(L"Smooth2");
     bevel.point->add_string(L"Contours6");

@@ -33,10 +33,12 @@ constexpr InputDeclaration width_input(const wchar_t* name, const wchar_t* capti
 // The inputs both engines read the same way: element and mortar colours, the three widths and the bevel curve.
 struct PatternInputs
 {
-    // Binds the records to their points and gives them their defaults (perks 1 on the colours and widths).
+    // Binds the records to their points and gives them their defaults (perks 1 on the mortar and the widths;
+    // the element colour keeps the perks each engine gives it).
     void bind(ComponentInterface& points, const Serialization::DataItem* defaults);
-    // Gives "Chaos" and "Variation" their defaults and the bevel its presets "Smooth2" and "Contours6", with
-    // "Linear" selected.
+    // Gives "Chaos" its default.
+    void set_chaos_default(ComponentInterface& points, const Serialization::DataItem* defaults);
+    // Gives "Variation" its default and the bevel its presets "Smooth2" and "Contours6", with "Linear" selected.
     void finish(ComponentInterface& points, const Serialization::DataItem* defaults);
     void update();
 

@@ -15,6 +15,8 @@ PatternsPlusEngine::PatternsPlusEngine(ComponentManager* manager, const Componen
 {
     construct([&] {
         m_inputs.bind(get_interface(), params.get_defaults());
+        m_inputs.color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_inputs.set_chaos_default(get_interface(), params.get_defaults());
         m_inputs.finish(get_interface(), params.get_defaults());
     });
 }
