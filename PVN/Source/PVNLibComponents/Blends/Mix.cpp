@@ -14,12 +14,12 @@ public:
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_color1 = ColorInput(input(L"Color1"));
-            m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
             m_color2 = ColorInput(input(L"Color2"));
-            m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_mix = ValueInput(input(L"Mix"));
-            m_mix.apply_default(defaults, 0.5);
             m_curve = CurveInput(input(L"MixCurve"));
+            m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
+            m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
+            m_mix.apply_default(defaults, 0.5);
             m_curve.apply_default(defaults, 0);
         });
     }
