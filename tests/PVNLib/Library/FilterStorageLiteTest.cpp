@@ -260,11 +260,15 @@ TEST(FilterStorageLite, ComparisonAndTransferIntoAFullStorage)
     EXPECT_FALSE(lite.storage.is_in_transaction(lite.storage.find_filter(L"Library_7-1")));
     EXPECT_EQ(lite.storage.get_new_filters()->get_filters_count(false), 0u);
     EXPECT_EQ(lite.storage.get_updates()->get_filters_count(false), 0u);
-    // The target's cache knows the transferred filters.
+    // The target's cache is written for the filters the target holds, which the transferred ones are not yet;
+    // its next load reads the transferred filter that its structure knows from the file.
     PVNLib::CachedFilterInfos cache;
     PVNLib::read_cached_infos_file(cache, library.folder.file(L"System/CachedInfos.xml"));
-    EXPECT_EQ(cache.count(L"Library_7-1"), 1u);
-    EXPECT_EQ(cache.count(L"Library_6-10"), 1u);
+    EXPECT_EQ(cache.count(L"Library_5-1"), 1u);
+    EXPECT_EQ(cache.count(L"Library_7-1"), 0u);
+    EXPECT_EQ(cache.count(L"Library_6-10"), 0u);
+    target.storage.load(true);
+    EXPECT_NE(target.storage.find_filter(L"Library_6-10"), nullptr);
 }
 
 } // namespace

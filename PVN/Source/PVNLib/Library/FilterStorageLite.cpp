@@ -11,6 +11,7 @@
 #include "PVNLib/Library/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
@@ -19,6 +20,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -439,7 +441,6 @@ void FilterStorageLite::apply_transaction(FilterStorage& target, TransferProgres
     CachedFilterInfos cache;
     target.read_cached_infos(cache, std::wstring());
     bool changed = false;
-    std::set<std::wstring> transferred;
     const uint32_t total = list->get_filters_count(true);
     // The copied files reach the disk together, before the cache that lists them.
     Zelk::IO::FlushBatch batch;
@@ -467,11 +468,10 @@ void FilterStorageLite::apply_transaction(FilterStorage& target, TransferProgres
         if (cache.find(id) == cache.end())
         {
             CachedFilterInfo entry = CachedFilterInfo::from_filter(filter);
-            entry.m_time = Zelk::IO::get_file_time(combine_path(library, name));
+            entry.m_time = static_cast<uint64_t>(Zelk::OS::unix_time_to_file_time(std::time(nullptr)));
             cache.emplace(id, std::move(entry));
             changed = true;
         }
-        transferred.insert(id);
         // The target lists its own filter of this id (the copy shows in its next load); the package's filter
         // object belongs to this storage and never goes into the target's lists.
         if (FilterInfo* own = target.find_filter(id))
@@ -482,15 +482,7 @@ void FilterStorageLite::apply_transaction(FilterStorage& target, TransferProgres
     }
     batch.flush();
     if (changed)
-    {
-        // The target's filters and the ones transferred, which its next load finds in the cache.
-        std::set<std::wstring> ids = transferred;
-        for (const std::unique_ptr<LibraryFilterInfo>& own : target.get_library_filters())
-            ids.insert(own->get_offline_id());
-        for (const std::unique_ptr<FilterInfo>& own : target.get_user_filters())
-            ids.insert(own->get_offline_id());
-        write_cached_infos_file(cache, ids, combine_path(system, CACHED_INFOS_FILE_NAME));
-    }
+        save_cached_infos(target, cache);
 }
 
 } // namespace PVNLib
