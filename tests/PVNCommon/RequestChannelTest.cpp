@@ -265,7 +265,6 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
         {{9, 0}, "failed: Unexpected empty filename."},
         {{2, 0}, "failed: Unexpected empty command."},
         {{3, 0xFFFFFFF0u}, "failed: Unexpected request length 4294967280."},
-        {{3, 6}, "failed: Unexpected request length 6."},
         {{8, 0x40000001u}, "failed: Unexpected request length 1073741825."},
         {{2, 0xFFFFFFFFu}, "failed: Unexpected request length 4294967295."},
         {{77}, "failed: Unexpected protocol command (77)."},
@@ -285,6 +284,23 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
             uint32_t answer = 0;
             EXPECT_THROW(pipe.read(4, &answer), Zelk::Exception);
         }
+        pipe.release();
+    }
+    // A path whose byte count is no multiple of 4 keeps the bytes sent, the last unit filled up with zeros.
+    {
+        ClientPipe pipe(m_channel);
+        Zelk::ReleaseGuard guard(pipe);
+        ASSERT_TRUE(pipe.connect(1));
+        pipe.write_number(3);
+        pipe.write_number(6);
+        const uint32_t first = 'a';
+        pipe.write(4, &first);
+        const uint16_t second = 'b';
+        pipe.write(2, &second);
+        pipe.write_number(1);
+        pipe.write(1, "Z");
+        pipe.write_number(5);
+        EXPECT_EQ(wait_for(1), std::vector<std::string>{"filter ab Z"});
         pipe.release();
     }
     // The handshake answers the application's version, then the protocol version 2.

@@ -279,9 +279,11 @@ std::wstring read_path(RequestSource& source, uint32_t byte_length)
 {
     if (byte_length == 0)
         throw Zelk::StateError(L"Unexpected empty filename.");
-    if (byte_length % 4 != 0 || byte_length / 4 > ExternalRequestsTask::MAX_PATH_LENGTH + 1)
+    if (byte_length / 4 > ExternalRequestsTask::MAX_PATH_LENGTH + 1)
         length_error(byte_length);
-    std::vector<uint32_t> units(byte_length / 4 + 1, 0);
+    // The bytes land in zeroed code units, the last one partly filled when the length is no multiple of 4;
+    // the path ends at the first zero unit.
+    std::vector<uint32_t> units(byte_length / 4 + 2, 0);
     source.read(byte_length, units.data());
     std::wstring path;
     for (uint32_t unit : units)
