@@ -83,7 +83,8 @@ TEST(FilterSubmissionHelper, ConvertsOverTheCheckerboard)
         {9, 0, {0.0f, 0.0f, 0.0f, 0.5f}, {102, 102, 102}}, // half over dark
         {2, 0, {2.0f, -1.0f, 0.5f, 7.0f}, {128, 0, 255}},  // clamped; alpha above 1 is opaque
         {3, 0, {nan, inf, -inf, 1.0f}, {0, 255, 0}},       // non-finite: 0, +inf 1
-        {4, 0, {1.0f, 1.0f, 1.0f, nan}, {255, 255, 255}},  // no alpha: transparent
+        {4, 0, {0.2f, 0.3f, 0.4f, nan}, {102, 77, 51}},    // alpha no number: not below 1, opaque
+        {5, 0, {0.2f, 0.3f, 0.4f, -inf}, {255, 255, 255}}, // alpha -inf: transparent
         {10, 0, {0.0f, 0.0f, 0.0f, inf}, {0, 0, 0}},
     };
     G::BitmapRGBA_F32 source(16, 16);

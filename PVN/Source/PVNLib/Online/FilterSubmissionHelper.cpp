@@ -79,7 +79,8 @@ std::int32_t prepare(RenderingContext& context, const FilterInfo& filter, std::u
     return 0;
 }
 
-// Non-finite values would reach the integer conversion unclamped.
+// Non-finite colour values would reach the integer conversion unclamped. Alpha is read as it is: it is only
+// compared and clamped, and one that is no number is not below 1, so the pixel shows as opaque.
 double finite_channel(float value)
 {
     if (std::isfinite(value))
@@ -241,7 +242,7 @@ void FilterSubmissionHelper::convert_to_preview_bitmap(Zelk::Graphics::BitmapBGR
             double red = finite_channel(pixel[0]);
             double green = finite_channel(pixel[1]);
             double blue = finite_channel(pixel[2]);
-            double alpha = finite_channel(pixel[3]);
+            double alpha = pixel[3];
             if (dither)
             {
                 std::uint32_t& run = run_states[static_cast<std::size_t>(x / dither_tile)];
