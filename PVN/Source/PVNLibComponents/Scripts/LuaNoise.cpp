@@ -272,10 +272,9 @@ double LuaUniformNoise::value(double x, double y, double z) const
     const uint32_t ix = Zelk::Math::truncate_to_low_word(px);
     const uint32_t iy = Zelk::Math::truncate_to_low_word(py);
     const uint32_t iz = Zelk::Math::truncate_to_low_word(pz);
-    uint32_t h = static_cast<uint32_t>(m_script_seed) ^ static_cast<uint32_t>(m_base_seed) ^
-                 (ix * 702395077u + iy * 915488749u + iz * 2120969693u);
-    h = h ^ (h << 13);
-    return static_cast<double>((h * (h * h * 15731u + 789221u) + 1376312589u) & 2147483647u) * (1.0 / 2147483647.0);
+    const uint32_t h = static_cast<uint32_t>(m_script_seed) ^ static_cast<uint32_t>(m_base_seed) ^
+                       (ix * 702395077u + iy * 915488749u + iz * 2120969693u);
+    return Zelk::Math::integer_noise(static_cast<int32_t>(h));
 }
 
 } // namespace PVNLib
