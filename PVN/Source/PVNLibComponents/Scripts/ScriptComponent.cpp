@@ -226,8 +226,8 @@ void ScriptComponent<Base>::initialize(Renderer& renderer, const SamplableCompon
     if (!this->is_changed())
         return;
     m_applied.assign(m_settings);
-    drop_prepared_state();
     m_inputs.rebuild(*this);
+    drop_prepared_state();
     try
     {
         LuaBox box;
