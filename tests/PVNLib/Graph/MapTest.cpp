@@ -249,6 +249,43 @@ TEST(MapCacheTest, DependencyStatesValidateTheEntry)
     EXPECT_EQ(pass.map->computations, 4);
 }
 
+// The saved states are matched against the dependency states among those passed, in order, wherever states that
+// do not matter stand; a state that matters passed besides the saved ones was not there when the entry was
+// computed.
+TEST(MapCacheTest, SavedStatesMatchThePassedDependenciesWhereverTheyStand)
+{
+    const uint64_t loop_key = 0x8000000000001000ull;
+    const uint64_t inner_key = 0x2000000000003000ull;
+    const uint64_t other_key = 0x4000000000002000ull;
+    SamplableComponent::SampleFlowValues flow;
+    flow.pass_through_keys = {loop_key, inner_key};
+    flow.pass_through_size = 8;
+    uint32_t pass_one = 1, inner = 5, pixel = 99;
+
+    // A state that does not matter ahead of the saved one.
+    MapPass behind(flow);
+    MetadataStack interleaved = make_states({{other_key, &pixel}, {loop_key, &pass_one}});
+    behind.read(0.5, 0.5, &interleaved);
+    behind.read(0.5, 0.5, &interleaved);
+    EXPECT_EQ(behind.map->computations, 1);
+
+    // Saved: the loop's state alone. A state that matters after it recomputes; one that does not keeps the entry.
+    MapPass ahead(flow);
+    MetadataStack loop_only = make_states({{loop_key, &pass_one}});
+    ahead.read(0.5, 0.5, &loop_only);
+    MetadataStack loop_then_other = make_states({{loop_key, &pass_one}, {other_key, &pixel}});
+    ahead.read(0.5, 0.5, &loop_then_other);
+    EXPECT_EQ(ahead.map->computations, 1);
+    MetadataStack loop_then_inner = make_states({{loop_key, &pass_one}, {inner_key, &inner}});
+    ahead.read(0.5, 0.5, &loop_then_inner);
+    EXPECT_EQ(ahead.map->computations, 2);
+    ahead.read(0.5, 0.5, &loop_then_inner);
+    EXPECT_EQ(ahead.map->computations, 2);
+    // Fewer states passed than saved.
+    ahead.read(0.5, 0.5, &loop_only);
+    EXPECT_EQ(ahead.map->computations, 3);
+}
+
 TEST(MapCacheTest, OversizedStatesAreNeverSavedPastTheBuffer)
 {
     const uint64_t key = 0x10;

@@ -54,7 +54,12 @@ public:
     bool has_keys() const { return m_keys != nullptr; }
 
     // True when the states the caller passes carry exactly the saved dependency states: the same keys in
-    // the same order with byte-equal values, and no other state the component depends on.
+    // the same order with byte-equal values, and no other state the component depends on. States the
+    // component does not depend on are passed over wherever they stand: compared position by position, a
+    // state of an outer loop or pattern ahead of the saved one would make every read of an inner loop's body
+    // miss, and a body that reads its Accumulated slave twice would then be computed 2^N times for N passes.
+    // A dependency state passed after the saved ones was not there when the entry was computed, so the
+    // entry's colour would be wrong for it.
     bool matches(const MetadataStack* states) const
     {
         if (m_keys == nullptr)
