@@ -395,6 +395,27 @@ TEST(RootLightingItems, RotationAnglesAndAxes)
     }
 }
 
+// A rotation or a light direction rounded just past unit length is written as its limit, not as NaN.
+TEST(RootLightingItems, ValuesRoundedPastUnitLengthAreWrittenAsTheirLimits)
+{
+    const double above_one = std::nextafter(1.0, 2.0);
+    LightingSettings settings;
+    settings.m_environment.m_rotation = Quaternion{0.0, 0.0, 0.0, above_one};
+    AreaLight light;
+    light.m_direction[0] = 0.0;
+    light.m_direction[1] = 0.0;
+    light.m_direction[2] = above_one;
+    settings.m_lights.push_back(light);
+    DataItem item(L"Result");
+    RootComponent::write_lighting_settings(item, settings);
+    const DataItem& lighting = item.get_item(L"Lighting");
+    const DataItem& environment = lighting.get_item(L"Environment");
+    EXPECT_EQ(environment.get_item(L"Rotation").get_parameter(L"value").get_real(), 0.0);
+    for (const wchar_t* name : {L"x", L"y", L"z"})
+        EXPECT_EQ(environment.get_item(L"RotationAxis").get_parameter(name).get_real(), 0.0) << name;
+    EXPECT_EQ(lighting.get_items().begin()->get_item(L"Longitude").get_parameter(L"value").get_real(), 90.0);
+}
+
 TEST(RootLightingItems, BadItemsFailWithTheirMessages)
 {
     auto base = [] {

@@ -736,6 +736,8 @@ void RootComponent::write_lighting_settings(DataItem& parent, const LightingSett
     write_real(environment, L"Brightness", settings.m_environment.m_brightness);
     write_real(environment, L"Saturation", settings.m_environment.m_saturation);
     const Quaternion& q = settings.m_environment.m_rotation;
+    // A w rounded just past 1 would write NaN for the angle (and for the direction's longitude below): the file
+    // gets the limit instead.
     const double w = std::clamp(q.w, -1.0, 1.0);
     write_real(environment, L"Rotation", 2.0 * std::acos(w) * 180.0 / PI);
     const double axis_length = std::sqrt(1.0 - w * w);
