@@ -52,8 +52,12 @@ protected:
             m_minimum.apply_default(defaults, 0.0, 1);
             m_end.apply_default(defaults, 0.0, 1);
             m_start.apply_default(defaults, 1.0, 1);
+            // The first generation sets the Bias range before the Invert default, the current one after it.
+            if (generation == 1)
+                m_bias.point->set_real_ui_range(-1.0, 1.0);
             m_invert.apply_default(defaults, false);
-            m_bias.point->set_real_ui_range(-1.0, 1.0);
+            if (generation != 1)
+                m_bias.point->set_real_ui_range(-1.0, 1.0);
         });
     }
 
