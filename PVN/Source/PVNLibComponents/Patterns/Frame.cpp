@@ -174,7 +174,8 @@ private:
         }
         const double fw = m_frame_width.sample(record, context, states, key, false);
         double t = fw * (1.0 - m);
-        if (!(t > 0.0))
+        // A thickness that is not above 0 becomes 2^-52; the current generation keeps a NaN one as it is.
+        if (m_generation == 1 ? !(t > 0.0) : t <= 0.0)
             t = EPSILON;
         const double c = m_corners.sample(record, context, states, key, false);
         const double k = (1.0 - m) * c + m;
