@@ -134,6 +134,22 @@ TEST(FilterStorageLoadTest, OnlyTheNewestVersionOfALibraryFilterStays)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library.library() + L"/Library_99-1.pvxml")));
 }
 
+// Only a filter that was shown until the structure dropped it moves to the custom filters on a reload: a reload
+// with the structure unchanged changes nothing, so a file the structure never listed is neither made a custom
+// filter nor deleted (it stays hidden, as every fresh start leaves it).
+TEST(FilterStorageLoadTest, AReloadLeavesAFileTheStructureNeverListedWhereItIs)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring unlisted = library.add_filter(99, 1);
+    LoadedStorage loaded(library.folder.path());
+    ASSERT_EQ(loaded.storage.get_library_filters_count(), 1u);
+    loaded.storage.reload(true);
+    EXPECT_EQ(loaded.storage.get_library_filters_count(), 1u);
+    EXPECT_TRUE(loaded.storage.get_user_filters().empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(unlisted)));
+}
+
 TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestoresPositions)
 {
     LibraryFolder library;

@@ -118,7 +118,9 @@ void FilterStorage::move_dropped_library_filters(std::vector<std::unique_ptr<Lib
             report(filter->get_path(), error);
         copied.clear();
     }
-    // The copies are on disk: the library's files and the user's presets beside them go.
+    // The copies are on disk: the library's files and the user's presets beside them go. A file that cannot be
+    // removed is told and left: failing the load here would undo it while the copy stays, and the next reload
+    // would copy the filter a second time.
     for (LibraryFilterInfo* filter : copied)
     {
         const std::wstring path = filter->get_path();
@@ -221,7 +223,9 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
             changed = true;
         }
         // A filter the structure does not place is not shown; its file stays. One that was shown until a change
-        // of the structure dropped it moves to the custom filters.
+        // of the structure dropped it moves to the custom filters. Moving every unplaced file on any reload would
+        // make a reload with nothing changed turn files the library never offered (a version the structure does
+        // not list, a family it never had) into custom filters and delete them, which no fresh start does.
         if (!link_library_filter(filter) && shown.count(path) != 0)
             dropped.push_back(std::move(filter));
     }
