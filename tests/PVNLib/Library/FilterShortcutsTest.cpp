@@ -193,6 +193,14 @@ TEST(FilterShortcutsTest, SearchFileLimitsAndUnreadableFiles)
         EXPECT_EQ(error.get_message(), L"Unexpected search categories size.");
     }
 
+    // Every text the file holds is a search, whatever its length; only a repeated one and those past the seventh
+    // are skipped.
+    const std::string long_text(2000, 'w');
+    StorageTestFolder::write(storage.file(L"Search.xml"), "<SearchTerms><Term text=\"" + long_text +
+                                                              "\"/><Term text=\"\"/><Term text=\"\"/></SearchTerms>");
+    FilterCategorySearchRoot any_text(L"Searches", nullptr, &storage, L"Search.xml");
+    EXPECT_EQ(names_of(any_text), (std::vector<std::wstring>{L"'" + std::wstring(2000, L'w') + L"'", L"''"}));
+
     // An unreadable file is set aside, so that the list written at exit does not replace it.
     StorageTestFolder::write(storage.file(L"Search.xml"), "<SearchTerms><Term");
     FilterCategorySearchRoot damaged(L"Searches", nullptr, &storage, L"Search.xml");

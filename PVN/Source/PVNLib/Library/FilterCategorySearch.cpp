@@ -20,7 +20,6 @@ namespace
 constexpr size_t SEARCHES_KEPT = 6;
 constexpr size_t SEARCHES_READ = 7;
 constexpr size_t SEARCHES_WRITTEN = 8;
-constexpr size_t MAX_SEARCH_TEXT_LENGTH = 1024;
 
 std::unique_ptr<Schema> build_search_schema()
 {
@@ -82,8 +81,7 @@ bool FilterCategorySearchRoot::reload()
 void FilterCategorySearchRoot::load_item(bool& problem, const DataItem& item)
 {
     const std::wstring& text = item.get_parameter(L"text").get_id();
-    if (text.empty() || text.size() > MAX_SEARCH_TEXT_LENGTH || find_subcategory_by_name(text) != nullptr ||
-        get_subcategories().size() >= SEARCHES_READ)
+    if (find_subcategory_by_name(text) != nullptr || get_subcategories().size() >= SEARCHES_READ)
     {
         problem = true;
         return;
