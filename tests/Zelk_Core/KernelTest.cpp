@@ -175,8 +175,8 @@ TEST(KernelPlatformTest, SystemQueries)
     EXPECT_EQ(OS::get_last_error(), ENOENT);
 }
 
-// The memory room read from a meminfo file and control groups laid out in a folder of the test's own.
-TEST(KernelPlatformTest, MemoryRoomFromMeminfoAndControlGroups)
+// The control group's memory limit read from control groups laid out in a folder of the test's own.
+TEST(KernelPlatformTest, MemoryGroupLimitFromControlGroups)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("zelk-memory-room-" + std::to_string(getpid()));
@@ -186,26 +186,20 @@ TEST(KernelPlatformTest, MemoryRoomFromMeminfoAndControlGroups)
         fs::create_directories(path.parent_path());
         std::ofstream(path) << text;
     };
-    write(folder / "meminfo", "MemTotal:       25165824 kB\nMemFree:         1000000 kB\n"
-                              "MemAvailable:    6291456 kB\nBuffers:          100 kB\n");
-    const std::string meminfo = (folder / "meminfo").string();
     const std::string groups = (folder / "groups").string();
     const std::string root = (folder / "fs").string();
 
-    // No control group file: only the available memory is known.
-    OS::MemoryRoom room = OS::read_memory_room(meminfo, (folder / "missing").string(), root);
-    EXPECT_EQ(room.available, std::uint64_t(6) << 30);
-    EXPECT_EQ(room.group_limit, 0u);
+    // No control group file: no limit known.
+    EXPECT_EQ(OS::read_memory_group_limit((folder / "missing").string(), root), 0u);
 
     // v2: the tightest limit of the group and the groups above it; "max" is no limit.
     write(folder / "groups", "0::/user/job\n");
     write(folder / "fs/user/job/memory.max", "max\n");
     write(folder / "fs/user/memory.max", "2147483648\n");
     write(folder / "fs/memory.max", "4294967296\n");
-    room = OS::read_memory_room(meminfo, groups, root);
-    EXPECT_EQ(room.group_limit, std::uint64_t(2) << 30);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), std::uint64_t(2) << 30);
     write(folder / "fs/user/job/memory.max", "1073741824\n");
-    EXPECT_EQ(OS::read_memory_room(meminfo, groups, root).group_limit, std::uint64_t(1) << 30);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), std::uint64_t(1) << 30);
 
     // Hybrid layout: the unified hierarchy beside the v1 controllers; the v1 memory controller where v2 has
     // no limit, its "no limit" (a huge multiple of the page size) read as none.
@@ -214,22 +208,19 @@ TEST(KernelPlatformTest, MemoryRoomFromMeminfoAndControlGroups)
     write(folder / "fs/unified/memory.max", "max\n");
     write(folder / "fs/memory/memory.limit_in_bytes", "9223372036854771712\n");
     write(folder / "fs/memory/box/memory.limit_in_bytes", "536870912\n");
-    EXPECT_EQ(OS::read_memory_room(meminfo, groups, root).group_limit, std::uint64_t(512) << 20);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), std::uint64_t(512) << 20);
     write(folder / "fs/memory/box/memory.limit_in_bytes", "9223372036854771712\n");
-    EXPECT_EQ(OS::read_memory_room(meminfo, groups, root).group_limit, 0u);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), 0u);
     write(folder / "fs/unified/memory.max", "3221225472\n");
-    EXPECT_EQ(OS::read_memory_room(meminfo, groups, root).group_limit, std::uint64_t(3) << 30);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), std::uint64_t(3) << 30);
 
-    // Text that is no number, paths that climb out of the root, and a meminfo without the line are ignored.
+    // Text that is no number and paths that climb out of the root are ignored.
     write(folder / "fs/unified/memory.max", "12x\n");
     write(folder / "groups", "0::/../../etc\n");
-    write(folder / "meminfo", "MemTotal: 100 kB\n");
-    room = OS::read_memory_room(meminfo, groups, root);
-    EXPECT_EQ(room.available, 0u);
-    EXPECT_EQ(room.group_limit, 0u);
+    EXPECT_EQ(OS::read_memory_group_limit(groups, root), 0u);
 
-    // This process's own facts can be read (their values depend on the machine).
-    static_cast<void>(OS::get_memory_room());
+    // This process's own limit can be read (its value depends on the machine).
+    static_cast<void>(OS::get_memory_group_limit());
     fs::remove_all(folder);
 }
 

@@ -72,20 +72,12 @@ unsigned get_processor_count();
 std::uint64_t get_physical_memory_size();
 std::uint64_t get_address_space_size();
 
-// What the machine can give the process besides its physical memory: the memory the kernel reports as
-// available ("MemAvailable" of /proc/meminfo) and the memory limit of the process's control group (the
-// tightest "memory.max" of v2, or "memory.limit_in_bytes" of v1, of the group and the groups above it). 0 where
-// the fact is unknown or unlimited.
-struct MemoryRoom
-{
-    std::uint64_t available = 0;
-    std::uint64_t group_limit = 0;
-};
-MemoryRoom get_memory_room();
-// The same read from the given files: a meminfo file, the process's cgroup list (as /proc/self/cgroup) and
-// the folder where the control groups are mounted. The tests give files of their own.
-MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& cgroup_list_path,
-                            const std::string& cgroup_root);
+// The memory limit of the process's control group: the tightest "memory.max" of v2, or "memory.limit_in_bytes"
+// of v1, of the group and the groups above it; 0 where there is none or it cannot be read.
+std::uint64_t get_memory_group_limit();
+// The same read from the given files: the process's cgroup list (as /proc/self/cgroup) and the folder where the
+// control groups are mounted. The tests give files of their own.
+std::uint64_t read_memory_group_limit(const std::string& cgroup_list_path, const std::string& cgroup_root);
 // Seconds since 1970 with millisecond resolution.
 double get_time();
 

@@ -324,28 +324,6 @@ std::optional<std::uint64_t> read_bytes(const std::string& path)
     return parse_bytes(read_first_line(path));
 }
 
-// "MemAvailable:  123456 kB" of a meminfo file, in bytes; 0 when absent.
-std::uint64_t read_available_memory(const std::string& meminfo_path)
-{
-    std::FILE* file = std::fopen(meminfo_path.c_str(), "re");
-    if (file == nullptr)
-        return 0;
-    char line[256];
-    std::uint64_t available = 0;
-    while (std::fgets(line, sizeof(line), file) != nullptr)
-    {
-        unsigned long long kib = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-        {
-            if (kib <= UINT64_MAX / 1024)
-                available = static_cast<std::uint64_t>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(file);
-    return available;
-}
-
 // A group limit in bytes; 0 for none (v1 writes "no limit" as a huge multiple of the page size).
 std::uint64_t group_limit(const std::string& path)
 {
@@ -355,14 +333,11 @@ std::uint64_t group_limit(const std::string& path)
 
 } // namespace
 
-MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& cgroup_list_path,
-                            const std::string& cgroup_root)
+std::uint64_t read_memory_group_limit(const std::string& cgroup_list_path, const std::string& cgroup_root)
 {
-    MemoryRoom room;
-    room.available = read_available_memory(meminfo_path);
     std::FILE* list = std::fopen(cgroup_list_path.c_str(), "re");
     if (list == nullptr)
-        return room;
+        return 0;
     // Lines "hierarchy:controllers:path": "0::/path" for the unified (v2) hierarchy, a list naming "memory"
     // for the v1 memory controller. The tightest limit of the group and its parents counts.
     char line[4096];
@@ -404,20 +379,21 @@ MemoryRoom read_memory_room(const std::string& meminfo_path, const std::string& 
         return best;
     };
     // The unified hierarchy is mounted at the root, or beside the v1 controllers in "unified".
+    std::uint64_t found = 0;
     if (!unified.empty())
     {
-        room.group_limit = tightest(cgroup_root, unified, "memory.max");
-        if (room.group_limit == 0)
-            room.group_limit = tightest(cgroup_root + "/unified", unified, "memory.max");
+        found = tightest(cgroup_root, unified, "memory.max");
+        if (found == 0)
+            found = tightest(cgroup_root + "/unified", unified, "memory.max");
     }
-    if (room.group_limit == 0 && !v1.empty())
-        room.group_limit = tightest(cgroup_root + "/memory", v1, "memory.limit_in_bytes");
-    return room;
+    if (found == 0 && !v1.empty())
+        found = tightest(cgroup_root + "/memory", v1, "memory.limit_in_bytes");
+    return found;
 }
 
-MemoryRoom get_memory_room()
+std::uint64_t get_memory_group_limit()
 {
-    return read_memory_room("/proc/meminfo", "/proc/self/cgroup", "/sys/fs/cgroup");
+    return read_memory_group_limit("/proc/self/cgroup", "/sys/fs/cgroup");
 }
 
 double get_time()

@@ -195,34 +195,30 @@ TEST_F(CacheStorageTest, RefusedTemporaryFolderKeepsThePrevious)
 namespace
 {
 
-// The limit is the share of the smallest of the physical memory, a quarter of the address space, the memory
-// available and the control group's limit; unknown facts (0) do not count.
-TEST(CacheStorageLimitTest, TakesTheShareOfTheTightestMemoryFact)
+// The limit is the share of the smaller of the physical memory and a quarter of the address space, bounded by
+// the control group's limit where there is one (0: none).
+TEST(CacheStorageLimitTest, TakesTheShareOfTheMemoryBoundedByTheControlGroup)
 {
     using PVNLib::CacheStorage;
     const std::uint64_t gib = std::uint64_t(1) << 30;
     const std::uint64_t unlimited = 0x7FFFFFFFFFFFFFFFull;
     struct Case
     {
-        std::uint64_t physical, address_space, available, group;
+        std::uint64_t physical, address_space, group;
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {16 * gib, unlimited, 0, 0, 16 * gib * 55 / 100},
-        {24 * gib, unlimited, 10 * gib, 0, 10 * gib * 55 / 100},
-        {24 * gib, unlimited, 10 * gib, 4 * gib, 4 * gib * 55 / 100},
-        {24 * gib, 3 * gib, 10 * gib, 4 * gib, 3 * gib / 4 * 55 / 100},
-        {24 * gib, unlimited, 0, 6 * gib, 6 * gib * 55 / 100},
+        {16 * gib, unlimited, 0, 16 * gib * 55 / 100},
+        {24 * gib, unlimited, 4 * gib, 4 * gib * 55 / 100},
+        {24 * gib, 3 * gib, 4 * gib, 3 * gib / 4 * 55 / 100},
+        {24 * gib, unlimited, 30 * gib, 24 * gib * 55 / 100},
         // Tiny facts still give a limit a storage takes; the largest sizes do not overflow.
-        {24 * gib, unlimited, 1, 0, 1},
-        {unlimited, unlimited, 0, 0, 1268213655067531673ull},
+        {24 * gib, unlimited, 1, 1},
+        {unlimited, unlimited, 0, 1268213655067531673ull},
     };
     for (const Case& c : cases)
-    {
-        const Zelk::OS::MemoryRoom room{c.available, c.group};
-        EXPECT_EQ(CacheStorage::compute_limit(c.physical, c.address_space, room, 55), c.expected)
-            << c.physical << " " << c.address_space << " " << c.available << " " << c.group;
-    }
+        EXPECT_EQ(CacheStorage::compute_limit(c.physical, c.address_space, c.group, 55), c.expected)
+            << c.physical << " " << c.address_space << " " << c.group;
     EXPECT_GE(CacheStorage::compute_process_limit(55), 1u);
     EXPECT_LE(CacheStorage::compute_process_limit(55), Zelk::OS::get_physical_memory_size() * 55 / 100);
 }

@@ -34,13 +34,13 @@ CacheStorage::CacheStorage(std::uint64_t limit, const std::wstring& temporary_pa
 }
 
 std::uint64_t CacheStorage::compute_limit(std::uint64_t physical, std::uint64_t address_space,
-                                          const Zelk::OS::MemoryRoom& room, std::uint32_t percent)
+                                          std::uint64_t group_limit, std::uint32_t percent)
 {
     std::uint64_t memory = std::min(physical, address_space / 4);
-    if (room.available != 0)
-        memory = std::min(memory, room.available);
-    if (room.group_limit != 0)
-        memory = std::min(memory, room.group_limit);
+    // A process whose control group allows it less memory than the machine has is killed by the kernel once its
+    // cache outgrows the group's limit: the limit is then the share of the group's memory.
+    if (group_limit != 0)
+        memory = std::min(memory, group_limit);
     // In two steps, so that no size of memory overflows the product.
     const std::uint64_t limit = memory / 100 * percent + memory % 100 * percent / 100;
     return std::max<std::uint64_t>(limit, 1);
@@ -49,7 +49,7 @@ std::uint64_t CacheStorage::compute_limit(std::uint64_t physical, std::uint64_t 
 std::uint64_t CacheStorage::compute_process_limit(std::uint32_t percent)
 {
     return compute_limit(Zelk::OS::get_physical_memory_size(), Zelk::OS::get_address_space_size(),
-                         Zelk::OS::get_memory_room(), percent);
+                         Zelk::OS::get_memory_group_limit(), percent);
 }
 
 CacheStorage::~CacheStorage()

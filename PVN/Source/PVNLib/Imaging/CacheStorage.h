@@ -21,11 +21,11 @@ class CacheStorage : public Zelk::Object, public Zelk::Features::NonCopyable
 public:
     CacheStorage(std::uint64_t limit, const std::wstring& temporary_path);
 
-    // The byte limit of a storage that takes `percent` of the memory the process can have: the smallest of the
-    // physical memory, a quarter of the address space, the memory available (where known) and the control
-    // group's limit (where there is one); at least 1.
-    static std::uint64_t compute_limit(std::uint64_t physical, std::uint64_t address_space,
-                                       const Zelk::OS::MemoryRoom& room, std::uint32_t percent);
+    // The byte limit of a storage that takes `percent` of the memory the process can have: the smaller of the
+    // physical memory and a quarter of the address space, and not more than the control group's limit where
+    // there is one (0: none); at least 1.
+    static std::uint64_t compute_limit(std::uint64_t physical, std::uint64_t address_space, std::uint64_t group_limit,
+                                       std::uint32_t percent);
     // The same from this process's facts as they are now.
     static std::uint64_t compute_process_limit(std::uint32_t percent);
     ~CacheStorage() override;
