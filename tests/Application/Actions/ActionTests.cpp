@@ -343,11 +343,11 @@ TEST_F(ActionTest, CustomClassActions)
 
     PVN::ChangeCustomClassAction mismatch(&form, definition, other, true);
     EXPECT_EQ(message_of([&] { mismatch.redo(); }), L"Class name - descriptor class name mismatch");
-    // The failed redo leaves the action unapplied.
-    EXPECT_EQ(mismatch.get_state(), PVN::BaseAction::NotApplied);
+    // The failure passes out after the base step: the action is applied and can be undone.
+    EXPECT_EQ(mismatch.get_state(), PVN::BaseAction::Applied);
 }
 
-TEST_F(ActionTest, GroupClassCounterFollowsTheHistoryAndFailuresLeaveItAsItWas)
+TEST_F(ActionTest, GroupClassCounterFollowsEveryStepAlsoARefusedOne)
 {
     // A change inside a group that the form may refuse.
     class GroupChange : public PVN::GroupClassChangeAction
@@ -377,18 +377,36 @@ TEST_F(ActionTest, GroupClassCounterFollowsTheHistoryAndFailuresLeaveItAsItWas)
     inside.undo();
     EXPECT_EQ(form.counters[L"Group01"], 0);
 
-    // A refused change: the entry stays applied and the counter where it was.
+    // A refused or failing change: the state and the counter have moved with the base step, as the list's
+    // position has, so that the entry can be redone from there.
     inside.redo();
     form.refused.insert(L"blend 01.Source");
     EXPECT_FALSE(inside.undo());
-    EXPECT_EQ(inside.get_state(), PVN::BaseAction::Applied);
-    EXPECT_EQ(form.counters[L"Group01"], 1);
+    EXPECT_EQ(inside.get_state(), PVN::BaseAction::NotApplied);
+    EXPECT_EQ(form.counters[L"Group01"], 0);
     form.refused.clear();
+    EXPECT_TRUE(inside.redo());
+    EXPECT_EQ(form.counters[L"Group01"], 1);
     form.failing = L"connect";
     EXPECT_EQ(message_of([&] { inside.undo(); }), L"Refused: connect blend 01.Source <- noise 01");
-    EXPECT_EQ(inside.get_state(), PVN::BaseAction::Applied);
-    EXPECT_EQ(form.counters[L"Group01"], 1);
+    EXPECT_EQ(inside.get_state(), PVN::BaseAction::NotApplied);
+    EXPECT_EQ(form.counters[L"Group01"], 0);
     form.failing.clear();
+
+    // Through the list: an undo the window refuses still lowers the position, and the next redo applies the
+    // entry again instead of refusing it for its state.
+    PVN::UndoRedoList list;
+    EXPECT_TRUE(inside.redo());
+    list.add(inside);
+    form.refused.insert(L"blend 01.Source");
+    list.undo();
+    EXPECT_EQ(list.get_position(), 0);
+    form.refused.clear();
+    list.redo();
+    EXPECT_EQ(list.get_position(), 1);
+    EXPECT_EQ(list.get_action(0).get_state(), PVN::BaseAction::Applied);
+    EXPECT_EQ(form.counters[L"Group01"], 1);
+    list.release();
     form.take();
 
     PVN::CreateComponentAction create(&form, L"Blend", {{L"", L"blend 01"}, {L"group 01", L"blend 02"}}, {}, L"",

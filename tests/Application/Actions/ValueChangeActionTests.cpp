@@ -118,14 +118,16 @@ TEST(ValueChangeActionTest, SizeStepsGiveTheirProportionOnAnotherPicture)
     EXPECT_EQ(form.take(), (Lines{L"size 255.762"}));
 }
 
-TEST(ValueChangeActionTest, ARefusedSetterLeavesTheActionWhereItWas)
+TEST(ValueChangeActionTest, ARefusedSetterPassesOutAfterTheStateChanged)
 {
     RecordingForm form;
     PVN::JitterChangeAction action(&form, 0.0, 0.5);
     form.failing = L"jitter";
     EXPECT_EQ(message_of([&] { action.redo(); }), L"Refused: jitter 0.5");
-    EXPECT_EQ(action.get_state(), PVN::BaseAction::NotApplied);
+    EXPECT_EQ(action.get_state(), PVN::BaseAction::Applied);
     form.failing.clear();
+    EXPECT_TRUE(action.undo());
+    EXPECT_EQ(action.get_state(), PVN::BaseAction::NotApplied);
     EXPECT_TRUE(action.redo());
     EXPECT_EQ(action.get_state(), PVN::BaseAction::Applied);
 }

@@ -4,6 +4,7 @@
 
 #include "../../ControlsWorkspace/WorkspaceTestSupport.h"
 
+#include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 
@@ -67,20 +68,39 @@ TEST_F(GraphActionFixture, MovingALinkBetweenInputsAndBack)
     list.release();
 }
 
-TEST_F(GraphActionFixture, ARefusedMoveLeavesTheGraphAsItWas)
+TEST_F(GraphActionFixture, ARefusedMoveIsTakenBackByItsUndoAndACommandKeepsNothing)
 {
     open_blend();
     PVN::ComponentConnectDisconnectAction move(form_operations.get(), {L""}, *background, cool, foreground, warm);
-    // The window refuses to take the link off the foreground.
+    // The window refuses to take the link off the foreground: the target is connected already and the
+    // action answers false in its applied state.
     form_operations->refused.insert(L"blend.Foreground");
     EXPECT_FALSE(move.redo());
-    EXPECT_EQ(move.get_state(), PVN::BaseAction::NotApplied);
+    EXPECT_EQ(move.get_state(), PVN::BaseAction::Applied);
+    EXPECT_EQ(background->get_connected_component(), cool);
+    EXPECT_EQ(foreground->get_connected_component(), cool);
+    form_operations->refused.clear();
+    EXPECT_TRUE(move.undo());
     EXPECT_EQ(background->get_connected_component(), warm);
     EXPECT_EQ(foreground->get_connected_component(), cool);
     EXPECT_TRUE(form_operations->counters.empty());
-    form_operations->refused.clear();
     EXPECT_TRUE(move.redo());
     EXPECT_EQ(background->get_connected_component(), cool);
+    EXPECT_FALSE(foreground->is_connected());
+    EXPECT_TRUE(move.undo());
+
+    // A command whose step is refused part-way takes it back and keeps nothing.
+    form_operations->refused.insert(L"blend.Foreground");
+    {
+        PVN::CommandSteps steps(form_operations.get(), false);
+        PVN::ComponentConnectDisconnectAction refused(form_operations.get(), {L""}, *background, cool, foreground,
+                                                      warm);
+        EXPECT_FALSE(steps.execute(refused));
+        EXPECT_TRUE(steps.is_empty());
+    }
+    EXPECT_EQ(background->get_connected_component(), warm);
+    EXPECT_EQ(foreground->get_connected_component(), cool);
+    form_operations->refused.clear();
 }
 
 } // namespace

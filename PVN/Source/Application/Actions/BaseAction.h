@@ -48,28 +48,15 @@ public:
     void set_error(const std::wstring& message);
 
 protected:
-    // The base step of redo (forward) or undo, then the change. When the change answers false or throws,
-    // the state goes back to what it was, so that the entry keeps describing the graph.
+    // The base step of redo (forward) or undo, then the change. When the base step answers false nothing
+    // else happens; otherwise the state is flipped and stays so whatever the change answers or throws,
+    // so that the entry matches the position at which the list left it.
     template <class Change>
     bool run_step(bool forward, Change&& change)
     {
-        const State before = m_state;
         if (!(forward ? BaseAction::redo() : BaseAction::undo()))
             return false;
-        try
-        {
-            if (!change())
-            {
-                m_state = before;
-                return false;
-            }
-        }
-        catch (...)
-        {
-            m_state = before;
-            throw;
-        }
-        return true;
+        return change();
     }
 
 private:

@@ -24,6 +24,10 @@ bool CommandSteps::execute(BaseAction& action)
         done = action.redo();
         if (done)
             m_batch->add(action);
+        else if (action.get_state() == BaseAction::Applied)
+            // Refused part-way by the window: the action's own undo takes back what it did, so that
+            // neither the filter nor a class's change counter keeps a step that is not recorded.
+            action.undo();
     });
     return done;
 }

@@ -19,8 +19,9 @@ public:
     // Undoes what ran unless the steps were committed.
     ~CommandSteps();
 
-    // Runs the action's redo and keeps a copy; false, keeping nothing, when the redo made no change. A failing
-    // redo undoes the earlier steps and passes on.
+    // Runs the action's redo and keeps a copy; false, keeping nothing, when the redo made no change or the
+    // window refused it (the action's undo then takes back what it did). A failing redo undoes the earlier
+    // steps and passes on.
     bool execute(BaseAction& action);
     // Keeps a copy of an action that has already been applied.
     void add_applied(const BaseAction& action);

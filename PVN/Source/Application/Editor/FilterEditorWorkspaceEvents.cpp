@@ -308,6 +308,9 @@ void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentCo
             ComponentConnectDisconnectAction connect(this, groups, target, arguments.source, arguments.from, previous);
             if (!connect.redo())
             {
+                // Refused part-way: the connection's own undo takes back what it did.
+                if (connect.get_state() == BaseAction::Applied)
+                    connect.undo();
                 inner.undo();
                 allow_rendering(true);
                 set_update_lock(false);

@@ -82,13 +82,7 @@ bool ComponentConnectDisconnectAction::redo()
         if (!connect(m_target_component, m_target_point, m_component))
             return false;
         if (!m_component.empty() && has_other() && !connect(m_other_component, m_other_point, std::wstring()))
-        {
-            // The move is refused half-way: the target gets its former source back, so that the graph
-            // is as before and the entry stays unapplied.
-            connect(m_target_component, m_target_point, m_initial_component);
-            restore(m_target_component, m_target_point, m_target_properties.get());
             return false;
-        }
         get_form()->refresh_all();
         return true;
     });
@@ -103,10 +97,7 @@ bool ComponentConnectDisconnectAction::undo()
         if (!m_component.empty() && has_other())
         {
             if (!connect(m_other_component, m_other_point, m_component))
-            {
-                connect(m_target_component, m_target_point, m_component);
                 return false;
-            }
             restore(m_other_component, m_other_point, m_other_properties.get());
         }
         get_form()->refresh_all();

@@ -24,27 +24,14 @@ public:
 
 protected:
     FilterEditorOperations* get_form() const { return m_form; }
-    // The base step, the counter step, then the change. A change that answers false or throws takes the
-    // counter and the state back, so the entry still matches the graph.
+    // The base step, the counter step, then the change. The counter stays moved when the change answers
+    // false or throws, as the state does.
     template <class Change>
     bool run_group_step(bool forward, Change&& change)
     {
         return run_step(forward, [&] {
             count(forward);
-            try
-            {
-                if (!change())
-                {
-                    count(!forward);
-                    return false;
-                }
-            }
-            catch (...)
-            {
-                count(!forward);
-                throw;
-            }
-            return true;
+            return change();
         });
     }
 
