@@ -227,6 +227,10 @@ TEST_F(UndoRedoListTest, EditingSessionLocksTheList)
     add(L"1");
     take();
     const int changes = counter.changes;
+    // No control is the holder of an unlocked list: a session for none changes nothing.
+    list.begin_editing_session(nullptr);
+    EXPECT_FALSE(list.is_locked());
+    EXPECT_TRUE(counter.locks.empty());
     list.begin_editing_session(&first);
     list.begin_editing_session(&first);
     EXPECT_EQ(counter.locks, std::vector<bool>{true});

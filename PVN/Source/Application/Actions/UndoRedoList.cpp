@@ -130,7 +130,7 @@ void UndoRedoList::clear()
 
 void UndoRedoList::begin_editing_session(Controls::ChildControl* control)
 {
-    if (control != nullptr && control == m_locking_control)
+    if (control == m_locking_control)
         return;
     if (m_locking_control != nullptr)
         m_locking_control->finish_editing();
