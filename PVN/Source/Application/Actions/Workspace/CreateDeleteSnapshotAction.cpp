@@ -52,7 +52,7 @@ bool CreateDeleteSnapshotAction::apply(int32_t mode, bool record_error)
     workspace.end_update();
     form.allow_rendering(true);
     form.resume_rendering();
-    if (record_error && mode == Create && m_snapshot->has_error())
+    if (record_error && m_snapshot->has_error())
         set_error(m_snapshot->get_error_message());
     return true;
 }
