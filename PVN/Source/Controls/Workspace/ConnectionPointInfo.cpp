@@ -235,7 +235,7 @@ FilterEditorItemData::Point ConnectionPointInfo::get_line_anchor_in_view(const W
     {
         const Rect bounds =
             get_info_area_count() > 0 ? get_info_area(get_info_area_count()).get_bounds() : get_bounds();
-        point = {bounds.right, double(truncate(double(bounds.top) + double(bounds.bottom)) / 2)};
+        point = {bounds.right, static_cast<double>(truncate(double(bounds.top) + double(bounds.bottom)) / 2)};
     }
     return workspace_to_screen(point, view);
 }

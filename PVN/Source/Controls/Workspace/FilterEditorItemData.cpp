@@ -122,15 +122,13 @@ void FilterEditorItemData::set_bounds(const Rect& rect)
     const double height = double(rect.bottom - rect.top);
     if ((is_resizable() && width > 0.0) || m_width == 0.0)
     {
-        if (m_width != width)
-            m_dirty = true;
         m_width = width;
+        m_dirty = true;
     }
     if ((is_resizable() && height > 0.0) || m_height == 0.0)
     {
-        if (m_height != height)
-            m_dirty = true;
         m_height = height;
+        m_dirty = true;
     }
 }
 
