@@ -271,6 +271,26 @@ TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
     EXPECT_EQ(Controls::EditorMarks::get_screen_fraction(*editor), std::floor(0.55 * screen.width()));
 }
 
+TEST(EditorMarksTest, TextIsMeasuredOnTheMarksOwnContextUntilTheyAreReleased)
+{
+    Controls::EditorMarks marks;
+    EXPECT_GT(marks.measure_text_width(L"Source", 0), 0.0);
+    EXPECT_LT(marks.measure_text_width(L"Source", 0), marks.measure_text_width(L"Source Source", 0));
+    marks.release();
+    try
+    {
+        marks.measure_text_width(L"Source", 0);
+        ADD_FAILURE() << "measured without a draw context";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(std::wstring(error.get_message())
+                      .find(L"Metric draw context was not initialized in filter editor "
+                            L"marks "),
+                  0u);
+    }
+}
+
 TEST_F(WorkspaceFixture, PotentialStateHidesTheConnectorAndRepaintsTheRowOnce)
 {
     open("blends/BlendMultiply.pvxml");

@@ -2,6 +2,7 @@
 
 #include "Controls/Control.h"
 #include "Controls/MaskedBitmap.h"
+#include "Controls/NativeHandle.h"
 #include "Controls/SystemServices.h"
 #include "Controls/TextDrawing.h"
 
@@ -138,6 +139,7 @@ EditorMarks::EditorMarks()
     try
     {
         create_fonts();
+        m_metric_context = std::make_unique<Utils::WindowDrawContext>(NativeHandle(nullptr, HANDLE_VIEW));
         for (uint32_t direction = 0; direction < 4; ++direction)
         {
             m_marks[direction] = table_mark(small_arc_table, direction, highlight_yellow);
@@ -154,6 +156,7 @@ EditorMarks::EditorMarks()
     catch (...)
     {
         free_fonts();
+        m_metric_context.reset();
         throw;
     }
 }
@@ -167,6 +170,7 @@ EditorMarks::~EditorMarks()
 void EditorMarks::release()
 {
     free_fonts();
+    m_metric_context.reset();
     Zelk::Object::release();
 }
 
@@ -216,7 +220,10 @@ bool EditorMarks::set_thumbnail_size_kind(int32_t kind)
 
 double EditorMarks::measure_text_width(const std::wstring& text, uint32_t font) const
 {
-    const Rect rect = Utils::measure_text(nullptr, text, {0, 0, 1, 1}, get_font(font), 0x10);
+    if (!m_metric_context)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Metric draw context was not initialized in filter editor marks %p.", static_cast<const void*>(this)));
+    const Rect rect = Utils::measure_text(m_metric_context->get_context(), text, {0, 0, 1, 1}, get_font(font), 0x10);
     return double(rect.right - rect.left);
 }
 

@@ -22,6 +22,11 @@ namespace Controls
 class Control;
 class MaskedBitmap;
 
+namespace Utils
+{
+class WindowDrawContext;
+}
+
 class EditorMarks : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -47,6 +52,7 @@ public:
     int32_t get_thumbnail_size_kind() const { return m_thumbnail_kind; }
     // True when the kind changed; 0, 1 and 2 give 64, 96 and 128 points square.
     bool set_thumbnail_size_kind(int32_t kind);
+    // Measured on the marks' own draw context; refused once the marks are released.
     double measure_text_width(const std::wstring& text, uint32_t font) const;
 
     const MaskedBitmap& get_small_arc_mark(uint32_t direction) const;
@@ -87,6 +93,8 @@ private:
     double m_thumbnail_height = 64.0;
     int32_t m_thumbnail_kind = 0;
     std::array<Zelk::NativeFont*, 8> m_fonts{};
+    // A draw context on no window, for measuring text only.
+    std::unique_ptr<Utils::WindowDrawContext> m_metric_context;
     // Indexes: 0-3 small arcs, 4-7 large arcs, 8-9 pointers, 10-15 connector bars (size, mirrored),
     // 16-21 noses, 22-27 grips, 28-33 arrows (colour, mirrored), 34 lock, 35 transparent lock,
     // 36 warning, 37-38 HDR input, 39-40 HDR output (as loaded, mirrored).
