@@ -179,6 +179,48 @@ TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)
     EXPECT_EQ(cache.get_bitmap_count(), 0u);
 }
 
+// An item of a shadow kind the cache does not know; it stands at one address after another like the
+// workspace's items do.
+class StrangeShadowItem : public Controls::FilterEditorItemData
+{
+public:
+    explicit StrangeShadowItem(int32_t kind) : FilterEditorItemData(nullptr), m_kind(kind)
+    {
+        set_width(40);
+        set_height(20);
+    }
+    const PVNLib::FilterItem* get_filter_item() const override { return nullptr; }
+    PVNLib::FilterItem* get_filter_item() override { return nullptr; }
+    Controls::GeneralComponentInfo* get_component_info() override { return nullptr; }
+    bool is_selectable() const override { return false; }
+    bool is_highlightable() const override { return false; }
+    Point get_position() const override { return {0, 0}; }
+    void set_position(const Point&) override {}
+    bool is_visible(const Controls::WorkspaceView&) const override { return true; }
+    bool is_hittable(const Controls::WorkspaceView&) const override { return true; }
+    uint32_t get_info_area_index() const override { return 0; }
+    bool has_connector() const override { return false; }
+    double get_shadow_extent() const override { return 5; }
+    int32_t get_shadow_type() const override { return m_kind; }
+
+private:
+    int32_t m_kind;
+};
+
+TEST(ShadowCache, AnUnknownKindIsRefusedAndLeavesNoRequestBehind)
+{
+    Controls::ShadowBitmapCache cache;
+    {
+        StrangeShadowItem strange(5);
+        EXPECT_EQ(ParvaneTest::message_of([&] { cache.acquire(&strange); }), L"Unexpected shadow bitmap type 5.");
+        // No request was kept for it: a release finds none, and nothing stays keyed by its address for an
+        // item made there later.
+        EXPECT_EQ(
+            ParvaneTest::message_of([&] { cache.release(&strange); }).rfind(L"Shadow bitmap request for item ", 0), 0u);
+    }
+    EXPECT_EQ(cache.get_bitmap_count(), 0u);
+}
+
 TEST(ShadowDrawing, BlurZeroDrawsAOnePixelRing)
 {
     Controls::MaskedBitmap bitmap(20, 12, 1, 0);
