@@ -22,14 +22,13 @@ namespace Controls
 namespace
 {
 
-// The fonts: size in pixels and bold flag, all of one face.
+// The fonts: size in pixels and bold flag, all in the control library's default face.
 struct FontDescription
 {
     double size;
     int32_t style;
 };
 const FontDescription font_descriptions[8] = {{14, 0}, {15, 0}, {14, 0}, {15, 0}, {14, 0}, {15, 1}, {15, 1}, {13, 0}};
-const wchar_t* const font_face = L"DejaVu Sans";
 
 struct MarkColor
 {
@@ -178,7 +177,8 @@ void EditorMarks::create_fonts()
 {
     for (size_t index = 0; index < m_fonts.size(); ++index)
         m_fonts[index] =
-            FontInfo{font_face, font_descriptions[index].size, font_descriptions[index].style}.create_font();
+            FontInfo{get_default_font_name(), font_descriptions[index].size, font_descriptions[index].style}
+                .create_font();
 }
 
 void EditorMarks::free_fonts()

@@ -24,9 +24,14 @@ namespace D = WorkspaceDrawing;
 
 GroupBar::GroupBar(FilterEditor* editor) : m_editor(editor)
 {
+    // Plain, underlined, bold, bold underlined: the workspace's own font in four styles.
     const int32_t styles[4] = {0, 8, 1, 9};
     for (int index = 0; index < 4; ++index)
-        m_fonts[index] = FontInfo{L"DejaVu Sans", 14, styles[index]}.create_font();
+    {
+        FontInfo info = editor->get_font_info();
+        info.style = styles[index];
+        m_fonts[index] = info.create_font();
+    }
 }
 
 GroupBar::~GroupBar()
