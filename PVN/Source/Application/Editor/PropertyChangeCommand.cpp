@@ -59,7 +59,12 @@ public:
     void run(BaseAction& action, BatchAction& batch)
     {
         if (!action.redo())
+        {
+            // Refused part-way by the window: the action's own undo takes back what it did.
+            if (action.get_state() == BaseAction::Applied)
+                action.undo();
             return;
+        }
         std::shared_ptr<BaseAction> applied(action.clone());
         m_undo.emplace_back([applied] { applied->undo(); });
         batch.add(action);
