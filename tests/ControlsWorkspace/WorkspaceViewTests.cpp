@@ -56,36 +56,53 @@ TEST_F(WorkspaceFixture, LayoutRoundTripsThroughTheFilterItem)
     EXPECT_TRUE(layout.has_item(L"ThumbnailSize"));
 }
 
-TEST_F(WorkspaceFixture, DamagedLayoutEntriesAreSkippedAndZoomIsClamped)
+// Items are read in name order: a resizable item without its width or height stops the reading; the items
+// read before it keep their new places, the ones after keep their old ones, and an unknown id is ignored.
+TEST_F(WorkspaceFixture, LayoutReadingStopsAtAResizableItemWithoutItsSize)
 {
-    open("blends/BlendMultiply.pvxml");
-    PVNLib::Serialization::DataItem layout(L"FilterEditor");
-    auto& canvas = layout.add_unique_item(L"Canvas");
-    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(10);
-    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
-    canvas.add_parameter(PVNLib::Serialization::TYPE_UNSIGNED, L"zoom_factor").set_unsigned(31);
-    auto& unknown = layout.add_item(L"Item");
-    unknown.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"no such component");
-    auto& warm = layout.add_item(L"Item");
-    warm.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"warm");
-    auto& position = warm.add_unique_item(L"Position");
-    position.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(48);
-    position.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(-32);
-    auto& bare = layout.add_item(L"Item");
-    bare.add_parameter(PVNLib::Serialization::TYPE_ID, L"id").set_id(L"cool");
-    editor->load_layout(layout);
-    EXPECT_EQ(editor->find_viewport(L"")->zoom_level, 4u);
-    EXPECT_EQ(double(editor->find_item_info(L"warm").get_position().x), 48);
-    EXPECT_EQ(double(editor->find_item_info(L"cool").get_position().x), 0);
-
-    // A zoom that is not a number leaves the view to be fitted.
-    PVNLib::Serialization::DataItem worded(L"FilterEditor");
-    auto& words = worded.add_unique_item(L"Canvas");
-    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(10);
-    words.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
-    words.add_parameter(PVNLib::Serialization::TYPE_STRING, L"zoom_factor").set_string(Zelk::LocalizedString(L"near"));
-    editor->load_layout(worded);
-    EXPECT_EQ(editor->find_viewport(L""), nullptr);
+    namespace S = PVNLib::Serialization;
+    struct Case
+    {
+        const char* missing;
+        const wchar_t* message;
+    };
+    open("groups/GroupedBlend.pvxml");
+    const double warm_x = double(editor->find_item_info(L"warm").get_position().x);
+    for (const Case& c : {Case{"width", L"Failed to get width of resizable component."},
+                          Case{"height", L"Failed to get height of resizable component."}})
+    {
+        S::DataItem layout(L"FilterEditor");
+        auto& canvas = layout.add_unique_item(L"Canvas");
+        canvas.add_parameter(S::TYPE_INTEGER, L"left").set_integer(10);
+        canvas.add_parameter(S::TYPE_INTEGER, L"top").set_integer(20);
+        canvas.add_parameter(S::TYPE_UNSIGNED, L"zoom_factor").set_unsigned(3);
+        auto add_item = [&layout](const wchar_t* id, int64_t left) -> S::DataItem& {
+            auto& item = layout.add_item(L"Item");
+            item.add_parameter(S::TYPE_ID, L"id").set_id(id);
+            auto& position = item.add_unique_item(L"Position");
+            position.add_parameter(S::TYPE_INTEGER, L"left").set_integer(left);
+            position.add_parameter(S::TYPE_INTEGER, L"top").set_integer(-32);
+            return position;
+        };
+        add_item(L"no such component", 5);
+        add_item(L"blend", 48);
+        add_item(L"warm", 96);
+        auto& note = add_item(L"note 01", 0);
+        note.add_parameter(S::TYPE_INTEGER, std::string(c.missing) == "width" ? L"height" : L"width").set_integer(80);
+        try
+        {
+            editor->load_layout(layout);
+            ADD_FAILURE() << c.missing;
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_EQ(error.get_message(), c.message);
+        }
+        EXPECT_EQ(editor->find_viewport(L"")->zoom_level, 3u) << c.missing;
+        EXPECT_EQ(editor->find_viewport(L"")->origin_x, 10) << c.missing;
+        EXPECT_EQ(double(editor->find_item_info(L"blend").get_position().x), 48) << c.missing;
+        EXPECT_EQ(double(editor->find_item_info(L"warm").get_position().x), warm_x) << c.missing;
+    }
 }
 
 // Left to right, a stored view names the point at the canvas's right edge: the widths the window goes through

@@ -14,8 +14,6 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Kernel.h"
-#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -308,32 +306,17 @@ void FilterEditor::set_client_size(double width, double height)
 namespace
 {
 
-void log_skipped(const std::wstring& what)
-{
-    Zelk::Kernel::log_message(L"Filter editor layout: " + what);
-}
-
-// The stored canvas of a viewport. A zoom level beyond 4 is taken as 4; a level that cannot be read
-// leaves the viewport to be fitted when the group is shown.
+// The stored canvas of a viewport: its origin and zoom level.
 void read_canvas(const S::DataItem& owner, std::map<std::wstring, FilterEditor::Viewport>& viewports,
                  const std::wstring& key)
 {
     if (!owner.has_item(L"Canvas"))
         return;
     const S::DataItem& canvas = owner.get_item(L"Canvas");
-    try
-    {
-        FilterEditor::Viewport viewport;
-        viewport.origin_x = canvas.get_parameter(L"left").get_integer();
-        viewport.origin_y = canvas.get_parameter(L"top").get_integer();
-        viewport.zoom_level = std::min<uint32_t>(canvas.get_parameter(L"zoom_factor").get_unsigned(), 4);
-        viewports[key] = viewport;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        log_skipped(L"the canvas of '" + key + L"' could not be read and is fitted instead: " + error.get_message());
-        viewports.erase(key);
-    }
+    FilterEditor::Viewport& viewport = viewports[key];
+    viewport.origin_x = canvas.get_parameter(L"left").get_integer();
+    viewport.origin_y = canvas.get_parameter(L"top").get_integer();
+    viewport.zoom_level = canvas.get_parameter(L"zoom_factor").get_unsigned();
 }
 
 const S::DataItem* find_item_with_id(const S::DataItem& parent, const std::wstring& name, const std::wstring& id)
@@ -344,39 +327,22 @@ const S::DataItem* find_item_with_id(const S::DataItem& parent, const std::wstri
     return nullptr;
 }
 
-// Reads an "Item"'s position into a rectangle; false (with one log line) for an entry that would
-// place the box badly, so that a damaged layout never keeps a filter from opening.
-bool read_position(const S::DataItem& item, const GeneralComponentInfo& info, FilterEditor::Rect& rect)
+// Reads an "Item"'s position into a rectangle; a resizable item also needs its width and height.
+FilterEditor::Rect read_position(const S::DataItem& item, const GeneralComponentInfo& info)
 {
-    const std::wstring& id = item.get_parameter(L"id").get_id();
-    if (!item.has_item(L"Position"))
-    {
-        log_skipped(L"the item '" + id + L"' has no position and keeps its place.");
-        return false;
-    }
     const S::DataItem& position = item.get_item(L"Position");
     const double left = position.get_parameter(L"left").get_integer();
     const double top = position.get_parameter(L"top").get_integer();
-    rect = {left, top, left, top};
+    FilterEditor::Rect rect{left, top, left, top};
     if (!info.is_resizable())
-        return true;
-    if (!position.has_parameter(L"width") || !position.has_parameter(L"height"))
-    {
-        log_skipped(L"the resizable item '" + id + L"' has no width or height and keeps its size.");
-        return false;
-    }
-    const double width = position.get_parameter(L"width").get_integer();
-    const double height = position.get_parameter(L"height").get_integer();
-    const SizeConstraints limits = info.get_size_constraints();
-    if (width < limits.min_width || width > limits.max_width || height < limits.min_height ||
-        height > limits.max_height)
-    {
-        log_skipped(L"the resizable item '" + id + L"' has a size outside its limits and keeps its size.");
-        return false;
-    }
-    rect.right = left + width;
-    rect.bottom = top + height;
-    return true;
+        return rect;
+    if (!position.has_parameter(L"width"))
+        throw Zelk::ArgumentError(L"Failed to get width of resizable component.");
+    if (!position.has_parameter(L"height"))
+        throw Zelk::ArgumentError(L"Failed to get height of resizable component.");
+    rect.right = left + position.get_parameter(L"width").get_integer();
+    rect.bottom = top + position.get_parameter(L"height").get_integer();
+    return rect;
 }
 
 void write_position(S::DataItem& parent, const std::wstring& id, const GeneralComponentInfo& info)
@@ -429,9 +395,8 @@ void FilterEditor::load_layout(const S::DataItem& layout)
             if (stored != nullptr)
                 entry = find_item_with_id(*stored, L"Item", component.get_name_in_group());
         }
-        Rect rect;
-        if (entry != nullptr && read_position(*entry, *info, rect))
-            set_item_rectangle(component, rect);
+        if (entry != nullptr)
+            set_item_rectangle(component, read_position(*entry, *info));
     }
 }
 
