@@ -185,16 +185,18 @@ TEST_F(WorkspaceFixture, VisibleRectIsMeasuredInWorkspaceUnitsAndMirrored)
     }
 }
 
-TEST_F(WorkspaceFixture, ItemsTooWideForEveryLevelAreCentredAtTheLast)
+// Items too wide for every level: the last level, with the filter root near the left edge.
+TEST_F(WorkspaceFixture, ItemsTooWideForEveryLevelShowTheRootAtTheLast)
 {
     open("blends/BlendMultiply.pvxml");
     ParvaneTest::place_layered(*editor);
     editor->set_item_rectangle(*manager->get_component(L"warm"), {-40000, 0, 0, 0});
     editor->fit_view();
     EXPECT_EQ(editor->get_zoom_level(), 4u);
-    const Rect bounds = editor->get_items_screen_bounds(editor->make_view_transform());
-    EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, 400, 1);
-    EXPECT_NEAR((double(bounds.top) + double(bounds.bottom)) / 2, 300, 1);
+    const Rect root = editor->find_item_info(L"result").get_bounds();
+    const int height = int(double(root.bottom - root.top));
+    EXPECT_EQ(double(editor->get_origin().x), double(root.left) - 50 * 16);
+    EXPECT_EQ(double(editor->get_origin().y), double(root.top) + height / 2 / 16 - 600 / 2 * 16);
 }
 
 TEST_F(WorkspaceFixture, FittingTakesTheSizeOfAHiddenWorkspaceAndKeepsClearOfTheSidePanel)

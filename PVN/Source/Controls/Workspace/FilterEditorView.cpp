@@ -150,15 +150,32 @@ void FilterEditor::fit_view()
     const Rect b0 = get_items_screen_bounds(view);
     const int32_t bw = truncate(double(b0.right - b0.left));
     const int32_t bh = truncate(double(b0.bottom - b0.top));
-    // When even the smallest level does not take every item, the items are centred at level 4 all the
-    // same: the root alone would leave the others out of sight on either side.
-    uint32_t level = 4;
+    uint32_t level = 5;
     for (uint32_t l = 0; l <= 4; ++l)
         if (bw / (1 << l) <= truncate(get_view_width()) && bh / (1 << l) <= truncate(m_client_height))
         {
             level = l;
             break;
         }
+    if (level > 4)
+    {
+        // Too wide even for the smallest level: the filter root shows near the left edge.
+        const double d = double(1 << 4);
+        const PVNLib::FilterComponent* root =
+            m_component_manager != nullptr ? m_component_manager->find_component(L"result") : nullptr;
+        Point origin{m_origin_x, m_origin_y};
+        if (root != nullptr && has_item_info(root->get_name()))
+        {
+            const Rect rect = find_item_info(root->get_name()).get_bounds();
+            origin = {double(rect.left) - 50 * d, double(rect.top) +
+                                                      divide(divide(double(rect.bottom - rect.top), 2), 16) -
+                                                      divide(m_client_height, 2) * d};
+        }
+        set_zoom(4, origin);
+        save_viewport();
+        update_cursor_at_pointer();
+        return;
+    }
     const double d = double(1 << level);
     view.zoom_level = level;
     const Point c = centre_of(get_items_screen_bounds(view));
