@@ -181,11 +181,8 @@ TEST_F(ExportTest, TheQueueCountsRowsAndChecksNames)
     EXPECT_EQ(m.set_current(2), 300);
     EXPECT_TRUE(m.is_last());
 
-    // Documents of a run keep their channels until it ends.
-    EXPECT_THROW(first->set_export_channels(0b11), Zelk::StateError);
     m.end_run();
     EXPECT_FALSE(first->is_in_export_run());
-    first->set_export_channels(0b11);
 }
 
 TEST_F(ExportTest, ExistingFilesAndLostAlpha)

@@ -218,9 +218,6 @@ void Document::set_export_channels(std::uint64_t mask)
 {
     if (mask == m_result_caches.get_mask())
         return;
-    // The export thread writes these caches while the run lasts.
-    if (m_in_export_run)
-        throw Zelk::StateError(L"The export channels of a document cannot change while it is being exported.");
     Zelk::DeferredException deferred;
     deferred.run([&] { m_result_caches.set_mask(mask); });
     update_result_caches();

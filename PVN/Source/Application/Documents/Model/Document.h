@@ -90,7 +90,6 @@ public:
 
     // ---- Export channels and result caches ----
     std::uint64_t get_export_channels() const { return m_result_caches.get_mask(); }
-    // StateError while the document is in an export run.
     void set_export_channels(std::uint64_t mask);
     void update_result_caches();
     PVNLib::ResultBitmapCache* get_result_cache(std::uint64_t channel) const { return m_result_caches.get(channel); }
