@@ -1,5 +1,6 @@
 // The main window's projects: the save-changes question guards New, Open and Close, a save writes the file and
-// the recent list, a failed Save As keeps the project's path, and a recent project that is gone is dropped.
+// the recent list, a failed Save As takes the new path but keeps the changes and stays out of the recent list,
+// and a recent project that is gone is dropped.
 #include "BrowserWindowFixture.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -213,16 +214,17 @@ TEST_F(BrowserProjectsTest, AnOpenedProjectShowsTheSidePageItWasSavedWith)
     EXPECT_TRUE(take_messages().empty());
 }
 
-TEST_F(BrowserProjectsTest, AFailedSaveAsKeepsThePathAndTheChanges)
+TEST_F(BrowserProjectsTest, AFailedSaveAsTakesTheNewPathAndKeepsTheChanges)
 {
     window->new_project();
     const std::wstring path = in_folder("Kept.pvproj");
-    choose({path, L"/proc/no such folder/Lost.pvproj"});
+    const std::wstring lost = L"/proc/no such folder/Lost.pvproj";
+    choose({path, lost});
     ASSERT_TRUE(window->save_project(true));
     project()->mark_modified();
     answer({L"\r", L"\r", L"\r"});
     EXPECT_FALSE(window->save_project(true));
-    EXPECT_EQ(project()->get_file_path(), path);
+    EXPECT_EQ(project()->get_file_path(), lost);
     EXPECT_TRUE(project()->is_modified());
     EXPECT_EQ(recent().front(), path);
 }

@@ -146,6 +146,8 @@ TEST_F(ProjectFileFailuresTest, AFailedOpenNamesTheFileAndTheReasonAndAFailedSav
         EXPECT_FALSE(project.save_as(c.path.wstring())) << c.what;
         ASSERT_EQ(services.messages.size(), 1u) << c.what;
         EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to Lost.pvproj") << c.what;
+        // The project takes the new path even when the save fails.
+        EXPECT_EQ(project.get_file_path(), c.path.wstring()) << c.what;
     }
 
     // A picture larger than the file-size limit: the temporary archive cannot hold it.

@@ -122,7 +122,7 @@ public:
     // Writes project.xml and the version, packs the work folder and replaces the project file; failures are
     // shown. The project counts as saved only when the new file is in place; true then.
     bool save();
-    // Saves under the path, which becomes the project's only when the file was written.
+    // Takes the path as the project's file path and saves there; an empty path does nothing.
     bool save_as(const std::wstring& path);
     // Packs the work folder into the destination through a temporary archive; false after a message.
     bool pack(const std::wstring& destination);

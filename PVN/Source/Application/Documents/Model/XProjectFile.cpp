@@ -299,12 +299,8 @@ bool XProject::save_as(const std::wstring& path)
 {
     if (path.empty())
         return false;
-    const std::wstring previous = m_file_path;
     m_file_path = path;
-    if (save())
-        return true;
-    m_file_path = previous;
-    return false;
+    return save();
 }
 
 bool XProject::pack(const std::wstring& destination)
