@@ -651,8 +651,7 @@ void FilterEditor::on_key_down(KeyboardEvent& event)
             event.processed = true;
         }
     }
-    if (!event.processed)
-        CustomDrawControl::on_key_down(event);
+    CustomDrawControl::on_key_down(event);
 }
 
 bool FilterEditor::requested_zoom_step(const Point& at, bool in)
