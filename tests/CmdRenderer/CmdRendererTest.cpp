@@ -1183,11 +1183,11 @@ TEST_F(CmdRendererTest, PicturesLargerThanTheMemoryLimitRenderWithinItThroughThe
     }
 }
 
-// A pass-through of a picture far beyond the cache limit keeps within a part of that limit: the source is read
-// as the render reaches its rows, and the result is saved strip by strip while it renders, its cells leaving
-// memory once their rows are converted. One thread gives the same bytes as all, and so does the plain save
-// after the render (a result path that is a link is left to it; it replaces the link).
-TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
+// A pass-through of a picture far beyond the cache limit keeps within that limit: the source is read whole into
+// its cache and the result rendered into its own, the cells beyond the limit going to the scratch files, and
+// the save after the render reads the result's cells back as it writes their rows. One thread gives the same
+// bytes as all, and a result path that is a link is replaced, not written through.
+TEST_F(CmdRendererTest, LargePassThroughStaysWithinTheCacheLimit)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
@@ -1226,9 +1226,10 @@ TEST_F(CmdRendererTest, LargePassThroughStreamsWithinBoundedMemory)
     write_text(m_folder / "tasks.xml", tasks_xml({single}));
     const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
     ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
-    // The source's cells, the few strips of converted rows and the cells the threads render keep within the
-    // cache storage's limit: the rest of the picture waits in scratch files.
-    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024) << run.peak_kib << " over " << base.peak_kib;
+    // The source's and the result's cells in memory keep within the cache storage's limit, the rest waiting in
+    // the scratch files; a twentieth of the limit more stands for what is not a cell (the writer's and the
+    // reader's rows, the codecs' buffers, the storage's bookkeeping).
+    EXPECT_LT(run.peak_kib, base.peak_kib + 422 * 1024 * 21 / 20) << run.peak_kib << " over " << base.peak_kib;
 
     setting.address_space_limit = 0;
     write_text(m_folder / "tasks.xml", tasks_xml({all, linked}));

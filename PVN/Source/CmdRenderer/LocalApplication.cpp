@@ -99,6 +99,21 @@ std::string version_text()
     return Zelk::Strings::narrow(PVNLib::get_application_version().to_string());
 }
 
+// How a result replaces what is at its path: a regular file of this user with one name keeps its permissions,
+// as a file written over in place would; anything else (a new file, a link, a file with other names or of
+// another user) gives way to a file of the owner's only, so that nothing is taken over from what a link or a
+// second name leads to.
+Zelk::IO::ReplacementRule result_replacement_rule(const std::wstring& path)
+{
+    struct stat status
+    {
+    };
+    const bool kept = ::lstat(Zelk::IO::to_native_path(path).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                      status.st_nlink == 1 && status.st_uid == ::geteuid();
+    return Zelk::IO::ReplacementRule{kept ? Zelk::IO::ReplacementPermissions::kept_or_owner_only
+                                          : Zelk::IO::ReplacementPermissions::owner_only};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -531,18 +546,27 @@ bool LocalApplication::load_task_inputs(const TasksList::Task& task)
         m_data_exchange->set_gamma(task.gamma_value);
         if (!task.image_path.empty())
         {
-            // The picture is read while it renders, as far as the render needs it: its size and format now,
-            // its rows as the render reaches them (the exchange keeps the file until the read ends).
-            Zelk::SharedObjectRef<Zelk::IO::Stream> file(
-                new Zelk::IO::File(task.image_path, Zelk::IO::File::mode_read));
-            print(L"\r Loading input image");
-            line_open = true;
-            const std::wstring refusal = check_picture_memory(task, file.get());
-            if (!refusal.empty())
-                return skip(refusal);
-            m_data_exchange->set_image_streamed(std::move(file));
+            Zelk::IO::File file(task.image_path, Zelk::IO::File::mode_read);
+            try
+            {
+                print(L"\r Loading input image");
+                line_open = true;
+                const std::wstring refusal = check_picture_memory(task, &file);
+                if (!refusal.empty())
+                {
+                    file.release();
+                    return skip(refusal);
+                }
+                m_data_exchange->set_image(file);
+            }
+            catch (...)
+            {
+                file.release();
+                throw;
+            }
             print(L"\r                     ");
             line_open = false;
+            file.release();
         }
         else
         {
@@ -726,9 +750,6 @@ bool LocalApplication::apply_temporary_files_location(const std::wstring& folder
 void LocalApplication::finish_task()
 {
     Zelk::DeferredException deferred;
-    // Workers waiting for a streamed save go on, so that the render stops.
-    if (m_streamed_save)
-        m_streamed_save->get_result().stop();
     deferred.run([&] {
         if (!m_rendering_manager)
             return;
@@ -737,7 +758,6 @@ void LocalApplication::finish_task()
         m_rendering_manager->release();
         m_rendering_manager.reset();
     });
-    deferred.run([&] { end_streamed_save(); });
     deferred.run([&] {
         if (!m_output_storage)
             return;
@@ -808,68 +828,10 @@ void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
 {
     print(L"\r  0% completed...");
     m_start_time = Zelk::OS::get_time();
-    start_streamed_save();
 }
 
-void LocalApplication::start_streamed_save()
+void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
 {
-    end_streamed_save();
-    const uint64_t channels = m_output_storage->get_export_channels();
-    if (ChannelInfo::count_channels(channels) != 1)
-        return;
-    const TasksList::Task& task = *m_current_task;
-    ensure_result_caches(channels);
-    PVNLib::ResultBitmapCache& cache = get_result_cache(m_result_caches.front().first);
-    std::wstring folder;
-    std::wstring name;
-    Zelk::IO::split_path(task.result_path, folder, name);
-    try
-    {
-        m_result_folders.make(folder);
-        m_streamed_save = StreamedSave::start(*m_data_exchange, cache, task.result_path,
-                                              task.create_format_options(m_tasks_list->get_file_format_options()),
-                                              task.gamma_correction);
-    }
-    catch (const Zelk::Exception&)
-    {
-        // The plain save after the render reports what fails.
-        m_streamed_save.reset();
-    }
-    if (m_streamed_save)
-        m_output_storage->set_streamed_result(&m_streamed_save->get_result(),
-                                              &m_rendering_manager->get_renderer().get_execution_context());
-}
-
-void LocalApplication::end_streamed_save()
-{
-    if (m_output_storage)
-        m_output_storage->set_streamed_result(nullptr, nullptr);
-    m_streamed_save.reset();
-}
-
-bool LocalApplication::finish_source_read()
-{
-    try
-    {
-        m_data_exchange->finish_image_read();
-        return true;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        // As a picture that fails while it loads before the render: the reader's reason, printed and logged.
-        const std::wstring message = error.get_message();
-        write_error_log(message);
-        print(L"\r Loading input image");
-        skip_task(L"\n" + message + L"\n");
-        return false;
-    }
-}
-
-void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
-{
-    // An item that comes back unrendered goes back to the queue.
-    if (m_streamed_save && arguments.result != PVNLib::RenderResult::done)
-        m_streamed_save->get_result().item_returned(arguments.item.origin_y);
     // Blocks that end after a render exception belong to a task that is already counted as failed.
     if (m_task_counted)
         return;
@@ -884,9 +846,6 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& argum
     }
     m_last_percentage = 0;
     m_start_time = Zelk::OS::get_time() - m_start_time;
-    // A picture that failed partway through its read leaves the render incomplete: no completion for it.
-    if (!finish_source_read())
-        return;
     print(format(L"\rRendering completed in %g secs.\n", m_start_time));
     // A result that cannot be saved fails its task alone.
     try
@@ -909,21 +868,12 @@ void LocalApplication::save_results()
     std::wstring name;
     Zelk::IO::split_path(task.result_path, folder, name);
     m_result_folders.make(folder);
-    if (m_streamed_save)
-    {
-        // Most of the result is saved by now: the writer gets the last strips and the file takes its place.
-        print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
-        std::unique_ptr<StreamedSave> save = std::move(m_streamed_save);
-        m_output_storage->set_streamed_result(nullptr, nullptr);
-        save->finish();
-        return;
-    }
     ChannelInfo::for_each_channel(
         m_rendering_manager->get_rendering_storage().get_export_channels(), [&](uint64_t bit) {
             print(format(L"Saving render to '%ls'.\n", task.result_path.c_str()));
             // Written beside the result and renamed over it: a link there is replaced, not written through, a
             // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
-            Zelk::IO::ReplacementFile file(task.result_path);
+            Zelk::IO::ReplacementFile file(task.result_path, result_replacement_rule(task.result_path));
             Zelk::IO::StreamCloser closer(file);
             ResultWriter writer{this, &file};
             m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
@@ -984,8 +934,6 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
     {
         Zelk::Kernel::handle_caught_exception(arguments.exception);
     }
-    if (m_streamed_save)
-        m_streamed_save->get_result().stop();
     if (m_rendering_manager->has_rendering_storage())
         m_rendering_manager->stop_rendering();
 }

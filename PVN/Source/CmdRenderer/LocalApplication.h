@@ -4,7 +4,6 @@
 
 #include "CmdRenderer/OutputRenderingStorage.h"
 #include "CmdRenderer/ResultFolders.h"
-#include "CmdRenderer/StreamedSave.h"
 #include "CmdRenderer/TasksList.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -152,12 +151,6 @@ private:
     };
     // The writer's callback; `writer` is a ResultWriter.
     static void write_result_image(void* writer, Zelk::Graphics::BitmapBase& bitmap);
-    // Starts saving the result while it renders, where the task allows (one exported channel).
-    void start_streamed_save();
-    // Abandons the streamed save of a task that did not finish, once no worker uses it.
-    void end_streamed_save();
-    // Waits until the source picture is read whole: false when its read failed, reported as a failed load.
-    bool finish_source_read();
     void write_error_log(const std::wstring& message);
 
     std::wstring m_resources_folder;
@@ -174,7 +167,6 @@ private:
     std::unique_ptr<PVNLib::FilterInfo> m_current_filter;
     ResultCacheList m_result_caches;
     std::unique_ptr<OutputRenderingStorage> m_output_storage;
-    std::unique_ptr<StreamedSave> m_streamed_save;
     // The folders the current task made for its result.
     ResultFolders m_result_folders;
     std::unique_ptr<PVNLib::RenderingManager> m_rendering_manager;

@@ -2,7 +2,6 @@
 
 #include "CmdRenderer/LocalApplication.h"
 
-#include "PVNLib/DataExchange/StreamedResult.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
@@ -44,28 +43,7 @@ PVNLib::RenderTarget OutputRenderingStorage::get_render_target(const QueueItem& 
 
 PVNLib::RenderTarget OutputRenderingStorage::get_mutable_render_target(const QueueItem& item)
 {
-    if (PVNLib::StreamedResult* stream = m_stream.load(std::memory_order_acquire))
-        stream->wait_for_room(item.origin_y, *m_context);
     return get_target(item, true);
-}
-
-void OutputRenderingStorage::set_streamed_result(PVNLib::StreamedResult* stream,
-                                                 const Zelk::Threading::ExecutionContext* context)
-{
-    m_context = context;
-    m_stream.store(stream, std::memory_order_release);
-}
-
-void OutputRenderingStorage::item_starting(const QueueItem& item)
-{
-    if (PVNLib::StreamedResult* stream = m_stream.load(std::memory_order_acquire))
-        stream->item_started(item.origin_y);
-}
-
-void OutputRenderingStorage::item_rendered(const QueueItem& item)
-{
-    if (PVNLib::StreamedResult* stream = m_stream.load(std::memory_order_acquire))
-        stream->cell_rendered(item.origin_x, item.origin_y);
 }
 
 void OutputRenderingStorage::cleanup()

@@ -3,7 +3,6 @@
 #include "PVNLib/DataExchange/ImageBitmap.h"
 #include "PVNLib/DataExchange/MaskBitmap.h"
 #include "PVNLib/DataExchange/ResultBitmap.h"
-#include "PVNLib/DataExchange/StreamedImage.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/Histogram.h"
 #include "PVNLib/Imaging/ImageBitmapCache.h"
@@ -90,7 +89,6 @@ DataExchange::DataExchange(const DataExchange& other) : Zelk::Object(), m_cache_
         m_pipe = source.m_pipe;
         m_host_client = source.m_host_client;
         m_histogram = source.m_histogram;
-        m_streamed_image = source.m_streamed_image;
         m_image_metadata = source.m_image_metadata;
         m_remote_block_total = source.m_remote_block_total;
         m_image_revision = source.m_image_revision;
@@ -136,8 +134,6 @@ void DataExchange::open_remote(const std::wstring& pipe_name, const Zelk::IO::Pi
 void DataExchange::release()
 {
     Zelk::DeferredException deferred;
-    // A picture still being read stops first: its thread writes into the image cache.
-    deferred.run([this] { m_streamed_image.reset(); });
     deferred.run([this] { m_proxy_image_cache.reset(); });
     deferred.run([this] { m_proxy_mask_cache.reset(); });
     m_proxy_sampling_rate = 1;
@@ -199,7 +195,6 @@ void DataExchange::set_shade(const Shade& shade)
 
 bool DataExchange::is_image_gamma_corrected()
 {
-    finish_image_read();
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     return m_is_image_gamma_corrected;
 }
@@ -214,7 +209,6 @@ void DataExchange::set_image(Zelk::IO::Stream& stream)
 void DataExchange::set_image(Zelk::IO::Stream& stream, ProgressCallback callback, void* user_data)
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    m_streamed_image.reset();
     m_is_image_gamma_corrected = false;
     ImageBitmap bitmap(this, callback, user_data);
     bool applied = false;
@@ -235,52 +229,6 @@ void DataExchange::set_image(Zelk::IO::Stream& stream, ProgressCallback callback
     m_proxy_image_cache = proxy;
 }
 
-void DataExchange::set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream> stream)
-{
-    if (!is_local())
-        throw Zelk::StateError(
-            format(L"Cannot set image for remote data exchange %p.", static_cast<const void*>(this)));
-    Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    m_streamed_image.reset();
-    auto streamed = std::make_shared<StreamedImage>(this, std::move(stream), get_gamma_correction());
-    Zelk::SharedObjectRef<ImageBitmapCache> cache = streamed->get_cache();
-    Zelk::SharedObjectRef<ImageBitmapCache> proxy;
-    if (m_proxy_sampling_rate >= 2)
-    {
-        // The proxy is made of the whole picture.
-        streamed->finish();
-        proxy = build_proxy_image(cache, m_proxy_sampling_rate);
-    }
-    m_proxy_mask_cache.reset();
-    m_mask_cache.reset();
-    ++m_image_revision;
-    m_is_image_gamma_corrected = false;
-    m_is_hdr_image = is_floating_point_channel_format(cache->get_channel_format());
-    m_image_cache = cache;
-    m_histogram.reset();
-    m_image_metadata.reset();
-    m_proxy_image_cache = proxy;
-    m_streamed_image = std::move(streamed);
-}
-
-void DataExchange::finish_image_read()
-{
-    std::shared_ptr<StreamedImage> streamed;
-    {
-        Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-        streamed = m_streamed_image;
-    }
-    if (!streamed)
-        return;
-    // Outside the lock: the read may take a while, and the exchange stays usable meanwhile.
-    streamed->finish();
-    Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    if (m_streamed_image != streamed)
-        return;
-    m_image_metadata = streamed->get_metadata();
-    m_is_image_gamma_corrected = streamed->is_gamma_applied();
-}
-
 std::shared_ptr<Zelk::Graphics::IImageMetaData> DataExchange::copy_image_metadata()
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
@@ -298,7 +246,6 @@ void DataExchange::create_image(std::int32_t width, std::int32_t height, const d
     auto histogram = std::make_shared<Histogram>(5);
     histogram->add_rgba_pixels(color, 1);
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    m_streamed_image.reset();
     Zelk::SharedObjectRef<ImageBitmapCache> proxy;
     if (m_proxy_sampling_rate >= 2)
         proxy = build_proxy_image(cache, m_proxy_sampling_rate);
@@ -340,7 +287,6 @@ void DataExchange::remove_image_and_mask()
         throw Zelk::StateError(
             format(L"Cannot remove image and mask for remote data exchange %p.", static_cast<const void*>(this)));
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-    m_streamed_image.reset();
     m_proxy_mask_cache.reset();
     m_mask_cache.reset();
     ++m_image_revision;
@@ -443,20 +389,6 @@ std::int32_t DataExchange::get_image_units()
 
 Histogram& DataExchange::get_histogram(Zelk::Threading::ExecutionContext* context)
 {
-    std::shared_ptr<StreamedImage> streamed;
-    {
-        Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-        if (!m_histogram)
-            streamed = m_streamed_image;
-    }
-    if (streamed)
-    {
-        // Built from the whole picture when first asked for, outside the lock.
-        std::shared_ptr<Histogram> histogram = streamed->get_histogram();
-        Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
-        if (m_streamed_image == streamed)
-            m_histogram = std::move(histogram);
-    }
     Zelk::Threading::RecursiveMutex::Guard guard(m_lock);
     if (m_histogram)
         return *m_histogram;
@@ -506,9 +438,9 @@ Zelk::SharedObjectRef<ResultBitmapCache> DataExchange::create_result_cache(bool 
 }
 
 void DataExchange::write_result(ResultBitmapCache& cache, ResultWriter writer, void* writer_data,
-                                ProgressCallback callback, void* progress_data, StreamedResult* stream)
+                                ProgressCallback callback, void* progress_data)
 {
-    ResultBitmap bitmap(this, &cache, callback, progress_data, stream);
+    ResultBitmap bitmap(this, &cache, callback, progress_data);
     try
     {
         writer(writer_data, bitmap);

@@ -35,8 +35,6 @@ class MaskBitmapCache;
 class MaskBlock;
 class RenderingBlock;
 class ResultBitmapCache;
-class StreamedImage;
-class StreamedResult;
 
 class DataExchange : public Zelk::Object
 {
@@ -74,13 +72,6 @@ public:
 
     void set_image(Zelk::IO::Stream& stream);
     void set_image(Zelk::IO::Stream& stream, ProgressCallback callback, void* user_data);
-    // The picture of a stream read while the render reads it (the stream belongs to the exchange from here on):
-    // returns once its size is known, and its rows follow as the render asks for them (StreamedImage). Raises
-    // what set_image raises for a stream that no reader accepts.
-    void set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream> stream);
-    // Waits until a picture set by set_image_streamed is read whole, then holds its histogram and metadata;
-    // raises the failure of its read. Nothing for other pictures.
-    void finish_image_read();
     void create_image(std::int32_t width, std::int32_t height, const double color[4]);
     void set_mask(Zelk::IO::Stream& stream);
     void set_mask(Zelk::IO::Stream& stream, ProgressCallback callback, void* user_data);
@@ -131,9 +122,8 @@ public:
 
     // Writes a result cache through an image writer: the writer gets its data and the result bitmap.
     using ResultWriter = void (*)(void* writer_data, Zelk::Graphics::BitmapBase& bitmap);
-    // With `stream` the rows are those of a render still going on (StreamedResult).
     void write_result(ResultBitmapCache& cache, ResultWriter writer, void* writer_data, ProgressCallback callback,
-                      void* progress_data, StreamedResult* stream = nullptr);
+                      void* progress_data);
     void write_result(ResultBitmapCache& cache, ResultWriter writer, void* writer_data, ProgressCallback callback);
     void write_result(ResultBitmapCache& cache, ResultWriter writer, void* writer_data);
 
@@ -184,8 +174,6 @@ private:
     bool m_is_hdr_image = false; // added by the map control sources (GROUPS-2)
     Zelk::Threading::RecursiveMutex m_lock;
     std::shared_ptr<Histogram> m_histogram;
-    // The picture still being read, until finish_image_read took what its read gives at the end.
-    std::shared_ptr<StreamedImage> m_streamed_image;
     std::shared_ptr<Zelk::Graphics::IImageMetaData> m_image_metadata;
 };
 

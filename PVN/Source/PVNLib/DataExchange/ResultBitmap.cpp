@@ -1,7 +1,5 @@
 #include "PVNLib/DataExchange/ResultBitmap.h"
 
-#include "PVNLib/DataExchange/StreamedResult.h"
-
 #include "PVNLib/Imaging/OutputConversion.h"
 #include "PVNLib/Imaging/RenderPasses.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -11,7 +9,6 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace PVNLib
 {
@@ -20,9 +17,8 @@ using Zelk::Strings::format;
 namespace G = Zelk::Graphics;
 
 ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache,
-                           DataExchange::ProgressCallback callback, void* user_data, StreamedResult* stream)
-    : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
-      m_stream(stream)
+                           DataExchange::ProgressCallback callback, void* user_data)
+    : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -73,19 +69,11 @@ template <class BitmapType>
 void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
                                    const RowSettings& settings)
 {
-    const auto& r = block.get_rectangle();
-    BitmapType working(r.x1 - r.x0, 1);
-    store_block_row(source, block, buffer, row, settings, working);
-}
-
-template <class BitmapType>
-void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
-                                   const RowSettings& settings, BitmapType& working)
-{
     const int pixel_format = settings.pixel_format;
     using Channel = typename BitmapType::pixel_type::channel_type;
     const auto& r = block.get_rectangle();
     const std::int32_t width = r.x1 - r.x0;
+    BitmapType working(width, 1);
     const std::int32_t block_row = row - r.y0;
     RenderPass start = 5, current = 5;
     bool current_complete = false;
@@ -125,23 +113,6 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
     store_output_row(target, width, r.x0, row, shade.m_dither, pixel_format, row_place(buffer, r.x0, pixel_format));
 }
 
-void ResultBitmap::store_block_rows(const RenderingBlock& block, std::uint8_t* rows, std::size_t row_bytes,
-                                    std::int32_t top, const RowSettings& settings)
-{
-    const auto& r = block.get_rectangle();
-    // One working row for the whole block.
-    const auto store = [&](const auto& source) {
-        std::remove_cvref_t<decltype(source)> working(r.x1 - r.x0, 1);
-        for (std::int32_t row = r.y0; row < r.y1; ++row)
-            store_block_row(source, block, rows + row_bytes * static_cast<std::size_t>(row - top), row, settings,
-                            working);
-    };
-    if (block.is_high_precision())
-        store(block.get_high_precision_bitmap());
-    else
-        store(block.get_low_precision_bitmap());
-}
-
 void ResultBitmap::store_row(void* buffer, int row, const RowSettings& settings)
 {
     for (std::int32_t x = 0; x < get_width();)
@@ -164,23 +135,6 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
                    static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     if (row < 0 || row >= get_height())
         raise_invalid_scanline(row);
-    if (m_stream != nullptr && m_stream_mode != 2)
-    {
-        if (m_stream_mode == 0)
-        {
-            const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
-                                       m_data_exchange->get_shade()};
-            m_stream_mode = m_stream->start_rows(row, settings) ? 1 : 2;
-        }
-        if (m_stream_mode == 1)
-        {
-            m_stream->read_row(static_cast<std::uint8_t*>(buffer), row, pixel_format, gamma);
-            if (m_progress_callback != nullptr)
-                m_progress_callback(m_user_data, m_scanline_count, get_height());
-            ++m_scanline_count;
-            return;
-        }
-    }
     // The exchange's gamma and shade, each read under its lock, for this row.
     const RowSettings settings{pixel_format, gamma, gamma ? m_data_exchange->get_gamma() : 1.0,
                                m_data_exchange->get_shade()};

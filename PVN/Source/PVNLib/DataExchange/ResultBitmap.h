@@ -13,7 +13,6 @@ namespace PVNLib
 {
 
 class ResultBitmapCache;
-class StreamedResult;
 
 class ResultBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Features::NonAssignable
 {
@@ -27,14 +26,8 @@ public:
         DataExchange::Shade shade;
     };
 
-    // With `stream` the rows are those of a render still going on (StreamedResult).
     ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache, DataExchange::ProgressCallback callback,
-                 void* user_data, StreamedResult* stream = nullptr);
-
-    // Every row of the block converted as the save converts it, into the rows of the whole picture's width that
-    // start at `rows` with the picture's row `top`.
-    static void store_block_rows(const class RenderingBlock& block, std::uint8_t* rows, std::size_t row_bytes,
-                                 std::int32_t top, const RowSettings& settings);
+                 void* user_data);
 
     int get_channel_format() const override { return 4; }
     int get_channel_size() const override { return 4; }
@@ -49,10 +42,6 @@ private:
     template <class BitmapType>
     static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
                                 const RowSettings& settings);
-    // The same through the caller's working row of the block's width (every pixel of it written).
-    template <class BitmapType>
-    static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
-                                const RowSettings& settings, BitmapType& working);
     // A row of the picture into the buffer, one rendering block after another.
     void store_row(void* buffer, int row, const RowSettings& settings);
 
@@ -61,9 +50,6 @@ private:
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
     std::int32_t m_scanline_count = 0;
-    StreamedResult* m_stream;
-    // With a stream: 0 before the first row, 1 when its rows stream, 2 once the whole render is in.
-    int m_stream_mode = 0;
 };
 
 } // namespace PVNLib

@@ -284,7 +284,6 @@ BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_a
     if (cell == nullptr)
         throw Zelk::ArgumentError(format(L"Invalid cell rectagle point (%i;%i) for bitmap cache %ls.", x, y,
                                          Zelk::describe_object(this).c_str()));
-    await_cell(*cell);
     prepare_cell(*cell, fill_argument);
     // The fill may have made other cells of this cache current on this thread: the record is taken as it is now.
     CurrentCell* current = nullptr;

@@ -153,9 +153,6 @@ protected:
     virtual void save_cell_state(void* data, void* buffer) = 0;
     virtual bool is_cell_data_complete(const void* data) const = 0;
     virtual bool fill_cell(void* data, void* argument) = 0;
-    // Called before a thread takes a cell it does not hold, outside every lock of the cache: a cache whose
-    // pixels arrive while it is read waits here until the cell's have.
-    virtual void await_cell(const Cell& cell) {}
 
 private:
     struct CellNode;

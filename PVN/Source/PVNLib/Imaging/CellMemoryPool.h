@@ -7,9 +7,8 @@
 // page-aligned buffers, each of which can still be unmapped alone): the buffers not yet handed out hold no pages
 // and count to no limit, and a cache growing by thousands of cells makes a few mappings instead of one each.
 // One buffer larger than that
-// bound is kept besides (the most recent given): a streamed save of a wide picture takes strips of tens of
-// megabytes one after the other, each of which would otherwise be mapped, faulted in and unmapped; its user
-// gives it up when done (release_oversized).
+// bound is kept besides (the most recent given), so that buffers of that size taken one after the other are not
+// each mapped, faulted in and unmapped; its user gives it up when done (release_oversized).
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/ImageBlock.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace PVNLib
@@ -16,17 +15,6 @@ class ImageBitmapCache : public BitmapCache, public virtual Zelk::Features::NonC
 public:
     // Fills a block: it must leave valid pixels and mark the block complete.
     using ImageBlockCallback = void (*)(ImageBlock& block, void* context);
-
-    // The rows of a picture still being read into the cache: a thread about to take a cell waits until the
-    // rows [top, bottom) are in (the thread that reads them into the cache never waits).
-    class RowArrival
-    {
-    public:
-        virtual void await_rows(int32_t top, int32_t bottom) = 0;
-
-    protected:
-        ~RowArrival() = default;
-    };
 
     // With `use_scratch_file` evicted blocks are saved to a scratch file and read back.
     ImageBitmapCache(CacheStorage* storage, ImageBlockCallback callback, void* context, int32_t channel_format,
@@ -46,8 +34,6 @@ public:
     int32_t get_channel_format() const { return m_channel_format; }
     void* get_context() const { return m_context; }
     void set_context(void* context);
-    // Null once every row is in.
-    void set_row_arrival(RowArrival* arrival) { m_row_arrival.store(arrival, std::memory_order_release); }
 
     ImageBlock& get_image_block(int32_t x, int32_t y);
     ImageBlock& get_target_image_block(int32_t x, int32_t y);
@@ -101,14 +87,8 @@ protected:
     void save_cell_state(void* data, void* buffer) override;
     bool is_cell_data_complete(const void* data) const override;
     bool fill_cell(void* data, void* argument) override;
-    void await_cell(const Cell& cell) override
-    {
-        if (RowArrival* arrival = m_row_arrival.load(std::memory_order_acquire))
-            arrival->await_rows(cell.get_rect().top, cell.get_rect().bottom);
-    }
 
 private:
-    std::atomic<RowArrival*> m_row_arrival{nullptr};
     ImageBlockCallback m_callback = nullptr;
     void* m_context = nullptr;
     int32_t m_channel_format = 5;

@@ -3,8 +3,7 @@
 // Subclasses build the queue, own the blocks and answer for the targets.
 //
 // All queue operations run on the rendering manager's own environment thread. Worker threads reach a storage
-// only through get_mutable_render_target, item_rendered, the start and end pass queries, the export channels
-// and cleanup;
+// only through get_mutable_render_target, the start and end pass queries, the export channels and cleanup;
 // those overrides must therefore be safe to call from several worker threads at once, and the manager changes
 // no target while an item is in progress.
 #pragma once
@@ -102,8 +101,6 @@ public:
     virtual RenderTarget get_mutable_render_target(const QueueItem& item) = 0;
     // Called on the manager's thread just before the item goes to a worker.
     virtual void item_starting(const QueueItem& item) = 0;
-    // Called on the worker's thread after the item rendered (whatever the renderer's result), before cleanup.
-    virtual void item_rendered(const QueueItem& item) {}
     virtual int32_t get_start_pass() const = 0;
     virtual int32_t get_end_pass() const = 0;
     // Releases what the storage holds for a running render; called after every render of an item (on the

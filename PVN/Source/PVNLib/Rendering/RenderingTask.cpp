@@ -103,7 +103,6 @@ RenderResult RenderingTask::render_item(const RenderingStartEvent& event)
                 throw;
             result = RenderResult::aborted;
         }
-        storage.item_rendered(item);
     }
     catch (...)
     {
