@@ -87,7 +87,9 @@ def drive(session):
     with session.step("the downloaded filter is in the main window's library", timeout=40):
         # The library now holds what the service lists and shows the new filter's category, "Colour".
         program.wait_output(r"^category selected: Colour$", timeout=20, start=mark)
-        mark = len(program.lines)
+        # The category shows its first filter selected, perhaps before this line is read: its selection counts
+        # from the category's line on, and the click on that row keeps it.
+        mark = program.lines.index("category selected: Colour", mark) + 1
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         program.wait_output(r"^filter selected: Hue turned by 60 degrees from .*/Library_7102-1\.pvxml$", timeout=10,
                             start=mark)
