@@ -29,6 +29,7 @@ public:
     void save_state() override {}
     void restore_state() override {}
     void clip_to_path(const Zelk::NativePath&) override {}
+    NativeRect get_clip_bounding_box() const override { return clip_box; }
     void fill_rects(const std::vector<NativeRect>& rects) override
     {
         fills.insert(fills.end(), rects.begin(), rects.end());
@@ -38,6 +39,7 @@ public:
     void set_stroke_color(double, double, double, double) override {}
     void set_line_width(double) override {}
 
+    NativeRect clip_box{0, 0, 0, 0};
     std::vector<NativeRect> fills;
     int strokes = 0;
 };
@@ -154,6 +156,18 @@ TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
     RecordingContext rounded;
     draw(*panel, rounded, Zelk::CGPath_Wrapper(0, 0, 50, 40));
     EXPECT_EQ(rounded.strokes, 1);
+
+    // Without an update region the context's clip says what is drawn.
+    panel->set_bounds({0, 0, 50, 40});
+    panel->set_radius(0);
+    RecordingContext clipped;
+    clipped.clip_box = {10, 10, 20, 10};
+    Zelk::NSView_Wrapper& view = *panel->get_handle().get_view();
+    NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_DRAW);
+    record.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    record.set_pointer(Zelk::EC_PARAM_CONTEXT, &clipped);
+    EXPECT_TRUE(view.send_event(record));
+    EXPECT_EQ(clipped.fills, (std::vector<NativeRect>{{10, 10, 20, 10}}));
 }
 
 TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)

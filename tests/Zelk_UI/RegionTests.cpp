@@ -30,6 +30,7 @@ public:
         calls.push_back("clip");
         clip_paths.push_back(path);
     }
+    NativeRect get_clip_bounding_box() const override { return {}; }
     void fill_rects(const std::vector<NativeRect>& rects) override
     {
         calls.push_back("fill");

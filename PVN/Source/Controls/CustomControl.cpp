@@ -46,8 +46,8 @@ void CustomControl::dispatch_event(MessageEvent& event)
     if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_DRAW)
     {
         auto* context = static_cast<Zelk::GraphicsContext*>(event.native_event->get_pointer(Zelk::EC_PARAM_CONTEXT));
-        // The update region is a copy that the dispatcher owns for the call; without one the
-        // whole client area is drawn.
+        // The update region is a copy that the dispatcher owns for the call; without one what the
+        // context's clip lets through is drawn.
         std::unique_ptr<Region> region;
         if (event.native_event->has_parameter(Zelk::EC_PARAM_UPDATE_REGION))
         {
@@ -55,10 +55,14 @@ void CustomControl::dispatch_event(MessageEvent& event)
                 static_cast<const Zelk::CGPath_Wrapper*>(event.native_event->get_pointer(Zelk::EC_PARAM_UPDATE_REGION));
             region = native != nullptr ? std::make_unique<Region>(*native, true) : std::make_unique<Region>();
         }
+        else if (context != nullptr)
+        {
+            const Zelk::NativeRect box = context->get_clip_bounding_box();
+            region = std::make_unique<Region>(box.x, box.y, box.x + box.width, box.y + box.height);
+        }
         else
         {
-            const ControlRect client = get_client_rect();
-            region = std::make_unique<Region>(client.left, client.top, client.right, client.bottom);
+            region = std::make_unique<Region>();
         }
         if (context != nullptr)
         {

@@ -18,6 +18,8 @@ public:
     virtual void restore_state() = 0;
     // Narrows the clip to the path's area (the clip stays until the state is restored).
     virtual void clip_to_path(const NativePath& path) = 0;
+    // The bounding box of the current clip, in the context's coordinates (the whole surface when nothing clips).
+    virtual NativeRect get_clip_bounding_box() const = 0;
     // Fills the rectangles with the current fill colour.
     virtual void fill_rects(const std::vector<NativeRect>& rects) = 0;
     // Strokes the path's outline with the current stroke colour and line width.

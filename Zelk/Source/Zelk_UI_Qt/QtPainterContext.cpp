@@ -1,6 +1,7 @@
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QPen>
 
@@ -74,6 +75,21 @@ void QtPainterContext::restore_state()
 void QtPainterContext::clip_to_path(const NativePath& path)
 {
     m_painter.setClipPath(to_qt_path(path), Qt::IntersectClip);
+}
+
+NativeRect QtPainterContext::get_clip_bounding_box() const
+{
+    if (m_painter.hasClipping())
+    {
+        const QRectF box = m_painter.clipBoundingRect();
+        return {box.x(), box.y(), box.width(), box.height()};
+    }
+    const QPaintDevice* device = m_painter.device();
+    if (device == nullptr)
+        return {};
+    // Without a clip the whole device is drawn: its size in the painter's coordinates.
+    const QRectF box = m_painter.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    return {box.x(), box.y(), box.width(), box.height()};
 }
 
 void QtPainterContext::fill_rects(const std::vector<NativeRect>& rects)

@@ -25,6 +25,7 @@ public:
     void save_state() override;
     void restore_state() override;
     void clip_to_path(const NativePath& path) override;
+    NativeRect get_clip_bounding_box() const override;
     void fill_rects(const std::vector<NativeRect>& rects) override;
     void stroke_path(const NativePath& path) override;
     void set_fill_color(double red, double green, double blue, double alpha) override;
