@@ -11,6 +11,7 @@
 #include "Zelk_UI_Qt/NSTextView_Wrapper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace Controls
@@ -355,39 +356,49 @@ ControlStyle Edit::get_style() const
 
 void Edit::on_context_menu(ContextMenuEventArgs& arguments)
 {
+    using Handler = void (Edit::*)(ControlNotificationEventArgs&);
+    // In the order of the menu's items.
+    static constexpr Handler handlers[] = {&Edit::on_menu_cut, &Edit::on_menu_copy, &Edit::on_menu_paste,
+                                           &Edit::on_menu_clear};
+    static_assert(std::size(handlers) == std::size(edit_context_menu_items));
     const EditCommands commands = get_edit_commands();
     PopupMenu menu;
     Zelk::ReleaseGuard menu_guard(menu);
-    for (const EditMenuItem& entry : edit_context_menu_items)
-        menu.add_item(entry.caption, entry.identifier)->set_enabled(commands.contains(entry.command));
+    for (std::size_t index = 0; index < std::size(edit_context_menu_items); ++index)
+    {
+        const EditMenuItem& entry = edit_context_menu_items[index];
+        MenuItem* item = menu.add_item(entry.caption, entry.identifier);
+        item->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handlers[index]));
+        item->set_enabled(commands.contains(entry.command));
+    }
     const Zelk::NativePoint at = context_menu_position(arguments, *this);
     // The field hands its selection to the menu while the menu is up: the command acts on the
     // selection the menu was opened for.
-    const Zelk::NativeRange selection = get_handle().get_view()->get_selected_range();
-    const MenuItem* chosen = menu.popup(at.x, at.y);
-    if (chosen == nullptr)
+    m_menu_selection = get_handle().get_view()->get_selected_range();
+    menu.popup(at.x, at.y);
+}
+
+void Edit::on_menu_cut(ControlNotificationEventArgs&)
+{
+    if (is_secure())
         return;
-    switch (chosen->get_identifier())
-    {
-    case 1:
-        if (!is_secure())
-        {
-            copy_range(selection);
-            delete_range(selection);
-        }
-        break;
-    case 2:
-        copy_range(selection);
-        break;
-    case 3:
-        paste_over(selection);
-        break;
-    case 4:
-        delete_range(selection);
-        break;
-    default:
-        break;
-    }
+    copy_range(m_menu_selection);
+    delete_range(m_menu_selection);
+}
+
+void Edit::on_menu_copy(ControlNotificationEventArgs&)
+{
+    copy_range(m_menu_selection);
+}
+
+void Edit::on_menu_paste(ControlNotificationEventArgs&)
+{
+    paste_over(m_menu_selection);
+}
+
+void Edit::on_menu_clear(ControlNotificationEventArgs&)
+{
+    delete_range(m_menu_selection);
 }
 
 } // namespace Controls

@@ -122,6 +122,11 @@ private:
     void copy_range(const Zelk::NativeRange& range);
     void paste_over(const Zelk::NativeRange& range);
     void delete_edit_handlers();
+    // The handlers of the context menu's items; they act on the selection the menu was opened for.
+    void on_menu_cut(ControlNotificationEventArgs& arguments);
+    void on_menu_copy(ControlNotificationEventArgs& arguments);
+    void on_menu_paste(ControlNotificationEventArgs& arguments);
+    void on_menu_clear(ControlNotificationEventArgs& arguments);
     bool is_secure() const { return m_options.secure; }
 
     EditOptions m_options;
@@ -131,6 +136,7 @@ private:
     bool m_typing_blocked = false;
     // The context menu ran on a secondary press; its release opens none.
     bool m_menu_on_press = false;
+    Zelk::NativeRange m_menu_selection{0, 0};
 };
 
 } // namespace Controls
