@@ -120,19 +120,20 @@ TEST_F(MenuTest, PopupsClickTheChosenItemAlsoFromSubmenusAndReturnNullWhenDismis
     EXPECT_EQ(clicks.items.size(), 1u);
 }
 
-TEST_F(MenuTest, PopupRowsShowTheirShortcutsAsSubmenuRowsDo)
+// Only a menu bar's rows get key equivalents; a pop-up row is made without one, whatever its text (a mouse gesture
+// such as "Ctrl+Click" included).
+TEST_F(MenuTest, PopupRowsLeaveTheirShortcutTextUnused)
 {
     PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
     menu.add_item(L"Cut", L"Ctrl+X", 1);
     menu.add_item(L"Group", L"Shift+Ctrl+G", 2, true, 1);
     menu.add_item(L"Plain", 3);
-    // A mouse gesture beside a row names no key: the row is still made.
     menu.add_item(L"Randomize", L"Ctrl+Click", 4);
-    EXPECT_EQ(native_action(menu, 1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-    EXPECT_EQ(native_action(menu, 2)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
-    EXPECT_TRUE(native_action(menu, 3)->shortcut().isEmpty());
-    EXPECT_TRUE(native_action(menu, 4)->shortcut().isEmpty());
+    for (std::uint32_t identifier : {1u, 2u, 3u, 4u})
+        EXPECT_TRUE(native_action(menu, identifier)->shortcut().isEmpty()) << identifier;
+    EXPECT_TRUE(menu.find_item(2)->is_radio());
+    EXPECT_EQ(menu.get_item_count(), 4);
 }
 
 TEST_F(MenuTest, CheckingARadioItemUnchecksItsGroupOnly)

@@ -608,16 +608,8 @@ MenuItem* PopupMenu::add_item(const std::wstring& caption, const std::wstring& s
 {
     Zelk::NSMenuItem_Wrapper entry = caption.empty() ? get_handle()->add_separator(identifier)
                                                      : get_handle()->add_item(to_utf16(caption), identifier);
-    // The row shows its shortcut; the key works only while the menu is open (the shortcut belongs to the
-    // menu's own window), so it never competes with the window's menu bar. A text that names no key (a mouse
-    // gesture such as "Ctrl+Click") is not a shortcut and is left out.
-    try
-    {
-        set_shortcut(entry, shortcut);
-    }
-    catch (const Zelk::RuntimeError&)
-    {
-    }
+    // A pop-up row has no key equivalent: the shortcut text is not used.
+    (void)shortcut;
     return append_native_item(*get_handle(), entry, identifier, radio, radio_group);
 }
 
