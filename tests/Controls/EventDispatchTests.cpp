@@ -1,6 +1,7 @@
 #include "Controls/ControlTestSupport.h"
 
 #include "Controls/ControlMap.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Widgets/Panel.h"
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
@@ -155,6 +156,18 @@ TEST_F(ControlFixture, SizeQueriesCombineTheChildrensLimitsWithTheirAnchors)
     const ControlRect bounds = form->get_bounds();
     EXPECT_EQ(max_query.get_size(Zelk::EC_PARAM_SIZE).width,
               std::floor(screen.width - (bounds.width() - client.width())));
+}
+
+// The platform is not asked for ordinary keys: a held Space answers not pressed, also after a window received it.
+TEST_F(ControlFixture, OrdinaryKeysAnswerNotPressedEvenWhileAWindowHasThemDown)
+{
+    form->show(SHOW_NORMAL);
+    auto* child = new RecordingChild(form.get(), {0, 0, 50, 50});
+    ASSERT_TRUE(child->set_focus());
+    NativeEvent space = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u' ');
+    window_of(*form)->send_event(space);
+    ASSERT_EQ(child->keys, std::vector<std::int32_t>{' '});
+    EXPECT_FALSE(Utils::is_key_down(32));
 }
 
 TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillLaysOutItsChildren)

@@ -4,7 +4,6 @@
 #include "Controls/ControlMap.h"
 #include "Controls/Form.h"
 #include "Controls/HandlerWindow.h"
-#include "Controls/SystemServices.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Kernel.h"
@@ -542,10 +541,6 @@ void Control::dispatch_mouse(MessageEvent& event)
 void Control::dispatch_keys(MessageEvent& event)
 {
     using namespace Zelk;
-    KeyboardEvent key(event);
-    key.processed = true;
-    // What is held is known even when no control takes the key.
-    Utils::note_key(key.key, event.event_id != EC_EVENT_KEYBOARD_KEY_UP);
     Form* form = checked_cast<Form>(this);
     Control* target = form->get_focused_control(false);
     if (target == nullptr)
@@ -555,6 +550,8 @@ void Control::dispatch_keys(MessageEvent& event)
         event.set_handled();
         return;
     }
+    KeyboardEvent key(event);
+    key.processed = true;
     const bool down = event.event_id != EC_EVENT_KEYBOARD_KEY_UP;
     if (down)
     {

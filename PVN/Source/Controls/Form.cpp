@@ -4,7 +4,6 @@
 #include "Controls/ChildControl.h"
 #include "Controls/HandlerWindow.h"
 #include "Controls/ModalResult.h"
-#include "Controls/SystemServices.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Log.h"
@@ -357,7 +356,6 @@ void Form::dispatch_event(MessageEvent& event)
     }
     else if (event.event_class == Zelk::EC_EVENT_CLASS_WINDOW && event.event_id == Zelk::EC_EVENT_WINDOW_DEACTIVATED)
     {
-        Utils::forget_keys();
         ControlNotificationEventArgs arguments(this);
         m_deactivated_event.raise(arguments);
         send_own_event(Zelk::EC_EVENT_FORM_DEACTIVATED);

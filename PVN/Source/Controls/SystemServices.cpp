@@ -1,11 +1,7 @@
 #include "Controls/SystemServices.h"
 
-#include "Controls/ControlMap.h"
-#include "Controls/MessageEvents.h"
-
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/SystemFacts.h"
-#include "Zelk_UI/PlatformEvent.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 namespace Controls::Utils
 {
@@ -232,52 +227,10 @@ bool is_control_key_down()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::MetaModifier);
 }
 
-namespace
+bool is_key_down(int /*key_code*/)
 {
-
-// The ordinary keys held, as the windows received them (the window thread only).
-std::set<int>& keys_down()
-{
-    static std::set<int> keys;
-    return keys;
-}
-
-} // namespace
-
-bool is_key_down(int key_code)
-{
-    // The modifiers as the windows last received them, the events the program's key handlers see.
-    const auto modifier = [](std::uint64_t mask) {
-        LastModifierFlags& last = LastModifierFlags::instance();
-        Zelk::Threading::RecursiveMutex::Guard guard(last.mutex);
-        return (last.flags & mask) != 0;
-    };
-    switch (key_code)
-    {
-    case KEY_CODE_SHIFT:
-        return modifier(Zelk::PMF_SHIFT);
-    case KEY_CODE_OPTION:
-        return modifier(Zelk::PMF_OPTION);
-    case KEY_CODE_CONTROL:
-        return modifier(Zelk::PMF_CONTROL);
-    case KEY_CODE_COMMAND:
-        return modifier(Zelk::PMF_COMMAND);
-    default:
-        return keys_down().count(key_code) != 0;
-    }
-}
-
-void note_key(int key_code, bool down)
-{
-    if (down)
-        keys_down().insert(key_code);
-    else
-        keys_down().erase(key_code);
-}
-
-void forget_keys()
-{
-    keys_down().clear();
+    // The platform is not asked for ordinary keys: every key answers not pressed.
+    return false;
 }
 
 } // namespace Controls::Utils

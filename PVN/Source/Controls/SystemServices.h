@@ -45,12 +45,7 @@ bool is_command_key_down();
 bool is_shift_key_down();
 bool is_alt_key_down();
 bool is_control_key_down();
-// Whether the key is held now, as the program's windows last received it (the platform cannot be asked for an
-// ordinary key): the modifiers by their key codes (Shift 0xFFFF0002, Command 0xFFFF0003…), other keys by theirs.
+// Whether an ordinary key is held: always false (the platform is not asked for ordinary keys).
 bool is_key_down(int key_code);
-// The key's press or release as a window of the program received it.
-void note_key(int key_code, bool down);
-// Keys released while no window of the program had the keys are not seen: a window that loses them forgets all.
-void forget_keys();
 
 } // namespace Controls::Utils

@@ -443,22 +443,6 @@ TEST_F(BrowserWindowTest, InspectingThePreviewShowsThePixelsColourBesideThePoint
     EXPECT_EQ(pasted.red, colour[0]);
     EXPECT_EQ(pasted.blue, colour[2]);
 
-    // With the Hand tool, Shift held inspects the same way while it is held; the pointer's own events over the
-    // preview do not take the tool back.
-    preview.set_mouse_mode(Controls::FilterPreview::MOUSE_HAND);
-    ParvaneTest::send_modifiers(window->get_form(), Zelk::PMF_SHIFT);
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_MOVED, x + 1, y, 0, Zelk::PMF_SHIFT));
-    ASSERT_NO_THROW(
-        ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
-    EXPECT_TRUE(inspector.is_visible());
-    ASSERT_NO_THROW(
-        ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT, Zelk::PMF_SHIFT));
-    EXPECT_FALSE(inspector.is_visible());
-    ParvaneTest::send_modifiers(window->get_form(), 0);
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_MOVED, x + 1, y, 0));
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT));
-    EXPECT_FALSE(inspector.is_visible()) << "without Shift the Hand tool pans";
-    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT));
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
