@@ -48,8 +48,7 @@ const char* const introduction[] = {
     "Ctrl+Plus is the key with \"=\" and \"+\" on it. A key with no menu is one the window reads itself; it acts "
     "while the pointer or the focus is on the window's pictures or lists.",
     "In every dialog Tab and Shift+Tab move the focus, Return does what the default button does and Esc cancels; "
-    "in a dialog with pages (About, Options) Ctrl+Tab and Ctrl+Shift+Tab turn the pages, and the arrow keys turn "
-    "them while the tab bar has the focus.",
+    "in a dialog with pages (About, Options) the arrow keys turn the pages while the tab bar has the focus.",
 };
 
 // One table per window, one row per command in the order the commands first appear, with every key that runs

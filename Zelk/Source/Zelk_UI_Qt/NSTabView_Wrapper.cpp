@@ -8,7 +8,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -38,32 +37,6 @@ public:
             if (!locked && m_wrapper)
                 QtPlatform::EventGuard::guard([this] { m_wrapper->get_control_target()->on_control_hit(); });
         });
-        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is in the window, as in every desktop
-        // dialog with tabs; the arrow keys turn them while the tab bar has the focus.
-        for (const bool forward : {true, false})
-        {
-            auto* turn = new QShortcut(forward ? QKeySequence(Qt::CTRL | Qt::Key_Tab)
-                                               : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                       this);
-            turn->setContext(Qt::WindowShortcut);
-            QObject::connect(turn, &QShortcut::activated, this, [this, forward] { turn_page(forward); });
-        }
-    }
-
-    void turn_page(bool forward)
-    {
-        const int count = inner->count();
-        if (count < 2 || !isVisible())
-            return;
-        for (int step = 1; step < count; ++step)
-        {
-            const int index = (inner->currentIndex() + (forward ? step : count - step)) % count;
-            if (inner->isTabEnabled(index))
-            {
-                inner->setCurrentIndex(index);
-                return;
-            }
-        }
     }
 
     void add(const QString& label)
