@@ -31,6 +31,15 @@ TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
     shown.show(SHOW_NORMAL);
     ASSERT_TRUE(shown.is_visible());
     EXPECT_NO_THROW(shown.release());
+    // Nor does closing it: the close request hides it (hiding it as a modeless child would refuse, and the window
+    // could not be closed at all).
+    Form closed(&environment);
+    closed.show(SHOW_NORMAL);
+    ASSERT_TRUE(closed.is_visible());
+    Zelk::NativeEvent close_top(Zelk::EC_EVENT_CLASS_FORM, Zelk::EC_EVENT_FORM_CLOSE_QUERY);
+    EXPECT_NO_THROW(window_of(closed)->send_event(close_top));
+    EXPECT_FALSE(closed.is_visible());
+    closed.release();
 
     form->show(SHOW_NORMAL);
     auto dialog = std::make_unique<Form>(&environment, FORM_RESIZABLE | FORM_CLOSABLE, form.get());
