@@ -158,6 +158,26 @@ TEST_F(ControlFixture, SizeQueriesCombineTheChildrensLimitsWithTheirAnchors)
               std::floor(screen.width - (bounds.width() - client.width())));
 }
 
+// A window's own limits are its client area's: the frame's margins (the window manager's borders, the menu bar in
+// the window) do not come off them, so a window at its least size still holds the layout its limits were made for.
+TEST_F(ControlFixture, AWindowsOwnSizeLimitsAreAnsweredAsItsClientAreas)
+{
+    form->set_size_limits(300, 200, 600, 500);
+    Zelk::NSWindow_Wrapper& window = *window_of(*form);
+    const auto answer = [&](std::int32_t id) {
+        NativeEvent query(Zelk::EC_EVENT_CLASS_WINDOW, id);
+        query.set_pointer(Zelk::EC_PARAM_SOURCE, &window);
+        EXPECT_TRUE(window.send_event(query));
+        return query.get_size(Zelk::EC_PARAM_SIZE);
+    };
+    const Zelk::NativeSize minimum = answer(Zelk::EC_EVENT_WINDOW_QUERY_MIN_SIZE);
+    EXPECT_EQ(minimum.width, 300);
+    EXPECT_EQ(minimum.height, 200);
+    const Zelk::NativeSize maximum = answer(Zelk::EC_EVENT_WINDOW_QUERY_MAX_SIZE);
+    EXPECT_EQ(maximum.width, 600);
+    EXPECT_EQ(maximum.height, 500);
+}
+
 // The platform is not asked for ordinary keys: a held Space answers not pressed, also after a window received it.
 TEST_F(ControlFixture, OrdinaryKeysAnswerNotPressedEvenWhileAWindowHasThemDown)
 {
