@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Controls/SystemServices.h"
+#include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Strings.h"
 
 #include <QGuiApplication>
@@ -27,11 +28,14 @@ TEST(SystemServicesTest, AddressesGetTheirSchemeAndAreEscapedOnce)
         {L"file:///tmp/my file.txt", false, "file:///tmp/my%20file.txt"},
         {L"http://example.org/a%20b", true, "http://example.org/a%20b"},
         {L"http://example.org/a b", true, "http://example.org/a%20b"},
-        {L"http://example.org/\u00e9", false, "http://example.org/%C3%A9"},
+        {L"http://example.org/\u00e9", true, "http://example.org/%C3%A9"},
         {L"-x", false, "http://-x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utils::make_url_to_open(c.text, c.reencode), c.url) << Zelk::Strings::to_utf8(c.text);
+    // Without reencoding the address goes as given: one that cannot stand as a URL is refused, not escaped.
+    for (const wchar_t* refused : {L"http://example.org/\u00e9", L"http://example.org/a b", L"example.org/100%"})
+        EXPECT_THROW(Utils::make_url_to_open(refused, false), Zelk::CarbonCallError) << Zelk::Strings::to_utf8(refused);
 }
 
 TEST(SystemServicesTest, TheFileManagerGetsOneEscapedUriPerItem)

@@ -1,5 +1,6 @@
 #include "Controls/SystemServices.h"
 
+#include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/SystemFacts.h"
 
@@ -99,8 +100,11 @@ std::string make_url_to_open(const std::wstring& text, bool reencode)
         target = L"http://" + text;
     if (reencode)
         return escape_url_text(target);
-    // The desktop handler takes one argument; what may not stand in a URL is still escaped.
-    return add_percent_escapes(Zelk::Strings::to_utf8(target));
+    // Without reencoding the address is used as given: one that holds what may not stand in a URL is refused.
+    const std::string address = Zelk::Strings::to_utf8(target);
+    if (add_percent_escapes(address) != address)
+        throw Zelk::CarbonCallError(L"::CFURLCreateWithString");
+    return address;
 }
 
 std::string escape_url_text(const std::wstring& text)

@@ -16,7 +16,8 @@ namespace Controls::Utils
 // already in the address are decoded before escaping, so nothing is escaped twice. False when no
 // handler could be started; callers report that themselves.
 bool open_url(const std::wstring& text, const NativeHandle& owner, bool reencode);
-// The address open_url hands to the desktop for the text; empty when the text cannot be one.
+// The address open_url hands to the desktop for the text; empty when the text cannot be one. Without reencode an
+// address holding what may not stand in a URL (a space, a character beyond ASCII) raises CarbonCallError.
 std::string make_url_to_open(const std::wstring& text, bool reencode);
 // The text as UTF-8 with its escapes decoded and then what may not stand in a URL escaped again, as
 // open_url does with reencode (a text escaped before is not escaped twice).
