@@ -283,6 +283,45 @@ TEST_F(ImportedImagesFormTest, ARowDraggedOutOfTheListShowsTheDeclinedCursorAndK
     guard.release();
 }
 
+// The dropped rows move as one block in the project and in the list, and stay selected.
+TEST_F(ImportedImagesFormTest, RowsDroppedInTheListMoveInTheProjectAndStaySelected)
+{
+    // The cursors as the program makes them with its main window.
+    application->load_drag_cursors();
+    for (int index = 0; index < 3; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    project->set_modified(false);
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        Controls::ListBox& list = form.get_list_box();
+        select(form, {0});
+        const double row = list.model().get_item_height(0);
+        // The drop place follows the pointer.
+        const auto at = [&](std::int32_t code, double y) {
+            Controls::Utils::set_cursor_position(list.client_to_screen({20, y}));
+            ParvaneTest::send_mouse(list, code, 20, y, ParvaneTest::LEFT);
+        };
+        at(Zelk::EC_EVENT_MOUSE_DOWN, row / 2);
+        at(Zelk::EC_EVENT_MOUSE_DRAGGED, row);
+        at(Zelk::EC_EVENT_MOUSE_DRAGGED, row * 2.8);
+        at(Zelk::EC_EVENT_MOUSE_UP, row * 2.8);
+        std::vector<std::wstring> shown;
+        for (int index = 0; index < list.get_item_count(); ++index)
+            shown.push_back(static_cast<PVN::ImportedImagesForm::ImageItem*>(list.model().get_item_data(index))
+                                ->image->get_display_name());
+        EXPECT_EQ(project->get_image_at(2).get_display_name(), L"image0.png");
+        EXPECT_EQ(project->get_image_at(0).get_display_name(), L"image1.png");
+        EXPECT_EQ(shown, (std::vector<std::wstring>{L"image1.png", L"image2.png", L"image0.png"}));
+        EXPECT_EQ(list.model().get_marked_indices(), std::vector<int>{2});
+        EXPECT_TRUE(project->is_modified());
+        click_native(form.get_close_button());
+    }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
 TEST_F(ImportedImagesFormTest, AnImageReadByAPresetOrByAnArtboardsFilterSettingsIsInUse)
 {
     using namespace PVNLib::Serialization;

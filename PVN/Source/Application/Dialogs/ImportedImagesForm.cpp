@@ -14,6 +14,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Controls/BitmapDrawing.h"
+#include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Lists/ListBox.h"
@@ -29,6 +30,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -42,6 +44,9 @@ namespace
 
 constexpr double ITEM_HEIGHT = 68;
 constexpr double TILE = 64;
+constexpr double TILE_OFFSET = 2;
+// How far the tile's one-pixel border is blended towards the text colour.
+constexpr double TILE_BORDER_FADE = 0.3;
 constexpr std::int32_t HELP_TOPIC = 46;
 constexpr std::int32_t KIND_DELETE = 5;
 constexpr std::int32_t DELETE_ANSWER = 1;
@@ -173,7 +178,7 @@ void ImportedImagesForm::build()
     m_rename_button = button(L"Rename...", {439, 10, 512, 30}, top_right, 2);
     m_import_button = button(L"Import...", {362, 10, 435, 30}, top_right, 3);
 
-    m_list_panel = placed(new Controls::Panel(m_base_panel, 4), {10, 34, 589, 305}, ALL);
+    m_list_panel = placed(new Controls::Panel(m_base_panel, 4), {10, 30, 589, 305}, ALL);
     m_list_box = new Controls::ListBox(m_list_panel, 1, true);
     const Controls::ControlRect inside = m_list_panel->get_client_bounds();
     // After the buttons in the focus order, so that Tab reaches the images too.
@@ -316,17 +321,13 @@ void ImportedImagesForm::delete_selected_images()
                                       : L"Delete these images from the project? This cannot be undone.";
     if (run_message_box_form(m_form.get(), question, KIND_DELETE) != DELETE_ANSWER)
         return;
-    std::vector<std::uint32_t> ids;
     for (const ProjectImage* image : selected)
-        ids.push_back(image->get_image_id());
-    // The list first: its items point at the images that go.
-    m_list_box->model().delete_marked_items();
-    for (const std::uint32_t id : ids)
     {
-        m_project->remove_image(id);
+        m_project->remove_image(image->get_image_id());
         m_project->mark_modified();
     }
-    update_state();
+    // Raises the selection change, which updates the status line and the buttons.
+    m_list_box->model().delete_marked_items();
 }
 
 void ImportedImagesForm::rename_selected_image()
@@ -393,7 +394,6 @@ void ImportedImagesForm::import_images()
 
 void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
 {
-    m_form->set_enabled(true);
     const std::wstring message = import_results_message(arguments.results);
     if (!message.empty())
         show_message_box_titled(m_form->get_handle(), message, L"Import Results", MESSAGE_BUTTONS_OK,
@@ -403,6 +403,7 @@ void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCo
             add_list_item(&m_project->get_image_by_hash(record.m_id));
     update_state();
     m_list_box->invalidate();
+    m_form->set_enabled(true);
 }
 
 void ImportedImagesForm::on_key(Controls::KeyboardEventArgs& arguments)
@@ -509,50 +510,55 @@ void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
 
     Controls::RGBColor background = Controls::Utils::get_system_color(0);
     Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    if (arguments.selected && m_list_box->is_focused())
+    if (!arguments.selected)
+    {
+        // The list's drop index follows the pointer over the items: it is the hot item.
+        if (arguments.index == m_list_box->model().get_drop_index())
+            background = Controls::Utils::blend_system_colors(0, 4, 10);
+    }
+    else if (m_list_box->is_focused())
     {
         background = Controls::Utils::get_system_color(4);
         text = Controls::Utils::get_system_color(1001);
     }
-    else if (arguments.selected)
+    else
         background = Controls::Utils::blend_system_colors(0, 4, 20);
-    else if (arguments.index == m_list_box->model().get_drop_index())
-        // The list's drop index is the item under the pointer; the list repaints when it changes.
-        background = Controls::Utils::blend_system_colors(0, 4, 10);
-    Controls::Utils::fill_rect(context, rect_of(rect), background);
 
-    // The thumbnail in its 64 x 64 tile.
+    // The item is composed off screen and drawn over its rectangle at the end.
+    Controls::BitmapWrapper composed;
+    Zelk::ReleaseGuard composed_guard(composed);
+    composed.create_for_scale({width, height}, m_form->get_scale_factor());
+    Zelk::GraphicsContext& canvas = composed.get_context();
+    Controls::Utils::fill_rect(canvas, {0, 0, width, height}, background);
+
+    // The thumbnail in its 64 x 64 tile, with its border faded towards the text colour.
     Controls::BitmapWrapper& picture = const_cast<ProjectImage&>(image).get_thumbnail();
-    const Zelk::Graphics::Rect tile{rect.left + 2, rect.top + 2, rect.left + 2 + TILE, rect.top + 2 + TILE};
-    Controls::Utils::fill_rect(context, tile, Controls::Utils::blend_system_colors(0, 1000, 10));
     if (picture.is_initialized())
     {
+        Controls::BitmapWrapper tile({TILE, TILE}, 1);
+        Zelk::ReleaseGuard tile_guard(tile);
+        Controls::Utils::fill_rect(tile.get_context(), {0, 0, TILE, TILE},
+                                   Controls::Utils::blend_system_colors(0, 1000, 10));
         const auto& pixels = picture.get_bitmap();
         const double pw = pixels.get_width();
         const double ph = pixels.get_height();
         if (pw > 0 && ph > 0)
         {
-            const double ratio = std::max(pw, ph) / std::min(pw, ph);
-            const double side = std::ceil(TILE / ratio);
-            Zelk::Graphics::Rect target = tile;
-            if (pw > ph)
-            {
-                const double top = static_cast<double>(tile.top) + std::floor((TILE - side) / 2);
-                target = {tile.left, top, tile.right, top + side};
-            }
-            else if (pw < ph)
-            {
-                const double left = static_cast<double>(tile.left) + std::floor((TILE - side) / 2);
-                target = {left, tile.top, left + side, tile.bottom};
-            }
-            picture.stretch_draw(context, target, {0, 0, pw, ph});
+            const double side = std::ceil(TILE / (std::max(pw, ph) / std::min(pw, ph)));
+            const double offset = std::floor((TILE - side) / 2);
+            const Zelk::Graphics::Rect target = pw > ph ? Zelk::Graphics::Rect{0, offset, TILE, offset + side}
+                                                        : Zelk::Graphics::Rect{offset, 0, offset + side, TILE};
+            picture.stretch_draw(tile.get_context(), target, {0, 0, pw, ph});
         }
+        Controls::Utils::fade_bitmap_border(tile.get_bitmap(), Controls::Utils::get_system_color(1000), 1,
+                                            TILE_BORDER_FADE);
+        tile.draw(canvas, {TILE_OFFSET, TILE_OFFSET, TILE_OFFSET + TILE, TILE_OFFSET + TILE}, {0, 0});
+        tile_guard.release();
     }
-    Controls::Utils::frame_rect(context, tile, Controls::Utils::blend_colors(background, text, 30));
 
     // The name line and the usage note, right-aligned after it.
     const double size = m_form->get_font_info().size;
-    const double top = rect.top + std::floor((height - std::floor(size)) / 2);
+    const double top = std::floor((height - std::floor(size)) / 2);
     const std::wstring name =
         Zelk::Strings::format(L" %ls - %u x %u, %ls", image.get_display_name().c_str(), image.get_width(),
                               image.get_height(), format_byte_size(image.get_file_size()).c_str());
@@ -562,14 +568,15 @@ void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     const std::wstring usage = image_usage_text(background_users, other_users);
     const Controls::RGBColor usage_color =
         background_users.empty() && !other_users ? Controls::Utils::blend_colors(text, background, 50) : text;
-    const double area_left = rect.left + TILE + size;
-    const double area_right = rect.left + width - size;
-    const std::uint32_t flags = Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX;
+    const double area_left = TILE + size;
+    const double area_right = width - size;
+    const std::uint32_t measure_flags = Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX;
+    const std::uint32_t draw_flags = measure_flags | Controls::TF_END_ELLIPSIS;
     const Zelk::Graphics::Rect name_size =
-        Controls::Utils::measure_text(&context, name, {area_left, top, area_right, rect.bottom}, *font, flags);
+        Controls::Utils::measure_text(&canvas, name, {area_left, top, area_right, height}, *font, measure_flags);
     const double name_end = std::min<double>(area_right, static_cast<double>(name_size.right));
     const Zelk::Graphics::Rect usage_size =
-        Controls::Utils::measure_text(&context, usage, {area_left, top, area_right, rect.bottom}, *font, flags);
+        Controls::Utils::measure_text(&canvas, usage, {area_left, top, name_end, height}, *font, measure_flags);
     const double usage_width = static_cast<double>(usage_size.right) - static_cast<double>(usage_size.left);
     double usage_left = area_right - usage_width;
     double name_right = name_end;
@@ -578,18 +585,16 @@ void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
         usage_left = std::max(area_left, usage_left);
         name_right = usage_left;
     }
-    const Zelk::Graphics::Rect usage_rect{usage_left, top, area_right, rect.bottom};
-    Controls::Utils::draw_text(context, usage, usage_rect, *font, usage_color, flags | Controls::TF_END_ELLIPSIS);
-    Controls::Utils::draw_text(context, name, {area_left, top, name_right, rect.bottom}, *font, text,
-                               flags | Controls::TF_END_ELLIPSIS);
-    const double scroll = m_list_box->get_scroll_position(Controls::SCROLL_VERTICAL);
-    item->usage_rect = {usage_left, top + scroll, area_right, top + scroll + std::floor(size) + 2};
-    (void)height;
+    Controls::Utils::draw_text(canvas, usage, {usage_left, top, area_right, height}, *font, usage_color, draw_flags);
+    Controls::Utils::draw_text(canvas, name, {area_left, top, name_right, height}, *font, text, draw_flags);
+    composed.draw(context, rect_of(rect), {0, 0});
+    composed_guard.release();
+    // Where the note was drawn, for the tooltip.
+    item->usage_rect = {rect.left + usage_left, rect.top + top, rect.left + area_right, rect.top + height};
 }
 
 std::wstring ImportedImagesForm::get_usage_tooltip(const Zelk::NativePoint& point) const
 {
-    const double scroll = m_list_box->get_scroll_position(Controls::SCROLL_VERTICAL);
     const int index = m_list_box->model().get_item_at(point.y);
     if (index < 0 || index >= m_list_box->get_item_count())
         return L"";
@@ -598,9 +603,8 @@ std::wstring ImportedImagesForm::get_usage_tooltip(const Zelk::NativePoint& poin
     m_project->get_artboards_using_image(item->image->get_image_id(), background_users);
     const std::wstring text = image_usage_tooltip(background_users, users(m_control_users, *item->image),
                                                   users(m_preset_users, *item->image));
-    const double y = point.y + scroll;
     const Controls::ControlRect& area = item->usage_rect;
-    if (text.empty() || point.x < area.left || point.x >= area.right || y < area.top || y >= area.bottom)
+    if (text.empty() || point.x < area.left || point.x >= area.right || point.y < area.top || point.y >= area.bottom)
         return L"";
     return text;
 }
@@ -656,18 +660,12 @@ void ImportedImagesForm::on_drop(Controls::DropEventArgs&)
     m_list_box->model().get_drop_order(order);
     if (order.empty() || order.size() != m_project->get_image_count())
         return;
-    std::vector<std::uint32_t> permutation(order.begin(), order.end());
-    std::vector<void*> data;
-    for (const int index : order)
-        data.push_back(m_list_box->model().get_item_data(index));
+    const std::vector<std::uint32_t> permutation(order.begin(), order.end());
     m_list_box->begin_update();
     try
     {
         m_project->reorder_images(permutation);
-        m_project->mark_modified();
-        for (std::size_t position = 0; position < data.size(); ++position)
-            m_list_box->model().set_item_data(static_cast<int>(position), data[position]);
-        m_list_box->model().clear_selection();
+        m_list_box->model().apply_order(order);
     }
     catch (...)
     {
