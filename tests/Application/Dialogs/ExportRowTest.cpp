@@ -251,9 +251,11 @@ TEST_F(ExportRowTest, ClicksOnTheThumbnailToggleAndOnTheMarkPlaceReport)
     EXPECT_EQ(row->get_size_text(), L"1600x1200");
     ASSERT_TRUE(row->has_thumbnail());
     EXPECT_DOUBLE_EQ(static_cast<double>(row->get_image_rect().top), 8);
-    // A preview without pixels leaves the frame alone.
-    row->set_image_sizes(1600, 0, 1600, 0);
-    EXPECT_FALSE(row->has_thumbnail());
+    // A preview under 16 pixels on a side keeps the thumbnail as it was.
+    row->set_image_sizes(1600, 0, 15, 500);
+    EXPECT_EQ(row->get_size_text(), L"1600x0");
+    EXPECT_TRUE(row->has_thumbnail());
+    EXPECT_DOUBLE_EQ(static_cast<double>(row->get_image_rect().top), 8);
 }
 
 } // namespace

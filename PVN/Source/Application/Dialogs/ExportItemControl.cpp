@@ -107,9 +107,10 @@ ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t ta
             m_combo->add_item(entry);
         const std::int32_t entry =
             PVNCommon::FileFormatOptions::get_format_index(m_item->get_file_format_options().get_default_format()) - 1;
-        m_combo->set_selected_index(entry);
+        // Selecting raises the change, which finds the format unchanged.
         m_combo->change_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_format_changed));
+        m_combo->set_selected_index(entry);
         m_combo->set_visible(true);
 
         m_options_button = new Controls::PushButton(this, false);
@@ -248,14 +249,7 @@ void ExportItemControl::set_image_sizes(std::int32_t width, std::int32_t height,
         m_size_text = text;
         invalidate_rect({right - SIZE_FROM_RIGHT, 0, right - 179, get_bounds().height()});
     }
-    if (preview_width <= 0 || preview_height <= 0)
-    {
-        // Nothing to take a picture of: the frame alone.
-        drop_thumbnail();
-        m_image_rect = m_frame_rect;
-        invalidate_rect(control_rect(m_frame_rect));
-        return;
-    }
+    // A preview under 16 pixels on a side gives no picture: the thumbnail stays as it was.
     const std::optional<ExportThumbnailFit> fit = fit_export_thumbnail(preview_width, preview_height);
     if (!fit)
         return;
