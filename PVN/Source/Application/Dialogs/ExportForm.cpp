@@ -237,8 +237,8 @@ bool ExportForm::run()
             m_export_manager.get_items().push_back(std::move(item));
         }
     }
+    // The selection's change builds the rows.
     m_tab_combo->set_selected_index(selected);
-    rebuild_rows();
     m_export_manager.apply_prefix();
     m_export_manager.apply_suffix();
     m_export_manager.apply_separator();
