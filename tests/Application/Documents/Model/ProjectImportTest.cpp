@@ -286,8 +286,9 @@ TEST_F(ProjectImportTest, ACancelOrAReleaseLeavesNoNewFileAndTheProjectAsItWas)
     manager->import_images(entries, nullptr);
     // Cancelled once the worker has begun: it copies no picture after the one it is at, and everything it
     // copied goes again. The wall clock only guards against a hang.
+    // The worker starts from the event loop.
     while (project_files().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ParvaneTest::run_environment(application->get_environment(), 0.001);
     const auto cancelled = std::chrono::steady_clock::now();
     const std::size_t copied = project_files().size();
     manager->cancel();
@@ -309,8 +310,9 @@ TEST_F(ProjectImportTest, ACancelOrAReleaseLeavesNoNewFileAndTheProjectAsItWas)
     // A release while the worker runs ends it and also undoes it (the wall clock guards against a hang).
     results = Results();
     manager->import_images(entries, nullptr);
+    // The worker starts from the event loop.
     while (project_files().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ParvaneTest::run_environment(application->get_environment(), 0.001);
     const auto start = std::chrono::steady_clock::now();
     manager->release();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

@@ -121,6 +121,7 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
         {
             resolved.standard_id = entry;
             resolved.standard_name = found->second.display_name;
+            resolved.standard_signature = found->second.signature;
             if (auto* converter = DocumentServices::get().get_image_id_converter())
                 resolved.path = converter->convert(entry);
         }
@@ -131,6 +132,7 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
         m_known_images.push_back({image->get_image_id(), image->get_file_size(), image->get_file_path()});
     m_images_folder = m_project->get_images_folder();
     m_thumbnails_folder = m_project->get_image_thumbnails_folder();
+    m_thumbnails_parent = m_project->get_thumbnails_folder();
     const PVNCommon::PNGOptionsType& format = m_project->get_thumbnail_format();
     m_thumbnail_format.transparency = format.transparency;
     m_thumbnail_format.bit_depth = format.bit_depth;
@@ -144,6 +146,14 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
     m_start_time = now();
     m_show_pending = true;
     m_state.store(State::running);
+    m_environment.post_event(ImportImagesStartEvent(this));
+}
+
+bool ProjectImportManager::on_start(Zelk::OS::Environment&, ImportImagesStartEvent& event)
+{
+    if (event.m_manager != this || m_state.load() != State::running || m_has_worker)
+        return true;
+    m_aborted = false;
     try
     {
         m_worker =
@@ -156,6 +166,7 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
         unregister_handlers();
         throw;
     }
+    return true;
 }
 
 void ProjectImportManager::cancel()
@@ -258,6 +269,18 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
         if (!get_import_extension(record.m_path, extension))
             throw Zelk::ArgumentError(Zelk::Strings::format(
                 L"The file name of '%ls' has no picture extension (1 to 8 letters or digits).", record.m_path.c_str()));
+        if (!entry.standard_id.empty())
+        {
+            // A built-in picture: its checksum and size come from its table; only its dimensions are read.
+            record.m_hash = static_cast<std::uint32_t>(entry.standard_signature & 0xffffffffu);
+            record.m_file_size = entry.standard_signature >> 32;
+            Zelk::IO::File file(record.m_path, Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            const Zelk::Graphics::BitmapMetadata metadata(file, 0);
+            record.m_width = metadata.get_width();
+            record.m_height = metadata.get_height();
+        }
+        else
         {
             Zelk::IO::File file(record.m_path, Zelk::IO::File::mode_read);
             Zelk::IO::StreamCloser closer(file);
@@ -273,7 +296,6 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
             std::vector<unsigned char> block(BLOCK_SIZE);
             for (std::uint64_t remaining = record.m_file_size; remaining > 0;)
             {
-                check_cancel();
                 const std::uint64_t size = std::min<std::uint64_t>(remaining, BLOCK_SIZE);
                 file.read(size, block.data());
                 checksum.add(block.data(), static_cast<std::size_t>(size));
@@ -308,7 +330,6 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
             std::vector<unsigned char> block(BLOCK_SIZE);
             for (std::uint64_t remaining = source.get_size(); remaining > 0;)
             {
-                check_cancel();
                 const std::uint64_t size = std::min<std::uint64_t>(remaining, BLOCK_SIZE);
                 source.read(size, block.data());
                 target.write(size, block.data());
@@ -330,7 +351,8 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
             throw Zelk::RuntimeError(L"The picture has no pixels.");
         Zelk::Graphics::BitmapRGBA_U8 thumbnail(width, height);
         scale_import_thumbnail(loaded, thumbnail);
-        Zelk::IO::create_directories(m_thumbnails_folder);
+        // The "Images" folder inside it comes with the project's folders.
+        Zelk::IO::create_directories(m_thumbnails_parent);
         const std::wstring thumbnail_path =
             Zelk::IO::combine_path(m_thumbnails_folder, Zelk::Strings::format(L"%u.png", record.m_id));
         Zelk::IO::ReplacementFile output(thumbnail_path);
@@ -366,6 +388,7 @@ void ProjectImportManager::register_handlers()
     m_environment.add_handler(Handler<PVNLib::FileProcessingCompleteEvent>(&ProjectImportManager::on_complete, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingErrorEvent>(&ProjectImportManager::on_error, this));
     m_environment.add_handler(Handler<FileProcessingFormShowEvent>(&ProjectImportManager::on_form_show, this));
+    m_environment.add_handler(Handler<ImportImagesStartEvent>(&ProjectImportManager::on_start, this));
     m_registered = true;
 }
 
@@ -381,6 +404,7 @@ void ProjectImportManager::unregister_handlers()
     remove(Handler<PVNLib::FileProcessingCompleteEvent>(&ProjectImportManager::on_complete, this));
     remove(Handler<PVNLib::FileProcessingErrorEvent>(&ProjectImportManager::on_error, this));
     remove(Handler<FileProcessingFormShowEvent>(&ProjectImportManager::on_form_show, this));
+    remove(Handler<ImportImagesStartEvent>(&ProjectImportManager::on_start, this));
     m_registered = false;
 }
 

@@ -5,7 +5,7 @@
 // taken on the user-interface thread; the project itself changes only on that thread, after the worker has
 // ended, and only when the whole list went through. A cancel, a failure of the whole import, a new start or a
 // release removes every file the import copied and leaves the project as it was. The progress window shows
-// when the import lasts more than 2 seconds; its Cancel stops the worker at the next entry or block.
+// when the import lasts more than 2 seconds; its Cancel stops the worker at the next entry.
 //
 // Threads: every public operation and the notification run on the user-interface thread; the worker reads
 // only the entries and the snapshot, writes only the records and the list of files it made (read by the
@@ -16,6 +16,7 @@
 
 #include "PVNCommon/FileFormatOptions.h"
 
+#include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
@@ -77,6 +78,20 @@ public:
     };
     using ImportResult = ImportRecord;
 
+    // Posted by import_images so that the worker starts from the event loop.
+    class ImportImagesStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+    {
+        ZELK_DECLARE_EVENT(ImportImagesStartEvent)
+    public:
+        explicit ImportImagesStartEvent(ProjectImportManager* manager) : m_manager(manager) {}
+        ImportImagesStartEvent(const ImportImagesStartEvent& other)
+            : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_manager(other.m_manager)
+        {
+        }
+
+        ProjectImportManager* m_manager;
+    };
+
     struct ImportImagesCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
         ImportImagesCompleteEventArgs(ProjectImportManager& manager, const std::vector<ImportRecord>& results)
@@ -137,6 +152,8 @@ private:
         std::wstring path;
         std::wstring standard_id;
         std::wstring standard_name;
+        // A built-in picture's file size (high 32 bits) and checksum (low 32 bits) from its table.
+        std::uint64_t standard_signature = 0;
     };
 
     static void run_thread(void* manager);
@@ -151,6 +168,7 @@ private:
     bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
     bool on_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
     bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_start(Zelk::OS::Environment& environment, ImportImagesStartEvent& event);
     void register_handlers();
     void unregister_handlers();
     void join_worker();
@@ -181,6 +199,7 @@ private:
     std::vector<KnownImage> m_known_images;
     std::wstring m_images_folder;
     std::wstring m_thumbnails_folder;
+    std::wstring m_thumbnails_parent;
     // The files this import made, in order (copies and thumbnails).
     std::vector<std::wstring> m_created_files;
     std::uint64_t m_file_size_limit = DEFAULT_FILE_SIZE_LIMIT;
