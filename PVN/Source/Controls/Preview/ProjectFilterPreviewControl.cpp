@@ -1,12 +1,15 @@
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
+#include "Controls/Form.h"
 #include "Controls/MessageEvents.h"
 #include "Controls/Preview/ProjectFilterSource.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 
 #include <cmath>
 #include <memory>
@@ -108,7 +111,16 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     }
     const RGBColor text = Utils::get_system_color(1000);
     const RGBColor dim = Utils::blend_system_colors(0, 1000, 30);
-    Utils::fill_rect(context, {0, 0, width, height}, Utils::get_system_color(0));
+
+    if (width <= 0 || height <= 0)
+        return true;
+    // Composed off screen, then drawn over the box at once.
+    const Form* form = get_form();
+    BitmapWrapper composed;
+    Zelk::ReleaseGuard composed_guard(composed);
+    composed.create_for_scale({width, height}, form != nullptr ? form->get_scale_factor() : 1);
+    Zelk::GraphicsContext& canvas = composed.get_context();
+    Utils::fill_rect(canvas, {0, 0, width, height}, Utils::get_system_color(0));
 
     ProjectFilterSource::FilterTexts filter;
     const Zelk::Graphics::Rect thumbnail{1, 1, 1 + THUMBNAIL_SIZE, 1 + THUMBNAIL_SIZE};
@@ -118,7 +130,7 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
         filter = m_source->get_filter(m_artboard);
         if (filter.has_filter)
         {
-            drawn = m_source->draw_thumbnail(m_artboard, context, thumbnail);
+            drawn = m_source->draw_thumbnail(m_artboard, canvas, thumbnail);
             if (!drawn)
             {
                 ControlNotificationEventArgs arguments(this);
@@ -131,7 +143,7 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
         drawn = false;
     }
     if (!drawn)
-        draw_placeholder(context, thumbnail);
+        draw_placeholder(canvas, thumbnail);
 
     const double size = get_font_info().size;
     const double top = std::floor((height - std::floor(2 * size)) / 2);
@@ -141,8 +153,10 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     const std::wstring first = filter.has_filter ? L" " + filter.name : L" No filter selected";
     const std::wstring second = filter.has_filter ? L"by " + filter.author : L"Click here to select a filter";
     const double first_height =
-        Utils::draw_text(context, first, {TEXT_LEFT - shift, top, width, height}, *plain, text, TEXT_FLAGS);
-    Utils::draw_text(context, second, {TEXT_LEFT, top + first_height, width, height}, *small, dim, TEXT_FLAGS);
+        Utils::draw_text(canvas, first, {TEXT_LEFT - shift, top, width, height}, *plain, text, TEXT_FLAGS);
+    Utils::draw_text(canvas, second, {TEXT_LEFT, top + first_height, width, height}, *small, dim, TEXT_FLAGS);
+    composed.draw(context, {0, 0, width, height}, {0, 0});
+    composed_guard.release();
     return true;
 }
 
