@@ -311,8 +311,11 @@ void DownloadFiltersForm::release()
     guarded([this] { m_storage.m_filter_data_ready.subscribe(nullptr); });
     guarded([this] { release_preview(); });
     guarded([this] { clear_filter_list(); });
-    guarded([this] { remove_handlers(); });
-    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+    // The environment's handlers go after the window.
+    DialogLayout::release_form(m_form.get(), [&] {
+        guarded([this] { remove_handlers(); });
+        Zelk::Object::release();
+    });
     if (kept)
         kept->raise();
 }
