@@ -36,6 +36,7 @@ namespace
 
 constexpr std::int32_t ENTER_KEY = 13;
 constexpr std::uint32_t MODIFIER_MASK = 7;
+constexpr std::uint32_t LEFT_BUTTON = 1;
 
 } // namespace
 
@@ -90,7 +91,7 @@ void DownloadFiltersForm::fill_categories()
         throw;
     }
     list.end_update();
-    if (list.get_item_count() == 0 || m_storage.get_library_categories_count() == 0)
+    if (list.get_item_count() == 0)
         Zelk::StateError(L"Unexpected empty list of categories.").raise();
     list.set_selected_index(0);
 }
@@ -259,10 +260,10 @@ void DownloadFiltersForm::toggle_download()
         remove_from_downloads();
 }
 
-void DownloadFiltersForm::on_filter_double_click(Controls::MouseEventArgs&)
+void DownloadFiltersForm::on_filter_double_click(Controls::MouseEventArgs& arguments)
 {
     const std::vector<int> rows = get_selected_rows();
-    if (rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)
+    if (arguments.event.button != LEFT_BUTTON || rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)
         return;
     PVNLib::FilterUpdateInfo& entry = get_row_entry(rows.front());
     if (m_storage.is_in_downloads(entry))
