@@ -285,12 +285,12 @@ void FilterSubmitForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown || m_shown)
         return;
-    m_shown = true;
     run_page_step([&] {
         for (const auto& page : m_pages)
             page->on_first_show();
         go_to_page(m_welcome_page);
     });
+    m_shown = true;
 }
 
 void FilterSubmitForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
