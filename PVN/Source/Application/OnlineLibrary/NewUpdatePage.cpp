@@ -85,8 +85,6 @@ void NewUpdatePage::activate()
         }
         return;
     }
-    m_update_radio->set_checked(false);
-    m_new_radio->set_checked(true);
     m_update_radio->set_enabled(false);
     m_update_radio->set_bounds({78, 94, 98, 114});
     m_update_radio->set_text(L"");
