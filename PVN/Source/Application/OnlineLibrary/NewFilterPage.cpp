@@ -55,12 +55,25 @@ void NewFilterPage::activate()
         const PVNLib::LibraryStructure::Group& group = group_of(structure, category.m_group);
         if (static_cast<std::int32_t>(group.m_filter_type.get_id()) != m_form.get_filter_type())
             continue;
-        offered.push_back({category.m_id, group.m_order, category.m_name.get_value()});
+        offered.push_back({category.m_id, group.m_order, category.m_name.get_value(), category.m_group});
     }
-    std::sort(offered.begin(), offered.end(), category_goes_first);
+    // Each comparison reads the groups' display orders from the structure.
+    const auto display_order = [&structure](const OfferedCategory& category) {
+        const PVNLib::LibraryStructure::Group* group = structure.find_group(category.group_id);
+        if (group == nullptr)
+            throw Zelk::StateError(Zelk::Strings::format(L"Group (%i) could not be found.", category.group_id));
+        return group->m_order;
+    };
+    std::sort(offered.begin(), offered.end(), [&](const OfferedCategory& a, const OfferedCategory& b) {
+        const std::int32_t first = display_order(a);
+        const std::int32_t second = display_order(b);
+        return category_goes_first({a.category_id, first, a.name, a.group_id},
+                                   {b.category_id, second, b.name, b.group_id});
+    });
     for (std::size_t i = 0; i < offered.size(); ++i)
     {
-        const bool gap = i + 1 < offered.size() && offered[i + 1].group_display_order != offered[i].group_display_order;
+        const bool gap = i + 1 < offered.size() && group_of(structure, offered[i + 1].group_id).m_order !=
+                                                       group_of(structure, offered[i].group_id).m_order;
         m_category_list->add_item(offered[i].name, gap);
         m_category_ids.push_back(offered[i].category_id);
     }

@@ -14,6 +14,8 @@ struct OfferedCategory
     std::int32_t group_display_order = 0;
     // In the current language.
     std::wstring name;
+    // Its group in the library structure.
+    std::int32_t group_id = 0;
 };
 
 // A strict weak order: equal orders and names are less in neither direction.
