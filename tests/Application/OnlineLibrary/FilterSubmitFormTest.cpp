@@ -708,7 +708,8 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
                 Zelk::LocalizedString(L"Brighter rays", Zelk::Languages::get_current_language()));
             static_cast<Controls::PushButton*>(editing->get_default_button())->perform_click();
         });
-        wizard.m_about_page->get_edit_button().perform_click();
+        // As the user clicks it: a failure of the save that follows is told over the window.
+        click_native(wizard.m_about_page->get_edit_button());
     }));
     steps.push_back(act([](auto& wizard) {
         expect_page(wizard, wizard.m_about_page);

@@ -49,15 +49,8 @@ void AboutPage::activate()
 
 void AboutPage::on_edit_click(Controls::ControlNotificationEventArgs&)
 {
-    try
-    {
-        edit_filter_info();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        show_message_box(get_window_handle(&m_form.get_form()), error.get_message(), MESSAGE_BUTTONS_OK,
-                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    }
+    // A failure of the dialog or of the save goes to the event dispatch, which tells it over the window.
+    edit_filter_info();
 }
 
 void AboutPage::edit_filter_info()
