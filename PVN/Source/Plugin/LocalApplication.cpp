@@ -461,9 +461,7 @@ bool LocalApplication::read_recorded_settings(FilterRecord& record, std::vector<
     bool read = false;
     const std::int32_t size = handles->getSizeProc(handle);
     message = L"Failed to read data.";
-    if (size > static_cast<std::int32_t>(PVNLib::HostXI::MAX_ADDITIONAL_DATA_SIZE))
-        message = format(L"The recorded settings are too large (%i bytes).", size);
-    else if (size >= 1)
+    if (size >= 1)
     {
         if (const void* data = handles->lockProc(handle, 0))
         {
