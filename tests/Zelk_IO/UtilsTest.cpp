@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 using namespace Zelk::IO;
@@ -616,6 +617,66 @@ TEST(SystemFolders, FromTheEnvironment)
         EXPECT_NE(support.find(L"/.local/share"), std::wstring::npos);
     }
     EXPECT_EQ(find_folder(domain_user, 0x666f6f20), L""); // unknown type
+}
+
+// A user without a home folder (no password entry, no HOME) whose XDG_DATA_HOME cannot be made gets an error, not
+// a data folder named "~" in the current folder or at the root that others share.
+TEST(SystemFolders, WithoutAHomeThereIsNoApplicationSupportFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a user without a password entry";
+    TempFolder folder;
+    std::filesystem::permissions(folder.native(""), std::filesystem::perms::all);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        // A guard against a hang of the child only.
+        ::alarm(120);
+        // A user id that has no entry in the password database.
+        constexpr uid_t UNLISTED = 61234;
+        std::string text;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(UNLISTED) != 0 || ::setuid(UNLISTED) != 0 ||
+            ::chdir(folder.native("").c_str()) != 0)
+            text = "cannot become the unlisted user";
+        else
+        {
+            ::unsetenv("HOME");
+            ::setenv("XDG_DATA_HOME", "/sys/no/data", 1);
+            try
+            {
+                text = "made " + Zelk::Strings::to_utf8(get_application_support_directory());
+            }
+            catch (const Zelk::StateError& error)
+            {
+                text = Zelk::Strings::to_utf8(error.get_message());
+            }
+            catch (const Zelk::Exception& error)
+            {
+                text = "another error: " + Zelk::Strings::to_utf8(error.get_message());
+            }
+            catch (...)
+            {
+                text = "another exception";
+            }
+        }
+        const ssize_t written = ::write(channel[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(report, "Could not find the user's home folder for the application's data.");
+    EXPECT_FALSE(std::filesystem::exists(folder.native("~")));
+    EXPECT_FALSE(std::filesystem::exists("/~"));
 }
 
 namespace

@@ -1062,6 +1062,9 @@ std::wstring get_application_support_directory()
     std::wstring folder = find_folder(domain_user, folder_type_application_support);
     if (folder.empty())
     {
+        // Without a home folder "~" names no folder of this user: the data would go to a place shared with others.
+        if (home_folder().empty())
+            throw Zelk::StateError(L"Could not find the user's home folder for the application's data.");
         folder = get_absolute_path(L"~/.local/share");
         create_directories(folder);
     }
