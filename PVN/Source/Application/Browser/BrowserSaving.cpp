@@ -112,7 +112,10 @@ void FilterBrowserForm::save_image()
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     if (SaveImageRules::asks_hdr_question(format_number, tiff_type, manager.get_settings(true).clip_hdr_for_result) &&
         LinkedQuestions::ask(m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
+    {
+        process_pending_requests();
         return;
+    }
     const std::uint64_t channel = m_images.selected_channel();
     // Decided here, on the user-interface thread: the worker only reads the job.
     m_images.hdr_colour_output = SaveImageRules::hdr_colour_output(channel, format_number, tiff_type);
@@ -153,6 +156,7 @@ void FilterBrowserForm::save_image()
             if (outcome != RenderingWait::Outcome::ended)
             {
                 restore_preview();
+                process_pending_requests();
                 return;
             }
         }
@@ -163,6 +167,7 @@ void FilterBrowserForm::save_image()
                              L"The image could not be saved because the rendering was not completed successfully.",
                              MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             restore_preview();
+            process_pending_requests();
             return;
         }
         auto job = std::make_shared<SaveImageJob>();
