@@ -7,6 +7,7 @@
 #include "Application/Documents/Model/XProject.h"
 
 #include "PVNCommon/StandardImages.h"
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
@@ -211,7 +212,8 @@ void ProjectImportManager::run_worker()
     }
     catch (const Zelk::FileProcessingCanceled&)
     {
-        m_environment.post_event(PVNLib::FileProcessingCompleteEvent(this, 0, 0, false, {}));
+        m_aborted = true;
+        m_environment.post_event(PVNLib::FileProcessingCanceledEvent());
     }
     catch (const Zelk::Exception& error)
     {
@@ -387,6 +389,7 @@ void ProjectImportManager::register_handlers()
     m_environment.add_handler(Handler<PVNLib::FileProcessingProcessEvent>(&ProjectImportManager::on_process, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingCompleteEvent>(&ProjectImportManager::on_complete, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingErrorEvent>(&ProjectImportManager::on_error, this));
+    m_environment.add_handler(Handler<PVNLib::FileProcessingCanceledEvent>(&ProjectImportManager::on_canceled, this));
     m_environment.add_handler(Handler<FileProcessingFormShowEvent>(&ProjectImportManager::on_form_show, this));
     m_environment.add_handler(Handler<ImportImagesStartEvent>(&ProjectImportManager::on_start, this));
     m_registered = true;
@@ -403,6 +406,7 @@ void ProjectImportManager::unregister_handlers()
     remove(Handler<PVNLib::FileProcessingProcessEvent>(&ProjectImportManager::on_process, this));
     remove(Handler<PVNLib::FileProcessingCompleteEvent>(&ProjectImportManager::on_complete, this));
     remove(Handler<PVNLib::FileProcessingErrorEvent>(&ProjectImportManager::on_error, this));
+    remove(Handler<PVNLib::FileProcessingCanceledEvent>(&ProjectImportManager::on_canceled, this));
     remove(Handler<FileProcessingFormShowEvent>(&ProjectImportManager::on_form_show, this));
     remove(Handler<ImportImagesStartEvent>(&ProjectImportManager::on_start, this));
     m_registered = false;
@@ -474,14 +478,24 @@ bool ProjectImportManager::on_complete(Zelk::OS::Environment&, PVNLib::FileProce
     join_worker();
     m_state.store(State::finished);
     end_progress_form();
-    if (event.m_completed && !m_cancel.load())
-        commit();
-    else
-    {
-        m_aborted = true;
+    if (m_aborted)
         roll_back();
-        notify();
-    }
+    else
+        commit();
+    return true;
+}
+
+bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent&)
+{
+    // The event names no source: only a running import of this manager that was asked to stop takes it.
+    if (m_state.load() != State::running || !m_has_worker || !m_cancel.load())
+        return true;
+    end_progress_form();
+    join_worker();
+    m_state.store(State::finished);
+    m_aborted = true;
+    roll_back();
+    notify();
     return true;
 }
 

@@ -39,6 +39,7 @@ class Environment;
 
 namespace PVNLib
 {
+class FileProcessingCanceledEvent;
 class FileProcessingCompleteEvent;
 class FileProcessingErrorEvent;
 class FileProcessingProcessEvent;
@@ -167,6 +168,7 @@ private:
     bool on_process(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
     bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
     bool on_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_canceled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
     bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
     bool on_start(Zelk::OS::Environment& environment, ImportImagesStartEvent& event);
     void register_handlers();
