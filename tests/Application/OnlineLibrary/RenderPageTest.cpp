@@ -7,6 +7,7 @@
 #include "Application/OnlineLibraryFixture.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/Filters/FilterInfo.h"
 
 #include "Zelk_Core/Strings.h"
@@ -77,9 +78,17 @@ TEST_F(RenderPageTest, TheSurfaceChannelsOfTheFirstImageFillTheirSlotsWhenTheySh
         // emission 16 are constant.
         {L"PhysicalBumps.pvxml", 17, {13, 14}},
     };
+    // The images are encoded with the page's own options: the user's export options stay as the user set them.
+    PVNCommon::FileFormatOptions& options = PVN::LocalApplication::get_instance().get_file_format_options();
+    options.get_jpeg_options().quality = 70;
+    options.get_exr_options().bit_depth = 1;
+    options.get_exr_options().compression = 3;
     for (const auto& row : rows)
     {
         const Rendered rendered = render(row.filter);
+        EXPECT_EQ(options.get_jpeg_options().quality, 70u);
+        EXPECT_EQ(options.get_exr_options().bit_depth, 1u);
+        EXPECT_EQ(options.get_exr_options().compression, 3u);
         ASSERT_EQ(rendered.images.size(), row.slot_count) << Zelk::Strings::to_utf8(row.filter);
         for (std::size_t slot = 0; slot < row.slot_count; ++slot)
         {
