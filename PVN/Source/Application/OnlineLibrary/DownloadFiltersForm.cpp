@@ -674,10 +674,10 @@ void DownloadFiltersForm::open_requested_family(std::int32_t family_id)
     const auto category = m_family_to_category.find(family_id);
     if (category == m_family_to_category.end())
         return;
+    // Selecting the category refills the filter list.
     m_controls.categories->set_selected_index(static_cast<int>(category->second));
     if (get_selected_category() != category->second)
         return;
-    fill_filter_list();
     const auto row = m_family_to_row.find(family_id);
     if (row != m_family_to_row.end())
         select_row(static_cast<int>(row->second));

@@ -317,9 +317,12 @@ void DownloadFiltersForm::find_filters()
     }
     if (found)
     {
-        const std::uint32_t library = m_lists.get_category_count() - 3;
-        m_controls.categories->set_selected_index(static_cast<int>(library + 1));
-        fill_filter_list();
+        const int search = static_cast<int>(m_lists.get_category_count() - 3 + 1);
+        // Selecting "Search" fills the list; when it is selected already, the list is filled anew here.
+        if (m_controls.categories->get_selected_index() == search)
+            fill_filter_list();
+        else
+            m_controls.categories->set_selected_index(search);
         if (!m_rows.empty())
             m_controls.filters->set_focus();
         return;
