@@ -769,7 +769,7 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
     EXPECT_EQ(submitted.family_id, 900);
 }
 
-TEST_F(FilterSubmitFormTest, APageThatCannotBeShownSaysWhyAndTheWizardStays)
+TEST_F(FilterSubmitFormTest, APageThatCannotBeFilledSaysWhyAndBackLeadsToThePageBefore)
 {
     // The library offers no category for the filter's type.
     answer_categories(false);
@@ -783,11 +783,17 @@ TEST_F(FilterSubmitFormTest, APageThatCannotBeShownSaysWhyAndTheWizardStays)
                       },
                       [](auto& wizard) {
                           expect_page(wizard, wizard.m_new_update_page);
-                          next(wizard);
+                          // As the user clicks it: the failure is told over the window.
+                          click_native(wizard.get_next_button());
+                      },
+                      [](auto& wizard) {
+                          // The category page is shown without categories; Back leads to the choice before it.
+                          expect_page(wizard, wizard.m_new_filter_page);
+                          EXPECT_TRUE(wizard.get_back_button().is_enabled());
+                          back(wizard);
                       },
                       [](auto& wizard) {
                           expect_page(wizard, wizard.m_new_update_page);
-                          EXPECT_TRUE(wizard.get_next_button().is_enabled());
                           wizard.get_cancel_button().perform_click();
                       }}));
     const std::vector<std::wstring> messages = alerts.messages();

@@ -168,7 +168,6 @@ bool FilterSubmitForm::execute()
 
 void FilterSubmitForm::go_to_page(WizardPage* page)
 {
-    WizardPage* previous = m_current_page;
     for (const auto& each : m_pages)
         each->get_panel().set_visible(false);
     m_current_page = page;
@@ -178,22 +177,7 @@ void FilterSubmitForm::go_to_page(WizardPage* page)
     m_next_button->set_enabled(true);
     m_cancel_button->set_enabled(true);
     set_finish_mode(false);
-    try
-    {
-        page->activate();
-    }
-    catch (...)
-    {
-        // A page that cannot be shown leaves the wizard on the page it came from.
-        if (previous != nullptr && previous != page)
-        {
-            page->get_panel().set_visible(false);
-            m_current_page = previous;
-            previous->get_panel().set_visible(true);
-            previous->get_panel().invalidate();
-        }
-        throw;
-    }
+    page->activate();
     // A page that passed the wizard on to another has been told by that one.
     if (m_current_page == page)
         say(L"submit wizard page: " + page->get_title());
@@ -311,13 +295,13 @@ void FilterSubmitForm::on_next_click(Controls::ControlNotificationEventArgs&)
     if (m_finish_mode)
         m_form->set_modal_result(Controls::MODAL_RESULT_OK);
     else if (m_current_page != nullptr)
-        run_page_step([&] { m_current_page->next(); });
+        m_current_page->next();
 }
 
 void FilterSubmitForm::on_back_click(Controls::ControlNotificationEventArgs&)
 {
     if (m_current_page != nullptr)
-        run_page_step([&] { m_current_page->back(); });
+        m_current_page->back();
 }
 
 void FilterSubmitForm::on_help_click(Controls::ControlNotificationEventArgs&)
