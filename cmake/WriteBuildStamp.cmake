@@ -1,8 +1,6 @@
-# Writes the header that names this build: its date (UTC, or SOURCE_DATE_EPOCH's when set) and the source
-# commit when the tree is a git checkout. Run at every build; the file is rewritten only when its text changes,
-# so that nothing recompiles more than once a day or once a commit.
+# Writes the header that names the source commit of this build when the tree is a git checkout. Run at every
+# build; the file is rewritten only when its text changes, so that nothing recompiles more than once a commit.
 # Arguments: -DOUTPUT=<header> -DSOURCE_DIR=<source tree>
-string(TIMESTAMP build_date "%Y-%m-%d" UTC)
 set(build_commit "")
 find_program(git_program git)
 if(git_program)
@@ -12,8 +10,8 @@ if(git_program)
     set(build_commit "")
   endif()
 endif()
-string(CONCAT text "// Written at build time: the date and source commit of this build.\n#pragma once\n\n"
-         "#define PARVANE_BUILD_DATE \"${build_date}\"\n#define PARVANE_BUILD_COMMIT \"${build_commit}\"\n")
+string(CONCAT text "// Written at build time: the source commit of this build.\n#pragma once\n\n"
+         "#define PARVANE_BUILD_COMMIT \"${build_commit}\"\n")
 set(old "")
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" old)

@@ -69,17 +69,21 @@ bool has_shape(const std::string& text, const std::string& pattern)
     return true;
 }
 
-TEST(BuildInfo, TheLogsFirstWordsNameThisBuild)
+TEST(BuildInfo, TheRecordHoldsTheReleasesNumbersDateAndDescription)
 {
     const PVN::BuildInfo::VersionInfo& info = PVN::BuildInfo::get_version_info();
-    EXPECT_TRUE(has_shape(info.build_date, "9999-99-99") && info.build_date.starts_with("20")) << info.build_date;
-    const std::string prefix = "Parvane universal 10.008 (built " + info.build_date;
-    const std::string& description = info.build_description;
-    ASSERT_TRUE(description.starts_with(prefix) && description.ends_with(")")) << description;
-    const std::string rest = description.substr(prefix.size(), description.size() - prefix.size() - 1);
-    EXPECT_TRUE(rest.empty() || (rest.starts_with(" from ") && rest.size() > 6 &&
-                                 has_shape(rest.substr(6), std::string(rest.size() - 6, 'x'))))
-        << description;
+    EXPECT_EQ(info.major, 10);
+    EXPECT_EQ(info.minor, 8);
+    EXPECT_EQ(info.build, 61588);
+    EXPECT_EQ(info.revision, 20162);
+    EXPECT_EQ(info.version_text, "10.008");
+    EXPECT_EQ(info.full_version_text, "10.008.61588.20162");
+    EXPECT_EQ(info.build_date, "December 27, 2021");
+    EXPECT_EQ(info.build_time, "10:01");
+    EXPECT_EQ(info.build_description, "Parvane universal 10.008.61588.20162 Release-10.7, December 27, 2021 10:01");
+    EXPECT_EQ(info.application_name, "Parvane universal");
+    EXPECT_TRUE(info.build_commit.empty() || has_shape(info.build_commit, std::string(info.build_commit.size(), 'x')))
+        << info.build_commit;
 }
 
 } // namespace

@@ -18,14 +18,13 @@ const BuildInfo::VersionInfo& BuildInfo::get_version_info()
         record.version_text = Zelk::Strings::format("%d.%.3d", record.major, record.minor);
         record.full_version_text =
             Zelk::Strings::format("%s.%u.%u", record.version_text.c_str(), record.build, record.revision);
-        record.build_date = PARVANE_BUILD_DATE;
+        record.build_date = "December 27, 2021";
+        record.build_time = "10:01";
         record.build_commit = PARVANE_BUILD_COMMIT;
         record.application_name = "Parvane universal";
-        record.build_description = Zelk::Strings::format("%s %s (built %s", record.application_name.c_str(),
-                                                         record.version_text.c_str(), record.build_date.c_str());
-        if (!record.build_commit.empty())
-            record.build_description += " from " + record.build_commit;
-        record.build_description += ")";
+        record.build_description = Zelk::Strings::format("%s %s Release-10.7, %s %s", record.application_name.c_str(),
+                                                         record.full_version_text.c_str(), record.build_date.c_str(),
+                                                         record.build_time.c_str());
         return record;
     }();
     return info;

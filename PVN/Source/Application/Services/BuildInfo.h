@@ -18,10 +18,12 @@ public:
         std::uint16_t revision = 0;
         std::string version_text;
         std::string full_version_text;
-        // The day this program was built (YYYY-MM-DD, UTC) and its source commit (empty outside a checkout).
+        // The release's date and time ("December 27, 2021", "10:01").
         std::string build_date;
+        std::string build_time;
+        // The source commit this program was built from (empty outside a checkout), named by the legal notices.
         std::string build_commit;
-        // "Parvane universal 10.008 (built 2026-12-19 from 1a2b3c4d5e)": the first words of the log.
+        // "Parvane universal 10.008.61588.20162 Release-10.7, December 27, 2021 10:01": the first words of the log.
         std::string build_description;
         std::string application_name;
     };
