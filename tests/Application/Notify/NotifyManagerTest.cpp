@@ -170,4 +170,23 @@ TEST_F(NotifyManagerTest, ANewOriginMovesTheShownMessages)
     EXPECT_EQ(tops(), (std::vector<double>{100, 166}));
 }
 
+TEST_F(NotifyManagerTest, ANewBackingScaleLaysTheMessageOutAgainAtItsPlaceAndFullHeight)
+{
+    NotifyMessageControl* message = strip->add_message(L"Short", L"short", -1);
+    const double short_width = message->get_bounds().width();
+    // Half collapsed, with a longer text than it was fitted to.
+    message->animate();
+    message->animate();
+    ASSERT_LT(message->get_bounds().height(), NotifyLayout::MESSAGE_HEIGHT);
+    message->set_text(L"A much longer line of notification text");
+
+    message->on_scale_changed(1, 1);
+    const Controls::ControlRect bounds = message->get_bounds();
+    EXPECT_EQ(bounds.left, 12);
+    EXPECT_EQ(bounds.top, 40);
+    EXPECT_EQ(bounds.height(), NotifyLayout::MESSAGE_HEIGHT);
+    EXPECT_EQ(bounds.width(), message->get_text_area().width() + NotifyLayout::TEXT_MARGINS);
+    EXPECT_GT(bounds.width(), short_width);
+}
+
 } // namespace

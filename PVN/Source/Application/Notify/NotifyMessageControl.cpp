@@ -282,6 +282,18 @@ void NotifyMessageControl::on_scale_changed(double old_factor, double new_factor
 {
     Controls::CustomPanel::on_scale_changed(old_factor, new_factor);
     load_close_images();
+    // The message is laid out again for the new factor: its text fitted anew, its place and size, its rounded
+    // clip and the cross at its right.
+    const double width = m_text->fit_width() + NotifyLayout::TEXT_MARGINS * new_factor;
+    const double height = NotifyLayout::MESSAGE_HEIGHT * new_factor;
+    const double left = m_position.x * new_factor;
+    const double top = m_position.y * new_factor;
+    set_bounds({left, top, left + width, top + height});
+    const double radius = NotifyLayout::CORNER_RADIUS * new_factor;
+    set_clip_region(Controls::Region(0, 0, width, height, radius, radius));
+    m_cross->set_bounds({width - 21, 1, width - 21 + NotifyLayout::CROSS_SIZE, 1 + NotifyLayout::CROSS_SIZE});
+    m_cross->set_clip_region(
+        Controls::Region(0, 0, NotifyLayout::CROSS_SIZE, NotifyLayout::CROSS_SIZE, radius, radius));
 }
 
 } // namespace PVN
