@@ -57,6 +57,7 @@
 #include "Controls/NativeApplication.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/OwnedFont.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
@@ -378,6 +379,21 @@ public:
     void queue_download(const Update&) override {}
     void download_queued(Controls::Control*) override {}
     void start_program_update() override {}
+    // The library's list fonts: its face at 14 points, plain or bold.
+    Zelk::NativeFont& get_list_font(bool bold, double) override
+    {
+        Controls::OwnedFont& font = bold ? bold_font : plain_font;
+        if (!font)
+        {
+            Controls::FontInfo info;
+            info.size = 14;
+            info.style = bold ? 1 : 0;
+            font.reset(info.create_font());
+        }
+        return *font;
+    }
+    Controls::OwnedFont plain_font;
+    Controls::OwnedFont bold_font;
 
 private:
     std::list<Zelk::Graphics::BitmapBGR_U8> m_pictures;

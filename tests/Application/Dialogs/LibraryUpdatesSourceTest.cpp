@@ -45,7 +45,7 @@ protected:
         storage = &visual.get_download_storage();
         library = &visual.get_filter_storage();
         source = std::make_unique<PVN::LibraryUpdatesSource>(
-            application->get_environment(), *storage, *library, visual.get_placeholder_color(),
+            application->get_environment(), visual,
             [this](Controls::Control*, const PVNLib::Version& version) { program_updates.push_back(version); });
         source->set_handler([this](const UpdatesSource::Event& event) { events.push_back(event); });
     }
@@ -323,8 +323,7 @@ TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
     offer_updates(false);
     source.reset();
     PVN::FilterStorageVisual& visual = application->get_filter_storage_visual();
-    PVN::LibraryUpdatesSource real(application->get_environment(), *storage, *library, visual.get_placeholder_color(),
-                                   {});
+    PVN::LibraryUpdatesSource real(application->get_environment(), visual, {});
     PVN::UpdateFiltersForm form(nullptr, real);
     Zelk::ReleaseGuard guard(form);
     // The list loads once the window is on screen and the connection windows are gone; then the two

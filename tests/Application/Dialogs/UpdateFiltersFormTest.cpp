@@ -8,6 +8,7 @@
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/SystemColors.h"
+#include "Controls/Widgets/OwnedFont.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -84,6 +85,21 @@ public:
     }
     void download_queued(Controls::Control*) override { ++downloads_run; }
     void start_program_update() override { ++program_updates; }
+    // The library's list fonts: its face at 14 points, plain or bold.
+    Zelk::NativeFont& get_list_font(bool bold, double) override
+    {
+        Controls::OwnedFont& font = bold ? bold_font : plain_font;
+        if (!font)
+        {
+            Controls::FontInfo info;
+            info.size = 14;
+            info.style = bold ? 1 : 0;
+            font.reset(info.create_font());
+        }
+        return *font;
+    }
+    Controls::OwnedFont plain_font;
+    Controls::OwnedFont bold_font;
 };
 
 class UpdateFiltersFormTest : public ApplicationFixture

@@ -67,8 +67,7 @@ TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked
             response.major = version.get_major();
             response.minor = version.get_minor();
         });
-    PVN::LibraryUpdatesSource source(application->get_environment(), visual.get_download_storage(),
-                                     visual.get_filter_storage(), visual.get_placeholder_color(), {});
+    PVN::LibraryUpdatesSource source(application->get_environment(), visual, {});
     close_running_window_after(120000);
     EXPECT_EQ(source.connect(nullptr), PVN::UpdatesSource::CONNECTED);
     EXPECT_FALSE(service->requests().empty());

@@ -37,13 +37,18 @@ LibraryUpdatesSource::ConnectionWindow& installed_window()
 
 } // namespace
 
-LibraryUpdatesSource::LibraryUpdatesSource(Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage,
-                                           PVNLib::FilterStorage& library, Controls::RGBColor placeholder,
+LibraryUpdatesSource::LibraryUpdatesSource(Zelk::OS::Environment& environment, FilterStorageVisual& visual,
                                            ProgramUpdate program_update)
-    : m_environment(environment), m_storage(storage), m_library(library), m_store(library.get_library_structure()),
-      m_placeholder(placeholder), m_program_update(std::move(program_update))
+    : m_environment(environment), m_visual(visual), m_storage(visual.get_download_storage()),
+      m_library(visual.get_filter_storage()), m_store(m_library.get_library_structure()),
+      m_placeholder(visual.get_placeholder_color()), m_program_update(std::move(program_update))
 {
     m_environment.add_handler(AnswerHandler<PVNLib::CheckUpdatesReadyEvent>(&LibraryUpdatesSource::on_check, this));
+}
+
+Zelk::NativeFont& LibraryUpdatesSource::get_list_font(bool bold, double scale)
+{
+    return m_visual.get_font(bold, scale);
 }
 
 LibraryUpdatesSource::~LibraryUpdatesSource()
@@ -273,8 +278,7 @@ std::uint32_t run_filter_updates(Controls::Control* parent, NotifyManager* notif
 {
     ServicesHost& application = ServicesHost::get();
     FilterStorageVisual& visual = application.open_filter_library();
-    LibraryUpdatesSource source(application.get_environment(), visual.get_download_storage(),
-                                visual.get_filter_storage(), visual.get_placeholder_color(),
+    LibraryUpdatesSource source(application.get_environment(), visual,
                                 [](Controls::Control* window, const PVNLib::Version& version) {
                                     ServicesHost::get().download_update_installer(window, version);
                                 });

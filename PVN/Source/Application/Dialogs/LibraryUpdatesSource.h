@@ -36,6 +36,7 @@ class SelectedToDownloadPrologReadyEvent;
 namespace PVN
 {
 
+class FilterStorageVisual;
 class NotifyManager;
 
 class LibraryUpdatesSource : public UpdatesSource, public Zelk::Features::NonCopyable
@@ -63,9 +64,9 @@ public:
     // step throws StateError.
     static void install_connection_window(ConnectionWindow window);
 
-    // The client answers in the environment; the library is the one the client installs into.
-    LibraryUpdatesSource(Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage,
-                         PVNLib::FilterStorage& library, Controls::RGBColor placeholder, ProgramUpdate program_update);
+    // The client answers in the environment; the visual's download storage, its filter library (the one the
+    // client installs into), its placeholder colour and its list fonts serve the dialog.
+    LibraryUpdatesSource(Zelk::OS::Environment& environment, FilterStorageVisual& visual, ProgramUpdate program_update);
     ~LibraryUpdatesSource() override;
 
     void abort() override;
@@ -85,6 +86,7 @@ public:
     void download_queued(Controls::Control* parent) override;
     void start_program_update() override;
     Controls::RGBColor get_placeholder_color() const override { return m_placeholder; }
+    Zelk::NativeFont& get_list_font(bool bold, double scale) override;
 
 private:
     struct Entry
@@ -104,6 +106,7 @@ private:
     void remove_handlers();
 
     Zelk::OS::Environment& m_environment;
+    FilterStorageVisual& m_visual;
     PVNLib::DownloadStorage& m_storage;
     PVNLib::FilterStorage& m_library;
     PVNLib::LibraryStructure& m_store;

@@ -159,14 +159,6 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
             label->refresh_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_label_refresh));
 
-        Controls::FontInfo font;
-        m_name_font.reset(font.create_font());
-        font.style = 1;
-        m_name_bold_font.reset(font.create_font());
-        font.style = 0;
-        font.size = 12;
-        m_author_font.reset(font.create_font());
-
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
         const PVNCommon::Preferences::Point origin = ServicesHost::get().get_preferences().get_updates_window_origin();
         if (origin.is_set())
@@ -389,9 +381,14 @@ void UpdateFiltersForm::update_details()
         }
         return;
     }
-    // Ctrl stands for the Command key on this system.
-    const std::wstring hint =
-        L"\nUse Shift- or Ctrl-click to select multiple updates.\nPress Ctrl+A to select all updates.";
+    // This system's key names stand for the Shift and Command symbols of other systems, and a "+" joins the
+    // Command key to its letter, as its keyboard shortcuts are written.
+    const wchar_t* shift = L"Shift";
+    const wchar_t* command = L"Ctrl";
+    const wchar_t* separator = L"+";
+    const std::wstring hint = Zelk::Strings::format(
+        L"\nUse %ls- or %ls-click to select multiple updates.\nPress %ls%lsA to select all updates.", shift, command,
+        command, separator);
     if (selected.empty())
         m_hint->set_text(L"Select an update to view its details." + hint);
     else
@@ -438,13 +435,15 @@ void UpdateFiltersForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
 
     const double font_size = m_list->get_font_info().size;
     const double top = row.top + std::floor((row.height() - 2 * font_size) / 2);
+    const double scale = m_form->get_scale_factor();
+    Zelk::NativeFont& plain_font = m_source.get_list_font(false, scale);
     // The leading space keeps the bold and plain names apart from the thumbnail; the shift takes its indent back.
-    const double left = row.left + 58 - std::floor(font_size / 4);
-    Zelk::NativeFont& name_font = viewed ? *m_name_font : *m_name_bold_font;
+    const double left = row.left + 58 - std::floor(Controls::FontInfo::from_font(&plain_font).size / 4);
+    Zelk::NativeFont& name_font = viewed ? plain_font : m_source.get_list_font(true, scale);
     const double name_height = Controls::Utils::draw_text(
         context, L" " + update.name, {left, top, row.right, top + font_size + 4}, name_font, name_color, 0x140);
     Controls::Utils::draw_text(context, L"by " + update.author,
-                               {row.left + 58, top + name_height, row.right, row.bottom}, *m_author_font, author_color,
+                               {row.left + 58, top + name_height, row.right, row.bottom}, plain_font, author_color,
                                0x140);
 
     if (update.small_preview != nullptr)

@@ -6,7 +6,6 @@
 #include "Application/Dialogs/UpdatesSource.h"
 
 #include "Controls/Form.h"
-#include "Controls/Widgets/OwnedFont.h"
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
@@ -96,9 +95,6 @@ private:
     bool m_list_loaded = false;
     std::vector<const UpdatesSource::Update*> m_updates;
     std::uint32_t m_queued_count = 0;
-    Controls::OwnedFont m_name_font;
-    Controls::OwnedFont m_name_bold_font;
-    Controls::OwnedFont m_author_font;
 };
 
 // Runs the filter updates window over the browser and, when updates were queued, posts the notification

@@ -18,6 +18,11 @@ namespace Controls
 class Control;
 }
 
+namespace Zelk
+{
+class NativeFont;
+}
+
 namespace PVN
 {
 
@@ -95,6 +100,8 @@ public:
     virtual void start_program_update() = 0;
     // The colour of a thumbnail that has not arrived.
     virtual Controls::RGBColor get_placeholder_color() const { return {128, 128, 128}; }
+    // The library's list font, bold or plain, at the scale: the rows' names and authors are drawn in it.
+    virtual Zelk::NativeFont& get_list_font(bool bold, double scale) = 0;
 };
 
 } // namespace PVN
