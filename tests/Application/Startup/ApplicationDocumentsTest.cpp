@@ -6,6 +6,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
+#include "Application/Startup/MainWindow.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -127,6 +128,73 @@ TEST_F(ApplicationFixture, BatchFlagsCountReadyDocumentsAndComeBackAfterTheRun)
     EXPECT_FALSE(document.get_saved_draft_mode());
     application->clear_batch();
     EXPECT_FALSE(document.is_in_export_run());
+}
+
+// A main window that records the batch's switches and makes them as the browser's would.
+class SwitchRecordingWindow : public PVN::MainWindow
+{
+public:
+    SwitchRecordingWindow(std::vector<std::wstring>& calls, PVN::LocalApplication& application)
+        : m_calls(calls), m_application(application)
+    {
+    }
+    Controls::Form& get_form() override { throw Zelk::StateError(L"The recording window has no form."); }
+    void bring_to_front() override {}
+    std::int32_t run_modal() override { return 2; }
+    void release() override {}
+    void set_proxy_mode(bool proxy) override
+    {
+        m_calls.push_back(proxy ? L"active proxy on" : L"active proxy off");
+        m_application.get_active_document()->get_data_exchange()->set_proxy_mode(proxy);
+    }
+    void set_document_proxy_mode(PVN::Document& document, bool proxy) override
+    {
+        m_calls.push_back(document.get_name() + (proxy ? L" proxy on" : L" proxy off"));
+        document.get_data_exchange()->set_proxy_mode(proxy);
+    }
+    void set_preview_option(bool on) override
+    {
+        m_calls.push_back(on ? L"active draft on" : L"active draft off");
+        m_application.get_active_document()->set_draft_mode(on);
+    }
+
+private:
+    std::vector<std::wstring>& m_calls;
+    PVN::LocalApplication& m_application;
+};
+
+TEST_F(ApplicationFixture, TheBatchSwitchesTheShownDocumentsThroughTheMainWindow)
+{
+    std::vector<std::wstring> calls;
+    PVN::MainWindow::install([&] { return std::make_unique<SwitchRecordingWindow>(calls, *application); });
+    struct Uninstall
+    {
+        ~Uninstall() { PVN::MainWindow::install({}); }
+    } uninstall;
+    application->open_main_window();
+
+    PVN::Document& active = *application->get_active_document();
+    PVN::Document& other = *application->add_document(document_over(*active.get_data_exchange()));
+    for (PVN::Document* document : {&active, &other})
+    {
+        document->set_in_export_run(true);
+        document->get_data_exchange()->set_proxy_sampling_rate(2);
+        document->get_data_exchange()->set_proxy_mode(true);
+        document->set_draft_mode(true);
+    }
+    application->begin_batch_rendering();
+    application->suspend_preview_options();
+    EXPECT_FALSE(active.get_data_exchange()->is_proxy_mode());
+    EXPECT_FALSE(other.get_data_exchange()->is_proxy_mode());
+    // The document the window does not show leaves its draft preview directly.
+    EXPECT_FALSE(other.is_draft_mode());
+    application->restore_preview_options();
+    application->end_batch_rendering();
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"active proxy off", L"Second proxy off", L"active draft off",
+                                                L"active draft on", L"active proxy on", L"Second proxy on"}));
+    EXPECT_TRUE(other.is_draft_mode());
+    application->clear_batch();
+    application->remove_document(&other);
 }
 
 TEST_F(ApplicationFixture, ProjectsOpenCloseAndAFailedOpenLeavesNone)

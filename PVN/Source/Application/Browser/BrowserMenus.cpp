@@ -312,4 +312,32 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
         restart_preview();
 }
 
+void FilterBrowserForm::set_active_proxy_mode(bool proxy)
+{
+    if (m_documents.active == nullptr)
+        return;
+    Document& document = *m_documents.active;
+    PVNLib::DataExchange* exchange = document.get_data_exchange();
+    if (exchange == nullptr || exchange->is_proxy_mode() == proxy)
+        return;
+    m_images.set_preview_reduced(document, proxy);
+    if (m_documents.is_render_ready())
+        restart_preview();
+}
+
+void FilterBrowserForm::set_document_proxy_mode(Document& document, bool proxy)
+{
+    PVNLib::DataExchange* exchange = document.get_data_exchange();
+    if (exchange == nullptr || exchange->is_proxy_mode() == proxy)
+        return;
+    m_images.set_preview_reduced(document, proxy);
+    if (document.is_render_ready())
+        document.get_rendering_manager()->start_rendering();
+}
+
+void FilterBrowserForm::set_preview_option(bool on)
+{
+    m_control_dialogs.set_draft_mode(on);
+}
+
 } // namespace PVN

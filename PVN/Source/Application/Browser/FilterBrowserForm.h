@@ -183,6 +183,13 @@ public:
     // Selects the filter by id (else the first filter, unless keep_empty), then the category when given.
     void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty) override;
 
+    // ---- Switches of a batch run (the application object's) ----
+    // The proxy mode of the active document's data exchange, or of another document's, with the preview following.
+    void set_active_proxy_mode(bool proxy);
+    void set_document_proxy_mode(Document& document, bool proxy);
+    // The active document's preview option (draft mode), with its button.
+    void set_preview_option(bool on);
+
     // ---- Commands the start-up offers directly ----
     void show_options(std::uint32_t page);
     void backup_filters_and_settings();

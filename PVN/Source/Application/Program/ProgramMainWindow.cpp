@@ -48,6 +48,21 @@ void ProgramMainWindow::release()
     m_window->release();
 }
 
+void ProgramMainWindow::set_proxy_mode(bool proxy)
+{
+    m_window->set_active_proxy_mode(proxy);
+}
+
+void ProgramMainWindow::set_document_proxy_mode(Document& document, bool proxy)
+{
+    m_window->set_document_proxy_mode(document, proxy);
+}
+
+void ProgramMainWindow::set_preview_option(bool on)
+{
+    m_window->set_preview_option(on);
+}
+
 void ProgramMainWindow::install()
 {
     MainWindow::install([] { return std::make_unique<ProgramMainWindow>(); });

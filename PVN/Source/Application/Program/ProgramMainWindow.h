@@ -22,6 +22,9 @@ public:
     void bring_to_front() override;
     std::int32_t run_modal() override;
     void release() override;
+    void set_proxy_mode(bool proxy) override;
+    void set_document_proxy_mode(Document& document, bool proxy) override;
+    void set_preview_option(bool on) override;
 
     // Installs it as what makes the application object's main window.
     static void install();

@@ -193,14 +193,19 @@ public:
     double get_batch_document_count() const override;
     double get_batch_progress() const override;
     bool is_batch_complete() const override;
-    // Batch documents render at full resolution and with the higher worker priority, the others with the lower;
-    // the end puts the proxy mode back and the active document first again.
+    // Batch documents render at full resolution (switched through the main window) and with the higher worker
+    // priority, the others with the lower; the end puts the proxy mode back and the active document first again.
     void begin_batch_rendering() override;
     void end_batch_rendering() override;
-    // Batch documents leave the draft preview for the run and get it back afterwards.
+    // Batch documents leave the draft preview for the run and get it back afterwards (the active document's
+    // through the main window, the others' directly).
     void suspend_preview_options();
     void restore_preview_options();
     void clear_batch();
+
+    // Opens the filter library and the main window the program installed (once); the start does it when it
+    // shows its interface.
+    void open_main_window();
 
     // The open project, or null.
     XProject* get_project() const override { return m_project.get(); }
@@ -268,6 +273,9 @@ public:
     void apply_options();
 
 private:
+    // A batch document's proxy mode and preview option, switched through the main window when it shows them.
+    void switch_batch_proxy_mode(Document& document, bool proxy);
+    void switch_batch_preview_option(Document& document, bool on);
     void construct(Interface interface);
     // Makes the user data folder with its missing parents (a failure passes on); a folder that refuses writes is
     // told once.
@@ -280,7 +288,6 @@ private:
     template <class Member>
     void release_saving(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member);
     void start_interface();
-    void open_main_window();
     // The image source of the first document; documents join once they exist.
     void create_image_source();
     void read_host_settings_block();

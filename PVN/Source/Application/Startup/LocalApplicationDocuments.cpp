@@ -1,6 +1,7 @@
 // The application's documents: the image source, the open documents, batch rendering and the project.
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/ReleaseMember.h"
+#include "Application/Startup/MainWindow.h"
 
 #include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 #include "Application/Documents/Model/Document.h"
@@ -158,6 +159,26 @@ bool LocalApplication::is_batch_complete() const
     });
 }
 
+void LocalApplication::switch_batch_proxy_mode(Document& document, bool proxy)
+{
+    // Through the main window, whose previews follow: its own switch for the active document, the per-document
+    // one for another. Before the window opens nothing shows the document, and its data exchange is switched.
+    if (m_main_window == nullptr)
+        document.get_data_exchange()->set_proxy_mode(proxy);
+    else if (&document == m_active_document)
+        m_main_window->set_proxy_mode(proxy);
+    else
+        m_main_window->set_document_proxy_mode(document, proxy);
+}
+
+void LocalApplication::switch_batch_preview_option(Document& document, bool on)
+{
+    if (m_main_window != nullptr && &document == m_active_document)
+        m_main_window->set_preview_option(on);
+    else
+        document.set_draft_mode(on);
+}
+
 void LocalApplication::begin_batch_rendering()
 {
     for (const std::unique_ptr<Document>& document : m_documents)
@@ -169,7 +190,7 @@ void LocalApplication::begin_batch_rendering()
             const bool proxy = exchange != nullptr && exchange->is_proxy_mode();
             document->set_saved_proxy_state(proxy);
             if (proxy)
-                exchange->set_proxy_mode(false);
+                switch_batch_proxy_mode(*document, false);
             if (manager != nullptr)
                 manager->set_threads_priority(0);
         }
@@ -185,7 +206,7 @@ void LocalApplication::end_batch_rendering()
         if (!document->is_in_export_run())
             continue;
         if (document->get_saved_proxy_state() && document->get_data_exchange() != nullptr)
-            document->get_data_exchange()->set_proxy_mode(true);
+            switch_batch_proxy_mode(*document, true);
         if (document.get() != m_active_document && document->get_rendering_manager() != nullptr)
             document->get_rendering_manager()->set_threads_priority(1);
         document->set_saved_proxy_state(false);
@@ -202,7 +223,7 @@ void LocalApplication::suspend_preview_options()
             continue;
         document->set_saved_draft_mode(document->is_draft_mode());
         if (document->is_draft_mode())
-            document->set_draft_mode(false);
+            switch_batch_preview_option(*document, false);
     }
 }
 
@@ -212,7 +233,7 @@ void LocalApplication::restore_preview_options()
     {
         if (!document->is_in_export_run() || !document->get_saved_draft_mode())
             continue;
-        document->set_draft_mode(true);
+        switch_batch_preview_option(*document, true);
         document->set_saved_draft_mode(false);
     }
 }

@@ -14,6 +14,8 @@ class Form;
 namespace PVN
 {
 
+class Document;
+
 class MainWindow
 {
 public:
@@ -27,6 +29,11 @@ public:
     virtual std::int32_t run_modal() = 0;
     // Released before it is destroyed.
     virtual void release() = 0;
+    // The switches of a batch run: the proxy mode of the active document or of another document, with their
+    // previews following, and the preview option (draft mode) of the active document.
+    virtual void set_proxy_mode(bool proxy) = 0;
+    virtual void set_document_proxy_mode(Document& document, bool proxy) = 0;
+    virtual void set_preview_option(bool on) = 0;
 
     // Installs what makes the main window (empty removes it).
     static void install(Create create);
