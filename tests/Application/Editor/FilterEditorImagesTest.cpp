@@ -822,52 +822,66 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
     EXPECT_TRUE(take_messages().empty());
 }
 
-// A pasted picture of another size keeps the filter's features in proportion to the picture (the rendering size
-// follows its shorter side), and each new source picture is counted for the start tip, up to 3.
-TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
+// A pasted or opened picture of another size keeps the filter's features in proportion to the picture (the
+// rendering size follows its shorter side), and each new source picture is counted for the start tip, up to 3.
+TEST_F(FilterEditorImagesTest, APastedOrOpenedPictureKeepsTheSizesRatioAndIsCounted)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
-    double ratio = 0;
-    std::uint32_t count_before = 0;
-    bool checked = false;
-    const auto ready = [&] {
-        return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
-               editor.get_preview_manager()->is_rendering_complete();
-    };
-    when(
-        ready,
-        [&] {
-            const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
-            ratio = std::min(settings.output_width, settings.output_height) / settings.size;
-            count_before = preferences.get_new_open_images_count();
-            if (!ParvaneApplicationTest::put_png_on_clipboard(640, 320))
-            {
-                ADD_FAILURE() << "no picture on the clipboard";
-                editor.exit_editor();
-                return;
-            }
-            editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN);
-            when([&] { return editor.get_form().is_enabled(); },
-                 [&] {
-                     std::int32_t width = 0;
-                     std::int32_t height = 0;
-                     exchange().get_image_size(width, height);
-                     EXPECT_EQ(width, 640);
-                     EXPECT_EQ(height, 320);
-                     const double expected = 320 * exchange().get_proxy_scale() / ratio;
-                     EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01);
-                     EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count_before + 1, 3u));
-                     checked = true;
-                     editor.exit_editor();
-                 },
-                 "the paste");
-        },
-        "the editor's start");
-    PVNLib::FilterInfo* edited = library_filter();
-    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
-    editor.release();
-    EXPECT_TRUE(checked);
+    // Each picture differs in size from the one before: the opened one from the default picture.
+    const std::filesystem::path picture = home.root() / "tall.png";
+    ParvaneApplicationTest::write_gradient_png(picture, 350, 700);
+    for (const bool pasted : {false, true})
+    {
+        SCOPED_TRACE(pasted ? "pasted" : "opened");
+        const std::int32_t new_width = pasted ? 640 : 350;
+        const std::int32_t new_height = pasted ? 320 : 700;
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+        double ratio = 0;
+        std::uint32_t count_before = 0;
+        bool checked = false;
+        const auto ready = [&] {
+            return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        };
+        when(
+            ready,
+            [&] {
+                const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
+                ratio = std::min(settings.output_width, settings.output_height) / settings.size;
+                count_before = preferences.get_new_open_images_count();
+                if (!pasted)
+                    editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE,
+                                               EditorImages::IMAGE_MAIN);
+                else if (ParvaneApplicationTest::put_png_on_clipboard(640, 320))
+                    editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
+                                               EditorImages::IMAGE_MAIN);
+                else
+                {
+                    ADD_FAILURE() << "no picture on the clipboard";
+                    editor.exit_editor();
+                    return;
+                }
+                when([&] { return editor.get_form().is_enabled(); },
+                     [&] {
+                         std::int32_t width = 0;
+                         std::int32_t height = 0;
+                         exchange().get_image_size(width, height);
+                         EXPECT_EQ(width, new_width);
+                         EXPECT_EQ(height, new_height);
+                         const double expected = std::min(new_width, new_height) * exchange().get_proxy_scale() / ratio;
+                         EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01);
+                         EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count_before + 1, 3u));
+                         checked = true;
+                         editor.exit_editor();
+                     },
+                     "the new picture");
+            },
+            "the editor's start");
+        PVNLib::FilterInfo* edited = library_filter();
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        editor.release();
+        EXPECT_TRUE(checked);
+    }
 }
 
 // A finished render is told in the message log and, with the option on, by a notice that stays; a render

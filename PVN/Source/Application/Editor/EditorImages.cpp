@@ -354,9 +354,9 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     const bool selection = target == IMAGE_SELECTION;
     const bool remember = remember_recent && source == IMAGE_FROM_FILE;
     const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
-    if (pasting && !selection)
-        remember_image_proportions();
     m_operations.allow_rendering(false);
+    // The new source or selection picture keeps the filter's features in proportion to the present one.
+    remember_image_proportions();
     PVNLib::DataExchange* worker_exchange = &data;
     try
     {
@@ -496,7 +496,7 @@ void EditorImages::on_source_image_changed()
 
     settings.output_width = width;
     settings.output_height = height;
-    // A new or pasted picture keeps the filter's features in proportion to the picture.
+    // A new, opened or pasted picture keeps the filter's features in proportion to the picture.
     settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
                                                        m_state.remembered_size_ratio, settings.size);
     m_state.remembered_size_ratio = 0;

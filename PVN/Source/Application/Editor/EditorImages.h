@@ -154,7 +154,8 @@ private:
     void on_source_image_changed();
     // A new source picture of the window's own exchange counts for the start tip, up to 3.
     void count_new_open_image(PVNLib::DataExchange& data);
-    // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
+    // Takes the rendering size's ratio to the picture before a new, opened or pasted picture (or a selection)
+    // replaces it.
     void remember_image_proportions();
     void resume_after_image_change();
     // After a new picture or a dropped selection: the settings controls, the presets' built-in picture (when asked),
