@@ -57,16 +57,12 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             Zelk::Strings::format(L"Cannot change custom class descriptor for filter item '%ls' (%ls).",
                                   item.get_name().c_str(), Zelk::describe_object(&item).c_str()));
     const std::wstring class_name = component->get_class_info().get_class_name();
-    if (old_definition.get_class_name() != class_name || new_definition.get_class_name() != class_name)
-        throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
     // While a control holds the undo list its step could not be stored: every instance would be remade with no
     // way back and the error told after the change. Nothing is changed then.
     if (m_undo.is_locked())
         return;
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    // The registered definition is what undo gives back.
-    const PVNLib::CustomClassDefinition registered = master.get_component_dispatcher().get_custom_class(class_name);
     const std::wstring name = component->get_name();
     std::vector<std::wstring> order_before;
     if (affects_controls_order && m_session.get_filter_info())
@@ -112,7 +108,7 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
                                                                             CreateDeleteSnapshotAction::Delete, info));
             steps.execute(*removals.back());
         }
-        ChangeCustomClassAction change(&m_operations, registered, new_definition, true);
+        ChangeCustomClassAction change(&m_operations, old_definition, new_definition, true);
         steps.execute(change);
         // Back from their snapshots, built by the new definition; values and connections that no longer fit
         // are skipped.
