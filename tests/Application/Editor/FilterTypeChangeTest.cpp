@@ -176,6 +176,29 @@ TEST_F(FilterTypeChangeTest, EveryTypeChangeShowsTheNewInputsWiresSavesAndUndoes
                 });
 }
 
+// An opened filter's lighting panel takes the surface type of its Result once the presets' images have loaded:
+// PBR lighting for a PBR surface, classic lighting for a classic one.
+TEST_F(FilterTypeChangeTest, AnOpenedSurfacesLightingPanelTakesItsType)
+{
+    const struct
+    {
+        const char* filter;
+        std::int32_t mode;
+    } cases[] = {{"surfaces/PBRBricks.pvxml", 1}, {"surfaces/LegacyMarble.pvxml", 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.filter);
+        bool checked = false;
+        run_session(example_filter(c.filter), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                    [&](FilterEditorForm& editor) {
+                        ASSERT_NE(editor.get_lighting_panel(), nullptr);
+                        EXPECT_EQ(editor.get_lighting_panel()->get_filter_type(), c.mode);
+                        checked = true;
+                    });
+        EXPECT_TRUE(checked);
+    }
+}
+
 // The Lighting tab shows for the two lit types with the panel in their mode (classic lighting for the surface, PBR
 // for the PBR surface) and hides for the plain filter; a Lighting tab that was selected as it hid is selected again
 // when it comes back, also through undo and redo.
