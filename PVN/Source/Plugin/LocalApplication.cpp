@@ -147,6 +147,20 @@ bool LocalApplication::on_server_terminate(Zelk::OS::Environment& environment, S
     return false;
 }
 
+bool LocalApplication::is_run_abandoned()
+{
+    if (!m_host_aborted)
+    {
+        if (m_filter_record == nullptr || m_filter_record->abortProc == nullptr || !m_filter_record->abortProc())
+            return false;
+        m_host_aborted = true;
+        m_abort_time = std::chrono::steady_clock::now();
+        Zelk::Kernel::log_message(L"The host cancelled the run.\n");
+    }
+    return std::chrono::steady_clock::now() - std::max(m_abort_time, m_last_activity) >=
+           std::chrono::milliseconds(ABORT_GRACE_MS);
+}
+
 std::int16_t LocalApplication::on_about(FilterRecord*)
 {
     // A modal alert without a parent window; inside a host without a window layer the headless presenter
@@ -509,6 +523,7 @@ std::int16_t LocalApplication::on_start(FilterRecord* record)
     m_filter_record = record;
     m_results_complete = false;
     m_results_cancelled = true;
+    m_host_aborted = false;
     try
     {
         serve_application(ApplicationLauncher::find_application());
@@ -520,6 +535,9 @@ std::int16_t LocalApplication::on_start(FilterRecord* record)
         throw;
     }
     end_host_exchange(*record);
+    // A host that cancelled gets its cancel back unless the application delivered its results all the same.
+    if (m_host_aborted && !(m_results_complete && !m_results_cancelled))
+        return FilterHost::result_cancelled;
     if (!m_results_complete)
         return FilterHost::result_bad_parameters;
     return m_results_cancelled ? FilterHost::result_cancelled : FilterHost::result_success;
@@ -556,6 +574,8 @@ void LocalApplication::serve_application(const std::string& application)
     Zelk::ReleaseGuard pipe_guard(*pipe);
     // Both ends are open: the names have done their work, and a host that goes away now leaves none behind.
     names.remove();
+    // No wait on the pipe outlasts the host's cancel or a stall of the connect time-out.
+    pipe->set_wait_guard(location.open_timeout_ms, [this] { return !is_run_abandoned(); });
     PluginServer server(*pipe, *this);
     m_environment.add_task(PluginServerTask(server, process), PluginServerTask::NAME);
     try
@@ -572,6 +592,16 @@ void LocalApplication::serve_application(const std::string& application)
         throw;
     }
     pipe_guard.release();
+    const int wait_failure = server.get_wait_failure();
+    if (wait_failure != 0)
+    {
+        // An application that stalled or ignored the host's cancel is not waited for.
+        ApplicationLauncher::stop();
+        if (wait_failure == ETIMEDOUT)
+            throw Zelk::RuntimeError(
+                format(L"The application did not answer within %i seconds.", location.open_timeout_ms / 1000));
+        return;
+    }
     // The application ends after its exchange; waiting here keeps no finished process behind. One that is
     // still running is waited for at the next launch.
     ApplicationLauncher::wait_for_exit(ApplicationLauncher::EXIT_WAIT_MS);

@@ -12,6 +12,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Graphics/Bitmap.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,14 @@ public:
     std::int16_t on_start(FilterHost::FilterRecord* record);
     std::int16_t on_continue(FilterHost::FilterRecord* record);
     std::int16_t on_finish(FilterHost::FilterRecord* record);
+
+    // Asks the host's abort callback (at most once per call); true once the host has cancelled and the
+    // application has made no request for ABORT_GRACE_MS since (a working application gets declined and
+    // cancels its exchange itself). A host that cancelled is told so by the start selector's answer.
+    bool is_run_abandoned();
+    void note_exchange_activity() { m_last_activity = std::chrono::steady_clock::now(); }
+    // How long an application has, after the host cancelled, to end its exchange itself.
+    static constexpr int ABORT_GRACE_MS = 300;
 
     // Removes the serving task and stops the environment, which ends the start selector's wait.
     bool on_server_terminate(Zelk::OS::Environment& environment, ServerTerminateEvent& event);
@@ -142,6 +151,9 @@ private:
     FilterHost::FilterRecord* m_filter_record = nullptr;
     bool m_results_complete = false;
     bool m_results_cancelled = false;
+    bool m_host_aborted = false;
+    std::chrono::steady_clock::time_point m_abort_time;
+    std::chrono::steady_clock::time_point m_last_activity;
     const FilterHost::ColorSpaceSuite* m_color_space_suite = nullptr;
     PVNLib::HostXI::HostInfo m_host_info;
     std::int32_t m_progress_total = 0;

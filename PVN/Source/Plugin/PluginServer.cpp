@@ -16,6 +16,16 @@ PluginServer::PluginServer(Zelk::IO::MasterPipe& pipe, LocalApplication& applica
 
 PluginServer::~PluginServer() = default;
 
+bool PluginServer::is_run_abandoned()
+{
+    return m_application.is_run_abandoned();
+}
+
+void PluginServer::note_activity()
+{
+    m_application.note_exchange_activity();
+}
+
 void PluginServer::get_host_info(PVNLib::HostXI::HostInfo& info)
 {
     m_application.get_host_info(info);

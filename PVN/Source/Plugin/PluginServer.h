@@ -15,6 +15,14 @@ public:
     PluginServer(Zelk::IO::MasterPipe& pipe, LocalApplication& application);
     ~PluginServer() override;
 
+    // Whether the host asked to cancel the run and the application did not end its exchange in time.
+    bool is_run_abandoned();
+    // The application made a request: it still talks.
+    void note_activity();
+    // The error code of a pipe wait that ended the serving (ETIMEDOUT, ECANCELED), 0 when none did.
+    int get_wait_failure() const { return m_wait_failure; }
+    void set_wait_failure(int code) { m_wait_failure = code; }
+
 protected:
     void get_host_info(PVNLib::HostXI::HostInfo& info) override;
     PVNLib::HostXI::ResponseState read_histogram(std::unique_ptr<PVNLib::Histogram>& histogram,
@@ -36,6 +44,7 @@ protected:
 
 private:
     LocalApplication& m_application;
+    int m_wait_failure = 0;
 };
 
 } // namespace PVN_Plugin

@@ -9,6 +9,7 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
+#include <cerrno>
 #include <exception>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ PluginServerTask::PluginServerTask(PluginServer& server, pid_t process) : m_serv
 
 PluginServerTask::PluginServerTask(const PluginServerTask& other)
     : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_server(other.m_server), m_process(other.m_process),
-      m_ended(other.m_ended)
+      m_ended(other.m_ended), m_served_count(other.m_served_count)
 {
 }
 
@@ -42,6 +43,12 @@ bool PluginServerTask::process(Zelk::OS::Environment& environment)
     if (m_ended)
         return false;
     bool serving = ApplicationLauncher::is_running();
+    if (serving && m_server->is_run_abandoned())
+    {
+        Zelk::Kernel::log_message(L"The host cancelled the run; the application did not end its exchange.\n");
+        m_server->set_wait_failure(ECANCELED);
+        serving = false;
+    }
     if (serving)
     {
         ::usleep(PASS_SLEEP_US);
@@ -50,6 +57,20 @@ bool PluginServerTask::process(Zelk::OS::Environment& environment)
         try
         {
             serving = m_server->process_requests();
+            if (m_server->get_served_count() != m_served_count)
+            {
+                m_served_count = m_server->get_served_count();
+                m_server->note_activity();
+            }
+        }
+        catch (const Zelk::OSCallError& error)
+        {
+            // A wait on the pipe that the host's cancel or the application's stall ended.
+            const int code = error.get_error_code();
+            if (code == ETIMEDOUT || code == ECANCELED)
+                m_server->set_wait_failure(code);
+            Zelk::Kernel::report_exception(error);
+            serving = false;
         }
         catch (const Zelk::Exception& error)
         {

@@ -1,6 +1,7 @@
 // The task of the local application's environment that serves the application while its process runs: one pass
-// every 50 ms answers the requests waiting on the pipe. When the application has ended or closed its pipe, or the
-// exchange broke, the task posts the terminate event once and then does nothing more.
+// every 50 ms answers the requests waiting on the pipe. When the application has ended or closed its pipe, the
+// exchange broke, a wait on the pipe was given up, or the host cancelled and the application did not end its
+// exchange, the task posts the terminate event once and then does nothing more.
 #pragma once
 
 #include "Zelk_Core/Environment.h"
@@ -31,6 +32,7 @@ private:
     PluginServer* m_server;
     pid_t m_process;
     bool m_ended = false;
+    std::uint64_t m_served_count = 0;
 };
 
 } // namespace PVN_Plugin
