@@ -1,7 +1,7 @@
 // Wake-ups per second of the application's idle main window: the program runs offscreen in a
-// fresh home of its own, is left alone until its start-up work and the caret's blinking are over,
-// and its main thread's context switches (voluntary and not) are read from /proc/PID/status over
-// ten seconds. PARVANE_IDLE_PROGRAM names another build of the program to measure.
+// fresh home of its own, is left alone until its start-up work is over, and its main thread's
+// context switches (voluntary and not) are read from /proc/PID/status over ten seconds.
+// PARVANE_IDLE_PROGRAM names another build of the program to measure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -12,8 +12,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -61,19 +59,39 @@ struct RunEnder
     }
 };
 
-long long thread_context_switches()
+// A task that asks for no notification: counts its steps and ends its form's modal run after a number of them.
+class StepCounter : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
-}
+public:
+    StepCounter(Form* form, int* steps, int last) : m_form(form), m_steps(steps), m_last(last) {}
+    StepCounter(const StepCounter& other)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_form(other.m_form), m_steps(other.m_steps),
+          m_last(other.m_last)
+    {
+    }
+    bool equals(const Zelk::OS::Task& other) const override
+    {
+        const auto* task = dynamic_cast<const StepCounter*>(&other);
+        return task != nullptr && task->m_steps == m_steps;
+    }
+    bool process(Zelk::OS::Environment&) override
+    {
+        if (++*m_steps == m_last)
+            m_form->set_modal_result(3);
+        return false;
+    }
+    StepCounter* clone() const override { return new StepCounter(*this); }
+
+private:
+    Form* m_form;
+    int* m_steps;
+    int m_last;
+};
 
 } // namespace
 
-TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
+TEST_F(ControlFixture, AnIdleModalFormHandlesAnEventPostedFromAnotherThreadAtOnce)
 {
-    // Polling the toolkit every few milliseconds costs some 200 wake-ups a second; blocked in its
-    // loop the thread wakes for the posted event alone (a loaded machine adds a few preemptions).
     Form dialog(&environment, FORM_CLOSABLE);
     RunEnder ender{&dialog, {}, {}};
     const long form_thread = static_cast<long>(::syscall(SYS_gettid));
@@ -87,16 +105,27 @@ TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
             environment.post_event(EndRunEvent());
         }).detach();
     });
-    const long long before = thread_context_switches();
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
-    const long long wakeups = thread_context_switches() - before;
-    EXPECT_LT(wakeups, 60);
     // The post wakes the thread: it sleeps no longer, however long a busy machine keeps it from a processor
     // (the wall clock only guards against a hang).
     EXPECT_GE(ender.blocked_after_post, 0.0);
     EXPECT_LT(ender.blocked_after_post, 0.1);
     EXPECT_LT(std::chrono::duration<double>(ender.arrived - posted).count(), 5.0);
     environment.remove_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
+    dialog.release();
+}
+
+// Nothing is posted and no input comes: the running form's task asks for notification, so the idle loop waits at
+// most 5 ms and steps the environment's other tasks again and again.
+TEST_F(ControlFixture, AnIdleModalFormKeepsSteppingTheEnvironmentsTasks)
+{
+    Form dialog(&environment, FORM_CLOSABLE);
+    int steps = 0;
+    constexpr int last_step = 40;
+    environment.add_task(StepCounter(&dialog, &steps, last_step));
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
+    EXPECT_GE(steps, last_step);
+    environment.remove_task(StepCounter(&dialog, &steps, last_step));
     dialog.release();
 }
 

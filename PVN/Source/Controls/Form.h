@@ -68,7 +68,6 @@ public:
     bool equals(const Zelk::OS::Task& other) const override;
     bool process(Zelk::OS::Environment& environment) override;
     bool is_notification_required() const override { return true; }
-    bool is_native_loop() const override { return true; }
     FormProcessingTask* clone() const override { return new FormProcessingTask(*this); }
     Form* get_form() const { return m_form; }
 

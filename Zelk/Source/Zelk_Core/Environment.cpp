@@ -21,8 +21,6 @@ void* address(const void* pointer)
     return const_cast<void*>(pointer);
 }
 
-std::atomic<NativeWait*> installed_native_wait{nullptr};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -161,21 +159,11 @@ void Environment::check_owner() const
                             address(this), Threading::thread_pointer(caller), Threading::thread_pointer(owner)));
 }
 
-NativeWait* Environment::set_native_wait(NativeWait* wait)
-{
-    return installed_native_wait.exchange(wait);
-}
-
 void Environment::signal_wake()
 {
     m_wake_event.signal();
     if (m_master != nullptr)
         m_master->m_wake_event.signal();
-    // An owner blocked in the native loop waits there, not on the wake event. The count changes
-    // only on the owner thread, which cannot be entering the wait while it is zero here.
-    if (m_native_loop_count != 0 || (m_master != nullptr && m_master->m_native_loop_count != 0))
-        if (NativeWait* native = installed_native_wait.load())
-            native->wake();
 }
 
 void Environment::release_task_list(TaskList* list)
@@ -267,13 +255,10 @@ void Environment::add_task(const Task& task, const std::wstring& name)
     Task* added = clone.release();
     if (added->is_notification_required())
     {
-        const std::uint32_t native = added->is_native_loop() ? 1 : 0;
         ++m_notification_count;
-        m_native_loop_count += native;
         if (m_master != nullptr)
         {
             ++m_master->m_notification_count;
-            m_master->m_native_loop_count += native;
             m_master->m_wake_event.signal();
         }
     }
@@ -309,12 +294,10 @@ void Environment::remove_task(const Task& task)
             Strings::format(L"Task %ls not found in environment %p.", describe_object(&task).c_str(), address(this)));
     if (task.is_notification_required())
     {
-        const std::uint32_t native = task.is_native_loop() ? 1 : 0;
         if (m_notification_count == 0)
             throw LogicError(
                 Strings::format(L"Notification required tasks count underflow in environment %p.", address(this)));
         --m_notification_count;
-        m_native_loop_count -= native;
         if (m_master != nullptr)
         {
             if (m_master->m_notification_count == 0)
@@ -322,7 +305,6 @@ void Environment::remove_task(const Task& task)
                     L"Notification required tasks count underflow for master environment %p in environment %p.",
                     address(m_master), address(this)));
             --m_master->m_notification_count;
-            m_master->m_native_loop_count -= native;
         }
     }
     const std::size_t index = static_cast<std::size_t>(found - m_tasks->entries.begin());
@@ -656,18 +638,9 @@ void Environment::loop()
         if (process_pass())
             continue;
         if (m_notification_count != 0)
-        {
-            // Only tasks that step the native loop: it blocks until there is work.
-            NativeWait* native = m_notification_count == m_native_loop_count ? installed_native_wait.load() : nullptr;
-            if (native != nullptr && native->is_owner_thread())
-                native->wait();
-            else
-                m_wake_event.wait_briefly();
-        }
+            m_wake_event.wait_briefly();
         else
-        {
             m_wake_event.wait();
-        }
     }
 }
 

@@ -1,7 +1,6 @@
 // Event environments: one owner thread processes queued events and registered tasks in passes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -58,25 +57,6 @@ public:
     virtual bool process(Environment& environment) = 0;
     // True when the task must be stepped every 5 ms even without events.
     virtual bool is_notification_required() const { return false; }
-    // True for a task that needs notification only to step the native event loop: while the
-    // environment's notification tasks are all such tasks, an idle loop blocks in the installed
-    // native wait instead of stepping them every 5 ms.
-    virtual bool is_native_loop() const { return false; }
-};
-
-// The native event loop of the thread that installed it: an idle environment of that thread with
-// a task that needs notification blocks in wait until a native event was handled (input, a due
-// timer) or wake was called.
-class NativeWait
-{
-public:
-    virtual ~NativeWait() = default;
-    // Owner thread: blocks until native events were handled or wake was called.
-    virtual void wait() = 0;
-    // Any thread: makes a running or the next wait return.
-    virtual void wake() = 0;
-    // Whether the calling thread is the one whose native loop wait blocks in.
-    virtual bool is_owner_thread() const = 0;
 };
 
 // The task by which a master processes one slave environment.
@@ -184,9 +164,6 @@ public:
     bool send_event(Event& event);
     void stop();
     void set_thread_priority(int priority);
-    // Installs the native wait (null: none); returns the one it replaces. The installer keeps it
-    // alive until it installs another.
-    static NativeWait* set_native_wait(NativeWait* wait);
     State* get_state() const;
 
     Environment* get_master() const { return m_master; }
@@ -232,10 +209,8 @@ private:
     Threading::ThreadHandle m_owner;
     std::uint32_t m_pass_depth = 0;
     std::uint32_t m_dispatch_depth = 0;
-    // Changed on the owner thread; read by the threads that post, to wake a native wait.
-    std::atomic<std::uint32_t> m_notification_count{0};
-    // The notification tasks that step the native loop (this environment's and its slaves').
-    std::atomic<std::uint32_t> m_native_loop_count{0};
+    // This environment's tasks that ask for notification, and those of its slaves.
+    std::uint32_t m_notification_count = 0;
     Environment* m_master = nullptr;
 
     TaskList* m_tasks;

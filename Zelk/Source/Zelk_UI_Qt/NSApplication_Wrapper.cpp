@@ -85,10 +85,8 @@ bool NSApplication_Wrapper::is_current_session_window(const QWidget* window) con
     return !m_sessions.empty() && m_sessions.back()->window == window;
 }
 
-void NSApplication_Wrapper::process_session(bool wait)
+void NSApplication_Wrapper::process_session()
 {
-    const QEventLoop::ProcessEventsFlags flags =
-        wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
     if (!m_sessions.empty())
     {
         std::shared_ptr<Session> session = m_sessions.back();
@@ -102,13 +100,13 @@ void NSApplication_Wrapper::process_session(bool wait)
         // step), so the environment's events and tasks run between two passes. More passes in one step
         // would let input and timers overtake the environment's events.
         session->in_process = true;
-        QCoreApplication::processEvents(flags);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         session->in_process = false;
         end_modality_if_ended(session);
     }
     else
     {
-        QCoreApplication::processEvents(flags);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     QtPlatform::EventGuard::rethrow_pending();
 }

@@ -39,9 +39,8 @@ public:
     std::size_t get_session_count() const { return m_sessions.size(); }
     // One step of the current session: a pending quit request goes to the session's window;
     // otherwise one pass of Qt's dispatcher, which delivers only what was pending when it began, so
-    // that the environment's events run between two passes. With wait, the pass first blocks until
-    // an event arrives, a timer is due or Qt's dispatcher is woken.
-    void process_session(bool wait = false);
+    // that the environment's events run between two passes.
+    void process_session();
     // Marks the session of the wrapper's window (the oldest one that has it) to quit at its next
     // step as the current session.
     void request_quit(const NSWindow_Wrapper* window);

@@ -3,24 +3,18 @@
 #include "Zelk_UI/MainThread.h"
 #include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI/Screens.h"
-#include "Zelk_Core/Environment.h"
-#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/QtPasteboard.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QPalette>
 #include <QScreen>
-#include <QStyleHints>
-#include <QTimer>
 #include <QStyleFactory>
 #include <QThread>
 
-#include <atomic>
 #include <string>
 
 namespace Zelk::QtPlatform
@@ -88,85 +82,6 @@ public:
     }
 };
 
-// The application thread's Qt loop as the environments' native wait: an idle form blocks in Qt
-// until input, a due timer or a posted event, instead of stepping Qt every few milliseconds.
-class QtNativeWait : public OS::NativeWait
-{
-public:
-    void wait() override { NSApplication_Wrapper::instance().process_session(true); }
-    void wake() override
-    {
-        if (QAbstractEventDispatcher* dispatcher = m_dispatcher.load())
-            dispatcher->wakeUp();
-    }
-    bool is_owner_thread() const override
-    {
-        QCoreApplication* application = QCoreApplication::instance();
-        return application && m_dispatcher.load() && QThread::currentThread() == application->thread();
-    }
-    void attach(QCoreApplication& application)
-    {
-        m_dispatcher = QAbstractEventDispatcher::instance(application.thread());
-        OS::Environment::set_native_wait(this);
-        // The dispatcher goes with the application: no wake reaches it afterwards.
-        qAddPostRoutine([] { native_wait().detach(); });
-    }
-    void detach()
-    {
-        OS::Environment::set_native_wait(nullptr);
-        m_dispatcher = nullptr;
-    }
-    static QtNativeWait& native_wait()
-    {
-        static QtNativeWait instance;
-        return instance;
-    }
-
-private:
-    std::atomic<QAbstractEventDispatcher*> m_dispatcher{nullptr};
-};
-
-// The text caret stops blinking after a while without input, as desktops do, so that an idle
-// window with a focused field does not wake twice a second; any key or button brings it back.
-class CaretBlinkTimeout : public QObject
-{
-public:
-    static constexpr int idle_ms = 10000;
-
-    explicit CaretBlinkTimeout(QApplication& application)
-        : QObject(&application), m_flash_time(QGuiApplication::styleHints()->cursorFlashTime())
-    {
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(idle_ms);
-        QObject::connect(&m_idle, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
-        application.installEventFilter(this);
-        m_idle.start();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type())
-        {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::Wheel:
-        case QEvent::FocusIn:
-            if (QGuiApplication::styleHints()->cursorFlashTime() != m_flash_time)
-                QGuiApplication::styleHints()->setCursorFlashTime(m_flash_time);
-            m_idle.start();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int m_flash_time;
-    QTimer m_idle;
-};
-
 std::exception_ptr& pending_error()
 {
     thread_local std::exception_ptr error;
@@ -206,8 +121,6 @@ void apply_application_look(QApplication& application)
     static QtDispatcher dispatcher;
     set_main_thread_dispatcher(&dispatcher);
     install_system_pasteboard();
-    QtNativeWait::native_wait().attach(application);
-    new CaretBlinkTimeout(application);
     // The displays' available areas, the primary one first.
     set_screens_query([] {
         std::vector<NativeRect> frames;
@@ -219,6 +132,7 @@ void apply_application_look(QApplication& application)
                 frames.push_back(QtPlatform::to_native_rect(screen->availableGeometry()));
         return frames;
     });
+    (void)application;
 }
 
 NativePoint QtInputState::mouse_location() const
