@@ -42,6 +42,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTimer>
+
 namespace
 {
 
@@ -459,6 +465,196 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAPaletteDragOrToAPickerTellsNoFail
     answer_close_no();
     run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
                 FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+}
+
+// The canvas's menus chosen with 200,000 characters of text (no filter) on the clipboard: each entry of a
+// component's menu and of the empty canvas's menu in turn (Copy leaves the component where Paste finds it), then
+// a gesture held on the canvas (a band, a pan armed by either button, a wire, a move, a palette row dragged over
+// it) while the main window takes the focus. The gesture ends where it stands, the undo list is free and nothing
+// is told, and the entry's work is undone before the next one.
+TEST_F(FilterEditorStateTest, AMenuEntryWithALongClipboardThenTheMainWindowTakingTheFocusInAGestureTellsNoFailure)
+{
+    using ParvaneApplicationTest::window_of;
+    using ParvaneTest::LEFT;
+    using ParvaneTest::MIDDLE;
+    using ParvaneTest::RIGHT;
+    using ParvaneTest::send_mouse;
+    QString text;
+    while (text.size() < 200000)
+        text += QStringLiteral("Words that are not a filter, copied from another program. ");
+    text.truncate(200000);
+    QGuiApplication::clipboard()->setText(text);
+    const auto body = [&](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        editor.set_components_visible(true);
+        Controls::ListBox& list = *editor.get_window_parts().palette_list;
+        ASSERT_GT(list.get_item_count(), 0);
+        QWidget* editor_window = window_of(editor.get_form()).get_native_window();
+        QWidget* main_window = window_of(window->get_form()).get_native_window();
+        // An empty list stands at -1, and at 0 once its steps are undone.
+        const std::int64_t start = std::max<std::int64_t>(editor.get_undo_list().get_position(), 0);
+        enum Spot
+        {
+            CORNER,
+            // Left of the palette, which lies over the canvas's right side.
+            LOWER_LEFT,
+            BOX,
+            CONNECTOR
+        };
+        const auto point_of = [&](Spot spot) {
+            const Workspace::ViewTransform view = workspace.make_view_transform();
+            if (spot == BOX)
+                return middle(box(workspace, L"tinted noise").get_bounding_rect(view));
+            if (spot == CONNECTOR)
+                return middle(box(workspace, L"tinted noise").get_connector_rect(view));
+            const Controls::ControlRect bounds = workspace.get_client_rect();
+            if (spot == LOWER_LEFT)
+                return std::pair<double, double>{bounds.left + 60.0, bounds.bottom - 40.0};
+            return std::pair<double, double>{bounds.right - 3.0, bounds.bottom - 3.0};
+        };
+        // Chooses the menu's enabled entry of the number (submenus' entries counted in place); the entries' count.
+        const auto choose_entry = [&](Spot spot, int number, std::string& chosen) {
+            int count = -1;
+            // Looked for until the menu shows: what the press and release run first may turn the event loop.
+            const auto waiting = std::make_shared<bool>(true);
+            std::function<void()> pick = [&, waiting] {
+                if (!*waiting)
+                    return;
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr)
+                {
+                    QTimer::singleShot(10, pick);
+                    return;
+                }
+                std::vector<QAction*> entries;
+                std::function<void(QMenu&)> collect = [&](QMenu& from) {
+                    for (QAction* action : from.actions())
+                        if (action->isEnabled() && !action->isSeparator())
+                        {
+                            if (action->menu() != nullptr)
+                                collect(*action->menu());
+                            else
+                                entries.push_back(action);
+                        }
+                };
+                collect(*menu);
+                count = static_cast<int>(entries.size());
+                *waiting = false;
+                if (number < count)
+                {
+                    chosen = entries[static_cast<std::size_t>(number)]->text().toStdString();
+                    entries[static_cast<std::size_t>(number)]->trigger();
+                }
+                menu->close();
+            };
+            QTimer::singleShot(0, pick);
+            const auto [x, y] = point_of(spot);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, RIGHT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, x, y, RIGHT);
+            *waiting = false;
+            return count;
+        };
+        struct Gesture
+        {
+            const char* name;
+            std::uint32_t button;
+            Spot spot;
+            double dx, dy;
+            std::uint32_t mode;
+        };
+        const Gesture gestures[] = {
+            {"band selection", LEFT, CORNER, -200, -150, Workspace::MODE_BAND_SELECT},
+            {"pan armed by the right button", RIGHT, CORNER, 0, 0, Workspace::MODE_PAN_ARMED},
+            {"pan armed by the middle button", MIDDLE, CORNER, 0, 0, Workspace::MODE_PAN_ARMED},
+            {"wire drag", LEFT, CONNECTOR, 40, 30, Workspace::MODE_CONNECTING},
+            {"move", LEFT, BOX, 40, 30, Workspace::MODE_MOVING},
+            {"palette row dragged over the canvas", LEFT, LOWER_LEFT, 20, -20, Workspace::MODE_DRAG_OVER},
+        };
+        int chosen_entries = 0;
+        // The canvas's menu opens away from where the gestures start: a note it makes lies there.
+        for (Spot menu_spot : {BOX, LOWER_LEFT})
+            for (int number = 0;; ++number)
+            {
+                workspace.fit_view();
+                // The canvas's menu with nothing selected: Paste (the copied noise) and the canvas's own entries.
+                if (menu_spot == LOWER_LEFT)
+                    workspace.deselect_all();
+                std::string entry;
+                const int count = choose_entry(menu_spot, number, entry);
+                ASSERT_GT(count, 0);
+                if (number >= count)
+                    break;
+                ++chosen_entries;
+                SCOPED_TRACE((menu_spot == BOX ? "component menu: " : "canvas menu: ") + entry);
+                ParvaneTest::run_environment(application->get_environment(), 0.05, true);
+                EXPECT_EQ(told(), std::vector<std::wstring>{});
+                const std::int64_t after_entry = editor.get_undo_list().get_position();
+                for (const Gesture& gesture : gestures)
+                {
+                    SCOPED_TRACE(gesture.name);
+                    // The noise cut, deleted or grouped: its gestures are left out.
+                    if (gesture.spot != CORNER && gesture.spot != LOWER_LEFT &&
+                        !workspace.has_item_info(L"tinted noise"))
+                        continue;
+                    // The editor active with the canvas focused, as a click on it leaves them.
+                    QApplication::setActiveWindow(editor_window);
+                    workspace.set_focus();
+                    const auto [x, y] = point_of(gesture.spot);
+                    const double to_x = x + gesture.dx;
+                    const double to_y = y + gesture.dy;
+                    Controls::Control& pressed =
+                        gesture.mode == Workspace::MODE_DRAG_OVER ? static_cast<Controls::Control&>(list) : workspace;
+                    const auto at = [&](double px, double py) {
+                        if (&pressed == &workspace)
+                            return Zelk::NativePoint{px, py};
+                        return list.screen_to_client(workspace.client_to_screen({px, py}));
+                    };
+                    const Zelk::NativePoint from =
+                        &pressed == &workspace ? Zelk::NativePoint{x, y} : Zelk::NativePoint{30, 20};
+                    const Zelk::NativePoint middle_point = at(x + gesture.dx / 2, y + gesture.dy / 2);
+                    const Zelk::NativePoint to = at(to_x, to_y);
+                    send_mouse(pressed, Zelk::EC_EVENT_MOUSE_DOWN, from.x, from.y, gesture.button);
+                    if (gesture.dx != 0 || gesture.dy != 0)
+                    {
+                        send_mouse(pressed, Zelk::EC_EVENT_MOUSE_DRAGGED, middle_point.x, middle_point.y,
+                                   gesture.button);
+                        send_mouse(pressed, Zelk::EC_EVENT_MOUSE_DRAGGED, to.x, to.y, gesture.button);
+                    }
+                    EXPECT_EQ(workspace.get_state().m_mode, gesture.mode);
+                    QApplication::setActiveWindow(main_window);
+                    ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+                    EXPECT_TRUE(workspace.is_idle());
+                    EXPECT_FALSE(editor.get_undo_list().is_locked());
+                    // A right button let go where it was pressed still opens the canvas's menu: it is closed.
+                    const auto releasing = std::make_shared<bool>(true);
+                    std::function<void()> close_menu = [releasing, &close_menu] {
+                        if (!*releasing)
+                            return;
+                        if (QWidget* menu = QApplication::activePopupWidget())
+                            menu->close();
+                        else
+                            QTimer::singleShot(10, close_menu);
+                    };
+                    QTimer::singleShot(0, close_menu);
+                    send_mouse(pressed, Zelk::EC_EVENT_MOUSE_UP, to.x, to.y, gesture.button);
+                    *releasing = false;
+                    EXPECT_TRUE(workspace.is_idle());
+                    EXPECT_EQ(told(), std::vector<std::wstring>{});
+                    while (editor.get_undo_list().get_position() > after_entry && editor.get_undo_list().can_undo())
+                        editor.get_undo_list().undo();
+                }
+                while (editor.get_undo_list().get_position() > start && editor.get_undo_list().can_undo())
+                    editor.get_undo_list().undo();
+                EXPECT_EQ(editor.get_undo_list().get_position(), start);
+                EXPECT_EQ(told(), std::vector<std::wstring>{});
+            }
+        EXPECT_GE(chosen_entries, 13);
+        QApplication::setActiveWindow(editor_window);
+    };
+    answer_close_no();
+    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
+                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    QGuiApplication::clipboard()->clear();
 }
 
 // A band selection ended by the loss of the focus while the thumbnails' request fails (the failure is told): the
