@@ -33,6 +33,8 @@ protected:
     {
         std::vector<std::vector<std::uint8_t>> images;
         std::uint64_t channels = 0;
+        // The slots there are when the wizard has been built, before the page is shown.
+        std::size_t prepared_slots = 0;
     };
     Rendered render(const wchar_t* name)
     {
@@ -45,6 +47,7 @@ protected:
                                      1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         Rendered rendered;
+        rendered.prepared_slots = wizard.m_render_page->get_images().size();
         std::function<void()> wait = [&] {
             if (wizard.m_render_page->get_current_image() <= 8)
                 return QTimer::singleShot(20, wait);
@@ -89,6 +92,8 @@ TEST_F(RenderPageTest, TheSurfaceChannelsOfTheFirstImageFillTheirSlotsWhenTheySh
         EXPECT_EQ(options.get_jpeg_options().quality, 70u);
         EXPECT_EQ(options.get_exr_options().bit_depth, 1u);
         EXPECT_EQ(options.get_exr_options().compression, 3u);
+        // The filter is loaded into the page's rendering when the wizard is built.
+        EXPECT_EQ(rendered.prepared_slots, row.slot_count) << Zelk::Strings::to_utf8(row.filter);
         ASSERT_EQ(rendered.images.size(), row.slot_count) << Zelk::Strings::to_utf8(row.filter);
         for (std::size_t slot = 0; slot < row.slot_count; ++slot)
         {

@@ -33,6 +33,8 @@
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
+#include "PVNLib/Imaging/FileProcessingEvents.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Online/FilterSubmissionHelper.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -104,6 +106,7 @@ void RenderPage::create()
 {
     load_standard_images();
     create_controls();
+    prepare_rendering();
 }
 
 void RenderPage::load_standard_images()
@@ -150,10 +153,8 @@ PVNLib::DataExchange& RenderPage::default_exchange() const
     return m_images_map->get_data_exchange(get_default_standard_image_id());
 }
 
-bool RenderPage::prepare_rendering()
+void RenderPage::prepare_rendering()
 {
-    if (m_manager)
-        return true;
     const PVNLib::FilterInfo& filter = m_form.get_filter_info();
     try
     {
@@ -161,8 +162,9 @@ bool RenderPage::prepare_rendering()
     }
     catch (const Zelk::StateError& error)
     {
-        show_caution(m_form, error.get_message());
-        return false;
+        // Told when the page is shown: the earlier pages stay usable.
+        m_refusal = error.get_message();
+        return;
     }
     PVNLib::DataExchangeStorage* images = m_form.resources().get_data_exchange_storage();
     if (images == nullptr)
@@ -204,7 +206,6 @@ bool RenderPage::prepare_rendering()
     m_channels_to_render = PVNLib::FilterSubmissionHelper::get_valid_export_channels_mask(*m_manager, mask, false) | 1;
     m_total_images = static_cast<std::int32_t>(SUBMISSION_IMAGE_COUNT);
     m_images.resize(get_submission_slot_count(m_channels_settings.type));
-    return true;
 }
 
 void RenderPage::advance()
@@ -249,8 +250,9 @@ void RenderPage::request_images()
 
 void RenderPage::activate()
 {
-    if (!prepare_rendering())
+    if (!m_manager)
     {
+        show_caution(m_form, m_refusal);
         m_form.set_next_enabled(false);
         return;
     }
@@ -270,16 +272,7 @@ void RenderPage::activate()
 
 void RenderPage::on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
-    if (m_form.get_current_page() != this)
-        return;
-    try
-    {
-        m_manager->start_rendering();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        show_caution(m_form, error.get_message());
-    }
+    m_manager->start_rendering();
 }
 
 void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
@@ -287,7 +280,7 @@ void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
     if (arguments.result != PVNLib::RenderResult::done)
         return;
     m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
-    if (m_manager->is_rendering_complete() && m_storage->get_progress().first == 1.0)
+    if (m_manager->is_rendering_complete())
     {
         m_preview->invalidate();
         m_form.services().get_environment().post_event(RenderNextImageEvent());
@@ -379,10 +372,14 @@ void RenderPage::store_channel_image(std::uint64_t channel)
         closer.close();
         jpeg_guard.release();
     }
-    catch (const Zelk::Exception& error)
+    catch (const Zelk::FileProcessingCanceled&)
     {
         // The slot keeps what it had; rendering goes on.
-        show_caution(m_form, error.get_message());
+        m_form.services().get_environment().post_event(PVNLib::FileProcessingCanceledEvent());
+    }
+    catch (const Zelk::Exception& error)
+    {
+        m_form.services().get_environment().post_event(PVNLib::FileProcessingErrorEvent(this, 0, 0, error, L"", L""));
     }
 }
 

@@ -79,9 +79,9 @@ public:
 private:
     void load_standard_images();
     void create_controls();
-    // Loads a copy of the filter into the page's own rendering manager; false (after a message) for a filter
-    // that has no presets to render.
-    bool prepare_rendering();
+    // Loads a copy of the filter into the page's own rendering manager; a filter that has no presets to render
+    // is not loaded, and the page tells why when it is shown.
+    void prepare_rendering();
     void advance();
     void prepare_image(std::int32_t index);
     void update_title();
@@ -110,6 +110,7 @@ private:
     std::unique_ptr<PVNLib::RenderingManager> m_manager;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
     std::vector<SubmissionImage> m_schedule;
+    std::wstring m_refusal;
     bool m_handler_registered = false;
     bool m_restart_pending = true;
     bool m_error_reported = false;
