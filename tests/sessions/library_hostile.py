@@ -3,8 +3,9 @@ of the loopback test service. "Download More Filters" with the proxy showing a c
 answering garbage, an answer nested too deep (both on a connection the proxy keeps open) and one cut short: each
 ends with its message in words (answered by the responder), no library window stays, and the main window goes on
 answering. Then the service's answers with filter files that cannot be loaded (an entity bomb, garbage, a graph
-that loops into itself): the library window connects, the preview of each such filter says it cannot be loaded,
-each file is asked for once however often its filter is selected, and the window goes on. With the proxy passing
+that loops into itself): the library window connects, the preview of each file that cannot be read says it cannot
+be loaded, the filter that cannot be opened is reported in a message (answered by the responder), each file is
+asked for once however often its filter is selected, and the window goes on. With the proxy passing
 the service through, the library window connects and previews the filter whose file was hostile before. A server
 that stalls is left to the client's tests: the program's call deadline (90 s) has no setting a session could
 shorten."""
@@ -49,7 +50,8 @@ def drive(session):
     proxy = hostile_proxy.HostileProxy(os.path.join(session.home, "proxy"), url, service_ca)
     ps.use_library_service(session, proxy.url)
     ps.use_library_window(session)
-    responses = ["button Cancel"] * len(CASES) + ["button Ok", "button Ok"]
+    # The two connections' notices and the looping filter's reports (its row is shown again when its preview arrives).
+    responses = ["button Cancel"] * len(CASES) + ["button Ok"] * 4
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": proxy.ca}, responses=responses)
     window = session.wait_window(TITLE, timeout=30)
     program.wait_output(r"^library loaded: ", timeout=30)
@@ -122,12 +124,17 @@ def drive(session):
             mark = len(program.lines)
             session.click(library, *tile(number))
             cannot_load(name, mark)
-        # The second category's newest filter: a graph that loops, told with the looping component's name.
+        # The second category's newest filter: a graph that loops, reported with the looping component's name.
         mark = len(program.lines)
+        seen = len(responder_lines(session))
         session.click(library, 12 + 60, top + 46 + 8)
         session.key("Down")
         program.wait_output(r"^library filters listed: Patterns: 2$", timeout=10, start=mark)
-        reason = cannot_load("Red Bricks|Checkers", mark)
+        session.wait_until(lambda: len(responder_lines(session)) > seen, "the looping filter's message", timeout=20)
+        reason = responder_lines(session)[seen]
+        families = proxy.families_asked()
+        if len(set(families)) != len(families):
+            raise ps.SessionError("filter files asked for %s, one more than once" % families)
         if "'blend'" not in reason or "@0x" in reason or "<PVNLib::" in reason:
             raise ps.SessionError("the looping graph's reason is %r" % reason)
         time.sleep(0.5)

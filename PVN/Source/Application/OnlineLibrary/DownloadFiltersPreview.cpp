@@ -58,6 +58,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace PVN
 {
@@ -220,14 +221,23 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
     if (entry.has_info())
     {
         preview.set_already_downloaded(entry.get_state() == PVNLib::FilterUpdateInfo::STATE_INSTALLED);
-        // A filter that cannot be opened still shows its description, and why in the preview area.
-        try
+        // A filter that cannot be opened is reported, and its description is still shown.
+        struct Call
         {
-            open_filter_preview(entry.get_info());
-        }
-        catch (const Zelk::Exception& error)
+            DownloadFiltersForm* form;
+            PVNLib::LibraryFilterInfo* filter;
+        } call{this, &entry.get_info()};
+        Zelk::Exception* failure = nullptr;
+        Zelk::Kernel::guarded_call(
+            [](void* argument) {
+                auto& call = *static_cast<Call*>(argument);
+                call.form->open_filter_preview(*call.filter);
+            },
+            &call, &failure, [](Zelk::Exception*&) { return false; });
+        if (failure != nullptr)
         {
-            show_load_failure(entry, error.get_message());
+            const std::unique_ptr<Zelk::Exception> owned(failure);
+            Zelk::Kernel::handle_caught_exception(*owned);
         }
         const bool updates = get_shown_kind() == LibraryListKind::updates;
         bool own_presets = false;
