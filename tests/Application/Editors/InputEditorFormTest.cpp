@@ -152,6 +152,42 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
     guard.release();
 }
 
+// The balloon leaves the editor usable: while it shows, the user types the field right and leaving the field
+// hides it, with no need to close the balloon first.
+TEST_F(InputEditorFormTest, TheFieldStaysEditableWhileTheBalloonShows)
+{
+    const auto definition = definition_of({slider(L"COUNT", L"Count", 1, 10)});
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard guard(form);
+    later({[] {},
+           [&] {
+               later({[&] {
+                          ASSERT_TRUE(form.get_balloon().is_visible());
+                          EXPECT_TRUE(form.get_form().is_enabled());
+                          Controls::Edit& field = form.get_field(InputEditorForm::FIELD_DISPLAY_NAME);
+                          auto* edit = qobject_cast<QLineEdit*>(field.get_handle().get_view()->get_native_view());
+                          ASSERT_NE(edit, nullptr);
+                          EXPECT_TRUE(edit->isEnabled());
+                          edit->selectAll();
+                          QTest::keyClicks(edit, "Dots");
+                          EXPECT_EQ(field.get_text(), L"Dots");
+                          form.end_display_name_editing();
+                          EXPECT_FALSE(form.get_balloon().is_visible());
+                      },
+                      [&] {
+                          // Whatever the steps above found, the test ends with the balloon closed.
+                          form.get_balloon().hide();
+                          press_key(form.get_form(), Qt::Key_Return);
+                      }});
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Dots!");
+               form.end_display_name_editing();
+           }});
+    const auto result = form.execute(definition);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->get_interface_description().get_descriptors()[0].get_caption(), L"Dots");
+    guard.release();
+}
+
 TEST_F(InputEditorFormTest, TypedBoundsAreReadAsUnsignedNumbersWithinTheirRange)
 {
     const auto definition = definition_of({slider(L"COUNT", L"Count", 5, 10)});

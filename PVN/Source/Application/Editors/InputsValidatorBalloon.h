@@ -1,6 +1,7 @@
 // The balloon that lists what is wrong with one field of the input editor: a frameless window shaped as a
 // rounded body with a beak whose tip touches the field, the rule messages and a close cross. It shows
-// without taking the keyboard from the field and without a modal run of its own; the editor moves it with its
+// without taking the keyboard from the field and without a modal run of its own: a modal run disables the
+// editor's window, so the user could not correct the field while the balloon shows. The editor moves it with its
 // window and hides it when the field's errors no longer apply.
 #pragma once
 
