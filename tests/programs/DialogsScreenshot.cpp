@@ -9,6 +9,7 @@
 // pass.
 //
 //   parvane_dialogs_screenshot <program folder> <output folder>
+#include "support/ListFonts.h"
 #include "Application/Dialogs/AlertForm.h"
 #include "Controls/Widgets/Edit.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -379,21 +380,8 @@ public:
     void queue_download(const Update&) override {}
     void download_queued(Controls::Control*) override {}
     void start_program_update() override {}
-    // The library's list fonts: its face at 14 points, plain or bold.
-    Zelk::NativeFont& get_list_font(bool bold, double) override
-    {
-        Controls::OwnedFont& font = bold ? bold_font : plain_font;
-        if (!font)
-        {
-            Controls::FontInfo info;
-            info.size = 14;
-            info.style = bold ? 1 : 0;
-            font.reset(info.create_font());
-        }
-        return *font;
-    }
-    Controls::OwnedFont plain_font;
-    Controls::OwnedFont bold_font;
+    Zelk::NativeFont& get_list_font(bool bold, double) override { return list_fonts.get(bold); }
+    ParvaneTest::ListFonts list_fonts;
 
 private:
     std::list<Zelk::Graphics::BitmapBGR_U8> m_pictures;

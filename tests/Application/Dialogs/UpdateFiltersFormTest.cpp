@@ -1,5 +1,6 @@
 // The filter updates window over a scripted download storage: the list and its details, the selection
 // rules of "Download Selected", the keys, the connection outcomes and the stored window origin.
+#include "support/ListFonts.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Dialogs/AboutPanel.h"
 
@@ -85,21 +86,8 @@ public:
     }
     void download_queued(Controls::Control*) override { ++downloads_run; }
     void start_program_update() override { ++program_updates; }
-    // The library's list fonts: its face at 14 points, plain or bold.
-    Zelk::NativeFont& get_list_font(bool bold, double) override
-    {
-        Controls::OwnedFont& font = bold ? bold_font : plain_font;
-        if (!font)
-        {
-            Controls::FontInfo info;
-            info.size = 14;
-            info.style = bold ? 1 : 0;
-            font.reset(info.create_font());
-        }
-        return *font;
-    }
-    Controls::OwnedFont plain_font;
-    Controls::OwnedFont bold_font;
+    Zelk::NativeFont& get_list_font(bool bold, double) override { return list_fonts.get(bold); }
+    ParvaneTest::ListFonts list_fonts;
 };
 
 class UpdateFiltersFormTest : public ApplicationFixture
