@@ -35,6 +35,7 @@
 #include "PVNLib/Online/SubmissionProblems.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 
@@ -48,6 +49,20 @@
 
 namespace
 {
+
+// A test that makes a window's handler fail with a program fault on purpose (a fixture the save refuses, a
+// library that offers nothing): the guard tells the failure over the window instead of stopping at its assertion.
+class FaultsTold
+{
+public:
+    FaultsTold() : m_previous(Zelk::OS::set_handler_fault_stops(false)) {}
+    ~FaultsTold() { Zelk::OS::set_handler_fault_stops(m_previous); }
+    FaultsTold(const FaultsTold&) = delete;
+    FaultsTold& operator=(const FaultsTold&) = delete;
+
+private:
+    bool m_previous;
+};
 
 using namespace ParvaneApplicationTest;
 
@@ -660,6 +675,8 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
 
 TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
 {
+    // The fixture's filter cannot be saved: the save after the edit fails, and is told.
+    const FaultsTold told;
     filter.set_localized_name(Zelk::LocalizedString(L"Copper Rays", Zelk::Languages::get_current_language()));
     answer_earlier_submission(L"Copper Rays");
     ScriptedAlerts alerts;
@@ -771,6 +788,7 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
 
 TEST_F(FilterSubmitFormTest, APageThatCannotBeFilledSaysWhyAndBackLeadsToThePageBefore)
 {
+    const FaultsTold told;
     // The library offers no category for the filter's type.
     answer_categories(false);
     ScriptedAlerts alerts;
