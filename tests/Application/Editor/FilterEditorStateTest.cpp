@@ -150,6 +150,14 @@ protected:
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
     }
+    // The grouped blend example saved among the user's filters and open in the editor; the close question is
+    // answered No.
+    void in_grouped_blend_session(const std::function<void(FilterEditorForm&)>& body)
+    {
+        answer_close_no();
+        run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
+                    FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    }
     // The messages told since the last look; the close question stays answered No.
     std::vector<std::wstring> told()
     {
@@ -276,9 +284,7 @@ TEST_F(FilterEditorStateTest, AWireLetGoOnAnInputThatDoesNotTakeItConnectsNothin
         EXPECT_TRUE(saved(editor) == original);
         EXPECT_EQ(told(), std::vector<std::wstring>{});
     };
-    answer_close_no();
-    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
-                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    in_grouped_blend_session(body);
 }
 
 // A command that takes the edit in progress first (the close of the window, Undo, a context menu's item) ends a
@@ -394,9 +400,7 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAnyGestureEndsItWithoutAFailure)
         }
         EXPECT_EQ(told(), std::vector<std::wstring>{});
     };
-    answer_close_no();
-    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
-                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    in_grouped_blend_session(body);
 }
 
 // The window losing the focus while a palette row is dragged over the canvas (the list that holds the drag loses
@@ -462,9 +466,7 @@ TEST_F(FilterEditorStateTest, LosingTheFocusInAPaletteDragOrToAPickerTellsNoFail
         WidgetTests::send_focus(workspace, true);
         EXPECT_EQ(told(), std::vector<std::wstring>{});
     };
-    answer_close_no();
-    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
-                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    in_grouped_blend_session(body);
 }
 
 // The canvas's menus chosen with 200,000 characters of text (no filter) on the clipboard: each entry of a
@@ -651,9 +653,7 @@ TEST_F(FilterEditorStateTest, AMenuEntryWithALongClipboardThenTheMainWindowTakin
         EXPECT_GE(chosen_entries, 13);
         QApplication::setActiveWindow(editor_window);
     };
-    answer_close_no();
-    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
-                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
+    in_grouped_blend_session(body);
     QGuiApplication::clipboard()->clear();
 }
 
