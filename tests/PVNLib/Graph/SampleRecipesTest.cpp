@@ -55,6 +55,41 @@ TEST(SampleRecipeTest, OneRecordPerPairInTargetOrder)
     }
 }
 
+// The channels of every pair are checked against the settings before any block's bitmap is taken: a block
+// without the bitmap of the format does not hide settings that cannot be rendered.
+TEST(SampleRecipeTest, ChannelsAreCheckedBeforeAnyBitmap)
+{
+    RenderingBlock low({0, 0, 4, 2}, false, true);
+    RenderTarget target;
+    target.add(1, &low);
+    Settings broken;
+    broken.type = 7;
+    const auto message_of = [](const auto& build) {
+        try
+        {
+            build();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            return error.get_message();
+        }
+        return std::wstring(L"<no failure>");
+    };
+    const std::wstring expected = L"Unknown export channels type '7'.";
+    EXPECT_EQ(message_of([&] {
+                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(target, broken, 1);
+              }),
+              expected);
+    EXPECT_EQ(
+        message_of([&] { SampleRecipe<RenderTarget, FirstPassProcessor, PixelF64, uint32_t> recipe(low, broken, 1); }),
+        expected);
+    // With settings that fit, the missing bitmap is what fails.
+    EXPECT_NE(message_of([&] {
+                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(target, pbr(), 1);
+              }).find(L"high precision"),
+              std::wstring::npos);
+}
+
 TEST(SampleRecipeTest, RecordsOfTheOtherProcessors)
 {
     RenderingBlock block({0, 0, 5, 3}, false, true);

@@ -247,6 +247,7 @@ public:
 
     SampleRecipe(Target& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask /*mask*/)
     {
+        check_channels(target, settings);
         m_records.reserve(target.size());
         target.for_each([&](RenderingBlock& block, ExportChannelsMask pair_mask) {
             m_records.emplace_back(pair_mask, block, settings);
@@ -256,6 +257,7 @@ public:
     SampleRecipe(Target& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask /*mask*/,
                  const RenderParams& params, bool edges_only)
     {
+        check_channels(target, settings);
         m_records.reserve(target.size());
         target.for_each([&](RenderingBlock& block, ExportChannelsMask pair_mask) {
             m_records.emplace_back(pair_mask, block, settings, params, edges_only);
@@ -265,6 +267,7 @@ public:
     // A recipe of one record: the one-channel form of a pass.
     SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask)
     {
+        is_surface_independent(settings, mask);
         m_records.reserve(1);
         m_records.emplace_back(mask, block, settings);
     }
@@ -272,6 +275,7 @@ public:
     SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
                  const RenderParams& params, bool edges_only)
     {
+        is_surface_independent(settings, mask);
         m_records.reserve(1);
         m_records.emplace_back(mask, block, settings, params, edges_only);
     }
@@ -283,6 +287,14 @@ public:
     std::size_t size() const { return m_records.size(); }
 
 private:
+    // The channels of every pair are checked against the settings before any block is touched, so that a mask
+    // the settings cannot render is reported as such rather than as a missing bitmap of some block.
+    static void check_channels(Target& target, const RenderingSettings::ChannelsSettings& settings)
+    {
+        target.for_each(
+            [&](RenderingBlock&, ExportChannelsMask pair_mask) { is_surface_independent(settings, pair_mask); });
+    }
+
     std::vector<Record> m_records;
 };
 
