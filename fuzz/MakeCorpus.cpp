@@ -1710,16 +1710,17 @@ Bytes with_first(std::uint8_t first, const Bytes& rest)
 // ---------------------------------------------------------------- lighting environments
 
 // The environment store's scrambling of a block: a 12-byte header (the plain data's CRC-32 XORed with the seed's
-// upper word, then the 64-bit seed), then the data XORed with the store's generator seeded from the header.
+// upper word, least significant byte first, then the 64-bit seed, most significant byte first), then the data
+// XORed with the store's generator seeded from the header.
 Bytes scrambled_block(const Bytes& plain, std::uint64_t seed)
 {
     Bytes header(12);
-    std::memcpy(header.data() + 4, &seed, 8);
-    std::uint32_t third;
-    std::memcpy(&third, header.data() + 8, 4);
+    for (int i = 0; i < 8; ++i)
+        header[4 + i] = static_cast<std::uint8_t>(seed >> (56 - 8 * i));
     const auto crc = static_cast<std::uint32_t>(crc32(0L, plain.data(), static_cast<uInt>(plain.size())));
-    const std::uint32_t first = crc ^ third;
-    std::memcpy(header.data(), &first, 4);
+    const std::uint32_t check = crc ^ static_cast<std::uint32_t>(seed >> 32);
+    for (int i = 0; i < 4; ++i)
+        header[i] = static_cast<std::uint8_t>(check >> (8 * i));
     const std::uint64_t folded = seed ^ (seed >> 13) ^ (seed >> 29) ^ (seed >> 47);
     std::uint32_t state = static_cast<std::uint32_t>(folded);
     const auto step = [&state] {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -228,6 +231,23 @@ TEST(EnvironmentDataTest, ScrambledDataChecksEveryByte)
     std::vector<std::uint8_t> bytes(3);
     EXPECT_NO_THROW(EnvironmentStorage::check_environment_data(bytes.data(), bytes.size(), header, &context));
     EXPECT_NO_THROW(EnvironmentStorage::scramble_environment_data(bytes.data(), bytes.size(), 1, header, &context));
+}
+
+// The data header of a scrambled block: the check word (the plain data's CRC-32 XOR the seed's upper word) least
+// significant byte first, then the 64-bit seed most significant byte first.
+TEST(EnvironmentDataTest, HeaderHoldsTheCheckWordThenTheSeedMostSignificantByteFirst)
+{
+    std::vector<std::uint8_t> data(21);
+    std::iota(data.begin(), data.end(), 7);
+    const auto crc = static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+    std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE];
+    EnvironmentStorage::scramble_environment_data(data.data(), data.size(), 0x0123456789ABCDEFull, header);
+    const std::uint8_t seed_bytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    EXPECT_TRUE(std::equal(std::begin(seed_bytes), std::end(seed_bytes), header + 4));
+    const std::uint32_t check = crc ^ 0x01234567u;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(header[i], static_cast<std::uint8_t>(check >> (8 * i))) << i;
+    EXPECT_TRUE(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, nullptr));
 }
 
 TEST(EnvironmentIntegratorTest, ConvolvesMaps)

@@ -29,11 +29,42 @@ const Serialization::Schema& get_descriptor_schema()
     return schema;
 }
 
+// The data header: the check word (the plain data's checksum XOR the seed's upper word, least significant byte
+// first) at byte 0, then the 64-bit seed, most significant byte first, at bytes 4 to 11.
+constexpr std::size_t CHECK_WORD_OFFSET = 0;
+constexpr std::size_t SEED_OFFSET = 4;
+
+std::uint64_t read_seed(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE])
+{
+    std::uint64_t seed = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        seed = (seed << 8) | header[SEED_OFFSET + i];
+    return seed;
+}
+
+void write_seed(std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE], std::uint64_t seed)
+{
+    for (std::size_t i = 0; i < 8; ++i)
+        header[SEED_OFFSET + i] = static_cast<std::uint8_t>(seed >> (56 - 8 * i));
+}
+
+std::uint32_t read_check_word(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE])
+{
+    const std::uint8_t* bytes = header + CHECK_WORD_OFFSET;
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+void write_check_word(std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE], std::uint32_t word)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        header[CHECK_WORD_OFFSET + i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
 // Generator state of scrambled environment data: the header's 64-bit seed folded with shifted copies of itself.
 std::uint32_t seed_state(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE])
 {
-    std::uint64_t seed;
-    std::memcpy(&seed, header + 4, 8);
+    std::uint64_t seed = read_seed(header);
     seed ^= (seed >> 13) ^ (seed >> 29) ^ (seed >> 47);
     return static_cast<std::uint32_t>(seed);
 }
@@ -244,10 +275,8 @@ bool EnvironmentStorage::check_environment_data(void* data, std::size_t length,
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
     apply_stream(bytes, length, seed_state(header), context);
-    std::uint32_t first, third;
-    std::memcpy(&first, header, 4);
-    std::memcpy(&third, header + 8, 4);
-    return checksum(bytes, length) == (first ^ third);
+    const auto upper = static_cast<std::uint32_t>(read_seed(header) >> 32);
+    return checksum(bytes, length) == (read_check_word(header) ^ upper);
 }
 
 void EnvironmentStorage::scramble_environment_data(void* data, std::size_t length, std::uint64_t seed,
@@ -255,11 +284,8 @@ void EnvironmentStorage::scramble_environment_data(void* data, std::size_t lengt
                                                    Zelk::Threading::ExecutionContext* context)
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
-    std::memcpy(header + 4, &seed, 8);
-    std::uint32_t third;
-    std::memcpy(&third, header + 8, 4);
-    const std::uint32_t first = checksum(bytes, length) ^ third;
-    std::memcpy(header, &first, 4);
+    write_seed(header, seed);
+    write_check_word(header, checksum(bytes, length) ^ static_cast<std::uint32_t>(seed >> 32));
     apply_stream(bytes, length, seed_state(header), context);
 }
 
