@@ -36,6 +36,8 @@ namespace
 
 constexpr std::size_t CRITICAL_TEXT_MAX_LENGTH = 32765;
 constexpr std::size_t CRITICAL_LOCATIONS_COUNT = 16;
+// Frames the critical handler leaves out of its call location, beyond its own.
+constexpr std::size_t CRITICAL_LOCATIONS_SKIP = 2;
 constexpr unsigned LOG_NUMBERED_CANDIDATES = 255;
 constexpr const wchar_t* ECHO_OPTION = L"--zelk-macosx-debug-log-to-stdout";
 
@@ -440,7 +442,7 @@ void handle_critical_exception(const Exception& exception)
     }
     state.in_handler = true;
     state.locations.fill(nullptr);
-    OS::capture_call_stack(state.locations.data(), CRITICAL_LOCATIONS_COUNT, 0);
+    OS::capture_call_stack(state.locations.data(), CRITICAL_LOCATIONS_COUNT, CRITICAL_LOCATIONS_SKIP);
 
     std::wstring description;
     std::wstring title;
