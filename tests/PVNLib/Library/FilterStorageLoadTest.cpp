@@ -485,3 +485,34 @@ TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
     cache_storage.release();
     EXPECT_EQ(StorageTestFolder::read(structure + L".bad"), "<LibraryStructure><Groups");
 }
+
+// Before it loads again, a reload writes the favourites, the history, the searches and the new filters, in this
+// order; each is tried, and the first that cannot be written is the error.
+TEST(FilterStorageLoadTest, AReloadWritesTheShortcutListsInOrderAndRaisesTheFirstFailure)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    // A folder with content in a list's place: the list cannot be put there.
+    const std::vector<std::wstring> blocked = {library.folder.file(L"Search.xml"), library.folder.file(L"Recent.xml")};
+    for (const std::wstring& path : blocked)
+    {
+        std::filesystem::remove(std::filesystem::path(path));
+        std::filesystem::create_directories(std::filesystem::path(path));
+        StorageTestFolder::write(path + L"/kept", "kept");
+    }
+    try
+    {
+        loaded.storage.reload(true);
+        ADD_FAILURE() << "the reload went on";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_NE(error.get_message().find(L"Recent.xml"), std::wstring::npos)
+            << Zelk::Strings::narrow(error.get_message());
+        EXPECT_EQ(error.get_message().find(L"Search.xml"), std::wstring::npos)
+            << Zelk::Strings::narrow(error.get_message());
+    }
+    for (const std::wstring& path : blocked)
+        std::filesystem::remove_all(std::filesystem::path(path));
+}

@@ -542,8 +542,8 @@ void FilterStorage::save_shortcut_roots()
 
 void FilterStorage::save_shortcut_roots_guarded(Zelk::DeferredException& deferred)
 {
-    for (FilterCategoryRoot* root : {m_content.favorites_root.get(), m_content.search_root.get(),
-                                     m_content.recent_root.get(), m_content.new_filters_root.get()})
+    for (FilterCategoryRoot* root : {m_content.favorites_root.get(), m_content.recent_root.get(),
+                                     m_content.search_root.get(), m_content.new_filters_root.get()})
         if (root != nullptr)
             deferred.run([root] { root->save(); });
 }

@@ -348,6 +348,8 @@ private:
     void rebuild(Content fresh, bool library_borrowed, Steps&& steps);
     void load_user_filters(CachedFilterInfos& cached, bool& changed);
     void reload_shortcut_roots();
+    // Writes the favourites, the history, the searches and the new filters, in this order; each is tried and the
+    // first failure is raised at the end.
     void save_shortcut_roots();
     void save_shortcut_roots_guarded(Zelk::DeferredException& deferred);
     void sort_all();
