@@ -1008,19 +1008,15 @@ void LocalApplication::update_result_caches()
             if (size.width == width && size.height == height)
                 continue;
         }
+        // The old cache gives its cells back before the new one is made.
+        entry.second.reset();
         entry.second = m_data_exchange->create_result_cache(false);
     }
 }
 
 PVNLib::ResultBitmapCache& LocalApplication::get_result_cache(uint64_t channel_bit)
 {
-    if (m_result_caches.empty())
-        throw Zelk::StateError(L"No result cache available.");
-    const auto found = std::lower_bound(m_result_caches.begin(), m_result_caches.end(), channel_bit,
-                                        [](const auto& entry, uint64_t bit) { return entry.first < bit; });
-    if (found == m_result_caches.end() || found->first != channel_bit || !found->second)
-        throw Zelk::StateError(format(L"Missing result cache for the channel %i.", static_cast<int32_t>(channel_bit)));
-    return *found->second;
+    return find_result_cache(m_result_caches, channel_bit);
 }
 
 } // namespace PVN_CmdRenderer

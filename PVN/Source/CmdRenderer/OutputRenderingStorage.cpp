@@ -5,10 +5,27 @@
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
 namespace PVN_CmdRenderer
 {
 
 using ChannelInfo = PVNLib::ExportRenderingInfo::ExportChannelInfo;
+
+PVNLib::ResultBitmapCache& find_result_cache(const ResultCacheList& caches, uint64_t channel_bit)
+{
+    if (caches.empty())
+        throw Zelk::StateError(L"No result cache available.");
+    const auto found = std::lower_bound(caches.begin(), caches.end(), channel_bit,
+                                        [](const auto& entry, uint64_t bit) { return entry.first < bit; });
+    if (found == caches.end() || found->first != channel_bit || !found->second)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Missing result cache for the channel %i.", static_cast<int32_t>(channel_bit)));
+    return *found->second;
+}
 
 OutputRenderingStorage::OutputRenderingStorage(PVNLib::DataExchange* data_exchange,
                                                PVNLib::RenderableComponent* root_map, ResultCacheList& result_caches)
@@ -26,8 +43,9 @@ PVNLib::RenderTarget OutputRenderingStorage::get_target(const QueueItem& item, b
 {
     const uint64_t mask = get_export_channels();
     PVNLib::RenderTarget target;
+    target.reserve(ChannelInfo::count_channels(mask));
     ChannelInfo::for_each_channel(mask, [&](uint64_t bit) {
-        PVNLib::ResultBitmapCache& cache = LocalApplication::get_instance().get_result_cache(bit);
+        PVNLib::ResultBitmapCache& cache = find_result_cache(m_result_caches, bit);
         auto& cell = cache.get_cell(item.origin_x, item.origin_y);
         void* data = writing ? cache.get_data_for_writing(cell) : cache.get_data(cell);
         target.add(bit, static_cast<PVNLib::RenderingBlock*>(data));

@@ -21,6 +21,10 @@ namespace PVN_CmdRenderer
 // Channel bit and its cache, sorted by bit.
 using ResultCacheList = std::vector<std::pair<uint64_t, Zelk::SharedObjectRef<PVNLib::ResultBitmapCache>>>;
 
+// The cache of a channel bit, found by bisection. StateError "No result cache available." for an empty list,
+// "Missing result cache for the channel %i." when no entry has the bit (or its entry has no cache).
+PVNLib::ResultBitmapCache& find_result_cache(const ResultCacheList& caches, uint64_t channel_bit);
+
 class OutputRenderingStorage : public PVNLib::RenderingStorage
 {
 public:

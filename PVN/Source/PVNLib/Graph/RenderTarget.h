@@ -36,6 +36,9 @@ public:
 
     // Appends a pair; the storage that builds a target orders them by channel bit, lowest first.
     void add(ExportChannelsMask mask, Block* block) { m_pairs.emplace_back(mask, block); }
+    // Room for the given number of pairs, so that adding them allocates once.
+    void reserve(std::size_t count) { m_pairs.reserve(count); }
+    std::size_t capacity() const { return m_pairs.capacity(); }
     void clear() { m_pairs.clear(); }
 
     // The block of the first pair whose whole mask equals the argument; StateError
