@@ -56,8 +56,13 @@ TEST(BlurPasses, Configuration)
         {1, 40.5, 40.0, false, 40.0, 40}, // halves to even
         {1, 39.5, 40.0, false, 39.5, 40}, // below the limit: kept
         {1, 50.4, 0.0, false, 50.4, 51},  // no limit
-        {1, 0.0, 0.0, true, 0.0, 0},      {1, -2.0, 0.0, true, 0.0, 0},
-        {1, NAN, 0.0, true, 0.0, 0},      {0, 3.0, 0.0, true, 0.0, 0},
+        {1, 0.0, 0.0, true, 0.0, 0},
+        {1, -2.0, 0.0, true, 0.0, 0},
+        {1, NAN, 0.0, true, 0.0, 0},
+        {0, 3.0, 0.0, true, 0.0, 0},
+        // Beyond a million pixels the radius is a million: its margin and whole part stay integers.
+        {1, 1.0e12, 0.0, false, 1.0e6, 1000000},
+        {3, INFINITY, 0.0, false, 1.0e6, 3000000},
     };
     for (const Row& row : rows)
     {
