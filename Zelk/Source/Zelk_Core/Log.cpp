@@ -501,8 +501,6 @@ void raise_critical_error(const wchar_t* text)
 
 void handle_caught_exception(const Exception& exception)
 {
-    if (OS::report_handed_failure(exception))
-        return;
     const std::wstring title = describe_current_thread(L"Exception caught at thread %p '%hs'");
     const std::wstring description = describe_exception(exception);
     std::wstring text = title + L":\n" + description + L"\n";
@@ -510,6 +508,10 @@ void handle_caught_exception(const Exception& exception)
     if (!location.empty())
         text += L"\n" + location + L"\n";
     log_message(text);
+    // On a window's thread the failure is told over the window as its handler's own, by its kind: the program's
+    // last-resort alert would offer a bug report for a refusal from outside (a picture that cannot be read).
+    if (OS::report_handed_failure(exception))
+        return;
     show_message(description, title);
 }
 

@@ -280,8 +280,8 @@ TEST_F(HandlerGuardTest, ARefusalFromOutsideIsToldWithoutAStackAndAFailedCallAsW
 }
 
 // A worker's failure that its completion event hands to the window (a render, a fetch, a thumbnail) is told as a
-// handler's own failure, over the window, instead of in the program's last-resort alert; without a reporter (the
-// renderer, a worker thread) it is still logged and shown with its thread.
+// handler's own failure, over the window, instead of in the program's last-resort alert; it is logged with its
+// thread first either way, and without a reporter (the renderer, a worker thread) shown with its thread.
 TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsToldAsAHandlersFailure)
 {
     ScriptedAlerts alerts;
@@ -297,7 +297,11 @@ TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsToldAsAHandlersFailur
     const std::size_t refusal = log.find("The window's action failed: <Zelk::RuntimeError> Cannot read the picture.");
     ASSERT_NE(refusal, std::string::npos) << log;
     EXPECT_NE(log.substr(fault, refusal - fault).find("Call stack:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Exception caught at thread"), std::string::npos) << log;
+    // Each is logged with its thread first, as every caught exception is.
+    const std::size_t caught = log.find("Exception caught at thread");
+    ASSERT_NE(caught, std::string::npos) << log;
+    EXPECT_LT(caught, fault);
+    EXPECT_NE(log.find("Exception caught at thread", caught + 1), std::string::npos) << log;
 
     std::thread worker([&] {
         start_log();
