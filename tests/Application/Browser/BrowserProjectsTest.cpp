@@ -214,7 +214,9 @@ TEST_F(BrowserProjectsTest, AnOpenedProjectShowsTheSidePageItWasSavedWith)
     EXPECT_TRUE(take_messages().empty());
 }
 
-TEST_F(BrowserProjectsTest, AFailedSaveAsTakesTheNewPathAndKeepsTheChanges)
+// A save whose archive cannot replace the file keeps the project modified, so closing it still asks: the changes
+// exist only in the work folder, which the close deletes.
+TEST_F(BrowserProjectsTest, AFailedSaveAsTakesTheNewPathAndKeepsTheChangesForTheCloseQuestion)
 {
     window->new_project();
     const std::wstring path = in_folder("Kept.pvproj");
@@ -227,6 +229,15 @@ TEST_F(BrowserProjectsTest, AFailedSaveAsTakesTheNewPathAndKeepsTheChanges)
     EXPECT_EQ(project()->get_file_path(), lost);
     EXPECT_TRUE(project()->is_modified());
     EXPECT_EQ(recent().front(), path);
+
+    std::vector<std::wstring> questions;
+    window->set_save_question([&](const std::wstring& question) {
+        questions.push_back(question);
+        return PVN::MessageBoxKinds::RESULT_CANCEL;
+    });
+    EXPECT_FALSE(window->confirm_project_close(true));
+    EXPECT_NE(project(), nullptr);
+    EXPECT_EQ(questions, std::vector<std::wstring>{L"Save changes to Lost.pvproj?"});
 }
 
 TEST_F(BrowserProjectsTest, RecentProjectsKeepNineAndAMissingOneIsDropped)
