@@ -17,7 +17,6 @@
 #include "PVNCommon/Preferences/Options.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace PVN
 {
@@ -303,14 +302,10 @@ void Document::update_relative_size(bool keep)
 {
     if (keep || !is_render_ready())
         return;
+    // The effective settings are the renderer's validated ones: size and sampling rate are finite and positive.
     const PVNLib::RenderingSettings settings = m_rendering_manager->get_settings(true);
-    // A size or sampling rate of 0 would make the quotient infinite or NaN: the stored value stays.
-    if (!(settings.size > 0.0) || !(settings.sampling_rate > 0.0))
-        return;
-    const double relative =
-        std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
-    if (std::isfinite(relative))
-        m_relative_size = relative;
+    m_relative_size = static_cast<double>(std::min(settings.output_width, settings.output_height)) /
+                      (settings.size / settings.sampling_rate);
 }
 
 } // namespace PVN

@@ -72,11 +72,12 @@ void ResultCacheList::update(PVNLib::DataExchange& data_exchange, bool progressi
             if (size.width == width && size.height == height)
                 continue;
         }
+        // The old cache is released first, then the new one takes its place; the old one is freed last.
+        if (entry.second)
+            entry.second->release();
         Cache fresh = data_exchange.create_result_cache(progressive);
         Cache old = std::move(entry.second);
         entry.second = std::move(fresh);
-        if (old)
-            old->release();
     }
 }
 
