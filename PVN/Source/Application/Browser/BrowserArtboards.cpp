@@ -71,7 +71,7 @@ void select_artboard_row(BrowserArtboardsArea& area, Controls::ListBox& list, co
     area.filling = false;
 }
 
-// Closes the artboard's tab; a tab that stays (in an export run) lets go of the artboard.
+// Closes the artboard's tab; a document still bound afterwards (it had no tab) lets go of the artboard.
 void close_artboard_tab(DocumentsViewControl& view, Artboard& artboard)
 {
     Document* document = artboard.get_document();
@@ -445,7 +445,7 @@ void BrowserArtboardsArea::close_all_tabs()
         view->close_all_quietly();
     if (project == nullptr)
         return;
-    // A tab that stays (in an export run) lets go of its artboard.
+    // A document still bound afterwards (it had no tab) lets go of its artboard.
     for (const auto& artboard : project->get_artboards())
         if (Document* document = artboard->get_document())
         {

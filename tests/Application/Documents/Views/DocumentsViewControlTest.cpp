@@ -261,21 +261,26 @@ TEST_F(DocumentsViewControlTest, ANewPreviewSizeDuringTheSourceCopyStopsTheCopyA
     EXPECT_TRUE(view.source_fetched);
 }
 
-TEST_F(DocumentsViewControlTest, TabsInAnExportRunStayOpen)
+// A document's export-run flag does not keep its tab: the window is closed to input while a run lasts, so every
+// way of closing a tab closes it as any other.
+TEST_F(DocumentsViewControlTest, TabsInAnExportRunCloseAsAnyOther)
 {
     add(L"A");
     Document* b = add(L"B");
     add(L"C");
-    b->set_in_export_run(true);
+    Document* d = add(L"D");
+    for (Document* document : {b, d})
+        document->set_in_export_run(true);
     control->close_document(b);
-    control->select_document(b);
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"C", L"D"}));
+    control->select_document(d);
     control->close_current();
+    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"C"}));
     send_mouse(*control, Zelk::EC_EVENT_MOUSE_MOVED, 160, 10, 0);
     send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, 160, 10, MIDDLE);
-    EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
-    control->close_all();
-    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"B"});
-    b->set_in_export_run(false);
+    EXPECT_EQ(tab_names(), std::vector<std::wstring>{L"A"});
+    Document* e = add(L"E");
+    e->set_in_export_run(true);
     control->close_all();
     EXPECT_FALSE(control->has_documents());
 }

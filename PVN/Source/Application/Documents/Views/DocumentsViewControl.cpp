@@ -273,9 +273,6 @@ void DocumentsViewControl::close_item(Position position)
         return;
     DocumentsHeaderItem* item = position->get();
     Document* document = item->view->get_document();
-    // The export thread writes this document's caches while its run lasts.
-    if (document->is_in_export_run())
-        return;
     const bool was_current = item->state == 1;
     DocumentView* view = item->view;
     raise_view(on_document_closing, nullptr, document);
@@ -349,19 +346,8 @@ void DocumentsViewControl::close_document(const Document* document)
 void DocumentsViewControl::close_all()
 {
     close_locked([&] {
-        // Tabs in an export run stay; every other one goes.
-        for (Position position = m_items.begin(); position != m_items.end();)
-        {
-            if ((*position)->view->get_document()->is_in_export_run())
-            {
-                ++position;
-                continue;
-            }
-            close_item(position);
-            position = m_items.begin();
-            while (position != m_items.end() && (*position)->view->get_document()->is_in_export_run())
-                ++position;
-        }
+        while (!m_items.empty())
+            close_item(m_items.begin());
     });
 }
 
@@ -394,8 +380,6 @@ void DocumentsViewControl::close_all_quietly()
         throw;
     }
     restore();
-    if (m_current_item != nullptr)
-        raise_view(on_current_changed, m_current_item->view, m_current_item->view->get_document());
     raise_notification(on_documents_changed);
 }
 

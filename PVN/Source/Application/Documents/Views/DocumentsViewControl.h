@@ -87,14 +87,14 @@ public:
     // as a change of the current tab (before and after), its preview takes the new picture's size, and the strip
     // and the tabs' artboards follow. Without a current tab `change` only runs.
     void change_current(const std::function<void()>& change);
-    // Closes the tab at the position (nothing at the end, or while its document is in an export run).
+    // Closes the tab at the position (nothing at the end).
     void close_item(Position position);
     void close_current();
     void close_document(const Document* document);
     void close_all();
     // The same with the switch, tabs-changed, progress, render-error and preset-images events silent while the
-    // tabs close (each tab's closing and closed events still come); afterwards a tab left open (in an export run)
-    // is announced as current once, and the change of the tabs once.
+    // tabs close (each tab's closing and closed events still come); afterwards the change of the tabs is
+    // announced once.
     void close_all_quietly();
     void begin_update() { ++m_update_lock; }
     void end_update();
