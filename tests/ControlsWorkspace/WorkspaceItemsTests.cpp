@@ -442,6 +442,51 @@ TEST_F(WorkspaceFixture, ThumbnailRequestsListWhatChangedSinceItWasDrawn)
     editor->m_on_component_thumbnail_request.set_handler(nullptr);
 }
 
+// A box drawn again (its layout marked stale, as a renamed control's or a group's marks make it) keeps the
+// thumbnail it showed: its source has not changed, so no new thumbnail is asked for, and the fresh box draws the
+// block it holds again instead of an empty frame.
+TEST_F(WorkspaceFixture, ARedrawnBoxKeepsItsThumbnailWhileItsSourceIsUnchanged)
+{
+    open("blends/BlendMultiply.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    PVNLib::RenderingBlock& block = editor->get_preview_block(warm);
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (block.is_high_precision())
+                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
+                else
+                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
+            }
+    ThumbnailRequests requests;
+    editor->m_on_component_thumbnail_request.set_handler(
+        Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
+    editor->request_thumbnails(false);
+    editor->update_thumbnail(warm);
+    auto& info = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    const Controls::FilterEditor::Rect zone =
+        editor->get_marks().get_thumbnail_rect(false, info.get_width(), info.get_height());
+    const double scale = double(block.get_width()) / (double(zone.right) - double(zone.left));
+    // The grey level of the box at a block position: white and 0.8 grey checker cells of seven block pixels.
+    const auto grey = [&](double block_x, double block_y) {
+        const int x = int(double(zone.left) + block_x / scale);
+        const int y = int(double(zone.top) + block_y / scale);
+        return int(info.get_cached_bitmap().get_row_data(y)[4 * x + 1]);
+    };
+    ASSERT_EQ(grey(10.5, 3.5), 204);
+
+    editor->update_item_of_component(warm);
+    ASSERT_TRUE(info.is_dirty());
+    info.render();
+    EXPECT_EQ(grey(3.5, 3.5), 255);
+    EXPECT_EQ(grey(10.5, 3.5), 204);
+    EXPECT_EQ(grey(10.5, 10.5), 255);
+    editor->request_thumbnails(false);
+    EXPECT_EQ(requests.names.count(L"warm"), 0u);
+    editor->m_on_component_thumbnail_request.set_handler(nullptr);
+}
+
 } // namespace
 
 namespace

@@ -623,6 +623,8 @@ void ComponentInfo::render()
     guard.release();
     m_dirty_rows.clear();
     FilterEditorItemData::render();
+    // The fresh box shows the thumbnail its block holds: with its source unchanged no new one is asked for, and
+    // the zone would stay an empty frame.
     if (m_thumbnail_valid && m_block)
         update_thumbnail();
 }
