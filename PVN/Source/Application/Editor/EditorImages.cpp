@@ -609,10 +609,7 @@ void EditorImages::create_blank_image()
         const bool confirmed = form.run(width, height, color);
         guard.release();
         if (!confirmed)
-        {
-            m_state.remembered_size_ratio = 0;
             return;
-        }
     }
     m_operations.allow_rendering(false);
     try
@@ -622,7 +619,6 @@ void EditorImages::create_blank_image()
     catch (const Zelk::Exception& error)
     {
         // The previous picture stays; its rendering stays stopped until the next restart.
-        m_state.remembered_size_ratio = 0;
         m_operations.allow_rendering(true);
         m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
