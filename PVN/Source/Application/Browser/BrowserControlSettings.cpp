@@ -146,7 +146,6 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
         if (Controls::FilterPreview* preview = m_tabs.active_preview())
             preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
                                        effective.size / effective.sampling_rate);
-        update_seamless_region();
         m_tabs.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
@@ -163,6 +162,8 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
             controls.request_thumbnails(true);
         }
         m_documents.note_filter_use();
+        // The seamless region that a save or a host keeps follows the new size.
+        update_seamless_region();
     });
 }
 

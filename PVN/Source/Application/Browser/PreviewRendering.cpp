@@ -437,19 +437,28 @@ void FilterBrowserForm::account_viewing_time()
 
 void FilterBrowserForm::restart_after_change()
 {
+    // The filter whose settings changed is the one the active document shows: the list's current row is another
+    // one, or none, whenever the filter was shown otherwise than by its row (another tab, an artboard, a recent
+    // filter, a request from outside), and a change must restart the preview all the same.
     if (!m_documents.is_render_ready())
         return;
+    PVNLib::FilterInfo* filter = m_documents.active->get_filter();
     // The time runs for the library filter shown: a change to another one means the window lost track of what it
     // shows, and the preview is not restarted for it.
-    const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter());
-    if (library != nullptr && !library->is_user_filter())
+    if (!filter->is_user_filter())
     {
+        auto* library = Zelk::checked_cast<PVNLib::LibraryFilterInfo>(filter);
         if (library->get_library_id() != m_documents.viewing.get_viewed_filter())
             throw Zelk::LogicError(format(L"Last filter action id (%i) doesn't match current filter id (%i).",
                                           m_documents.viewing.get_viewed_filter(), library->get_library_id()));
         account_viewing_time();
     }
-    restart_preview();
+    // A render that starts over changed settings of an artboard's project filter shows a change of the project.
+    m_documents.note_artboard_change();
+    m_documents.active->get_preview_storage()->set_keep_results(false);
+    m_documents.preview_complete = false;
+    m_documents.render_strip->set_progress(0);
+    m_documents.active->get_rendering_manager()->restart_rendering();
 }
 
 void FilterBrowserForm::restart_preview()
