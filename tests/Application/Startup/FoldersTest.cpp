@@ -186,6 +186,10 @@ TEST_F(RestoreFoldersTest, ASwapThatFailsOrStopsAtAnyStepKeepsTheUsersData)
             const PVN::RestoreFolders::Outcome outcome =
                 folders().complete([&](Step step) { return step == test.step ? control : Control::run; });
             EXPECT_EQ(outcome == PVN::RestoreFolders::Outcome::restored, test.completes) << what;
+            // The next start, and the one after it (by then the program has used its data folder): neither
+            // deletes the user's data.
+            folders().clean_up();
+            fs::create_directories(data() / "System");
             folders().clean_up();
             if (test.completes)
             {
