@@ -218,8 +218,11 @@ void Document::set_export_channels(std::uint64_t mask)
     if (mask == m_result_caches.get_mask())
         return;
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_result_caches.set_mask(mask); });
+    std::vector<ResultCacheList::Entry> old;
+    deferred.run([&] { old = m_result_caches.set_mask(mask); });
     update_result_caches();
+    // The caches dropped from the list are freed once the others are refreshed.
+    old.clear();
     deferred.raise_if_any();
 }
 

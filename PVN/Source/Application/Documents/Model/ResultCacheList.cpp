@@ -15,13 +15,13 @@ ResultCacheList::ResultCacheList()
     m_entries.emplace_back(1, Cache());
 }
 
-void ResultCacheList::set_mask(std::uint64_t mask)
+std::vector<ResultCacheList::Entry> ResultCacheList::set_mask(std::uint64_t mask)
 {
     if (mask == m_mask)
-        return;
+        return {};
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(std::popcount(mask)));
-    std::vector<Cache> dropped;
+    Zelk::DeferredException deferred;
     const std::uint64_t larger = std::max(mask, m_mask);
     std::size_t old_index = 0;
     for (std::uint64_t bit = 1; bit != 0 && bit <= larger; bit <<= 1)
@@ -35,17 +35,17 @@ void ResultCacheList::set_mask(std::uint64_t mask)
                 entries.back().second = std::move(m_entries[old_index].second);
         }
         else if (in_old && old_index < m_entries.size() && m_entries[old_index].second)
-            dropped.push_back(std::move(m_entries[old_index].second));
+        {
+            PVNLib::ResultBitmapCache& dropped = *m_entries[old_index].second;
+            deferred.run([&] { dropped.release(); });
+        }
         if (in_old)
             ++old_index;
     }
     m_mask = mask;
     m_entries.swap(entries);
-    Zelk::DeferredException deferred;
-    for (Cache& cache : dropped)
-        deferred.run([&] { cache->release(); });
-    dropped.clear();
     deferred.raise_if_any();
+    return entries;
 }
 
 PVNLib::ResultBitmapCache* ResultCacheList::get(std::uint64_t channel) const

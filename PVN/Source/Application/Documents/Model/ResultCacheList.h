@@ -30,9 +30,10 @@ public:
 
     std::uint64_t get_mask() const { return m_mask; }
     const std::vector<Entry>& get_entries() const { return m_entries; }
-    // Nothing when the mask is the current one; else the entries follow it (see above). The first failure to
-    // release a dropped cache is raised after the list has changed.
-    void set_mask(std::uint64_t mask);
+    // Nothing when the mask is the current one; else the entries follow it (see above), a cache of a bit no longer
+    // in the mask released as the walk meets it. Returns the old list with those caches: the caller frees it once
+    // the caches are refreshed. The first failure to release is raised after the list has changed.
+    [[nodiscard]] std::vector<Entry> set_mask(std::uint64_t mask);
     // The cache of the channel bit: StateError "Missing result cache for the channel %i." when the entry at
     // its index has another bit, "No result cache available." past the end; null when the entry has no cache.
     PVNLib::ResultBitmapCache* get(std::uint64_t channel) const;

@@ -23,9 +23,12 @@ void SubmitRenderingStorage::set_export_channels(std::uint64_t channels)
     if (channels == m_result_caches->get_mask() && channels == get_export_channels())
         return;
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_result_caches->set_mask(channels); });
+    std::vector<ResultCacheList::Entry> old;
+    deferred.run([&] { old = m_result_caches->set_mask(channels); });
     GridRenderingStorage::set_export_channels(channels);
     update_result_caches();
+    // The caches dropped from the list are freed once the others are refreshed.
+    old.clear();
     deferred.raise_if_any();
 }
 
