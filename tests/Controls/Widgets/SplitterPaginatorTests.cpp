@@ -4,6 +4,7 @@
 #include "Controls/Widgets/PaginatorControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/Splitter.h"
+#include "Zelk_Graphics/ColorBlend.h"
 
 #include <QCoreApplication>
 
@@ -187,6 +188,31 @@ TEST_F(SplitterFixture, TheBarIsShadedAcrossItsThicknessAndCarriesThreeGripDots)
     // Its grip: columns from 100 / 2 - 4, rows from 3.
     EXPECT_EQ(across.at(46, 3), darken(background, 0.3));
     EXPECT_EQ(across.at(47, 6), background);
+}
+
+// Under the pointer each unit of the strip takes the selection colour's hue and chroma with its own luma, half-way:
+// the colour blend mode of the graphics layer, the one the engine's colour blend mode is.
+TEST_F(SplitterFixture, TheBarUnderThePointerIsTintedByTheColourBlendMode)
+{
+    Canvas plain(9, 200, 1, {0, 0, 0});
+    paint(*splitter, plain);
+    hover(*splitter, {4, 100});
+    Canvas tinted(9, 200, 1, {0, 0, 0});
+    paint(*splitter, tinted);
+
+    const Rgb selection = rgb(Utils::get_system_color(4));
+    const auto unit = [](int v) { return v / 255.0; };
+    for (int x = 0; x < 9; ++x)
+    {
+        const Rgb entry = plain.at(x, 10);
+        Zelk::Graphics::BlendColor blended;
+        Zelk::Graphics::BlendMaths::color_mode<false>(blended, {unit(entry[0]), unit(entry[1]), unit(entry[2]), 1.0},
+                                                      {unit(selection[0]), unit(selection[1]), unit(selection[2]), 1.0},
+                                                      0.5);
+        const Rgb expected{int(std::nearbyint(blended.red * 255)), int(std::nearbyint(blended.green * 255)),
+                           int(std::nearbyint(blended.blue * 255))};
+        EXPECT_EQ(tinted.at(x, 10), expected) << x;
+    }
 }
 
 namespace

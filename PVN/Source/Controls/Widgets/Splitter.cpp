@@ -6,6 +6,7 @@
 #include "Controls/SystemColors.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ColorBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ using Zelk::Strings::format;
 // second one is white).
 constexpr double SHADE[9] = {0.19, 0.0, 0.0, 0.01, 0.02, 0.04, 0.06, 0.08, 0.31};
 constexpr double GRIP_SHADE[4] = {0.3, 0.18, 0.14, 0.14};
+// The weight of the selection colour's tint while the pointer is over the bar.
+constexpr double HOVER_OPACITY = 0.5;
 
 struct Bytes
 {
@@ -42,25 +45,18 @@ Bytes bytes_of(RGBColor color)
     return {{color.red, color.green, color.blue}};
 }
 
-// The colour blend mode at half opacity: the hue and chroma of the selection colour with the
-// luma of the entry (weights 0.3, 0.59, 0.11), mixed half-way into the entry.
+// The colour blend mode at half opacity: the hue and chroma of the selection colour with the luma of the
+// entry, both opaque.
 Bytes tinted(Bytes entry, Bytes selection)
 {
-    const auto luma = [](const double c[3]) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; };
-    double e[3], s[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        e[i] = entry.c[i] / 255.0;
-        s[i] = selection.c[i] / 255.0;
-    }
-    const double shift = luma(e) - luma(s);
+    const Zelk::Graphics::BlendColor base{entry.c[0] / 255.0, entry.c[1] / 255.0, entry.c[2] / 255.0, 1.0};
+    const Zelk::Graphics::BlendColor tint{selection.c[0] / 255.0, selection.c[1] / 255.0, selection.c[2] / 255.0, 1.0};
+    Zelk::Graphics::BlendColor blended;
+    Zelk::Graphics::BlendMaths::color_mode<false>(blended, base, tint, HOVER_OPACITY);
     Bytes out;
+    const double channels[3] = {blended.red, blended.green, blended.blue};
     for (int i = 0; i < 3; ++i)
-    {
-        const double blended = std::clamp(s[i] + shift, 0.0, 1.0);
-        out.c[i] = static_cast<std::uint8_t>(
-            std::clamp(Zelk::Math::round_to_int((e[i] + (blended - e[i]) * 0.5) * 255.0), 0, 255));
-    }
+        out.c[i] = static_cast<std::uint8_t>(std::clamp(Zelk::Math::round_to_int(channels[i] * 255.0), 0, 255));
     return out;
 }
 
@@ -131,6 +127,11 @@ void Splitter::dispose()
     unbind(m_leading_side);
     unbind(m_trailing_side);
     m_leading = m_trailing = nullptr;
+    if (m_bitmap)
+    {
+        m_bitmap->release();
+        m_bitmap.reset();
+    }
     CustomDrawControl::dispose();
 }
 

@@ -6,6 +6,7 @@
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_Graphics/HsyColors.h"
 #include "Zelk_Graphics/HueColors.h"
 
 #include <algorithm>
@@ -35,9 +36,6 @@ using Zelk::Strings::format;
 
 namespace
 {
-
-constexpr double PI = 3.141592653589793;
-const double SQRT3 = std::sqrt(3.0);
 
 // Clamp to [0, 1]; NaN gives 0.
 double clamp01(double value)
@@ -79,57 +77,16 @@ double hue_of(double red, double green, double blue, double maximum, double d)
     return Zelk::Math::normalize_angle(false, hue * 60);
 }
 
-struct LumaWeights
-{
-    double r, g, b;
-};
+using Zelk::Graphics::hsy_compose;
+using Zelk::Graphics::hsy_to_rgb_with;
+using Zelk::Graphics::HsyInverse;
+using Zelk::Graphics::LumaWeights;
+using Zelk::Graphics::rgb_to_hsy_with;
 
-constexpr LumaWeights PRECISE = {0.298839, 0.586811, 0.11435};
-constexpr LumaWeights SIMPLE = {0.3, 0.59, 0.11};
-
-// Coefficients that turn (luma, a, q) back into RGB.
-struct HsyInverse
-{
-    double ra, rq, ga, gq, ba, bq;
-};
-
-constexpr HsyInverse PRECISE_INVERSE = {0.701161, 0.472461, -0.298839, -0.527539, -0.298839, 1.472461};
-constexpr HsyInverse SIMPLE_INVERSE = {0.7, 0.48, -0.3, -0.52, -0.3, 1.48};
-
-void compose(const HsyInverse& k, double luma, double a, double q, double& red, double& green, double& blue)
-{
-    red = luma + k.ra * a + k.rq * q;
-    green = luma + k.ga * a + k.gq * q;
-    blue = luma + k.ba * a + k.bq * q;
-}
-
-void rgb_to_hsy_with(const LumaWeights& w, double red, double green, double blue, double& hue, double& chroma,
-                     double& luma)
-{
-    const double alpha = red - (green + blue) / 2;
-    const double beta = (blue - green) * SQRT3 / 2;
-    const double norm = std::sqrt(alpha * alpha + beta * beta);
-    double h = 0;
-    if (norm > 1e-10)
-    {
-        h = std::acos(alpha / norm);
-        if (beta > 0)
-            h = 2 * PI - h;
-    }
-    hue = h * 180 / PI;
-    chroma = std::max(red, std::max(green, blue)) - std::min(red, std::min(green, blue));
-    luma = w.r * red + w.g * green + w.b * blue;
-}
-
-void hsy_to_rgb_with(const HsyInverse& inverse, double hue, double chroma, double luma, double& red, double& green,
-                     double& blue)
-{
-    const double t = hue * PI / 180;
-    const double k = chroma * SQRT3 / (2 * std::sin(2 * PI / 3 - Zelk::Math::remainder(t, PI / 3)));
-    const double a = k * std::cos(t);
-    const double q = -k * std::sin(t) / SQRT3;
-    compose(inverse, luma, a, q, red, green, blue);
-}
+constexpr const LumaWeights& PRECISE = Zelk::Graphics::HSY_PRECISE;
+constexpr const LumaWeights& SIMPLE = Zelk::Graphics::HSY_SIMPLE;
+constexpr const HsyInverse& PRECISE_INVERSE = Zelk::Graphics::HSY_PRECISE_INVERSE;
+constexpr const HsyInverse& SIMPLE_INVERSE = Zelk::Graphics::HSY_SIMPLE_INVERSE;
 
 void scale_chroma_with(const LumaWeights& w, const HsyInverse& inverse, double& red, double& green, double& blue,
                        double factor)
@@ -137,7 +94,7 @@ void scale_chroma_with(const LumaWeights& w, const HsyInverse& inverse, double& 
     const double a = factor * (red - (green + blue) / 2);
     const double q = factor * (blue - green) / 2;
     const double luma = w.r * red + w.g * green + w.b * blue;
-    compose(inverse, luma, a, q, red, green, blue);
+    hsy_compose(inverse, luma, a, q, red, green, blue);
 }
 
 } // namespace
@@ -535,7 +492,7 @@ void set_luminance_clamped(double& red, double& green, double& blue, double luma
 {
     const double a = red - (green + blue) / 2;
     const double q = (blue - green) / 2;
-    compose(PRECISE_INVERSE, luma, a, q, red, green, blue);
+    hsy_compose(PRECISE_INVERSE, luma, a, q, red, green, blue);
     red = clamp01(red);
     green = clamp01(green);
     blue = clamp01(blue);
@@ -545,7 +502,7 @@ void set_luminance(double& red, double& green, double& blue, double luma)
 {
     const double a = red - (green + blue) / 2;
     const double q = (blue - green) / 2;
-    compose(SIMPLE_INVERSE, luma, a, q, red, green, blue);
+    hsy_compose(SIMPLE_INVERSE, luma, a, q, red, green, blue);
 }
 
 // Other colour helpers ---------------------------------------------------------------------

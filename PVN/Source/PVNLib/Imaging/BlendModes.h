@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PVNLib/Core/Utils.h"
+#include "Zelk_Graphics/ColorBlend.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,13 +12,7 @@
 namespace PVNLib
 {
 
-struct BlendColor
-{
-    double red = 0.0;
-    double green = 0.0;
-    double blue = 0.0;
-    double alpha = 0.0;
-};
+using BlendColor = Zelk::Graphics::BlendColor;
 
 // (result, background, foreground, opacity in [0, 1]); writes all four channels of the result, which may
 // be the same object as either input.
@@ -32,50 +27,11 @@ namespace BlendMaths
 constexpr double BURN_LIMIT = 0.9999999999999996;
 constexpr double DODGE_FLOOR = 4.440892098500626e-16;
 
-// 1 above 1, 0 when not above 0 (NaN included).
-inline double clamp_unit(double v)
-{
-    if (v > 1.0)
-        return 1.0;
-    if (!(v > 0.0))
-        return 0.0;
-    return v;
-}
-
-inline double luma(double r, double g, double b)
-{
-    return 0.3 * r + 0.59 * g + 0.11 * b;
-}
-
-// Shows the foreground where the background is transparent.
-inline double fill(double background_alpha, double foreground, double blended)
-{
-    return (1.0 - background_alpha) * (foreground - blended) + blended;
-}
-
-// Composites the blended colour c over the background through premultiplied colours; the result alpha is
-// always clamped, the colour channels only when clamp_colour is set.
-template <bool clamp_colour>
-inline void composite_over(BlendColor& result, const BlendColor& b, const double (&c)[3], double foreground_alpha,
-                           double opacity)
-{
-    const double t = opacity * foreground_alpha;
-    const double alpha = clamp_unit((1.0 - b.alpha) * t + b.alpha);
-    if (alpha == 0.0)
-    {
-        result = {b.red, b.green, b.blue, 0.0};
-        return;
-    }
-    const double background[3] = {b.red * b.alpha, b.green * b.alpha, b.blue * b.alpha};
-    double out[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        out[i] = ((c[i] - background[i]) * t + background[i]) / alpha;
-        if constexpr (clamp_colour)
-            out[i] = clamp_unit(out[i]);
-    }
-    result = {out[0], out[1], out[2], alpha};
-}
+using Zelk::Graphics::BlendMaths::clamp_unit;
+using Zelk::Graphics::BlendMaths::composite_over;
+using Zelk::Graphics::BlendMaths::fill;
+using Zelk::Graphics::BlendMaths::filled_colour_over;
+using Zelk::Graphics::BlendMaths::luma;
 
 // Mixes the blended colour c into the background by the opacity; nothing clamped.
 inline void composite_mix(BlendColor& result, const BlendColor& b, const double (&c)[3], double foreground_alpha,
@@ -135,23 +91,6 @@ inline void channels_mix(BlendColor& result, const BlendColor& b, const BlendCol
     double c[3];
     blend_channels(b, f, c, rule);
     composite_mix(result, b, c, f.alpha, opacity);
-}
-
-// A colour v computed from both colours (clamped unless hdr) with the foreground filled in where the
-// background is transparent, composited over the background.
-template <bool hdr>
-inline void filled_colour_over(BlendColor& result, const BlendColor& b, const BlendColor& f, double (&v)[3],
-                               double opacity)
-{
-    const double fc[3] = {f.red, f.green, f.blue};
-    double c[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if constexpr (!hdr)
-            v[i] = clamp_unit(v[i]);
-        c[i] = fill(b.alpha, fc[i], v[i]);
-    }
-    composite_over<!hdr>(result, b, c, f.alpha, opacity);
 }
 
 template <bool hdr>
@@ -275,12 +214,12 @@ inline void difference(BlendColor& result, const BlendColor& b, const BlendColor
     });
 }
 
-// Hue, chroma and luma mixed from both colours (hue-chroma-luma with weights 0.3, 0.59, 0.11).
+// Hue, chroma and luma mixed from both colours (hue-chroma-luma with weights 0.3, 0.59, 0.11); the colour mode,
+// the third of them, is the graphics layer's, which the control library draws with too.
 enum class HsyMix
 {
     Hue,
     Saturation,
-    Color,
 };
 
 template <HsyMix mix, bool hdr>
@@ -341,8 +280,8 @@ inline constexpr BlendSignature& blend_hue = BlendMaths::hsy_blend<BlendMaths::H
 inline constexpr BlendSignature& blend_hue_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Hue, true>;
 inline constexpr BlendSignature& blend_saturation = BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, false>;
 inline constexpr BlendSignature& blend_saturation_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Saturation, true>;
-inline constexpr BlendSignature& blend_color = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, false>;
-inline constexpr BlendSignature& blend_color_hdr = BlendMaths::hsy_blend<BlendMaths::HsyMix::Color, true>;
+inline constexpr BlendSignature& blend_color = Zelk::Graphics::BlendMaths::color_mode<false>;
+inline constexpr BlendSignature& blend_color_hdr = Zelk::Graphics::BlendMaths::color_mode<true>;
 inline constexpr BlendSignature& blend_luminosity = BlendMaths::luminosity<false>;
 inline constexpr BlendSignature& blend_luminosity_hdr = BlendMaths::luminosity<true>;
 
