@@ -157,7 +157,7 @@ std::wstring describe_event_failure(const Zelk::NativeEvent& event)
 
 bool ApplicationHandler(Zelk::NativeEvent* event, void* /*form*/)
 {
-    Zelk::AutoreleasePoolScope pool;
+    Zelk::AutoreleasePool pool;
     try
     {
         return handle_application_event(*event);

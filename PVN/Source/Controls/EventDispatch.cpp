@@ -78,7 +78,7 @@ void deliver_key_down(Control& control, KeyboardEvent& event)
 
 bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
 {
-    Zelk::AutoreleasePoolScope pool;
+    Zelk::AutoreleasePool pool;
     auto* control = static_cast<Control*>(user_data);
     // Named before the dispatch: the handler may close the window it runs in.
     const Zelk::OS::HandlerContext context{handler_window_of(*control), nullptr};

@@ -177,7 +177,7 @@ Zelk::OS::Environment* Form::get_first_environment()
 
 bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
 {
-    Zelk::AutoreleasePoolScope pool;
+    Zelk::AutoreleasePool pool;
     // Named before the dispatch: the handler may close the window it runs in.
     const void* window = form != nullptr ? handler_window_of(*static_cast<Form*>(form)) : nullptr;
     try

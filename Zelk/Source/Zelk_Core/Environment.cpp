@@ -627,6 +627,8 @@ bool Environment::process_pass()
 
 void Environment::loop()
 {
+    // One pool, renewed after every pass.
+    AutoreleasePool pool;
     for (;;)
     {
         {
@@ -634,13 +636,14 @@ void Environment::loop()
             if (!m_processing)
                 return;
         }
-        AutoreleasePoolScope pool;
-        if (process_pass())
-            continue;
-        if (m_notification_count != 0)
-            m_wake_event.wait_briefly();
-        else
-            m_wake_event.wait();
+        if (!process_pass())
+        {
+            if (m_notification_count != 0)
+                m_wake_event.wait_briefly();
+            else
+                m_wake_event.wait();
+        }
+        pool.renew();
     }
 }
 
@@ -712,7 +715,7 @@ void Environment::thread_procedure(void* parameter)
 
 bool Environment::process_slave_pass(Environment* master)
 {
-    AutoreleasePoolScope pool;
+    AutoreleasePool pool;
     if (master != m_master)
         throw ArgumentError(Strings::format(L"Master environment %p mismatches base master environment %p.",
                                             address(master), address(m_master)));

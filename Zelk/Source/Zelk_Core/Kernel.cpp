@@ -102,10 +102,9 @@ void program_body(void*)
 {
     if (!Core::is_loaded_into_host())
         OS::set_fpu_double_precision();
-    AutoreleasePool* pool = open_autorelease_pool();
+    const AutoreleasePool pool;
     // No application bundle here: the starter creates and runs the program object directly.
     start_application();
-    close_autorelease_pool(pool);
 }
 
 void shut_down_application(void*)
@@ -392,7 +391,7 @@ bool finalize()
 bool guarded_call(GuardedFunction function, void* argument, Exception** exception_slot, ExceptionFilter filter)
 {
     std::exception_ptr error;
-    AutoreleasePool* pool = open_autorelease_pool();
+    NativeAutoreleasePool* pool = open_autorelease_pool();
     try
     {
         function(argument);

@@ -3,13 +3,13 @@
 namespace Zelk
 {
 
-AutoreleasePool* open_autorelease_pool()
+NativeAutoreleasePool* open_autorelease_pool()
 {
-    static AutoreleasePool pool;
+    static NativeAutoreleasePool pool;
     return &pool;
 }
 
-void close_autorelease_pool(AutoreleasePool*& pool) noexcept
+void close_autorelease_pool(NativeAutoreleasePool*& pool) noexcept
 {
     pool = nullptr;
 }

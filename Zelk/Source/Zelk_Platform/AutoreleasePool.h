@@ -1,29 +1,36 @@
-// Memory pool opened around each unit of work; nothing is autoreleased on this platform, so
-// the pool is a stand-in that holds nothing.
+// Memory pool opened around each unit of work; nothing is autoreleased on this platform, so the native pool
+// is a stand-in that holds nothing.
 #pragma once
 
 namespace Zelk
 {
 
-struct AutoreleasePool
+struct NativeAutoreleasePool
 {
 };
 
-AutoreleasePool* open_autorelease_pool();
+NativeAutoreleasePool* open_autorelease_pool();
 // Releases the pool and clears the slot. Never throws.
-void close_autorelease_pool(AutoreleasePool*& pool) noexcept;
+void close_autorelease_pool(NativeAutoreleasePool*& pool) noexcept;
 
-// A pool open for the scope's life, closed also when the scope is left by an exception.
-class AutoreleasePoolScope
+// Holds one pool: construction opens it, destruction releases it (also when the scope is left by an
+// exception), and renew releases it and opens a new one in its place.
+class AutoreleasePool
 {
 public:
-    AutoreleasePoolScope() : m_pool(open_autorelease_pool()) {}
-    ~AutoreleasePoolScope() { close_autorelease_pool(m_pool); }
-    AutoreleasePoolScope(const AutoreleasePoolScope&) = delete;
-    AutoreleasePoolScope& operator=(const AutoreleasePoolScope&) = delete;
+    AutoreleasePool() : m_pool(open_autorelease_pool()) {}
+    ~AutoreleasePool() { close_autorelease_pool(m_pool); }
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+    void renew()
+    {
+        close_autorelease_pool(m_pool);
+        m_pool = open_autorelease_pool();
+    }
 
 private:
-    AutoreleasePool* m_pool;
+    NativeAutoreleasePool* m_pool;
 };
 
 } // namespace Zelk
