@@ -597,7 +597,7 @@ void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
 void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
 {
     if (show_message_box_titled(m_form->get_handle(), L"All options will be reset to their default values. Continue?",
-                                L"Reset Options", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                L"Reset Options", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_QUESTION, MESSAGE_NO_FLAGS,
                                 MESSAGE_DEFAULT_FIRST) != PVNCommon::MESSAGE_RESULT_YES)
         return;
     PVNCommon::Options defaults;
