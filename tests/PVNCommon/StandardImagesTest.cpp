@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -391,10 +392,12 @@ TEST(StandardImageFilesTest, TheFileCheckRefusesAChangedShortenedOrMissingFile)
     {
         flip,
         cut,
-        remove
+        remove,
+        // A pipe in the file's place: its size differs, so it is not opened (opening it would wait for a writer).
+        pipe
     };
     for (const std::wstring& file : files)
-        for (const Change change : {Change::flip, Change::cut, Change::remove})
+        for (const Change change : {Change::flip, Change::cut, Change::remove, Change::pipe})
         {
             SCOPED_TRACE(Zelk::Strings::narrow(file) + " change " + std::to_string(static_cast<int>(change)));
             const fs::path path = copy / file;
@@ -406,10 +409,17 @@ TEST(StandardImageFilesTest, TheFileCheckRefusesAChangedShortenedOrMissingFile)
                 changed.pop_back();
             if (change == Change::remove)
                 fs::remove(path);
+            else if (change == Change::pipe)
+            {
+                fs::remove(path);
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            }
             else
                 std::ofstream(path, std::ios::binary | std::ios::trunc)
                     .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
             EXPECT_FALSE(PVN::are_standard_image_files_intact(folder));
+            if (change == Change::pipe)
+                fs::remove(path);
             std::ofstream(path, std::ios::binary | std::ios::trunc)
                 .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
             ASSERT_TRUE(PVN::are_standard_image_files_intact(folder));

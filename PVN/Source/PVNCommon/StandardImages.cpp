@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace PVN
 {
@@ -207,9 +208,15 @@ namespace
 {
 
 // The file has the size (high 32 bits) and the Adler-32 checksum from the state 0 (low 32 bits) of the signature.
+// The size is compared first: a file of another size is not read.
 bool verify_built_in_image(const std::wstring& folder, const std::wstring& file, uint64_t signature)
 {
-    std::ifstream stream(Zelk::Strings::to_utf8(Zelk::IO::combine_path(folder, file)), std::ios::binary);
+    const std::string path = Zelk::Strings::to_utf8(Zelk::IO::combine_path(folder, file));
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<uint64_t>(status.st_size) != (signature >> 32))
+        return false;
+    std::ifstream stream(path, std::ios::binary);
     if (!stream)
         return false;
     const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
