@@ -132,6 +132,28 @@ TEST_F(ControlsOrderFormTest, MovesInCustomOrderAndKeepsThemAcrossAutomatic)
     guard.release();
 }
 
+// In Custom with two controls or more the move buttons follow only the first and the last item: with no item
+// selected both are on, and they, like the shortcuts, move nothing.
+TEST_F(ControlsOrderFormTest, WithoutASelectionTheMoveButtonsStayOnAndMoveNothing)
+{
+    const std::vector<std::wstring> stored = four_controls();
+    PVN::ControlsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_list().model().clear_selection();
+        EXPECT_EQ(form.get_list().get_selected_index(), -1);
+        EXPECT_TRUE(form.get_move_up_button().is_enabled());
+        EXPECT_TRUE(form.get_move_down_button().is_enabled());
+        click_native(form.get_move_up_button());
+        click_native(form.get_move_down_button());
+        press_key(form.get_form(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(captions(form), L"b,Untitled,Turn,A");
+        close_box(form.get_form());
+    }});
+    EXPECT_FALSE(form.run(*manager, stored, false));
+    guard.release();
+}
+
 TEST_F(ControlsOrderFormTest, EscapeCancelsWithoutModifiersOnly)
 {
     const std::vector<std::wstring> stored = four_controls();

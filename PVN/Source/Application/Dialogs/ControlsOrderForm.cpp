@@ -4,9 +4,12 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ListKeys.h"
 #include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
 #include "Controls/Widgets/GroupBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -31,6 +34,8 @@ namespace
 
 constexpr std::int32_t CONTROLS_ORDER_TOPIC = 25;
 constexpr std::int32_t ESCAPE_KEY = 27;
+// One line, shortened with "..." when too wide.
+constexpr std::uint32_t ITEM_TEXT_FORMAT = 0x140;
 
 template <class Control>
 Control* place(Control* control, const Controls::ControlRect& bounds, std::uint32_t focus_order = 0)
@@ -53,6 +58,8 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
         m_list->set_anchors(15);
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_list_selection_change));
+        m_list->m_draw_item_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_draw_item));
         // Return in the list answers the dialog: the list's items do nothing with it.
         m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_list_key));
 
@@ -181,7 +188,7 @@ void ControlsOrderForm::update_buttons()
     m_custom_button->set_checked(!m_is_automatic);
     const std::int32_t count = m_list->get_item_count();
     const std::int32_t selected = m_list->get_selected_index();
-    const bool movable = count >= 2 && !m_is_automatic && selected >= 0;
+    const bool movable = count >= 2 && !m_is_automatic;
     m_move_down->set_enabled(movable && selected != count - 1);
     m_move_up->set_enabled(movable && selected != 0);
 }
@@ -221,6 +228,36 @@ void ControlsOrderForm::on_order_kind_click(Controls::ControlNotificationEventAr
 void ControlsOrderForm::on_list_selection_change(Controls::ControlNotificationEventArgs&)
 {
     update_buttons();
+}
+
+void ControlsOrderForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    if (arguments.context == nullptr)
+        return;
+    Zelk::GraphicsContext& context = *arguments.context;
+    if (arguments.index == -1)
+    {
+        Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+        return;
+    }
+    if (arguments.index < 0 || arguments.index >= m_list->get_item_count())
+        return;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    Controls::RGBColor background = Controls::Utils::get_system_color(0);
+    if (arguments.selected && m_list->is_focused())
+    {
+        text = Controls::Utils::get_system_color(1001);
+        background = Controls::Utils::get_system_color(4);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_system_colors(0, 4, 20);
+    const Controls::ControlRect& rect = arguments.item_rect;
+    Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
+    Zelk::NativeFont* font = m_list->get_effective_font();
+    if (font == nullptr)
+        return;
+    Controls::Utils::draw_text(context, L" " + m_list->model().get_item_text(arguments.index),
+                               {rect.left, rect.top, rect.right, rect.bottom}, *font, text, ITEM_TEXT_FORMAT);
 }
 
 void ControlsOrderForm::move_control(std::int32_t from, std::int32_t to)

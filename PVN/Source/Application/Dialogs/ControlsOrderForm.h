@@ -12,6 +12,7 @@
 
 namespace Controls
 {
+class DrawItemEventArgs;
 class KeyboardEventArgs;
 class Label;
 class LinkLabel;
@@ -66,6 +67,8 @@ private:
     void update_buttons();
     void on_order_kind_click(Controls::ControlNotificationEventArgs& arguments);
     void on_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    // Draws an item (or, for index -1, the area without items) in the colours of its selection state.
+    void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_move_up_click(Controls::ControlNotificationEventArgs& arguments);
     void on_move_down_click(Controls::ControlNotificationEventArgs& arguments);
     void on_help(Controls::ControlNotificationEventArgs& arguments);
