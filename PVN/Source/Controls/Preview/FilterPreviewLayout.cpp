@@ -135,9 +135,7 @@ int FilterPreview::compute_fit_zoom() const
 {
     const PVNLib::BitmapCache::Size size = get_image_size();
     const ControlRect bounds = get_bounds();
-    // The fit counts the whole margins, not those shrunk to the current zoom.
-    PreviewGeometry placement = geometry();
-    placement.margin_x = placement.margin_y = m_scroll_margin;
+    const PreviewGeometry placement = geometry();
     return PreviewZoom::fit(truncate(bounds.width() * m_scale_factor), truncate(bounds.height() * m_scale_factor),
                             truncate(get_scroll_bar_width() * m_scale_factor), size.width, size.height,
                             placement.margins_x(), placement.margins_y(), m_min_zoom, m_max_zoom);
