@@ -9,6 +9,7 @@ namespace
 
 constexpr double HORIZONTAL_INSET = 4;
 constexpr double VERTICAL_INSET = 3;
+constexpr double LABEL_RADIUS = 1;
 
 } // namespace
 
@@ -19,7 +20,7 @@ MappableControl::MapSourceLabel::MapSourceLabel(MappableControl* parent) : Custo
         m_label = new Label(this);
         m_label->set_bounds({HORIZONTAL_INSET, VERTICAL_INSET, HORIZONTAL_INSET + 1, VERTICAL_INSET + 1});
         m_label->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT | ANCHOR_BOTTOM);
-        set_radius(1);
+        set_radius(LABEL_RADIUS);
         apply_colors();
     });
 }
@@ -54,8 +55,9 @@ void MappableControl::MapSourceLabel::set_text(const std::wstring& text)
 void MappableControl::MapSourceLabel::on_bounds_changed(ResizeMoveEvent& event)
 {
     CustomPanel::on_bounds_changed(event);
-    // The rounded outline follows the panel's size through its radius.
-    invalidate();
+    // The panel's shape: a rounded rectangle of its size.
+    const ControlRect bounds = get_bounds();
+    set_clip_region(Region(0, 0, bounds.width(), bounds.height(), LABEL_RADIUS, LABEL_RADIUS));
 }
 
 void MappableControl::MapSourceLabel::refresh()
