@@ -94,10 +94,15 @@ const void* as_pointer(Target* target)
 
 } // namespace
 
-LocalApplication::LocalApplication()
+bool LocalApplication::check_single_instance()
 {
     if (s_instance != nullptr)
         throw Zelk::StateError(L"Only one instance of LocalApplication at a time is supported.");
+    return true;
+}
+
+LocalApplication::LocalApplication()
+{
     m_environment.add_handler(terminate_handler(this));
     m_handler_registered = true;
     s_instance = this;

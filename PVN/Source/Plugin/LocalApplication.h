@@ -142,6 +142,12 @@ private:
     // Bytes of one sample of the document.
     std::int32_t get_sample_size() const { return m_bit_depth / 8; }
 
+    // Fails while another object exists ("Only one instance of LocalApplication at a time is supported."); true
+    // otherwise.
+    static bool check_single_instance();
+
+    // Checked before the environment is built.
+    bool m_single_instance_checked = check_single_instance();
     Zelk::OS::Environment m_environment;
     bool m_show_dialog = false;
     std::int32_t m_color_model = MODEL_RGB;
