@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <clocale>
 #include <fcntl.h>
@@ -56,4 +57,32 @@ TEST(ProcessServicesTest, ASecondInstanceInheritsNoDescriptorAndIsReaped)
     ::close(kept);
     ::unlink(log_template);
     ::unlink(out.c_str());
+}
+
+// A user whose locale writes decimal commas: the separator is the comma, and one-comma-five reads 1.5 while the
+// plain reading still takes a point. The locale is built into a folder of the test's own and named by the
+// environment of a fresh run of this test, where the separator has not been read yet.
+TEST(ProcessServicesDeathTest, NumbersInALocaleWithADecimalComma)
+{
+    char folder_template[] = "/tmp/parvane_locale_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string build = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+    {
+        std::system(("rm -rf " + folder).c_str());
+        GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("LOCPATH", folder.c_str(), 1);
+            ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+            const bool comma = Zelk::get_decimal_separator() == u",";
+            const bool read = Zelk::parse_number(u"1,5") == 1.5 && Zelk::parse_number(u"2.5") == 2.5 &&
+                              Zelk::parse_number(u"") == 0.0;
+            std::exit(comma && read ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::system(("rm -rf " + folder).c_str());
 }

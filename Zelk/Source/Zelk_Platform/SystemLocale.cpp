@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <clocale>
+#include <langinfo.h>
+#include <locale.h>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -25,6 +27,36 @@ SeparatorOverride& separator_override()
     return instance;
 }
 
+// The user's number format, read once for the process from the environment (LC_ALL, LC_NUMERIC, LANG), whatever
+// locale the C library's functions run in: the program keeps the classic form for the numbers it writes.
+std::wstring read_user_decimal_separator()
+{
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr))
+        return L".";
+    const char* point = ::nl_langinfo_l(RADIXCHAR, user);
+    std::wstring separator = L".";
+    if (point != nullptr && point[0] != 0)
+    {
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        const std::size_t used = std::mbrtowc(&character, point, std::strlen(point), &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || character == 0)
+            separator = std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(point[0])));
+        else
+            separator = std::wstring(1, character);
+    }
+    ::freelocale(user);
+    return separator;
+}
+
+const std::wstring& user_decimal_separator()
+{
+    // Made once, also when several threads ask at the same time; only read afterwards.
+    static const std::wstring separator = read_user_decimal_separator();
+    return separator;
+}
+
 } // namespace
 
 std::wstring get_decimal_separator()
@@ -36,16 +68,7 @@ std::wstring get_decimal_separator()
         if (!replaced.separator.empty())
             return replaced.separator;
     }
-    const std::lconv* conventions = std::localeconv();
-    const char* point = conventions != nullptr ? conventions->decimal_point : nullptr;
-    if (point == nullptr || point[0] == 0)
-        return L".";
-    std::mbstate_t state{};
-    wchar_t character = 0;
-    const std::size_t used = std::mbrtowc(&character, point, std::strlen(point), &state);
-    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || character == 0)
-        return std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(point[0])));
-    return std::wstring(1, character);
+    return user_decimal_separator();
 }
 
 void set_decimal_separator_override(const std::wstring& separator)

@@ -1,4 +1,4 @@
-// Number format of the user's locale, as the C library reports it.
+// Number format of the user's locale.
 #pragma once
 
 #include <string>
@@ -6,8 +6,9 @@
 namespace Zelk::Platform
 {
 
-// The decimal separator of the C library's current locale (never empty; "." by default), or the
-// one set by set_decimal_separator_override.
+// The decimal separator of the user's locale, read once for the process from the environment (never
+// empty; "." when the environment names no locale the C library has), or the one set by
+// set_decimal_separator_override.
 std::wstring get_decimal_separator();
 
 // Makes get_decimal_separator answer the given text whatever the locale, so that tests can run in
