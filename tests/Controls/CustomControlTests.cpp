@@ -170,6 +170,22 @@ TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
     EXPECT_EQ(clipped.fills, (std::vector<NativeRect>{{10, 10, 20, 10}}));
 }
 
+// A draw record whose graphics context is null has nothing to draw into: the control renders nothing (it would
+// otherwise draw through the null context) and the record is answered as handled.
+TEST_F(ControlFixture, ADrawRecordWithANullContextDrawsNothingAndIsHandled)
+{
+    auto* panel = new CustomPanel(form.get());
+    panel->set_background_color({10, 20, 30});
+    panel->set_bounds({0, 0, 50, 40});
+    Zelk::NSView_Wrapper& view = *panel->get_handle().get_view();
+    NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_DRAW);
+    record.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    record.set_pointer(Zelk::EC_PARAM_CONTEXT, nullptr);
+    Zelk::CGPath_Wrapper update(0, 0, 50, 40);
+    record.set_pointer(Zelk::EC_PARAM_UPDATE_REGION, &update);
+    EXPECT_TRUE(view.send_event(record));
+}
+
 TEST_F(ControlFixture, CustomControlsCaptureTheMouseByButtonAndCountLevels)
 {
     auto* drawn = new DrawnControl(form.get());
