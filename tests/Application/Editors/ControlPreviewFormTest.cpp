@@ -489,21 +489,22 @@ TEST_F(ControlPreviewFormTest, ShowOriginalShowsTheImageAndCancelLeavesTheRestor
 
 TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
 {
-    // Results that arrive after the run that rendered them was stopped and its storage freed.
+    // Results that arrive while the original is shown (the render stopped), or after the run that rendered them
+    // ended and its storage was freed.
     std::uint64_t first_generation = 0;
     when_done({[&] {
                    first_generation = form->get_render_generation();
                    EXPECT_NE(first_generation, 0u);
-                   // Show Original stops the render and frees its storage; coming back starts a new run.
+                   // Show Original stops the render; coming back starts it again on the same storage.
                    click_native(form->get_show_original_box());
                    PVNLib::RenderingStorage::QueueItem late;
                    late.tag = first_generation;
                    PVNLib::RenderCompleteEventArgs stale(&form->get_rendering_manager(), late,
                                                          PVNLib::RenderResult::done);
                    form->get_rendering_manager().m_render_complete_event.raise(stale);
+                   EXPECT_EQ(form->get_preview().get_view_mode(), Controls::FilterPreview::VIEW_SOURCE);
                    click_native(form->get_show_original_box());
-                   EXPECT_GT(form->get_render_generation(), first_generation);
-                   form->get_rendering_manager().m_render_complete_event.raise(stale);
+                   EXPECT_EQ(form->get_render_generation(), first_generation);
                },
                [&] {
                    EXPECT_EQ(rendered(54, 108), RED);

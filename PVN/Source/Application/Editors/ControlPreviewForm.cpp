@@ -505,7 +505,7 @@ void ControlPreviewForm::set_show_original(bool show)
         return;
     if (show)
     {
-        tear_down_render();
+        stop_rendering();
         set_preview_image_size(m_original_width, m_original_height);
         m_preview->set_fetch_mode(0);
         m_preview->set_view_mode(1);
