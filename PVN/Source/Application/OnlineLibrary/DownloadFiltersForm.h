@@ -231,6 +231,8 @@ private:
     void fill_categories();
     void fill_filter_list();
     void clear_filter_list();
+    void sort_filter_list();
+    void map_family_rows();
     void update_commands();
     void update_download_button();
     void select_row(int row);

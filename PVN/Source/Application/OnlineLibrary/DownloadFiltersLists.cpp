@@ -27,6 +27,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <algorithm>
+#include <set>
 
 namespace PVN
 {
@@ -201,9 +202,44 @@ void DownloadFiltersForm::update_commands()
     set_enabled(POPULAR_FIRST, kind != LibraryListKind::search);
     if (m_controls.show_original->is_checked())
         set_show_original(false);
+    map_family_rows();
+}
+
+void DownloadFiltersForm::map_family_rows()
+{
     m_family_to_row.clear();
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         m_family_to_row[(*m_rows[row])->get_family_id()] = static_cast<std::uint32_t>(row);
+}
+
+// The rows sorted again in the category's order: a tile whose entry moved shows it in its new row, and the
+// selection stays with its entries.
+void DownloadFiltersForm::sort_filter_list()
+{
+    const std::uint32_t category = get_selected_category();
+    if (category >= m_lists.get_category_count())
+        return;
+    std::vector<PVNLib::DownloadCategory::Position> sorted = m_rows;
+    m_lists.sort_rows(category, sorted, is_checked(POPULAR_FIRST));
+    if (sorted == m_rows)
+        return;
+    std::set<const PVNLib::FilterUpdateInfo*> selected;
+    for (const int row : get_selected_rows())
+        selected.insert(&get_row_entry(row));
+    m_rows = std::move(sorted);
+    auto& model = m_controls.filters->model();
+    std::vector<int> rows;
+    m_controls.filters->begin_update();
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+    {
+        const PVNLib::FilterUpdateInfo& entry = **m_rows[row];
+        model.set_item(static_cast<int>(row), nullptr, LibraryListModel::get_title(entry));
+        if (selected.count(&entry) != 0)
+            rows.push_back(static_cast<int>(row));
+    }
+    model.set_selected_indices(rows);
+    m_controls.filters->end_update();
+    map_family_rows();
 }
 
 void DownloadFiltersForm::update_download_button()
@@ -228,6 +264,7 @@ void DownloadFiltersForm::add_to_downloads()
     }
     m_controls.filters->invalidate();
     update_commands();
+    sort_filter_list();
 }
 
 void DownloadFiltersForm::remove_from_downloads()

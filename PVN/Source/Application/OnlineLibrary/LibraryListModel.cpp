@@ -97,17 +97,25 @@ std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hi
     if (category >= get_category_count())
         return {};
     PVNLib::DownloadCategory& list = category_at(category);
-    const LibraryListKind kind = get_kind(category);
 
     std::vector<Position> rows;
     for (auto entry = list.begin(); entry != list.end() && rows.size() < MAX_LIBRARY_LIST_ROWS; ++entry)
         if (!hide_downloaded || (*entry)->get_state() != PVNLib::FilterUpdateInfo::STATE_INSTALLED)
             rows.push_back(entry);
 
+    sort_rows(category, rows, popular_first);
+    return rows;
+}
+
+void LibraryListModel::sort_rows(std::uint32_t category, std::vector<Position>& rows, bool popular_first) const
+{
+    if (category >= get_category_count())
+        return;
+    const LibraryListKind kind = get_kind(category);
     if (kind == LibraryListKind::downloads || kind == LibraryListKind::updates)
     {
         std::stable_sort(rows.begin(), rows.end(), PVNLib::FilterOrderByCategory(m_storage.get_store()));
-        return rows;
+        return;
     }
     std::vector<LibraryListItem> items;
     // The rows of each (family, version), to put the sorted items back in their rows.
@@ -130,16 +138,15 @@ std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hi
         rows_of[{item.family_id, item.version_id}].push_back(row);
     }
     sort_library_list(items, kind, popular_first);
-    std::vector<Position> result;
     for (auto& [key, same] : rows_of)
         std::reverse(same.begin(), same.end());
+    rows.clear();
     for (const LibraryListItem& item : items)
     {
         std::vector<Position>& same = rows_of[{item.family_id, item.version_id}];
-        result.push_back(same.back());
+        rows.push_back(same.back());
         same.pop_back();
     }
-    return result;
 }
 
 std::wstring LibraryListModel::get_title(const PVNLib::FilterUpdateInfo& entry)

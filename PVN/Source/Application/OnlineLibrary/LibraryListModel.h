@@ -44,6 +44,9 @@ public:
     // without relevance fails with the client's ArgumentError.
     std::vector<PVNLib::DownloadCategory::Position> get_rows(std::uint32_t category, bool hide_downloaded,
                                                              bool popular_first) const;
+    // Sorts rows of the category in place in its order (see get_rows).
+    void sort_rows(std::uint32_t category, std::vector<PVNLib::DownloadCategory::Position>& rows,
+                   bool popular_first) const;
 
     // The tile's title in the current language and its "by " line, as plain text.
     static std::wstring get_title(const PVNLib::FilterUpdateInfo& entry);
