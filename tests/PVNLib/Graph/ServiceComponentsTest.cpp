@@ -46,6 +46,22 @@ Serialization::DataItem store_note(const NoteComponent& note)
     return item;
 }
 
+// A non-renderable class that declares the given serialization kind and one parameter of its own.
+template <uint32_t KIND>
+struct DeclaredKindClass
+{
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"KindProbe", L"KindProbe", L"Advanced", PLACEMENT_NOT_LISTED, false,
+                                    CLASS_TYPE_NON_RENDERABLE, CLASS_DOMAIN_NORMAL, KIND, 0, 0, false);
+        return info;
+    }
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        item.add_parameter(L"id", Serialization::TYPE_ID, Serialization::PARAMETER_REQUIRED);
+    }
+};
+
 } // namespace
 
 TEST(DefaultCurveTest, OnlyServiceInstances)
@@ -191,4 +207,20 @@ TEST(NoteTest, TextProperty)
     EXPECT_EQ(components.get_item(L"Note").get_mode(), Serialization::ITEM_NORMAL);
     EXPECT_TRUE(components.get_item(L"Note").has_parameter(L"text"));
     EXPECT_FALSE(components.get_item(L"Note").has_item(L"Name"));
+}
+
+// The class item of a non-renderable class is always added, in normal mode: its serialization kind is not
+// consulted.
+TEST(NoteTest, NonRenderableClassItemsAreNormalWhateverTheirKind)
+{
+    Serialization::Schema none(L"Components", Serialization::ITEM_UNIQUE);
+    NonrenderableComponentRegistrar<DeclaredKindClass<CLASS_ITEM_NONE>>::create_component_schema(none);
+    Serialization::Schema unique(L"Components", Serialization::ITEM_UNIQUE);
+    NonrenderableComponentRegistrar<DeclaredKindClass<CLASS_ITEM_UNIQUE>>::create_component_schema(unique);
+    for (const Serialization::Schema* components : {&none, &unique})
+    {
+        ASSERT_TRUE(components->has_item(L"KindProbe"));
+        EXPECT_EQ(components->get_item(L"KindProbe").get_mode(), Serialization::ITEM_NORMAL);
+        EXPECT_TRUE(components->get_item(L"KindProbe").has_parameter(L"id"));
+    }
 }

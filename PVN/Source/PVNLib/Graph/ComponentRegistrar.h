@@ -148,12 +148,11 @@ class NonrenderableComponentRegistrar
 public:
     static FilterComponent* create_component(ComponentManager* manager) { return new T(manager); }
 
+    // A non-renderable class always has its item, in normal mode, whatever its serialization kind says.
     static void create_component_schema(Serialization::Schema& components_item)
     {
         const ClassInfo& info = T::get_class_info_static();
-        if (Serialization::Schema* item =
-                add_class_schema_item(components_item, info.get_class_name(), info.get_serialization_kind()))
-            T::create_component_schema(*item);
+        T::create_component_schema(components_item.add_item(info.get_class_name(), Serialization::ITEM_NORMAL));
     }
 
     static const ClassInfo& get_class_info_static() { return T::get_class_info_static(); }
