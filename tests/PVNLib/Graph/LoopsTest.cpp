@@ -210,7 +210,7 @@ TEST_F(LoopsTest, MisuseRaisesTheLoopErrors)
     catch (const MetadataStackOverflow& error)
     {
         EXPECT_EQ(error.get_message(), L"Metadata stack overflow.");
-        EXPECT_EQ(error.get_capacity(), 32);
+        EXPECT_EQ(error.get_capacity(), 32u);
     }
 }
 

@@ -222,7 +222,7 @@ TEST(RendererStaticsTest, SeamlessFitAndMetadataPushes)
     catch (const MetadataStackOverflow& error)
     {
         EXPECT_EQ(error.get_message(), L"Metadata stack overflow.");
-        EXPECT_EQ(error.get_capacity(), 32);
+        EXPECT_EQ(error.get_capacity(), 32u);
         EXPECT_EQ(error.get_component_name(), L"");
     }
     EXPECT_EQ(PIXEL_COLUMN_METADATA_KEY, (1ull << 62) | (0x12345678ull >> 2));

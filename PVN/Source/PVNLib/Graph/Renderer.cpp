@@ -116,7 +116,7 @@ RenderWorkflowException::RenderWorkflowException(const std::wstring& message, co
 {
 }
 
-MetadataStackOverflow::MetadataStackOverflow(const std::wstring& component_name, int32_t capacity)
+MetadataStackOverflow::MetadataStackOverflow(const std::wstring& component_name, uint32_t capacity)
     : RenderWorkflowException(L"Metadata stack overflow.", component_name), m_capacity(capacity)
 {
 }
@@ -146,7 +146,7 @@ void push_entry(MetadataStack& stack, uint64_t key, const void* value, uint64_t 
             return;
         }
     }
-    throw MetadataStackOverflow(L"", static_cast<int32_t>(METADATA_STACK_SIZE));
+    throw MetadataStackOverflow(L"", static_cast<uint32_t>(METADATA_STACK_SIZE));
 }
 
 } // namespace

@@ -48,19 +48,19 @@ private:
     std::wstring m_component_name;
 };
 
-// A push onto a full metadata stack: "Metadata stack overflow.".
+// A push onto a full metadata stack: "Metadata stack overflow.", with the stack's capacity as its limit.
 class MetadataStackOverflow : public RenderWorkflowException
 {
 public:
-    MetadataStackOverflow(const std::wstring& component_name, int32_t capacity);
+    MetadataStackOverflow(const std::wstring& component_name, uint32_t capacity);
 
-    int32_t get_capacity() const { return m_capacity; }
+    uint32_t get_capacity() const { return m_capacity; }
 
     MetadataStackOverflow* clone() const override { return new MetadataStackOverflow(*this); }
     [[noreturn]] void raise() const override { throw MetadataStackOverflow(*this); }
 
 private:
-    int32_t m_capacity;
+    uint32_t m_capacity;
 };
 
 // A component that cannot be sampled repeatedly (the bitmap-based ones: blurs, smudges, the bitmap cache)
