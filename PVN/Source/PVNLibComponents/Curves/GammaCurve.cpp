@@ -26,8 +26,13 @@ public:
         WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
+        // The gamma curves refresh their inputs in an order of their own, Gamma after the window and Invert last.
+        m_maximum.update();
+        m_minimum.update();
+        m_end.update();
+        m_start.update();
         m_gamma.update();
-        update_window();
+        m_invert.update();
         m_exponent = exponent(m_gamma.constant);
     }
 
