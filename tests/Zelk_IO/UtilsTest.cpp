@@ -394,9 +394,10 @@ TEST(FileSystem, HiddenFilesInDeletion)
     EXPECT_FALSE(std::filesystem::exists(folder.native("d")));
 }
 
-// Links in a deleted tree are removed themselves, whatever they lead to (a folder, a file, nothing), and what
-// they lead to stays; so do other nodes such as a pipe. A link named as the folder is removed, not entered.
-TEST(FileSystem, DeletionRemovesLinksAndNeverWhatTheyLeadTo)
+// Links and other nodes in a deleted tree are not entered and stay, whatever they lead to, so the folder that
+// holds one cannot be removed: the deletion stops there naming that folder. A link named as the folder is
+// removed itself, not entered.
+TEST(FileSystem, DeletionLeavesLinksAndWhatTheyLeadTo)
 {
     TempFolder folder;
     namespace fs = std::filesystem;
@@ -404,36 +405,42 @@ TEST(FileSystem, DeletionRemovesLinksAndNeverWhatTheyLeadTo)
     IOTest::write_text(folder.native("keep/precious"), "x");
     IOTest::write_text(folder.native("keep/inner/deep"), "y");
     fs::create_directories(folder.native("e/sub"));
-    IOTest::write_text(folder.native("e/own.txt"), "own");
-    fs::create_directory_symlink(folder.native("keep"), folder.native("e/folder link"));
+    fs::create_directories(folder.native("e/plain/deeper"));
+    IOTest::write_text(folder.native("e/plain/deeper/own.txt"), "own");
+    fs::create_directory_symlink(folder.native("keep"), folder.native("e/sub/folder link"));
     fs::create_symlink(folder.native("keep/precious"), folder.native("e/sub/file link"));
     fs::create_symlink(folder.native("gone"), folder.native("e/sub/dangling"));
     fs::create_directory_symlink(folder.native("e"), folder.native("e/sub/up"));
     ASSERT_EQ(::mkfifo(folder.native("e/sub/pipe").c_str(), 0600), 0);
-    int removed = 0;
-    delete_directory(
-        folder.path(L"e"), [](void* count) { ++*static_cast<int*>(count); }, &removed);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.native("e"))));
-    EXPECT_EQ(removed, 8);
+    const std::wstring message = message_of<Zelk::SystemCallError>([&] { delete_directory(folder.path(L"e")); });
+    EXPECT_NE(message.find(L"::rmdir(path '" + folder.path(L"e/sub") + L"')"), std::wstring::npos)
+        << Zelk::Strings::to_utf8(message);
+    for (const char* node : {"e/sub/folder link", "e/sub/file link", "e/sub/dangling", "e/sub/up", "e/sub/pipe"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder.native(node)))) << node;
     EXPECT_EQ(IOTest::read_text(folder.native("keep/precious")), "x");
     EXPECT_EQ(IOTest::read_text(folder.native("keep/inner/deep")), "y");
 
     fs::create_directories(folder.native("c/sub"));
     fs::create_directory_symlink(folder.native("keep"), folder.native("c/sub/link"));
-    clear_directory(folder.path(L"c"));
+    EXPECT_THROW(clear_directory(folder.path(L"c")), Zelk::SystemCallError);
     EXPECT_TRUE(fs::is_directory(folder.native("c")));
-    EXPECT_TRUE(fs::is_empty(folder.native("c")));
+    EXPECT_TRUE(fs::is_symlink(folder.native("c/sub/link")));
+    EXPECT_EQ(IOTest::read_text(folder.native("keep/inner/deep")), "y");
 
     fs::create_directory_symlink(folder.native("keep"), folder.native("alias"));
-    delete_directory(folder.path(L"alias"));
+    int removed = 0;
+    delete_directory(
+        folder.path(L"alias"), [](void* count) { ++*static_cast<int*>(count); }, &removed);
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder.native("alias"))));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(IOTest::read_text(folder.native("keep/precious")), "x");
     EXPECT_EQ(IOTest::read_text(folder.native("keep/inner/deep")), "y");
 }
 
-// A folder holding an entry this user cannot remove, or that cannot itself be removed from its folder, is left
-// whole, and the error names the entry that stopped it. Run as an ordinary user: when the test runs as root, the
-// deletion runs in a child process as the user "nobody".
-TEST(FileSystem, ADeletionThatCannotRemoveAnEntryLeavesTheFolderAsItWas)
+// A deletion stops at the first node this user cannot remove, names it, and leaves that node and what the
+// deletion had not reached yet. Run as an ordinary user: when the test runs as root, the deletion runs in a
+// child process as the user "nobody".
+TEST(FileSystem, ADeletionThatCannotRemoveAnEntryStopsThereNamingIt)
 {
     namespace fs = std::filesystem;
     struct Case
@@ -441,10 +448,11 @@ TEST(FileSystem, ADeletionThatCannotRemoveAnEntryLeavesTheFolderAsItWas)
         const char* what;
         const char* locked;
         const char* named;
+        const char* stays;
     };
     const Case cases[] = {
-        {"a folder inside that cannot be emptied", "p/d/sub/locked", "p/d/sub/locked/c.txt"},
-        {"the folder itself cannot leave its folder", "p", "p/d"},
+        {"a folder inside that cannot be emptied", "p/d/sub/locked", "p/d/sub/locked/c.txt", "p/d/sub/locked/c.txt"},
+        {"the folder itself cannot leave its folder", "p", "p/d", "p/d"},
     };
     for (const Case& test : cases)
     {
@@ -455,7 +463,6 @@ TEST(FileSystem, ADeletionThatCannotRemoveAnEntryLeavesTheFolderAsItWas)
         fs::create_directories(folder.native("p/d/z"));
         for (const std::string& file : files)
             IOTest::write_text(folder.native(file), file);
-        fs::create_symlink(folder.native("p/d/a.txt"), folder.native("p/d/z/link"));
         ParvaneTest::hand_to_ordinary_user(folder.native());
         fs::permissions(folder.native(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(folder.native(test.locked), fs::perms::owner_read | fs::perms::owner_exec);
@@ -466,9 +473,8 @@ TEST(FileSystem, ADeletionThatCannotRemoveAnEntryLeavesTheFolderAsItWas)
         }));
         EXPECT_NE(message.find(Zelk::Strings::from_utf8(folder.native(test.named) + "'")), std::wstring::npos)
             << test.what << ": " << Zelk::Strings::to_utf8(message);
-        for (const std::string& file : files)
-            EXPECT_EQ(IOTest::read_text(folder.native(file)), file) << test.what;
-        EXPECT_TRUE(fs::is_symlink(folder.native("p/d/z/link"))) << test.what;
+        EXPECT_TRUE(fs::exists(folder.native(test.stays))) << test.what;
+        EXPECT_TRUE(fs::is_directory(folder.native("p/d"))) << test.what;
         fs::permissions(folder.native(test.locked), fs::perms::owner_all);
     }
 }

@@ -822,87 +822,25 @@ bool directories_equal(const std::wstring& a, const std::wstring& b)
 namespace
 {
 
-// One node of a tree to delete, found without following links.
-struct DeletionEntry
+// Deletes the folder's files and folders, depth first; the callback follows each deleted file and each removed
+// folder. Links and other nodes are not listed and stay, so the folder that holds one cannot be removed.
+void delete_tree_entries(const std::wstring& folder, ProgressCallback callback, void* argument)
 {
-    std::wstring path;
-    bool folder;
-};
-
-// Whether this process may remove an entry of the folder: write and search access to the folder, and in a
-// folder with the sticky bit the entry or the folder must be its own.
-bool may_remove_from(const std::string& folder, const struct stat& folder_status, const struct stat& entry_status)
-{
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    const uid_t user = ::geteuid();
-    return (folder_status.st_mode & S_ISVTX) == 0 || user == 0 || entry_status.st_uid == user ||
-           folder_status.st_uid == user;
-}
-
-[[noreturn]] void raise_not_removable(const DeletionEntry& entry, int code)
-{
-    if (entry.folder)
-        Detail::raise_call_error<Zelk::SystemCallError>(code, L"::rmdir(path '%ls')", entry.path.c_str());
-    Detail::raise_call_error<Zelk::SystemCallError>(code, L"::unlink(path '%ls')", entry.path.c_str());
-}
-
-// Lists everything below the folder, each folder after its content, links and other nodes as themselves, and
-// checks that each can be removed; raises naming the first that cannot, before anything is removed.
-void plan_deletion(const std::wstring& folder, std::vector<DeletionEntry>& plan)
-{
-    const std::string native_folder = to_native_path(folder);
-    struct stat folder_status;
-    if (::lstat(native_folder.c_str(), &folder_status) != 0)
-        Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(path '%ls')", folder.c_str());
-    DIR* opened = ::opendir(native_folder.c_str());
-    if (opened == nullptr)
-        Detail::raise_call_error<Zelk::OSCallError>(errno, L"::opendir:Cannot open specified directory %ls.",
-                                                    folder.c_str());
-    DirectoryHandle directory(opened);
-    std::vector<std::string> names;
-    for (;;)
+    NodeInfoList entries;
+    list_directory_entries(folder, filter_all, entries);
+    for (const NodeInfo& entry : entries)
     {
-        errno = 0;
-        const struct dirent* entry = ::readdir(directory.get());
-        if (entry == nullptr)
+        const std::wstring path = combine_path(folder, entry.name);
+        if (entry.type == NodeInfo::type_directory)
         {
-            if (errno != 0)
-                Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::readdir(path '%ls')", folder.c_str());
-            break;
+            delete_directory(path, callback, argument);
         }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    for (const std::string& name : names)
-    {
-        struct stat status;
-        if (::fstatat(::dirfd(directory.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        else
         {
-            if (is_missing_node_error(errno))
-                continue;
-            Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::lstat(path '%ls')",
-                                                            combine_path(folder, from_native_path(name)).c_str());
+            delete_file(path, false);
+            if (callback != nullptr)
+                callback(argument);
         }
-        DeletionEntry entry{combine_path(folder, from_native_path(name)), S_ISDIR(status.st_mode)};
-        if (!may_remove_from(native_folder, folder_status, status))
-            raise_not_removable(entry, EACCES);
-        if (entry.folder)
-            plan_deletion(entry.path, plan);
-        plan.push_back(std::move(entry));
-    }
-}
-
-// Removes the planned nodes in their order; the callback follows each one.
-void remove_planned(const std::vector<DeletionEntry>& plan, ProgressCallback callback, void* argument)
-{
-    for (const DeletionEntry& entry : plan)
-    {
-        const std::string native = to_native_path(entry.path);
-        if ((entry.folder ? ::rmdir(native.c_str()) : ::unlink(native.c_str())) != 0 && !is_missing_node_error(errno))
-            raise_not_removable(entry, errno);
-        if (callback != nullptr)
-            callback(argument);
     }
 }
 
@@ -910,34 +848,23 @@ void remove_planned(const std::vector<DeletionEntry>& plan, ProgressCallback cal
 
 void delete_directory(const std::wstring& folder, ProgressCallback callback, void* argument)
 {
+    // A link named as the folder is removed itself: entering it would delete what it leads to, and the link
+    // could still not be removed as a folder.
     struct stat status;
     const std::string native = to_native_path(folder);
-    if (::lstat(native.c_str(), &status) != 0)
-        return;
-    std::vector<DeletionEntry> plan;
-    if (S_ISDIR(status.st_mode))
+    if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && directory_exists(folder))
     {
-        plan_deletion(folder, plan);
-        plan.push_back({folder, true});
-    }
-    else if (S_ISLNK(status.st_mode))
-    {
-        // A link named as the folder is removed itself; what it leads to is never entered.
-        plan.push_back({folder, false});
-    }
-    else
-    {
+        delete_file(folder, false);
+        if (callback != nullptr)
+            callback(argument);
         return;
     }
-    // The folder itself is removed from its parent.
-    std::wstring parent;
-    std::wstring name;
-    split_path(get_absolute_path(folder), parent, name);
-    const std::string native_parent = to_native_path(parent.empty() ? std::wstring(L"/") : parent);
-    struct stat parent_status;
-    if (::stat(native_parent.c_str(), &parent_status) == 0 && !may_remove_from(native_parent, parent_status, status))
-        raise_not_removable(plan.back(), EACCES);
-    remove_planned(plan, callback, argument);
+    if (!directory_exists(folder))
+        return;
+    delete_tree_entries(folder, callback, argument);
+    remove_directory(folder);
+    if (callback != nullptr)
+        callback(argument);
 }
 
 void delete_directory(const std::wstring& folder)
@@ -949,9 +876,7 @@ void clear_directory(const std::wstring& folder)
 {
     if (!directory_exists(folder))
         return;
-    std::vector<DeletionEntry> plan;
-    plan_deletion(folder, plan);
-    remove_planned(plan, nullptr, nullptr);
+    delete_tree_entries(folder, nullptr, nullptr);
 }
 
 bool is_directory_empty(const std::wstring& folder)
