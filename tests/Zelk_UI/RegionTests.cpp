@@ -1,4 +1,5 @@
 #include "Zelk_UI/CGPath_Wrapper.h"
+#include "Zelk_Core/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +207,39 @@ TEST(NativeColorTest, SixteenBitComponentsReadBackAndValuesAreClamped)
     EXPECT_EQ(blue, 0.0);
     EXPECT_EQ(alpha, 0.5);
     EXPECT_EQ(Zelk::get_system_color(Zelk::SystemColor::white), Zelk::NativeColor(1, 1, 1));
+}
+
+// An outline of lines and arcs is bounded by its points and by the quarters of the circle its arcs pass; steps
+// need an outline started first.
+TEST(PathOutlineTest, ArcsBoundTheOutlineWhereTheyBulge)
+{
+    struct Case
+    {
+        double start_degrees;
+        double end_degrees;
+        NativeRect bounds;
+    };
+    // Arcs of radius 10 around (50, 50), from (50, 50) as the outline's start.
+    const std::vector<Case> cases = {
+        {180, 270, {40, 40, 10, 10}},
+        {0, 180, {40, 50, 20, 10}},
+        {90, 360, {40, 40, 20, 20}},
+        {-45, 45, {50, 50 - 10 * std::sqrt(0.5), 10, 20 * std::sqrt(0.5)}},
+    };
+    for (const Case& c : cases)
+    {
+        NativePath path;
+        path.move_to({50, 50});
+        path.arc_around({50, 50}, 10, c.start_degrees, c.end_degrees);
+        const NativeRect box = path.get_bounding_box();
+        EXPECT_NEAR(box.x, c.bounds.x, 1e-9) << c.start_degrees << " to " << c.end_degrees;
+        EXPECT_NEAR(box.y, c.bounds.y, 1e-9) << c.start_degrees << " to " << c.end_degrees;
+        EXPECT_NEAR(box.width, c.bounds.width, 1e-9) << c.start_degrees << " to " << c.end_degrees;
+        EXPECT_NEAR(box.height, c.bounds.height, 1e-9) << c.start_degrees << " to " << c.end_degrees;
+    }
+    NativePath empty;
+    EXPECT_THROW(empty.line_to({1, 1}), Zelk::StateError);
+    EXPECT_THROW(empty.arc_around({1, 1}, 1, 0, 90), Zelk::StateError);
+    NativePath rectangle = NativePath::rectangle({0, 0, 5, 5});
+    EXPECT_THROW(rectangle.line_to({1, 1}), Zelk::StateError);
 }

@@ -909,6 +909,8 @@ void NSWindow_Wrapper::set_clip_path(const CGPath_Wrapper* region)
                     shape += QRegion(rect);
                 else if (figure.kind == NativePath::FigureKind::ellipse)
                     shape += QRegion(rect, QRegion::Ellipse);
+                else if (figure.kind == NativePath::FigureKind::outline)
+                    shape += QRegion(QtPlatform::to_qt_path(figure).toFillPolygon().toPolygon());
                 else
                 {
                     QPainterPath rounded;

@@ -26,6 +26,26 @@ QColor color_of(double red, double green, double blue, double alpha)
         static_cast<float>(std::clamp(blue, 0.0, 1.0)), static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
 }
 
+// Qt's arcs run counter-clockwise on the screen, the path's clockwise (y down).
+void add_outline(QPainterPath& result, const NativePath::Figure& figure)
+{
+    result.moveTo(figure.start.x, figure.start.y);
+    for (const NativePath::OutlineStep& step : figure.steps)
+    {
+        if (step.arc)
+        {
+            const QRectF circle(step.center.x - step.radius, step.center.y - step.radius, 2 * step.radius,
+                                2 * step.radius);
+            result.arcTo(circle, -step.start_degrees, -(step.end_degrees - step.start_degrees));
+        }
+        else
+        {
+            result.lineTo(step.to.x, step.to.y);
+        }
+    }
+    result.closeSubpath();
+}
+
 } // namespace
 
 QPainterPath to_qt_path(const NativePath& path)
@@ -34,9 +54,16 @@ QPainterPath to_qt_path(const NativePath& path)
     // Figures add up (their union), as overlapping rectangles of a region do.
     result.setFillRule(Qt::WindingFill);
     for (const NativePath::Figure& figure : path.get_figures())
+        result.addPath(to_qt_path(figure));
+    return result;
+}
+
+QPainterPath to_qt_path(const NativePath::Figure& figure)
+{
+    QPainterPath result;
+    result.setFillRule(Qt::WindingFill);
+    if (!figure.rect.is_null())
     {
-        if (figure.rect.is_null())
-            continue;
         switch (figure.kind)
         {
         case NativePath::FigureKind::rectangle:
@@ -47,6 +74,9 @@ QPainterPath to_qt_path(const NativePath& path)
             break;
         case NativePath::FigureKind::ellipse:
             result.addEllipse(to_qt_rect(figure.rect));
+            break;
+        case NativePath::FigureKind::outline:
+            add_outline(result, figure);
             break;
         }
     }

@@ -12,6 +12,8 @@ namespace Zelk::QtPlatform
 {
 
 QPainterPath to_qt_path(const NativePath& path);
+// One figure of a path.
+QPainterPath to_qt_path(const NativePath::Figure& figure);
 
 class QtPainterContext : public GraphicsContext
 {

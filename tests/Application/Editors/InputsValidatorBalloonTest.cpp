@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 namespace
 {
 
@@ -42,7 +46,7 @@ TEST_F(InputsValidatorBalloonTest, ShowsAtTheAnchorSizedToTheTextAndClosesWithIt
     QCoreApplication::processEvents();
     ASSERT_TRUE(balloon.is_visible());
     const Controls::ControlRect client = balloon.get_form().get_client_rect();
-    const Controls::ControlRect text = balloon.get_control().get_text().get_bounds();
+    const Controls::ControlRect text = balloon.get_control().get_text_view().get_bounds();
     EXPECT_EQ(client.width(), text.width() + InputsValidatorBalloonControl::EXTRA_WIDTH);
     EXPECT_EQ(client.height(), text.height() + InputsValidatorBalloonControl::EXTRA_HEIGHT);
     EXPECT_GT(text.height(), 20);
@@ -61,7 +65,7 @@ TEST_F(InputsValidatorBalloonTest, ShowsAtTheAnchorSizedToTheTextAndClosesWithIt
 
     // A long message wraps at the layout width.
     balloon.show({300, 200}, L"- " + std::wstring(400, L'x') + L" " + std::wstring(400, L'y'));
-    EXPECT_LE(balloon.get_control().get_text().get_bounds().width(), InputsValidatorBalloonControl::LAYOUT_SIZE);
+    EXPECT_LE(balloon.get_control().get_text_view().get_bounds().width(), InputsValidatorBalloonControl::LAYOUT_SIZE);
 
     Controls::ControlNotificationEventArgs click(&balloon.get_control().get_cross());
     balloon.get_control().get_cross().click_event.raise(click);
@@ -115,24 +119,49 @@ TEST_F(InputsValidatorBalloonTest, ACrossDrawnInOtherColoursIsDrawnAgain)
     guard.release();
 }
 
-TEST(InputsValidatorBalloonOutlineTest, TheBeakRisesFromTheBodyToItsTip)
+TEST(InputsValidatorBalloonOutlineTest, TheOutlineRunsFromTheBodyUpToTheBeakTipAndDown)
 {
     const Zelk::NativePath outline = InputsValidatorBalloonControl::make_outline(200, 100);
     const Zelk::NativeRect bounds = outline.get_bounding_box();
-    // The tip itself is a point: the first row one unit below it.
-    EXPECT_EQ(bounds.y, 1);
-    EXPECT_EQ(bounds.y + bounds.height, 100);
+    EXPECT_EQ(bounds.x, 0);
+    EXPECT_EQ(bounds.y, 0);
     EXPECT_EQ(bounds.width, 200);
-    // The topmost row of the beak starts at the tip's x.
-    double top = 1000;
-    double left_of_top = 0;
-    for (const Zelk::NativePath::Figure& figure : outline.get_figures())
-        if (figure.rect.y < top)
-        {
-            top = figure.rect.y;
-            left_of_top = figure.rect.x;
-        }
-    EXPECT_EQ(left_of_top, InputsValidatorBalloonControl::BEAK_X);
+    EXPECT_EQ(bounds.height, 100);
+    ASSERT_EQ(outline.get_figures().size(), 1u);
+    const Zelk::NativePath::Figure& figure = outline.get_figures()[0];
+    EXPECT_EQ(figure.start, (Zelk::NativePoint{0, 35}));
+    // The corners' arcs and the lines between them, the beak after the first corner.
+    std::vector<Zelk::NativePoint> ends;
+    for (const Zelk::NativePath::OutlineStep& step : figure.steps)
+        ends.push_back({std::round(step.to.x * 1000) / 1000, std::round(step.to.y * 1000) / 1000});
+    const std::vector<Zelk::NativePoint> expected = {{5, 30},   {70, 30},  {70, 0},    {100, 30}, {195, 30},
+                                                     {200, 35}, {200, 95}, {195, 100}, {5, 100},  {0, 95}};
+    EXPECT_EQ(ends, expected);
+}
+
+// The panel paints the body and the beak in the control face inside the shape, a border in the blended colour
+// along it, and nothing beside the beak.
+TEST_F(InputsValidatorBalloonTest, PaintsTheFaceInsideTheOutlineAndTheBorderAlongIt)
+{
+    PVN::InputsValidatorBalloon balloon(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard guard(balloon);
+    balloon.show({300, 200}, L"- Must be non-empty.");
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<QWidget*>(balloon.get_control().get_handle().get_view()->get_native_view());
+    const QImage image = view->grab().toImage();
+    const auto rgb = [](Controls::RGBColor color) { return std::array<int, 3>{color.red, color.green, color.blue}; };
+    const std::array<int, 3> face = rgb(Controls::Utils::get_system_color(2001));
+    const std::array<int, 3> border = rgb(Controls::Utils::blend_system_colors(2001, 1000, 60));
+    // The left edge between the corners' arcs, the body, the beak and the body's top edge.
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 0, 40), border);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 10, 40), face);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 80, 25), face);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 40, 30), border);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 40, image.height() - 1), border);
+    EXPECT_NE(ParvaneTest::rgb_at(image, 40, 10), face);
+    EXPECT_NE(ParvaneTest::rgb_at(image, 120, 10), face);
+    balloon.hide();
+    guard.release();
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "Controls/Form.h"
 #include "Controls/Widgets/ActiveImage.h"
 
-#include "Zelk_UI/CGPath_Wrapper.h"
 
 namespace PVN
 {
@@ -50,15 +49,10 @@ bool InputsValidatorBalloon::is_visible() const
 
 void InputsValidatorBalloon::show(const Zelk::NativePoint& anchor, const std::wstring& text)
 {
-    const Zelk::NativeSize size = m_control->set_balloon_text(text);
-    m_width = size.width;
-    m_height = size.height;
-    const Controls::Region shape(Zelk::CGPath_Wrapper(InputsValidatorBalloonControl::make_outline(m_width, m_height)),
-                                 true);
+    m_control->set_text(text);
     move_to(anchor);
-    m_form->set_clip_region(shape);
-    m_control->set_clip_region(shape);
-    m_control->invalidate();
+    // In place of the modal run (which would disable the editor's window, see the header), the balloon shows
+    // without taking the keyboard and comes to the front as the modal run would bring it.
     if (!m_form->is_visible())
         m_form->show(Controls::SHOW_NO_ACTIVATE);
     m_form->bring_to_front();
@@ -66,8 +60,9 @@ void InputsValidatorBalloon::show(const Zelk::NativePoint& anchor, const std::ws
 
 void InputsValidatorBalloon::move_to(const Zelk::NativePoint& anchor)
 {
+    const Controls::ControlRect client = m_form->get_client_rect();
     const double left = anchor.x - InputsValidatorBalloonControl::BEAK_X;
-    m_form->set_client_rect({left, anchor.y, left + m_width, anchor.y + m_height});
+    m_form->set_client_rect({left, anchor.y, left + client.width(), anchor.y + client.height()});
 }
 
 void InputsValidatorBalloon::hide()

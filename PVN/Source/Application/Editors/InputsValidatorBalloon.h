@@ -52,8 +52,6 @@ private:
 
     std::unique_ptr<Controls::Form> m_form;
     InputsValidatorBalloonControl* m_control = nullptr;
-    double m_width = 0;
-    double m_height = 0;
 };
 
 } // namespace PVN
