@@ -2,6 +2,10 @@
 
 #include "Controls/SystemServices.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+
+#include <QWidget>
+#include <QWindow>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -89,4 +93,40 @@ TEST_F(ControlFixture, CentringKeepsTheWindowOnItsReferenceAndFilesDroppedOnItAr
     EXPECT_EQ(collector.drops[0], (std::vector<std::wstring>{L"/c", L"/a", L"/b"}));
     EXPECT_EQ(form->get_scale_factor(), 1);
     child->release();
+}
+
+// Another program's window (here one of the test's own, which the wrapper knows only by its X id) as the parent
+// of a modal dialog, as the host editor's window is: the dialog is its transient, its parent is blocked while it
+// shows, and freeing the wrapper leaves the other window alone. Only where the platform has other programs'
+// windows (the run on X; the offscreen platform has none and gives an empty handle).
+TEST_F(ControlFixture, AModalDialogOverAForeignWindowIsItsTransient)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    NativeHandle handle = NativeHandle::of_foreign_window(other.winId());
+    if (!handle.is_valid())
+    {
+        EXPECT_EQ(handle.kind, HANDLE_WINDOW);
+        GTEST_SKIP() << "the platform has no foreign windows";
+    }
+    QWindow* foreign = handle.get_window()->get_foreign_window();
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(foreign->winId(), other.winId());
+    auto host = std::make_unique<Window>(nullptr, handle, false);
+    auto dialog = std::make_unique<Form>(&environment, FORM_CLOSABLE, host.get());
+    dialog->Window::show_modal(SHOW_NORMAL);
+    QWidget* shown = window_of(*dialog)->get_native_window();
+    ASSERT_NE(shown->windowHandle(), nullptr);
+    EXPECT_EQ(shown->windowHandle()->transientParent(), foreign);
+    EXPECT_TRUE(host->is_blocked());
+    dialog->end_modal();
+    EXPECT_FALSE(host->is_blocked());
+    dialog->release();
+    dialog.reset();
+    host->release();
+    host.reset();
+    NativeHandle::release_foreign_window(handle);
+    EXPECT_FALSE(handle.is_valid());
+    EXPECT_TRUE(other.isVisible());
 }

@@ -25,8 +25,13 @@ public:
     {
         // Headless whatever the session has: the tests drive Qt with synthetic events. An offscreen platform
         // with options (a screen of another size) is kept.
+        // The runs on a real X server (PARVANE_TESTS_ON_X set, under xvfb-run) keep X, for what only it has
+        // (other programs' windows).
         const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (platform == nullptr || std::string(platform).rfind("offscreen", 0) != 0)
+        const char* on_x = std::getenv("PARVANE_TESTS_ON_X");
+        if (on_x != nullptr && *on_x != 0)
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        else if (platform == nullptr || std::string(platform).rfind("offscreen", 0) != 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "parvane_qt_tests";

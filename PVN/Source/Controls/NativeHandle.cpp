@@ -4,6 +4,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <QWidget>
+#include <QWindow>
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
@@ -20,6 +21,18 @@ NativeHandle NativeHandle::of_view(Zelk::NSView_Wrapper* view)
 NativeHandle NativeHandle::of_window(Zelk::NSWindow_Wrapper* window)
 {
     return NativeHandle(window, HANDLE_WINDOW);
+}
+
+NativeHandle NativeHandle::of_foreign_window(std::uint64_t window_id)
+{
+    return NativeHandle(Zelk::NSWindow_Wrapper::wrap_foreign(static_cast<std::uintptr_t>(window_id)), HANDLE_WINDOW);
+}
+
+void NativeHandle::release_foreign_window(NativeHandle& handle)
+{
+    if (handle.kind == HANDLE_WINDOW && handle.native != nullptr)
+        handle.native->dispose();
+    handle = NativeHandle(nullptr, HANDLE_WINDOW);
 }
 
 void NativeHandle::check_type(const NativeHandle& handle, std::uint32_t expected)
@@ -57,7 +70,12 @@ const void* NativeHandle::platform_object() const
     if (kind == HANDLE_VIEW)
         return static_cast<const Zelk::NSView_Wrapper*>(native)->get_native_view();
     if (kind == HANDLE_WINDOW)
-        return static_cast<const Zelk::NSWindow_Wrapper*>(native)->get_native_window();
+    {
+        const auto* window = static_cast<const Zelk::NSWindow_Wrapper*>(native);
+        if (window->get_native_window() == nullptr)
+            return window->get_foreign_window();
+        return window->get_native_window();
+    }
     return nullptr;
 }
 

@@ -35,6 +35,11 @@ struct NativeHandle
     }
     static NativeHandle of_view(Zelk::NSView_Wrapper* view);
     static NativeHandle of_window(Zelk::NSWindow_Wrapper* window);
+    // A window handle over another program's window given by its native id, or a handle of kind window
+    // without a value when the platform cannot wrap one. The caller frees it with release_foreign_window.
+    static NativeHandle of_foreign_window(std::uint64_t window_id);
+    // Frees the wrapper of_foreign_window made (never the other program's window); the handle becomes empty.
+    static void release_foreign_window(NativeHandle& handle);
 
     bool is_valid() const { return (kind == HANDLE_WINDOW || kind == HANDLE_VIEW) && native != nullptr; }
     // Passes when the kind holds every expected bit; InvalidHandleOperation otherwise.

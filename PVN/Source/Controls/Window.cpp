@@ -92,6 +92,7 @@ void Window::show_modeless(std::int32_t kind)
     if (m_parent == nullptr)
         throw Zelk::StateError(
             format(L"Cannot show orphaned modeless window %ls.", Zelk::describe_object(this).c_str()));
+    keep_above_host_parent();
     show(kind);
     bring_to_front();
 }
@@ -117,9 +118,20 @@ void Window::show_modal(std::int32_t kind)
     if (m_modal)
         throw Zelk::StateError(format(L"Cannot show already modal window %ls.", Zelk::describe_object(this).c_str()));
     m_modal = true;
+    keep_above_host_parent();
     show(kind);
     if (is_visible())
         report_modal_state(false);
+}
+
+void Window::keep_above_host_parent()
+{
+    auto* parent = dynamic_cast<Window*>(m_parent);
+    if (parent == nullptr || !parent->has_valid_handle() || !has_valid_handle())
+        return;
+    Zelk::NSWindow_Wrapper* host = parent->get_handle().get_window();
+    if (host->get_foreign_window() != nullptr)
+        get_handle().get_window()->set_transient_parent(*host);
 }
 
 void Window::end_modal()

@@ -37,6 +37,9 @@ public:
 
 private:
     void set_enabled_state(bool enabled);
+    // A window over another program's window (the host editor's) is its transient, so that the window
+    // manager keeps it above that window as it keeps a dialog above its owner.
+    void keep_above_host_parent();
 
     bool m_reported_enable = true;
     bool m_blocked = false;

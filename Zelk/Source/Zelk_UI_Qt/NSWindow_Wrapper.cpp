@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -529,6 +530,8 @@ NSWindow_Wrapper::NSWindow_Wrapper(NSWindow_Wrapper&& other) noexcept
 
 NSWindow_Wrapper::~NSWindow_Wrapper()
 {
+    // Deleting the stand-in leaves the other program's window alone.
+    delete m_foreign.data();
     if (!m_window)
         return;
     if (ZelkWindowInterface* framework = framework_window(m_window);
@@ -557,6 +560,31 @@ void NSWindow_Wrapper::dispose_internal(bool* done)
     NSResponder_Wrapper::dispose_internal(done);
 }
 
+NSWindow_Wrapper* NSWindow_Wrapper::wrap_foreign(std::uintptr_t window_id)
+{
+    // Null (with Qt's warning) on a platform without foreign windows, such as the offscreen one.
+    QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window_id));
+    if (foreign == nullptr)
+        return nullptr;
+    auto* wrapper = new NSWindow_Wrapper(static_cast<QWidget*>(nullptr));
+    wrapper->m_foreign = foreign;
+    return wrapper;
+}
+
+void NSWindow_Wrapper::set_transient_parent(const NSWindow_Wrapper& parent)
+{
+    if (!m_window)
+        return;
+    QWindow* target =
+        parent.m_foreign ? parent.m_foreign.data() : (parent.m_window ? parent.m_window->windowHandle() : nullptr);
+    if (target == nullptr)
+        return;
+    // The platform window must exist to carry the link; the widget makes it as its show would.
+    m_window->winId();
+    if (QWindow* own = m_window->windowHandle())
+        own->setTransientParent(target);
+}
+
 ScopedWindowWrapper NSWindow_Wrapper::from_native(QWidget* window)
 {
     if (ZelkWindowInterface* framework = framework_window(window))
@@ -568,7 +596,7 @@ ScopedWindowWrapper NSWindow_Wrapper::from_native(QWidget* window)
 bool NSWindow_Wrapper::is_window(const NSResponder_Wrapper* wrapper)
 {
     auto* window = dynamic_cast<const NSWindow_Wrapper*>(wrapper);
-    return window && window->get_native_window();
+    return window && (window->get_native_window() || window->get_foreign_window());
 }
 
 ScopedViewWrapper NSWindow_Wrapper::get_content_view() const

@@ -11,6 +11,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ public:
     // Takes the window, its ownership, the disabled state and the drop endings (not the files of the last
     // drag); the window's events go to the new wrapper, and the source holds no window.
     NSWindow_Wrapper(NSWindow_Wrapper&& other) noexcept;
+
+    // Wraps a window of another program by its native window id (Qt's foreign window); null when the
+    // platform cannot wrap one. The wrapper owns only Qt's stand-in for it, never the other program's window.
+    static NSWindow_Wrapper* wrap_foreign(std::uintptr_t window_id);
+    QWindow* get_foreign_window() const { return m_foreign.data(); }
+    // Makes this window a transient of the parent's window, so that the window manager keeps it above that
+    // one (the parent may be a foreign window).
+    void set_transient_parent(const NSWindow_Wrapper& parent);
 
     static ScopedWindowWrapper from_native(QWidget* window);
     static bool is_window(const NSResponder_Wrapper* wrapper);
@@ -124,6 +133,8 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    // Qt's stand-in for another program's window; the wrapper then has no window of its own.
+    QPointer<QWindow> m_foreign;
     // Whether the wrapper created the window (and deletes it).
     bool m_owns_window;
     std::int32_t m_disabled = 0;

@@ -154,8 +154,7 @@ void LocalApplication::construct(Interface interface)
     m_environment->add_handler(Handler<ShowMessageEvent>(&LocalApplication::on_show_message, this));
     m_handlers_registered = true;
 
-    // The host editor's window: its format is the plug-in's; on this system nothing is parented to it yet.
-    get_host_window_handle(m_host_window_handle);
+    create_host_window();
 
     const BuildInfo::VersionInfo& build = BuildInfo::get_version_info();
     const PVNLib::Version& format_version = PVNLib::get_application_version();
@@ -271,6 +270,7 @@ void LocalApplication::release()
     deferred.run([&] { close_project(); });
     release_member(deferred, m_project);
     release_member(deferred, m_data_exchange_storage);
+    deferred.run([&] { release_host_window(); });
     release_saving(deferred, m_filter_storage_visual);
     deferred.run([&] {
         if (m_cache_storage)
@@ -569,7 +569,41 @@ Controls::NativeHandle LocalApplication::get_modal_parent_handle()
     if (Controls::Form* form = Controls::Form::get_running_form(*m_environment))
         if (form->has_valid_handle())
             return form->get_handle();
+    if (m_host_window)
+        return m_host_window->get_handle();
     return Controls::NativeHandle(nullptr, Controls::HANDLE_WINDOW);
+}
+
+void LocalApplication::create_host_window()
+{
+    unsigned long long window_id = 0;
+    if (!get_host_window_handle(window_id))
+        return;
+    // A platform without other programs' windows (the offscreen one) gives no handle: then no host window.
+    m_host_window_native = Controls::NativeHandle::of_foreign_window(window_id);
+    if (!m_host_window_native.is_valid())
+        return;
+    try
+    {
+        m_host_window = std::make_unique<Controls::Window>(nullptr, m_host_window_native, false);
+    }
+    catch (...)
+    {
+        Controls::NativeHandle::release_foreign_window(m_host_window_native);
+        throw;
+    }
+}
+
+void LocalApplication::release_host_window()
+{
+    Zelk::DeferredException deferred;
+    if (m_host_window)
+    {
+        deferred.run([&] { m_host_window->release(); });
+        m_host_window.reset();
+    }
+    Controls::NativeHandle::release_foreign_window(m_host_window_native);
+    deferred.raise_if_any();
 }
 
 void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorage& storage)

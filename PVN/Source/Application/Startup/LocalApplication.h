@@ -40,6 +40,7 @@ namespace Controls
 class Control;
 class CursorWrapper;
 class Form;
+class Window;
 } // namespace Controls
 
 namespace Zelk
@@ -236,6 +237,8 @@ public:
 
     // The window messages go over: the form running modally, else the host editor's window, else none.
     Controls::NativeHandle get_modal_parent_handle();
+    // The window control around the host editor's window, or null.
+    Controls::Window* get_host_window() const { return m_host_window.get(); }
 
     // The shared control pictures.
     ControlImages& get_control_images() { return *m_control_images; }
@@ -310,6 +313,9 @@ private:
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
     bool on_show_message(Zelk::OS::Environment& environment, ShowMessageEvent& event);
     void remove_handlers();
+    // The window control around the host editor's window given with ".WH".
+    void create_host_window();
+    void release_host_window();
 
     ProductFolders m_folders;
     std::shared_ptr<std::wstring> m_pending_notice = std::make_shared<std::wstring>();
@@ -355,8 +361,10 @@ private:
     std::unique_ptr<Controls::CursorWrapper> m_drag_cursor;
     std::unique_ptr<Controls::CursorWrapper> m_drag_copy_cursor;
     std::unique_ptr<Controls::CursorWrapper> m_declined_drag_cursor;
-    // The host editor's window (".WH"), kept for the plug-in's window format.
-    unsigned long long m_host_window_handle = 0;
+    // The host editor's window (".WH"): its native handle, and the window control around it (null without one,
+    // or where the platform cannot wrap another program's window).
+    Controls::NativeHandle m_host_window_native;
+    std::unique_ptr<Controls::Window> m_host_window;
     bool m_handlers_registered = false;
     // The connection options as the library client's thread reads them.
     struct ConnectionSettings
