@@ -4,6 +4,8 @@
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Window.h"
+
 #include "Zelk_Core/Exception.h"
 
 namespace PVN
@@ -11,7 +13,9 @@ namespace PVN
 
 ProgramMainWindow::ProgramMainWindow()
     : m_online_library(ServicesHost::get(), LocalApplication::get_instance()),
-      m_window(std::make_unique<FilterBrowserForm>(nullptr, ServicesHost::get(), LocalApplication::get_instance()))
+      // Over the host editor's window when the program works for one.
+      m_window(std::make_unique<FilterBrowserForm>(LocalApplication::get_instance().get_host_window(),
+                                                   ServicesHost::get(), LocalApplication::get_instance()))
 {
     try
     {
