@@ -483,10 +483,10 @@ TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
         DialogUser user([&](QFileDialog& dialog) {
             EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
             EXPECT_EQ(QDir(dialog.directory()).canonicalPath().toStdWString(), start);
-            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose the User Folder"));
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parvane"));
             dialog.reject();
         });
-        EXPECT_FALSE(Controls::select_folder(path, L"Choose the User Folder"));
+        EXPECT_FALSE(Controls::select_folder(path));
         EXPECT_EQ(path, start);
     }
     {

@@ -292,14 +292,14 @@ bool SaveDialog::run()
 
 // ---- select_folder ----
 
-bool select_folder(std::wstring& path, const std::wstring& title)
+bool select_folder(std::wstring& path)
 {
     Zelk::NSOpenPanel_Wrapper panel;
     panel.set_can_choose_directories(true);
     panel.set_can_choose_files(false);
     panel.set_allows_multiple_selection(false);
     panel.set_directory(path);
-    panel.set_title(title.empty() ? std::wstring(product_title) : title);
+    panel.set_title(product_title);
     if (panel.run_modal() != Zelk::PANEL_OK)
         return false;
     const std::vector<std::wstring> paths = panel.get_paths();

@@ -131,7 +131,7 @@ private:
 };
 
 // Lets the user choose a folder, starting at path; on true path holds the chosen folder. The panel is titled
-// with the title, "Parvane" when it is empty.
-bool select_folder(std::wstring& path, const std::wstring& title = L"");
+// with the product name.
+bool select_folder(std::wstring& path);
 
 } // namespace Controls

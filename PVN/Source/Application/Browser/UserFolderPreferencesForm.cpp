@@ -313,7 +313,7 @@ void UserFolderPreferencesForm::on_browse(Controls::ControlNotificationEventArgs
     std::wstring folder = m_folder->get_text();
     try
     {
-        if (Controls::select_folder(folder, L"Choose the User Folder"))
+        if (Controls::select_folder(folder))
             m_folder->set_text(folder);
     }
     catch (const Zelk::OSCallError& error)

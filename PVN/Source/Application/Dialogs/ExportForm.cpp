@@ -86,9 +86,8 @@ PVNLib::ExportRenderingInfo::ChannelList exportable_channels(Document& document)
 ExportForm::ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view,
                        ServicesHost& services, const Document* active_document)
     : m_export_manager(manager), m_documents_view(documents_view), m_services(services),
-      m_active_document(active_document), m_folder_chooser([](std::wstring& folder) {
-          return Controls::select_folder(folder, L"Choose the Export Folder");
-      })
+      m_active_document(active_document),
+      m_folder_chooser([](std::wstring& folder) { return Controls::select_folder(folder); })
 {
     m_form = DialogLayout::create_form(parent, 643, 376, Controls::FORM_CLOSABLE | Controls::FORM_RESIZABLE);
     try
