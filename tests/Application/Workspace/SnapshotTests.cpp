@@ -354,6 +354,36 @@ TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"cool")).left), 300);
 }
 
+TEST_F(SnapshotFixture, TheViewMiddleScalesByTwoToThePowerOfTheZoomLevel)
+{
+    open_filter("blends/BlendMultiply.pvxml");
+    editor->set_item_rectangle(*manager->get_component(L"blend"), {100, 100, 0, 0});
+    struct Case
+    {
+        uint32_t zoom;
+        double left;
+        double top;
+    };
+    // With the mean corner (100, 100) and no step, a pasted copy lands on the middle (400, 300) times 2^zoom.
+    for (const Case& c : {Case{0, 400, 300}, Case{2, 1600, 1200}, Case{5, 12800, 9600}})
+    {
+        List copied({{L"blend", true}}, *manager, *editor, L"", false, true);
+        List::OverrideInfo info =
+            paste_info(PVN::ComponentSnapshotsList::OVERRIDE_NAMES | PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES);
+        info.zoom_level = c.zoom;
+        info.view_width = 800;
+        info.view_height = 600;
+        info.paste_count = 0;
+        PVN::CreateDeleteSnapshotAction paste(form_operations.get(), copied, PVN::CreateDeleteSnapshotAction::Create,
+                                              info);
+        paste.redo();
+        const std::wstring name = paste.get_snapshot().get_component_names().at(0).first;
+        const auto rect = editor->get_item_rectangle(*manager->get_component(name));
+        EXPECT_EQ(double(rect.left), c.left) << "zoom " << c.zoom;
+        EXPECT_EQ(double(rect.top), c.top) << "zoom " << c.zoom;
+    }
+}
+
 TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
 {
     open_filter("groups/GroupedBlend.pvxml");
@@ -464,10 +494,12 @@ TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
     };
     EXPECT_EQ(ask(L"Blend6", L"blend", 0), first);
     EXPECT_EQ(ask(L"Blend6", L"blend", 0), first); // asked again: the same answer
+    // Each copy is made as soon as it has its name: the next name is the next one free in the target.
+    form_operations->create_mirrored_component(L"Blend6", first, L"", L"", L"", {0, 0, 10, 10});
     const std::wstring second = ask(L"Blend6", L"other blend", 0);
     EXPECT_NE(second, first);
     EXPECT_NE(second, L"blend6 02"); // held by the target
-    EXPECT_FALSE(manager->has_component(second));
+    EXPECT_EQ(second, manager->generate_component_name(L"Blend6"));
     // Masters that were not copied: by slavery type.
     EXPECT_EQ(ask(L"", L"warm", 1), L"warm"); // exists in the group pasted into
     EXPECT_EQ(ask(L"", member, 1), L"");      // lives in another group

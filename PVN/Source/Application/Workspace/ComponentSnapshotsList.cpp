@@ -603,15 +603,7 @@ std::wstring ComponentSnapshotsList::resolve_instance_name(const std::wstring& c
     {
         if (!class_name.empty())
         {
-            std::wstring fresh = target.generate_component_name(class_name);
-            // A name already handed out in this run of the list but not yet created stays taken, and so
-            // does every name of the target.
-            std::set<std::wstring> taken;
-            for (const auto& [group, table] : m_instance_names)
-                for (const auto& [base, instance] : table)
-                    taken.insert(instance);
-            for (uint32_t n = 1; (taken.count(fresh) != 0 || target.has_component(fresh)) && n < 10000; ++n)
-                fresh = Zelk::Strings::format(L"%ls %02u", Zelk::Strings::to_lower(class_name).c_str(), n);
+            const std::wstring fresh = target.generate_component_name(class_name);
             add_instance_name(m_current_group, name, fresh);
             return fresh;
         }
@@ -634,8 +626,7 @@ std::wstring ComponentSnapshotsList::resolve_instance_name(const std::wstring& c
         std::wstring instance = name;
         if (!component.get_group_name().empty())
             instance = target.get_component(parent)->get_group_info().get_component_name(component.get_name_in_group());
-        if (find_instance_name(parent, name) == nullptr)
-            add_instance_name(parent, name, instance);
+        add_instance_name(parent, name, instance);
     }
     return get_instance_name(m_current_group, name);
 }
@@ -704,13 +695,7 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
     }
     if (!replace)
         return;
-    std::wstring fresh;
-    for (uint32_t n = 1; n < 10000; ++n)
-    {
-        fresh = Zelk::Strings::format(L"%ls%02u", arguments.base_class_name.c_str(), n);
-        if (!dispatcher.has_custom_class(fresh))
-            break;
-    }
+    const std::wstring fresh = dispatcher.make_subclass_name(arguments.base_class_name);
     if (m_class_overrides.count(arguments.class_name) != 0)
         throw Zelk::LogicError(Zelk::Strings::format(
             L"Overriden class names already contain override for the class '%ls'", arguments.class_name.c_str()));
@@ -763,9 +748,11 @@ void ComponentSnapshotsList::on_rectangle_request(ComponentSnapshot::RectangleRe
         const auto truncate64 = [](double value) { return std::isnan(value) ? int64_t(0) : int64_t(value); };
         const double mean_x = count > 0 ? double(truncate64(sum_x) / count) : 0.0;
         const double mean_y = count > 0 ? double(truncate64(sum_y) / count) : 0.0;
-        const int64_t scale = int64_t(1) << std::min<uint32_t>(m_override->zoom_level, 4);
-        const double middle_x = m_override->view_origin_x + double(truncate64(m_override->view_width) / 2 * scale);
-        const double middle_y = m_override->view_origin_y + double(truncate64(m_override->view_height) / 2 * scale);
+        const auto zoom = static_cast<int>(m_override->zoom_level);
+        const double middle_x =
+            m_override->view_origin_x + std::ldexp(double(truncate64(m_override->view_width) / 2), zoom);
+        const double middle_y =
+            m_override->view_origin_y + std::ldexp(double(truncate64(m_override->view_height) / 2), zoom);
         m_paste_offset = std::make_pair(mean_x - middle_x, mean_y - middle_y);
     }
     const double step_x = m_override->left_to_right ? -d : d;
