@@ -575,8 +575,7 @@ void FilterEditor::set_current_group(const std::wstring& group)
             throw Zelk::StateError(Zelk::Strings::format(
                 L"Unable to set selection for the root component because of filter editor %p is not initialized.",
                 static_cast<const void*>(this)));
-        if (!m_z_order.empty())
-            fit_view();
+        fit_view();
     }
     update_items(false);
     repaint();
