@@ -311,13 +311,15 @@ TEST_F(FilterEditorPreviewTest, ALockOnTheComponentShownKeepsItsPicture)
         EXPECT_TRUE(editor.get_window_parts().lock_preview->is_checked());
         EXPECT_TRUE(editor.get_form().get_main_menu().get_item(Ids::LOCK_PREVIEW)->is_checked());
         EXPECT_TRUE(editor.get_form().get_main_menu().get_item(Ids::RENDER_CHANNELS)->is_enabled());
-        // Undone: unlocked, the selection is shown again; redone: locked again without a render.
+        // Undone: unlocked, the selection is shown again; redone: locked again. Undo and redo hold rendering back
+        // while they run and then render the preview anew.
         editor.get_undo_list().undo();
         EXPECT_FALSE(storage(editor).is_locked());
         ASSERT_TRUE(preview_rendered(editor));
         editor.get_undo_list().redo();
         EXPECT_TRUE(storage(editor).is_locked());
-        EXPECT_TRUE(editor.get_preview_manager()->is_rendering_complete());
+        EXPECT_TRUE(preview_rendered(editor));
+        EXPECT_TRUE(storage(editor).is_locked());
     });
 }
 

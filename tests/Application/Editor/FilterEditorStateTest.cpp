@@ -749,7 +749,7 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
 }
 
 // "Locate" on a message enters the group of its component and selects it, as one undo step; a message
-// without a component or of a component that is gone does nothing.
+// without a component or of a component that is gone does nothing, an index past the log's end is refused.
 TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsComponentAsOneUndoStep)
 {
     in_grouped_session([](FilterEditorForm& editor) {
@@ -762,7 +762,15 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
         const std::int64_t position = editor.get_undo_list().get_position();
         editor.locate_message(0);
         editor.locate_message(1);
-        editor.locate_message(99);
+        try
+        {
+            editor.locate_message(99);
+            ADD_FAILURE() << "an index past the log's end was taken";
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_EQ(error.get_message(), L"Invalid message index 99 in MessageLog");
+        }
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
         EXPECT_EQ(workspace.get_current_group(), L"");
 

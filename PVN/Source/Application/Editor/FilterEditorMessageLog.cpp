@@ -200,8 +200,7 @@ void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments
 // script component selects the script line the message names.
 void FilterEditorForm::locate_message(std::uint32_t index)
 {
-    if (index >= static_cast<std::uint32_t>(m_log.get_count()))
-        return;
+    // An index past the log's end is the log's error.
     const std::wstring name = m_log.get_component_name(static_cast<std::int32_t>(index));
     const std::int32_t line = m_log.get_line(static_cast<std::int32_t>(index));
     Controls::FilterEditor& workspace = *m_controls.workspace;

@@ -224,15 +224,24 @@ void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
     if (before == name)
         return;
     // Undone, the view shows the component locked before; redone, the one locked now. The lock itself leaves the
-    // view where the user has it. Rendering is not held around the step: a lock on the component shown keeps its
-    // picture, and the lock's own change restarts the preview when what it shows changes.
-    BatchAction batch(this, BaseAction::NotApplied, false, BatchAction::Reverse);
-    batch.add(LockPreviewAction(this, before, name));
+    // view where the user has it. Undo and redo of the step hold rendering back while they run.
+    BatchAction batch(this, BaseAction::Applied, true, BatchAction::Reverse);
+    LockPreviewAction lock(this, before, name);
+    if (!lock.redo())
+        return;
+    batch.add(lock);
     if (!before.empty())
-        batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items({before})));
+    {
+        FilterEditorViewportUpdateAction show_before(m_controls.workspace, viewport_items({before}));
+        show_before.redo();
+        batch.add(show_before);
+    }
     if (!name.empty())
-        batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items({name}), true));
-    batch.redo();
+    {
+        FilterEditorViewportUpdateAction show_locked(m_controls.workspace, viewport_items({name}), true);
+        show_locked.redo();
+        batch.add(show_locked);
+    }
     m_undo.add(batch);
 }
 
