@@ -202,8 +202,8 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
         const bool going_in = arguments.direction == 1;
         BatchAction batch(this, BaseAction::NotApplied, true, BatchAction::Reverse);
         batch.add(*make_group_navigation_action(arguments.target_group, going_in));
-        // Leaving a group connects its inner root when it is free and a component fits.
-        if (!going_in && !arguments.current_group.empty())
+        // Leaving a group connects its inner root when it is free and a component fits, as the preferences ask.
+        if (!going_in && m_services.get_preferences().get_group_root_connection() && !arguments.current_group.empty())
             if (std::unique_ptr<ComponentConnectDisconnectAction> connect =
                     make_group_root_connection_action(arguments.current_group))
                 batch.add(*connect);
@@ -410,7 +410,7 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
         if (now.size() != before.size())
             throw Zelk::StateError(L"Components count was changed while components was moving and/or resizing.");
         const std::wstring& group = workspace.get_current_group();
-        const GroupSet instances = group.empty() ? GroupSet{} : get_group_instances(group, 1);
+        const GroupSet instances = get_group_instances(group, 1);
         FilterEditorComponentsResizeMoveAction action(&workspace, instances, workspace.get_component_manager());
         std::vector<std::wstring> changed;
         for (const auto& [name, rect] : now)

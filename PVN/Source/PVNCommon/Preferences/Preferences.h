@@ -57,6 +57,8 @@ public:
     void set_snap_to_grid(bool value) { set_value(m_snap_to_grid, value); }
     bool get_move_subtree() const { return m_move_subtree; }
     void set_move_subtree(bool value) { set_value(m_move_subtree, value); }
+    // Whether leaving a group connects a free inner root input; true, neither read from nor written to the file.
+    bool get_group_root_connection() const { return m_group_root_connection; }
 
     bool get_hide_already_downloaded() const { return m_hide_already_downloaded; }
     void set_hide_already_downloaded(bool value) { set_value(m_hide_already_downloaded, value); }
@@ -196,6 +198,7 @@ private:
     std::wstring m_last_used_authors_url;
     bool m_snap_to_grid = true;
     bool m_move_subtree = false;
+    bool m_group_root_connection = true;
     bool m_hide_already_downloaded = false;
     bool m_low_rank_sorting = true;
     uint32_t m_randomization_level = 1;
