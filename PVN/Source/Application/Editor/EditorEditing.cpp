@@ -341,12 +341,17 @@ void EditorEditing::paste_components()
         CreateDeleteSnapshotAction create(&m_operations, component_clipboard().get_content(),
                                           CreateDeleteSnapshotAction::Create, info);
         const bool created = create.redo();
+        // What the paste made in any instance of the group; the part in the instance shown is selected.
+        bool made = false;
         std::vector<std::wstring> pasted;
         for (const auto& [name, component] : workspace.get_component_manager()->get_components())
-            if (present.count(name) == 0 && component->get_group_name() == workspace.get_current_group() &&
-                !component->is_service_component())
-                pasted.push_back(name);
-        if (!created || pasted.empty())
+            if (present.count(name) == 0 && !component->is_service_component())
+            {
+                made = true;
+                if (component->get_group_name() == workspace.get_current_group())
+                    pasted.push_back(name);
+            }
+        if (!created || !made)
         {
             const std::wstring error = create.has_error() ? create.get_error() : std::wstring();
             if (created)
