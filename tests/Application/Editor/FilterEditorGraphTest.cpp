@@ -517,9 +517,10 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
                 EXPECT_EQ(shown[index], item[index]);
             }
         }
-        // The rows that the main menu has show its shortcuts.
+        // The edit rows show the main menu's shortcuts; of the item rows only Group and Ungroup show theirs.
         const std::vector<EditorEditing::ContextEntry> rows = editor.editing().workspace_menu_entries(true);
         EXPECT_STREQ(rows[1].shortcut, L"Ctrl+C");
+        EXPECT_STREQ(rows[4].shortcut, L"");
         EXPECT_STREQ(rows[8].shortcut, L"Ctrl+G");
         EXPECT_STREQ(rows[9].shortcut, L"Shift+Ctrl+G");
         const std::vector<std::wstring> space = captions(false);

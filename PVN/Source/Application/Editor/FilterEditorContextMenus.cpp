@@ -90,9 +90,9 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
         entries.push_back({CREATE_NOTE, L"Create Note", L"", true, true});
         return entries;
     }
-    entries.push_back(
-        {Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
-    entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", shortcut(Ids::LOCK_PREVIEW),
+    // Of the item menu's own entries only Group and Ungroup show their keys.
+    entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", L"", workspace.can_select_subtree(), true});
+    entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", L"",
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
                        m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
@@ -101,7 +101,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
                        offered(Ids::GROUP) && m_selection_view->has_groupable_selection(), true});
     entries.push_back(
         {Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_selection_view->can_ungroup()});
-    entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
+    entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", L"",
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
     return entries;
