@@ -94,21 +94,22 @@ void FilterEditorForm::run_image_placement(Controls::Control& control, bool from
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
     Controls::ControlInputPreview& preview = map.get_preview();
-    PVNLib::FilterItem* item = nullptr;
-    if (from_settings_panel)
-        item = m_component_settings->get_filter_item();
-    else
-        for (const auto& row : m_filter_controls->get_rows())
-            if (row->m_control == &control)
-                item = m_controls.workspace->get_component_manager()->get_component(row->m_component->get_name());
-    if (item == nullptr)
-        throw Zelk::StateError(L"The map control has no control component.");
-    auto& component = *Zelk::checked_cast<PVNLib::ControlComponent>(item);
-    const PVNLib::Property old_value = component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
-    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
     ControlPreviewForm& dialog = *m_control_preview;
-    // The answer is recorded (or the old value put back) before the dialog's place is remembered.
+    // The dialog is placed first; the answer is recorded (or the old value put back) before its place is
+    // remembered.
     run_placed(dialog.get_form(), EditorDialogPlacement::IMAGE_PLACEMENT, preview, [&] {
+        PVNLib::FilterItem* item = nullptr;
+        if (from_settings_panel)
+            item = m_component_settings->get_filter_item();
+        else
+            for (const auto& row : m_filter_controls->get_rows())
+                if (row->m_control == &control)
+                    item = m_controls.workspace->get_component_manager()->get_component(row->m_component->get_name());
+        if (item == nullptr)
+            throw Zelk::StateError(L"The map control has no control component.");
+        auto& component = *Zelk::checked_cast<PVNLib::ControlComponent>(item);
+        const PVNLib::Property old_value = component.get_property(L"ControlValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
         const bool accepted = dialog.execute(component.get_name(), map, settings);
         if (accepted)
             set_filter_item_property(component, old_value,
