@@ -4,6 +4,7 @@
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
@@ -774,8 +775,16 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
         EXPECT_EQ(workspace.get_current_group(), L"");
 
+        const auto shown = [&editor] {
+            return dynamic_cast<PVN::EditorPreviewRenderingStorage&>(
+                       editor.get_preview_manager()->get_rendering_storage())
+                .get_root_component()
+                ->get_name();
+        };
+        const std::wstring shown_before = shown();
         editor.locate_message(2);
         EXPECT_EQ(workspace.get_current_group(), L"g2");
+        EXPECT_EQ(shown(), L"cool 2");
         const auto selected = [&] {
             std::vector<std::wstring> names;
             for (const PVN::FilterEditorSelectionItem& item :
@@ -785,8 +794,10 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
             return names;
         };
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"cool 2"});
+        // Undone, the preview shows again what it showed before the message was located.
         editor.get_undo_list().undo();
         EXPECT_EQ(workspace.get_current_group(), L"");
+        EXPECT_EQ(shown(), shown_before);
         editor.get_undo_list().redo();
         EXPECT_EQ(workspace.get_current_group(), L"g2");
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"cool 2"});

@@ -221,7 +221,7 @@ void FilterEditorForm::locate_message(std::uint32_t index)
     item.component_name = name;
     item.flag = true;
     only.items.push_back(item);
-    SelectionChangeAction select(this, describe_selection(), preview_root_name(), only);
+    SelectionChangeAction select(this, describe_selection(), name, only);
     select.redo();
     batch.add(select);
     FilterEditorViewportUpdateAction show(m_controls.workspace, {ViewportItem{name}}, false);
@@ -229,7 +229,7 @@ void FilterEditorForm::locate_message(std::uint32_t index)
     batch.add(show);
     m_undo.add(batch);
     workspace.set_focus();
-    if (component.is_scriptable_component() && m_component_settings && line > 0)
+    if (component.is_scriptable_component() && m_component_settings)
         m_component_settings->select_script_line(line);
 }
 
