@@ -215,13 +215,9 @@ void FilterEditorForm::locate_message(std::uint32_t index)
         enter->redo();
         batch.add(*enter);
     }
-    FilterEditorSelectionRecord only;
-    only.group = component.get_group_name();
-    FilterEditorSelectionItem item;
-    item.component_name = name;
-    item.flag = true;
-    only.items.push_back(item);
-    SelectionChangeAction select(this, describe_selection(), name, only);
+    const FilterEditorSelectionRecord before = describe_selection();
+    workspace.select_components({name});
+    SelectionChangeAction select(this, before, name, describe_selection());
     select.redo();
     batch.add(select);
     FilterEditorViewportUpdateAction show(m_controls.workspace, {ViewportItem{name}}, false);

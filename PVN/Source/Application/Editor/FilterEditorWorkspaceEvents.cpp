@@ -42,6 +42,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <set>
+
 namespace PVN
 {
 
@@ -154,44 +156,41 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_a
 {
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    FilterEditorSelectionRecord target;
-    target.group = group_path;
-    // Going in, the root of the group now shown is selected (the filter's result at the top level).
+    const std::wstring& root_name = preview_root_name();
+    const FilterEditorSelectionRecord before = describe_selection();
+    const std::wstring previous = workspace.get_current_group();
+    // The group is shown and its selection made at once; the caller's redo applies the same record again.
+    set_current_group(group_path);
+    std::wstring selected;
     if (going_in)
     {
-        const PVNLib::FilterComponent* root = nullptr;
+        // The root of the group now shown (the filter's result at the top level).
         if (group_path.empty())
-            root = &master.get_root_map();
+            selected = master.get_root_map().get_name();
         else if (PVNLib::FilterComponent* group = master.find_component(group_path);
                  group != nullptr && group->is_a_group() && group->get_group_info().has_root_component())
-            root = group->get_group_info().get_root_component();
-        if (root != nullptr)
-        {
-            FilterEditorSelectionItem item;
-            item.component_name = root->get_name();
-            item.flag = true;
-            target.items.push_back(item);
-        }
+            selected = group->get_group_info().get_root_component()->get_name();
     }
-    // Going out, the group that was left (or the one holding it on the way) is what the user sees selected.
-    if (!going_in && !workspace.get_current_group().empty())
+    else
     {
-        std::wstring inner = workspace.get_current_group();
-        for (std::size_t depth = 0; depth < 64 && !inner.empty(); ++depth)
+        // The group of the level shown that holds the group that was shown; a loop in a damaged filter ends the
+        // walk.
+        std::set<std::wstring> visited;
+        for (std::wstring inner = previous; !inner.empty() && visited.insert(inner).second;)
         {
             const std::wstring outer = master.get_component(inner)->get_group_name();
             if (outer == group_path)
             {
-                FilterEditorSelectionItem item;
-                item.component_name = inner;
-                item.flag = true;
-                target.items.push_back(item);
+                selected = inner;
                 break;
             }
             inner = outer;
         }
     }
-    return std::make_unique<SelectionChangeAction>(this, describe_selection(), preview_root_name(), target);
+    workspace.deselect_all();
+    if (!selected.empty())
+        workspace.select_components({selected});
+    return std::make_unique<SelectionChangeAction>(this, before, root_name, describe_selection());
 }
 
 void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
