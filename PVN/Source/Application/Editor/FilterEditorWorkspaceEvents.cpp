@@ -303,13 +303,10 @@ void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentCo
             // A wire drawn from the one selected input moves the selection to the component it now leads to.
             if (PVNLib::FilterComponent* chosen = selection_after_connect(arguments, target, previous))
             {
-                FilterEditorSelectionRecord only;
-                only.group = m_controls.workspace->get_current_group();
-                FilterEditorSelectionItem item;
-                item.component_name = chosen->get_name();
-                item.flag = true;
-                only.items.push_back(item);
-                SelectionChangeAction selection(this, describe_selection(), preview_root_name(), only);
+                const std::wstring& root = preview_root_name();
+                const FilterEditorSelectionRecord before = describe_selection();
+                m_controls.workspace->select_components({chosen->get_name()});
+                SelectionChangeAction selection(this, before, root, describe_selection());
                 selection.redo();
                 inner.add(selection);
             }
