@@ -152,9 +152,9 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         const FilterEditorSelectionRecord before = m_queries.describe_selection();
-        FilterEditorSelectionRecord after;
-        after.group = before.group;
-        SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), after);
+        m_operations.get_workspace().deselect_all();
+        SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),
+                                        m_queries.describe_selection());
         steps.execute(selection);
         add_disconnection_steps(steps, connections, components, control_deleted, deleted_count + connections.size());
         if (!components.empty())
