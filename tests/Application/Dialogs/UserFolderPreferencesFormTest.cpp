@@ -1,8 +1,11 @@
 // The custom filter storage dialog over a real filter library in a temporary home: the checks of its fields,
-// adding a storage with its filters loaded behind the progress window, and editing one.
+// adding a storage with its filters loaded behind the progress window, editing one, and moving one to another
+// folder on the dialog's worker thread: finished, cancelled and failing.
 #include "Application/Browser/UserFolderPreferencesForm.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Browser/UserFolderEvents.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/PushButton.h"
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace
@@ -67,6 +71,54 @@ private:
     bool m_set = false;
 };
 
+// Runs the action once the form is enabled again (the dialog stays disabled until its worker has told how it ended).
+void when_enabled(Controls::Form& form, std::function<void()> action)
+{
+    QTimer::singleShot(1, [&form, action] {
+        if (form.is_enabled())
+            action();
+        else
+            when_enabled(form, action);
+    });
+}
+
+// Presses the progress window's Cancel at the first progress report of the work, before the dialog sees it.
+template <class Event>
+class CancelAtFirstReport
+{
+public:
+    CancelAtFirstReport(Zelk::OS::Environment& environment, Form& form) : m_environment(environment), m_form(form)
+    {
+        m_environment.add_handler(Handler(&CancelAtFirstReport::on_report, this));
+    }
+    ~CancelAtFirstReport() { m_environment.remove_handler(Handler(&CancelAtFirstReport::on_report, this)); }
+    CancelAtFirstReport(const CancelAtFirstReport&) = delete;
+    CancelAtFirstReport& operator=(const CancelAtFirstReport&) = delete;
+    bool was_reached() const { return m_reached; }
+
+private:
+    using Handler = Zelk::OS::MethodEventHandler<Event, CancelAtFirstReport>;
+    bool on_report(Zelk::OS::Environment&, Event&)
+    {
+        if (!m_reached)
+            m_form.get_progress_form().get_cancel_button().perform_click();
+        m_reached = true;
+        return true;
+    }
+
+    Zelk::OS::Environment& m_environment;
+    Form& m_form;
+    bool m_reached = false;
+};
+
+std::size_t files_in(const fs::path& folder)
+{
+    std::size_t count = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
 class UserFolderPreferencesFormTest : public ApplicationFixture
 {
 protected:
@@ -92,6 +144,20 @@ protected:
         if (foreign_file)
             std::ofstream(folder / "notes.txt") << "notes";
         return folder;
+    }
+
+    // A storage over a folder of the example filter and copies of it in two subfolders.
+    PVNLib::FilterCategoryUserStorage* storage_with_copies(const std::string& name, std::size_t copies)
+    {
+        const fs::path folder = filters_folder(name, false);
+        for (std::size_t index = 0; index < copies; ++index)
+        {
+            const fs::path sub = folder / (index % 2 == 0 ? "Even" : "Odd");
+            fs::create_directories(sub);
+            fs::copy_file(EXAMPLE_FILTER, sub / ("Copy" + std::to_string(index) + ".pvxml"));
+        }
+        return static_cast<PVNLib::FilterCategoryUserStorage*>(
+            storage->add_custom_storage(wide(fs::path(name).filename()), wide(folder), false, nullptr, nullptr));
     }
 
     std::unique_ptr<PVNLib::FilterStorage> storage;
@@ -200,6 +266,117 @@ TEST_F(UserFolderPreferencesFormTest, AMigrationWhoseOldFolderStaysIsCompleteAnd
     ASSERT_EQ(alerts.requests().size(), 1u);
     EXPECT_EQ(alerts.requests()[0].message, L"Migration Complete.\nCannot delete an existing location.");
     EXPECT_EQ(alerts.requests()[0].headline, L"Parvane");
+}
+
+TEST_F(UserFolderPreferencesFormTest, AFinishedMigrationMovesTheFolderFillsTheBarAndSaysSo)
+{
+    PVNLib::FilterCategoryUserStorage* moved = storage_with_copies("Moved", 10);
+    ASSERT_NE(moved, nullptr);
+    const fs::path old_folder = home.root() / "Moved";
+    const fs::path target = home.root() / "Elsewhere" / "Moved";
+    ScriptedAlerts alerts({L"Ok"});
+    Form form(nullptr, *storage);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_folder_field().set_text(L"  " + wide(target) + L"  ");
+        form.get_ok_button().perform_click();
+    }});
+    EXPECT_TRUE(form.run_edit(*moved));
+    EXPECT_EQ(form.get_progress_form().get_position(), 1000);
+    guard.release();
+    EXPECT_EQ(moved->get_path(), wide(target));
+    EXPECT_EQ(files_in(target), 11u);
+    EXPECT_FALSE(fs::exists(old_folder));
+    ASSERT_EQ(alerts.requests().size(), 1u);
+    EXPECT_EQ(alerts.requests()[0].message, L"Migration Complete");
+    EXPECT_EQ(alerts.requests()[0].headline, L"Parvane");
+}
+
+TEST_F(UserFolderPreferencesFormTest, ACancelledMigrationKeepsTheOldFolderAndTheDialogOpen)
+{
+    constexpr std::size_t COPIES = 200;
+    const fs::path parent = home.root() / "Fixed";
+    fs::create_directories(parent);
+    auto* kept = static_cast<PVNLib::FilterCategoryUserStorage*>(storage_with_copies("Fixed/Kept", COPIES));
+    ASSERT_NE(kept, nullptr);
+    const fs::path old_folder = parent / "Kept";
+    const fs::path target = home.root() / "Target";
+    ScriptedAlerts alerts;
+    {
+        // The old folder cannot be moved out of its parent: the migration copies file by file.
+        ImmutableFolder fixed(parent);
+        if (!fixed.is_set())
+            GTEST_SKIP() << "the file system or the process does not allow immutable folders";
+        Form form(nullptr, *storage);
+        Zelk::ReleaseGuard guard(form);
+        CancelAtFirstReport<PVN::MigrateProgressEvent> cancel(application->get_environment(), form);
+        later({[&] {
+                   form.get_folder_field().set_text(wide(target));
+                   form.get_ok_button().perform_click();
+               },
+               [&] { when_enabled(form.get_form(), [&] { form.get_cancel_button().perform_click(); }); }});
+        EXPECT_FALSE(form.run_edit(*kept));
+        guard.release();
+        EXPECT_TRUE(cancel.was_reached());
+    }
+    EXPECT_EQ(kept->get_path(), wide(old_folder));
+    EXPECT_EQ(files_in(old_folder), COPIES + 1);
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_LT(files_in(target), COPIES + 1) << "the copy stopped early";
+    EXPECT_TRUE(alerts.requests().empty()) << "no word of a finished migration";
+}
+
+TEST_F(UserFolderPreferencesFormTest, ACancelledAdditionTakesTheStorageOutOfTheLibraryAndLeavesItsFiles)
+{
+    constexpr std::size_t COPIES = 200;
+    const fs::path folder = filters_folder("Added", false);
+    for (std::size_t index = 0; index < COPIES; ++index)
+        fs::copy_file(EXAMPLE_FILTER, folder / ("Copy" + std::to_string(index) + ".pvxml"));
+    ScriptedAlerts alerts;
+    Form form(nullptr, *storage);
+    Zelk::ReleaseGuard guard(form);
+    CancelAtFirstReport<PVN::AddStorageProgressEvent> cancel(application->get_environment(), form);
+    later({[&] {
+               form.get_name_field().set_text(L"Added");
+               form.get_folder_field().set_text(wide(folder));
+               form.get_ok_button().perform_click();
+           },
+           [&] { when_enabled(form.get_form(), [&] { form.get_cancel_button().perform_click(); }); }});
+    EXPECT_EQ(form.run_add(), nullptr);
+    guard.release();
+    EXPECT_TRUE(cancel.was_reached());
+    auto* root = static_cast<PVNLib::FilterCategoryUserRoot*>(storage->get_user_root());
+    EXPECT_EQ(root->find_subcategory_by_name(L"Added"), nullptr);
+    EXPECT_EQ(files_in(folder), COPIES + 1);
+    EXPECT_TRUE(alerts.requests().empty());
+}
+
+TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnTheWindowsThreadAndKeepsTheOldFolder)
+{
+    PVNLib::FilterCategoryUserStorage* kept = storage_with_copies("Stays", 4);
+    ASSERT_NE(kept, nullptr);
+    const fs::path old_folder = home.root() / "Stays";
+    const fs::path target = home.root() / "Sealed";
+    fs::create_directories(target);
+    ScriptedAlerts alerts;
+    {
+        // The empty target passes the checks, but nothing can be copied into it.
+        ImmutableFolder sealed(target);
+        if (!sealed.is_set())
+            GTEST_SKIP() << "the file system or the process does not allow immutable folders";
+        Form form(nullptr, *storage);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+                   form.get_folder_field().set_text(wide(target));
+                   form.get_ok_button().perform_click();
+               },
+               [&] { when_enabled(form.get_form(), [&] { form.get_cancel_button().perform_click(); }); }});
+        EXPECT_FALSE(form.run_edit(*kept));
+        guard.release();
+    }
+    EXPECT_EQ(kept->get_path(), wide(old_folder));
+    EXPECT_EQ(files_in(old_folder), 5u);
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"A file could not be written: permission is denied."});
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "Application/Browser/UserFolderPreferencesForm.h"
 
+#include "Application/Browser/AddStorageTask.h"
+#include "Application/Browser/MigrateTask.h"
+#include "Application/Browser/UserFolderEvents.h"
 #include "Application/Dialogs/DialogLayout.h"
-#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/ProgressOperationTexts.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/BuildInfo.h"
 
@@ -20,6 +24,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
 namespace PVN
@@ -32,6 +39,19 @@ constexpr double WIDTH = 396;
 constexpr double HEIGHT = 150;
 const wchar_t* const CAPTION = L"Custom Filter Storage Folder";
 const wchar_t* const FORBIDDEN = L"\\/:*?\"<>|";
+// The framework's thread priority of the two workers.
+constexpr int WORKER_PRIORITY = 2;
+// The full bar that a finished operation shows.
+constexpr std::uint32_t PROGRESS_FULL = 100;
+
+template <class E>
+using Handler = Zelk::OS::MethodEventHandler<E, UserFolderPreferencesForm>;
+
+void remove_if_registered(Zelk::OS::Environment& environment, const Zelk::OS::EventHandler& handler)
+{
+    if (environment.has_handler(handler))
+        environment.remove_handler(handler);
+}
 
 Controls::Label* right_label(Controls::Control* parent, const wchar_t* text, double top)
 {
@@ -43,12 +63,6 @@ Controls::Label* right_label(Controls::Control* parent, const wchar_t* text, dou
     label->set_bounds({81, top, 82, top + 14});
     label->set_visible(true);
     return label;
-}
-
-// The progress hook of the filter storage over the operation's report.
-void report(void* context, std::uint32_t done, std::uint32_t total)
-{
-    (*static_cast<const PVN::FileProcessingOperation::Progress*>(context))(done, total, 0, 0);
 }
 
 } // namespace
@@ -79,6 +93,7 @@ UserFolderPreferencesForm::UserFolderPreferencesForm(Controls::Control* parent, 
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try
     {
+        m_application_environment = m_form->get_environment();
         Controls::Panel* panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
         right_label(panel, L"Display Name", 17);
         m_name = new Controls::Edit(panel);
@@ -106,14 +121,32 @@ UserFolderPreferencesForm::UserFolderPreferencesForm(Controls::Control* parent, 
             Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_cancel));
         m_ok = DialogLayout::create_button(panel, L"Ok", {229, 116, 229 + 75, 116 + 24}, 5);
         m_ok->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_ok));
-        m_form->set_default_button(m_ok);
         m_form->m_key_down_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_key));
         m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UserFolderPreferencesForm::on_show));
+        m_progress = std::make_unique<FileProcessingForm>(m_form.get());
+
+        m_migrate_environment.add_handler(
+            Handler<MigrateStartEvent>(&UserFolderPreferencesForm::on_migrate_start, this));
+        m_migrate_environment.add_handler(
+            Handler<MigrateTerminateEvent>(&UserFolderPreferencesForm::on_migrate_terminate, this));
+        m_add_environment.add_handler(
+            Handler<AddStorageStartEvent>(&UserFolderPreferencesForm::on_add_storage_start, this));
+        m_add_environment.add_handler(
+            Handler<AddStorageTerminateEvent>(&UserFolderPreferencesForm::on_add_storage_terminate, this));
+        m_migrate_environment.start(WORKER_PRIORITY,
+                                    Zelk::Strings::format("MigrateProcess %p", static_cast<const void*>(this)));
+        m_add_environment.start(WORKER_PRIORITY,
+                                Zelk::Strings::format("AddNewStorageProcess %p", static_cast<const void*>(this)));
+
+        m_form->set_default_button(m_ok);
         DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
     }
     catch (...)
     {
+        // The environments stop with their destruction.
+        if (m_progress)
+            m_progress->release();
         m_form->release();
         throw;
     }
@@ -126,7 +159,37 @@ UserFolderPreferencesForm::~UserFolderPreferencesForm()
 
 void UserFolderPreferencesForm::release()
 {
-    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
+    Zelk::DeferredException deferred;
+    // The terminate events are sent: once they have been handled the workers no longer use the dialog.
+    deferred.run([&] {
+        MigrateTerminateEvent terminate;
+        stop_worker(m_migrate_environment, terminate);
+    });
+    deferred.run([&] {
+        AddStorageTerminateEvent terminate;
+        stop_worker(m_add_environment, terminate);
+    });
+    deferred.run([&] {
+        if (m_progress)
+            m_progress->release();
+    });
+    deferred.run([&] {
+        if (m_form)
+            m_form->release();
+    });
+    deferred.run([&] { Zelk::Object::release(); });
+    deferred.raise_if_any();
+}
+
+void UserFolderPreferencesForm::stop_worker(Zelk::OS::Environment& environment, Zelk::OS::Event& terminate)
+{
+    if (!environment.is_processing())
+        return;
+    const Zelk::Threading::ThreadHandle thread = environment.get_owner_thread();
+    environment.send_event(terminate);
+    // The worker stopped its environment; its thread has ended once it is joined.
+    environment.stop();
+    Zelk::Threading::wait_thread(thread);
 }
 
 PVNLib::FilterCategoryUserRoot& UserFolderPreferencesForm::get_user_root() const
@@ -138,10 +201,21 @@ PVNLib::FilterCategory* UserFolderPreferencesForm::run_add()
 {
     m_changed = true;
     m_storage = nullptr;
-    m_added = nullptr;
-    m_form->set_text(CAPTION);
     m_form->center(false);
-    return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK ? m_added : nullptr;
+    m_form->set_text(CAPTION);
+    add_add_storage_handlers();
+    std::int32_t result = 0;
+    try
+    {
+        result = m_form->show_modal(Controls::SHOW_NORMAL);
+    }
+    catch (...)
+    {
+        remove_add_storage_handlers();
+        throw;
+    }
+    remove_add_storage_handlers();
+    return result == Controls::MODAL_RESULT_OK ? m_storage : nullptr;
 }
 
 bool UserFolderPreferencesForm::run_edit(PVNLib::FilterCategoryUserStorage& storage)
@@ -153,9 +227,61 @@ bool UserFolderPreferencesForm::run_edit(PVNLib::FilterCategoryUserStorage& stor
     const bool is_default = get_user_root().get_default_category() == &storage;
     m_default->set_checked(is_default);
     m_default->set_enabled(!is_default);
-    m_form->set_text(CAPTION);
     m_form->center(false);
-    return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK && m_changed;
+    m_form->set_text(CAPTION);
+    add_migrate_handlers();
+    std::int32_t result = 0;
+    try
+    {
+        result = m_form->show_modal(Controls::SHOW_NORMAL);
+    }
+    catch (...)
+    {
+        remove_migrate_handlers();
+        throw;
+    }
+    remove_migrate_handlers();
+    return result == Controls::MODAL_RESULT_OK && m_changed;
+}
+
+void UserFolderPreferencesForm::add_migrate_handlers()
+{
+    m_application_environment->add_handler(
+        Handler<MigrateProgressEvent>(&UserFolderPreferencesForm::on_migrate_progress, this));
+    m_application_environment->add_handler(
+        Handler<MigrateExceptionEvent>(&UserFolderPreferencesForm::on_migrate_exception, this));
+    m_application_environment->add_handler(
+        Handler<MigrateCompleteEvent>(&UserFolderPreferencesForm::on_migrate_complete, this));
+}
+
+void UserFolderPreferencesForm::remove_migrate_handlers()
+{
+    remove_if_registered(*m_application_environment,
+                         Handler<MigrateProgressEvent>(&UserFolderPreferencesForm::on_migrate_progress, this));
+    remove_if_registered(*m_application_environment,
+                         Handler<MigrateExceptionEvent>(&UserFolderPreferencesForm::on_migrate_exception, this));
+    remove_if_registered(*m_application_environment,
+                         Handler<MigrateCompleteEvent>(&UserFolderPreferencesForm::on_migrate_complete, this));
+}
+
+void UserFolderPreferencesForm::add_add_storage_handlers()
+{
+    m_application_environment->add_handler(
+        Handler<AddStorageProgressEvent>(&UserFolderPreferencesForm::on_add_storage_progress, this));
+    m_application_environment->add_handler(
+        Handler<AddStorageExceptionEvent>(&UserFolderPreferencesForm::on_add_storage_exception, this));
+    m_application_environment->add_handler(
+        Handler<AddStorageCompleteEvent>(&UserFolderPreferencesForm::on_add_storage_complete, this));
+}
+
+void UserFolderPreferencesForm::remove_add_storage_handlers()
+{
+    remove_if_registered(*m_application_environment,
+                         Handler<AddStorageProgressEvent>(&UserFolderPreferencesForm::on_add_storage_progress, this));
+    remove_if_registered(*m_application_environment,
+                         Handler<AddStorageExceptionEvent>(&UserFolderPreferencesForm::on_add_storage_exception, this));
+    remove_if_registered(*m_application_environment,
+                         Handler<AddStorageCompleteEvent>(&UserFolderPreferencesForm::on_add_storage_complete, this));
 }
 
 void UserFolderPreferencesForm::tell(const std::wstring& message, std::int32_t icon)
@@ -207,8 +333,10 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
 
     if (m_storage == nullptr)
     {
-        if (add(name, folder, m_default->is_checked()))
-            m_form->set_modal_result(Controls::MODAL_RESULT_OK);
+        capture_fields();
+        m_add_environment.post_event(AddStorageStartEvent(m_application_environment, this));
+        m_form->set_enabled(false);
+        m_progress->execute_adding_location();
         return;
     }
     if (name != m_storage->get_name())
@@ -222,6 +350,7 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
         try
         {
             get_user_root().set_default_category(m_storage);
+            // The list of storages keeps the default: without saving it the choice would not outlast the run.
             get_user_root().save();
         }
         catch (const Zelk::Exception& error)
@@ -233,74 +362,188 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     }
     if (folder == m_storage->get_path())
     {
-        m_form->set_modal_result(m_changed ? 1 : 2);
+        m_form->set_modal_result(m_changed ? Controls::MODAL_RESULT_OK : Controls::MODAL_RESULT_CANCEL);
         return;
     }
-    if (migrate(folder))
-    {
-        m_changed = true;
-        m_form->set_modal_result(Controls::MODAL_RESULT_OK);
-    }
+    capture_fields();
+    m_migrate_environment.post_event(MigrateStartEvent(m_application_environment, this));
+    m_form->set_enabled(false);
+    m_progress->execute_changing_location();
 }
 
-bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
+void UserFolderPreferencesForm::capture_fields()
 {
-    PVNLib::FilterCategoryUserStorage& storage = *m_storage;
-    PVNLib::FilterStorage& filter_storage = m_filter_storage;
-    bool moved = false;
-    m_form->set_enabled(false);
-    const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        *m_form->get_environment(), m_form.get(), ProgressKind::change_location,
-        [&](const FileProcessingOperation::Progress& progress) {
-            moved = storage.change_location(folder, filter_storage, &report,
-                                            const_cast<FileProcessingOperation::Progress*>(&progress));
-        });
+    m_name_text = m_name->get_text();
+    m_folder_text = m_folder->get_text();
+    m_make_default = m_default->is_checked();
+}
+
+bool UserFolderPreferencesForm::on_migrate_start(Zelk::OS::Environment& environment, MigrateStartEvent& event)
+{
+    environment.add_task(MigrateTask(event), L"migratelocation");
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_add_storage_start(Zelk::OS::Environment& environment, AddStorageStartEvent& event)
+{
+    environment.add_task(AddStorageTask(event), L"add_storage");
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_migrate_terminate(Zelk::OS::Environment& environment, MigrateTerminateEvent&)
+{
+    remove_if_registered(environment, Handler<MigrateStartEvent>(&UserFolderPreferencesForm::on_migrate_start, this));
+    remove_if_registered(environment,
+                         Handler<MigrateTerminateEvent>(&UserFolderPreferencesForm::on_migrate_terminate, this));
+    environment.stop();
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_add_storage_terminate(Zelk::OS::Environment& environment, AddStorageTerminateEvent&)
+{
+    remove_if_registered(environment,
+                         Handler<AddStorageStartEvent>(&UserFolderPreferencesForm::on_add_storage_start, this));
+    remove_if_registered(environment,
+                         Handler<AddStorageTerminateEvent>(&UserFolderPreferencesForm::on_add_storage_terminate, this));
+    environment.stop();
+    return false;
+}
+
+bool UserFolderPreferencesForm::migrate_storage()
+{
+    const std::wstring path = Zelk::IO::get_absolute_path(Zelk::Strings::trim(m_folder_text));
+    if (path == m_storage->get_path())
+        return false;
+    const bool moved = m_storage->change_location(path, m_filter_storage, &report_migrate_progress, this);
+    m_changed = moved;
+    return moved;
+}
+
+bool UserFolderPreferencesForm::add_storage()
+{
+    const std::wstring name = Zelk::Strings::trim(m_name_text);
+    const std::wstring path = Zelk::IO::get_absolute_path(Zelk::Strings::trim(m_folder_text));
+    m_storage = dynamic_cast<PVNLib::FilterCategoryUserStorage*>(
+        m_filter_storage.add_custom_storage(name, path, m_make_default, &report_add_storage_progress, this));
+    return m_storage != nullptr;
+}
+
+void UserFolderPreferencesForm::report_migrate_progress(void* dialog, std::uint32_t done, std::uint32_t total)
+{
+    auto& self = *static_cast<UserFolderPreferencesForm*>(dialog);
+    if (self.m_progress->is_cancelled())
+        throw Zelk::FileProcessingCanceled(ProgressOperationTexts::of(ProgressKind::change_location).cancelled);
+    MigrateProgressEvent progress(total, done);
+    self.m_application_environment->send_event(progress);
+}
+
+void UserFolderPreferencesForm::report_add_storage_progress(void* dialog, std::uint32_t done, std::uint32_t total)
+{
+    auto& self = *static_cast<UserFolderPreferencesForm*>(dialog);
+    if (self.m_progress->is_cancelled())
+        throw Zelk::FileProcessingCanceled(ProgressOperationTexts::of(ProgressKind::add_location).cancelled);
+    AddStorageProgressEvent progress(total, done);
+    self.m_application_environment->send_event(progress);
+}
+
+void UserFolderPreferencesForm::end_enabled(std::int32_t result)
+{
     m_form->set_enabled(true);
-    if (outcome.error)
+    m_form->set_modal_result(result);
+}
+
+void UserFolderPreferencesForm::tell_complete(const std::wstring& message)
+{
+    show_message_box(m_form->get_handle(), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
+}
+
+bool UserFolderPreferencesForm::on_migrate_progress(Zelk::OS::Environment&, MigrateProgressEvent& event)
+{
+    m_progress->set_progress(event.m_done, event.m_total);
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, MigrateExceptionEvent& event)
+{
+    const Zelk::Exception unknown(L"Unknown exception");
+    const Zelk::Exception& error = event.m_exception ? *event.m_exception.get() : unknown;
+    if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(&error) != nullptr)
     {
-        if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(outcome.error.get()) != nullptr)
-        {
-            // The migration has completed: told as its completion is, under the product's name.
-            show_message_box(m_form->get_handle(), outcome.error->get_message(), MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-            return true;
-        }
-        Zelk::Kernel::report_exception(*outcome.error);
+        m_progress->set_progress(PROGRESS_FULL, PROGRESS_FULL);
+        m_progress->complete();
+        tell_complete(error.get_message());
+        // The storage already uses its new folder: the edit has changed it.
+        m_changed = true;
+        end_enabled(Controls::MODAL_RESULT_OK);
         return false;
     }
-    if (outcome.outcome == FileProcessingOperation::Outcome::completed && moved)
-    {
-        show_message_box(m_form->get_handle(), L"Migration Complete", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
-                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        return true;
-    }
+    m_progress->cancel();
+    m_form->set_enabled(true);
+    // The storage tells only some of its failures itself: the failure is told here on the user-interface thread.
+    Zelk::Kernel::handle_caught_exception(error);
     return false;
 }
 
-bool UserFolderPreferencesForm::add(const std::wstring& name, const std::wstring& folder, bool make_default)
+bool UserFolderPreferencesForm::on_migrate_complete(Zelk::OS::Environment&, MigrateCompleteEvent& event)
 {
-    PVNLib::FilterStorage& filter_storage = m_filter_storage;
-    PVNLib::FilterCategory* added = nullptr;
-    m_form->set_enabled(false);
-    const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        *m_form->get_environment(), m_form.get(), ProgressKind::add_location,
-        [&](const FileProcessingOperation::Progress& progress) {
-            added = filter_storage.add_custom_storage(name, folder, make_default, &report,
-                                                      const_cast<FileProcessingOperation::Progress*>(&progress));
-        });
-    m_form->set_enabled(true);
-    if (outcome.outcome == FileProcessingOperation::Outcome::completed && added != nullptr)
+    const bool completed = event.m_not_completed == 0;
+    if (completed)
+        m_progress->set_progress(PROGRESS_FULL, PROGRESS_FULL);
+    m_progress->complete();
+    if (completed)
     {
-        m_added = added;
-        return true;
+        tell_complete(L"Migration Complete");
+        end_enabled(Controls::MODAL_RESULT_OK);
+        return false;
     }
-    // A storage that was added but not loaded to the end leaves the library again; its folder stays.
-    if (PVNLib::FilterCategoryUserStorage* half = get_user_root().find_storage_containing(folder))
-        if (half->get_path() == folder)
-            m_filter_storage.remove_item(half, &get_user_root(), false, false);
-    if (outcome.error)
-        Zelk::Kernel::report_exception(*outcome.error);
+    m_form->set_enabled(true);
     return false;
+}
+
+bool UserFolderPreferencesForm::on_add_storage_progress(Zelk::OS::Environment&, AddStorageProgressEvent& event)
+{
+    m_progress->set_progress(event.m_done, event.m_total);
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, AddStorageExceptionEvent& event)
+{
+    m_progress->cancel();
+    // The storage that was added before the failure leaves the library again; its folder stays.
+    remove_half_added_storage();
+    m_form->set_enabled(true);
+    const Zelk::Exception unknown(L"Unknown exception");
+    // The storage tells only some of its failures itself: the failure is told here on the user-interface thread.
+    Zelk::Kernel::handle_caught_exception(event.m_exception ? *event.m_exception.get() : unknown);
+    return false;
+}
+
+bool UserFolderPreferencesForm::on_add_storage_complete(Zelk::OS::Environment&, AddStorageCompleteEvent& event)
+{
+    const bool completed = event.m_not_completed == 0;
+    if (completed)
+        m_progress->set_progress(PROGRESS_FULL, PROGRESS_FULL);
+    m_progress->complete();
+    if (!completed)
+        remove_half_added_storage();
+    if (completed)
+    {
+        end_enabled(Controls::MODAL_RESULT_OK);
+        return false;
+    }
+    m_form->set_enabled(true);
+    return false;
+}
+
+void UserFolderPreferencesForm::remove_half_added_storage()
+{
+    m_storage = nullptr;
+    const std::wstring folder = Zelk::IO::get_absolute_path(Zelk::Strings::trim(m_folder->get_text()));
+    // The storage of exactly that folder (a lookup of the storage holding a path finds only what lies inside it).
+    auto* half = dynamic_cast<PVNLib::FilterCategoryUserStorage*>(get_user_root().find_category(folder));
+    if (half != nullptr && half->get_parent() == &get_user_root() && half->get_path() == folder)
+        m_filter_storage.remove_item(half, &get_user_root(), false, false);
 }
 
 void UserFolderPreferencesForm::on_cancel(Controls::ControlNotificationEventArgs&)

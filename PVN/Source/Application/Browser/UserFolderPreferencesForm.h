@@ -1,12 +1,14 @@
 // The custom filter storage dialog: adds a storage folder of the user's filters, or changes a storage's name,
-// folder and default flag. Moving a storage to another folder and loading a new one run on a worker thread
-// behind the progress window; the storage's own messages explain what it refuses.
+// folder and default flag. Moving a storage to another folder and loading a new one run on two worker
+// environments of the dialog behind the progress window; the storage's own messages explain what it refuses.
 #pragma once
 
 #include "Controls/Form.h"
 
+#include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,18 @@ class FilterStorage;
 namespace PVN
 {
 
+class AddStorageCompleteEvent;
+class AddStorageExceptionEvent;
+class AddStorageProgressEvent;
+class AddStorageStartEvent;
+class AddStorageTerminateEvent;
+class FileProcessingForm;
+class MigrateCompleteEvent;
+class MigrateExceptionEvent;
+class MigrateProgressEvent;
+class MigrateStartEvent;
+class MigrateTerminateEvent;
+
 class UserFolderPreferencesForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
@@ -50,24 +64,57 @@ public:
     Controls::Edit& get_folder_field() { return *m_folder; }
     Controls::CheckBox& get_default_box() { return *m_default; }
     Controls::PushButton& get_ok_button() { return *m_ok; }
+    Controls::PushButton& get_cancel_button() { return *m_cancel; }
+    FileProcessingForm& get_progress_form() { return *m_progress; }
 
     // The messages of the checks before any work: empty when the name and the folder pass.
     static std::wstring check_display_name(const std::wstring& name);
     static std::wstring check_folder_text(const std::wstring& folder);
 
+    // The work bodies, run on the worker threads over the texts taken when Ok was pressed: false when the work did
+    // not finish. The progress reports throw Zelk::FileProcessingCanceled once the progress window was cancelled.
+    bool migrate_storage();
+    bool add_storage();
+
 private:
+    static void report_migrate_progress(void* dialog, std::uint32_t done, std::uint32_t total);
+    static void report_add_storage_progress(void* dialog, std::uint32_t done, std::uint32_t total);
+    // Worker side.
+    bool on_migrate_start(Zelk::OS::Environment& environment, MigrateStartEvent& event);
+    bool on_add_storage_start(Zelk::OS::Environment& environment, AddStorageStartEvent& event);
+    bool on_migrate_terminate(Zelk::OS::Environment& environment, MigrateTerminateEvent& event);
+    bool on_add_storage_terminate(Zelk::OS::Environment& environment, AddStorageTerminateEvent& event);
+    // User-interface side.
+    bool on_migrate_progress(Zelk::OS::Environment& environment, MigrateProgressEvent& event);
+    bool on_migrate_exception(Zelk::OS::Environment& environment, MigrateExceptionEvent& event);
+    bool on_migrate_complete(Zelk::OS::Environment& environment, MigrateCompleteEvent& event);
+    bool on_add_storage_progress(Zelk::OS::Environment& environment, AddStorageProgressEvent& event);
+    bool on_add_storage_exception(Zelk::OS::Environment& environment, AddStorageExceptionEvent& event);
+    bool on_add_storage_complete(Zelk::OS::Environment& environment, AddStorageCompleteEvent& event);
+    void add_migrate_handlers();
+    void remove_migrate_handlers();
+    void add_add_storage_handlers();
+    void remove_add_storage_handlers();
+    // Ends the dialog with the result; the form is enabled first, as a disabled form cannot end.
+    void end_enabled(std::int32_t result);
+    // Shows the work's end under the product's name.
+    void tell_complete(const std::wstring& message);
+    void capture_fields();
+    // After an addition that did not finish: the storage of the folder leaves the library, its folder stays.
+    void remove_half_added_storage();
+    static void stop_worker(Zelk::OS::Environment& environment, Zelk::OS::Event& terminate);
+
     void on_ok(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_browse(Controls::ControlNotificationEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
     void on_show(Controls::ShowEventArgs& arguments);
     void tell(const std::wstring& message, std::int32_t icon);
-    // The storage's work behind the progress window; false when it did not finish.
-    bool migrate(const std::wstring& folder);
-    bool add(const std::wstring& name, const std::wstring& folder, bool make_default);
     PVNLib::FilterCategoryUserRoot& get_user_root() const;
 
     PVNLib::FilterStorage& m_filter_storage;
+    // The application's environment, on the user-interface thread: the work's events go there.
+    Zelk::OS::Environment* m_application_environment = nullptr;
     std::unique_ptr<Controls::Form> m_form;
     Controls::Edit* m_name = nullptr;
     Controls::Edit* m_folder = nullptr;
@@ -75,9 +122,16 @@ private:
     Controls::PushButton* m_ok = nullptr;
     Controls::PushButton* m_cancel = nullptr;
     Controls::CheckBox* m_default = nullptr;
+    Zelk::OS::Environment m_migrate_environment;
+    Zelk::OS::Environment m_add_environment;
+    // The edited storage: none while adding, then the added one.
     PVNLib::FilterCategoryUserStorage* m_storage = nullptr;
-    PVNLib::FilterCategory* m_added = nullptr;
     bool m_changed = false;
+    // The fields as they stood when Ok was pressed, read by the work bodies.
+    std::wstring m_name_text;
+    std::wstring m_folder_text;
+    bool m_make_default = false;
+    std::unique_ptr<FileProcessingForm> m_progress;
 };
 
 } // namespace PVN
