@@ -7,6 +7,7 @@
 #include "Application/Startup/StartArguments.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -98,17 +99,41 @@ TEST(CacheLimit, PercentOfTheOptionInBothModes)
             << test.option << (test.host ? " host" : "");
 }
 
-TEST(CacheLimit, BaseIsTheSmallerOfMemoryAndAQuarterOfTheAddressRange)
+TEST(CacheLimit, BaseIsTheSmallestOfMemoryAQuarterOfTheAddressRangeAndTheControlGroupsLimit)
 {
     const std::uint64_t page = 4096;
     const std::uint64_t gib = 1ull << 30;
-    EXPECT_EQ(PVN::CacheLimit::compute(55, 16 * gib, page), 16 * gib * 55 / 100);
-    // Memory that cannot be read (or below a page) counts as 256 pages.
-    EXPECT_EQ(PVN::CacheLimit::compute(45, 0, page), 256 * page * 45 / 100);
-    // A huge memory figure is capped and a large share does not overflow.
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t quarter = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 4;
-    EXPECT_EQ(PVN::CacheLimit::compute(100, std::numeric_limits<std::uint64_t>::max(), page), quarter);
-    EXPECT_EQ(PVN::CacheLimit::compute(400, std::numeric_limits<std::uint64_t>::max(), page), quarter * 4);
+    struct Case
+    {
+        std::uint64_t percent, physical, group;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {55, 16 * gib, 0, 16 * gib * 55 / 100},
+        // Memory that cannot be read (or below a page) counts as 256 pages.
+        {45, 0, 0, 256 * page * 45 / 100},
+        // A huge memory figure is capped and a large share does not overflow.
+        {100, most, 0, quarter},
+        {400, most, 0, quarter * 4},
+        {4000000000ull, most, 0, most},
+        // A group that allows less than the machine has bounds the cache: 2 GiB on a 64 GiB machine.
+        {55, 64 * gib, 2 * gib, 2 * gib * 55 / 100},
+        {45, 64 * gib, 2 * gib, 2 * gib * 45 / 100},
+        {55, 16 * gib, 32 * gib, 16 * gib * 55 / 100},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(PVN::CacheLimit::compute(test.percent, test.physical, page, test.group), test.expected)
+            << test.percent << " " << test.physical << " " << test.group;
+    // This process's limit keeps within its group's.
+    const std::uint64_t group = Zelk::OS::get_memory_group_limit();
+    if (group != 0)
+    {
+        EXPECT_LE(PVN::CacheLimit::initial(),
+                  group / 100 * PVN::CacheLimit::INITIAL_PERCENT + PVN::CacheLimit::INITIAL_PERCENT);
+        EXPECT_LE(PVN::CacheLimit::for_options(60, false), group / 100 * 55 + 55);
+    }
 }
 
 std::vector<std::uint8_t> block_of(const std::vector<std::uint16_t>& words, const std::string& tail)

@@ -10,6 +10,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <limits>
 #include <iterator>
 #include <memory>
 
@@ -41,9 +42,11 @@ std::uint64_t CacheStorage::compute_limit(std::uint64_t physical, std::uint64_t 
     // cache outgrows the group's limit: the limit is then the share of the group's memory.
     if (group_limit != 0)
         memory = std::min(memory, group_limit);
-    // In two steps, so that no size of memory overflows the product.
-    const std::uint64_t limit = memory / 100 * percent + memory % 100 * percent / 100;
-    return std::max<std::uint64_t>(limit, 1);
+    // In 128 bits: no size of memory times a large share overflows; a share beyond the 64-bit range keeps to it.
+    const unsigned __int128 limit = static_cast<unsigned __int128>(memory) * percent / 100;
+    if (limit > std::numeric_limits<std::uint64_t>::max())
+        return std::numeric_limits<std::uint64_t>::max();
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(limit), 1);
 }
 
 std::uint64_t CacheStorage::compute_process_limit(std::uint32_t percent)
