@@ -309,8 +309,8 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
     KeyboardCase images = dialog_case<PVN::ImportedImagesForm>(
         "Imported Images", [&project] { return std::make_unique<PVN::ImportedImagesForm>(nullptr, &project); },
         [](PVN::ImportedImagesForm& form) { return form.execute(); });
-    // Its one field, the list of images, comes after its buttons.
-    images.start = 5;
+    // Only its buttons are in the focus order: the first one enabled, Import, takes the focus.
+    images.start = 3;
     cases.push_back(images);
     KeyboardCase configure = dialog_case<PVN::ConfigureChannelsForm>(
         "Configure Channels",

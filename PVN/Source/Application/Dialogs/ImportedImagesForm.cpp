@@ -158,7 +158,6 @@ void ImportedImagesForm::build()
     form.set_text(L"Imported Images");
     form.m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_key));
     form.m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_show));
-    form.m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_after_show));
     form.m_bounds_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_bounds_changed));
     m_import_manager->set_subscriber(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_import_complete));
@@ -181,8 +180,7 @@ void ImportedImagesForm::build()
     m_list_panel = placed(new Controls::Panel(m_base_panel, 4), {10, 30, 589, 305}, ALL);
     m_list_box = new Controls::ListBox(m_list_panel, 1, true);
     const Controls::ControlRect inside = m_list_panel->get_client_bounds();
-    // After the buttons in the focus order, so that Tab reaches the images too.
-    placed(m_list_box, {0, 0, inside.width(), inside.height()}, ALL, 5);
+    placed(m_list_box, {0, 0, inside.width(), inside.height()}, ALL);
     m_list_box->model().set_line_height(std::max<double>(ITEM_HEIGHT, m_form->get_font_info().size));
     m_list_box->set_scroll_step({0, 78});
     m_list_box->set_allow_drag(true);
@@ -190,9 +188,6 @@ void ImportedImagesForm::build()
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_draw_item));
     m_list_box->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_selection));
-    // Return in the list closes the window as Close does (F2 renames).
-    m_list_box->m_key_press_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_list_key));
     m_list_box->m_context_menu_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_context_menu));
     m_list_box->m_drag_start_query_event.set_handler(
@@ -416,16 +411,6 @@ void ImportedImagesForm::on_key(Controls::KeyboardEventArgs& arguments)
         rename_selected_image();
     else if (arguments.event.key == KEY_FORWARD_DELETE)
         delete_selected_images();
-}
-
-void ImportedImagesForm::on_after_show(Controls::ShowEventArgs&)
-{
-    DialogLayout::focus_first_field(*m_form);
-}
-
-void ImportedImagesForm::on_list_key(Controls::KeyboardEventArgs& arguments)
-{
-    DialogLayout::press_default_on_return(*m_form, arguments);
 }
 
 void ImportedImagesForm::on_show(Controls::ShowEventArgs& arguments)

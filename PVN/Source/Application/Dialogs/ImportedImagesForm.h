@@ -96,8 +96,6 @@ private:
 
     void on_key(Controls::KeyboardEventArgs& arguments);
     void on_show(Controls::ShowEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
-    void on_list_key(Controls::KeyboardEventArgs& arguments);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
     void on_button(Controls::ControlNotificationEventArgs& arguments);
