@@ -181,14 +181,6 @@ void ExportItemControl::layout(const Controls::ControlRect& rect)
     m_options_button->set_bounds({right - 73, 14, right - 49, 35});
     m_frame_rect = rect_of(35, 2, 83, 50);
     m_image_rect = m_frame_rect;
-    if (m_thumbnail)
-    {
-        // The picture keeps its place in the frame.
-        const Controls::BitmapWrapper::PixelBitmap& pixels = m_thumbnail->get_bitmap();
-        if (const auto fit = fit_export_thumbnail(pixels.get_width(), pixels.get_height()))
-            m_image_rect =
-                rect_of(35 + fit->left, 2 + fit->top, 35 + fit->left + fit->width, 2 + fit->top + fit->height);
-    }
 }
 
 bool ExportItemControl::is_checked() const
