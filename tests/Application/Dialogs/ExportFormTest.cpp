@@ -1,8 +1,8 @@
 // The export dialog offscreen over the main window with a rendered lit surface filter offering two channels:
 // its rows, the duplicate-name question (declining keeps the dialog open and asks for no folder), the question
 // for files that exist (Overwrite accepts), the files the export manager then writes into the folder, and the
-// tab renaming dialog opened from "Tab Name..." (a rename reaches the tab choice and every row's file name,
-// Cancel none), and a row's "..." opening its format's options over the dialog.
+// tab renaming dialog opened from "Tab Name..." (a rename reaches every row's file name, Cancel none), and a
+// row's "..." opening its format's options over the dialog.
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Dialogs/ExportItemControl.h"
@@ -252,19 +252,20 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
     };
     later({[&] {
         ASSERT_GE(form.get_rows().size(), 2u);
+        const std::wstring entry = form.get_tab_combo().get_item_text(0);
         EXPECT_TRUE(form.get_tab_name_button().is_enabled());
         for (const std::wstring& name : names())
             EXPECT_EQ(name.rfind(before, 0), 0u) << Zelk::Strings::to_utf8(name);
         rename_with(L"Night sky", Qt::Key_Return);
         click_native(form.get_tab_name_button());
         renamed_names = names();
-        // The tab choice shows the new name too and keeps its selection.
-        EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+        // Only the rows' names follow: the tab choice keeps its entries and its selection.
+        EXPECT_EQ(form.get_tab_combo().get_item_text(0), entry);
         EXPECT_EQ(form.get_tab_combo().get_selected_index(), 0);
         rename_with(L"Dawn", Qt::Key_Escape);
         click_native(form.get_tab_name_button());
         cancelled_names = names();
-        EXPECT_EQ(form.get_tab_combo().get_item_text(0), L"Night sky");
+        EXPECT_EQ(form.get_tab_combo().get_item_text(0), entry);
         press_key(form.get_form(), Qt::Key_Escape);
     }});
     EXPECT_FALSE(form.run());

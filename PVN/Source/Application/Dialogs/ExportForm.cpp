@@ -345,18 +345,6 @@ void ExportForm::rebuild_rows()
         throw;
     }
     m_list_box->end_update();
-    // With a scroll bar the visible width is smaller: the rows keep their right-hand columns in view.
-    const double visible = std::min(m_list_box->get_client_rect().width(), m_list_box->get_bounds().width());
-    if (visible > 0 && visible != width)
-    {
-        const Controls::ControlRect panel = m_rows_panel->get_bounds();
-        m_rows_panel->set_bounds({panel.left, panel.top, panel.left + visible, panel.bottom});
-        for (std::size_t position = 0; position < m_rows.size(); ++position)
-        {
-            const double top = ExportItemControl::ROW_HEIGHT * static_cast<double>(position);
-            m_rows[position]->layout({0, top, visible, top + ExportItemControl::ROW_HEIGHT});
-        }
-    }
     update_buttons();
 }
 
@@ -474,10 +462,6 @@ void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
     guard.release();
     if (!renamed)
         return;
-    // The tab choice shows the new names; the items compose theirs from the tabs' names when drawn.
-    const std::uint32_t first = m_several_tabs ? 1 : 0;
-    for (std::size_t tab = 0; tab < m_tabs.size(); ++tab)
-        m_tab_combo->set_item_text(first + static_cast<std::uint32_t>(tab), tab_entry_text(*m_tabs[tab]));
     for (ExportItemControl* row : m_rows)
         row->invalidate_file_name();
 }
