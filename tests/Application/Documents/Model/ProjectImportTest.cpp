@@ -158,7 +158,7 @@ protected:
         std::set<std::string> names;
         for (const fs::path& folder : {home.root() / "project/Images", home.root() / "project/Thumbnails/Images"})
             if (fs::exists(folder))
-                // By the names alone: the worker's temporary files may go between the listing and a lookup.
+                // By the names alone: a copy's temporary file may go between the listing and a lookup.
                 for (const auto& entry : fs::directory_iterator(folder))
                     names.insert(entry.path().lexically_relative(home.root() / "project").string());
         return names;
@@ -186,7 +186,6 @@ TEST_F(ProjectImportTest, ABatchGetsItsStatusesAndLeavesOneCopyAndThumbnailPerNe
     std::ofstream(pictures / "broken.png") << "not a picture";
     fs::copy_file(write_picture("other.png", 20, 20, 3), pictures / "noext");
     const fs::path big = write_picture("big.png", 400, 400, 4);
-    manager->set_file_size_limit(fs::file_size(big) - 1);
 
     manager->import_images({wide(first), wide(first), wide(pictures / "copy of first.png"),
                             wide(pictures / "broken.png"), wide(upper), wide(pictures / "noext"), wide(big)},
@@ -200,22 +199,27 @@ TEST_F(ProjectImportTest, ABatchGetsItsStatusesAndLeavesOneCopyAndThumbnailPerNe
     };
     const Expected expected[] = {{Record::IMPORTED, false}, {Record::IMPORTED, true},  {Record::IMPORTED, true},
                                  {Record::FAILED, false},   {Record::IMPORTED, false}, {Record::FAILED, false},
-                                 {Record::FAILED, false}};
+                                 {Record::IMPORTED, false}};
     for (std::size_t index = 0; index < 7; ++index)
     {
         EXPECT_EQ(results.results[index].m_status, expected[index].status) << index;
         EXPECT_EQ(results.results[index].m_is_duplicate, expected[index].duplicate) << index;
     }
     EXPECT_FALSE(results.results[3].m_error.empty());
+    // A project keeps only extensions of letters and digits, so a file without one stays out of it.
+    EXPECT_NE(results.results[5].m_error.find(L"has no picture extension"), std::wstring::npos);
     const std::uint32_t first_hash = checksum_of(first);
     const std::uint32_t upper_hash = checksum_of(upper);
+    const std::uint32_t big_hash = checksum_of(big);
     EXPECT_EQ(results.results[0].m_hash, first_hash);
     EXPECT_EQ(results.results[0].m_width, 300);
     EXPECT_EQ(project_files(), (std::set<std::string>{"Images/" + std::to_string(first_hash) + ".png",
                                                       "Images/" + std::to_string(upper_hash) + ".PNG",
+                                                      "Images/" + std::to_string(big_hash) + ".png",
                                                       "Thumbnails/Images/" + std::to_string(first_hash) + ".png",
-                                                      "Thumbnails/Images/" + std::to_string(upper_hash) + ".png"}));
-    ASSERT_EQ(project->get_image_count(), 2u);
+                                                      "Thumbnails/Images/" + std::to_string(upper_hash) + ".png",
+                                                      "Thumbnails/Images/" + std::to_string(big_hash) + ".png"}));
+    ASSERT_EQ(project->get_image_count(), 3u);
     EXPECT_EQ(project->get_image_at(0).get_display_name(), L"first.png");
     EXPECT_EQ(project->get_image_at(1).get_display_name(), L"PHOTO.PNG");
     Zelk::IO::File thumbnail(wide(home.root() / "project/Thumbnails/Images" / (std::to_string(first_hash) + ".png")),
@@ -231,8 +235,8 @@ TEST_F(ProjectImportTest, ABatchGetsItsStatusesAndLeavesOneCopyAndThumbnailPerNe
     ASSERT_TRUE(run_until_done());
     ASSERT_EQ(results.results.size(), 1u);
     EXPECT_EQ(results.results[0].m_status, Record::ALREADY_IN_PROJECT);
-    EXPECT_EQ(project->get_image_count(), 2u);
-    EXPECT_EQ(project_files().size(), 4u);
+    EXPECT_EQ(project->get_image_count(), 3u);
+    EXPECT_EQ(project_files().size(), 6u);
 }
 
 // A picture larger than the reduced preview (its file of several checksum blocks) is kept whole: the project's copy

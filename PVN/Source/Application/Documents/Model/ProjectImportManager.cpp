@@ -15,7 +15,6 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
-#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <chrono>
@@ -140,7 +139,6 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
     m_thumbnail_format.compression = format.compression;
 
     m_results.clear();
-    m_created_files.clear();
     m_aborted = false;
     m_cancel.store(false);
     register_handlers();
@@ -287,9 +285,6 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
             Zelk::IO::File file(record.m_path, Zelk::IO::File::mode_read);
             Zelk::IO::StreamCloser closer(file);
             record.m_file_size = file.get_size();
-            if (record.m_file_size > m_file_size_limit)
-                throw Zelk::RuntimeError(Zelk::Strings::format(L"The file is larger than %llu bytes.",
-                                                               static_cast<unsigned long long>(m_file_size_limit)));
             const Zelk::Graphics::BitmapMetadata metadata(file, 0);
             record.m_width = metadata.get_width();
             record.m_height = metadata.get_height();
@@ -320,27 +315,9 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
             return record;
         }
 
-        // The copy, a block at a time.
         Zelk::IO::create_directories(m_images_folder);
         const std::wstring copy = Zelk::IO::combine_path(m_images_folder, get_import_file_name(record.m_id, extension));
-        {
-            Zelk::IO::File source(record.m_path, Zelk::IO::File::mode_read);
-            Zelk::IO::StreamCloser source_closer(source);
-            // Written beside its name and renamed there whole: a cancel or a crash leaves no part of a picture.
-            Zelk::IO::ReplacementFile target(copy);
-            Zelk::IO::StreamCloser target_closer(target);
-            std::vector<unsigned char> block(BLOCK_SIZE);
-            for (std::uint64_t remaining = source.get_size(); remaining > 0;)
-            {
-                const std::uint64_t size = std::min<std::uint64_t>(remaining, BLOCK_SIZE);
-                source.read(size, block.data());
-                target.write(size, block.data());
-                remaining -= size;
-            }
-            target.commit();
-            m_created_files.push_back(copy);
-            target_closer.close();
-        }
+        Zelk::IO::copy_file(record.m_path, copy);
 
         // The thumbnail of the copy.
         Zelk::IO::File picture(copy, Zelk::IO::File::mode_read);
@@ -357,11 +334,9 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
         Zelk::IO::create_directories(m_thumbnails_parent);
         const std::wstring thumbnail_path =
             Zelk::IO::combine_path(m_thumbnails_folder, Zelk::Strings::format(L"%u.png", record.m_id));
-        Zelk::IO::ReplacementFile output(thumbnail_path);
+        Zelk::IO::File output(thumbnail_path, Zelk::IO::File::mode_create);
         Zelk::IO::StreamCloser output_closer(output);
         m_thumbnail_format.save_bitmap(thumbnail, output, nullptr, false);
-        output.commit();
-        m_created_files.push_back(thumbnail_path);
         output_closer.close();
         record.m_status = ImportRecord::IMPORTED;
     }
@@ -530,16 +505,31 @@ void ProjectImportManager::commit()
         if (image != nullptr && !record.m_standard_image_id.empty())
             image->set_display_name(record.m_standard_image_name);
     }
-    m_created_files.clear();
     unregister_handlers();
     notify();
 }
 
 void ProjectImportManager::roll_back()
 {
-    for (const std::wstring& path : m_created_files)
-        Zelk::IO::delete_file(path, true);
-    m_created_files.clear();
+    // The copy and then the thumbnail of each new picture; a file that cannot be deleted ends that picture's
+    // files, and the next picture follows.
+    for (const ImportRecord& record : m_results)
+    {
+        if (record.m_status != ImportRecord::IMPORTED || record.m_is_duplicate)
+            continue;
+        try
+        {
+            std::wstring extension;
+            get_import_extension(record.m_path, extension);
+            Zelk::IO::delete_file(
+                Zelk::IO::combine_path(m_images_folder, get_import_file_name(record.m_id, extension)));
+            Zelk::IO::delete_file(
+                Zelk::IO::combine_path(m_thumbnails_folder, Zelk::Strings::format(L"%u.png", record.m_id)));
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+    }
     m_results.clear();
     unregister_handlers();
 }

@@ -104,9 +104,6 @@ public:
         const std::vector<ImportRecord>& results;
     };
 
-    // A picture file larger than this is refused (its record fails).
-    static constexpr std::uint64_t DEFAULT_FILE_SIZE_LIMIT = std::uint64_t(2) << 30;
-
     // The project stays the caller's and outlives the manager; events go through the application's environment.
     // Each import shows its progress in a window the factory makes.
     ProjectImportManager(XProject* project, ProgressWindow::Factory make_progress_window);
@@ -129,7 +126,6 @@ public:
     // Takes ownership; the one subscriber of the completion notification.
     void set_subscriber(Zelk::Events::EventInvokeAdapter* subscriber) { m_subscriber.reset(subscriber); }
     void set_notifications_suppressed(bool suppressed) { m_notifications_suppressed = suppressed; }
-    void set_file_size_limit(std::uint64_t bytes) { m_file_size_limit = bytes; }
     const std::vector<ImportRecord>& get_results() const { return m_results; }
     ProgressWindow* get_progress_form() const { return m_progress_form.get(); }
 
@@ -202,9 +198,6 @@ private:
     std::wstring m_images_folder;
     std::wstring m_thumbnails_folder;
     std::wstring m_thumbnails_parent;
-    // The files this import made, in order (copies and thumbnails).
-    std::vector<std::wstring> m_created_files;
-    std::uint64_t m_file_size_limit = DEFAULT_FILE_SIZE_LIMIT;
     // A copy of the project's thumbnail options, taken with the snapshot.
     PVNCommon::PNGOptionsType m_thumbnail_format;
 };
