@@ -236,27 +236,13 @@ void FilterSubmitForm::finish()
 
 void FilterSubmitForm::close_without_question()
 {
-    m_closing_unasked = true;
-    m_form->set_modal_result(Controls::MODAL_RESULT_OK);
+    m_form->m_close_query_event.delete_handler();
+    finish();
 }
 
 bool FilterSubmitForm::has_rendered_images() const
 {
     return m_render_page != nullptr && m_render_page->get_current_image() >= 0;
-}
-
-template <class Step>
-void FilterSubmitForm::run_page_step(Step&& step)
-{
-    try
-    {
-        step();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        show_message_box(get_window_handle(m_form.get()), error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
-                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    }
 }
 
 void FilterSubmitForm::on_key_down(Controls::KeyboardEventArgs& arguments)
@@ -269,20 +255,16 @@ void FilterSubmitForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown || m_shown)
         return;
-    run_page_step([&] {
-        for (const auto& page : m_pages)
-            page->on_first_show();
-        go_to_page(m_welcome_page);
-    });
+    for (const auto& page : m_pages)
+        page->on_first_show();
+    go_to_page(m_welcome_page);
     m_shown = true;
 }
 
 void FilterSubmitForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
-    if (m_closing_unasked)
-        arguments.can_close = true;
-    else if (m_current_page != nullptr)
-        run_page_step([&] { m_current_page->query_close(arguments.can_close); });
+    if (m_current_page != nullptr)
+        m_current_page->query_close(arguments.can_close);
 }
 
 void FilterSubmitForm::on_cancel_click(Controls::ControlNotificationEventArgs&)

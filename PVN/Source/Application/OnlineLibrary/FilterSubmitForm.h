@@ -120,9 +120,6 @@ private:
     void on_next_click(Controls::ControlNotificationEventArgs& arguments);
     void on_back_click(Controls::ControlNotificationEventArgs& arguments);
     void on_help_click(Controls::ControlNotificationEventArgs& arguments);
-    // Runs a page's step; a failure is shown to the user and the wizard stays where it is.
-    template <class Step>
-    void run_page_step(Step&& step);
 
     ServicesHost& m_services;
     ApplicationResources& m_resources;
@@ -142,7 +139,6 @@ private:
     bool m_finish_mode = false;
     std::unique_ptr<ProtectedStorage> m_protected_storage;
     bool m_shown = false;
-    bool m_closing_unasked = false;
 };
 
 } // namespace PVN
