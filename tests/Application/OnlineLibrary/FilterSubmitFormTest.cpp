@@ -44,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -98,10 +99,12 @@ protected:
                 response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
             });
         PVNLib::Version version;
-        // A filter as the filter editor saves it: what a submission sends.
-        ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml",
-                              version),
-                  PVNLib::FILTER_READ_OK);
+        // A filter as the filter editor saves it: what a submission sends. The wizard saves an edit of its
+        // information over the filter's own file, so the filter is a copy.
+        filter_path = home.root() / "minimal_filter.pvxml";
+        std::filesystem::copy_file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "PVNLib/filters/minimal_filter.pvxml",
+                                   filter_path);
+        ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(filter_path.string()), version), PVNLib::FILTER_READ_OK);
         filter.set_localized_name(
             Zelk::LocalizedString(L"Copper [\rb]\rRays", Zelk::Languages::get_current_language()));
         filter.set_author(L"Ana");
@@ -334,6 +337,7 @@ protected:
 
     PVN::FilterStorageVisual* visual = nullptr;
     PVNLib::FilterInfo filter;
+    std::filesystem::path filter_path;
 };
 
 TEST_F(FilterSubmitFormTest, TheRoadRunsFromTheWelcomeToTheFilterInformation)
@@ -675,7 +679,6 @@ TEST_F(FilterSubmitFormTest, ANewFilterIsRenderedThenSubmittedWithItsCategory)
 
 TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
 {
-    // The fixture's filter cannot be saved: the save after the edit fails, and is told.
     const FaultsTold told;
     filter.set_localized_name(Zelk::LocalizedString(L"Copper Rays", Zelk::Languages::get_current_language()));
     answer_earlier_submission(L"Copper Rays");
@@ -725,8 +728,12 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
                 Zelk::LocalizedString(L"Brighter rays", Zelk::Languages::get_current_language()));
             static_cast<Controls::PushButton*>(editing->get_default_button())->perform_click();
         });
-        // As the user clicks it: a failure of the save that follows is told over the window.
+        // As the user clicks it: the edit is saved over the filter's file at once.
         click_native(wizard.m_about_page->get_edit_button());
+        PVNLib::FilterInfo saved;
+        PVNLib::Version version;
+        ASSERT_EQ(saved.load(Zelk::Strings::from_utf8(filter_path.string()), version), PVNLib::FILTER_READ_OK);
+        EXPECT_EQ(saved.get_update_notes().get_value(), L"Brighter rays");
     }));
     steps.push_back(act([](auto& wizard) {
         expect_page(wizard, wizard.m_about_page);

@@ -61,15 +61,12 @@ void AboutPage::edit_filter_info()
     if (dialog.execute(info, false))
     {
         m_about_panel->set_filter_info(&info, is_update());
-        // The edit is saved into the user's library at once, where the filter already is.
+        // The edit is saved into the user's library at once, where the filter already is: the information is
+        // both the new and the previous state.
         FilterStorageVisual& visual = m_form.resources().get_filter_storage_visual();
-        PVNLib::FilterInfo* existing = visual.get_filter_storage().find_filter(info.get_offline_id());
-        PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), existing, nullptr);
-        if (saved != nullptr)
-        {
+        PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), &info, nullptr);
+        if (saved != nullptr && saved != &info)
             m_form.replace_filter_info(PVNLib::clone_filter_info(*saved));
-            m_about_panel->set_filter_info(&m_form.get_filter_info(), is_update());
-        }
     }
     guard.release();
 }
