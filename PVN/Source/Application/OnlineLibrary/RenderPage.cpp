@@ -291,15 +291,7 @@ bool RenderPage::on_render_next_image(Zelk::OS::Environment&, RenderNextImageEve
 {
     if (!m_manager || m_current_image < 0 || m_current_image > LAST_IMAGE)
         return true;
-    try
-    {
-        store_and_go_on();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        // The image stays unfinished: Back and Next again render it anew.
-        show_caution(m_form, error.get_message());
-    }
+    store_and_go_on();
     return true;
 }
 
@@ -387,6 +379,7 @@ void RenderPage::interrupt()
 {
     if (!m_manager)
         return;
+    // Stopped before the queue is marked for a full rebuild: the storage refuses that while rendering runs.
     m_manager->cancel_images_loading();
     m_manager->stop_rendering();
     m_storage->do_rebuild_queue(2, 0);
@@ -394,8 +387,8 @@ void RenderPage::interrupt()
 
 void RenderPage::back()
 {
-    interrupt();
     m_form.go_to_page(m_form.m_about_page);
+    interrupt();
 }
 
 void RenderPage::next()
@@ -410,7 +403,7 @@ void RenderPage::next()
 
 void RenderPage::query_close(bool& may_close)
 {
-    WizardPage::query_close(may_close);
+    may_close = ask_cancel();
     if (may_close)
         interrupt();
 }

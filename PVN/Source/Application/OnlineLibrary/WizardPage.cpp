@@ -52,12 +52,17 @@ void WizardPage::query_close(bool& may_close)
         may_close = true;
         return;
     }
-    may_close = show_message_box(get_window_handle(&m_form.get_form()),
-                                 L"If you cancel the submission process now, the next time you decide to submit this "
-                                 L"filter you will have to re-render all the required images from scratch. Cancel "
-                                 L"anyway?",
-                                 MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
-                                 MESSAGE_DEFAULT_SECOND) == MESSAGE_RESULT_YES;
+    may_close = ask_cancel();
+}
+
+bool WizardPage::ask_cancel() const
+{
+    return show_message_box(get_window_handle(&m_form.get_form()),
+                            L"If you cancel the submission process now, the next time you decide to submit this "
+                            L"filter you will have to re-render all the required images from scratch. Cancel "
+                            L"anyway?",
+                            MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                            MESSAGE_DEFAULT_SECOND) == MESSAGE_RESULT_YES;
 }
 
 } // namespace PVN

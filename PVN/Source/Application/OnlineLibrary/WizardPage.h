@@ -44,6 +44,8 @@ public:
 
 protected:
     void set_title(const std::wstring& title);
+    // The question whether to cancel although the rendered images would be lost; true for Yes.
+    bool ask_cancel() const;
 
     FilterSubmitForm& m_form;
     Controls::Panel* m_panel = nullptr;
