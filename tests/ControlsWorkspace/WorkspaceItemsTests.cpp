@@ -35,6 +35,20 @@ namespace
 using namespace WorkspaceTests;
 using ParvaneTest::message_of;
 
+// Every sample of the thumbnail's block 0: fully transparent.
+void make_transparent(PVNLib::RenderingBlock& block)
+{
+    for (int32_t y = 0; y < block.get_height(); ++y)
+        for (int32_t x = 0; x < block.get_width(); ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (block.is_high_precision())
+                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
+                else
+                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
+            }
+}
+
 // The marks a box draws over the workspace, alone on a white canvas: the HDR output mark beside the output of
 // a map whose colours may leave 0..1 (the noises of this filter), none for a blend that keeps them inside.
 TEST_F(WorkspaceFixture, BoxesOfMapsWhoseColoursMayLeaveTheUnitRangeCarryTheHdrOutputMark)
@@ -237,16 +251,7 @@ TEST_F(WorkspaceFixture, ATransparentMapThumbnailShowsTheCheckerboardInCellsOfSe
     open("blends/BlendMultiply.pvxml");
     PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
     PVNLib::RenderingBlock& block = editor->get_preview_block(warm);
-    // Every sample 0: fully transparent.
-    for (int32_t y = 0; y < block.get_height(); ++y)
-        for (int32_t x = 0; x < block.get_width(); ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                if (block.is_high_precision())
-                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
-                else
-                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
-            }
+    make_transparent(block);
     editor->update_thumbnail(warm);
     const auto& info = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
     ASSERT_TRUE(info.is_thumbnail_valid());
@@ -450,15 +455,7 @@ TEST_F(WorkspaceFixture, ARedrawnBoxKeepsItsThumbnailWhileItsSourceIsUnchanged)
     open("blends/BlendMultiply.pvxml");
     PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
     PVNLib::RenderingBlock& block = editor->get_preview_block(warm);
-    for (int32_t y = 0; y < block.get_height(); ++y)
-        for (int32_t x = 0; x < block.get_width(); ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                if (block.is_high_precision())
-                    block.get_high_precision_bitmap().get_row(y)[x].channels[c] = 0;
-                else
-                    block.get_low_precision_bitmap().get_row(y)[x].channels[c] = 0;
-            }
+    make_transparent(block);
     ThumbnailRequests requests;
     editor->m_on_component_thumbnail_request.set_handler(
         Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
