@@ -408,7 +408,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Percentile"},
     // Bitmap cache.
     {RENDERABLE, L"BitmapCache"},
-    // Classes of this test program (the component bench and the frame tests).
+    // Classes of this test program (the component bench, the frame tests and the bomber tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
     {RENDERABLE, L"BenchCurve"},
@@ -416,6 +416,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"FrameBrokenMap"},
     {RENDERABLE, L"FrameTestCurve"},
     {RENDERABLE, L"FrameTestMap"},
+    {RENDERABLE, L"BomberTestDepthReadCounter"},
 };
 
 template <class Entries>

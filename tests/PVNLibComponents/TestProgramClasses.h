@@ -10,9 +10,9 @@ namespace ParvaneTests
 
 inline bool is_test_program_class(const std::wstring& class_name)
 {
-    static const std::set<std::wstring> classes = {L"CurveBenchMap", L"BenchConstantMap", L"BenchCurve",
-                                                   L"BenchProbeMap", L"FrameBrokenMap",   L"FrameTestCurve",
-                                                   L"FrameTestMap"};
+    static const std::set<std::wstring> classes = {
+        L"CurveBenchMap",  L"BenchConstantMap", L"BenchCurve",   L"BenchProbeMap",
+        L"FrameBrokenMap", L"FrameTestCurve",   L"FrameTestMap", L"BomberTestDepthReadCounter"};
     return classes.count(class_name) != 0;
 }
 

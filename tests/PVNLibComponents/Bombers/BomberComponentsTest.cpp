@@ -1,6 +1,7 @@
 // The bomber classes through the component bench: class information and inputs, round trips, the HDR switch
 // and its blend-mode transfer, the generations that must equal the current bomber, independence of the
-// sample order, reused thread windows, mapped blend modes, the cropped-particle warning and hostile values.
+// sample order, the depth read at cell generation, reused thread windows, mapped blend modes, the
+// cropped-particle warning and hostile values.
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
@@ -287,18 +288,35 @@ TEST(BomberComponents, GenerationsEqualTheCurrentBomber)
     EXPECT_EQ(render_grid(L"Bomber", plain, false).checksums, oldest.checksums);
 }
 
+// The layer order fed by a map is read at every sample, so a list built under one order is never drawn under
+// another: a constant order and one that flips across the picture (and within cells) in any sample order.
 TEST(BomberComponents, DepthMapAndMappedModesDoNotDependOnOrder)
 {
-    const SceneSetup setup = [](ComponentBench& bench, Map& map) {
-        bench.connect_probe(map, L"DepthMap");
-        bench.point(map, L"DepthSorting").set_unsigned_value(1);
-        bench.connect_grey(map, L"LayerOrder", 1.0);
-        bench.connect_grey(map, L"TintMode", 17.0);
-        bench.point(map, L"ParticlePerCell").set_unsigned_value(2);
-        bench.point(map, L"SizeChaos").set_real_value(1.0);
-        bench.point(map, L"OffsetChaosH").set_real_value(1.0);
+    const std::pair<const char*, SceneSetup> orders[] = {
+        {"constant order", [](ComponentBench& bench, Map& map) { bench.connect_grey(map, L"LayerOrder", 1.0); }},
+        {"order from the position",
+         [](ComponentBench& bench, Map& map) {
+             // Two octaves of large cells: many samples share each window, so the list is reused.
+             bench.connect_probe(map, L"LayerOrder");
+             bench.point(map, L"ParticleRepeats").set_unsigned_value(1);
+             bench.point(map, L"Details").set_real_value(1.0);
+             bench.point(map, L"Roughness").set_real_value(0.9);
+         }},
     };
-    expect_same(render_grid(L"Bomber4", setup, true), render_grid(L"Bomber4", setup, false));
+    for (const auto& [label, order] : orders)
+    {
+        SCOPED_TRACE(label);
+        const SceneSetup setup = [&order = order](ComponentBench& bench, Map& map) {
+            bench.connect_probe(map, L"DepthMap");
+            bench.point(map, L"DepthSorting").set_unsigned_value(1);
+            order(bench, map);
+            bench.connect_grey(map, L"TintMode", 17.0);
+            bench.point(map, L"ParticlePerCell").set_unsigned_value(2);
+            bench.point(map, L"SizeChaos").set_real_value(1.0);
+            bench.point(map, L"OffsetChaosH").set_real_value(1.0);
+        };
+        expect_same(render_grid(L"Bomber4", setup, true), render_grid(L"Bomber4", setup, false));
+    }
     // A mode fed by a map picks the same function as the same index set on the point; the index is mixed
     // into the checksum.
     const Grid mapped = render_grid(
@@ -308,6 +326,72 @@ TEST(BomberComponents, DepthMapAndMappedModesDoNotDependOnOrder)
         false);
     EXPECT_EQ(mapped.colours, fixed.colours);
     EXPECT_NE(mapped.checksums, fixed.checksums);
+}
+
+// A depth source that counts its reads.
+class DepthReadCounter : public MapFrame<DepthReadCounter>
+{
+public:
+    DepthReadCounter(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame(manager, params) {}
+    ~DepthReadCounter() override { prepare_destruction(); }
+
+    bool clamps_output() const override { return false; }
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        ++reads;
+        record.red = record.green = record.blue = record.x;
+        record.alpha = 1.0;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"BomberTestDepthReadCounter", L"Depth Read Counter", L"Test", PLACEMENT_NOT_LISTED,
+                                    false, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+
+    uint32_t reads = 0;
+};
+
+} // namespace
+
+namespace PVNLib
+{
+using ::DepthReadCounter;
+PVN_REGISTER_COMPONENT(DepthReadCounter)
+} // namespace PVNLib
+
+namespace
+{
+
+// The depth map is read for every cell a window generates, whether or not its particle reaches a sample:
+// a whole 3 x 3 window, nothing within the same cell, one column one cell to the right, a whole window
+// again one cell down.
+TEST(BomberComponents, DepthMapIsReadWhenACellIsGenerated)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    auto& depth = dynamic_cast<DepthReadCounter&>(bench.create_map(L"BomberTestDepthReadCounter"));
+    bench.point(map, L"DepthMap").connect(&depth);
+    bench.point(map, L"ParticlePerCell").set_unsigned_value(1);
+    bench.point(map, L"ParticleRepeats").set_unsigned_value(4);
+    bench.point(map, L"Details").set_real_value(0.0);
+    bench.point(map, L"Size").set_real_value(0.2);
+    bench.start_pass(map, 16, 16);
+    const struct
+    {
+        double x, y;
+        uint32_t reads;
+    } steps[] = {{0.375, 0.375, 9}, {0.3, 0.3, 0}, {0.625, 0.375, 3}, {0.625, 0.625, 9}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.x << ", " << step.y);
+        const uint32_t before = depth.reads;
+        bench.compute(map, step.x, step.y);
+        EXPECT_EQ(depth.reads - before, step.reads);
+    }
+    bench.end_pass();
 }
 
 TEST(BomberComponents, NoChanceLeavesTheBackground)

@@ -103,9 +103,8 @@ struct ParticleCell
 {
     double x = 0.0;
     double y = 0.0;
-    // The grey of the depth map at the centre, read when a draw list first holds the particle.
-    mutable double depth = 0.0;
-    mutable bool depth_ready = true;
+    // The grey of the depth map at the centre (0 when it is unconnected).
+    double depth = 0.0;
     double width = 1.0;
     double height = 1.0;
     double sine = 0.0;
@@ -115,11 +114,6 @@ struct ParticleCell
     uint32_t particle = NO_PARTICLE;
     BlendColor tint;
     double tint_amount = 0.0;
-    // Whether the particle's tinted colour is the same wherever it is drawn (a constant colour and a tint
-    // mode fixed for the pass), and that colour once the first draw has computed it.
-    bool constant_tint = false;
-    mutable bool tinted_ready = false;
-    mutable BlendColor tinted;
 };
 
 // The cell index of a coordinate in units of cells: floored, NaN taken as 0 and far values held within
@@ -167,17 +161,6 @@ inline uint64_t depth_key(double depth)
     uint64_t bits = 0;
     std::memcpy(&bits, &depth, sizeof(bits));
     return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
-
-// Whether a cell's particle is drawn at all and the point lies within its circle (the cheap half of the
-// particle-space test).
-inline bool may_reach(const ParticleCell& cell, double px, double py)
-{
-    if (cell.particle >= NO_PARTICLE || !(cell.opacity > 1e-7) || !(cell.width > 0.0) || !(cell.height > 0.0))
-        return false;
-    const double dx = px - cell.x;
-    const double dy = py - cell.y;
-    return !(dx * dx + dy * dy > (cell.width * cell.width + cell.height * cell.height) * 0.25 + 1e-10);
 }
 
 // One entry of the draw list: the cell, its octave, its layer, its place in the unsorted list and the key of
@@ -272,6 +255,9 @@ struct LayerList
     }
 
     std::unique_ptr<LayerEntry[]> entries;
+    // Whether the entries hold the windows' cells as they are now, and the layer order they were built with.
+    bool built = false;
+    uint32_t order = 0;
 
 private:
     uint32_t m_octaves;

@@ -301,6 +301,8 @@ public:
                 fresh.release();
                 delete list;
             }
+            else
+                list->built = false;
         }
         else
             bind_windows(context, m_second_slot);
@@ -334,7 +336,7 @@ public:
         (HDR_SWITCH && hdr ? m_hdr_background : m_background).sample(record, context, states, key, hdr);
         this->merge_choice(record, 0);
         if constexpr (RING_WINDOWS)
-            sample_list(record, *table, context, states, key);
+            sample_list(record, *table, table == &local || m_always_regenerate, context, states, key);
         else
             sample_layers(record, *table, context, states, key);
     }
@@ -769,11 +771,7 @@ private:
         cell.width = ((z * fx) * s) * m_settings.density;
         cell.height = ((z * fy) * s) * m_settings.density;
         if constexpr (DEPTH)
-        {
-            // A mapped depth only orders the particles that reach a sample: read when one first does.
-            cell.depth = 0.0;
-            cell.depth_ready = m_depth.map == nullptr;
-        }
+            cell.depth = read(m_depth, at, context, states, key, true);
         cell.opacity = limit_unit(read(m_opacity, at, context, states, key) +
                                   read(m_opacity_chaos, at, context, states, key) * (2.0 * random(5) - 1.0));
         const bool hdr = uses_hdr();
@@ -804,11 +802,6 @@ private:
                     break;
                 }
         }
-        // A particle of constant colour tinted by a mode fixed for the pass looks the same wherever it is
-        // drawn: its first draw tints it for the others.
-        cell.tinted_ready = false;
-        cell.constant_tint = cell.particle < Bombers::NO_PARTICLE && m_settings.tint_blend != nullptr &&
-                             (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].map == nullptr;
     }
 
     // Generates the cells (x + c, y + r) of rows r = -R..R; only the rightmost cell of each row when
@@ -861,43 +854,26 @@ private:
         if (!Bombers::to_particle_space(px, py, cell, u, v))
             return;
         const bool hdr = uses_hdr();
-        BlendColor particle;
-        uint32_t particle_checksum = 0;
-        if (cell.constant_tint)
+        SampleRecord local;
+        local.x = u;
+        local.y = v;
+        (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].sample(local, context, states, key, hdr);
+        if (POSITION_BITS && m_settings.position_bits[cell.particle])
         {
-            if (!cell.tinted_ready)
-            {
-                const double* colour = (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].color;
-                cell.tinted = {colour[0], colour[1], colour[2], colour[3]};
-                m_settings.tint_blend(cell.tinted, cell.tinted, cell.tint, cell.tint_amount);
-                cell.tinted_ready = true;
-            }
-            particle = cell.tinted;
+            Zelk::Adler32 adler(0);
+            const double uv[2] = {u, v};
+            adler.update(uv, sizeof(uv));
+            local.checksum = merge_sample_checksum(local.checksum, adler.get_value() ^ this->get_checksum_salt());
         }
-        else
+        BlendFunction tint_blend = m_settings.tint_blend;
+        if constexpr (MAPPED_MODES)
         {
-            SampleRecord local;
-            local.x = u;
-            local.y = v;
-            (HDR_SWITCH && hdr ? m_hdr_particles : m_particles)[cell.particle].sample(local, context, states, key, hdr);
-            if (POSITION_BITS && m_settings.position_bits[cell.particle])
-            {
-                Zelk::Adler32 adler(0);
-                const double uv[2] = {u, v};
-                adler.update(uv, sizeof(uv));
-                local.checksum = merge_sample_checksum(local.checksum, adler.get_value() ^ this->get_checksum_salt());
-            }
-            BlendFunction tint_blend = m_settings.tint_blend;
-            if constexpr (MAPPED_MODES)
-            {
-                const IntegerInput& mode = hdr ? m_hdr_tint_mode : m_tint_mode;
-                if (mode.map != nullptr)
-                    tint_blend = mapped_function(mode.sample(record, context, states, key), hdr);
-            }
-            particle = {local.red, local.green, local.blue, local.alpha};
-            tint_blend(particle, particle, cell.tint, cell.tint_amount);
-            particle_checksum = local.checksum;
+            const IntegerInput& mode = hdr ? m_hdr_tint_mode : m_tint_mode;
+            if (mode.map != nullptr)
+                tint_blend = mapped_function(mode.sample(record, context, states, key), hdr);
         }
+        BlendColor particle{local.red, local.green, local.blue, local.alpha};
+        tint_blend(particle, particle, cell.tint, cell.tint_amount);
         BlendFunction particle_blend = m_settings.particle_blend;
         if constexpr (MAPPED_MODES)
         {
@@ -913,7 +889,7 @@ private:
         record.green = result.green;
         record.blue = result.blue;
         record.alpha = result.alpha;
-        record.checksum = merge_sample_checksum(record.checksum, particle_checksum);
+        record.checksum = merge_sample_checksum(record.checksum, local.checksum);
         this->merge_choice(record, cell.hash);
     }
 
@@ -927,27 +903,30 @@ private:
     // ---- Ring windows and the draw list ----
     // Moves the window of an octave onto the point's cell: nothing within the same cell, one new column one
     // cell to the right, the whole window otherwise (and at every sample under the always-regenerate flag).
-    void update_ring_window(Bombers::Window& window, double px, double py, const Bombers::OctaveTable& table,
+    // Gives whether the window changed.
+    bool update_ring_window(Bombers::Window& window, double px, double py, const Bombers::OctaveTable& table,
                             uint32_t octave, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         const double s = table.entries[octave].cell_size;
         const int64_t x = Bombers::cell_index(px / s);
         const int64_t y = Bombers::cell_index(py / s);
         if (x == window.last_x && y == window.last_y && !m_always_regenerate)
-            return;
+            return false;
         const bool incremental = !m_always_regenerate && y == window.last_y && x - 1 == window.last_x;
         if (incremental)
             window.ring_x = (window.ring_x + 1) % m_settings.shape.width;
         window.last_x = x;
         window.last_y = y;
         generate_rows(window, x, y, incremental, octave, s, context, states, key);
+        return true;
     }
 
-    // The draw list of a sample holds the particles that reach its point, in layer order (octave 0 first with
-    // "Small on top") and within a layer in the window's row order; a connected depth map sorts it. Leaving
-    // out the particles that cannot reach the point keeps the order of the others, so every sample draws
-    // what the list of all particles would draw, whichever sample built the windows.
-    void sample_list(SampleRecord& record, const Bombers::OctaveTable& table, SamplingContext& context,
+    // The draw list holds every cell of every window, in layer order (octave 0 first with "Small on top") and
+    // within a layer in the window's row order; a connected depth map sorts it. It is rebuilt when a window
+    // changed, when `force` asks (a table made for this sample) or when the layer order differs from the one
+    // it was built with, and is reused otherwise. A mapped layer order is read at every sample, so that the
+    // order and its checksum depend on the sample alone, not on which sample last rebuilt the list.
+    void sample_list(SampleRecord& record, const Bombers::OctaveTable& table, bool force, SamplingContext& context,
                      const MetadataStack* states, uint64_t key) const
     {
         auto& windows = *static_cast<Bombers::WindowSet*>(context.get_slot(m_window_slot));
@@ -956,65 +935,56 @@ private:
         double py = record.y;
         this->wrap_point(px, py);
         const uint32_t n = table.used;
+        bool changed = false;
         for (uint32_t o = 0; o < n; ++o)
-            update_ring_window(windows[o], px, py, table, o, context, states, key);
+            changed = update_ring_window(windows[o], px, py, table, o, context, states, key) || changed;
         uint32_t order = m_settings.layer_order;
         if constexpr (MAPPED_MODES)
         {
             if (m_layer_order.map != nullptr)
                 order = m_layer_order.sample(record, context, states, key);
         }
-        const uint32_t count = collect_reaching(list, windows, table, n, order, px, py, context, states, key);
-        if constexpr (DEPTH)
+        const uint32_t count = n * m_settings.shape.cell_count;
+        if (changed || force || !list.built || order != list.order)
         {
-            if (m_depth.map != nullptr)
+            for (uint32_t o = 0; o < n; ++o)
+                append_layer_entries(windows[o], list, table.entries[o], order == 0 ? o : n - 1 - o);
+            if constexpr (DEPTH)
             {
-                Bombers::LayerEntry* const first = list.entries.get();
-                if (m_settings.depth_order == Bombers::DEPTH_ACROSS_LAYERS)
-                    std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
-                        return Bombers::compare_across_layers(a, b);
-                    });
-                else
-                    std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
-                        return Bombers::compare_within_layers(a, b);
-                    });
+                if (m_depth.map != nullptr)
+                {
+                    Bombers::LayerEntry* const first = list.entries.get();
+                    if (m_settings.depth_order == Bombers::DEPTH_ACROSS_LAYERS)
+                        std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
+                            return Bombers::compare_across_layers(a, b);
+                        });
+                    else
+                        std::sort(first, first + count, [](const Bombers::LayerEntry& a, const Bombers::LayerEntry& b) {
+                            return Bombers::compare_within_layers(a, b);
+                        });
+                }
             }
+            list.built = true;
+            list.order = order;
         }
         for (uint32_t i = 0; i < count; ++i)
         {
             const Bombers::LayerEntry& entry = list.entries[i];
-            draw(record, *entry.cell, entry.octave->weight, px, py, context, states, key);
+            if (entry.cell != nullptr)
+                draw(record, *entry.cell, entry.octave->weight, px, py, context, states, key);
         }
     }
 
-    // Lists the particles of the windows that can reach the point, layer by layer; their sequence numbers are
-    // their places in the list of all particles. Gives the count.
-    uint32_t collect_reaching(Bombers::LayerList& list, Bombers::WindowSet& windows, const Bombers::OctaveTable& table,
-                              uint32_t n, uint32_t order, double px, double py, SamplingContext& context,
-                              const MetadataStack* states, uint64_t key) const
+    // Writes the cells of a window into the list from the layer's place on (layer x cell count), row by row
+    // from the top; their sequence numbers are their places in the unsorted list.
+    void append_layer_entries(const Bombers::Window& window, Bombers::LayerList& list,
+                              const Bombers::OctaveEntry& octave, uint32_t layer) const
     {
-        uint32_t count = 0;
-        for (uint32_t layer = 0; layer < n; ++layer)
-        {
-            const uint32_t o = order == 0 ? layer : n - 1 - layer;
-            uint32_t sequence = layer * m_settings.shape.cell_count;
-            visit_window(windows[o], [&](const Bombers::ParticleCell& cell) {
-                if (Bombers::may_reach(cell, px, py))
-                {
-                    if (!cell.depth_ready)
-                    {
-                        SampleRecord at;
-                        at.x = cell.x;
-                        at.y = cell.y;
-                        cell.depth = read(m_depth, at, context, states, key, true);
-                        cell.depth_ready = true;
-                    }
-                    list.entries[count++] = Bombers::make_layer_entry(&cell, &table.entries[o], layer, sequence);
-                }
-                ++sequence;
-            });
-        }
-        return count;
+        uint32_t sequence = layer * m_settings.shape.cell_count;
+        visit_window(window, [&](const Bombers::ParticleCell& cell) {
+            list.entries[sequence] = Bombers::make_layer_entry(&cell, &octave, layer, sequence);
+            ++sequence;
+        });
     }
 
     // Visits the cells of a window row by row from the top and each row from the left.
