@@ -1,9 +1,11 @@
 # The standard preview pictures: generated at build time into the renderer's "Previews" folder.
-# The generator takes its file names from the standard image table itself, so it compiles that one source
-# instead of linking the whole PVNCommon library (and is rebuilt, and rerun, only when either changes).
+# The generator takes its file names from the standard image table itself, so it compiles those sources (the
+# pictures and their lookups) instead of linking the whole PVNCommon and PVNLibFilters libraries (and is
+# rebuilt, and rerun, only when one changes).
 add_executable(pvn-preview-images
   "${PROJECT_SOURCE_DIR}/resources/tools/MakePreviewImages.cpp"
   "${PROJECT_SOURCE_DIR}/PVN/Source/PVNCommon/StandardImages.cpp"
+  "${PROJECT_SOURCE_DIR}/PVN/Source/PVNLib/Filters/StandardImages.cpp"
   "${PROJECT_SOURCE_DIR}/tests/support/TestProgramHooks.cpp")
 parvane_target_settings(pvn-preview-images)
 target_link_libraries(pvn-preview-images PRIVATE Zelk_Graphics)

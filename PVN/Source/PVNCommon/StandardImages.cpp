@@ -15,16 +15,6 @@ namespace PVN
 namespace
 {
 
-struct Picture
-{
-    const wchar_t* display_name;
-    const wchar_t* number;
-};
-
-// Table order; the number is the one the picture's files carry.
-const Picture s_pictures[8] = {{L"Lifesaver", L"1"}, {L"Garlic", L"2"},   {L"Milkshake", L"36"}, {L"Kingfisher", L"3"},
-                               {L"Ladybug", L"4"},   {L"Lionfish", L"5"}, {L"Tree", L"6"},       {L"Window", L"7"}};
-
 // Signatures (size << 32 | Adler-32 from the state 0) of the picture files installed in "Previews": the
 // source images and the library preview images in row order (rows 1 to 8 opaque, 9 to 16 transparent), and
 // the library preview masks by picture. They change whenever the pictures are redrawn.
@@ -55,11 +45,12 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = [] {
         std::vector<Row> result;
+        const auto& pictures = get_standard_pictures();
         for (int opaque = 1; opaque >= 0; --opaque)
             for (int i = 0; i < 8; ++i)
-                result.push_back({Zelk::Strings::to_upper(std::wstring(s_pictures[i].display_name)) +
+                result.push_back({Zelk::Strings::to_upper(std::wstring(pictures[i].display_name)) +
                                       (opaque ? L"_OPAQUE" : L"_TRANSPARENT"),
-                                  s_pictures[i].display_name, s_pictures[i].number, opaque != 0, i});
+                                  pictures[i].display_name, pictures[i].number, opaque != 0, i});
         return result;
     }();
     return table;

@@ -1,28 +1,42 @@
 // The ids of the standard preview images: eight built-in pictures, each opaque and transparent.
 #include "PVNLib/Filters/StandardImages.h"
 
+#include "Zelk_Core/Strings.h"
+
 namespace PVN
 {
 
 namespace
 {
 
-// The pictures in table order; an id is the display name in upper case with a postfix.
-constexpr const wchar_t* PICTURES[] = {L"LIFESAVER", L"GARLIC",   L"MILKSHAKE", L"KINGFISHER",
-                                       L"LADYBUG",   L"LIONFISH", L"TREE",      L"WINDOW"};
+constexpr std::array<StandardPicture, 8> PICTURES = {{{L"Lifesaver", L"1"},
+                                                      {L"Garlic", L"2"},
+                                                      {L"Milkshake", L"36"},
+                                                      {L"Kingfisher", L"3"},
+                                                      {L"Ladybug", L"4"},
+                                                      {L"Lionfish", L"5"},
+                                                      {L"Tree", L"6"},
+                                                      {L"Window", L"7"}}};
 
+// An id is the display name in upper case with a postfix.
 std::set<std::wstring> build_ids()
 {
     std::set<std::wstring> ids;
-    for (const wchar_t* picture : PICTURES)
+    for (const StandardPicture& picture : PICTURES)
     {
-        ids.insert(std::wstring(picture) + L"_OPAQUE");
-        ids.insert(std::wstring(picture) + L"_TRANSPARENT");
+        const std::wstring name = Zelk::Strings::to_upper(std::wstring(picture.display_name));
+        ids.insert(name + L"_OPAQUE");
+        ids.insert(name + L"_TRANSPARENT");
     }
     return ids;
 }
 
 } // namespace
+
+const std::array<StandardPicture, 8>& get_standard_pictures()
+{
+    return PICTURES;
+}
 
 const std::set<std::wstring>& get_standard_image_ids()
 {
