@@ -329,6 +329,46 @@ TEST_F(BrowserFilterUseTest, AntiAliasingChosenInDraftModeWaitsForItsEndWithTheN
     EXPECT_TRUE(today().contains(filter, false));
 }
 
+// A filter chosen takes the draft mode of its document, whatever the one left rendered with.
+TEST_F(BrowserFilterUseTest, AChosenFilterRendersInItsDocumentsDraftMode)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    const struct
+    {
+        bool draft;
+        std::size_t filter;
+    } cases[] = {{true, 0}, {false, 1}, {true, 2}};
+    for (const auto& entry : cases)
+    {
+        window->get_active_document()->set_draft_mode(entry.draft);
+        window->select_filter(category->get_filters()[entry.filter]);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false)) << entry.filter;
+        EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_settings(false).antialiasing_off,
+                  entry.draft)
+            << entry.filter;
+    }
+}
+
+// A filter chosen while the diagnostics are shown renders its result, and the menu marks it.
+TEST_F(BrowserFilterUseTest, AFilterChosenUnderTheDiagnosticsShowsItsResultWithTheMarkOff)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    window->select_filter(category->get_filters()[0]);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    menu.get_item(Ids::DIAGNOSTICS_ZONES)->click();
+    ASSERT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 1u);
+    window->select_filter(category->get_filters()[1]);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 0u);
+    EXPECT_TRUE(menu.get_item(Ids::DIAGNOSTICS_OFF)->is_checked());
+    EXPECT_FALSE(menu.get_item(Ids::DIAGNOSTICS_ZONES)->is_checked());
+    EXPECT_EQ(window->get_documents_view().find_view(window->get_active_document())->get_preview()->get_fetch_mode(),
+              0);
+}
+
 // The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without
 // progressive passes, and the result itself renders in the passes of the options.
 TEST_F(BrowserFilterUseTest, SamplingChangesUnderTheDiagnosticsRenderInOnePass)

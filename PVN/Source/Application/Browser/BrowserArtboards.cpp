@@ -313,7 +313,7 @@ void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& doc
     if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.get_active_document())
         m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     else if (&document == m_documents.get_active_document())
-        m_tabs.restart_preview();
+        m_tabs.restart_preview(false);
 }
 
 void FilterBrowserForm::move_selected_artboards(int before_row)

@@ -56,7 +56,7 @@ void FilterBrowserForm::create_blank_image()
         if (view != nullptr)
             view->get_fetching_manager()->start();
         if (m_documents.is_render_ready())
-            restart_preview();
+            restart_preview(false);
         return;
     }
     preferences.begin_update();
@@ -73,7 +73,7 @@ void FilterBrowserForm::create_blank_image()
     if (view != nullptr)
         view->get_fetching_manager()->start();
     if (m_documents.is_render_ready())
-        restart_preview();
+        restart_preview(false);
     update_commands();
     if (NotifyManager* notices = m_notices.active_notices())
         notices->remove_message(L"NewOpenCountMessageID");

@@ -203,7 +203,7 @@ void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEvent
         if (Controls::FilterPreview* preview = m_tabs.active_preview())
             preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
         update_settings_controls();
-        m_tabs.restart_preview();
+        m_tabs.restart_preview(false);
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {
             controls.stop_thumbnails();

@@ -69,7 +69,7 @@ void BrowserControlsArea::set_draft_mode(bool draft)
         if (reduced != exchange->is_proxy_mode() && (!reduced || exchange->get_proxy_sampling_rate() > 1))
             m_images.set_preview_reduced(document, reduced);
     }
-    m_tabs.restart_preview();
+    m_tabs.restart_preview(false);
 }
 
 bool BrowserControlsArea::prepare_export_documents()
@@ -145,7 +145,7 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
         if (DocumentView* view = m_tabs.active_view())
             m_documents.get_view()->refresh_preview_keeping_fit(*view);
         m_documents.get_view()->reset_current_icon();
-        m_tabs.restart_preview();
+        m_tabs.restart_preview(false);
     }
     else
         manager.start_rendering();

@@ -534,7 +534,7 @@ void BrowserImagesArea::end_image_load()
     });
     deferred.run([&] {
         if (m_documents.is_render_ready())
-            m_tabs.restart_preview();
+            m_tabs.restart_preview(false);
     });
     deferred.run([&] { m_map_loads->restart_control_thumbnails(); });
     deferred.run([&] { m_commands.update_commands(); });

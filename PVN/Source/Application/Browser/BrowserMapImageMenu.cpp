@@ -186,7 +186,7 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
         deferred.run([&] { m_window.get_form().set_enabled(true); });
         deferred.run([&] {
             if (m_documents.is_render_ready())
-                m_tabs.restart_preview();
+                m_tabs.restart_preview(false);
         });
         deferred.run([&] { m_side.filter_controls->request_thumbnails(reread); });
         deferred.run([&] {

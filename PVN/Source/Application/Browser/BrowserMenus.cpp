@@ -135,7 +135,7 @@ void FilterBrowserForm::clear_selection()
     if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
     {
         m_documents.active->get_data_exchange()->remove_mask();
-        restart_preview();
+        restart_preview(false);
     }
 }
 
@@ -228,7 +228,7 @@ void BrowserDocumentsArea::restart_after_sampling_change(bool note_use)
     // The diagnostic pictures render in one pass; the result in the passes the options ask for.
     active->get_rendering_manager()->stop_rendering();
     set_pass_count(output_type != 0 ? 0 : m_window.services().get_options().get_progressive_passes());
-    m_tabs.restart_preview();
+    m_tabs.restart_preview(false);
 }
 
 void BrowserDocumentsArea::set_pass_count(std::int32_t passes)
@@ -270,12 +270,9 @@ void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     manager.stop_rendering();
     manager.set_settings(manager.get_settings(false));
-    m_documents.output_type = output;
-    manager.set_output_type(output);
-    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
-        view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
+    set_output_type(output);
     m_documents.set_pass_count(m_services.get_options().get_progressive_passes());
-    restart_preview();
+    restart_preview(false);
 }
 
 void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
@@ -309,7 +306,7 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
     }
     m_images.set_preview_reduced(document, reduced);
     if (m_documents.is_render_ready())
-        restart_preview();
+        restart_preview(false);
 }
 
 void FilterBrowserForm::set_active_proxy_mode(bool proxy)
@@ -322,7 +319,7 @@ void FilterBrowserForm::set_active_proxy_mode(bool proxy)
         return;
     m_images.set_preview_reduced(document, proxy);
     if (m_documents.is_render_ready())
-        restart_preview();
+        restart_preview(false);
 }
 
 void FilterBrowserForm::set_document_proxy_mode(Document& document, bool proxy)

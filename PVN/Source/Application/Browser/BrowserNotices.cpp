@@ -180,7 +180,7 @@ void FilterBrowserForm::on_hdri_import_menu()
         }
     }
     if (m_documents.is_render_ready())
-        restart_preview();
+        restart_preview(false);
     process_pending_requests();
 }
 

@@ -129,7 +129,7 @@ void FilterBrowserForm::save_image()
         if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
         {
             m_images.set_preview_reduced(*m_documents.active, true);
-            restart_preview();
+            restart_preview(false);
         }
         if (was_draft)
             m_control_dialogs.set_draft_mode(true);
@@ -142,7 +142,7 @@ void FilterBrowserForm::save_image()
         if (exchange.is_proxy_mode())
         {
             m_images.set_preview_reduced(document, false);
-            restart_preview();
+            restart_preview(false);
             if (Controls::FilterPreview* preview = active_preview())
                 preview->zoom_to_fit();
         }

@@ -671,7 +671,7 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     m_services.get_options().copy_script_options(settings);
     if (m_documents.write_settings(settings))
-        restart_preview();
+        restart_preview(false);
     return true;
 }
 

@@ -401,7 +401,10 @@ public:
     // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool keep_renderer = false, bool record_use = true) override;
-    void restart_preview() override;
+    void restart_preview(bool keep_results) override;
+    // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode
+    // and the Show Diagnostics mark.
+    void set_output_type(std::int32_t type);
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
     void restart_after_change() override;

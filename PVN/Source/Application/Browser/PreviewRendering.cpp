@@ -18,6 +18,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
+#include "Application/Documents/Views/NotifyInterfaces.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
@@ -115,13 +116,25 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         return;
     ServicesHost& services = m_services;
     BrowserApplication& application = m_application;
+    // The picture's commands wait from here until the filter's images are loaded.
+    m_documents.images_loading = true;
+    update_commands();
     // The renderer is kept for the new filter unless the options now ask for another number of workers.
     const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
     leave_filter(renderer != nullptr && renderer->get_threads_count() == application.get_rendering_workers());
+    m_documents.images_loading = true;
     // The history group shown may have taken the filter just left: its rows follow, this filter selected.
     m_library.refill_if_changed(filter);
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
+    // The notices of the filter left do not speak for this one.
+    if (view != nullptr)
+    {
+        view->get_preview()->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
+        for (const wchar_t* id : {L"EditFilter", L"UnsafeScriptMessageID"})
+            if (view->get_notify_manager()->has_message(id))
+                view->get_notify_manager()->remove_message(id);
+    }
     if (m_documents.active->get_rendering_manager() == nullptr)
         m_documents.active->create_rendering_manager();
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
@@ -132,27 +145,49 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     settings.output_width = width;
     settings.output_height = height;
     settings.sampling_rate = m_documents.active->get_data_exchange()->get_proxy_scale();
-    settings.size = std::max(width, height);
     services.get_options().copy_script_options(settings);
     settings.use_cache_preservation = services.get_options().get_use_cache_preservation();
     settings.cache_preservation_megapixels = services.get_options().get_cache_preservation_megapixels();
+    // The draft render leaves out the anti-aliasing.
+    settings.antialiasing_off = m_documents.active->is_draft_mode();
     manager.set_settings(settings);
     m_documents.active->set_filter(filter);
-
+    update_caption();
     if (view != nullptr)
+    {
         view->filter_category = get_current_category();
+        view->prepare_rendering(services.get_options().get_progressive_passes());
+    }
+    // The offered channels are filled once per channels set.
+    Document::ChannelSet& entry = current_channel_set(*m_documents.active);
+    fill_offered_channels(*m_documents.active, entry);
+    m_documents.rebuild_channel_controls();
+
     const ArtboardFilterState* session =
         find_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
-    if (session == nullptr)
-        m_documents.report_missing_environments(*filter);
-    PVNLib::Preset stored;
-    PVNLib::Preset* preset = &filter->get_preset(0);
     if (session != nullptr)
     {
-        stored = *session;
-        preset = &stored;
+        const ArtboardFilterState stored = *session;
+        PVNLib::Preset preset = stored;
+        m_documents.active->apply_preset(&preset);
+        Document::ChannelSet& restored = current_channel_set(*m_documents.active);
+        fill_offered_channels(*m_documents.active, restored);
+        // The channel the user left the filter on is shown again and joins the offered ones; a 2D filter without
+        // lighting keeps its channel.
+        const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
+        if (root != nullptr && root->get_filter_type() != 0 && stored.get_channels_mask() != 0)
+        {
+            restored.current = stored.get_channels_mask();
+            restored.mask |= stored.get_channels_mask();
+        }
+        m_documents.apply_preset_channel(preset);
+        m_documents.rebuild_channel_controls();
     }
-    m_documents.active->apply_preset(preset);
+    else
+    {
+        m_documents.apply_preset_channel(filter->get_preset(0));
+        m_documents.report_missing_environments(*filter);
+    }
     // The filter's images are checked before anything asks for them (the preview, the controls' thumbnails, the
     // presets): an image the filter may not use ends the choice here, with the reason, and the filter is left.
     try
@@ -165,70 +200,51 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_documents.refuse_filter(*filter, error.get_message());
         return;
     }
-    // The offered channels are filled once per channels set; the session's or the preset's channel is chosen and
-    // joins them. The preview storage renders every offered channel, so switching between them shows at once.
-    Document::ChannelSet& entry = current_channel_set(*m_documents.active);
-    fill_offered_channels(*m_documents.active, entry);
-    // A 2D filter without lighting keeps its channel; other filters take the session's or the preset's.
-    PVNLib::Map& root_map = manager.get_component_manager().get_root_map();
-    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&root_map);
-    if (root == nullptr)
-        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
-                                                     Zelk::describe_object(&root_map).c_str(),
-                                                     static_cast<void*>(&manager)));
-    const std::uint64_t chosen = root->get_filter_type() == 0 ? 0
-                                 : session != nullptr
-                                     ? session->get_channels_mask()
-                                     : PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-                                           static_cast<std::int32_t>(preset->get_settings().m_map_type));
-    if (chosen != 0)
+    // With a view the filter's images load first (below), and the controls' thumbnails wait for them.
+    show_about(filter, view != nullptr);
+    // The settings and lighting pages, their controls loaded, show their waiting text until the filter's images
+    // are there.
+    if (view != nullptr)
     {
-        entry.current = chosen;
-        entry.mask |= chosen;
+        m_side.filter_controls->set_controls_visible(false);
+        m_side.lighting->set_elements_visible(false);
     }
-    const std::uint64_t channels = entry.mask;
-    m_documents.output_type = 0;
-    manager.set_output_type(0);
+    set_output_type(0);
     // A hidden preference can keep the preview from rendering; the filter's controls load all the same.
     manager.set_enabled(services.get_preferences().get_allow_render_preview());
     if (view != nullptr)
     {
-        view->prepare_rendering(services.get_options().get_progressive_passes());
-        m_documents.active->get_preview_storage()->set_export_channels(channels);
-        view->get_preview()->set_channels(channels, entry.current, channel_name(manager, entry.current));
-        view->get_preview()->set_fetch_mode(0);
+        const Document::ChannelSet& shown = current_channel_set(*m_documents.active);
+        m_documents.active->get_preview_storage()->set_export_channels(shown.mask);
+        view->get_preview()->set_channels(shown.mask, shown.current, channel_name(manager, shown.current));
         view->get_preview()->set_view_mode(m_documents.show_original_check->is_checked()
                                                ? Controls::FilterPreview::VIEW_SOURCE
                                                : Controls::FilterPreview::VIEW_RESULT);
         m_documents.view->refresh_current_preview();
-        m_documents.view->find_view(m_documents.active)->get_preview()->zoom_to_fit();
+        view->get_preview()->zoom_to_fit();
     }
     m_documents.rebuild_channel_controls();
-    update_caption();
-    // With a view the filter's images load first (below), and the controls' thumbnails wait for them.
-    show_about(filter, view != nullptr);
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
     {
         m_documents.viewing.set_viewed_filter(library->get_library_id());
         // The time counts from the choice of the filter.
         m_documents.viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
     }
-    update_commands();
     // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
     // go on once the images are loaded: the thumbnail under way goes back to the queue with the rest of it.
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
         m_library.thumbnails_renderer->stop_rendering();
     if (view != nullptr)
     {
-        // The settings and lighting pages show their waiting text until the images are there.
-        m_side.filter_controls->set_controls_visible(false);
-        m_side.lighting->set_elements_visible(false);
-        m_documents.images_loading = true;
         update_commands();
         view->start_preset_images_loading();
     }
     else
-        restart_preview();
+    {
+        m_documents.images_loading = false;
+        update_commands();
+        restart_preview(false);
+    }
     // A filter opened from a history group stays in that group while the group is shown, whatever its use moves.
     if (const PVNLib::FilterCategory* category = get_current_category();
         category != nullptr && category->get_type() == PVNLib::CATEGORY_RECENT)
@@ -236,6 +252,17 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
                 dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
             history->lock(filter);
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
+}
+
+void FilterBrowserForm::set_output_type(std::int32_t type)
+{
+    if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
+        return;
+    m_documents.output_type = type;
+    m_documents.active->get_rendering_manager()->set_output_type(type);
+    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        view->get_preview()->set_fetch_mode(type == 0 ? 0 : 1);
+    check_menu_item(Ids::DIAGNOSTICS_OFF + static_cast<std::uint32_t>(type), true);
 }
 
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
@@ -387,7 +414,7 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     }
     apply_filter_locks();
     m_library.render_waiting_thumbnails();
-    m_tabs.restart_preview();
+    m_tabs.restart_preview(false);
 }
 
 void BrowserDocumentsArea::apply_filter_locks()
@@ -461,13 +488,17 @@ void FilterBrowserForm::restart_after_change()
     m_documents.active->get_rendering_manager()->restart_rendering();
 }
 
-void FilterBrowserForm::restart_preview()
+void FilterBrowserForm::restart_preview(bool keep_results)
 {
     if (!m_documents.is_render_ready())
         return;
+    // The viewing time runs for the library filter the preview shows.
+    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter()))
+        m_documents.viewing.set_viewed_filter(library->get_library_id());
     // A render that starts over changed settings of an artboard's project filter shows a change of the project.
     m_documents.note_artboard_change();
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    m_documents.active->get_preview_storage()->set_keep_results(keep_results);
     m_documents.preview_complete = false;
     m_documents.render_strip->set_progress(0);
     manager.start_rendering();
@@ -612,7 +643,7 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     else
     {
         m_documents.rebuild_channel_controls();
-        restart_preview();
+        restart_preview(false);
     }
     process_pending_requests();
 }
@@ -644,7 +675,7 @@ void FilterBrowserForm::configure_channels()
         if (DocumentView* view = m_documents.view->find_view(m_documents.active))
             view->get_preview()->set_channels(mask, active, channel_name(manager, active));
         m_documents.rebuild_channel_controls();
-        restart_preview();
+        restart_preview(false);
     });
     deferred.run([&] { dialog.release(); });
     deferred.raise_if_any();
