@@ -49,6 +49,9 @@ TEST(PreviewSizeTest, FactorAndReductionFollowThePictureSize)
         {1000, 810, false, 2, false, true}, // the option decides
         {1000, 809, true, 2, false, true},  // rounds to 1: factor 2, not reduced
         {3000, 2000, true, 4, true, true},  {0, 0, true, 1, false, false},
+        {1500, 1500, true, 2, true, true}, // sqrt(6.25) = 2.5 rounds to even 2
+        {2700, 2700, true, 4, true, true}, // sqrt(20.25) = 4.5 rounds to even 4
+        {2100, 2100, true, 4, true, true}, // sqrt(12.25) = 3.5 rounds to even 4
     };
     for (const Case& test : cases)
     {

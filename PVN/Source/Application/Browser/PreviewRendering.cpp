@@ -721,6 +721,9 @@ void FilterBrowserForm::update_preview_size()
     exchange.set_proxy_sampling_rate(static_cast<std::uint32_t>(decision.factor));
     exchange.set_proxy_mode(decision.reduced);
     m_documents.active->set_reduced_preview(decision.reduced);
+    // A reduced preview says so unless the user hid the notice.
+    if (m_documents.view != nullptr)
+        m_documents.view->update_preview_size_notices();
     update_commands();
     check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
 }

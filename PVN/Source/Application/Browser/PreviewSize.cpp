@@ -22,7 +22,12 @@ PreviewSize::Decision PreviewSize::decide(std::uint32_t width, std::uint32_t hei
     if (pixels < SMALL_IMAGE_PIXELS)
         return decision;
     decision.can_reduce = true;
-    const std::int32_t factor = Zelk::Math::round_to_int(std::sqrt(pixels / PREVIEW_PIXELS));
+    // Halves round to the even factor: 2.5 gives 2, 4.5 gives 4.
+    const double exact = std::sqrt(pixels / PREVIEW_PIXELS);
+    double whole = std::floor(exact);
+    if (exact - whole > 0.5 || (exact - whole == 0.5 && std::fmod(whole, 2.0) != 0.0))
+        whole += 1.0;
+    const std::int32_t factor = Zelk::Math::to_int(whole);
     if (factor < 2)
     {
         decision.factor = 2;
