@@ -5,11 +5,15 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/FilterControls.h"
 
+#include "Application/Browser/BrowserMenuIds.h"
+
+#include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -84,6 +88,44 @@ TEST_F(BrowserSourceImagesTest, AnImageFileBecomesTheSourceAndJoinsTheRecentImag
                                    L"The selection must have the same dimensions as the main image, 37x21 pixels."});
     EXPECT_FALSE(window->get_active_document()->get_data_exchange()->has_mask());
     EXPECT_TRUE(window->get_form().is_enabled());
+}
+
+// The Built-In Previews submenu marks the built-in picture shown and, with Use Transparency, its kind; a picture
+// file leaves no built-in item marked.
+TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureShownAndItsKind)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const auto checked_items = [&] {
+        std::vector<std::uint32_t> checked;
+        for (std::uint32_t id = Ids::BUILT_IN_PREVIEWS_FIRST;
+             id < Ids::BUILT_IN_PREVIEWS_FIRST + PVN::get_opaque_standard_image_list().size(); ++id)
+            if (const Controls::MenuItem* item = menu.get_item(id); item != nullptr && item->is_checked())
+                checked.push_back(id);
+        return checked;
+    };
+    ASSERT_GE(PVN::get_transparent_standard_image_list().size(), 2u);
+    ASSERT_NE(menu.get_item(Ids::USE_TRANSPARENCY), nullptr);
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 37, 21);
+    const struct
+    {
+        std::wstring id;
+        std::vector<std::uint32_t> checked;
+        bool transparency;
+    } cases[] = {
+        {PVN::get_transparent_standard_image_list()[1].id, {Ids::BUILT_IN_PREVIEWS_FIRST + 1}, true},
+        {PVN::get_opaque_standard_image_list()[0].id, {Ids::BUILT_IN_PREVIEWS_FIRST}, false},
+        {wide(picture), {}, false},
+    };
+    for (const auto& entry : cases)
+    {
+        window->load_source_image(entry.id, 0, false);
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
+        ASSERT_EQ(window->get_active_document()->get_standard_image_id(), entry.id);
+        EXPECT_EQ(checked_items(), entry.checked) << entry.id;
+        EXPECT_EQ(menu.get_item(Ids::USE_TRANSPARENCY)->is_checked(), entry.transparency) << entry.id;
+    }
 }
 
 TEST_F(BrowserSourceImagesTest, MissingAndForeignFilesAreRefusedWithoutDisablingTheWindow)

@@ -163,20 +163,42 @@ void BrowserImagesArea::on_use_transparency()
 void BrowserImagesArea::update_built_in_preview_marks()
 {
     const Document* active = m_documents.get_active_document();
-    const std::wstring id = active != nullptr ? active->get_standard_image_id() : L"";
-    for (const std::vector<StandardImageListEntry>* list :
-         {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
-        for (std::size_t index = 0; index < list->size(); ++index)
-            if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
-                    m_window.get_form().get_main_menu(),
-                    Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
-            {
-                if ((*list)[index].id == id)
-                    item->set_checked(true);
-                else if (list == &get_opaque_standard_image_list() && item->is_checked() &&
-                         get_standard_image_counterparts().count(id) == 0)
-                    item->set_checked(false);
-            }
+    if (!m_window.application().get_data_exchange().is_local() || active == nullptr ||
+        active->get_artboard() != nullptr)
+        return;
+    Controls::MainMenu& menu = m_window.get_form().get_main_menu();
+    const auto item_at = [&](std::size_t index) {
+        return Controls::CommandTable<FilterBrowserForm>::find_item(menu, Ids::BUILT_IN_PREVIEWS_FIRST +
+                                                                              static_cast<std::uint32_t>(index));
+    };
+    const std::wstring& id = active->get_standard_image_id();
+    const auto shows = [&](const std::vector<StandardImageListEntry>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const StandardImageListEntry& entry) { return entry.id == id; });
+    };
+    const bool transparent = !id.empty() && shows(get_transparent_standard_image_list());
+    if (!id.empty() && (transparent || shows(get_opaque_standard_image_list())))
+    {
+        // The submenu lists the images of the picture's kind: its item is checked, and Use Transparency tells
+        // which kind that is.
+        const std::vector<StandardImageListEntry>& list =
+            transparent ? get_transparent_standard_image_list() : get_opaque_standard_image_list();
+        for (std::size_t index = 0; index < list.size(); ++index)
+            if (Controls::MenuItem* item = item_at(index))
+                item->set_checked(list[index].id == id);
+        if (Controls::MenuItem* transparency =
+                Controls::CommandTable<FilterBrowserForm>::find_item(menu, Ids::USE_TRANSPARENCY))
+            transparency->set_checked(transparent);
+        return;
+    }
+    const std::size_t count =
+        std::max(get_opaque_standard_image_list().size(), get_transparent_standard_image_list().size());
+    for (std::size_t index = 0; index < count; ++index)
+        if (Controls::MenuItem* item = item_at(index); item != nullptr && item->is_checked())
+        {
+            item->set_checked(false);
+            return;
+        }
 }
 
 void FilterBrowserForm::open_source_image(std::int32_t target)
