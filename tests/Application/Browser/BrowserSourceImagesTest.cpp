@@ -16,6 +16,7 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Graphics/ImageFile.h"
@@ -23,6 +24,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,7 @@ protected:
 
     // A filter shown in the window outlives the test's body: the window lets go of it only when it is released.
     PVNLib::FilterInfo shown;
+    std::vector<std::unique_ptr<PVNLib::FilterInfo>> kept;
 };
 
 TEST_F(BrowserSourceImagesTest, AnImageFileBecomesTheSourceAndJoinsTheRecentImages)
@@ -125,6 +130,39 @@ TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureShownAndIts
         ASSERT_EQ(window->get_active_document()->get_standard_image_id(), entry.id);
         EXPECT_EQ(checked_items(), entry.checked) << entry.id;
         EXPECT_EQ(menu.get_item(Ids::USE_TRANSPARENCY)->is_checked(), entry.transparency) << entry.id;
+    }
+}
+
+// A filter whose preset was made on another built-in picture shows on that picture once its images are loaded; a
+// picture file of the user's stays.
+TEST_F(BrowserSourceImagesTest, AChosenFilterShowsOnTheBuiltInPictureOfItsPreset)
+{
+    const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
+    ASSERT_GE(opaque.size(), 2u);
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 37, 21);
+    const struct
+    {
+        std::wstring source;
+        std::wstring preset;
+        std::wstring shown;
+    } cases[] = {
+        {opaque[0].id, opaque[1].id, opaque[1].id},
+        {wide(picture), opaque[0].id, wide(picture)},
+    };
+    for (std::size_t number = 0; number < std::size(cases); ++number)
+    {
+        const auto& entry = cases[number];
+        ASSERT_TRUE(load(fs::path(entry.source), 0, false));
+        ASSERT_EQ(window->get_active_document()->get_standard_image_id(), entry.source);
+        auto filter = std::make_unique<PVNLib::FilterInfo>();
+        load_example(*filter, L"patterns/TilesRowShift.pvxml", L"PresetPicture" + std::to_wstring(number));
+        filter->get_preset(0).set_preview_image(entry.preset);
+        window->select_filter(filter.get());
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image() && window->is_preview_complete(); }, 60, false))
+            << number;
+        EXPECT_EQ(window->get_active_document()->get_standard_image_id(), entry.shown) << number;
+        kept.push_back(std::move(filter));
     }
 }
 

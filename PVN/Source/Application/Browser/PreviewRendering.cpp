@@ -4,6 +4,8 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/AntialiasingMenu.h"
+#include "Application/Browser/BrowserImagesArea.h"
+#include "Application/Browser/ImageCommands.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
@@ -414,7 +416,17 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     }
     apply_filter_locks();
     m_library.render_waiting_thumbnails();
-    m_tabs.restart_preview(false);
+    // A filter whose preset was made on another built-in picture shows on that picture; its load restarts the
+    // preview.
+    const std::wstring& preset_image = active->get_rendering_manager()->get_preview_image();
+    if (preset_needs_other_preview_image(preset_image))
+    {
+        if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(active->get_filter()))
+            viewing.set_viewed_filter(library->get_library_id());
+        m_image_commands.load_source_image(preset_image, BrowserImagesArea::main_image, false);
+    }
+    else
+        m_tabs.restart_preview(false);
 }
 
 void BrowserDocumentsArea::apply_filter_locks()
@@ -554,7 +566,8 @@ bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& 
     if (active == nullptr || !m_window.application().get_data_exchange().is_local())
         return false;
     const std::wstring& shown = active->get_standard_image_id();
-    return !shown.empty() && is_standard_image(shown) && preset_image != shown;
+    return !shown.empty() && is_standard_image(shown) && !preset_image.empty() && is_standard_image(preset_image) &&
+           preset_image != shown;
 }
 
 void BrowserDocumentsArea::rebuild_channel_controls()
