@@ -408,13 +408,52 @@ TEST_F(PreviewFixture, PageKeysScrollByTenUnitsOrAPage)
     EXPECT_EQ(preview->get_scroll_point().x, 0);
 }
 
+// Screens other than the image keep the image's content size but show no scrollers, on the flags and on the
+// screen: the whole control is client area and nothing scrolls until the image comes back.
 TEST_F(PreviewFixture, ScreensOtherThanTheImageShowNoScrollers)
 {
-    preview->set_image_size(2000, 2000);
-    EXPECT_TRUE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
-    preview->set_preview_mode(FilterPreview::PREVIEW_LOADING);
-    EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
-    EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_HORIZONTAL));
+    struct Case
+    {
+        int preview_mode, content_state;
+    };
+    const Case cases[] = {
+        {FilterPreview::PREVIEW_LOADING, FilterPreview::CONTENT_IMAGE},
+        {FilterPreview::PREVIEW_MESSAGE, FilterPreview::CONTENT_IMAGE},
+        {FilterPreview::PREVIEW_CURVE, FilterPreview::CONTENT_IMAGE},
+        {FilterPreview::PREVIEW_IMAGE, FilterPreview::CONTENT_TEXT_A},
+        {FilterPreview::PREVIEW_IMAGE, FilterPreview::CONTENT_TEXT_B},
+    };
+    preview->set_image_size(2000, 1500);
+    preview->set_zoom(1);
+    const ControlRect bounds = preview->get_bounds();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.preview_mode) + " " + std::to_string(c.content_state));
+        preview->set_scroll_point({300, 200});
+        ASSERT_TRUE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
+        ASSERT_LT(preview->get_client_rect().width(), bounds.width());
+
+        preview->set_preview_mode(c.preview_mode);
+        preview->set_content_state(c.content_state);
+        // The image with its margins of 60 on each side.
+        EXPECT_EQ(preview->get_content_size().width, 2120);
+        EXPECT_EQ(preview->get_content_size().height, 1620);
+        EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
+        EXPECT_FALSE(preview->is_scroll_bar_shown(SCROLL_HORIZONTAL));
+        EXPECT_EQ(preview->get_client_rect().width(), bounds.width());
+        EXPECT_EQ(preview->get_client_rect().height(), bounds.height());
+        EXPECT_EQ(preview->get_scroll_range().width, 0);
+        EXPECT_EQ(preview->get_scroll_range().height, 0);
+        preview->set_scroll_point({300, 200});
+        EXPECT_EQ(preview->get_scroll_point().x, 0);
+        EXPECT_EQ(preview->get_scroll_point().y, 0);
+
+        preview->set_preview_mode(FilterPreview::PREVIEW_IMAGE);
+        preview->set_content_state(FilterPreview::CONTENT_IMAGE);
+        EXPECT_TRUE(preview->is_scroll_bar_shown(SCROLL_VERTICAL));
+        EXPECT_TRUE(preview->is_scroll_bar_shown(SCROLL_HORIZONTAL));
+        EXPECT_GT(preview->get_scroll_range().width, 0);
+    }
 }
 
 TEST_F(PreviewFixture, TheZoomCursorShowsTheLimits)

@@ -123,6 +123,12 @@ void ScrollableControl::update_scroll_bars()
     layout_scroll_bar();
 }
 
+void ScrollableControl::clear_document()
+{
+    if (m_scroll_bar != nullptr)
+        m_scroll_bar->set_document_size(0, 0);
+}
+
 void ScrollableControl::invalidate()
 {
     Control::invalidate();

@@ -76,6 +76,10 @@ public:
 
 protected:
     bool has_scroll_bar() const { return m_scroll_bar != nullptr; }
+    // Empties the native scroll view's document, so that its scrollers hide and its position returns to
+    // (0, 0); nothing without a scroll bar. For a control that hides its scrollers with show_scroll_bar,
+    // which changes only the flags.
+    void clear_document();
     // One step of automatic scrolling toward a pointer (control coordinates): the given distance
     // on each axis where the pointer lies beyond the control's edges.
     void scroll_toward(const Zelk::NativePoint& pointer, double step);

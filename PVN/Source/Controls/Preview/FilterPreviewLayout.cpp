@@ -44,18 +44,24 @@ int truncate(double value)
 
 Zelk::NativeSize FilterPreview::get_content_size() const
 {
-    // Screens other than the image have nothing to scroll.
-    if (m_preview_mode != PREVIEW_IMAGE || m_content_state != CONTENT_IMAGE)
-        return {};
     return {static_cast<double>(m_content_rect.right - m_content_rect.left) / m_scale_factor,
             static_cast<double>(m_content_rect.bottom - m_content_rect.top) / m_scale_factor};
 }
 
 void FilterPreview::update_scroll_bars()
 {
-    ScrollableControl::update_scroll_bars();
-    if (m_update_count == 0)
-        repaint();
+    if (m_preview_mode != PREVIEW_IMAGE || m_content_state != CONTENT_IMAGE)
+    {
+        // Screens other than the image have nothing to scroll. The scrollers show from the document
+        // size, so the document is emptied as well: the image's document left in place would keep them
+        // on the screen, scrolling a view that reads as unscrolled.
+        show_scroll_bar(SCROLL_VERTICAL, false);
+        show_scroll_bar(SCROLL_HORIZONTAL, false);
+        clear_document();
+    }
+    else
+        ScrollableControl::update_scroll_bars();
+    repaint();
 }
 
 void FilterPreview::update_offsets(int view_width, int view_height)
