@@ -1,5 +1,6 @@
 #include "PreviewTestSupport.h"
 
+#include "Controls/CursorWrapper.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TimerWrapper.h"
 #include "support/ExceptionMessage.h"
@@ -383,6 +384,11 @@ TEST_F(PreviewFixture, TheDividerDragStartsBeyondThreeUnitsAndItsScrollingStopsW
     preview->get_handle().get_view()->send_event(lost);
     EXPECT_FALSE(preview->is_autoscrolling());
     EXPECT_EQ(preview->get_mouse_state(), FilterPreview::STATE_IDLE);
+    // The release that follows no longer belongs to a press, and the view stays where it is.
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_UP, 450, 100, LEFT);
+    const double stopped = preview->get_scroll_point().x;
+    run_environment(0.1);
+    EXPECT_EQ(preview->get_scroll_point().x, stopped);
 
     // A preview released during its scrolling leaves no task behind.
     preview->set_autoscroll(true);
@@ -472,4 +478,29 @@ TEST_F(PreviewFixture, TheZoomCursorShowsTheLimits)
     EXPECT_EQ(preview->get_cursor(), at_maximum);
     preview->set_interactive(false);
     EXPECT_EQ(preview->get_cursor(), nullptr);
+}
+
+// With the hand tool, an idle move takes the hand cursor, and the resize cursor over the split view's divider;
+// a preview that is not interactive keeps the cursor its owner set.
+TEST_F(PreviewFixture, IdleMovesOfTheHandToolTakeTheHandOrTheDividerCursor)
+{
+    preview->set_image_size(400, 400);
+    preview->set_mouse_mode(FilterPreview::MOUSE_HAND);
+    const auto* hand = preview->get_cursor();
+    ASSERT_NE(hand, nullptr);
+    const auto* owners = Utils::get_system_cursor(0);
+    ASSERT_NE(owners, hand);
+    preview->set_interactive(false);
+    preview->set_cursor(owners);
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_MOVED, 100, 100, 0);
+    EXPECT_EQ(preview->get_cursor(), owners);
+
+    preview->set_interactive(true);
+    preview->set_view_mode(FilterPreview::VIEW_SPLIT);
+    const double divider =
+        preview->get_divider_x() / double(preview->get_scale_factor()) - preview->get_scroll_point().x;
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_MOVED, divider + 5, 120, 0);
+    EXPECT_EQ(preview->get_cursor(), Utils::get_system_cursor(3));
+    send_mouse(*preview, Zelk::EC_EVENT_MOUSE_MOVED, divider + 40, 120, 0);
+    EXPECT_EQ(preview->get_cursor(), hand);
 }

@@ -94,6 +94,8 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
         case STATE_IDLE:
             if (m_temporary_hand || (m_mouse_mode == MOUSE_HAND && !m_temporary_zoom && !m_temporary_inspect))
             {
+                // A preview without tools keeps the cursor its owner gave it (the download window's
+                // presets cursor, which tells that a click steps through the presets).
                 if (m_interactive)
                 {
                     if (is_near_divider(event.point))
