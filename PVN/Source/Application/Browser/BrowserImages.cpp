@@ -595,6 +595,8 @@ void BrowserImagesArea::release_images()
     {
         if (loader->is_loading())
         {
+            // The window goes: the load given up here ends without touching it.
+            pending_image_id.reset();
             loader->cancel_loading();
             loader->wait_loading();
         }
