@@ -81,7 +81,9 @@ TEST(ProcessServicesDeathTest, NumbersInALocaleWithADecimalComma)
             const bool comma = Zelk::get_decimal_separator() == u",";
             const bool read = Zelk::parse_number(u"1,5") == 1.5 && Zelk::parse_number(u"2.5") == 2.5 &&
                               Zelk::parse_number(u"") == 0.0;
-            std::exit(comma && read ? 0 : 1);
+            // Ended at once: the C library keeps the locale path it took from LOCPATH for the rest of the process,
+            // which the leak checker of a sanitizer build would report at a normal exit.
+            ::_exit(comma && read ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     std::system(("rm -rf " + folder).c_str());
