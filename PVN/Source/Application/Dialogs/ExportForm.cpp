@@ -20,6 +20,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Controls/FileDialogs.h"
@@ -308,6 +309,12 @@ void ExportForm::rebuild_rows()
             if (exchange != nullptr && !exchange->is_proxy_mode() && document->get_preview_storage() != nullptr)
                 percent =
                     static_cast<std::int32_t>(std::trunc(document->get_preview_storage()->get_progress().first * 100));
+            // The tab's filter ends in its root component (the cast error otherwise).
+            PVNLib::RenderingManager* manager = document->get_rendering_manager();
+            const PVNLib::RootComponent* root =
+                manager != nullptr
+                    ? Zelk::checked_cast<PVNLib::RootComponent>(&manager->get_component_manager().get_root_map())
+                    : nullptr;
             const std::size_t position = m_rows.size();
             auto* row = new ExportItemControl(m_rows_panel, ROW_TAB_BASE + 4 * static_cast<std::uint32_t>(position),
                                               item.get());
@@ -328,10 +335,8 @@ void ExportForm::rebuild_rows()
                 if (view->get_preview() != nullptr)
                     row->update_thumbnail(*view->get_preview());
             row->set_progress(percent);
-            PVNLib::RenderingManager* manager = document->get_rendering_manager();
-            row->set_info_visible(manager != nullptr &&
-                                  manager->is_constant_channel(document->get_channels_settings(), item->get_channel(),
-                                                               &manager->get_component_manager().get_root_map()));
+            row->set_info_visible(manager != nullptr && manager->is_constant_channel(document->get_channels_settings(),
+                                                                                     item->get_channel(), root));
             row->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
             row->set_visible(true);
         }
@@ -571,8 +576,9 @@ void ExportForm::on_row_info(Controls::ControlNotificationEventArgs& arguments)
     PVNLib::RenderingManager* manager = document.get_rendering_manager();
     if (manager == nullptr)
         return;
-    const std::wstring text = manager->get_solid_color_text(document.get_channels_settings(), item.get_channel(),
-                                                            &manager->get_component_manager().get_root_map());
+    const PVNLib::RootComponent* root =
+        Zelk::checked_cast<PVNLib::RootComponent>(&manager->get_component_manager().get_root_map());
+    const std::wstring text = manager->get_solid_color_text(document.get_channels_settings(), item.get_channel(), root);
     if (!text.empty())
         show_message_box_titled(m_form->get_handle(), text, item.get_channel_info().DisplayName, MESSAGE_BUTTONS_OK,
                                 MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
