@@ -865,22 +865,20 @@ private:
             adler.update(uv, sizeof(uv));
             local.checksum = merge_sample_checksum(local.checksum, adler.get_value() ^ this->get_checksum_salt());
         }
-        BlendFunction tint_blend = m_settings.tint_blend;
-        if constexpr (MAPPED_MODES)
-        {
-            const IntegerInput& mode = hdr ? m_hdr_tint_mode : m_tint_mode;
-            if (mode.map != nullptr)
-                tint_blend = mapped_function(mode.sample(record, context, states, key), hdr);
-        }
+        // A mode fed by a map is read here, at the sample; otherwise the setting's mode stands.
+        const auto blend_of = [&](BlendFunction fixed, const IntegerInput& ldr_mode, const IntegerInput& hdr_mode) {
+            if constexpr (MAPPED_MODES)
+            {
+                const IntegerInput& mode = hdr ? hdr_mode : ldr_mode;
+                if (mode.map != nullptr)
+                    return mapped_function(mode.sample(record, context, states, key), hdr);
+            }
+            return fixed;
+        };
+        const BlendFunction tint_blend = blend_of(m_settings.tint_blend, m_tint_mode, m_hdr_tint_mode);
         BlendColor particle{local.red, local.green, local.blue, local.alpha};
         tint_blend(particle, particle, cell.tint, cell.tint_amount);
-        BlendFunction particle_blend = m_settings.particle_blend;
-        if constexpr (MAPPED_MODES)
-        {
-            const IntegerInput& mode = hdr ? m_hdr_particle_mode : m_particle_mode;
-            if (mode.map != nullptr)
-                particle_blend = mapped_function(mode.sample(record, context, states, key), hdr);
-        }
+        const BlendFunction particle_blend = blend_of(m_settings.particle_blend, m_particle_mode, m_hdr_particle_mode);
         BlendColor result{record.red, record.green, record.blue, record.alpha};
         // Weights above 1 (a roughness above 1) would push the opacity past what the blend modes accept.
         const double opacity = cell.opacity * weight;
