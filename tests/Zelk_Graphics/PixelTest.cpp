@@ -180,11 +180,11 @@ TEST(PixelConversion, LayoutRules)
         EXPECT_EQ(grey.get<PixelInfo::Grey>(), c.grey);
     }
 
-    // Grey goes through the 0..1 scale, colour channels through the table.
+    // Grey converts its channel as colour channels convert theirs: 8-bit 1 shifts to 128 either way.
     RGBA15 from_grey, from_colour;
     convert_pixel(GREY8{{1}}, from_grey);
     convert_pixel(PixelOfFormat<PixelFormat::RGB_U8>{{1, 1, 1}}, from_colour);
-    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 129);
+    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 128);
     EXPECT_EQ(from_colour.get<PixelInfo::Red>(), 128);
     EXPECT_EQ(from_grey.get<PixelInfo::Alpha>(), 32768);
 
@@ -196,11 +196,41 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(x32.get<PixelInfo::Padding>(), 0.0f);
     EXPECT_EQ(x32.get<PixelInfo::Green>(), 0.5f);
 
-    // Grey into colour goes through the 0..1 scale; grey into grey converts the channel as colour channels
-    // convert (shifts and multiples between the integer depths).
-    RGBA8 colour_from_grey16;
-    convert_pixel(PixelOfFormat<PixelFormat::GREY_U16>{{32768}}, colour_from_grey16);
-    EXPECT_EQ(colour_from_grey16.get<PixelInfo::Red>(), 128);
+    // Grey into colour and grey into grey convert the channel as colour channels convert (shifts and
+    // multiples between the integer depths, the single-precision 1/255 into floats): the 8-bit bitmap takes
+    // a 16-bit grey by integer division by 257 and a 15-bit grey by a shift.
+    struct GreyToColourCase
+    {
+        int format;
+        double grey;
+        double red;
+    };
+    const GreyToColourCase to_colour_cases[] = {
+        {PixelFormat::GREY_U16, 32768, 127}, {PixelFormat::GREY_U16, 400, 1},     {PixelFormat::GREY_U16, 65535, 255},
+        {PixelFormat::GREY_U15, 32640, 255}, {PixelFormat::GREY_U15, 32767, 255}, {PixelFormat::GREY_F32, 0.5, 128},
+    };
+    for (const GreyToColourCase& c : to_colour_cases)
+    {
+        unsigned char source[4] = {};
+        if (c.format == PixelFormat::GREY_F32)
+        {
+            const float value = static_cast<float>(c.grey);
+            std::memcpy(source, &value, sizeof(value));
+        }
+        else
+        {
+            const auto value = static_cast<uint16_t>(c.grey);
+            std::memcpy(source, &value, sizeof(value));
+        }
+        RGBA8 colour{};
+        row_converter_from<PixelFormat::RGBA_U8>(c.format)(source, &colour, 1);
+        EXPECT_EQ(colour.get<PixelInfo::Red>(), c.red) << c.format << " " << c.grey;
+        EXPECT_EQ(colour.get<PixelInfo::Blue>(), c.red) << c.format << " " << c.grey;
+        EXPECT_EQ(colour.get<PixelInfo::Alpha>(), 255);
+    }
+    PixelOfFormat<PixelFormat::RGBA_F32> float_from_grey;
+    convert_pixel(GREY8{{255}}, float_from_grey);
+    EXPECT_EQ(float_from_grey.get<PixelInfo::Green>(), 255 * 0.003921569f);
     const auto grey = [](auto from, auto to) {
         convert_pixel(from, to);
         return static_cast<double>(to.template get<PixelInfo::Grey>());
