@@ -80,9 +80,9 @@ void CurveConnectionPoint::release()
         if (manager->has_curve_preset(this))
             manager->release_curve_preset(this);
     });
+    // A failed preset release skips the default curve, which the point then keeps for its disposal.
     if (!deferred.has_exception())
         PointHelpers::release_placeholder(*this, m_default_curve, deferred);
-    m_default_curve = nullptr;
     deferred.run([&] { ConnectionPoint::release(); });
     deferred.raise_if_any();
 }
