@@ -339,7 +339,18 @@ TEST(NoiseCurveTest, HostileValuesGiveDefinedResults)
                 else
                     bench.connect_grey(curve, input, v);
                 bench.variation = 7;
-                bench.start_pass(curve, 1, 1);
+                try
+                {
+                    bench.start_pass(curve, 1, 1);
+                }
+                catch (const Zelk::Helpers::CheckFailed& error)
+                {
+                    // A Details that truncates to no count (NaN) fails the octave check, as one above 1 does.
+                    EXPECT_NE(error.get_message().find(L"invalid octaves count"), std::wstring::npos);
+                    EXPECT_TRUE(std::isnan(v)) << v;
+                    bench.end_pass();
+                    continue;
+                }
                 const bool range_fed = std::wstring(input) == L"Minimum" || std::wstring(input) == L"Maximum";
                 for (double x : hostile)
                 {

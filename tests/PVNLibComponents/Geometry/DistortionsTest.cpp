@@ -312,7 +312,17 @@ TEST(Geometry, HostileInputValues)
                     }
                 }
             }
-            g.start(16, 16, 4.0);
+            try
+            {
+                g.start(16, 16, 4.0);
+            }
+            catch (const Zelk::Helpers::CheckFailed& error)
+            {
+                // A noise's NaN Details truncates to no octave count, which the octave check refuses.
+                EXPECT_NE(error.get_message().find(L"invalid octaves count"), std::wstring::npos);
+                EXPECT_TRUE(std::isnan(v));
+                continue;
+            }
             for (const auto& [x, y] : {std::pair{0.5, 0.5}, {-3.0, 7.0}, {1e300, -1e300}})
             {
                 const SampleRecord r = g.at(x, y);

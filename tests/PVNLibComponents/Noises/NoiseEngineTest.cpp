@@ -37,10 +37,11 @@ TEST(NoiseEngineTest, DetailsGiveOctaveCountAndFraction)
         EXPECT_EQ(engine.m_octaves_count, c.octaves) << c.details;
         EXPECT_NEAR(engine.m_fractional_octave, c.fraction, 1e-12) << c.details;
     }
-    // A NaN Details gives no octave instead of an undefined conversion.
+    // A NaN Details truncates to the smallest integer, a count the octave check refuses (not zero octaves,
+    // which would pass it and render nothing of the noise).
     Engine engine;
-    EXPECT_TRUE(engine.set_details(std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_EQ(engine.m_octaves_count, 0u);
+    EXPECT_FALSE(engine.set_details(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(engine.m_octaves_count, 0x80000000u);
 }
 
 TEST(NoiseEngineTest, OctaveWeights)

@@ -215,8 +215,9 @@ void BasicNoiseImplementation::set_distance_type(int32_t type)
 bool BasicNoiseImplementation::set_details(double details)
 {
     m_details = details * 10.0;
-    // A NaN or far out-of-range Details is converted totally; the count check below reports the rest.
-    const int32_t n = Zelk::Math::to_int32_saturated(m_details + 1.0);
+    // Truncated toward zero; a NaN or far out-of-range Details gives the smallest integer, whose count the
+    // octave check refuses.
+    const int32_t n = Zelk::Math::truncate_to_int(m_details + 1.0);
     m_octaves_count = static_cast<uint32_t>(n);
     m_fractional_octave = (m_details + 1.0) - static_cast<double>(n);
     if (m_fractional_octave >= 1e-6)

@@ -101,7 +101,7 @@ public:
     void set_distance_type(int32_t type);
 
     // Details (0 to 1) into m_details, the octave count and the fraction of the last octave. False when the
-    // count passes OCTAVES_COUNT (the caller reports it); a NaN gives no octave.
+    // count passes OCTAVES_COUNT (the caller reports it), as it does for a NaN.
     bool set_details(double details);
 
     // Permutation, selectors and, per octave, the rotated matrix (base matrix a00, a10, a01, a11 mapping
