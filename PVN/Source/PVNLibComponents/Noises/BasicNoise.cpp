@@ -1,7 +1,6 @@
 #include "PVNLibComponents/Noises/BasicNoise.h"
 
 #include "PVNLib/Graph/RenderingSettings.h"
-#include "PVNLib/Graph/ServiceComponents.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -83,8 +82,6 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     {
         m_octave_curve_input.emplace(*curve);
         m_octave_curve_input->update();
-        const Curve* profile = m_octave_curve_input->curve;
-        m_linear_profile = profile != nullptr && &profile->get_class_info() == &DefaultCurve::get_class_info_static();
     }
 }
 

@@ -42,32 +42,20 @@ public:
 protected:
     // The input of that name, or none when the class does not declare it.
     ConnectionPoint* find_input(const wchar_t* name) const { return get_interface().find_connection_point(name); }
-    // The Profile curve applied to an octave value in -1..1.
+    // The Profile curve applied to an octave value in -1..1: the curve of the OctaveCurve record sampled at
+    // (v + 1) / 2, its checksum merged into the record; v itself without the input.
     double shape_octave(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                         double v) const
     {
-        if (profile_samples_no_curve())
-            return shape_octave_without_curve(v);
-        return 2.0 * m_octave_curve_input->sample(record, context, states, key, (v + 1.0) * 0.5) - 1.0;
-    }
-    // Whether the Profile is absent or the built-in "Linear" preset, so that shaping an octave reads no curve.
-    bool profile_samples_no_curve() const { return !m_octave_curve_input || m_linear_profile; }
-    // shape_octave where profile_samples_no_curve holds.
-    double shape_octave_without_curve(double v) const
-    {
         if (!m_octave_curve_input)
             return v;
-        const double t = (v + 1.0) * 0.5;
-        return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
+        return 2.0 * m_octave_curve_input->sample(record, context, states, key, (v + 1.0) * 0.5) - 1.0;
     }
     double roughness_constant() const { return m_roughness_input ? m_roughness_input->constant : 0.0; }
     bool roughness_is_mapped() const { return m_roughness_input && m_roughness_input->map != nullptr; }
 
     std::optional<ValueInput> m_roughness_input;
     std::optional<CurveInput> m_octave_curve_input;
-    // The profile is the built-in "Linear" preset, which clamps to 0..1 and records nothing: applied inline,
-    // past the curve's cache.
-    bool m_linear_profile = false;
 };
 
 // The octave sum S of weighted noise values, times the table's normaliser, mapped from about +-1.731628995
