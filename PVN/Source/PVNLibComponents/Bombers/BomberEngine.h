@@ -151,7 +151,9 @@ inline bool to_particle_space(double px, double py, const ParticleCell& cell, do
 }
 
 // The sort key of a depth: keys order as the depths do, -0 and +0 alike, and a depth that is not a number
-// ranks below every number, so that the order stays total.
+// ranks below every number, so that the order stays total. Compared as doubles, a NaN depth would come
+// neither before nor after 1 and 2 while 1 comes before 2: not a strict weak order, which std::sort needs
+// (it may then run past the list's ends).
 inline uint64_t depth_key(double depth)
 {
     if (!(depth == depth))
