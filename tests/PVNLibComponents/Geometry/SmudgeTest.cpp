@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -65,6 +66,23 @@ TEST(SmudgeClasses, RegisterWithTheirNamesInputsAndRoundTrips)
         expect_round_trip(bench, row.class_name);
         const std::string text = bench.save_filter_text();
         EXPECT_NE(text.find("<Orthogonal value=\"false\""), std::string::npos) << text;
+    }
+}
+
+// The "Orthogonal" property is listed whatever interface is asked for (the base lists nothing for 0 or 4).
+TEST(SmudgeClasses, TheOrthogonalPropertyIsListedForEveryInterface)
+{
+    ComponentBench bench;
+    Map& smudge = bench.create_map(L"Smudge2");
+    for (uint32_t interface_id : {0u, 1u, 4u, 255u})
+    {
+        SCOPED_TRACE(interface_id);
+        PropertiesList properties;
+        smudge.get_properties(properties, interface_id);
+        const auto orthogonal = std::find_if(properties.begin(), properties.end(),
+                                             [](const Property& p) { return p.get_name() == L"Orthogonal"; });
+        ASSERT_NE(orthogonal, properties.end());
+        EXPECT_TRUE(orthogonal->get_bool());
     }
 }
 

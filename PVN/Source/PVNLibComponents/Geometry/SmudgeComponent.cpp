@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace PVNLib
 {
@@ -54,7 +55,8 @@ SmudgeComponent<ClampsColours>::SmudgeComponent(ComponentManager* manager, const
                                                 const wchar_t* class_name)
     : MapEngine(manager, params, describe()), m_class_name(class_name)
 {
-    construct([&] {
+    try
+    {
         m_source = ColorInput(input(L"Source"));
         m_trail = ValueInput(input(L"Trail"));
         m_max_trail = ValueInput(input(L"MaxTrail"));
@@ -82,13 +84,35 @@ SmudgeComponent<ClampsColours>::SmudgeComponent(ComponentManager* manager, const
                 orthogonal = item.get_parameter(L"value").get_boolean();
         }
         set_orthogonal(orthogonal, true);
-    });
+    }
+    catch (...)
+    {
+        // The half-built component is released and disposed before an error leaves; a failure of the release
+        // is the one reported, else the construction's own.
+        std::exception_ptr release_error;
+        try
+        {
+            release();
+        }
+        catch (...)
+        {
+            release_error = std::current_exception();
+        }
+        dispose();
+        if (release_error)
+            std::rethrow_exception(release_error);
+        throw;
+    }
 }
 
 template <bool ClampsColours>
 SmudgeComponent<ClampsColours>::~SmudgeComponent()
 {
     prepare_destruction();
+    // Caches are left only by a component destroyed while the program terminates; release deletes them.
+    delete m_result_cache;
+    delete m_radius_cache;
+    delete m_input_cache;
 }
 
 template <bool ClampsColours>
@@ -113,9 +137,6 @@ void SmudgeComponent<ClampsColours>::release()
 template <bool ClampsColours>
 void SmudgeComponent<ClampsColours>::dispose()
 {
-    // Caches left by a component that was never released.
-    Zelk::DeferredException deferred;
-    destroy_caches(deferred);
     m_engine.reset();
     MapEngine::dispose();
 }
@@ -176,8 +197,6 @@ template <bool ClampsColours>
 void SmudgeComponent<ClampsColours>::get_properties(PropertiesList& properties, uint32_t interface_id) const
 {
     MapEngine::get_properties(properties, interface_id);
-    if (!has_property_interface(interface_id, PROPERTY_INTERFACE_ORDINARY))
-        return;
     properties.push_back(
         get_property(ORTHOGONAL, get_property_interface_id(interface_id, PROPERTY_INTERFACE_ORDINARY)));
 }
