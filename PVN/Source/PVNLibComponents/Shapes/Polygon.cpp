@@ -68,10 +68,8 @@ public:
             m_fit.update();
         if (m_generation == 4)
         {
-            // Without a map the sides, and so the sector constants, hold for the whole pass.
+            // The sector constants follow the sides at every point.
             m_sides.update();
-            if (m_sides.map == nullptr)
-                m_sector = Shapes::StarSector::of(m_sides.constant);
             return;
         }
         m_sector = Shapes::StarSector::of(m_sides.point->get_unsigned_value());
@@ -84,9 +82,8 @@ public:
     {
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
-        Shapes::StarSector sector = m_sector;
-        if (m_generation == 4 && m_sides.map != nullptr)
-            sector = StarSector::of(m_sides.sample(record, context, states, key));
+        const Shapes::StarSector sector =
+            m_generation == 4 ? StarSector::of(m_sides.sample(record, context, states, key)) : m_sector;
         bool fit = m_fit.constant;
         if (m_generation >= 3)
             fit = m_fit.sample(record, context, states, key);
@@ -179,6 +176,7 @@ private:
     BoolInput m_fit;
     // Read per point in the current generation; the older ones keep the constants of the pass's sides.
     IntegerInput m_sides;
+    // The older generations' sector constants of the pass.
     Shapes::StarSector m_sector;
 };
 
