@@ -212,10 +212,6 @@ TEST(ScriptNames, KeywordListsAndErrorPositions)
     EXPECT_EQ(std::count(functions.begin(), functions.end(), ' '), 34);
     EXPECT_EQ(get_script_variable_names(),
               "SIZE VARIATION OUTPUT_WIDTH OUTPUT_HEIGHT SEAMLESS_REGION_WIDTH SEAMLESS_REGION_HEIGHT SEAMLESS");
-    // The chunk names are what the interpreter shows for a chunk named after its text.
-    EXPECT_EQ(script_chunk_name("return 1"), "=[string \"return 1\"]");
-    EXPECT_EQ(script_chunk_name("local a = 1\nreturn a"), "=[string \"local a = 1...\"]");
-    EXPECT_EQ(script_chunk_name(std::string(100, 'x')), "=[string \"" + std::string(45, 'x') + "...\"]");
     struct Case
     {
         std::string text;

@@ -176,6 +176,34 @@ TEST_F(ScriptMapTest, TheWatchdogEndsAnEndlessSample)
                                 L"respond in a timely manner and has been auto-terminated.");
 }
 
+// A script is compiled as a chunk named by its text, so its functions' source is shown as the interpreter shows such
+// a chunk: its first line, cut with "..." when the script has more lines or the line is long. The script raises an
+// error text that already holds a position, so the message keeps that position.
+TEST_F(ScriptMapTest, ErrorPositionsNameTheScriptByItsFirstLine)
+{
+    bench.unsafe_scripts_enabled = true;
+    const std::string raise =
+        "function get_sample(x, y) local ok, e = pcall(function() error('boom') end) error(e) end";
+    struct Case
+    {
+        std::string script;
+        std::string source;
+    };
+    const Case cases[] = {
+        {raise, raise.substr(0, 45) + "..."},
+        {"-- short\n" + raise, "-- short..."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const std::wstring line = c.script.rfind("--", 0) == 0 ? L"2" : L"1";
+        ScriptMap& map = make_map(c.script);
+        map.set_script_settings(map_settings(false));
+        EXPECT_EQ(error_of(map), L"Script error (line " + line + L"): [string \"" + Zelk::Strings::from_utf8(c.source) +
+                                     L"\"]:" + line + L": boom.");
+    }
+}
+
 TEST_F(ScriptMapTest, EveryThreadRestoresThePreparedState)
 {
     ScriptCurve& curve = make_curve("local counter = 0\n"

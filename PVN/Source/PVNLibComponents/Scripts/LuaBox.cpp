@@ -669,25 +669,10 @@ void LuaBox::restore(SamplableComponent& component, const ScriptSettings& settin
 
 // ---- Execution ----
 
-std::string script_chunk_name(const std::string& script)
-{
-    // What the interpreter shows for a chunk named after its text: "[string \"first line...\"]". Given in
-    // this short form ("=" keeps it verbatim), every function keeps a short source name instead of a copy
-    // of the whole text, which the persisted prototypes would otherwise repeat once per closure.
-    constexpr std::size_t room = LUA_IDSIZE - (9 + 3 + 2) - 1;
-    const std::size_t line_end = script.find('\n');
-    std::string name = "=[string \"";
-    if (line_end == std::string::npos && script.size() < room)
-        name += script;
-    else
-        name += script.substr(0, std::min(std::min(line_end, script.size()), room)) + "...";
-    return name + "\"]";
-}
-
 void LuaBox::load_script(const std::string& script)
 {
-    const std::string name = script_chunk_name(script);
-    const int status = luaL_loadbufferx(m_state, script.data(), script.size(), name.c_str(), "t");
+    // The chunk is named by its text: the interpreter shows it as "[string \"first line...\"]".
+    const int status = luaL_loadbufferx(m_state, script.data(), script.size(), script.c_str(), "t");
     if (status == LUA_OK)
         return;
     lua_pop(m_state, 1);
@@ -823,15 +808,17 @@ void LuaBox::run_sample(SampleRecord& record, SamplingContext& thread_data, cons
     }
     else
     {
+        // The zone is mixed as soon as it is read, before the curve value is looked at.
         const int zone_type = lua_type(L, -1);
-        double zone = 0.0;
         if (zone_type != LUA_TNIL)
         {
             if (zone_type != LUA_TNUMBER)
                 throw LuaInvalidReturnValueError(get_component_name(), zone_type, RESULT_AA_ZONE);
-            zone = lua_tonumber(L, -1);
+            const double zone = lua_tonumber(L, -1);
             if (!std::isfinite(zone))
                 throw LuaInvalidFloatValueError(get_component_name(), RESULT_AA_ZONE);
+            record.checksum =
+                merge_aa_zone(record.checksum, static_cast<uint32_t>(Zelk::Math::round_to_int(zone)), salt);
         }
         const int type = lua_type(L, -2);
         if (type != LUA_TNUMBER)
@@ -840,9 +827,6 @@ void LuaBox::run_sample(SampleRecord& record, SamplingContext& thread_data, cons
         if (!std::isfinite(v))
             throw LuaInvalidFloatValueError(get_component_name(), RESULT_CURVE_VALUE);
         record.value = v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0);
-        if (zone_type != LUA_TNIL)
-            record.checksum =
-                merge_aa_zone(record.checksum, static_cast<uint32_t>(Zelk::Math::round_to_int(zone)), salt);
     }
 }
 

@@ -145,9 +145,6 @@ std::string get_script_variable_names();
 // Lists the box's script globals (with_context) or the table on top of the stack to the process log.
 void dump_script_state(lua_State* state, bool with_context);
 
-// The chunk name of a script: the interpreter's short form of a chunk named after its text.
-std::string script_chunk_name(const std::string& script);
-
 // The line of a script error text "[chunk]:N: message" (0 when it has none) and its message.
 int32_t parse_error_position(const std::string& text, std::string& message);
 
