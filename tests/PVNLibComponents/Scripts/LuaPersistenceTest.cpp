@@ -297,6 +297,33 @@ TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
     EXPECT_EQ(lua_tointeger(L, -1), 0x2a2a);
 }
 
+// An upvalue counts in the depth like every typed value: a closure, its upvalue, the table held and the table in it
+// start at depths 0 to 3 when written; reading counts every value, the terminating nil key of the inner table too.
+TEST(LuaPersistenceLibrary, UpvaluesCountInTheDepth)
+{
+    LuaBox box;
+    lua_State* L = box.get_state();
+    luaL_openlibs(L);
+    luaL_requiref(L, "eris", open_persistence_library, 1);
+    lua_pop(L, 1);
+    const char* const script = "local t = {{}}\n"
+                               "local f = function() return t end\n"
+                               "local seen = {}\n"
+                               "for _, depth in ipairs({3, 4}) do\n"
+                               "  eris.settings('maxrec', depth)\n"
+                               "  seen[#seen + 1] = tostring((pcall(eris.persist, f)))\n"
+                               "end\n"
+                               "local stream = eris.persist(f)\n"
+                               "for _, depth in ipairs({4, 5}) do\n"
+                               "  eris.settings('maxrec', depth)\n"
+                               "  seen[#seen + 1] = tostring((pcall(eris.unpersist, stream)))\n"
+                               "end\n"
+                               "return table.concat(seen, ' ')";
+    ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "false true false true");
+}
+
 struct Bytes
 {
     const char* data;

@@ -602,6 +602,17 @@ struct Writer
     void typed(int type);
     void table_or_userdata(int type);
     void function();
+    // An upvalue met for the first time, its value on top of the stack: tag 12 and the value, counted in the
+    // depth like every typed value.
+    void upvalue()
+    {
+        if (depth >= max_depth)
+            trail.fail("object too complex");
+        ++depth;
+        integer(TAG_UPVALUE);
+        value();
+        --depth;
+    }
 #if PARVANE_LUA_INTERNALS
     void prototype(const Proto* p);
 #else
@@ -846,8 +857,7 @@ void Writer::function()
         if (take_reference(references, -1))
         {
             lua_pop(L, 1);
-            integer(TAG_UPVALUE);
-            value();
+            upvalue();
         }
         else
             lua_pop(L, 1);
@@ -1066,10 +1076,9 @@ void Writer::thread()
         if (take_reference(references, -1))
         {
             lua_pop(L, 1);
-            integer(TAG_UPVALUE);
             lua_pushnil(L);
             setobj2s(L, L->top - 1, upvalue->v);
-            value();
+            this->upvalue();
         }
         lua_pop(L, 1);
         trail.pop();
@@ -1383,6 +1392,10 @@ int32_t Reader::count()
 void Reader::constant(bool name)
 {
     luaL_checkstack(L, 8, "object too complex");
+    // Counted in the depth like every value read.
+    if (depth >= max_depth)
+        trail.fail("object too complex");
+    ++depth;
     const int32_t tag = integer();
     if (tag != TAG_NIL && tag != TAG_STRING && tag <= TAG_REFERENCE &&
         (name || (tag != TAG_BOOLEAN && tag != TAG_NUMBER)))
@@ -1390,6 +1403,7 @@ void Reader::constant(bool name)
     tagged(tag);
     if (tag > TAG_REFERENCE && lua_type(L, -1) != LUA_TSTRING)
         trail.fail("invalid prototype");
+    --depth;
 }
 
 TString* Reader::name()
@@ -1625,6 +1639,10 @@ void Reader::function()
             trail.push(".%s", lua_getupvalue(L, closure, i));
             lua_pop(L, 1);
         }
+        // The upvalue, new or a reference, is a value read.
+        if (depth >= max_depth)
+            trail.fail("object too complex");
+        ++depth;
         const int32_t tag = integer();
         if (tag == TAG_UPVALUE)
         {
@@ -1654,6 +1672,7 @@ void Reader::function()
         }
         else
             trail.fail("invalid upvalue");
+        --depth;
         trail.pop();
     }
     trail.pop();
@@ -1678,6 +1697,10 @@ void Reader::permanent()
 // reopened in place on the slot, which keeps it shared.
 void Reader::open_upvalue(lua_State* co, StkId slot)
 {
+    // The upvalue, new or a reference, is a value read.
+    if (depth >= max_depth)
+        trail.fail("object too complex");
+    ++depth;
     const int32_t tag = integer();
     if (tag == TAG_UPVALUE)
     {
@@ -1702,6 +1725,7 @@ void Reader::open_upvalue(lua_State* co, StkId slot)
         // The value is the slot's own; the stream repeats it.
         value();
         lua_pop(L, 1);
+        --depth;
         return;
     }
     if (tag <= TAG_REFERENCE || lua_rawgeti(L, upvalue_users, tag - TAG_REFERENCE) != LUA_TTABLE)
@@ -1725,6 +1749,7 @@ void Reader::open_upvalue(lua_State* co, StkId slot)
         co->twups = G(co)->twups;
         G(co)->twups = co;
     }
+    --depth;
 }
 
 // A thread, checked so that no frame, register or upvalue lies outside its stack and every saved instruction
