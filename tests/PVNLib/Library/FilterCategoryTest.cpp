@@ -215,6 +215,16 @@ TEST(FilterCategoryLibTest, GroupsAreObtainedByDisplayNameAndOrder)
     EXPECT_EQ(root.find_category_by_id(42), nullptr);
 }
 
+// A subcategory of the root that is no group is refused only when its name matches; a new group is placed past it.
+TEST(FilterCategoryLibTest, ObtainingAGroupPassesOverOtherSubcategories)
+{
+    FilterCategoryLibRoot root(L"Library Filters", nullptr, nullptr);
+    new TestFolderCategory(nullptr, L"Photos", &root);
+    EXPECT_THROW(root.obtain_group(L"Photo Filters", 10), Zelk::TypeCastError);
+    root.obtain_group(L"Wood Filters", 10);
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Photos", L"Woods"}));
+}
+
 TEST(FilterCategoryLibTest, LibraryOrderIsIdDescendingThenName)
 {
     FilterCategoryLib category(nullptr, L"Wood", 1, 0, nullptr);
@@ -230,6 +240,12 @@ TEST(FilterCategoryLibTest, LibraryOrderIsIdDescendingThenName)
     }
     category.sort_filters_by_mode(1);
     EXPECT_EQ(filter_names(category), (std::vector<std::wstring>{L"Zeta", L"alpha", L"Beta"}));
+
+    // The order needs library filters, also when the list holds only one.
+    const std::unique_ptr<FilterInfo> plain = make_named_filter(L"Plain", L"Yan");
+    FilterCategoryLib lone(nullptr, L"Lone", 2, 0, nullptr);
+    lone.add_filter(plain.get());
+    EXPECT_THROW(lone.sort_filters_by_mode(1), Zelk::TypeCastError);
 }
 
 TEST(FilterCategoryLibTest, PopularityOrdersUseTheLibraryStructure)

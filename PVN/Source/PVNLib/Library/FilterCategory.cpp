@@ -410,6 +410,9 @@ void FilterCategory::sort_filters_by(uint32_t mode)
     switch (mode)
     {
     case 1:
+        // Every filter must be a library filter, also the only one of a list.
+        for (const FilterInfo* filter : m_filters)
+            static_cast<void>(Zelk::checked_cast<const LibraryFilterInfo>(filter));
         std::sort(m_filters.begin(), m_filters.end(), library_id_then_name);
         break;
     case 2:

@@ -74,8 +74,10 @@ FilterCategoryLibGroup* FilterCategoryLibRoot::obtain_group(const std::wstring& 
     }
     auto* group = new FilterCategoryLibGroup(name, order, this, get_storage());
     std::vector<FilterCategory*>& groups = subcategories();
+    // Before the first group of a greater order; a subcategory that is no group is passed over.
     const auto later = std::find_if(groups.begin(), groups.end(), [order](FilterCategory* category) {
-        return Zelk::checked_cast<FilterCategoryLibGroup>(category)->get_order() > order;
+        const auto* group = dynamic_cast<const FilterCategoryLibGroup*>(category);
+        return group != nullptr && group->get_order() > order;
     });
     groups.insert(later, group);
     return group;
