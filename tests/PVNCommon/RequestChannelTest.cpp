@@ -325,6 +325,22 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
     EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
 }
 
+// The failure that ended a connection reaches the running instance's user as a caught exception.
+TEST_F(RequestChannelTest, AFailedRequestIsShownAsACaughtException)
+{
+    ClientPipe pipe(m_channel);
+    Zelk::ReleaseGuard guard(pipe);
+    ASSERT_TRUE(pipe.connect(1));
+    pipe.write_number(77);
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> log = wait_for(1);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, std::vector<std::string>{"failed: Unexpected protocol command (77)."});
+    EXPECT_NE(shown.find("Exception caught at thread"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Unexpected protocol command (77)."), std::string::npos) << shown;
+    pipe.release();
+}
+
 // A client that trickles a byte now and then neither holds up another client nor outlasts the deadline of
 // its request.
 // A client that trickles its request holds the channel up only until its request's deadline: it is cut there,

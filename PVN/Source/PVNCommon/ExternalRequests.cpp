@@ -111,8 +111,8 @@ void ExternalRequestsManager::release()
 
 bool ExternalRequestsManager::on_task_exception(Zelk::OS::Environment&, ExternalRequestTaskExceptionEvent& event)
 {
-    Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Request failed: " + event.get_exception().get_message() +
-                              L"\n");
+    // Logged and shown to the user.
+    Zelk::Kernel::handle_caught_exception(event.get_exception());
     return false;
 }
 

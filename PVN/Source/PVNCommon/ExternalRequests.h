@@ -95,8 +95,8 @@ public:
     bool is_channel_started() const { return m_channel_started; }
     bool is_stop_requested() const { return m_stop_requested.load(); }
     Zelk::OS::Environment& get_application_environment() const { return *m_environment; }
-    // Handlers of the reader's events: a failed connection is logged (the client's mistakes are not the
-    // user's business); the terminate event stops the channel's environment.
+    // Handlers of the reader's events: a failed connection is logged and shown to the user as a caught exception;
+    // the terminate event stops the channel's environment.
     bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
     bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
 

@@ -228,23 +228,18 @@ bool ExternalRequestsTask::equals(const Zelk::OS::Task& other) const
 
 bool ExternalRequestsTask::process(Zelk::OS::Environment& environment)
 {
+    const Zelk::Kernel::GuardedFunction serve = [](void* task) {
+        static_cast<ExternalRequestsTask*>(task)->read_requests();
+    };
     for (;;)
     {
-        std::unique_ptr<Zelk::Exception> failure;
-        try
-        {
-            read_requests();
+        // The guarded call reports whatever ended the serving and hands it over as a framework exception.
+        Zelk::Exception* caught = nullptr;
+        if (Zelk::Kernel::guarded_call(serve, this, &caught))
             break;
-        }
-        catch (const Zelk::Exception& error)
-        {
-            failure.reset(error.clone());
-        }
-        catch (const std::exception& error)
-        {
-            failure = std::make_unique<Zelk::RuntimeError>(Zelk::Strings::from_utf8(error.what()));
-        }
-        m_target->post_event(ExternalRequestTaskExceptionEvent(*failure));
+        const std::unique_ptr<Zelk::Exception> failure(caught);
+        if (failure != nullptr)
+            m_target->post_event(ExternalRequestTaskExceptionEvent(*failure));
     }
     environment.remove_task(*this);
     return true;
