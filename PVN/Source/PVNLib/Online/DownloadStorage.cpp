@@ -529,6 +529,10 @@ void DownloadStorage::clear_download_queue()
 
 void DownloadStorage::reset()
 {
+    // The handshake, the update prolog and the check reset here, on the application's thread, when they are
+    // requested, not as the first step of their bodies on the storage's thread: the application's thread fills
+    // the queues and its windows read the records until the result arrives, so the storage's thread emptying
+    // the queues or deleting the records at the same time would race with them.
     clear_download_queue();
     m_current_item.set_empty();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
