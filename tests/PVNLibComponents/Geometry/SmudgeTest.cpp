@@ -245,6 +245,9 @@ TEST_F(SmudgeRender, ADotLeavesALinearTrailBehindItInEveryOrientation)
             Map& image = local.create_map(L"Image3", L"image");
             Map& smudge = local.create_map(L"Smudge2", L"smudge");
             local.point(smudge, L"Source").connect(&image);
+            // The image needs no anti-aliasing; the smudge of it is anti-aliased like any map.
+            EXPECT_TRUE(image.needs_no_antialiasing());
+            EXPECT_FALSE(smudge.needs_no_antialiasing());
             if (!cached)
             {
                 Property orthogonal = smudge.get_property(L"Orthogonal", 1);

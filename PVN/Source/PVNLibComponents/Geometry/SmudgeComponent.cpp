@@ -285,13 +285,6 @@ bool SmudgeComponent<ClampsColours>::is_bitmap_based() const
     return source != nullptr && source->is_bitmap_based();
 }
 
-template <bool ClampsColours>
-bool SmudgeComponent<ClampsColours>::needs_no_antialiasing() const
-{
-    const SamplableComponent* source = get_source_component();
-    return source != nullptr && source->needs_no_antialiasing();
-}
-
 // ---- Pass ----
 
 template <bool ClampsColours>

@@ -46,7 +46,6 @@ public:
     bool clamps_output() const override { return true; }
     // Read from its caches while the engine smears; while bypassed, as its Source.
     bool is_bitmap_based() const override;
-    bool needs_no_antialiasing() const override;
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
