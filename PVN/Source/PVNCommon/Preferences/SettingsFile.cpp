@@ -80,8 +80,9 @@ void SettingsFile::load()
         Zelk::Kernel::log_message(
             Zelk::Strings::format(L"Reading '%ls' stopped: %ls\n", m_file_name.c_str(), error.get_message().c_str()));
     }
-    catch (const std::exception&)
+    catch (...)
     {
+        // Whatever else ends the reading stops it the same way.
         failed = true;
         Zelk::Kernel::log_message(Zelk::Strings::format(L"Reading '%ls' stopped.\n", m_file_name.c_str()));
     }
