@@ -158,6 +158,26 @@ TEST_F(ControlFixture, SizeQueriesCombineTheChildrensLimitsWithTheirAnchors)
               std::floor(screen.width - (bounds.width() - client.width())));
 }
 
+// A child control has no maximum of its own (0, none): the minimum its children need is answered as it is, not
+// lowered to that 0, so a window holding a panel still keeps room for what the panel holds.
+TEST_F(ControlFixture, AChildControlWithoutAMaximumAnswersTheMinimumItsChildrenNeed)
+{
+    auto* panel = new BoundsChild(form.get(), {0, 0, 200, 100});
+    auto* inner = new RecordingChild(panel, {10, 10, 80, 50});
+    inner->set_anchors(ANCHOR_LEFT | ANCHOR_TOP);
+    inner->set_size_limits(100, 40, 0, 0);
+    Zelk::NSView_Wrapper& view = *view_of(*panel);
+    NativeEvent query(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_QUERY_SIZE_LIMITS);
+    query.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+    query.set_size(Zelk::EC_PARAM_MIN_SIZE, {0, 0});
+    query.set_size(Zelk::EC_PARAM_MAX_SIZE, {0, 0});
+    ASSERT_TRUE(view.send_event(query));
+    EXPECT_EQ(query.get_size(Zelk::EC_PARAM_MIN_SIZE).width, 100 + 10);
+    EXPECT_EQ(query.get_size(Zelk::EC_PARAM_MIN_SIZE).height, 40 + 10);
+    EXPECT_EQ(query.get_size(Zelk::EC_PARAM_MAX_SIZE).width, 0);
+    EXPECT_EQ(query.get_size(Zelk::EC_PARAM_MAX_SIZE).height, 0);
+}
+
 // A window's own limits are its client area's: the frame's margins (the window manager's borders, the menu bar in
 // the window) do not come off them, so a window at its least size still holds the layout its limits were made for.
 TEST_F(ControlFixture, AWindowsOwnSizeLimitsAreAnsweredAsItsClientAreas)
