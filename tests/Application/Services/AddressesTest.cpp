@@ -112,7 +112,7 @@ TEST(UrlManager, RedirectWrapperEscapesItsTargetOnce)
 {
     PVN::UrlManager manager(L"example.org");
     EXPECT_EQ(manager.get_tracked_url(PVN::UrlManager::USAGE_STATS),
-              L"https://example.org/bitrix/redirect.php?event1=LinuxParvane10&event2=&goto=https://"
+              L"https://example.org/bitrix/redirect.php?event1=MacParvane10&event2=&goto=https://"
               L"example.org/more/usagestats.html");
     struct Case
     {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
 
 namespace PVN
 {
@@ -48,11 +49,32 @@ const Page PAGES[] = {
 
 UrlManager::UrlManager(const std::wstring& host) : m_host(host)
 {
-    if (m_host.empty())
-        throw Zelk::ArgumentError(L"Initial URL is empty.");
-    if (m_host.back() != L'/')
-        m_host += L'/';
-    initialize_urls();
+    try
+    {
+        if (m_host.empty())
+            throw Zelk::ArgumentError(L"Initial URL is empty.");
+        if (m_host.back() != L'/')
+            m_host += L'/';
+        initialize_urls();
+    }
+    catch (...)
+    {
+        // The half-built manager is released and disposed; a framework failure of the release is the one told.
+        std::exception_ptr failure = std::current_exception();
+        try
+        {
+            release();
+        }
+        catch (const Zelk::Exception&)
+        {
+            failure = std::current_exception();
+        }
+        catch (...)
+        {
+        }
+        dispose();
+        std::rethrow_exception(failure);
+    }
 }
 
 UrlManager::~UrlManager()
@@ -123,7 +145,7 @@ std::wstring UrlManager::get_url(std::int32_t type, bool bare, const std::wstrin
 std::wstring UrlManager::get_redirect_url(const std::wstring& bare_address) const
 {
     return SCHEME + m_host +
-           Zelk::Strings::format(L"bitrix/redirect.php?event1=LinuxParvane%d&event2=%ls&goto=https://%ls",
+           Zelk::Strings::format(L"bitrix/redirect.php?event1=MacParvane%d&event2=%ls&goto=https://%ls",
                                  static_cast<int>(BuildInfo::get_version_info().major), L"",
                                  escape_parameter(bare_address).c_str());
 }
