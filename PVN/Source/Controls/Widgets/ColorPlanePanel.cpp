@@ -174,7 +174,7 @@ bool ColorPlanePanel::on_render(Zelk::GraphicsContext& context, const Region&)
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();
-    if (m_plane_dirty || !m_plane.is_initialized())
+    if (m_plane_dirty)
         render_plane();
     if (!m_composition.is_initialized() || m_composition.get_bitmap().get_width() != int(w) ||
         m_composition.get_bitmap().get_height() != int(h))
