@@ -197,8 +197,10 @@ TEST_F(OtherStoragesTest, TheApplyRendersEveryBlockOnceRowByRow)
     PVNLib::RenderingManager& manager = *render.document->get_rendering_manager();
     manager.reset_rendering_storage();
     PVN::ApplyRenderingStorage apply(&manager.get_component_manager().get_root_map());
-    EXPECT_THROW(apply.set_export_channels(0b101), Zelk::ArgumentError);
     apply.set_export_channels(render.channels);
+    // The mask is the storage's and the active document's.
+    EXPECT_EQ(apply.get_export_channels(), render.channels);
+    EXPECT_EQ(render.document->get_export_channels(), render.channels);
     const PVNLib::ResultBitmapCache& cache = *render.document->get_result_cache(render.channels);
     const auto cell = cache.get_cell_size();
     const std::uint32_t columns = (1000 + cell.width - 1) / cell.width;
@@ -257,7 +259,9 @@ TEST_F(OtherStoragesTest, TheSubmitStorageKeepsOneCachePerChannel)
     ParvaneTest::FixedVisibleRect visible;
     visible.rect = {0, 0, 50, 50};
     PVN::OldTypeRenderingStorage old_type(exchange.get(), &own, nullptr, &visible, 3);
-    EXPECT_THROW(old_type.set_export_channels(0), Zelk::ArgumentError);
+    // The mask is stored only: the grid is the own cache's whatever the mask holds.
+    old_type.set_export_channels(0);
+    EXPECT_EQ(old_type.get_export_channels(), 0u);
     old_type.do_rebuild_queue(2, 0);
     std::vector<int> first_passes;
     for (const QueueItem& item : old_type.get_queue())

@@ -3,7 +3,6 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/ResultTargets.h"
-#include "Application/Documents/Rendering/SingleChannel.h"
 
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
@@ -33,7 +32,6 @@ PVNLib::ResultBitmapCache& ApplyRenderingStorage::get_cache() const
 
 void ApplyRenderingStorage::set_export_channels(std::uint64_t channels)
 {
-    require_single_channel(this, channels);
     PVNLib::RenderingStorage::set_export_channels(channels);
     if (Document* document = DocumentServices::get().get_active_document())
         document->set_export_channels(channels);

@@ -20,7 +20,7 @@ public:
     explicit ApplyRenderingStorage(PVNLib::RenderableComponent* root);
     ~ApplyRenderingStorage() override;
 
-    // One channel bit (ArgumentError otherwise); the active document gets the mask too.
+    // Stores the mask, and the active document gets it too; the application gives one channel bit.
     void set_export_channels(std::uint64_t channels) override;
     PVNLib::RenderTarget get_render_target(const QueueItem& item) const override;
     PVNLib::RenderTarget get_mutable_render_target(const QueueItem& item) override;

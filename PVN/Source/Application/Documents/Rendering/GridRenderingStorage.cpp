@@ -37,7 +37,7 @@ PVNLib::RenderTarget GridRenderingStorage::get_mutable_render_target(const Queue
 
 void GridRenderingStorage::cleanup()
 {
-    ResultTargets::release_current_cells(get_export_channels(),
+    ResultTargets::release_current_cells(get_cache_channels(),
                                          [this](std::uint64_t bit) { return get_channel_cache(bit); });
 }
 
@@ -51,7 +51,7 @@ void GridRenderingStorage::do_rebuild_queue(std::int32_t, std::uint64_t)
     }
     else
     {
-        ResultTargets::release_cells(get_export_channels(),
+        ResultTargets::release_cells(get_cache_channels(),
                                      [this](std::uint64_t bit) { return get_channel_cache(bit); });
         m_results_reset = true;
     }
@@ -70,7 +70,7 @@ void GridRenderingStorage::build_queue_internal()
     ProgressiveQueue::Sources sources;
     sources.visible = m_getter != nullptr ? m_getter->get_visible_rect() : Zelk::Graphics::IntRect{};
     sources.image = get_image_rect();
-    sources.geometry = &ResultTargets::get_geometry_cache(get_export_channels(),
+    sources.geometry = &ResultTargets::get_geometry_cache(get_cache_channels(),
                                                           [this](std::uint64_t bit) { return get_channel_cache(bit); });
     sources.root = get_queue_root();
     sources.passes = m_passes;

@@ -55,6 +55,9 @@ protected:
 
     // The result cache of a channel bit (errors of the owner's cache list pass through).
     virtual PVNLib::ResultBitmapCache* get_channel_cache(std::uint64_t channel) const = 0;
+    // The channel bits whose caches the storage releases and measures its grid by: the export channels, unless
+    // the storage keeps one cache whatever its mask.
+    virtual std::uint64_t get_cache_channels() const { return get_export_channels(); }
     // The image rectangle of the source image in working coordinates.
     virtual Zelk::Graphics::IntRect get_image_rect() const = 0;
     // The component every item samples.

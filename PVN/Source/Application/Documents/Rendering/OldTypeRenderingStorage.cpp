@@ -1,7 +1,6 @@
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
 
 #include "Application/Documents/Rendering/ResultTargets.h"
-#include "Application/Documents/Rendering/SingleChannel.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 
@@ -23,7 +22,6 @@ OldTypeRenderingStorage::~OldTypeRenderingStorage()
 
 void OldTypeRenderingStorage::set_export_channels(std::uint64_t channels)
 {
-    require_single_channel(this, channels);
     GridRenderingStorage::set_export_channels(channels);
 }
 

@@ -21,16 +21,21 @@ public:
                             PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter, std::int32_t passes);
     ~OldTypeRenderingStorage() override;
 
-    // One channel bit; ArgumentError otherwise.
+    // Stores the mask only; the owner gives one channel bit.
     void set_export_channels(std::uint64_t channels) override;
     PVNLib::RenderTarget get_render_target(const QueueItem& item) const override;
     PVNLib::RenderTarget get_mutable_render_target(const QueueItem& item) override;
 
 protected:
     PVNLib::ResultBitmapCache* get_channel_cache(std::uint64_t channel) const override { return m_result_cache; }
+    // The own cache is released and gives the grid whatever the mask holds.
+    std::uint64_t get_cache_channels() const override { return OWN_CACHE_CHANNEL; }
     Zelk::Graphics::IntRect get_image_rect() const override;
 
 private:
+    // The bit the one own cache answers for when the storage walks its caches.
+    static constexpr std::uint64_t OWN_CACHE_CHANNEL = 1;
+
     PVNLib::DataExchange* m_data_exchange;
     PVNLib::ResultBitmapCache* m_result_cache;
 };
