@@ -536,9 +536,10 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     project.save_as((root / "missing" / "a.pvproj").wstring());
     EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj");
     EXPECT_TRUE(project.is_modified());
-    // No temporary archive is left behind in either place.
+    // The temporary archive stays beside the work folder, and nothing else is left in either place.
+    EXPECT_TRUE(fs::is_regular_file(root / "tmp.pvpoj"));
     for (const std::string& name : files_under(root))
-        EXPECT_TRUE(name.rfind("project.", 0) != 0 && name.find("/.") == std::string::npos && name[0] != '.') << name;
+        EXPECT_TRUE(name.find("/.") == std::string::npos && name[0] != '.') << name;
 
     // A good save replaces an old file whole.
     const fs::path file = root / "good.pvproj";
@@ -549,6 +550,8 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     EXPECT_EQ(services.messages.size(), messages);
     EXPECT_FALSE(project.is_modified());
     EXPECT_NE(read_text(file), "old content");
+    // A saved project leaves no temporary archive.
+    EXPECT_FALSE(fs::exists(root / "tmp.pvpoj"));
     // The replaced file keeps its permissions.
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

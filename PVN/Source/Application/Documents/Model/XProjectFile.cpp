@@ -305,21 +305,17 @@ bool XProject::save_as(const std::wstring& path)
 
 bool XProject::pack(const std::wstring& destination)
 {
-    std::wstring temp_folder;
-    std::wstring work_name;
-    Zelk::IO::split_path(Zelk::IO::get_absolute_path(m_work_folder), temp_folder, work_name);
-    std::wstring archive;
+    // Beside the work folder, in the program's private temporary folder: the archive lies outside what it packs.
+    const std::wstring archive =
+        Zelk::IO::get_absolute_path(Zelk::IO::combine_path(Zelk::IO::combine_path(m_work_folder, L".."), L"tmp.pvpoj"));
     try
     {
-        archive = SafeFileReplace::create_temporary_file(temp_folder, L"project.");
         PVNLib::Utils::Zipper zipper(archive);
         zipper.zip_folder(m_work_folder);
         zipper.close();
     }
     catch (const Zelk::Exception& error)
     {
-        if (!archive.empty())
-            Zelk::IO::delete_file(archive, true);
         show_error(
             Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
                                   m_work_folder.c_str(), error.get_message().c_str()));
@@ -327,8 +323,6 @@ bool XProject::pack(const std::wstring& destination)
     }
     catch (...)
     {
-        if (!archive.empty())
-            Zelk::IO::delete_file(archive, true);
         show_error(L"Error: Could not pack project files into the temporary project file. Please make sure that the "
                    L"temporary folder specified in Tools > Options is accessible and has enough free space.");
         return false;
@@ -353,15 +347,16 @@ bool XProject::pack(const std::wstring& destination)
     catch (...)
     {
     }
-    Zelk::IO::delete_file(archive, true);
     if (!replaced)
     {
+        // The temporary archive stays where it is.
         Zelk::Kernel::log_message(Zelk::Strings::format(L"The project file %ls cannot be written: %ls.\n",
                                                         destination.c_str(), reason.c_str()));
         show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls",
                                          Zelk::IO::get_file_name(destination).c_str()));
         return false;
     }
+    Zelk::IO::delete_file(archive, true);
     return true;
 }
 
