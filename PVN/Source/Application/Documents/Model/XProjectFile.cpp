@@ -96,8 +96,12 @@ bool XProject::load(const std::wstring& path)
 int XProject::read_project_data(std::wstring& reason)
 {
     DocumentServices& services = DocumentServices::get();
-    Artboards artboards;
-    Images images;
+    // What is read stays in the project also when a later step fails: the caller releases a project that did
+    // not load.
+    const auto failed = [&](std::wstring why) {
+        reason = std::move(why);
+        return READ_FAILED;
+    };
     try
     {
         // The version the archive was checked with, read back from the unpacked files.
@@ -127,63 +131,51 @@ int XProject::read_project_data(std::wstring& reason)
         const std::wstring xml_path = Zelk::IO::combine_path(m_work_folder, L"project.xml");
         Zelk::IO::File file(xml_path, Zelk::IO::File::mode_read);
         Zelk::IO::StreamCloser closer(file);
-        // The whole description reads before an artboard or image is made of it.
+        // The whole description reads, and its values are checked, before an artboard or image is made of it.
         ProjectDescription description;
         description.read(file, m_filter_settings_tab_index);
         closer.close();
+        const std::vector<std::uint32_t>& order = description.get_artboards_ui_order();
+        m_artboards_ui_order.insert(m_artboards_ui_order.end(), order.begin(), order.end());
+        m_selected_artboard_id = description.get_selected_artboard_id();
+        m_filter_settings_tab_index = description.get_filter_settings_tab_index();
         for (const ProjectDescription::ArtboardRecord& record : description.get_artboards())
-            artboards.push_back(std::make_unique<Artboard>(this, record));
+            m_artboards.push_back(std::make_unique<Artboard>(this, record));
         for (const ProjectDescription::ImageRecord& record : description.get_images())
         {
-            images.push_back(std::make_unique<ProjectImage>(this));
-            images.back()->read(record);
+            auto image = std::make_unique<ProjectImage>(this);
+            try
+            {
+                image->read(record);
+            }
+            catch (...)
+            {
+                try
+                {
+                    release_object(image);
+                }
+                catch (...)
+                {
+                }
+                throw;
+            }
+            m_images.push_back(std::move(image));
         }
-        std::vector<std::uint32_t> order = description.get_artboards_ui_order();
-        const std::uint32_t selected = description.get_selected_artboard_id();
-        const std::uint32_t tab_index = description.get_filter_settings_tab_index();
         create_folders();
-
-        Artboards old_artboards = std::move(m_artboards);
-        Images old_images = std::move(m_images);
-        m_artboards = std::move(artboards);
-        m_images = std::move(images);
-        m_artboards_ui_order = std::move(order);
-        m_selected_artboard_id = selected;
-        m_filter_settings_tab_index = tab_index;
-        release_objects(old_images);
-        release_objects(old_artboards);
         return READ_DONE;
     }
     catch (const Zelk::Exception& error)
     {
-        // Half-read objects go; the caller shows the message. It names the project's entries as the archive does,
-        // not the work folder they were unpacked into.
-        reason = error.get_message();
+        // The message names the project's entries as the archive does, not the work folder they were unpacked into.
+        std::wstring why = error.get_message();
         const std::wstring unpacked = m_work_folder + L"/";
-        for (std::size_t at = reason.find(unpacked); at != std::wstring::npos; at = reason.find(unpacked))
-            reason.erase(at, unpacked.size());
-        try
-        {
-            release_objects(images);
-            release_objects(artboards);
-        }
-        catch (...)
-        {
-        }
-        return READ_FAILED;
+        for (std::size_t at = why.find(unpacked); at != std::wstring::npos; at = why.find(unpacked))
+            why.erase(at, unpacked.size());
+        return failed(std::move(why));
     }
     catch (...)
     {
-        reason = L"the project's files are damaged.";
-        try
-        {
-            release_objects(images);
-            release_objects(artboards);
-        }
-        catch (...)
-        {
-        }
-        return READ_FAILED;
+        return failed(L"the project's files are damaged.");
     }
 }
 
