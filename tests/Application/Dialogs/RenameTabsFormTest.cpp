@@ -8,6 +8,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Panel.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,11 @@ TEST_F(RenameTabsFormTest, DuplicatesAskFirstAndThePlaceIsKept)
                // The first document of the program, then the two of the test.
                ASSERT_EQ(form.get_fields().size(), application->get_documents().size());
                EXPECT_EQ(form.get_fields().back()->get_text(), L"Scan");
+               // The fields' list stands in a dark frame.
+               const auto* frame = dynamic_cast<const Controls::Panel*>(
+                   form.get_fields().back()->get_parent()->get_parent()->get_parent());
+               ASSERT_NE(frame, nullptr);
+               EXPECT_EQ(frame->get_panel_style(), Controls::PANEL_DARK_FRAME);
                form.get_fields().back()->set_text(L"Photo");
                press_key(form.get_form(), Qt::Key_Return);
            },

@@ -91,8 +91,7 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
         // Before the controls: setting the limits puts the frame again.
         get_form().set_size_limits(220, HEIGHT, 500, 0);
         get_form().set_client_rect({0, 0, WIDTH, HEIGHT});
-        // The soft frame of the other dialogs' lists, for one look.
-        m_outer = new Controls::Panel(&panel, Controls::PANEL_SOFT_FRAME);
+        m_outer = new Controls::Panel(&panel, Controls::PANEL_DARK_FRAME);
         m_outer->set_bounds({10, 10, 10 + 385, 10 + 225});
         m_outer->set_anchors(15);
         m_outer->set_visible(true);
