@@ -38,6 +38,10 @@ TEST_F(AddInputFormTest, RefusesEmptyAndInvalidNamesAndStaysOpen)
         form.get_name_edit().set_text(L"3D-\u0416");
         press_key(form.get_form(), Qt::Key_Return);
         EXPECT_TRUE(form.get_form().is_visible());
+        // A refused name is already the caption; the name, type and flags are those of the caller.
+        EXPECT_EQ(descriptor.get_caption(), L"3D-\u0416");
+        EXPECT_EQ(descriptor.get_name(), L"");
+        EXPECT_EQ(descriptor.get_type(), 2u);
         form.get_type_list().set_selected_index(1);
         form.get_name_edit().set_text(L"  Height map ");
         press_key(form.get_form(), Qt::Key_Return);

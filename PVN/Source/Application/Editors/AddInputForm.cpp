@@ -42,6 +42,14 @@ constexpr TypeRow TYPE_ROWS[] = {
 
 constexpr std::size_t ROW_COUNT = sizeof(TYPE_ROWS) / sizeof(TYPE_ROWS[0]);
 
+// The descriptor with a new name, caption, type and flags; its group interface and editor style as they were.
+PVNLib::ConnectionPointDescriptor changed(const PVNLib::ConnectionPointDescriptor& descriptor, const std::wstring& name,
+                                          const std::wstring& caption, std::uint32_t type, std::uint32_t flags)
+{
+    return PVNLib::ConnectionPointDescriptor(name, caption, type, flags, descriptor.get_group_interface(),
+                                             descriptor.get_editor_style());
+}
+
 InputGroups::Category category_of(std::size_t row)
 {
     return row <= 1 ? InputGroups::MAP : row <= 5 ? InputGroups::NUMERIC : InputGroups::CURVE;
@@ -108,6 +116,10 @@ void AddInputForm::on_ok()
                          MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
+    // The caption is the trimmed text, also when the name is then refused.
+    if (m_descriptor != nullptr)
+        *m_descriptor =
+            changed(*m_descriptor, m_descriptor->get_name(), name, m_descriptor->get_type(), m_descriptor->get_flags());
     const std::wstring errors = InputRules::validate_display_name(m_inputs.get_items(), name, -1, L"\n");
     if (!errors.empty())
     {
@@ -124,8 +136,7 @@ void AddInputForm::on_ok()
         flags |= PVNLib::CONNECTION_POINT_SAMPLABLE;
     else if (row.samplable == 0)
         flags &= ~static_cast<std::uint32_t>(PVNLib::CONNECTION_POINT_SAMPLABLE);
-    *m_descriptor = PVNLib::ConnectionPointDescriptor(name, name, row.type, flags, m_descriptor->get_group_interface(),
-                                                      m_descriptor->get_editor_style());
+    *m_descriptor = changed(*m_descriptor, name, name, row.type, flags);
     close(RESULT_OK);
 }
 
