@@ -106,6 +106,10 @@ TEST_F(FilterInfoFormTest, TheDialogFlagOfThePreferencesEditsTheCurrentLanguageO
     Zelk::LocalizedString description = current(L"one");
     description.set_value(L"eins", "de");
     filter.set_description(description);
+    // A field left as it was is stored all the same, as the current language's text alone.
+    Zelk::LocalizedString keywords = current(L"metal");
+    keywords.set_value(L"", "de");
+    filter.set_keywords(keywords);
     bool language_edit = true;
     EXPECT_TRUE(run({[&](PVN::FilterInfoForm& form) {
                          language_edit = form.get_form().is_language_edit_enabled();
@@ -115,6 +119,8 @@ TEST_F(FilterInfoFormTest, TheDialogFlagOfThePreferencesEditsTheCurrentLanguageO
     EXPECT_EQ(language_edit, application->get_preferences().get_dialog_form_flag());
     EXPECT_EQ(filter.get_description().get_value(Zelk::Languages::get_current_language()), L"two");
     EXPECT_FALSE(filter.get_description().has_value("de"));
+    EXPECT_EQ(filter.get_keywords().get_value(Zelk::Languages::get_current_language()), L"metal");
+    EXPECT_FALSE(filter.get_keywords().has_value("de"));
 }
 
 TEST_F(FilterInfoFormTest, ANameIsNeededAndNamesCanBeLocked)

@@ -204,13 +204,12 @@ bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
         filter.set_url(url);
         changed = true;
     }
-    // A field left empty gives back an empty text where the filter held none: no change, and the stored
-    // field stays as it was.
+    // Each text is stored as the edit gave it back. A field left empty gives back an empty text where the filter
+    // held none: that is no change.
     const auto store = [&changed](const Zelk::LocalizedString& text, const Zelk::LocalizedString& stored,
                                   auto&& setter) {
-        if (without_empty(text) == without_empty(stored))
-            return;
-        changed = true;
+        if (!changed)
+            changed = without_empty(text) != without_empty(stored);
         setter(text);
     };
     store(edit_text_to_stored(m_description->get_localized_text(), L"[br]"), filter.get_description(),
