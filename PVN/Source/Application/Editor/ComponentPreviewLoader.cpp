@@ -1,5 +1,7 @@
 #include "Application/Editor/ComponentPreviewLoader.h"
 
+#include "Application/Panels/EditorLayout.h"
+
 #include "Controls/SystemColors.h"
 
 #include "Zelk_Core/Exception.h"
@@ -41,7 +43,8 @@ std::unique_ptr<Controls::BitmapWrapper> ComponentPreviewLoader::load(const std:
         wrapper->load(path, 2);
         Controls::BitmapWrapper::PixelBitmap& bitmap = wrapper->get_bitmap();
         const double scale = bitmap.get_display_scale() > 0 ? bitmap.get_display_scale() : 1;
-        if (bitmap.get_width() / scale != PREVIEW_SIZE || bitmap.get_height() / scale != PREVIEW_SIZE)
+        if (bitmap.get_width() / scale != EditorLayout::PALETTE_ICON_WIDTH ||
+            bitmap.get_height() / scale != EditorLayout::PALETTE_ICON_HEIGHT)
             throw Zelk::RuntimeError(
                 Zelk::Strings::format(L"Invalid preview bitmap dimensions for component %ls.", class_name.c_str()));
         const Controls::RGBColor colour = Controls::Utils::get_system_color(1000);

@@ -15,7 +15,6 @@ namespace PVN
 class ComponentPreviewLoader
 {
 public:
-    static constexpr double PREVIEW_SIZE = 48;
     static constexpr double FRAME_WEIGHT = 0.3;
 
     // The picture's path under the resources folder. Zelk::ArgumentError "Invalid component class name '%ls'."

@@ -6,6 +6,7 @@
 #include "Application/Editor/EditorComponentSteps.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Panels/EditorLayout.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/UndoRedoList.h"
@@ -62,9 +63,6 @@ using Connections = EditorGrouping::Connections;
 using GroupSet = FilterEditorOperations::GroupSet;
 using NameTable = FilterEditorOperations::NameTable;
 using GroupPairs = FilterEditorOperations::GroupPairs;
-
-// The space between the group's result and the components that move into the group.
-constexpr double RESULT_GAP = 80.0;
 
 bool is_root(const PVNLib::FilterComponent* component)
 {
@@ -368,7 +366,7 @@ void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection
     const WorkspaceRect result_box = to_rect(workspace.get_item_rectangle(result));
     const double result_width = result_box.right - result_box.left;
     const double result_height = result_box.bottom - result_box.top;
-    const double result_left = bounds.left - RESULT_GAP - result_width;
+    const double result_left = bounds.left - EditorLayout::GROUP_ROOT_GAP - result_width;
     const double result_top = half(bounds.top + bounds.bottom) - half(result_height);
     FilterEditorComponentsResizeMoveAction place_result(&workspace, instances, &master);
     place_result.add_change(result.get_name(), result_box,

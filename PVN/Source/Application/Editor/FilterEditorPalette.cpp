@@ -21,6 +21,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/ComponentPreviewLoader.h"
+#include "Application/Panels/EditorLayout.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
@@ -135,7 +136,8 @@ void EditorPanelEvents::build_palette()
     components->set_anchors(ALL);
     components->set_focus_order(7000010);
     components->set_scroll_step({78, 78});
-    components->model().set_line_height(4 + std::max(48.0, components->model().get_line_height()));
+    components->model().set_line_height(
+        4 + std::max(EditorLayout::PALETTE_ICON_HEIGHT, components->model().get_line_height()));
     components->m_draw_item_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_draw_item));
     // A row dragged out hands over its entry; the workspace's drop makes the component.
     components->set_allow_drag(true);
@@ -496,8 +498,9 @@ void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& argume
     else if (arguments.selected)
         background = Controls::Utils::blend_colors(control, selection, 20);
     Controls::Utils::fill_rect(context, {row.left, row.top, row.right, row.bottom}, background);
-    const double top = std::floor((row.top + row.bottom) / 2) - 24;
-    const Zelk::Graphics::Rect picture{row.left + 2, top, row.left + 50, top + 48};
+    const double top = std::floor((row.top + row.bottom) / 2) - EditorLayout::PALETTE_ICON_HEIGHT / 2;
+    const Zelk::Graphics::Rect picture{row.left + 2, top, row.left + 2 + EditorLayout::PALETTE_ICON_WIDTH,
+                                       top + EditorLayout::PALETTE_ICON_HEIGHT};
     if (entry.preview != nullptr)
         entry.preview->draw(context, picture, {0, 0});
     else
