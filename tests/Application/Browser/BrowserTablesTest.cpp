@@ -118,6 +118,8 @@ TEST(RenderStripLayoutTest, SegmentsGiveWayToTheComboBoxNearTheButton)
     EXPECT_EQ(initial.draft_button, (PVN::RenderStripLayout::Rect{10, 10, 90, 32}));
     EXPECT_EQ(initial.progress.height(), 15);
     EXPECT_EQ(initial.progress.top, 16);
+    EXPECT_EQ(initial.button.width(), 24);
+    EXPECT_EQ(initial.button.height(), 22);
 
     PVN::RenderStripLayout::Input input;
     input.band_height = band;

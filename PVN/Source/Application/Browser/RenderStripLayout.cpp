@@ -46,7 +46,7 @@ RenderStripLayout::Initial RenderStripLayout::initial(double band_height)
     places.draft_button = {y0, y0, y0 + 80, y0 + 22};
     places.bevel = {places.draft_button.right + 12, 0, places.draft_button.right + 14, band_height};
     places.combo = {places.draft_button.right + 25, y0 + 3, places.draft_button.right + 25 + 92, y0 + 3 + 22};
-    places.button = {places.combo.right + 1, places.combo.top - 3, places.combo.right + 25, places.combo.top + 21};
+    places.button = {places.combo.right + 1, places.combo.top - 3, places.combo.right + 25, places.combo.top + 19};
     const double progress_top = static_cast<double>(static_cast<int>(band_height) / 2 - 6);
     places.progress = {places.button.right - 1 + y0, progress_top, places.button.right - 1 + y0 + 117,
                        progress_top + 15};
