@@ -67,8 +67,9 @@ void FilterEditorForm::apply_randomize_preset(const PVNLib::PresetState& preset)
         }
         for (PVNLib::RenderingManager* context : contexts)
             apply_preset_to_context(*context, randomized);
+        // The step applies the state after through the form, as its redo does, and goes into the undo list.
         ApplyPresetAction action(this, before, panel_state, m_panel_events.capture_current_preset(), panel_state);
-        action.set_state(BaseAction::Applied);
+        action.redo();
         m_undo.add(action);
     }
     catch (...)
