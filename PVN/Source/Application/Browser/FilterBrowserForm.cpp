@@ -291,14 +291,13 @@ void FilterBrowserForm::release()
         if (m_form)
             m_form->m_after_show_event.delete_handler();
     });
-    deferred.run([&] { m_library.release_search_timers(); });
     deferred.run([&] { m_keys.release_key_timer(); });
+    deferred.run([&] { m_library.release_search_timers(); });
     // A request of the library client still running is broken off: its answer would reach a window gone.
     deferred.run([&] {
         if (m_visual)
             m_visual->get_download_storage().abort();
     });
-    deferred.run([&] { release_side_pages(); });
     deferred.run([&] {
         if (LocalApplication::has_instance())
             unsubscribe_environment();
@@ -340,12 +339,6 @@ void FilterBrowserForm::release()
             m_library.thumbnail_images->release();
         m_library.thumbnail_images.reset();
     });
-    deferred.run([&] { m_images.release_images(); });
-    deferred.run([&] {
-        m_import.drop_import_manager();
-        if (m_import.filter_preview != nullptr)
-            m_import.filter_preview->set_source(nullptr);
-    });
     deferred.run([&] {
         if (!m_documents.no_documents && m_documents.active != nullptr)
             leave_filter();
@@ -354,6 +347,8 @@ void FilterBrowserForm::release()
         if (m_documents.view != nullptr)
             m_documents.view->close_all_renderings();
     });
+    // The filter's controls go after the filter has been left.
+    deferred.run([&] { release_side_pages(); });
     // An operation still running stops its worker before the form it reports to goes.
     deferred.run([&] { m_operations.operation.reset(); });
     deferred.run([&] { m_operations.host.reset(); });
@@ -363,11 +358,17 @@ void FilterBrowserForm::release()
         m_operations.progress_form.reset();
     });
     m_documents.sessions.clear();
+    deferred.run([&] { m_images.release_images(); });
+    deferred.run([&] {
+        if (m_import.filter_preview != nullptr)
+            m_import.filter_preview->set_source(nullptr);
+    });
     deferred.run([&] {
         // The views go before their documents.
         if (m_form)
             m_form->release();
     });
+    deferred.run([&] { m_import.drop_import_manager(); });
     // The documents are the application's: they go after the window.
     m_documents.active = nullptr;
     m_library.search.reset();

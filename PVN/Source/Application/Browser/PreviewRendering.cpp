@@ -289,10 +289,9 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
 // long on a machine whose processors are all busy.
 void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
 {
-    if (m_documents.active == nullptr)
-        return;
     Zelk::DeferredException deferred;
-    if (m_documents.active->is_render_ready() && m_documents.active->get_filter() != nullptr)
+    if (m_documents.active != nullptr && m_documents.active->is_render_ready() &&
+        m_documents.active->get_filter() != nullptr)
     {
         deferred.run([&] {
             // A project's filter left on an artboard changes what the project file stores.
@@ -336,6 +335,8 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
         }
     });
     deferred.run([&] {
+        if (m_documents.active == nullptr)
+            return;
         DocumentView* view = m_documents.view->find_view(m_documents.active);
         if (view != nullptr && keep_renderer)
             view->leave_rendering();
@@ -347,7 +348,7 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
     // The presets, the settings and the about page let go of the filter before it goes.
     deferred.run([&] { show_about(nullptr); });
     deferred.run([&] {
-        if (m_documents.active->get_filter() != nullptr)
+        if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
             m_documents.active->reset_filter();
     });
     m_documents.images_loading = false;
