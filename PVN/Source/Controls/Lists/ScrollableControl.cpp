@@ -53,7 +53,6 @@ void ScrollableControl::init_scroll_bars(bool vertical_allowed, bool horizontal_
         Zelk::Events::make_invoke_adapter(this, &ScrollableControl::on_scroll_bar_scrolled));
     m_scroll_bar->m_disposing_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ScrollableControl::on_scroll_bar_destroyed));
-    layout_scroll_bar();
 }
 
 void ScrollableControl::set_bounds(const ControlRect& rect)
