@@ -131,6 +131,8 @@ public:
     // Commits an in-place edit in progress, which ends the control's editing session on its form's
     // undo list; nothing here. Called when another control starts a session.
     virtual void finish_editing() {}
+    // A yes-or-no question that the window layer may put to a control; no here (the filter preview says yes).
+    virtual bool answers_window_query() const { return false; }
 
     Form* get_form() const { return m_form; }
     // The place in the form's focus order; 0 leaves it.
