@@ -372,10 +372,14 @@ TEST_F(MapFixture, TheGreyPartsFollowTheControlsSize)
         EXPECT_EQ(track.get_track_bar()->get_bounds().right, x + 2 - 50);
         EXPECT_GE(track.get_edit()->get_bounds().left, x + 2 - 50);
 
+        // The numeric edit shows in HDR mode; its parts follow its size once it is shown.
+        gray->set_image_settings(settings(true, L"", true));
         const SpinNumericEdit& spin = gray->get_numeric_edit();
+        ASSERT_EQ(gray->get_active_input(), &spin);
         EXPECT_EQ(spin.get_bounds(), (ControlRect{6, 0, x, h}));
         EXPECT_EQ(spin.get_wheel()->get_bounds().right, x - 6);
         EXPECT_EQ(spin.get_wheel()->get_bounds().left, x - 6 - 48);
         EXPECT_GT(spin.get_edit()->get_bounds().width(), 40.0);
+        gray->set_image_settings(settings(true, L""));
     }
 }

@@ -83,9 +83,10 @@ void GrayscaleMapControl::set_bounds(const ControlRect& rect)
     ControlRect wider = rect;
     wider.right += 2;
     MappableControl::set_bounds(wider);
-    place_parts();
 }
 
+// The parts at the control's size when it is made; later sizes are the parts' anchors'. The parts inside the
+// numeric edit and the track bar get their widths here too: without them both inputs stay empty.
 void GrayscaleMapControl::place_parts()
 {
     if (m_button == nullptr || m_numeric_edit == nullptr || m_track_bar == nullptr)
