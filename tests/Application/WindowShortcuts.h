@@ -136,6 +136,7 @@ inline std::vector<Shortcut> browser_key_shortcuts()
         {A::OpenProject, Ids::OPEN_PROJECT},
         {A::ToggleOriginal, Ids::SHOW_ORIGINAL},
         {A::SaveProject, Ids::SAVE_PROJECT},
+        {A::SaveProjectAs, Ids::SAVE_PROJECT_AS},
         {A::NewTab, Ids::NEW_TAB},
         {A::PasteImage, Ids::PASTE_IMAGE},
         {A::CloseTab, Ids::CLOSE_TAB},

@@ -81,18 +81,15 @@ TEST(WindowShortcutsTest, TheUsualKeysRunTheWindowsCommands)
         {0, L"Ctrl+V", Browser::PASTE_IMAGE},
         {0, L"Ctrl+W", Browser::CLOSE_TAB},
         {0, L"Ctrl+Q", Browser::QUIT},
-        {0, L"F1", Browser::HELP_CONTENTS},
         {1, L"Ctrl+S", Editor::SAVE_FILTER},
         {1, L"Shift+Ctrl+S", Editor::SAVE_FILTER_AS},
         {1, L"Ctrl+Z", Editor::UNDO},
-        {1, L"Shift+Ctrl+Z", Editor::REDO},
+        {1, L"Ctrl+Y", Editor::REDO},
         {1, L"Ctrl+X", Editor::CUT},
         {1, L"Ctrl+C", Editor::COPY},
         {1, L"Ctrl+V", Editor::PASTE},
-        {1, L"Ctrl+W", Editor::EXIT},
-        {1, L"F1", Editor::HELP},
-        {2, L"Ctrl+W", Downloads::CLOSE},
-        {2, L"F1", Downloads::PROGRAM_HELP},
+        {2, L"Ctrl+A", Downloads::SELECT_ALL},
+        {2, L"Ctrl+R", Downloads::SHOW_ORIGINAL},
     };
     const std::vector<WindowShortcuts> windows = ParvaneShortcuts::every_window();
     for (const Case& test : cases)

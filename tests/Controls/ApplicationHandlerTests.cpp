@@ -180,9 +180,18 @@ TEST_F(ControlFixture, AModalChildWithoutMenuDisablesTheParentsMenuUntilItCloses
     EXPECT_FALSE(form->is_menu_replaced());
 }
 
-TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
+TEST_F(ControlFixture, EachFormsMenuKeysComeToItsOwnWindowAndShowsAreReported)
 {
     MenuClicks clicks;
+    struct Keys
+    {
+        std::vector<Control*> senders;
+        void on_key_down(KeyboardEventArgs& arguments)
+        {
+            if (arguments.event.key == 'O')
+                senders.push_back(arguments.sender);
+        }
+    } keys;
     MenuItem* open = form->get_main_menu().add_item(L"File", 1)->add_item(L"Open", L"Ctrl+O", 2);
     Form other(&environment);
     Zelk::ReleaseGuard guard(other);
@@ -190,6 +199,8 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     MenuItem* options = other.get_main_menu().add_item(L"Tools", 3)->add_item(L"Options", L"Ctrl+O", 4);
     for (MenuItem* item : {open, options})
         item->click_event.set_handler(Zelk::Events::make_invoke_adapter(&clicks, &MenuClicks::on_click));
+    for (Form* window : {form.get(), &other})
+        window->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(&keys, &Keys::on_key_down));
     struct Shows
     {
         std::vector<bool> shown;
@@ -205,8 +216,8 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     QCoreApplication::processEvents(); // the window reports that it is on screen
     EXPECT_EQ(after.shown, std::vector<bool>{true});
 
-    // Both windows show their own menu; the same key chooses the item of the active window's
-    // menu: the second window's while it is up (modal over the first), then the first one's.
+    // Both windows show their own menu; the same key equivalent reaches the active window as its key, not
+    // as a click of the item: the second window's while it is up (modal over the first), then the first one's.
     EXPECT_TRUE(form->get_main_menu().is_current());
     EXPECT_TRUE(other.get_main_menu().is_current());
     const auto press_in = [](Zelk::NSWindow_Wrapper* wrapper) {
@@ -224,7 +235,8 @@ TEST_F(ControlFixture, EachFormsMenuBarTakesItsOwnKeysAndShowsAreReported)
     EXPECT_EQ(shows.shown, (std::vector<bool>{true, false}));
     // The first window is no longer blocked once the second one has gone.
     press_in(window_of(*form));
-    EXPECT_EQ(clicks.clicked, (std::vector<MenuItem*>{options, open}));
+    EXPECT_EQ(keys.senders, (std::vector<Control*>{&other, form.get()}));
+    EXPECT_TRUE(clicks.clicked.empty());
 }
 
 namespace

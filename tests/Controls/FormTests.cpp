@@ -38,6 +38,17 @@ struct CloseVeto
     }
 };
 
+// Takes every key that goes down, as a window's own key handler takes its shortcuts.
+struct KeyTaker
+{
+    int taken = 0;
+    void on_key_down(KeyboardEventArgs& arguments)
+    {
+        ++taken;
+        arguments.event.set_handled();
+    }
+};
+
 class EndRunEvent : public Zelk::OS::Event
 {
     ZELK_DECLARE_EVENT(EndRunEvent)
@@ -159,6 +170,17 @@ TEST_F(ControlFixture, AModalRunEndsWithANonZeroResultOrTheCloseBoxUnlessVetoed)
         QCoreApplication::sendEvent(window.get_native_window(), &key);
     });
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2);
+
+    // One that the form's key handler takes (a tab closed with it) leaves the run going.
+    KeyTaker taker;
+    dialog.m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(&taker, &KeyTaker::on_key_down));
+    QTimer::singleShot(0, [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
+        QCoreApplication::sendEvent(window.get_native_window(), &key);
+        QTimer::singleShot(0, [&] { dialog.set_modal_result(3); });
+    });
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
+    EXPECT_EQ(taker.taken, 1);
     EXPECT_THROW(dialog.show_modal(SHOW_HIDE), Zelk::ArgumentError);
     dialog.release();
 }

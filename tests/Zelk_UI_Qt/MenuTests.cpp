@@ -242,7 +242,7 @@ struct MenuWindow
     NSMenu_Wrapper submenu;
 };
 
-TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsWhileActive)
+TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsComeToTheActiveWindowAsKeys)
 {
     MenuWindow first({0, 0, 300, 200}, u"File & Edit", 1, u"w");
     MenuWindow second({320, 0, 300, 200}, u"Filter", 2, u"w");
@@ -260,18 +260,34 @@ TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsWhileActive)
     EXPECT_EQ(NSMenu_Wrapper::get_main_menu(*second.window)->get_native_menu(), second.main.get_native_menu());
     EXPECT_GT(first.window->get_content_frame().y, 0);
 
-    // The same key equivalent chooses the item of the active window's menu, naming that window.
+    // The same key equivalent is taken by the active window's item and reaches that window as its key down, not
+    // as a menu action; a click on the item is the menu action, naming the window whose bar holds it.
     for (MenuWindow* active : {&first, &second})
     {
+        MenuWindow* other = active == &first ? &second : &first;
         QApplication::setActiveWindow(active->window->get_native_window());
         QApplication::processEvents();
         application_events = MenuRecorder();
+        active->events = MenuRecorder();
+        other->events = MenuRecorder();
         QTest::keyClick(active->window->get_native_window(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(application_events.item_ids.empty());
+        EXPECT_EQ(active->events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
+        EXPECT_EQ(other->events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 0u);
+
+        active->submenu.find_item(1).get_native_item()->trigger();
         ASSERT_EQ(application_events.item_ids.size(), 1u);
         EXPECT_EQ(application_events.item_ids[0], menu_item_id(active == &first ? 1 : 2, 1));
         EXPECT_EQ(application_events.sources[0], &active->submenu);
         EXPECT_EQ(application_events.windows, std::vector<void*>{active->window->get_native_window()});
     }
+    // An item in place of one of the application menu's is chosen by its key.
+    second.submenu.find_item(1).set_key_chooses_item(true);
+    application_events = MenuRecorder();
+    second.events = MenuRecorder();
+    QTest::keyClick(second.window->get_native_window(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(application_events.item_ids, std::vector<std::uint32_t>{menu_item_id(2, 1)});
+    EXPECT_EQ(second.events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 0u);
     // A key that no item has reaches the window as a key.
     application_events = MenuRecorder();
     QTest::keyClick(second.window->get_native_window(), Qt::Key_Q, Qt::ControlModifier);

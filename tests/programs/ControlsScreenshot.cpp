@@ -281,6 +281,17 @@ struct SessionActions
             say("open cancelled");
     }
     void on_quit(const ControlNotificationEventArgs&) { form->set_modal_result(1); }
+    // A menu item's key comes to the window as its key: the window's own key runs File > Open.
+    void on_key_down(KeyboardEventArgs& arguments)
+    {
+        KeyboardEvent& key = arguments.event;
+        if (key.key == 'O' && (key.is_control_down() || key.is_command_down()) && !key.is_shift_down() && open)
+        {
+            open->click();
+            key.set_handled();
+        }
+    }
+    MenuItem* open = nullptr;
     void on_menu(MenuPopupEventArgs& arguments)
     {
         QMenu* menu = arguments.sender->get_handle()->get_native_menu();
@@ -314,6 +325,10 @@ int run_session(Zelk::OS::Environment& environment)
     const Built built = build_controls(form, swatch);
 
     SessionActions actions{&form, built.name_field};
+    actions.open = bar.open;
+    // Quit stands in for the application menu's: its key chooses it.
+    bar.quit->set_key_chooses_item();
+    form.m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_key_down));
     bar.open->click_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_open));
     bar.quit->click_event.set_handler(Zelk::Events::make_invoke_adapter(&actions, &SessionActions::on_quit));
     for (MenuItem* menu : bar.menus)

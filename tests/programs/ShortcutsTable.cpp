@@ -157,7 +157,7 @@ std::string markdown(const std::vector<Table>& all)
     for (const char* sentence : introduction)
         text += std::string(text.empty() ? "" : " ") + sentence;
     text += " This file is printed by the test program `parvane_shortcuts_table` (`tests/programs/ShortcutsTable.cpp`) "
-            "together with the page of the help that F1 opens (`resources/help/" +
+            "together with the help's page of them (`resources/help/" +
             std::string(help_page_link) + "`); a test fails when either is out of date.";
     out << wrapped(text);
     for (const Table& table : all)

@@ -140,6 +140,18 @@ public:
             m_list.redo();
     }
     void quit(Controls::MenuClickEventArgs&) { quitting = true; }
+    // The menu items' keys come to the window as its keys: Ctrl+Z undoes, Ctrl+Shift+Z redoes.
+    void on_key_down(Controls::KeyboardEventArgs& arguments)
+    {
+        Controls::KeyboardEvent& key = arguments.event;
+        if (key.key != 'Z' || !(key.is_control_down() || key.is_command_down()))
+            return;
+        if (key.is_shift_down() && m_list.can_redo())
+            m_list.redo();
+        else if (!key.is_shift_down() && m_list.can_undo())
+            m_list.undo();
+        key.set_handled();
+    }
     bool quitting = false;
 
     void write_layout()
@@ -267,8 +279,11 @@ int main(int argc, char** argv)
             editor->restore_top_level_view(false);
             Demo demo(*editor, layout_file);
             Controls::MenuItem* file = form.get_main_menu().add_item(L"File", 2);
-            file->add_item(L"Quit", L"Ctrl+Q", 101)
-                ->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));
+            Controls::MenuItem* quit = file->add_item(L"Quit", L"Ctrl+Q", 101);
+            quit->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));
+            // In place of the application menu's Quit: its key chooses it.
+            quit->set_key_chooses_item();
+            form.m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::on_key_down));
             Controls::MenuItem* edit = form.get_main_menu().add_item(L"Edit", 1);
             edit->add_item(L"Undo", L"Ctrl+Z", 201)
                 ->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::undo));

@@ -2,7 +2,7 @@
 title and renders its preview; "Save Filter" asks for a name (a library filter is saved as a copy), the copy is
 listed and selected in the main window, and the command-line renderer renders the saved file as it renders the
 library filter it came from. In between, the palette and the message log show and hide by their keys, a wire
-dragged off its input is one undo step (Ctrl+Z and Shift+Ctrl+Z), a palette row dragged onto the workspace
+dragged off its input is one undo step (Ctrl+Z and Ctrl+Y), a palette row dragged onto the workspace
 makes a component that one Ctrl+Z takes back, Ctrl+G groups everything and Shift+Ctrl+G ungroups it again, two
 Ctrl+Z take both back so that the saved copy holds the components it had, and widening the window by its corner
 brings back the tool strip's check boxes. Editing the saved copy again and leaving without a change asks nothing."""

@@ -27,6 +27,9 @@ enum CommandFlags : std::uint32_t
     COMMAND_STARTS_CHECKED = 8,
     // Entries the window adds while it runs (identifiers id to last_id): dispatched by the table, not built by it.
     COMMAND_DYNAMIC = 16,
+    // A command in place of one of the desktop's application menu (which this platform has not): its key chooses
+    // it, where the key of any other item reaches the window as a key.
+    COMMAND_APPLICATION_MENU = 32,
 };
 
 template <class Window>
@@ -116,6 +119,8 @@ public:
             MenuItem* item =
                 parent->add_item(row.caption, row.accelerator, row.id, row.radio_group != 0, row.radio_group);
             item->set_enabled(row.offered() && !row.has_flag(COMMAND_STARTS_DISABLED));
+            if (row.has_flag(COMMAND_APPLICATION_MENU))
+                item->set_key_chooses_item();
             bind(*item);
             if (row.checked != nullptr ? row.checked(window) : row.has_flag(COMMAND_STARTS_CHECKED))
                 item->set_checked(true);

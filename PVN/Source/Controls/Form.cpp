@@ -690,7 +690,9 @@ void Form::raise_key_event(const ControlEvent& key_event, KeyboardEvent& event)
 void Form::on_key_down(KeyboardEvent& event)
 {
     raise_key_event(m_key_down_event, event);
-    if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal())
+    // Command-W closes a modal form unless the form's own key handler took it: the main window closes a tab with
+    // it, and closing the window as well would end the program.
+    if (!event.handled && event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal())
     {
         set_modal_result(MODAL_RESULT_CANCEL);
         event.set_handled();

@@ -522,6 +522,11 @@ void MenuItem::set_checked(bool checked)
             sibling->set_checked(false);
 }
 
+void MenuItem::set_key_chooses_item()
+{
+    native_entry().set_key_chooses_item(true);
+}
+
 void MenuItem::click()
 {
     if (!is_enabled())

@@ -177,6 +177,9 @@ public:
     void set_data(void* data) { m_data = data; }
     // Raises the click event when the item is enabled.
     void click();
+    // The item's key chooses the item itself instead of reaching the window as a key: for an item that stands in
+    // for one of the desktop's application menu.
+    void set_key_chooses_item();
 
     ControlEvent click_event;
 

@@ -6,15 +6,18 @@
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
+#include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QActionEvent>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
 #include <vector>
 
 namespace Zelk
@@ -36,7 +39,49 @@ public:
     std::vector<std::shared_ptr<QMenu>> submenus;
 };
 
-// An item that keeps its own enabled flag; shown enabled when its menu's wrapper is enabled too.
+// The key press that Qt is matching against the shortcuts. Qt offers it to the focus object as a shortcut
+// override first and delivers a matching shortcut while that press is still the one being handled, so the last
+// override seen is the key press of the shortcut that follows.
+class KeyEquivalentWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static QPointer<KeyEquivalentWatch> watch;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (watch || application == nullptr)
+            return;
+        watch = new KeyEquivalentWatch(application);
+        application->installEventFilter(watch);
+    }
+
+    // The key record of the press whose shortcut Qt delivers now; nothing when none was seen.
+    static std::optional<PlatformEvent> current_key_press() { return s_current; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride)
+        {
+            const QWidget* widget = qobject_cast<QWidget*>(watched);
+            s_current = QtPlatform::platform_key_event(static_cast<const QKeyEvent&>(*event),
+                                                       widget != nullptr ? widget->window() : nullptr);
+        }
+        else if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        {
+            s_current.reset();
+        }
+        return false;
+    }
+
+private:
+    static inline std::optional<PlatformEvent> s_current;
+};
+
+// An item that keeps its own enabled flag; shown enabled when its menu's wrapper is enabled too. An item chosen by
+// its key equivalent hands the key to the window it was typed in as a key event, and is not chosen itself; an
+// item that stands in for the desktop's application menu is chosen by its key as by a click.
 class ZelkMenuItem : public QAction
 {
 public:
@@ -46,7 +91,27 @@ public:
     std::int32_t state = 0;
     std::u16string key_equivalent;
     std::uint64_t key_modifiers = PMF_COMMAND;
+    bool key_chooses_item = false;
     QPointer<ZelkMenuActionTarget> target;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut || key_chooses_item)
+            return QAction::event(event);
+        std::optional<PlatformEvent> key = KeyEquivalentWatch::current_key_press();
+        if (!key)
+            return QAction::event(event);
+        // A press outside a widget belongs to the window whose menu bar holds the item.
+        if (key->window_number == 0)
+            if (const QWidget* window = bar_window_of(*this))
+                key->window_number = QtPlatform::placement_of(window).window_number;
+        QtPlatform::EventGuard::guard([&] { send_key_event_to_event_window(*key); });
+        return true;
+    }
+
+private:
+    static const QWidget* bar_window_of(const QAction& item);
 };
 
 std::shared_ptr<QMenu> share_menu(QMenu* menu)
@@ -87,6 +152,11 @@ QWidget* window_of_menu(QMenu* menu)
         framework = framework_menu(framework->super_menu);
     }
     return nullptr;
+}
+
+const QWidget* ZelkMenuItem::bar_window_of(const QAction& item)
+{
+    return window_of_menu(qobject_cast<QMenu*>(item.parent()));
 }
 
 } // namespace
@@ -278,7 +348,10 @@ QKeySequence key_sequence(const std::u16string& key, std::uint64_t modifiers)
 
 void apply_key(ZelkMenuItem& item)
 {
-    item.setShortcut(key_sequence(item.key_equivalent, item.key_modifiers));
+    const QKeySequence sequence = key_sequence(item.key_equivalent, item.key_modifiers);
+    if (!sequence.isEmpty())
+        KeyEquivalentWatch::install();
+    item.setShortcut(sequence);
     // A shortcut of the window whose menu bar holds the item, while that window is active.
     item.setShortcutContext(Qt::WindowShortcut);
 }
@@ -389,6 +462,12 @@ void NSMenuItem_Wrapper::set_key_modifiers(std::uint64_t modifiers)
         item->key_modifiers = modifiers;
         apply_key(*item);
     }
+}
+
+void NSMenuItem_Wrapper::set_key_chooses_item(bool chooses)
+{
+    if (auto* item = dynamic_cast<ZelkMenuItem*>(m_item.data()))
+        item->key_chooses_item = chooses;
 }
 
 void NSMenuItem_Wrapper::set_key_equivalent(const std::u16string& key)

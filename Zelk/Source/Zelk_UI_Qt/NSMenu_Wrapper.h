@@ -11,8 +11,10 @@
 // Every top-level window has a menu bar of its own: a menu set as a window's main menu shows its
 // items as the entries of that window's bar (each with the first free letter of its title as its
 // Alt mnemonic) and the bar follows the menu's changes. Key equivalents are the shortcuts of their
-// items in the window whose bar holds them, while that window is the active one; elsewhere the key
-// press reaches the window's keyboard handling as a key event. Titles are plain text ("&" shows as
+// items in the window whose bar holds them, while that window is the active one. An item chosen by
+// its key equivalent is not chosen itself: the key press reaches the keyboard handling of the window
+// it was typed in as a key event, as every other key press does (an item marked to stand in for the
+// desktop's application menu is chosen by its key as by a click). Titles are plain text ("&" shows as
 // itself). Menus live as long as a wrapper, a menu holding them as a submenu or a window showing
 // them keeps them.
 #pragma once
@@ -54,6 +56,8 @@ public:
     void set_key_modifiers(std::uint64_t modifiers);
     // One character; Y and Z are taken in lower case.
     void set_key_equivalent(const std::u16string& key);
+    // The key equivalent chooses the item itself, as the items of the desktop's application menu do.
+    void set_key_chooses_item(bool chooses);
 
 private:
     QPointer<QAction> m_item;

@@ -314,9 +314,9 @@ TEST_F(ScintillaFixture, EditorStyleTakesNoParentFontAndPassesKeysOn)
     EXPECT_EQ(style.reserved_flag, 1);
 }
 
-// The form's Edit menu takes Ctrl+C and Ctrl+V before the editor sees them, as the Mac's menus
-// take their key equivalents: the items run the editor's copy and paste, once each.
-TEST_F(ScintillaFixture, CopyAndPasteKeysRunTheFormsEditMenu)
+// Ctrl+C and Ctrl+V copy and paste in the editor itself, once each: the editor takes them before the form's Edit
+// menu, whose key equivalents reach the window as keys.
+TEST_F(ScintillaFixture, CopyAndPasteKeysCopyAndPasteInTheEditorOnce)
 {
     ScintillaEdit* editor = make_editor();
     struct EditMenu
@@ -351,5 +351,5 @@ TEST_F(ScintillaFixture, CopyAndPasteKeysRunTheFormsEditMenu)
     editor->send_message(SCI_GOTOPOS, 10);
     QTest::keyClick(view_widget(*editor), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->get_text(), L"alpha betaalpha");
-    EXPECT_EQ(menu.chosen, (std::vector<std::string>{"copy", "paste"}));
+    EXPECT_TRUE(menu.chosen.empty());
 }

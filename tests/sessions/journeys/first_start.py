@@ -1,7 +1,7 @@
 """First start: a fresh account registers the program with the desktop (".SFR") and starts it from its desktop
 entry as a desktop does; the factory library shows its first category with thumbnails; two more categories are
-browsed, a word is searched, and F1 opens the help page of the window in the user's browser (here a stand-in
-for xdg-open that writes what it was asked to open). A second start while it runs hands over; Ctrl+Q ends it."""
+browsed, a word is searched, and Help > Parvane Help opens the help page of the window in the user's browser (here
+a stand-in for xdg-open that writes what it was asked to open). A second start while it runs hands over; Ctrl+Q ends it."""
 
 import os
 import re
@@ -126,24 +126,24 @@ def drive(trip):
         trip.tour("first-start-search", "Type a word in the search box above the library to find the filters "
                   "that match it.", window)
 
-    with session.step("F1 opens the help page of the window", timeout=30):
-        session.key("F1")
+    with session.step("Help > Parvane Help opens the help page of the window", timeout=30):
+        session.move(window, HELP_MENU[0] + 10, HELP_MENU[1] + 300)
+        session.click(window, *HELP_MENU)
+        session.wait_until(lambda: session._popups(), "the Help menu to open")
+        session.screenshot("4-help-menu")
+        trip.tour("first-start-help", "Choose Help > Parvane Help to read about the window you are in: the page "
+                  "opens in your web browser.", window)
+        # Parvane Help is the menu's first item.
+        session.key("Down")
+        session.key("Return")
+        session.wait_until(lambda: not session._popups(), "the Help menu to close")
         session.wait_until(lambda: os.path.exists(opened), "the browser to be asked", timeout=10)
         asked = open(opened, encoding="utf-8").read().split()
         if len(asked) != 1 or not asked[0].startswith("file://"):
             raise ps.SessionError("the browser was asked to open %s" % asked)
         page = urllib.parse.unquote(asked[0][len("file://"):])
         if not page.endswith("/Help/Library/FilterLibraryBrowser.html") or not os.path.isfile(page):
-            raise ps.SessionError("F1 opened %s, not the library window's help page" % page)
-        # The same help is in the Help menu, with its key beside it.
-        session.move(window, HELP_MENU[0] + 10, HELP_MENU[1] + 300)
-        session.click(window, *HELP_MENU)
-        session.wait_until(lambda: session._popups(), "the Help menu to open")
-        session.screenshot("4-help-menu")
-        trip.tour("first-start-help", "Press F1, or choose Help > Parvane Help, to read about the window you are "
-                  "in: the page opens in your web browser.", window)
-        session.key("Escape")
-        session.wait_until(lambda: not session._popups(), "the Help menu to close")
+            raise ps.SessionError("Parvane Help opened %s, not the library window's help page" % page)
 
     trip.quit(program, window)
 

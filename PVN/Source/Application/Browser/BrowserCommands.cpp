@@ -224,12 +224,13 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .accelerator = L"Alt+S",
             .handler = [](Form& w, Item&) { w.save_image(); },
             .enabled = [](const Form& w) { return has_filter(w) && images_settled(w); }},
-        // Linux has no application menu: the program's end is the last item of File.
+        // Linux has no application menu: the program's end is the last item of File, chosen by its key as the
+        // application menu's Quit is.
         Row{.id = Ids::QUIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Quit",
             .accelerator = L"Ctrl+Q",
-            .flags = SEPARATOR,
+            .flags = SEPARATOR | Controls::COMMAND_APPLICATION_MENU,
             .handler = [](Form& w, Item&) { w.m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL); }},
     };
 }
@@ -599,7 +600,6 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
         Row{.id = Ids::HELP_CONTENTS,
             .menu = Ids::HELP_MENU,
             .caption = L"Parvane Help",
-            .accelerator = L"F1",
             .handler = [](Form& w, Item&) { w.show_help(); }},
         Row{.id = Ids::WEBSITE,
             .menu = Ids::HELP_MENU,

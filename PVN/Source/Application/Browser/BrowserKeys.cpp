@@ -203,6 +203,9 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     case Action::SaveProject:
         m_commands.run_command(Ids::SAVE_PROJECT);
         return true;
+    case Action::SaveProjectAs:
+        m_commands.run_command(Ids::SAVE_PROJECT_AS);
+        return true;
     case Action::NewTab:
         m_tabs.new_tab();
         return true;

@@ -111,8 +111,6 @@ std::vector<Row> file_menu()
         Row{.id = Ids::EXIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Exit Filter Editor",
-            // The desktop's usual keys: Ctrl+W closes a window, Shift+Ctrl+Z redoes, F1 opens the help.
-            .accelerator = L"Ctrl+W",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.exit_editor(); }},
     };
@@ -132,7 +130,7 @@ std::vector<Row> edit_menu()
         Row{.id = Ids::REDO,
             .menu = Ids::EDIT_MENU,
             .caption = L"Redo",
-            .accelerator = L"Shift+Ctrl+Z",
+            .accelerator = L"Ctrl+Y",
             .handler = [](Form& w, Item&) { w.editing().redo(); },
             .enabled = [](const Form& w) { return edit_allows(w, Controls::EDIT_REDO); }},
         Row{.id = Ids::CUT,
@@ -503,7 +501,6 @@ std::vector<Row> help_menu()
         Row{.id = Ids::HELP,
             .menu = Ids::HELP_MENU,
             .caption = L"Parvane Help",
-            .accelerator = L"F1",
             .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
         Row{.id = Ids::WEBSITE,
             .menu = Ids::HELP_MENU,

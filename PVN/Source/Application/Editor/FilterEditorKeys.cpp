@@ -1,7 +1,7 @@
 // The filter editor's keyboard and the preview's colour inspection: the temporary tools while Space, Alt, Ctrl
 // or Shift is held, the shortcuts with Ctrl, the single-letter tool keys, Escape, and the colour read-out beside
-// the pointer while the preview inspects, and the preview's menu of zoom commands. A key that a menu item's
-// accelerator takes runs that item; the keys here are the ones that reach the window.
+// the pointer while the preview inspects, and the preview's menu of zoom commands. A menu item's accelerator comes
+// here as a key of the window too: these keys run the menu's commands.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorHelpTopics.h"
@@ -175,8 +175,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
         preview.set_temporary_inspect(true);
         return false;
     }
-    // Keys with Ctrl whose menu item did not take them (a key the menu bar has no item for, or one whose item is
-    // disabled as its menu last showed).
+    // Keys with Ctrl, the menu items' accelerators among them.
     if (command(modifiers))
         return handle_command_key(code, modifiers);
     if (shift(modifiers) && !option(modifiers))

@@ -151,9 +151,10 @@ std::intptr_t pointer_parameter(const void* pointer)
 }
 
 // The component's view. Every key goes to the window's key handling first; a key that handling
-// takes never reaches the component (whose own Control+Z would undo a second time). Shortcut
-// overrides are left alone, so the window's menu shortcuts are matched before the key arrives
-// here. The component's change signal reaches the control while one is set.
+// takes never reaches the component (whose own Control+Z would undo a second time). The standard
+// copy, cut, paste and select-all keys are the component's own, as a text view's are: the view takes
+// them before the window's menus, whose key equivalents reach the window's key handling as keys and
+// would never reach the component. The component's change signal reaches the control while one is set.
 class ZelkScintillaView : public QsciScintillaBase, public Zelk::ZelkViewLink
 {
 public:
@@ -169,8 +170,30 @@ public:
     ScintillaEdit* notify_target = nullptr;
 
 protected:
+    static bool is_edit_key(const QKeyEvent& key)
+    {
+        return key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut) || key.matches(QKeySequence::Paste) ||
+               key.matches(QKeySequence::SelectAll);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && is_edit_key(static_cast<const QKeyEvent&>(*event)))
+        {
+            event->accept();
+            return true;
+        }
+        return QsciScintillaBase::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
+        if (is_edit_key(*event))
+        {
+            QsciScintillaBase::keyPressEvent(event);
+            event->accept();
+            return;
+        }
         event->accept();
         bool consumed = false;
         if (m_wrapper != nullptr)

@@ -63,7 +63,8 @@ Action command_shortcut(std::int32_t code, std::int32_t& argument)
 
 bool acts_without_documents(Action action)
 {
-    return action == Action::OpenProject || action == Action::SaveProject || action == Action::NewTab;
+    return action == Action::OpenProject || action == Action::SaveProject || action == Action::SaveProjectAs ||
+           action == Action::NewTab;
 }
 
 } // namespace
@@ -96,10 +97,15 @@ Route key_pressed(const Key& key, bool with_documents, bool option_now, const Te
                 route.action = Action::ActualPixels;
             return route;
         }
-        // Ctrl with Shift is the menus' (Ctrl+Shift+S saves the project under a new name): read as Ctrl alone it
-        // would run the command of another item.
+        // Ctrl with Shift: the menu's Shift+Ctrl+S saves the project under a new name, and its key comes here as
+        // every item's key does. Read as Ctrl alone it would save the project in place; the other keys with Shift
+        // run nothing.
         if (key.shift)
+        {
+            if (key.code == 'S')
+                route.action = Action::SaveProjectAs;
             return route;
+        }
         route.action = command_shortcut(key.code, route.argument);
         // These three let the temporary zoom tool follow Option before they act.
         if (with_documents && (route.action == Action::EditFilter || route.action == Action::LocateFile ||

@@ -35,6 +35,7 @@ enum class Action
     OpenProject,
     ToggleOriginal,
     SaveProject,
+    SaveProjectAs,
     NewTab,
     PasteImage,
     CloseTab,
