@@ -1,6 +1,5 @@
 #include "Controls/ControlTestSupport.h"
 
-#include "Controls/FileDialogFolders.h"
 #include "Controls/FileDialogs.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
@@ -254,12 +253,12 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
     }
 }
 
-// What a person sees in a panel: its title, its type list ("All Files" last; an open panel's first entry, chosen, of
-// every type it offers; a save panel's type the caller's), the files of the chosen type (others greyed out under "All
-// Files"), and the folder last used for the kind of file.
-TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
+// What a person sees in a panel: its title (the product's name unless the caller's dialog has one), its type list
+// ("All Files" last; an open panel's first entry, chosen, of every type it offers; a save panel's type the
+// caller's), the files of the chosen type (others greyed out under "All Files"), and the folder where the last panel
+// was when it closed, as the desktop's shared panel keeps it.
+TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheLastPanelsFolder)
 {
-    Controls::FileDialogFolders::forget_all();
     QTemporaryDir images;
     QTemporaryDir projects;
     ASSERT_TRUE(images.isValid() && projects.isValid());
@@ -272,11 +271,10 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
                                      QStringLiteral("All Files (*)")};
     const wchar_t* const filter = L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|PNG|.png";
 
-    // The first open panel of a kind starts where Qt starts; its choice makes the kind's folder.
+    // A panel whose dialog has a title of its own shows it.
     {
         Released<Controls::OpenDialog> open(form.get());
-        open.dialog.set_title(L"Open Image");
-        open.dialog.set_folder_kind(L"image");
+        open.dialog.set_title(L"Open Project");
         open.dialog.set_filter(filter);
         open.dialog.set_filter_index(2);
         QStringList types;
@@ -291,22 +289,23 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             accept(dialog);
         });
         ASSERT_TRUE(open.dialog.run());
-        EXPECT_EQ(title, QStringLiteral("Open Image"));
+        EXPECT_EQ(title, QStringLiteral("Open Project"));
         EXPECT_EQ(types, image_types);
         // An open panel starts on every type it offers (a JPEG and a PNG are both listed), whatever the index.
         EXPECT_EQ(chosen, image_types[0]);
     }
-    // The next panel of that kind starts in that folder and lists what its type shows; under "All Files" a file
-    // of another type is listed greyed out.
+    // The next panel starts in that folder, is titled with the product's name and lists what its type shows; under
+    // "All Files" a file of another type is listed greyed out.
     {
         Released<Controls::OpenDialog> open(form.get());
-        open.dialog.set_folder_kind(L"image");
         open.dialog.set_filter(filter);
         QString folder;
+        QString title;
         QString chosen;
         std::map<QString, bool> listed; // name -> enabled
         DialogUser user([&](QFileDialog& dialog) {
             folder = QDir(dialog.directory()).canonicalPath();
+            title = dialog.windowTitle();
             chosen = dialog.selectedNameFilter();
             dialog.selectNameFilter(image_types.back());
             auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
@@ -328,7 +327,7 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
         });
         EXPECT_FALSE(open.dialog.run());
         EXPECT_EQ(folder, images_folder);
-        EXPECT_EQ(open.dialog.get_title(), L"");
+        EXPECT_EQ(title, QStringLiteral("Parvane"));
         EXPECT_EQ(chosen, image_types[0]);
         EXPECT_EQ(listed, (std::map<QString, bool>{{QStringLiteral("a.png"), true},
                                                    {QStringLiteral("b.JPG"), true},
@@ -336,8 +335,6 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
     }
     {
         Released<Controls::SaveDialog> save(form.get());
-        save.dialog.set_title(L"Save Project As");
-        save.dialog.set_folder_kind(L"project");
         save.dialog.set_filter(L"Parvane Project|.pvproj|PNG|.png");
         save.dialog.set_filter_index(2);
         QString folder;
@@ -360,18 +357,17 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             accept(dialog);
         });
         ASSERT_TRUE(save.dialog.run());
-        EXPECT_EQ(title, QStringLiteral("Save Project As"));
+        EXPECT_EQ(folder, images_folder);
+        EXPECT_EQ(title, QStringLiteral("Parvane"));
         EXPECT_EQ(chosen, QStringLiteral("PNG (*.png)"));
         EXPECT_EQ(after_switch, QStringLiteral("Parvane Project (*.pvproj)"));
-        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"project"),
-                  QDir(projects.path()).canonicalPath().toStdWString());
-        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"image"), images_folder.toStdWString());
     }
-    // A folder the caller names wins over the kind's.
+    // The next one starts in the folder the save went to, unless the caller names a folder for a save.
+    for (const bool named : {false, true})
     {
         Released<Controls::SaveDialog> save(form.get());
-        save.dialog.set_folder_kind(L"image");
-        save.dialog.set_initial_folder(QDir(projects.path()).canonicalPath().toStdWString());
+        if (named)
+            save.dialog.set_initial_folder(images_folder.toStdWString());
         save.dialog.set_filter(L"PNG|.png");
         save.dialog.set_filter_index(1);
         QString folder;
@@ -380,9 +376,8 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             dialog.reject();
         });
         EXPECT_FALSE(save.dialog.run());
-        EXPECT_EQ(folder, QDir(projects.path()).canonicalPath());
+        EXPECT_EQ(folder, named ? images_folder : QDir(projects.path()).canonicalPath());
     }
-    Controls::FileDialogFolders::forget_all();
 }
 
 TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)

@@ -105,10 +105,12 @@ def drive(session):
     with session.step("the restore question is walked with Tab and the focus is seen at every stop", timeout=40):
         start = len(program.lines)
         tools_menu(4, 3)
-        session.wait_window("Restore Filters and Settings")
+        # The panel and the question after it are both titled with the product's name.
+        panel = session.wait_window("Parvane")
         # The panel's name field has the focus.
         session.type(backup)
         session.key("Return")
+        session.wait_until(lambda: panel.id not in session.visible_windows("Parvane"), "the panel to close", timeout=10)
         question = session.wait_window("Parvane")
         ps.tab_walk(session, "restore-question", question, 4)
         session.key("Escape")

@@ -1,6 +1,6 @@
-"""The file dialogs as a person meets them in the main window, shown for real: each is titled with the command
-that opened it, lists the types of its files with "All Files" last and starts in the folder last used for that
-kind of file. Then the keyboard: the PNG Options dialog that follows the save, Options, Export and a new
+"""The file dialogs as a person meets them in the main window, shown for real: Open Project is titled with its
+command, the others with the product's name; each lists the types of its files with "All Files" last and starts
+in the folder where the last panel was. Then the keyboard: the PNG Options dialog that follows the save, Options, Export and a new
 project's New Artboard are walked with Tab, and every stop shows where the focus is (the dialog's picture changes
 at every Tab); the quit leaves the new project unsaved."""
 
@@ -13,6 +13,8 @@ import parvane_session as ps
 FILE_MENU = (20, 9)
 IMAGE_MENU = (105, 9)
 TOOLS_MENU = (250, 10)
+# The title of a panel whose dialog has none of its own: the product's name.
+PANEL = "Parvane"
 SHOWN = r"panel '%s' shown in '([^']*)': types((?: \[[^\]]*\])*); chosen \[([^\]]*)\]"
 
 
@@ -60,8 +62,8 @@ def drive(session):
     with session.step("Save Image As lists every image type; the name typed there is saved"):
         mark = len(read_log(session))
         session.key("alt+s")
-        panel = session.wait_window("Save Image As")
-        folder, types, chosen = wait_panel(session, "Save Image As", mark)
+        panel = session.wait_window(PANEL)
+        folder, types, chosen = wait_panel(session, PANEL, mark)
         expected = ["PNG", "JPEG", "OpenEXR", "PFM", "BMP", "TIFF", "TGA"]
         if sorted(types) != sorted(expected) or chosen != "PNG":
             raise ps.SessionError("the save panel lists %s, chosen %r" % (types, chosen))
@@ -96,27 +98,27 @@ def drive(session):
         session.key("Escape")
         session.wait_until(lambda: not session.has_window("Export"), "Export closes")
 
-    with session.step("Image > Open... is titled by its command and lists image files, then all files"):
+    with session.step("Image > Open... is titled with the product's name and lists image files, then all files"):
         mark = len(read_log(session))
         # Open... is the Image menu's second item.
         menu(IMAGE_MENU, "Down", "Down", "Return")
-        panel = session.wait_window("Open Image")
-        folder, types, chosen = wait_panel(session, "Open Image", mark)
+        panel = session.wait_window(PANEL)
+        folder, types, chosen = wait_panel(session, PANEL, mark)
         if "PNG (*.png)" not in types or types[-1] != "All Files (*)" or chosen != types[0]:
             raise ps.SessionError("the image panel lists %s, chosen %r" % (types, chosen))
         session.screenshot("open-image", panel)
         session.key("Escape")
-        session.wait_until(lambda: not session.has_window("Open Image"), "the panel closes")
+        session.wait_until(lambda: not session.has_window(PANEL), "the panel closes")
 
     with session.step("the next image panel starts in the folder of the last image saved"):
         mark = len(read_log(session))
         session.key("alt+s")
-        session.wait_window("Save Image As")
-        folder, _, _ = wait_panel(session, "Save Image As", mark)
+        session.wait_window(PANEL)
+        folder, _, _ = wait_panel(session, PANEL, mark)
         if os.path.realpath(folder) != os.path.realpath(pictures):
             raise ps.SessionError("the panel starts in %r, not in %r" % (folder, pictures))
         session.key("Escape")
-        session.wait_until(lambda: not session.has_window("Save Image As"), "the panel closes")
+        session.wait_until(lambda: not session.has_window(PANEL), "the panel closes")
 
     with session.step("Tab walks New Artboard of a new project and the focus is seen at every stop"):
         start = len(program.lines)

@@ -390,9 +390,13 @@ class Session:
 
     def has_window(self, title):
         """Whether a visible top-level window has exactly that title."""
+        return bool(self.visible_windows(title))
+
+    def visible_windows(self, title):
+        """The ids of the visible top-level windows with exactly that title."""
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
                                 env=self.environment(), capture_output=True, text=True)
-        return bool(result.stdout.split())
+        return result.stdout.split()
 
     def wait_window(self, title, timeout=15):
         """The visible top-level window with exactly that title."""

@@ -1,7 +1,6 @@
 #include "Controls/FileDialogs.h"
 
 #include "Controls/Control.h"
-#include "Controls/FileDialogFolders.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -133,11 +132,6 @@ std::wstring Dialog::panel_title() const
     return m_title.empty() ? std::wstring(product_title) : m_title;
 }
 
-std::wstring Dialog::start_folder() const
-{
-    return m_initial_folder.empty() ? FileDialogFolders::folder_for(m_folder_kind) : m_initial_folder;
-}
-
 NativeHandle Dialog::get_owner_handle() const
 {
     return m_owner ? m_owner->get_handle() : NativeHandle();
@@ -190,8 +184,6 @@ bool OpenDialog::run()
     panel.set_allows_multiple_selection(m_multiple_selection);
     panel.set_title(panel_title());
     panel.set_parent_widget(owner_widget(*this));
-    if (const std::wstring folder = start_folder(); !folder.empty())
-        panel.set_directory(folder);
     // An open panel offers every file of its types at once; the filter index chooses only a save panel's type.
     panel.set_offered_file_types(m_filter_data);
     if (!m_delegate)
@@ -209,7 +201,6 @@ bool OpenDialog::run()
         return false;
     m_paths = std::move(paths);
     m_file_name = m_paths.front();
-    FileDialogFolders::remember_file(m_folder_kind, m_file_name);
     return true;
 }
 
@@ -258,8 +249,9 @@ bool SaveDialog::run()
     Zelk::NSSavePanel_Wrapper panel;
     panel.set_title(panel_title());
     panel.set_parent_widget(owner_widget(*this));
-    if (const std::wstring folder = start_folder(); !folder.empty())
-        panel.set_directory(folder);
+    // The panel starts where the last one was, or in the caller's folder when it names one.
+    if (!m_initial_folder.empty())
+        panel.set_directory(m_initial_folder);
     panel.set_name_field_value(L"Untitled");
 
     Zelk::SaveDialogRuntimeData runtime_data;
@@ -286,7 +278,6 @@ bool SaveDialog::run()
     const std::wstring& extension = runtime_data.filters[runtime_data.selected_index - 1].second;
     m_file_name = replace_extension(paths.front(), extension, extension);
     m_filter_index = static_cast<std::int32_t>(runtime_data.selected_index);
-    FileDialogFolders::remember_file(m_folder_kind, m_file_name);
     return true;
 }
 

@@ -61,13 +61,10 @@ public:
     const std::wstring& get_file_name() const { return m_file_name; }
     void set_initial_folder(const std::wstring& folder) { m_initial_folder = folder; }
     const std::wstring& get_initial_folder() const { return m_initial_folder; }
-    // The panel's title, the caption of the command that opens it ("Open Image"); "Parvane" when empty.
+    // The panel's title where the window's dialog has one of its own ("Open Project"); the product's name
+    // "Parvane" when empty.
     void set_title(const std::wstring& title) { m_title = title; }
     const std::wstring& get_title() const { return m_title; }
-    // The kind of file the dialog is for ("image", "project"): without an initial folder the panel starts in
-    // the folder last used for that kind, and a confirmed choice makes its folder the kind's folder.
-    void set_folder_kind(const std::wstring& kind) { m_folder_kind = kind; }
-    const std::wstring& get_folder_kind() const { return m_folder_kind; }
     void set_default_extension(const std::wstring& extension) { m_default_extension = extension; }
     const std::wstring& get_default_extension() const { return m_default_extension; }
     Control* get_owner() const { return m_owner; }
@@ -82,11 +79,8 @@ protected:
     std::wstring m_initial_folder;
     std::wstring m_default_extension;
     std::wstring m_title;
-    std::wstring m_folder_kind;
 
-    // The panel's title and the folder it starts in.
     std::wstring panel_title() const;
-    std::wstring start_folder() const;
 };
 
 class OpenDialog : public Dialog

@@ -180,6 +180,14 @@ FilePanel::FilePanel(bool save)
     // The list finds types by name: no listed file is read on this thread (a FIFO's or /proc/kmsg's read blocks).
     m_dialog->setIconProvider(m_icons.get());
     m_dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!last_folder().isEmpty())
+        m_dialog->setDirectory(last_folder());
+}
+
+QString& FilePanel::last_folder()
+{
+    static QString folder;
+    return folder;
 }
 
 FilePanel::~FilePanel()
@@ -293,6 +301,7 @@ PanelResult FilePanel::run_modal()
         return PANEL_CANCEL;
     }
     m_dialog->hide();
+    last_folder() = m_dialog->directory().absolutePath();
     // What handlers raised inside the panel's loop goes to the caller now.
     EventGuard::rethrow_pending();
     if (answer != QDialog::Accepted)

@@ -7,6 +7,7 @@
 #include "Zelk_UI_Qt/FileFilters.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,8 @@ namespace Zelk
 
 class ZelkOpenPanelDelegate;
 
-// Common part of the two panels: a modal, non-native Qt file dialog.
+// Common part of the two panels: a modal, non-native Qt file dialog. Like the desktop's shared panel, a new panel
+// starts in the folder that the last one showed when it closed (until a caller names another).
 class FilePanel
 {
 public:
@@ -76,6 +78,8 @@ private:
     void choose_type_of(const std::wstring& path);
     // Tells a session what the panel shows: its title, folder and type list.
     void report_shown() const;
+    // The folder the last panel of the process showed when it closed; empty before the first.
+    static QString& last_folder();
     // Null once a parent window has deleted the dialog with itself.
     QPointer<QFileDialog> m_alive;
     std::vector<std::wstring> m_paths;

@@ -213,8 +213,6 @@ std::wstring BrowserImagesArea::choose_source_image_file()
 {
     Controls::OpenDialog dialog(&m_window.get_form());
     Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Open Image");
-    dialog.set_folder_kind(L"image");
     dialog.set_filter(OPEN_IMAGE_FILTER);
     dialog.set_filter_index(1);
     const bool chosen = dialog.run() && !dialog.get_paths().empty();

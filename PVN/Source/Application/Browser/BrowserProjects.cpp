@@ -120,8 +120,6 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
     {
         Controls::SaveDialog dialog(m_form.get());
         Zelk::ReleaseGuard guard(dialog);
-        dialog.set_title(L"Save Project As");
-        dialog.set_folder_kind(L"project");
         dialog.set_filter(L"Parvane Project|.pvproj");
         dialog.set_default_extension(L"pvproj");
         dialog.set_type_names({L"Parvane Project"});
@@ -134,7 +132,6 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_title(L"Open Project");
-    dialog.set_folder_kind(L"project");
     dialog.set_filter(L"Parvane Project|.pvproj");
     dialog.set_default_extension(L"pvproj");
     const std::wstring path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();

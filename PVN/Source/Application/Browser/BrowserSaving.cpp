@@ -85,8 +85,6 @@ void FilterBrowserForm::save_image()
 
     Controls::SaveDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Save Image As");
-    dialog.set_folder_kind(L"saved image");
     dialog.set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
     dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
     dialog.set_file_name(m_documents.active->get_filter()->get_name());

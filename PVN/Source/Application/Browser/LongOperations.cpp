@@ -49,8 +49,6 @@ void FilterBrowserForm::backup_filters_and_settings()
     ::localtime_r(&now, &local);
     Controls::SaveDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Backup Filters and Settings");
-    dialog.set_folder_kind(L"backup");
     dialog.set_filter(L"PVBAK|.pvbak");
     dialog.set_default_extension(L"pvbak");
     dialog.set_type_names({L"PVBAK"});
@@ -67,8 +65,6 @@ void FilterBrowserForm::restore_filters_and_settings()
 {
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Restore Filters and Settings");
-    dialog.set_folder_kind(L"backup");
     dialog.set_filter(L"PVBAK|.pvbak");
     dialog.set_default_extension(L"pvbak");
     m_operations.backup_path =

@@ -51,8 +51,6 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
 {
     Controls::OpenDialog dialog(owner);
     Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Import Images");
-    dialog.set_folder_kind(L"image");
     dialog.set_filter(FILE_TYPES);
     dialog.set_filter_index(1);
     dialog.set_multiple_selection(true);

@@ -82,8 +82,6 @@ HDRIImportForm::HDRIImportForm(Controls::Control* parent, ServicesHost& services
                     close(RESULT_CANCEL);
             });
             m_open_dialog = std::make_unique<Controls::OpenDialog>(&get_form());
-            m_open_dialog->set_title(L"HDRI Import");
-            m_open_dialog->set_folder_kind(L"image");
             m_open_dialog->set_filter(L"OpenEXR|.exr|PFM|.pfm");
             m_open_dialog->set_filter_index(1);
             m_progress = std::make_unique<FileProcessingForm>(m_parent);

@@ -75,8 +75,6 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
     bool chosen = false;
     try
     {
-        dialog.set_title(L"Import Images");
-        dialog.set_folder_kind(L"image");
         dialog.set_filter(FILE_TYPES);
         dialog.set_filter_index(1);
         dialog.set_multiple_selection(true);

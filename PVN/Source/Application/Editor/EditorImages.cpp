@@ -256,8 +256,6 @@ void EditorImages::open_image(ImageTarget target)
 std::wstring EditorImages::choose_image_file()
 {
     Controls::OpenDialog& dialog = m_session.open_image_dialog();
-    dialog.set_title(L"Open Image");
-    dialog.set_folder_kind(L"image");
     std::wstring path;
     try
     {

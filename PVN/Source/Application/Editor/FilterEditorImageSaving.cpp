@@ -146,8 +146,6 @@ void EditorImages::save_image_as()
     std::uint32_t format = Rules::FORMAT_PNG;
     {
         Controls::SaveDialog& dialog = m_session.save_image_dialog();
-        dialog.set_title(L"Save Image As");
-        dialog.set_folder_kind(L"saved image");
         std::vector<std::wstring> names;
         for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
         {
