@@ -42,6 +42,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <set>
@@ -350,23 +351,33 @@ TEST_F(BrowserFilterUseTest, AChosenFilterRendersInItsDocumentsDraftMode)
     }
 }
 
-// A filter chosen while the diagnostics are shown renders its result, and the menu marks it.
-TEST_F(BrowserFilterUseTest, AFilterChosenUnderTheDiagnosticsShowsItsResultWithTheMarkOff)
+// A filter chosen, or a picture loaded, while the diagnostics are shown renders the result, and the menu marks it.
+TEST_F(BrowserFilterUseTest, AFilterChosenOrAPictureLoadedUnderTheDiagnosticsShowsTheResultWithTheMarkOff)
 {
     PVNLib::FilterCategory* category = category_of_three();
     ASSERT_NE(category, nullptr);
-    window->select_filter(category->get_filters()[0]);
-    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    const std::wstring picture = PVN::get_opaque_standard_image_list().at(1).id;
+    const std::function<void()> changes[] = {
+        [&] { window->select_filter(category->get_filters()[1]); },
+        [&] { window->load_source_image(picture, 0, false); },
+    };
     Controls::MainMenu& menu = window->get_form().get_main_menu();
-    menu.get_item(Ids::DIAGNOSTICS_ZONES)->click();
-    ASSERT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 1u);
-    window->select_filter(category->get_filters()[1]);
-    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
-    EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 0u);
-    EXPECT_TRUE(menu.get_item(Ids::DIAGNOSTICS_OFF)->is_checked());
-    EXPECT_FALSE(menu.get_item(Ids::DIAGNOSTICS_ZONES)->is_checked());
-    EXPECT_EQ(window->get_documents_view().find_view(window->get_active_document())->get_preview()->get_fetch_mode(),
-              0);
+    for (std::size_t number = 0; number < std::size(changes); ++number)
+    {
+        window->select_filter(category->get_filters()[0]);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false)) << number;
+        menu.get_item(Ids::DIAGNOSTICS_ZONES)->click();
+        ASSERT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 1u) << number;
+        changes[number]();
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image() && window->is_preview_complete(); }, 60, false))
+            << number;
+        EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_output_type(), 0u) << number;
+        EXPECT_TRUE(menu.get_item(Ids::DIAGNOSTICS_OFF)->is_checked()) << number;
+        EXPECT_FALSE(menu.get_item(Ids::DIAGNOSTICS_ZONES)->is_checked()) << number;
+        EXPECT_EQ(
+            window->get_documents_view().find_view(window->get_active_document())->get_preview()->get_fetch_mode(), 0)
+            << number;
+    }
 }
 
 // The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without

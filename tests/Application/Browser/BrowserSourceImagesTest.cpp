@@ -3,6 +3,8 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Panels/FilterControls.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -163,6 +165,78 @@ TEST_F(BrowserSourceImagesTest, AChosenFilterShowsOnTheBuiltInPictureOfItsPreset
             << number;
         EXPECT_EQ(window->get_active_document()->get_standard_image_id(), entry.shown) << number;
         kept.push_back(std::move(filter));
+    }
+}
+
+// Another built-in picture loaded under a filter becomes the picture its preset names, so the filter chosen again
+// after another one stays on it; a picture file of the user's leaves the preset's picture as it was.
+TEST_F(BrowserSourceImagesTest, ALoadedBuiltInPictureBecomesThePictureOfTheFiltersPreset)
+{
+    const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
+    ASSERT_GE(opaque.size(), 2u);
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 37, 21);
+    const struct
+    {
+        std::wstring loaded;
+        std::wstring preset;
+    } cases[] = {
+        {opaque[1].id, opaque[1].id},
+        {wide(picture), opaque[0].id},
+    };
+    const auto rendered = [&] { return !window->is_loading_image() && window->is_preview_complete(); };
+    for (std::size_t number = 0; number < std::size(cases); ++number)
+    {
+        const auto& entry = cases[number];
+        ASSERT_TRUE(load(fs::path(opaque[0].id), 0, false));
+        auto filter = std::make_unique<PVNLib::FilterInfo>();
+        load_example(*filter, L"patterns/TilesRowShift.pvxml", L"KeptPicture" + std::to_wstring(number));
+        filter->get_preset(0).set_preview_image(opaque[0].id);
+        window->select_filter(filter.get());
+        ASSERT_TRUE(run_until(rendered, 60, false)) << number;
+        ASSERT_TRUE(load(fs::path(entry.loaded), 0, false)) << number;
+        ASSERT_TRUE(run_until(rendered, 60, false)) << number;
+        EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_preview_image(), entry.preset) << number;
+        auto other = std::make_unique<PVNLib::FilterInfo>();
+        load_example(*other, L"patterns/TilesRowShift.pvxml", L"OtherPicture" + std::to_wstring(number));
+        window->select_filter(other.get());
+        ASSERT_TRUE(run_until(rendered, 60, false)) << number;
+        window->select_filter(filter.get());
+        ASSERT_TRUE(run_until(rendered, 60, false)) << number;
+        EXPECT_EQ(window->get_active_document()->get_standard_image_id(), entry.loaded) << number;
+        kept.push_back(std::move(filter));
+        kept.push_back(std::move(other));
+    }
+}
+
+// A filter that reads the selection says so over a picture without one: the notice goes with a selection loaded
+// and comes back when the selection is cleared. A filter that does not read it never shows the notice.
+TEST_F(BrowserSourceImagesTest, TheSelectionNoticeFollowsTheSelectionAFilterReads)
+{
+    const fs::path picture = home.root() / "picture.png";
+    const fs::path selection = home.root() / "selection.png";
+    write_png(picture, 37, 21);
+    write_png(selection, 37, 21);
+    const struct
+    {
+        const wchar_t* file;
+        bool reads_selection;
+    } cases[] = {{L"Selection.pvxml", true}, {L"patterns/TilesRowShift.pvxml", false}};
+    for (std::size_t number = 0; number < std::size(cases); ++number)
+    {
+        const auto& entry = cases[number];
+        ASSERT_TRUE(load(picture, 0, false)) << number;
+        kept.push_back(std::make_unique<PVNLib::FilterInfo>());
+        show_example(*kept.back(), entry.file, L"SelectionNotice" + std::to_wstring(number));
+        ASSERT_FALSE(HasFatalFailure()) << number;
+        const Controls::FilterPreview& preview =
+            *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+        EXPECT_EQ(preview.is_selection_required(), entry.reads_selection) << number << " without a selection";
+        ASSERT_TRUE(load(selection, 1, false)) << number;
+        ASSERT_TRUE(window->get_active_document()->get_data_exchange()->has_selection()) << number;
+        EXPECT_FALSE(preview.is_selection_required()) << number << " with a selection";
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::CLEAR_SELECTION)->click();
+        EXPECT_EQ(preview.is_selection_required(), entry.reads_selection) << number << " cleared";
     }
 }
 

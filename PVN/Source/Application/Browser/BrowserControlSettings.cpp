@@ -120,6 +120,18 @@ void BrowserControlsArea::update_settings_controls()
                                        settings.size / settings.sampling_rate);
         else
             preview->invalidate_tiled_view(true);
+        // The preview tells what the picture lacks for this filter: a selection it reads, or, for a seamless
+        // discrete render that depends on the pixels, an aspect ratio that whole tiles can cover.
+        const PVNLib::ComponentManager& components = manager.get_component_manager();
+        PVNLib::DataExchange& exchange = *m_documents.get_active_document()->get_data_exchange();
+        preview->set_selection_required(!exchange.has_selection() && components.has_connected_selection());
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange.get_image_size(width, height);
+        const std::int32_t shorter = std::min(width, height);
+        const bool whole_ratio = shorter > 0 && std::max(width, height) % shorter == 0;
+        preview->set_tiling_warning(settings.seamless && components.has_discrete_components() && !whole_ratio &&
+                                    components.has_pixel_size_components());
     }
     m_pages.update_lighting_tab();
     // Show Border is offered, and drawn, only for a seamless render.

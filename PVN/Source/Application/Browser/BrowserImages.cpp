@@ -470,6 +470,8 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
                     notices->remove_message(L"NewOpenCountMessageID");
             }
         }
+        else if (m_documents.is_render_ready())
+            m_map_loads->update_settings_controls();
         if (add_to_recent)
             change_recent_images(m_window.services().get_preferences(),
                                  [&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
@@ -506,7 +508,8 @@ void BrowserImagesArea::apply_source_size()
     DocumentView* view = m_tabs.active_view();
     if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
     {
-        // The filter renders at the new image's size.
+        // The filter renders its result at the new image's size.
+        m_tabs.set_output_type(0);
         PVNLib::RenderingManager& manager = *document.get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         // The filter's size follows the new image: its ratio to the shorter side stays as the document kept it
@@ -523,10 +526,13 @@ void BrowserImagesArea::apply_source_size()
         if (view != nullptr)
             view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
+    else
+        document.update_result_caches();
     m_documents.get_view()->refresh_current_preview();
     // The settings controls, the preview's tiles and their border and the seamless region follow the new image's
     // size.
     m_map_loads->update_settings_controls();
+    m_tabs.sync_preset_preview_image();
     if (view != nullptr)
         view->get_preview()->zoom_to_fit();
 }

@@ -402,9 +402,10 @@ public:
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool keep_renderer = false, bool record_use = true) override;
     void restart_preview(bool keep_results) override;
+    void sync_preset_preview_image() override;
     // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode
     // and the Show Diagnostics mark.
-    void set_output_type(std::int32_t type);
+    void set_output_type(std::int32_t type) override;
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
     void restart_after_change() override;

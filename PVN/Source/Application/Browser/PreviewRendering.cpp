@@ -517,6 +517,23 @@ void FilterBrowserForm::restart_preview(bool keep_results)
     manager.start_rendering();
 }
 
+void FilterBrowserForm::sync_preset_preview_image()
+{
+    if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
+        return;
+    Document& document = *m_documents.active;
+    const std::wstring& shown = document.get_standard_image_id();
+    if (shown.empty() || !is_standard_image(shown))
+        return;
+    PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+    PVNLib::Preset preset;
+    manager.store_to_preset(preset, document.get_current_channel());
+    if (preset.get_preview_image() == shown)
+        return;
+    preset.set_preview_image(shown);
+    manager.apply_preset(&preset);
+}
+
 std::int32_t FilterBrowserForm::get_render_progress() const
 {
     return m_documents.render_strip->get_progress();

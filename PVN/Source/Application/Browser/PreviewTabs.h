@@ -38,6 +38,12 @@ public:
     // Starts the preview's rendering; with keep_results the blocks already rendered stay for the next queue
     // instead of the result caches being cleared (once).
     virtual void restart_preview(bool keep_results) = 0;
+    // A document that shows a built-in picture keeps that picture's id in its filter's current preset, so that
+    // the preset stored for the filter names the picture it was left on.
+    virtual void sync_preset_preview_image() = 0;
+    // The active document renders its result (0) or an anti-aliasing diagnostic picture (1 zones, 2 edges); Show
+    // Diagnostics marks it.
+    virtual void set_output_type(std::int32_t type) = 0;
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
     virtual void restart_after_change() = 0;
