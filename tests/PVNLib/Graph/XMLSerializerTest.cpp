@@ -220,6 +220,16 @@ TEST_F(XMLSerializerTest, WritesRealsInFixedOrExponentNotation)
         EXPECT_EQ(write_text(schema, root), DECLARATION + "<Root v=\"" + c.text + "\"/>\r\n") << c.value;
         EXPECT_EQ(read_text(schema, write_text(schema, root))->get_parameter(L"v").get_real(), c.value);
     }
+    // NaN in fixed notation and negative infinity in exponent notation, as the C library prints them; both read
+    // back.
+    DataItem root(L"Root");
+    root.add_parameter(TYPE_REAL, L"v").set_real(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(write_text(schema, root), DECLARATION + "<Root v=\"nan\"/>\r\n");
+    EXPECT_TRUE(std::isnan(read_text(schema, write_text(schema, root))->get_parameter(L"v").get_real()));
+    root.get_parameter(L"v").set_real(-std::numeric_limits<double>::infinity());
+    EXPECT_EQ(write_text(schema, root), DECLARATION + "<Root v=\"-inf\"/>\r\n");
+    EXPECT_EQ(read_text(schema, write_text(schema, root))->get_parameter(L"v").get_real(),
+              -std::numeric_limits<double>::infinity());
 }
 
 TEST_F(XMLSerializerTest, WritesLocalizedTextsAsOneAttributePerLanguage)
@@ -281,6 +291,10 @@ TEST_F(XMLSerializerTest, ParsesValueTextsByTheReaderRules)
     EXPECT_EQ(read("r=\"letters\"")->get_parameter(L"r").get_real(), 0.0);
     EXPECT_EQ(read("r=\" 2.5e1x\"")->get_parameter(L"r").get_real(), 25.0);
     EXPECT_FALSE(read("b=\"false\"")->get_parameter(L"b").get_boolean());
+    // Negative infinity and NaN are taken.
+    EXPECT_EQ(read("r=\"-inf\"")->get_parameter(L"r").get_real(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read("r=\"-1e999\"")->get_parameter(L"r").get_real(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(read("r=\"nan\"")->get_parameter(L"r").get_real()));
 
     const struct
     {
@@ -298,11 +312,9 @@ TEST_F(XMLSerializerTest, ParsesValueTextsByTheReaderRules)
         {"l=\"-9223372036854775808\"", L"Invalid long integer value '-9223372036854775808'"},
         {"n=\"18446744073709551616\"", L"Invalid long unsigned value '18446744073709551616'"},
         {"b=\"True\"", L"Invalid boolean value 'True' for parameter 'b'"},
+        // Only positive infinity is refused: an overflowing text or "inf".
         {"r=\"1e999\"", L"Invalid real value '1e999' for parameter 'r'"},
-        // Every non-finite real is refused, not only positive infinity.
-        {"r=\"-1e999\"", L"Invalid real value '-1e999'"},
-        {"r=\"-inf\"", L"Invalid real value '-inf'"},
-        {"r=\"nan\"", L"Invalid real value 'nan'"},
+        {"r=\"inf\"", L"Invalid real value 'inf'"},
     };
     for (const auto& f : failures)
     {
@@ -588,10 +600,10 @@ TEST_F(XMLSerializerTest, FailedWritesWriteNothing)
     expect_write_error(root, L"Normal item 'Extra' not marked as such in schema 'Document'.",
                        InvalidDataItemState(L""));
 
-    // A non-finite real could not be read back.
+    // Positive infinity could not be read back.
     root = make_document();
-    root.get_item(L"Settings").get_parameter(L"ratio").set_real(std::numeric_limits<double>::quiet_NaN());
-    expect_write_error(root, L"Invalid real value nan for parameter 'ratio' in item 'Settings'.",
+    root.get_item(L"Settings").get_parameter(L"ratio").set_real(std::numeric_limits<double>::infinity());
+    expect_write_error(root, L"Invalid real value inf for parameter 'ratio' in item 'Settings'.",
                        InvalidDataItemState(L""));
 }
 

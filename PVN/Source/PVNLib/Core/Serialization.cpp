@@ -1231,9 +1231,8 @@ void XMLSerializer::ParserState::parse_value(DataParameter& parameter, const std
             }
         }
         const double real = std::wcstod(text.empty() ? value.c_str() : text.c_str(), nullptr);
-        // Infinities and NaN never come from a file the system wrote and would
-        // poison every computation that reads them.
-        if (!std::isfinite(real))
+        // Only positive infinity ("inf", or a text that overflows) is refused; -inf and NaN are taken.
+        if (real == std::numeric_limits<double>::infinity())
             fail(L"Invalid real value '%ls' for parameter '%ls' (%ls).");
         parameter.set_real(real);
         break;
@@ -1438,10 +1437,10 @@ void write_attributes(std::string& out, const Schema& schema, const DataItem& it
             break;
         case TYPE_REAL:
         {
-            // A non-finite value could not be read back: refuse it rather than
-            // write a file that fails to load.
+            // Positive infinity could not be read back: refuse it rather than write a file that fails to load.
+            // NaN and negative infinity are written as the C library prints them and read back.
             const double value = parameter.get_real();
-            if (!std::isfinite(value))
+            if (value == std::numeric_limits<double>::infinity())
                 throw InvalidDataItemState(format(L"Invalid real value %g for parameter '%ls' in item '%ls'.", value,
                                                   name.c_str(), item.get_name().c_str()));
             out += format_real_value(value);
