@@ -402,6 +402,11 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
                 : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
         rebuild_channel_controls();
         m_pages.show_about(filter);
+        // The filter's controls follow its settings; the state its filter was left in brings back the Lighting
+        // page's selection.
+        if (ready)
+            m_pages.restore_lighting_state(
+                find_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions));
         if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
             viewing.set_viewed_filter(library->get_library_id());
         if (filter != nullptr)

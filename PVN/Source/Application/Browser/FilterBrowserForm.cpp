@@ -669,10 +669,12 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
             m_side.filter_controls->resume_thumbnails();
         }
     }
+    // The preview itself renders under the new rules at once: a script the options no longer allow stops now.
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     m_services.get_options().copy_script_options(settings);
     if (m_documents.write_settings(settings))
         restart_preview(false);
+    m_control_dialogs.update_settings_controls();
     return true;
 }
 

@@ -593,8 +593,8 @@ private:
     // Selects the side page by its number in a project (1 Presets, 2 Settings, 3 Lighting, 4 About); the
     // Lighting page, while hidden, comes with the next lit filter.
     void select_side_page(std::uint32_t page);
-    // 0 a surface-lit filter, 1 a physically based one; RuntimeError without a lighting panel.
-    void set_lighting_panel_mode(std::int32_t mode);
+    void set_lighting_panel_mode(std::int32_t mode) override;
+    void restore_lighting_state(const ArtboardFilterState* state) override;
     // The message over the side pages and whether the pages show, from the list's selection.
     void update_selection_state() override;
     // The selection in the library as the side area and the selection-dependent commands see it.

@@ -25,6 +25,7 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -85,6 +86,11 @@ std::wstring channel_name(PVNLib::RenderingManager& manager, std::uint64_t chann
 
 namespace
 {
+
+// The channels type of a physically based filter, and the Lighting page's modes.
+constexpr std::int32_t PBR_CHANNELS_TYPE = 2;
+constexpr std::int32_t SURFACE_LIGHTING_MODE = 0;
+constexpr std::int32_t PBR_LIGHTING_MODE = 1;
 
 // The channel entry of the document's current channels set.
 Document::ChannelSet& current_channel_set(Document& document)
@@ -154,6 +160,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     settings.antialiasing_off = m_documents.active->is_draft_mode();
     manager.set_settings(settings);
     m_documents.active->set_filter(filter);
+    // The artboard's filter box shows the filter now bound to it.
+    m_import.repaint_filter_preview();
     update_caption();
     if (view != nullptr)
     {
@@ -405,6 +413,14 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     m_commands.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
+    // A filter of the physically based channels shows the Lighting page in its own mode; showing it is no change
+    // of the filter's lighting.
+    const std::int32_t mode =
+        active->get_channels_settings().type == PBR_CHANNELS_TYPE ? PBR_LIGHTING_MODE : SURFACE_LIGHTING_MODE;
+    if (m_side.lighting != nullptr)
+        FilterControlsParts::muted(m_side.lighting->m_on_change, [&] { m_pages.set_lighting_panel_mode(mode); });
+    else
+        m_pages.set_lighting_panel_mode(mode);
     // The controls' thumbnails read the pictures that are there now.
     if (m_side.filter_controls)
         m_side.filter_controls->hold_thumbnails(false);
@@ -417,6 +433,8 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     }
     apply_filter_locks();
     m_library.render_waiting_thumbnails();
+    // The controls follow the render's settings; a filter left before gets its lighting page's state back.
+    m_pages.restore_lighting_state(find_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions));
     // A filter whose preset was made on another built-in picture shows on that picture; its load restarts the
     // preview.
     const std::wstring& preset_image = active->get_rendering_manager()->get_preview_image();

@@ -39,6 +39,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Library/FilterStorage.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
 #include <iterator>
@@ -173,6 +174,22 @@ void FilterBrowserForm::set_lighting_panel_mode(std::int32_t mode)
         throw Zelk::RuntimeError(
             Zelk::Strings::format(L"Could not set mode %i for lighting panel.", static_cast<int>(mode)));
     m_side.lighting->set_filter_type(mode);
+}
+
+void FilterBrowserForm::restore_lighting_state(const ArtboardFilterState* state)
+{
+    if (m_side.lighting == nullptr)
+        return m_control_dialogs.update_settings_controls();
+    LightingSettingsPanel& panel = *m_side.lighting;
+    panel.begin_update();
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        m_control_dialogs.update_settings_controls();
+        if (state != nullptr)
+            panel.set_selection({state->get_selected_lighting_item(), state->get_selected_light_index()});
+    });
+    deferred.run([&] { panel.end_update(); });
+    deferred.raise_if_any();
 }
 
 void FilterBrowserForm::update_lighting_tab()
