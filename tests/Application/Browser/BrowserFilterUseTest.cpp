@@ -380,6 +380,26 @@ TEST_F(BrowserFilterUseTest, AFilterChosenOrAPictureLoadedUnderTheDiagnosticsSho
     }
 }
 
+// Show Original off turns the preview to the result only for a document that renders a filter: a tab without a
+// filter keeps showing its picture.
+TEST_F(BrowserFilterUseTest, ShowOriginalOffShowsTheResultOnlyWhereAFilterRenders)
+{
+    const Controls::FilterPreview& preview =
+        *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+    ASSERT_EQ(window->get_active_document()->get_filter(), nullptr);
+    window->set_show_original(true);
+    window->set_show_original(false);
+    EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_SOURCE) << "without a filter";
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    window->select_filter(category->get_filters()[0]);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    window->set_show_original(true);
+    EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_SOURCE) << "the original";
+    window->set_show_original(false);
+    EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_RESULT) << "the filter's result";
+}
+
 // The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without
 // progressive passes, and the result itself renders in the passes of the options.
 TEST_F(BrowserFilterUseTest, SamplingChangesUnderTheDiagnosticsRenderInOnePass)

@@ -544,9 +544,17 @@ void FilterBrowserForm::set_show_original(bool on)
     {
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         view->get_fetching_manager()->start();
+        // A render that is complete shows so while the original is shown.
+        if (m_documents.active->is_render_ready() &&
+            m_documents.active->get_rendering_manager()->is_rendering_complete())
+            m_documents.render_strip->set_progress(100);
     }
-    else
+    else if (m_documents.is_render_ready())
+    {
+        // Without a render the preview stays on the original.
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_RESULT);
+        m_control_dialogs.update_settings_controls();
+    }
 }
 
 bool FilterBrowserForm::set_show_border(bool show)
