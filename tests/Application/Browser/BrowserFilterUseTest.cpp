@@ -400,6 +400,24 @@ TEST_F(BrowserFilterUseTest, ShowOriginalOffShowsTheResultOnlyWhereAFilterRender
     EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_RESULT) << "the filter's result";
 }
 
+// A row chosen in the list is the one its category comes back to, a sub-category's row as well as a filter's.
+TEST_F(BrowserFilterUseTest, TheRowChosenInTheListIsTheOneItsCategoryComesBackTo)
+{
+    PVNLib::FilterCategory* holder = nullptr;
+    PVNLib::FilterCategoryItem* folder = nullptr;
+    for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+        for (std::uint32_t index = 1; folder == nullptr && index < group->get_items_count(false); ++index)
+            if (dynamic_cast<PVNLib::FilterCategory*>(group->get_item(index)) != nullptr)
+            {
+                holder = group;
+                folder = group->get_item(index);
+            }
+    ASSERT_NE(folder, nullptr) << "a group that lists a sub-category after its first row";
+    ASSERT_TRUE(window->select_category(holder));
+    select_in_list(folder);
+    EXPECT_EQ(storage().get_position(holder), folder);
+}
+
 // The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without
 // progressive passes, and the result itself renders in the passes of the options.
 TEST_F(BrowserFilterUseTest, SamplingChangesUnderTheDiagnosticsRenderInOnePass)

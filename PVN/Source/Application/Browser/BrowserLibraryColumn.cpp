@@ -715,24 +715,21 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
     run_reporting_failure(m_window.get_form(), [&] {
         if (filling_list || quiet_selection > 0)
             return;
-        m_navigation.update_selection_state();
+        // One row chosen: a filter row loads its filter; either kind of row is the one the category comes back
+        // to. Any other selection only changes what the side pages and commands offer.
         PVNLib::FilterCategoryItem* item = m_navigation.find_current_item();
         if (item == nullptr)
-            return;
+            return m_navigation.update_selection_state();
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
-        // A folder row opens with Return, a double click or Ctrl+Down.
-        auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-        if (filter == nullptr)
-            return;
-        m_tabs.select_filter(filter);
-        if (storage.is_new_filter(filter))
-            storage.set_new_filter(filter, false);
-        PVNLib::FilterCategory* category = m_navigation.get_current_category();
-        const std::uint32_t kind = category->get_type();
-        if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
-            kind != PVNLib::CATEGORY_SEARCH_ROOT)
-            storage.set_position(category, filter);
+        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item))
+        {
+            m_tabs.select_filter(filter);
+            if (storage.is_new_filter(filter))
+                storage.set_new_filter(filter, false);
+        }
+        storage.set_position(m_navigation.get_current_category(), item);
         tree->invalidate();
+        m_navigation.update_selection_state();
     });
 }
 
