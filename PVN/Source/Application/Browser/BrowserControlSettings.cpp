@@ -35,6 +35,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
 
 #include <algorithm>
 
@@ -75,10 +76,16 @@ void BrowserControlsArea::bind_control_settings()
 
 void BrowserControlsArea::update_settings_controls()
 {
-    if (!m_documents.is_render_ready() || !m_side.filter_controls)
+    check_filter_loaded();
+    if (!m_side.filter_controls)
         return;
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
+    const PVNLib::Map& root = manager.get_component_manager().get_root_map();
+    if (dynamic_cast<const PVNLib::RootComponent*>(&root) == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                                     Zelk::describe_object(&root).c_str(),
+                                                     static_cast<const void*>(&manager)));
     FilterControls& controls = *m_side.filter_controls;
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();

@@ -549,7 +549,7 @@ void FilterBrowserForm::set_show_original(bool on)
             m_documents.active->get_rendering_manager()->is_rendering_complete())
             m_documents.render_strip->set_progress(100);
     }
-    else if (m_documents.is_render_ready())
+    else if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
     {
         // Without a render the preview stays on the original.
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_RESULT);

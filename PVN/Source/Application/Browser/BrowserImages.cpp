@@ -470,7 +470,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
                     notices->remove_message(L"NewOpenCountMessageID");
             }
         }
-        else if (m_documents.is_render_ready())
+        else if (m_documents.is_render_ready() && m_documents.get_active_document()->get_filter() != nullptr)
             m_map_loads->update_settings_controls();
         if (add_to_recent)
             change_recent_images(m_window.services().get_preferences(),
@@ -531,8 +531,11 @@ void BrowserImagesArea::apply_source_size()
     m_documents.get_view()->refresh_current_preview();
     // The settings controls, the preview's tiles and their border and the seamless region follow the new image's
     // size.
-    m_map_loads->update_settings_controls();
-    m_tabs.sync_preset_preview_image();
+    if (m_documents.is_render_ready() && document.get_filter() != nullptr)
+    {
+        m_map_loads->update_settings_controls();
+        m_tabs.sync_preset_preview_image();
+    }
     if (view != nullptr)
         view->get_preview()->zoom_to_fit();
 }

@@ -135,7 +135,7 @@ void FilterBrowserForm::clear_selection()
     if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
     {
         m_documents.active->get_data_exchange()->remove_mask();
-        if (m_documents.is_render_ready())
+        if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
             m_control_dialogs.update_settings_controls();
         restart_preview(false);
     }

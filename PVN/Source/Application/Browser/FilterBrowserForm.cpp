@@ -674,7 +674,8 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
     m_services.get_options().copy_script_options(settings);
     if (m_documents.write_settings(settings))
         restart_preview(false);
-    m_control_dialogs.update_settings_controls();
+    if (m_documents.active->get_filter() != nullptr)
+        m_control_dialogs.update_settings_controls();
     return true;
 }
 
