@@ -25,6 +25,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Lists/TreeView.h"
 
 #include "PVNCommon/ExternalRequests.h"
@@ -416,6 +417,29 @@ TEST_F(BrowserFilterUseTest, TheRowChosenInTheListIsTheOneItsCategoryComesBackTo
     ASSERT_TRUE(window->select_category(holder));
     select_in_list(folder);
     EXPECT_EQ(storage().get_position(holder), folder);
+}
+
+// The tool buttons' data event of a double click on the zoom tool (data 1) shows the preview at actual pixels;
+// other data leaves the zoom.
+TEST_F(BrowserFilterUseTest, ADoubleClickOnTheZoomToolShowsTheActualPixels)
+{
+    Controls::FilterPreview& preview =
+        *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+    auto* tools = dynamic_cast<Controls::SegmentedControl*>(window->get_tool_row().front());
+    ASSERT_NE(tools, nullptr);
+    const struct
+    {
+        std::uintptr_t data;
+        int zoom;
+    } cases[] = {{2, 2}, {1, 1}};
+    for (const auto& entry : cases)
+    {
+        preview.set_zoom(2);
+        Controls::DataEventArgs arguments(tools);
+        arguments.data = reinterpret_cast<void*>(entry.data);
+        tools->data_event.raise(arguments);
+        EXPECT_EQ(preview.get_zoom_factor(), entry.zoom) << entry.data;
+    }
 }
 
 // The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without

@@ -155,6 +155,8 @@ void FilterBrowserForm::build_documents_view()
     m_documents.tool_buttons->set_focus_order(7000001);
     m_documents.tool_buttons->change_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_selected));
+    m_documents.tool_buttons->data_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_data));
     m_documents.actual_pixels_button =
         make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
     m_documents.actual_pixels_button->set_enabled(false);
@@ -627,6 +629,16 @@ void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationE
 void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
+    if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
+        view->get_preview()->reset_zoom();
+}
+
+void BrowserDocumentsArea::on_tool_data(Controls::DataEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    constexpr std::uintptr_t ZOOM_TOOL_DOUBLE_CLICK = 1;
+    if (reinterpret_cast<std::uintptr_t>(arguments.data) != ZOOM_TOOL_DOUBLE_CLICK)
+        return;
     if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }

@@ -23,6 +23,7 @@ namespace Controls
 {
 class CheckBox;
 class ControlNotificationEventArgs;
+class DataEventArgs;
 class LinkLabel;
 class PushButton;
 class SegmentedControl;
@@ -122,6 +123,8 @@ public:
     void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
     void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);
     void on_tool_selected(Controls::ControlNotificationEventArgs& arguments);
+    // A double click on the zoom tool (data 1) shows the preview at actual pixels.
+    void on_tool_data(Controls::DataEventArgs& arguments);
     void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
