@@ -7,6 +7,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Loop.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/SampleFlowMap.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -227,7 +228,10 @@ void LoopSlave::read_input(const Input& input, SampleRecord& record, SamplingCon
         std::copy(std::begin(input.constant), std::end(input.constant), value);
         return;
     }
-    input.map->sample_hdr_cached(record, context, states, caller_key);
+    // The key is mixed with the point when the point has perk 4 (the slaves' inputs keep perks 1).
+    const uint64_t key =
+        input.point->has_perks(POINT_PERK_MIXES_KEY) ? mix_sample_key(caller_key, input.point) : caller_key;
+    input.map->sample_hdr_cached(record, context, states, key);
     if (input.grey)
         std::fill(value, value + 4, (record.red + record.green + record.blue) * record.alpha / 3.0);
     else
