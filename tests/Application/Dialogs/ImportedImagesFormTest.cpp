@@ -12,6 +12,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListKeys.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
@@ -215,6 +216,41 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
 }
 
 // The item under the pointer is lightly tinted, and only while the pointer is over it.
+TEST_F(ImportedImagesFormTest, ReturnRenamesTheImageTheEditWasOpenedOverWhenAnotherItemWasCurrent)
+{
+    for (int index = 0; index < 2; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               // A click on the first row, then two control-clicks on the second: it is marked and unmarked again and
+               // stays the current item, while the first is the one selected.
+               Controls::ListBoxModel& model = form.get_list_box().model();
+               const double second_row = model.get_item_top(1) + 1;
+               model.mouse_down(model.get_item_top(0) + 1, 1, 0);
+               model.mouse_up(1);
+               for (int click = 0; click < 2; ++click)
+               {
+                   model.mouse_down(second_row, 1, Controls::ListKeys::CONTROL_BIT);
+                   model.mouse_up(1);
+               }
+               ASSERT_EQ(model.get_marked_indices(), std::vector<int>{0});
+               ASSERT_EQ(model.get_selected_index(), 1);
+               press_key(form.get_form(), Qt::Key_F2);
+               EXPECT_EQ(form.get_rename_edit().get_text(), L"image0.png");
+               form.get_rename_edit().set_text(L"renamed");
+               press_key(form.get_form(), Qt::Key_Return);
+           },
+           [&] {
+               EXPECT_EQ(project->get_image_at(0).get_display_name(), L"renamed");
+               EXPECT_EQ(project->get_image_at(1).get_display_name(), L"image1.png");
+               click_native(form.get_close_button());
+           }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
 TEST_F(ImportedImagesFormTest, TheItemUnderThePointerIsTintedUntilThePointerLeaves)
 {
     for (int index = 0; index < 3; ++index)

@@ -329,6 +329,8 @@ void ImportedImagesForm::rename_selected_image()
     if (marked.size() != 1)
         return;
     const int index = marked.front();
+    // Return renames the current item: a control-click that unmarks an item leaves it current while the one
+    // selected item is another, so the edit's item becomes the current one first.
     m_list_box->model().set_selected_index(index);
     m_list_box->model().ensure_visible(index);
     const double size = m_form->get_font_info().size;
