@@ -1,9 +1,10 @@
 // The progress window's own Cancel, clicked once while the window is up and the worker holds for it: the work
 // holds, still reporting, until then (only slow work shows the window), so that the click lands where the test
-// wants it. Counts the work's reports after the click: a cancel that ends the work leaves at most the report
-// that answers it, whatever the machine's load. The click itself only asks the worker to stop: the time the
-// window's thread spent blocked in it tells whether it waited for the worker (which holds until the click has
-// returned, so a click that waited would block for the hold's 30 seconds).
+// wants it. The click ends the window's run, and the run's end is where the owner asks the worker to stop: the
+// hold lasts until the window is down again. Counts the work's reports after that: a cancel that ends the work
+// leaves at most the report that answers it, whatever the machine's load. The time the window's thread spent
+// blocked in the click tells whether it waited for the worker (which holds until the run has ended, so a click
+// that waited would block for the hold's 30 seconds).
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
@@ -32,10 +33,21 @@ public:
     explicit ProgressCancelClick(PVN::FileProcessingForm& form)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &form] {
-            if (m_clicked || !form.get_form().is_visible())
+            if (m_clicked)
                 return;
-            const bool click = m_holding.load();
-            if (click)
+            if (m_clicking)
+            {
+                // The run the click ended has returned once the window is down.
+                if (form.get_form().is_visible())
+                    return;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_clicked = true;
+                m_signal.notify_all();
+                return;
+            }
+            if (!form.get_form().is_visible())
+                return;
+            if (m_holding.load())
             {
                 // The held worker stops reporting meanwhile: a click that waited for it would wait out the hold.
                 m_clicking = true;
@@ -45,7 +57,6 @@ public:
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_shown = true;
-            m_clicked = click;
             m_signal.notify_all();
         });
         m_poll.start(5);
@@ -57,7 +68,7 @@ public:
     {
         wait(progress, step, total, 0, 0, m_shown);
     }
-    // Worker thread: reports the step again until the click (at most 30 seconds).
+    // Worker thread: reports the step again until the run the click ended has returned (at most 30 seconds).
     void hold(const PVN::FileProcessingOperation::Progress& progress, std::uint32_t step, std::uint32_t total,
               std::uint64_t stage = 0, std::uint64_t stages = 0)
     {

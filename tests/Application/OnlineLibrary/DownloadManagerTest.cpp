@@ -259,7 +259,8 @@ TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFil
         press_key(form.get_form(), Qt::Key_Escape);
         cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
         cancel_blocked = waits.blocked_seconds();
-        EXPECT_FALSE(form.get_cancel_button().is_enabled());
+        // The click ended the window's run: the download ends as a cancel once the run has returned.
+        EXPECT_EQ(form.get_form().get_modal_result(), 2);
     });
     EXPECT_GE(cancel_blocked, 0.0);
     EXPECT_LT(cancel_blocked, 0.3);

@@ -421,11 +421,8 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
     load_form_pending = false;
     if (static_cast<double>(done) / total >= FileProcessingOperation::FORM_FRACTION)
         return;
-    // The window runs until the load ends (completed, failed or given up); Cancel asks the loader to stop.
-    form.set_cancel_request([this] {
-        if (loader && loader->is_loading() && !loader->is_cancel_requested())
-            loader->cancel_loading();
-    });
+    // The window runs until the load ends (completed, failed or given up) or the user cancels it; a cancelled run
+    // asks the loader to stop, and the load's end follows.
     load_form_shown = true;
     say(L"progress shown: loading");
     try
@@ -435,11 +432,11 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
     catch (...)
     {
         load_form_shown = false;
-        form.set_cancel_request(nullptr);
         throw;
     }
     load_form_shown = false;
-    form.set_cancel_request(nullptr);
+    if (form.is_cancelled() && loader && loader->is_loading() && !loader->is_cancel_requested())
+        loader->cancel_loading();
 }
 
 void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)

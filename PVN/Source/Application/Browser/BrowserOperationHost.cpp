@@ -65,8 +65,7 @@ void BrowserOperationHost::wait(FileProcessingOperation& operation)
     using State = FileProcessingOperation::State;
     if (operation.get_state() != State::pending && operation.get_state() != State::running)
         return;
-    // The form's modal run is the wait: the operation's end completes it, and Cancel only asks the worker to stop.
-    m_form.set_cancel_request([&operation] { operation.cancel(); });
+    // The form's modal run is the wait: the operation's end completes it.
     m_form_running = true;
     try
     {
@@ -75,11 +74,16 @@ void BrowserOperationHost::wait(FileProcessingOperation& operation)
     catch (...)
     {
         m_form_running = false;
-        m_form.set_cancel_request(nullptr);
         throw;
     }
     m_form_running = false;
-    m_form.set_cancel_request(nullptr);
+    // Cancel or Escape ended the run while the work goes on: the worker stops at its next report, and the wait
+    // ends with the worker.
+    if (operation.get_state() == State::pending || operation.get_state() == State::running)
+    {
+        operation.cancel();
+        operation.end_after_worker();
+    }
 }
 
 BrowserOperationHost::~BrowserOperationHost()
@@ -202,16 +206,6 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     if (operation == nullptr || m_form_running || !operation->should_show_form(event.m_operation))
         return true;
     m_form_running = true;
-    // Cancel asks the worker to stop at once, as in a waiting run, so that work which would end before the modal
-    // run returns still ends as cancelled; the operation's end then completes the form.
-    // The operation may go while the form is up (its window closes): it unsubscribes, and Cancel then only closes
-    // the form.
-    m_form.set_cancel_request([this, operation] {
-        if (m_operation == operation)
-            operation->cancel();
-        else
-            m_form.cancel();
-    });
     std::int32_t result = 0;
     try
     {
@@ -220,13 +214,11 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     catch (...)
     {
         m_form_running = false;
-        m_form.set_cancel_request(nullptr);
         throw;
     }
     m_form_running = false;
-    m_form.set_cancel_request(nullptr);
-    // A run that ended other than by the operation's end (the form closed another way) is the user's Cancel too: the
-    // worker stops at its next report.
+    // A run that ended other than by the operation's end is the user's Cancel: the worker stops at its next report.
+    // The operation may have gone while the form was up (its window closed): it unsubscribed then.
     if (result != Controls::MODAL_RESULT_OK && m_operation == operation &&
         operation->get_state() == FileProcessingOperation::State::running)
         operation->cancel();

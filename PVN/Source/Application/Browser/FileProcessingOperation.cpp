@@ -219,6 +219,15 @@ bool FileProcessingOperation::on_canceled(const PVNLib::FileProcessingCanceledEv
     return true;
 }
 
+void FileProcessingOperation::end_after_worker()
+{
+    if (!is_running())
+        return;
+    m_host.join_worker();
+    // The worker's failure or cancel, when it had one, becomes the outcome.
+    end(Outcome::completed, nullptr);
+}
+
 void FileProcessingOperation::end(Outcome outcome, const Zelk::Exception* error)
 {
     m_state = State::ended;

@@ -106,6 +106,9 @@ public:
     // Asks the worker to stop at its next progress report (any thread).
     void cancel() { m_cancelled.store(true); }
     bool is_cancel_requested() const { return m_cancelled.load(); }
+    // Waits for the worker on the calling (user-interface) thread and ends a running operation with the worker's
+    // own outcome, without its terminal event (a wait outside the event loop).
+    void end_after_worker();
 
     // The handlers of the operation's events (user-interface thread); each answers true.
     bool on_progress(const PVNLib::FileProcessingProcessEvent& event);

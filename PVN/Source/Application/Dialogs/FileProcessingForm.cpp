@@ -153,21 +153,15 @@ std::wstring FileProcessingForm::get_status_text() const
     return m_text->get_text();
 }
 
+// Cancel and Escape end the run; the run's end sets the cancelled flag, which the worker reads at its next step.
 void FileProcessingForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    if (m_cancel_request)
-        m_cancel_request();
-    else
-        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void FileProcessingForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
-    if (!DialogLayout::is_plain_escape(arguments) || !m_cancel->is_enabled())
-        return;
-    if (m_cancel_request)
-        m_cancel_request();
-    else
+    if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 

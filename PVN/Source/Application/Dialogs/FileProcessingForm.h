@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,11 +59,8 @@ public:
     // Ends the run completed, or cancelled (as Cancel does).
     void complete() override;
     void cancel();
-    // With a request, Cancel and Escape ask the owner to stop its work instead of ending the run: the owner ends the
-    // run with complete() once the work has stopped. An empty request gives them back their own end.
-    void set_cancel_request(std::function<void()> request) override { m_cancel_request = std::move(request); }
     // Whether the last run ended other than by complete(); read by workers.
-    bool is_cancelled() const { return m_cancelled.load(); }
+    bool is_cancelled() const override { return m_cancelled.load(); }
     // Done of total in thousandths (halves to even), or done itself when the total is 0.
     void set_progress(std::uint32_t done, std::uint32_t total) override;
     // set_progress, then "Loading image: " and the file name as the text.
@@ -87,7 +83,6 @@ private:
     Controls::Label* m_text = nullptr;
     Controls::PushButton* m_cancel = nullptr;
     std::atomic<bool> m_cancelled{false};
-    std::function<void()> m_cancel_request;
 };
 
 } // namespace PVN

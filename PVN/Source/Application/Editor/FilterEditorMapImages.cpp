@@ -207,10 +207,9 @@ void EditorImages::on_map_image_progress(std::int32_t done, std::int32_t total, 
 void EditorImages::run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
     m_map_wait.progress = std::make_unique<FileProcessingForm>(&m_session.get_form());
-    m_map_wait.progress->set_cancel_request([this] { cancel_map_load(); });
     m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
                                               DocumentServices::get().get_image_display_name(image_id));
-    // The load's end (or Cancel) ends the run.
+    // The load's end (or Cancel) ends the run; a cancelled run gives the load up.
     m_map_wait.progress_running = true;
     try
     {
@@ -223,6 +222,8 @@ void EditorImages::run_map_loading_window(std::int32_t done, std::int32_t total,
         throw;
     }
     m_map_wait.progress_running = false;
+    if (m_map_wait.progress->is_cancelled())
+        cancel_map_load();
     m_map_wait.release_waiting();
 }
 

@@ -155,7 +155,8 @@ void FilterEditorForm::show_preset_loading_window()
     if ((!m_start.loading && !m_preset_loading.loading) || m_preset_loading.progress)
         return;
     m_preset_loading.progress = std::make_unique<FileProcessingForm>(m_form.get());
-    m_preset_loading.progress->set_cancel_request([this] {
+    // A run that ended by Cancel or Escape gives the loading up.
+    const auto give_up = [this] {
         if (m_start.loading)
         {
             // Cancel during the start closes the editor without the filter being edited.
@@ -177,7 +178,7 @@ void FilterEditorForm::show_preset_loading_window()
             m_presets->set_rendering_active(true);
         // The preset in effect before renders again.
         reporting([this] { resume_rendering(); });
-    });
+    };
     m_preset_loading.progress_running = true;
     try
     {
@@ -190,6 +191,8 @@ void FilterEditorForm::show_preset_loading_window()
         throw;
     }
     m_preset_loading.progress_running = false;
+    if (m_preset_loading.progress && m_preset_loading.progress->is_cancelled())
+        give_up();
     m_preset_loading.release_waiting();
 }
 

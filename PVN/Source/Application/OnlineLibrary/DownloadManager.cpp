@@ -11,6 +11,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -93,12 +94,6 @@ DownloadManager::DownloadManager(Zelk::OS::Environment& environment, Controls::C
         m_own_environment.add_handler(Handler<DownloadStartEvent>(&DownloadManager::on_download_start, this));
         m_own_environment.add_handler(Handler<DownloadTerminateEvent>(&DownloadManager::on_download_terminate, this));
         m_progress_form = std::make_unique<FileProcessingForm>(parent);
-        m_progress_form->set_cancel_request([this] {
-            // The read in progress is woken and fails, the task stops and its cancelled event ends the run.
-            m_progress_form->get_cancel_button().set_enabled(false);
-            m_cancel_requested = true;
-            m_transfer_abort.raise();
-        });
         m_own_environment.start(2, format("DownloadMgr %p", static_cast<void*>(this)));
         m_started = true;
     }
@@ -198,8 +193,10 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
     }
     m_partial_path = m_partial->get_temporary_path();
 
-    m_running = ++m_serial;
-    m_cancel_requested = false;
+    // Serials are unique in the program: the late final event of a download cancelled by another manager never
+    // matches this one's.
+    static std::atomic<std::uint32_t> serials{0};
+    m_running = ++serials;
     m_transfer_abort.lower();
     m_execution_context.activate();
     m_progress_form->get_cancel_button().set_enabled(true);
@@ -208,8 +205,9 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
     m_progress_form->execute_downloading_update();
     if (m_running != 0)
     {
-        // The run ended without the task's final event (its window was closed): stop the task, then end as a
-        // cancel. Its late event is stale.
+        // The run ended without the task's final event (the user's Cancel or Escape, or its window was closed):
+        // the read in progress is woken and fails, the abort waits until the task has stopped using the partial
+        // file, then the download ends as a cancel. Its late event is stale.
         m_transfer_abort.raise();
         m_execution_context.abort();
         m_running = 0;
@@ -231,8 +229,6 @@ bool DownloadManager::on_download_terminate(Zelk::OS::Environment& environment, 
 
 void DownloadManager::check_cancelled()
 {
-    if (m_cancel_requested)
-        m_execution_context.abort_and_raise();
     m_execution_context.check_aborted();
 }
 
@@ -286,12 +282,6 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
     catch (const std::exception& error)
     {
         failure = std::make_unique<Zelk::RuntimeError>(Zelk::Strings::from_utf8(error.what()));
-    }
-    // A read that failed after the user cancelled ends as the cancel it was asked to be.
-    if (failure && m_cancel_requested)
-    {
-        failure.reset();
-        status = DownloadCompleteEvent::CANCELLED;
     }
     // Exactly one final event, posted once the partial file is no longer in use here.
     if (failure)

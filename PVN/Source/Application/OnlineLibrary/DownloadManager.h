@@ -16,7 +16,6 @@
 #include "Zelk_Core/Threading.h"
 #include "Zelk_IO/ReplacementFile.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,14 +96,12 @@ private:
     std::wstring m_partial_path;
     std::wstring m_target_path;
     Zelk::Threading::ExecutionContext m_execution_context;
-    // Set by Cancel on the user-interface thread, read by the transfer.
-    std::atomic<bool> m_cancel_requested{false};
-    // Raised by Cancel and by a closed window: wakes the transfer's wait for the server.
+    // Raised when the window's run ended before the transfer (Cancel, Escape, a closed window): wakes the
+    // transfer's wait for the server.
     PVNCommon::TransferAbort m_transfer_abort;
     std::unique_ptr<FileProcessingForm> m_progress_form;
     Controls::Control* m_parent;
     // The number of the running download (0: none); events of other numbers are stale.
-    std::uint32_t m_serial = 0;
     std::uint32_t m_running = 0;
     bool m_started = false;
 };

@@ -28,8 +28,8 @@ public:
     virtual std::int32_t execute_importing() = 0;
     // Ends the run completed.
     virtual void complete() = 0;
-    // With a request, Cancel and Escape ask the owner to stop its work instead of ending the run.
-    virtual void set_cancel_request(std::function<void()> request) = 0;
+    // Whether the last run ended other than by complete() (Cancel or Escape); read by workers.
+    virtual bool is_cancelled() const = 0;
     // Done of total.
     virtual void set_progress(std::uint32_t done, std::uint32_t total) = 0;
 };

@@ -108,7 +108,6 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
         form->release();
     }
     m_progress_form = m_make_progress_window(parent);
-    m_progress_form->set_cancel_request([this] { cancel(); });
 
     // The snapshot the worker reads: the entries resolved, the project's images and folders.
     m_entries.clear();
@@ -179,9 +178,15 @@ void ProjectImportManager::run_thread(void* manager)
     static_cast<ProjectImportManager*>(manager)->run_worker();
 }
 
+bool ProjectImportManager::is_cancelled() const
+{
+    return m_cancel.load() || (m_progress_form && m_progress_form->is_cancelled());
+}
+
 void ProjectImportManager::check_cancel() const
 {
-    if (m_cancel.load())
+    // The progress window's last run ended by Cancel or Escape, or the import was asked to stop.
+    if (is_cancelled())
         throw Zelk::FileProcessingCanceled(L"Import images has been cancelled");
 }
 
@@ -463,7 +468,7 @@ bool ProjectImportManager::on_complete(Zelk::OS::Environment&, PVNLib::FileProce
 bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent&)
 {
     // The event names no source: only a running import of this manager that was asked to stop takes it.
-    if (m_state.load() != State::running || !m_has_worker || !m_cancel.load())
+    if (m_state.load() != State::running || !m_has_worker || !is_cancelled())
         return true;
     end_progress_form();
     join_worker();

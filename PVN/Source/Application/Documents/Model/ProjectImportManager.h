@@ -156,6 +156,7 @@ private:
     static void run_thread(void* manager);
     void run_worker();
     ImportRecord import_file(const Entry& entry);
+    bool is_cancelled() const;
     void check_cancel() const;
     // The id for the content: the checksum, or the next number no other picture with other bytes holds;
     // whether the picture is already there (in the project or earlier in the list).
