@@ -12,6 +12,8 @@
 
 #include "support/ControlEvents.h"
 
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/File.h"
@@ -323,6 +325,28 @@ TEST_F(ProjectImportTest, ACancelOrAReleaseLeavesNoNewFileAndTheProjectAsItWas)
     EXPECT_TRUE(project_files().empty());
     EXPECT_EQ(project->get_image_count(), 0u);
     EXPECT_EQ(results.calls, 0);
+}
+
+TEST_F(ProjectImportTest, AnImportThatFailsAsAWholeEndsWithAnEmptyResultAndLeavesNoNewFile)
+{
+    std::vector<std::wstring> entries;
+    for (int index = 0; index < 8; ++index)
+        entries.push_back(wide(write_picture("f" + std::to_string(index) + ".png", 300, 200, index)));
+    manager->import_images(entries, nullptr);
+    // The worker starts from the event loop; an error of the import as a whole then arrives as its error event.
+    while (project_files().empty())
+        ParvaneTest::run_environment(application->get_environment(), 0.001);
+    application->get_environment().post_event(
+        PVNLib::FileProcessingErrorEvent(manager.get(), 0, 0, Zelk::RuntimeError(L"Out of disk."), L"", L""));
+    ASSERT_TRUE(run_until_done());
+    EXPECT_EQ(results.calls, 1);
+    EXPECT_TRUE(results.results.empty());
+    EXPECT_EQ(project->get_image_count(), 0u);
+    EXPECT_TRUE(project_files().empty());
+    // The worker's own end, later, changes nothing more.
+    ParvaneTest::run_environment(application->get_environment(), 0.1);
+    EXPECT_EQ(results.calls, 1);
+    EXPECT_EQ(project->get_image_count(), 0u);
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
@@ -483,15 +482,13 @@ bool ProjectImportManager::on_error(Zelk::OS::Environment&, PVNLib::FileProcessi
 {
     if (event.m_requester != this || m_state.load() != State::running)
         return true;
-    m_show_pending = false;
-    join_worker();
-    m_state.store(State::finished);
     end_progress_form();
     m_aborted = true;
+    join_worker();
+    m_state.store(State::finished);
     roll_back();
-    if (event.m_exception)
-        Zelk::Kernel::log_message(L"Import images failed: " + event.m_exception->get_message() + L"\n");
-    // The owner learns that the import is over (with no results), so that it can take its window back.
+    // The owner learns that the import is over, with no results: a window that gave itself to the import (the
+    // imported images window stays disabled until the import ends) would otherwise never be usable again.
     notify();
     return true;
 }
