@@ -4,9 +4,11 @@
 #include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Documents/Export/ExportItem.h"
 #include "Application/Services/ServicesHost.h"
+#include "Application/Services/UserInterfaceHelpers.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
+#include "Controls/BitmapDrawing.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
 #include "Controls/MessageEvents.h"
@@ -19,7 +21,6 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
-#include "Zelk_IO/File.h"
 
 #include <algorithm>
 
@@ -61,20 +62,6 @@ bool contains(const Zelk::Graphics::Rect& rect, double x, double y)
 }
 
 // A mark of 20 by 20 points from the resources at the scale (the "@2x" file when there is one).
-void load_icon(Controls::BitmapWrapper& icon, const wchar_t* name, unsigned scale, const wchar_t* error)
-{
-    int used_scale = static_cast<int>(scale);
-    const std::wstring path =
-        Zelk::Graphics::get_scaled_image_path(ServicesHost::get().get_resource_path(name), used_scale);
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(file);
-    icon.read(file, static_cast<unsigned>(used_scale));
-    const Controls::BitmapWrapper::PixelBitmap& pixels = icon.get_bitmap();
-    if (pixels.get_width() / used_scale != ICON_SIZE || pixels.get_height() / used_scale != ICON_SIZE ||
-        pixels.get_width() % used_scale != 0 || pixels.get_height() % used_scale != 0)
-        throw Zelk::RuntimeError(error);
-}
-
 } // namespace
 
 ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t tab_index, ExportItem* item)
@@ -148,7 +135,7 @@ void ExportItemControl::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { drop_thumbnail(); });
-    for (Controls::BitmapWrapper* bitmap : {&m_alpha_icon, &m_hdr_icon, &m_icon_composition})
+    for (Controls::BitmapWrapper* bitmap : {&m_alpha_composition, &m_hdr_composition})
         deferred.run([&] { bitmap->release(); });
     delete_row_handlers();
     if (m_item != nullptr)
@@ -352,13 +339,30 @@ void ExportItemControl::on_mouse_up(Controls::MouseEvent& event)
     Controls::CustomDrawControl::on_mouse_up(event);
 }
 
+void ExportItemControl::on_scale_changed(double scale_x, double scale_y)
+{
+    Controls::CustomDrawControl::on_scale_changed(scale_x, scale_y);
+    refresh_layout();
+}
+
+void ExportItemControl::refresh_layout()
+{
+    load_warning_icons();
+    layout(get_bounds());
+}
+
 void ExportItemControl::load_warning_icons()
 {
     const Controls::Form* form = get_form();
     const unsigned scale = form != nullptr && form->get_scale_factor() >= 2 ? 2 : 1;
-    load_icon(m_alpha_icon, L"Triangle.png", scale, L"Invalid dimensions for alpha warning bitmap.");
-    load_icon(m_hdr_icon, L"Info.png", scale, L"Invalid dimensions for HDR warning bitmap.");
-    m_icon_composition.create({ICON_SIZE, ICON_SIZE}, scale);
+    const auto load = [&](std::unique_ptr<Controls::MaskedBitmap>& icon, Controls::BitmapWrapper& composition,
+                          const wchar_t* name, const wchar_t* error) {
+        load_checked_image(icon, ServicesHost::get().get_resource_path(name), static_cast<int>(ICON_SIZE),
+                           static_cast<int>(ICON_SIZE), static_cast<int>(scale), error);
+        composition.create({ICON_SIZE, ICON_SIZE}, static_cast<unsigned>(icon->get_display_scale()));
+    };
+    load(m_alpha_icon, m_alpha_composition, L"Triangle.png", L"Invalid dimensions for alpha warning bitmap.");
+    load(m_hdr_icon, m_hdr_composition, L"Info.png", L"Invalid dimensions for HDR warning bitmap.");
 }
 
 bool ExportItemControl::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
@@ -395,17 +399,24 @@ bool ExportItemControl::on_render(Zelk::GraphicsContext& context, const Controls
                                    rect_of(right - PROGRESS_FROM_RIGHT, 0, right + 58, height), *font, text,
                                    TEXT_FLAGS);
     }
-    Controls::BitmapWrapper* icon = nullptr;
-    if (m_alpha_warning && m_alpha_icon.is_initialized())
-        icon = &m_alpha_icon;
-    else if (m_hdr_warning && m_hdr_icon.is_initialized())
-        icon = &m_hdr_icon;
-    if (icon != nullptr && m_icon_composition.is_initialized())
+    const Controls::MaskedBitmap* icon = nullptr;
+    Controls::BitmapWrapper* composition = nullptr;
+    if (m_alpha_warning && m_alpha_icon)
     {
-        const Zelk::Graphics::Rect whole = rect_of(0, 0, ICON_SIZE, ICON_SIZE);
-        Controls::Utils::fill_rect(m_icon_composition.get_context(), whole, background);
-        icon->draw(m_icon_composition.get_context(), whole, {0, 0});
-        m_icon_composition.draw(
+        icon = m_alpha_icon.get();
+        composition = &m_alpha_composition;
+    }
+    else if (m_hdr_warning && m_hdr_icon)
+    {
+        icon = m_hdr_icon.get();
+        composition = &m_hdr_composition;
+    }
+    if (icon != nullptr && composition->is_initialized())
+    {
+        // The icon is blended at full size over the background in its own bitmap, which is then drawn.
+        Controls::Utils::fill_rect(composition->get_context(), rect_of(0, 0, ICON_SIZE, ICON_SIZE), background);
+        Controls::Utils::draw_masked_bitmap(*composition, {0, 0}, *icon, 0);
+        composition->draw(
             context,
             rect_of(right - ICON_FROM_RIGHT, ICON_TOP, right - ICON_FROM_RIGHT + ICON_SIZE, ICON_TOP + ICON_SIZE),
             {0, 0});

@@ -7,6 +7,7 @@
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/CustomControl.h"
+#include "Controls/MaskedBitmap.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     void release() override;
     void dispose() override;
     void on_mouse_up(Controls::MouseEvent& event) override;
+    // A new scale of the window: the warning icons are loaded again for it and the row is laid out again.
+    void on_scale_changed(double scale_x, double scale_y) override;
+    void refresh_layout();
     bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 
@@ -111,9 +115,11 @@ private:
     bool m_info_visible = false;
     bool m_alpha_warning = false;
     bool m_hdr_warning = false;
-    Controls::BitmapWrapper m_alpha_icon;
-    Controls::BitmapWrapper m_hdr_icon;
-    Controls::BitmapWrapper m_icon_composition;
+    // Each warning icon and the 20 x 20 bitmap in which it is composed over the background for drawing.
+    std::unique_ptr<Controls::MaskedBitmap> m_alpha_icon;
+    Controls::BitmapWrapper m_alpha_composition;
+    std::unique_ptr<Controls::MaskedBitmap> m_hdr_icon;
+    Controls::BitmapWrapper m_hdr_composition;
 };
 
 } // namespace PVN
