@@ -5,8 +5,8 @@
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
 #include "Application/Services/FilterStorageVisual.h"
-#include "Application/Dialogs/ThumbnailBitmaps.h"
 
+#include "Controls/BitmapDrawing.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
@@ -38,6 +38,8 @@ constexpr double THUMBNAIL = 128;
 constexpr double TILE_MARGIN = 12;
 constexpr double TEXT_BAND = 40;
 constexpr double SEPARATOR_HEIGHT = 5;
+// How far a preview's border is faded towards the text colour.
+constexpr double BORDER_FADE = 0.3;
 // Text shortened with "..." in one line.
 constexpr std::uint32_t CATEGORY_TEXT = 0x150;
 constexpr std::uint32_t TILE_TEXT = 0x141;
@@ -186,19 +188,36 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
 void DownloadFiltersForm::draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,
                                                 Zelk::GraphicsContext& context, double left, double top, bool unviewed)
 {
-    if (kind < 1 || kind > 3)
-        Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i)", kind)).raise();
     const PVNLib::FilterUpdateInfo& entry = **position;
     const Zelk::Graphics::Rect thumbnail{left, top, left + THUMBNAIL, top + THUMBNAIL};
     if (entry.has_preview() &&
         is_drawable_library_preview(entry.get_preview().get_width(), entry.get_preview().get_height()))
     {
         const Zelk::Graphics::BitmapBGR_U8& preview = entry.get_preview();
-        Controls::BitmapWrapper wrapper(faded_border_pixels(preview, unviewed ? 3 : 1));
+        const int scale = preview.get_display_scale();
+        // A 32-bit copy, each pixel's three bytes in reverse order and the fourth byte 0, at the preview's scale.
+        Controls::BitmapWrapper::PixelBitmap pixels(preview.get_width(), preview.get_height());
+        pixels.set_display_scale(scale);
+        for (int y = 0; y < preview.get_height(); ++y)
+        {
+            const auto* in = preview.get_row(y);
+            std::uint8_t* out = pixels.get_row_data(y);
+            for (int x = 0; x < preview.get_width(); ++x)
+            {
+                out[x * 4] = in[x].channels[2];
+                out[x * 4 + 1] = in[x].channels[1];
+                out[x * 4 + 2] = in[x].channels[0];
+                out[x * 4 + 3] = 0;
+            }
+        }
+        Controls::BitmapWrapper wrapper;
         Zelk::ReleaseGuard guard(wrapper);
-        wrapper.stretch_draw(
-            context, thumbnail,
-            {0, 0, static_cast<double>(preview.get_width()), static_cast<double>(preview.get_height())});
+        wrapper.assign(pixels);
+        Controls::Utils::fade_bitmap_border(wrapper.get_bitmap(), get_system_color(1000), unviewed ? 3 : 1,
+                                            BORDER_FADE);
+        wrapper.stretch_draw(context, thumbnail,
+                             {0, 0, static_cast<double>(preview.get_width()) / scale,
+                              static_cast<double>(preview.get_height()) / scale});
         guard.release();
         if (kind == 2)
             Controls::Utils::frame_rect_syscolor(context, thumbnail, 0);
@@ -208,10 +227,12 @@ void DownloadFiltersForm::draw_filter_thumbnail(std::int32_t kind, PVNLib::Downl
         m_storage.add_preview_to_download_queue(position, 2);
         const Controls::Region frame(
             Zelk::Graphics::Rect{left - 1, top - 1, left + THUMBNAIL + 1, top + THUMBNAIL + 1});
-        if (kind == 2)
+        if (kind == 1 || kind == 3)
+            Controls::Utils::frame_region(context, frame, blend_system_colors(0, 1000, 30), 2);
+        else if (kind == 2)
             Controls::Utils::frame_region_syscolor(context, frame, 0, 2);
         else
-            Controls::Utils::frame_region(context, frame, blend_system_colors(0, 1000, 30), 2);
+            Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i)", kind)).raise();
     }
     m_storage.add_xml_to_download_queue(position, 3);
 }
