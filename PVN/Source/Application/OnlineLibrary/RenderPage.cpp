@@ -379,7 +379,9 @@ void RenderPage::interrupt()
 {
     if (!m_manager)
         return;
-    // Stopped before the queue is marked for a full rebuild: the storage refuses that while rendering runs.
+    // Stopped before the queue is marked for a full rebuild: the storage refuses that while rendering runs. A load
+    // of the preset's images still under way is given up too: its completion would start the rendering again on
+    // the page left behind, which would go on through the images while another page is shown.
     m_manager->cancel_images_loading();
     m_manager->stop_rendering();
     m_storage->do_rebuild_queue(2, 0);
