@@ -227,6 +227,8 @@ def drive(session):
         session.screenshot("6-renamed", window)
 
     with session.step("Delete removes the filter's file after the question", timeout=30):
+        # Delete is the list's key: the list takes the keys again with a click on the renamed row.
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         session.key("Delete")
         session.wait_until(lambda: not os.path.exists(path), "the filter's file to go")
         left = [name for name in os.listdir(os.path.join(data, "My Filters")) if name.endswith(".pvxml")]

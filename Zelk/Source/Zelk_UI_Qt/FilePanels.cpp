@@ -308,6 +308,12 @@ PanelResult FilePanel::run_modal()
         return PANEL_CANCEL;
     for (const QString& path : m_dialog->selectedFiles())
         m_paths.push_back(path.toStdWString());
+    // A name typed with its folder chooses that folder, whatever folder the panel showed.
+    if (!m_paths.empty())
+    {
+        const QFileInfo chosen(to_qstring(m_paths.front()));
+        last_folder() = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    }
     if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
         choose_type_of(m_paths.front());
     return PANEL_OK;

@@ -350,6 +350,18 @@ TEST_F(MapFixture, ColoursCopyAndPasteBetweenTwoSwatches)
     EXPECT_EQ(events.calls, (std::vector<std::string>{"color"}));
 }
 
+// A row of a filter's controls sizes its grey control before it is shown and sets the numeric edit's layout at
+// once: the parts follow the new size at once, and the wheel fits.
+TEST_F(MapFixture, AGreyControlNotShownYetPlacesItsPartsAtOnce)
+{
+    auto* gray = new GrayscaleMapControl(form.get());
+    gray->set_visible(false);
+    gray->set_bounds({138, 1, 449, 22});
+    EXPECT_NO_THROW(gray->get_numeric_edit().set_layout_metrics(129, 6));
+    const double x = gray->get_button().get_bounds().left - 5;
+    EXPECT_EQ(gray->get_numeric_edit().get_bounds(), (ControlRect{6, 0, x, 21}));
+}
+
 TEST_F(MapFixture, TheGreyPartsFollowTheControlsSize)
 {
     // Made at its default size, then given the size of a panel row and of a wider field.
@@ -372,14 +384,10 @@ TEST_F(MapFixture, TheGreyPartsFollowTheControlsSize)
         EXPECT_EQ(track.get_track_bar()->get_bounds().right, x + 2 - 50);
         EXPECT_GE(track.get_edit()->get_bounds().left, x + 2 - 50);
 
-        // The numeric edit shows in HDR mode; its parts follow its size once it is shown.
-        gray->set_image_settings(settings(true, L"", true));
         const SpinNumericEdit& spin = gray->get_numeric_edit();
-        ASSERT_EQ(gray->get_active_input(), &spin);
         EXPECT_EQ(spin.get_bounds(), (ControlRect{6, 0, x, h}));
         EXPECT_EQ(spin.get_wheel()->get_bounds().right, x - 6);
         EXPECT_EQ(spin.get_wheel()->get_bounds().left, x - 6 - 48);
         EXPECT_GT(spin.get_edit()->get_bounds().width(), 40.0);
-        gray->set_image_settings(settings(true, L""));
     }
 }

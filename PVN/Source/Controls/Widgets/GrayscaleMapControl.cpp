@@ -83,10 +83,12 @@ void GrayscaleMapControl::set_bounds(const ControlRect& rect)
     ControlRect wider = rect;
     wider.right += 2;
     MappableControl::set_bounds(wider);
+    // The parts are placed at once rather than left to their anchors: a control not shown yet has its parts
+    // anchored only when it shows, and its owner sets the numeric edit's layout right after the bounds (the spin's
+    // wheel would be laid out in the old, narrower width and refused).
+    place_parts();
 }
 
-// The parts at the control's size when it is made; later sizes are the parts' anchors'. The parts inside the
-// numeric edit and the track bar get their widths here too: without them both inputs stay empty.
 void GrayscaleMapControl::place_parts()
 {
     if (m_button == nullptr || m_numeric_edit == nullptr || m_track_bar == nullptr)
