@@ -293,7 +293,8 @@ TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion
                                       L"' cannot be opened - you need a newer version of Parvane. Go to the "
                                       L"download page?");
         EXPECT_EQ(services.messages.back().button_set, PVNCommon::MESSAGE_BUTTONS_YES_NO);
-        // The question's icon is the information icon.
+        // The question's icon kind is 3, shown with the information icon.
+        EXPECT_EQ(services.messages.back().icon_kind, PVNCommon::MESSAGE_ICON_QUESTION);
         EXPECT_EQ(PVNCommon::MessageBoxRequest::icon_of_kind(services.messages.back().icon_kind),
                   PVNCommon::MessageBoxIcon::information);
     }
@@ -523,6 +524,9 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     // No file name: nothing is written.
     project.save();
     EXPECT_EQ(last_message(), L"Error: Could not save project data to temporary files.");
+    // A failure's icon kind is 4 with button set 0.
+    EXPECT_EQ(services.messages.back().icon_kind, PVNCommon::MESSAGE_ICON_FAILURE);
+    EXPECT_EQ(services.messages.back().button_set, PVNCommon::MESSAGE_BUTTONS_OK);
     EXPECT_TRUE(project.is_modified());
 
     // A destination the file cannot replace (a folder with content): the folder stays as it was.

@@ -57,7 +57,7 @@ const Schema& XProject::get_schema()
 
 void XProject::show_error(const std::wstring& message) const
 {
-    DocumentServices::get().show_message_box(message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_DEFAULT_FIRST);
+    DocumentServices::get().show_message_box(message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_DEFAULT_FIRST);
 }
 
 bool XProject::load(const std::wstring& path)
@@ -203,7 +203,7 @@ bool XProject::unpack(const std::wstring& path)
                 Zelk::Strings::format(
                     L"The project '%ls' cannot be opened - you need a newer version of Parvane. Go to the download page?",
                     name.c_str()),
-                MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_DEFAULT_FIRST);
+                MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_QUESTION, MESSAGE_DEFAULT_FIRST);
             if (answer == MESSAGE_RESULT_YES)
                 services.open_download_page();
             return false;
