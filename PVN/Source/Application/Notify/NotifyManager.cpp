@@ -3,7 +3,6 @@
 #include "Application/Notify/NotifyEvents.h"
 #include "Application/Notify/NotifyLayout.h"
 #include "Application/Notify/NotifyMessageControl.h"
-#include "PVNCommon/UserWords.h"
 #include "Application/Services/FailedConstruction.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -89,8 +88,7 @@ NotifyMessageControl* NotifyManager::add_message(const std::wstring& text, const
                                                  std::int32_t timeout)
 {
     const Zelk::NativePoint position = NotifyLayout::get_position(m_origin, m_shown.size());
-    auto* message = new NotifyMessageControl(m_environment.get(), m_parent, message_id, position,
-                                             PVNCommon::in_users_words_logged(text), timeout);
+    auto* message = new NotifyMessageControl(m_environment.get(), m_parent, message_id, position, text, timeout);
     if (m_suspended)
         m_queued.push_back(message);
     else
