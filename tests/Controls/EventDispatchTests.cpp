@@ -115,7 +115,10 @@ TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap
     auto* first = new RecordingChild(form.get(), {0, 0, 50, 50});
     auto* second = new RecordingChild(form.get(), {60, 0, 110, 50});
     bool map_was_free = false;
+    bool over_while_leaving = false;
     first->on_leave = [&] {
+        // The flag is cleared after the leave handler.
+        over_while_leaving = first->is_mouse_over();
         // Another thread must be able to look controls up while the leave handler runs.
         auto lookup = std::async(std::launch::async, [&] { return Control::is_in_control_map(first->get_handle()); });
         map_was_free = lookup.wait_for(std::chrono::seconds(5)) == std::future_status::ready && lookup.get();
@@ -129,6 +132,7 @@ TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap
     EXPECT_TRUE(first->is_mouse_over());
     move(*view_of(*second));
     EXPECT_TRUE(map_was_free);
+    EXPECT_TRUE(over_while_leaving);
     EXPECT_FALSE(first->is_mouse_over());
     EXPECT_TRUE(second->is_mouse_over());
     EXPECT_EQ(first->calls, (std::vector<std::string>{"enter", "leave"}));

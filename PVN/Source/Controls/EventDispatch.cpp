@@ -359,8 +359,8 @@ void Control::update_mouse_over(Control* control, bool entering, MouseEvent& eve
     {
         if (control->m_mouse_over)
         {
-            control->m_mouse_over = false;
             control->on_mouse_leave(event);
+            control->m_mouse_over = false;
         }
         return;
     }
@@ -395,8 +395,8 @@ void Control::update_mouse_over(Control* control, bool entering, MouseEvent& eve
         }
         if (still_mapped && other->m_mouse_over)
         {
-            other->m_mouse_over = false;
             other->on_mouse_leave(event);
+            other->m_mouse_over = false;
         }
     }
     control->m_mouse_over = true;
