@@ -342,14 +342,20 @@ TEST_F(ListBoxModelTest, TypeAheadFindsTheNextMatchAndWraps)
     EXPECT_EQ(list.get_selected_index(), 1);
 }
 
-TEST_F(ListBoxModelTest, ControlASelectsEverythingOnceWithOnePairOfEvents)
+// Select all raises its pair of events, then the key its own; the first item, which select all made current in a
+// list without a current item, stays current.
+TEST_F(ListBoxModelTest, ControlASelectsEverythingAndTheKeyReportsTheChangeAfterSelectAll)
 {
     ListBoxModel& list = make(true);
     fill_numbers(4);
-    list.key_down(65, CONTROL);
+    EXPECT_TRUE(list.key_down(65, CONTROL).handled);
     EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(list.get_selected_index(), 0);
-    EXPECT_EQ(host.events(), (std::vector<std::string>{"changing", "changed"}));
+    EXPECT_EQ(host.events(), (std::vector<std::string>{"changing", "changed", "changing", "changed"}));
+    // Everything marked already: nothing changes and nothing is raised.
+    host.journal.clear();
+    list.key_down(65, CONTROL);
+    EXPECT_TRUE(host.events().empty());
 }
 
 TEST_F(ListBoxModelTest, DropOrdersMoveTheMarkedItemsToTheDropPosition)

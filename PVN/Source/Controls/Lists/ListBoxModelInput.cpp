@@ -105,7 +105,7 @@ bool ListBoxModel::type_ahead(std::int32_t key, int& new_current)
 
 ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t modifiers)
 {
-    std::vector<int> before = get_marked_indices();
+    const std::vector<int> before = get_marked_indices();
     const int count = get_item_count();
     KeyMove move;
     move.current = get_selected_index();
@@ -151,8 +151,8 @@ ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t m
         if (m_multiple && modifiers == CONTROL_BIT)
         {
             select_all();
-            // Select all raised its own events and chose the current item.
-            before = get_marked_indices();
+            // The current item select all chose (the first, in a list that had none) stays current; the marks
+            // differ from those before the key, so the key's own events follow.
             move.new_current = get_selected_index();
             break;
         }
