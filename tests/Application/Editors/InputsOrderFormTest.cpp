@@ -109,3 +109,23 @@ TEST_F(InputsOrderFormTest, AutomaticOrderOpensAutomaticAndCancelGivesNothing)
 }
 
 } // namespace
+
+// The list's owner takes Control+Down for its move: the list leaves the key alone, so it does not travel on to the
+// window, whose key handler would move the input a second time.
+TEST_F(InputsOrderFormTest, ControlDownInTheListMovesTheInputOneStep)
+{
+    const PVNLib::CustomClassDefinition definition =
+        definition_of({input(L"A", 3), input(L"B", 3), input(L"C", 3), input(L"D", 3)});
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_list().set_selected_index(0);
+        ASSERT_TRUE(form.get_list().set_focus());
+        press_key(form.get_form(), Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(form.get_list().get_selected_index(), 1);
+        EXPECT_EQ(form.get_list().model().get_item_text(1), L"A");
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_EQ(form.execute(definition), nullptr);
+    guard.release();
+}
