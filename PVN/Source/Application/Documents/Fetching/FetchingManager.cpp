@@ -218,15 +218,9 @@ bool FetchingManager::on_exception(Zelk::OS::Environment&, FetchingExceptionEven
 {
     if (!is_current(event.m_start))
         return true;
-    // The cells this thread holds go before the report, as after every copy; a failure to give them up does not
-    // hide the report. The cell stays in progress: the manager is busy until the next abort or start.
-    try
-    {
-        FetchingTask::release_cells(m_sink, m_data_exchange);
-    }
-    catch (const Zelk::Exception&)
-    {
-    }
+    // The cells this thread holds go before the report, as after every copy. The cell stays in progress: the
+    // manager is busy until the next abort or start.
+    FetchingTask::release_cells(m_sink, m_data_exchange);
     if (event.m_exception)
     {
         FetchExceptionEventArgs arguments(*event.m_exception.get());

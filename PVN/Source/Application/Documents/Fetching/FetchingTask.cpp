@@ -52,9 +52,16 @@ void FetchingTask::release_cells(IPreviewImageSink* sink, PVNLib::DataExchange* 
 
 bool FetchingTask::process(Zelk::OS::Environment& environment)
 {
-    const FetchingStartEvent start = m_start;
-    // Removing the task frees this object: nothing of it is used afterwards.
+    const FetchingStartEvent& start = m_start;
+    post_outcome(environment, start);
+    // The task removes itself once its cell is told; removing it frees this object, so nothing of it is used
+    // afterwards.
     environment.remove_task(*this);
+    return true;
+}
+
+void FetchingTask::post_outcome(Zelk::OS::Environment& environment, const FetchingStartEvent& start)
+{
     Zelk::Exception* failure = nullptr;
     struct Call
     {
@@ -88,24 +95,23 @@ bool FetchingTask::process(Zelk::OS::Environment& environment)
         // a lone cell from circling between the threads while a slow fill lasts.
         std::this_thread::sleep_for(SKIP_PAUSE);
         start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 2));
-        return true;
+        return;
     }
     if (copied)
     {
         start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 0));
-        return true;
+        return;
     }
     if (start.m_item.failures < MAX_RETRIES)
     {
         FetchingStartEvent retry = start;
         ++retry.m_item.failures;
         start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, retry, 2));
-        return true;
+        return;
     }
     const Zelk::RuntimeError unknown(L"The copy of a source image cell failed.");
     const Zelk::Exception& error = owned ? static_cast<const Zelk::Exception&>(*owned) : unknown;
     start.m_reply_environment->post_event(FetchingExceptionEvent(error, &environment, start));
-    return true;
 }
 
 } // namespace PVN

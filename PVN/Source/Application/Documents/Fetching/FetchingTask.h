@@ -36,6 +36,9 @@ public:
     static void release_cells(IPreviewImageSink* sink, PVNLib::DataExchange* data_exchange);
 
 private:
+    // Copies the cell, gives up the cells this thread holds and posts the result to the reply environment.
+    static void post_outcome(Zelk::OS::Environment& environment, const FetchingStartEvent& start);
+
     FetchingStartEvent m_start;
 };
 
