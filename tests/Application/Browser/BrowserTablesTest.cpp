@@ -149,12 +149,24 @@ TEST(RenderStripLayoutTest, SegmentsGiveWayToTheComboBoxNearTheButton)
     }
 }
 
-// Side pages lower than 436 points move their top up by what they lack; taller ones stay.
-TEST(LibrarySplitTest, SidePagesLowerThanTheirKeptHeightMoveUpByWhatTheyLack)
+// The side pages keep the height wanted while the filters area keeps its least; a shorter column takes from them down
+// to their least; a taller one leaves them at the height wanted.
+TEST(LibrarySplitTest, TheSidePagesGiveWayBetweenTheirWantedAndLeastHeights)
 {
-    const std::pair<double, double> cases[] = {{436, 0}, {700, 0}, {435, 1}, {408, 28}, {250, 186}, {0, 436}};
-    for (const auto& [height, up] : cases)
-        EXPECT_EQ(PVN::LibrarySplit::side_shortfall(height), up) << height;
+    const struct
+    {
+        double column, wanted, side;
+    } cases[] = {
+        {730, 436, 436},  // the start: room for both
+        {1200, 436, 436}, // taller: the list takes the height
+        {576, 436, 408},  // the window's least: the list at 120 under the search row and the splitter
+        {400, 436, 250},  // shorter than both leasts: the side pages keep theirs
+        {730, 200, 250},  // a wanted height below the least
+        {730, 600, 562},  // a wanted height the column has no room for
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PVN::LibrarySplit::side_height(test.column, test.wanted, 9), test.side)
+            << test.column << " " << test.wanted;
 }
 
 TEST(AntialiasingMenuTest, ItemsMapOntoSettingsAndBack)

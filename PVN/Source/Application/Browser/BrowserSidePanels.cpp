@@ -302,17 +302,24 @@ void BrowserControlsArea::on_layout_changed()
     Controls::Panel* filters = m_library.get_filters_area();
     if (side.panel == nullptr || side.splitter == nullptr || filters == nullptr)
         return;
-    // Side pages lower than they are kept take the height from the filters area: their top edge, the splitter and
-    // the filters area's bottom edge move up together.
-    const Controls::ControlRect panel = side.panel->get_bounds();
-    const double up = LibrarySplit::side_shortfall(panel.height());
-    if (up <= 0)
-        return;
-    side.panel->set_bounds({panel.left, panel.top - up, panel.right, panel.bottom});
+    // A height other than the one given last came from the splitter (a drag, a stored place): the user's.
+    const Controls::ControlRect now = side.panel->get_bounds();
+    if (now.height() != side.given_height)
+        side.wanted_height = now.height();
+    const double bottom = m_library.get_panel()->get_client_rect().height();
+    const double thickness = side.splitter->get_bounds().height();
+    const double height = LibrarySplit::side_height(bottom, side.wanted_height, thickness);
+    side.given_height = height;
+    const double top = bottom - height;
+    const auto put = [](Controls::ChildControl& control, const Controls::ControlRect& bounds) {
+        if (control.get_bounds() != bounds)
+            control.set_bounds(bounds);
+    };
+    put(*side.panel, {now.left, top, now.right, bottom});
     const Controls::ControlRect splitter = side.splitter->get_bounds();
-    side.splitter->set_bounds({splitter.left, splitter.top - up, splitter.right, splitter.bottom - up});
+    put(*side.splitter, {splitter.left, top - thickness, splitter.right, top});
     const Controls::ControlRect area = filters->get_bounds();
-    filters->set_bounds({area.left, area.top, area.right, area.bottom - up});
+    put(*filters, {area.left, area.top, area.right, top - thickness});
 }
 
 } // namespace PVN

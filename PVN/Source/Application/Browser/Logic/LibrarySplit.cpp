@@ -1,11 +1,14 @@
 #include "Application/Browser/Logic/LibrarySplit.h"
 
+#include <algorithm>
+
 namespace PVN::LibrarySplit
 {
 
-double side_shortfall(double side_height)
+double side_height(double column_height, double wanted, double splitter)
 {
-    return side_height < SIDE_KEPT ? SIDE_KEPT - side_height : 0;
+    const double room = column_height - FILTERS_TOP - FILTERS_LEAST - splitter;
+    return std::max(SIDE_LEAST, std::min(wanted, room));
 }
 
 } // namespace PVN::LibrarySplit
