@@ -18,6 +18,16 @@ using namespace ParvaneTests;
 namespace
 {
 
+// A box with every library and "eris" open.
+lua_State* open_with_persistence(LuaBox& box)
+{
+    lua_State* L = box.get_state();
+    luaL_openlibs(L);
+    luaL_requiref(L, "eris", open_persistence_library, 1);
+    lua_pop(L, 1);
+    return L;
+}
+
 class LuaPersistenceTest : public ScriptFixture
 {
 protected:
@@ -278,10 +288,7 @@ int persist_raw(lua_State* L)
 TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
 {
     LuaBox box;
-    lua_State* L = box.get_state();
-    luaL_openlibs(L);
-    luaL_requiref(L, "eris", open_persistence_library, 1);
-    lua_pop(L, 1);
+    lua_State* L = open_with_persistence(box);
     lua_pushcfunction(L, persist_raw);
     lua_setglobal(L, "persist_raw");
     lua_pushcfunction(L, restore_raw);
@@ -302,10 +309,7 @@ TEST(LuaPersistenceLibrary, SpecialPersistenceReachesTheStreamWithSpio)
 TEST(LuaPersistenceLibrary, UpvaluesCountInTheDepth)
 {
     LuaBox box;
-    lua_State* L = box.get_state();
-    luaL_openlibs(L);
-    luaL_requiref(L, "eris", open_persistence_library, 1);
-    lua_pop(L, 1);
+    lua_State* L = open_with_persistence(box);
     const char* const script = "local t = {{}}\n"
                                "local f = function() return t end\n"
                                "local seen = {}\n"
@@ -354,10 +358,7 @@ int undump_string(lua_State* L)
 TEST(LuaPersistenceLibrary, StreamsReadWithoutRunningCodeRefuseLuaRestoreFunctions)
 {
     LuaBox box;
-    lua_State* L = box.get_state();
-    luaL_openlibs(L);
-    luaL_requiref(L, "eris", open_persistence_library, 1);
-    lua_pop(L, 1);
+    lua_State* L = open_with_persistence(box);
     lua_pushcfunction(L, undump_string);
     lua_setglobal(L, "undump");
     const char* const script =
@@ -507,10 +508,7 @@ void expect_chunk_true(const char* name, const std::string& chunk)
 {
     SCOPED_TRACE(name);
     LuaBox box;
-    lua_State* L = box.get_state();
-    luaL_openlibs(L);
-    luaL_requiref(L, "eris", open_persistence_library, 1);
-    lua_pop(L, 1);
+    lua_State* L = open_with_persistence(box);
     ASSERT_EQ(luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t"), LUA_OK) << lua_tostring(L, -1);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
     EXPECT_TRUE(lua_toboolean(L, -1));
