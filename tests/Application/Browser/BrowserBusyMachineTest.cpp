@@ -61,7 +61,7 @@ TEST_F(BrowserWindowTest, ACategoryChangeStopsThumbnailsThatGetNoProcessorAndSho
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, SelectingAFilterKeepsTheRendererWhileThumbnailsGetNoProcessor)
+TEST_F(BrowserWindowTest, SelectingAFilterWhileThumbnailsGetNoProcessorRendersBothOnceFree)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     PVNLib::FilterCategory* noises = library_category(L"Noises");
@@ -82,12 +82,11 @@ TEST_F(BrowserWindowTest, SelectingAFilterKeepsTheRendererWhileThumbnailsGetNoPr
             if (storage().get_filter_thumbnail(*filter) != nullptr)
                 GTEST_SKIP()
                     << "a thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
-        // The choice keeps the document's renderer; the stop waits for the stalled thumbnail, which goes back to
-        // the queue.
-        PVNLib::RenderingManager* renderer = window->get_active_document()->get_rendering_manager();
+        // The filter left gives up its renderer and the new one gets its own; the stop waits for the stalled
+        // thumbnail, which goes back to the queue.
         window->select_filter(rows.front());
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
-        EXPECT_EQ(window->get_active_document()->get_rendering_manager(), renderer);
+        EXPECT_NE(window->get_active_document()->get_rendering_manager(), nullptr);
     }
     // Once the processors are free the preview renders, and every row's thumbnail after it, the one stopped when
     // the filter was chosen too.

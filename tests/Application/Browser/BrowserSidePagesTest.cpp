@@ -88,7 +88,7 @@ TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersIn
     EXPECT_EQ(controls.get_row_count(), 0u);
 }
 
-TEST_F(BrowserWindowTest, AnotherFilterRendersWithTheRenderersKeptUnlessTheWorkersOptionChanged)
+TEST_F(BrowserWindowTest, AnotherFilterRendersInFullWithTheControlsRendererKeptAndTheWorkersTheOptionsAskFor)
 {
     PVNLib::FilterCategory* noises = library_category(L"Noises");
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
@@ -96,14 +96,13 @@ TEST_F(BrowserWindowTest, AnotherFilterRendersWithTheRenderersKeptUnlessTheWorke
     window->select_filter(noises->get_filters().front());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     PVN::FilterControls& controls = window->get_filter_controls();
-    const PVNLib::RenderingManager* document = window->get_active_document()->get_rendering_manager();
     const PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager();
     ASSERT_NE(thumbnails, nullptr);
 
-    // The next filter loads into the same renderers and renders in full.
+    // The next filter renders in full; the controls' thumbnails keep their renderer.
     PVNLib::FilterInfo* next = gradients->get_filters().front();
     window->select_filter(next);
-    EXPECT_EQ(window->get_active_document()->get_rendering_manager(), document);
+    ASSERT_NE(window->get_active_document()->get_rendering_manager(), nullptr);
     EXPECT_EQ(controls.get_rendering_manager(), thumbnails);
     EXPECT_EQ(window->get_presets_panel().get_filter_info(), next);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));

@@ -400,7 +400,7 @@ public:
     void select_filter(PVNLib::FilterInfo* filter) override;
     // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
     // source image still being read given up, the side pages cleared and the filter unloaded.
-    void leave_filter(bool keep_renderer = false, bool record_use = true) override;
+    void leave_filter(bool record_use = true) override;
     void restart_preview(bool keep_results) override;
     void sync_preset_preview_image() override;
     // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode

@@ -123,13 +123,10 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
     ServicesHost& services = m_services;
-    BrowserApplication& application = m_application;
     // The picture's commands wait from here until the filter's images are loaded.
     m_documents.images_loading = true;
     update_commands();
-    // The renderer is kept for the new filter unless the options now ask for another number of workers.
-    const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
-    leave_filter(renderer != nullptr && renderer->get_threads_count() == application.get_rendering_workers());
+    leave_filter();
     m_documents.images_loading = true;
     // The history group shown may have taken the filter just left: its rows follow, this filter selected.
     m_library.refill_if_changed(filter);
@@ -278,7 +275,7 @@ void FilterBrowserForm::set_output_type(std::int32_t type)
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
     // A filter refused is not one the user used.
-    m_tabs.leave_filter(false, false);
+    m_tabs.leave_filter(false);
     m_window.get_visual().get_filter_storage().set_filter_thumbnail(
         filter,
         std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)),
@@ -292,10 +289,7 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
                      MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
-// With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
-// wait on the window's thread for each of its workers to end, and a new one for new workers to start, which takes
-// long on a machine whose processors are all busy.
-void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
+void FilterBrowserForm::leave_filter(bool record_use)
 {
     Zelk::DeferredException deferred;
     if (m_documents.active != nullptr && m_documents.active->is_render_ready() &&
@@ -346,9 +340,7 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
         if (m_documents.active == nullptr)
             return;
         DocumentView* view = m_documents.view->find_view(m_documents.active);
-        if (view != nullptr && keep_renderer)
-            view->leave_rendering();
-        else if (view != nullptr)
+        if (view != nullptr)
             view->close_rendering();
         else if (m_documents.active->get_rendering_manager() != nullptr)
             m_documents.active->get_rendering_manager()->stop_rendering();

@@ -286,16 +286,6 @@ void Document::release_rendering()
     deferred.raise_if_any();
 }
 
-void Document::release_preview_storage()
-{
-    if (m_rendering_manager && m_rendering_manager->has_rendering_storage())
-    {
-        m_rendering_manager->stop_rendering();
-        m_rendering_manager->reset_rendering_storage();
-    }
-    release_object(m_preview_storage);
-}
-
 bool Document::is_render_ready() const
 {
     return m_rendering_manager && m_preview_storage && m_filter != nullptr;

@@ -102,9 +102,6 @@ public:
     void create_rendering_manager();
     void create_preview_rendering_storage(IGetVisibleRectGetter* getter, std::int32_t passes);
     void release_rendering();
-    // Stops the render (waiting only for items still rendering) and releases the preview storage, keeping the
-    // rendering manager and its workers for the next filter.
-    void release_preview_storage();
     bool is_render_ready() const;
     PVNLib::RenderingManager* get_rendering_manager() const { return m_rendering_manager.get(); }
     PreviewRenderingStorage* get_preview_storage() const { return m_preview_storage.get(); }

@@ -267,15 +267,6 @@ void DocumentView::close_rendering()
             m_notify_manager->remove_message(id);
 }
 
-void DocumentView::leave_rendering()
-{
-    drop_finished_blocks();
-    m_document->release_preview_storage();
-    for (const wchar_t* id : {L"EditFilter", L"StackOverflowMessageID", L"LoopErrorMessageID"})
-        if (m_notify_manager->has_message(id))
-            m_notify_manager->remove_message(id);
-}
-
 void DocumentView::reset_rendering_manager()
 {
     for (const wchar_t* id : {L"EditFilter", L"UnsafeScriptMessageID"})

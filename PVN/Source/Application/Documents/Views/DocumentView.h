@@ -67,8 +67,6 @@ public:
     // The document's preview storage with this view as visible-rectangle getter; the manager's events bound.
     void prepare_rendering(std::int32_t passes);
     void close_rendering();
-    // The same, but the document keeps its rendering manager for the next filter.
-    void leave_rendering();
     void reset_rendering_manager();
     // Looks the shown filter up again after the library changed.
     void refresh_filter(PVNLib::FilterStorageBase* storage);
