@@ -166,6 +166,26 @@ TEST_F(BrowserWindowTest, TheLightingPageShowsForLitFiltersAndComesBackAsTheUser
     window->leave_filter();
 }
 
+// The lighting page's selection is part of a filter's session: a filter left and chosen again shows the part of
+// the lighting preview the user had selected.
+TEST_F(BrowserWindowTest, ALitFilterLeftAndChosenAgainGetsItsLightingSelectionBack)
+{
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    PVNLib::FilterInfo lit, plain;
+    show_example(lit, L"LitSurface.pvxml", L"test-lit-surface");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(lighting.get_selection().hittest_code, Controls::LIGHTING_HIT_BACKGROUND);
+    lighting.set_selection({Controls::LIGHTING_HIT_BACKGROUND, -1});
+
+    show_example(plain, L"patterns/Bricks.pvxml", L"test-bricks");
+    ASSERT_FALSE(HasFatalFailure());
+    window->select_filter(&lit);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(lighting.get_selection().hittest_code, Controls::LIGHTING_HIT_BACKGROUND);
+    EXPECT_EQ(lighting.get_selection().selected_light_index, -1);
+    window->leave_filter();
+}
+
 TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndShowTheControlsOnceLoaded)
 {
     EXPECT_EQ(window->get_render_strip().get_draft_mode_button().get_tooltip_text({0, 0}),

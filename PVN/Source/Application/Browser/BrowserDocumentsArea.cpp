@@ -469,7 +469,7 @@ void BrowserDocumentsArea::on_document_closing(DocumentViewEventArgs& arguments)
             return;
         // The filter's session outlives the tab (its renderer goes next): in the artboard for a project's filter
         // there, which changes what the project file stores, else in the window's sessions.
-        if (PVN::store_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions))
+        if (store_session_of(*document))
         {
             document->get_artboard()->get_project()->mark_modified();
             m_commands.update_caption();

@@ -155,6 +155,9 @@ public:
     // family counts one use, and the active document's filter goes to the top of Recent.
     void note_filter_output();
     void store_filter_session();
+    // Stores the document's filter session, with the lighting page's selection when the page shows that document;
+    // true when the store is its artboard's.
+    bool store_session_of(Document& document);
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings) override;
     bool is_render_ready() const override;

@@ -236,7 +236,7 @@ bool FilterBrowserForm::save_project(bool save_as)
     // Each open artboard's project filter goes into the file as it stands in its tab.
     for (const auto& document : m_services.get_documents())
         if (document->get_artboard() != nullptr)
-            PVN::store_filter_session(*document, m_visual->get_filter_storage(), m_documents.sessions);
+            m_documents.store_session_of(*document);
     if (!save_as && !project->get_file_path().empty())
     {
         // A failed save has told the user; the project keeps its changes and the question stays open.

@@ -4,6 +4,8 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/LightingSelection.h"
 
+#include "Controls/Lighting/EnvironmentPreviewGeometry.h"
+
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ExportChannels.h"
@@ -77,12 +79,29 @@ const ArtboardFilterState* find_filter_session(const Document& document, const P
 namespace
 {
 
-// The state the render-ready document's filter is in now.
-ArtboardFilterState current_record(Document& document)
+// The state the render-ready document's filter is in now: its preset and its channel, with the lighting selection
+// given or, without one, that of the record kept before.
+ArtboardFilterState current_record(Document& document, const Controls::LightingSelectionInfo* lighting,
+                                   const ArtboardFilterState* kept)
 {
     PVNLib::Preset preset;
     document.get_rendering_manager()->store_to_preset(preset);
-    return ArtboardFilterState(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+    ArtboardFilterState record(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+    if (lighting != nullptr)
+    {
+        const Controls::LightingSelectionInfo selection = Controls::normalize_selection(*lighting);
+        record.set_lighting_selection(selection.hittest_code, selection.selected_light_index);
+    }
+    else if (kept != nullptr)
+        record.set_lighting_selection(kept->get_selected_lighting_item(), kept->get_selected_light_index());
+    return record;
+}
+
+const ArtboardFilterState* find_record(const std::map<std::wstring, ArtboardFilterState>& records,
+                                       const std::wstring& id)
+{
+    const auto found = records.find(id);
+    return found == records.end() ? nullptr : &found->second;
 }
 
 } // namespace
@@ -92,30 +111,28 @@ bool store_changed_artboard_session(Document& document, const PVNLib::FilterStor
     std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
     if (own == nullptr || !document.is_render_ready())
         return false;
-    const ArtboardFilterState record = current_record(document);
     const std::wstring& id = document.get_filter()->get_offline_id();
-    const auto kept = own->find(id);
-    if (kept != own->end() && kept->second == record)
+    const ArtboardFilterState* kept = find_record(*own, id);
+    const ArtboardFilterState record = current_record(document, nullptr, kept);
+    if (kept != nullptr && *kept == record)
         return false;
-    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
     own->insert_or_assign(id, record);
     return true;
 }
 
-bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store)
+bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store,
+                          const Controls::LightingSelectionInfo* lighting)
 {
     if (document.get_filter() == nullptr || !document.is_render_ready())
         return false;
-    const ArtboardFilterState record = current_record(document);
     const std::wstring& id = document.get_filter()->get_offline_id();
     std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
     if (own == nullptr)
     {
-        window_store.store(id, record);
+        window_store.store(id, current_record(document, lighting, window_store.find(id)));
         return false;
     }
-    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
-    own->insert_or_assign(id, record);
+    own->insert_or_assign(id, current_record(document, lighting, find_record(*own, id)));
     return true;
 }
 

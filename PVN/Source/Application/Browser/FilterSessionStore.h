@@ -15,6 +15,11 @@ class FilterStorage;
 class Preset;
 } // namespace PVNLib
 
+namespace Controls
+{
+struct LightingSelectionInfo;
+}
+
 namespace PVN
 {
 
@@ -51,11 +56,14 @@ std::map<std::wstring, ArtboardFilterState>* artboard_filter_sessions(const Docu
 // there is none.
 const ArtboardFilterState* find_filter_session(const Document& document, const PVNLib::FilterStorage& storage,
                                                const FilterSessionStore& window_store);
-// Stores the state the render-ready document's filter is in now (its preset and its channel) into its store.
-// True when that store is its artboard's.
-bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store);
-// Stores the state the render-ready document's project filter is in now into its artboard's records when it
-// differs from the one kept there (the user changed a setting since); true when it did.
+// Stores the state the render-ready document's filter is in now (its preset, its channel and the lighting page's
+// selection) into its store. Without a lighting selection (the lighting page shows another document) the record
+// keeps the one stored before for the filter, or none. True when that store is its artboard's.
+bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store,
+                          const Controls::LightingSelectionInfo* lighting);
+// Stores the state the render-ready document's project filter is in now into its artboard's records when its
+// preset or its channel differs from the one kept there (the user changed a setting since); true when it did. The
+// lighting selection kept there stays.
 bool store_changed_artboard_session(Document& document, const PVNLib::FilterStorage& storage);
 
 } // namespace PVN

@@ -297,7 +297,7 @@ void FilterBrowserForm::leave_filter(bool record_use)
     {
         deferred.run([&] {
             // A project's filter left on an artboard changes what the project file stores.
-            if (PVN::store_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions))
+            if (m_documents.store_session_of(*m_documents.active))
             {
                 m_documents.active->get_artboard()->get_project()->mark_modified();
                 update_caption();
@@ -358,7 +358,18 @@ void FilterBrowserForm::leave_filter(bool record_use)
 void BrowserDocumentsArea::store_filter_session()
 {
     if (active != nullptr)
-        PVN::store_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions);
+        store_session_of(*active);
+}
+
+bool BrowserDocumentsArea::store_session_of(Document& document)
+{
+    // The lighting page shows the active document's lighting only.
+    Controls::LightingSelectionInfo lighting;
+    const bool shown = &document == active && m_side.lighting != nullptr;
+    if (shown)
+        lighting = m_side.lighting->get_selection();
+    return PVN::store_filter_session(document, m_window.get_visual().get_filter_storage(), sessions,
+                                     shown ? &lighting : nullptr);
 }
 
 bool BrowserDocumentsArea::note_artboard_change()

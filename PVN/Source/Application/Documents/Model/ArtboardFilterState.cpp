@@ -71,6 +71,13 @@ void ArtboardFilterState::load(const DataItem& session_info)
     LightingSelection::check(m_selected_lighting_item, m_selected_light_index);
 }
 
+void ArtboardFilterState::set_lighting_selection(std::int32_t item, std::int32_t light_index)
+{
+    LightingSelection::check(item, light_index);
+    m_selected_lighting_item = item;
+    m_selected_light_index = light_index;
+}
+
 bool ArtboardFilterState::operator==(const ArtboardFilterState& other) const
 {
     return PVNLib::Preset::operator==(other) && m_channels_mask == other.m_channels_mask &&

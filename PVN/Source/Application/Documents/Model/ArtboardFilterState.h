@@ -38,6 +38,9 @@ public:
     void set_channels_mask(std::uint32_t mask) { m_channels_mask = mask; }
     std::int32_t get_selected_lighting_item() const { return m_selected_lighting_item; }
     std::int32_t get_selected_light_index() const { return m_selected_light_index; }
+    // The lighting preview's selected part and light; the selection's ArgumentError (this record unchanged) for a
+    // light without an index or an index without a light.
+    void set_lighting_selection(std::int32_t item, std::int32_t light_index);
 
     bool operator==(const ArtboardFilterState& other) const;
 
