@@ -4,6 +4,8 @@
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ThumbnailSettings.h"
+#include "Application/Browser/DocumentsArea.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
@@ -208,14 +210,21 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
         throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
     if (arguments.result != PVNLib::RenderResult::done)
         return;
+    if (m_navigation.get_current_category() == nullptr)
+        throw Zelk::StateError(L"Could not get active category index.");
     const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)
         return;
-    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*arguments.item.filter,
-                                                                    PVN::compose_filter_thumbnail(*block), false);
-    repaint_filter_row(arguments.item.filter);
-    // The artboard's filter box draws the same thumbnail.
-    m_import->repaint_filter_preview();
+    PVNLib::FilterInfo& filter = *arguments.item.filter;
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(filter, PVN::compose_filter_thumbnail(*block),
+                                                                    false);
+    // The artboard's filter box draws the thumbnail of the filter bound to the active tab's artboard.
+    if (m_documents != nullptr && !m_documents->has_no_documents())
+        if (const Document* document = m_documents->get_active_document();
+            document != nullptr && document->get_artboard() != nullptr &&
+            document->get_artboard()->get_filter_id() == filter.get_offline_id())
+            m_import->repaint_filter_preview();
+    repaint_filter_row(&filter);
 }
 
 void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
