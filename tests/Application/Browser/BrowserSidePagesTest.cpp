@@ -230,7 +230,11 @@ TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndSh
     EXPECT_TRUE(shown(*controls.get_message_panel()));
     EXPECT_FALSE(shown(*controls.get_main_panel()));
     EXPECT_TRUE(shown(lighting));
+    // The controls are loaded with the filter, and their rows built once its picture is there.
+    EXPECT_TRUE(controls.has_rendering_manager());
+    EXPECT_EQ(controls.get_row_count(), 0u);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(controls.get_row_count(), 1u);
     EXPECT_FALSE(shown(*controls.get_message_panel()));
     EXPECT_TRUE(shown(*controls.get_main_panel()));
     EXPECT_FALSE(shown(lighting));

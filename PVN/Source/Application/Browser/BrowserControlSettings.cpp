@@ -77,7 +77,9 @@ void BrowserControlsArea::bind_control_settings()
 void BrowserControlsArea::update_settings_controls()
 {
     check_filter_loaded();
-    if (!m_side.filter_controls)
+    // The controls of a filter whose images are still loading are built, and follow the settings, once they are
+    // there.
+    if (!m_side.filter_controls || !m_side.filter_controls->has_fixed_controls())
         return;
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);

@@ -585,6 +585,10 @@ private:
     // (on_filter_images_loaded lets them go).
     void show_about(PVNLib::FilterInfo* filter, bool images_pending = false) override;
     void show_side_pages(PVNLib::FilterInfo* filter, bool images_pending);
+    // Builds the Settings page's controls of the active document's filter, loaded into the page: their own
+    // context takes the document's values, the filter's locks apply, the rows show them and the lighting page the
+    // filter's lighting.
+    void build_filter_controls(PVNLib::FilterInfo& filter) override;
     void release_side_pages();
     void update_side_tabs_label();
     // The Lighting page shows for a lit filter only, in the panel's mode of the filter's type; it is selected

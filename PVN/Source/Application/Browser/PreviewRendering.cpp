@@ -424,20 +424,27 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
         FilterControlsParts::muted(m_side.lighting->m_on_change, [&] { m_pages.set_lighting_panel_mode(mode); });
     else
         m_pages.set_lighting_panel_mode(mode);
-    // The controls' thumbnails read the pictures that are there now.
-    if (m_side.filter_controls)
-        m_side.filter_controls->hold_thumbnails(false);
     if (m_side_pages->is_loading_preset())
-        return m_side_pages->on_preset_images_loaded();
-    if (m_side.controls_slot != nullptr)
     {
-        m_side.filter_controls->set_controls_visible(true);
-        m_side.lighting->set_elements_visible(true);
+        // The controls' thumbnails read the pictures that are there now.
+        if (m_side.filter_controls)
+            m_side.filter_controls->hold_thumbnails(false);
+        return m_side_pages->on_preset_images_loaded();
     }
-    apply_filter_locks();
+    // The Settings page's controls, loaded with the filter, are built now that its images are there.
+    const bool controls_loaded = m_side.controls_slot != nullptr;
+    if (controls_loaded)
+        m_pages.build_filter_controls(*active->get_filter());
+    else
+        apply_filter_locks();
     m_library.render_waiting_thumbnails();
     // The controls follow the render's settings; a filter left before gets its lighting page's state back.
     m_pages.restore_lighting_state(find_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions));
+    if (controls_loaded)
+        m_side.lighting->set_elements_visible(true);
+    // The controls' thumbnails read the pictures that are there now.
+    if (m_side.filter_controls)
+        m_side.filter_controls->hold_thumbnails(false);
     // A filter whose preset was made on another built-in picture shows on that picture; its load restarts the
     // preview.
     const std::wstring& preset_image = active->get_rendering_manager()->get_preview_image();
@@ -466,10 +473,6 @@ void BrowserDocumentsArea::apply_filter_locks()
     }
     filter.get_locks().apply_locks(components);
     filter.get_locks().take_from_components(components);
-    // The Settings page was filled before the locks were known: its toggles and what is left to randomize follow
-    // them now.
-    if (m_side.filter_controls && m_side.controls_slot == active->get_rendering_manager())
-        m_side.filter_controls->apply_locks(filter.get_locks());
 }
 
 void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo& filter)

@@ -136,18 +136,30 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
         return;
     }
     m_side.presets->set_filter_info(filter);
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
-    m_side.controls_slot = &manager;
-    // The controls' own context starts from the values the document renders with.
+    m_side.controls_slot = m_documents.active->get_rendering_manager();
     controls.load_filter(*filter, *m_documents.images);
+    // With the filter's images still loading the controls are built once they are there.
+    if (images_pending)
+        return;
+    build_filter_controls(*filter);
+    m_control_dialogs.update_settings_controls();
+}
+
+void FilterBrowserForm::build_filter_controls(PVNLib::FilterInfo& filter)
+{
+    FilterControls& controls = *m_side.filter_controls;
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    // The controls' own context starts from the values the document renders with.
     PVNLib::Preset current;
     manager.store_to_preset(current);
     controls.get_rendering_manager()->apply_preset(&current);
-    controls.rebuild(m_side.controls_slot, filter);
-    controls.apply_locks(filter->get_locks());
-    controls.arrange_rows(*filter);
+    m_documents.apply_filter_locks();
+    FilterControlsParts::muted(m_side.lighting->m_on_locks_change,
+                               [&] { m_side.lighting->set_locks(filter.get_locks().get_lighting_locks()); });
+    controls.rebuild(m_side.controls_slot, &filter);
+    controls.apply_locks(filter.get_locks());
+    controls.arrange_rows(filter);
     controls.refresh_values(true);
-    m_control_dialogs.update_settings_controls();
     controls.set_controls_visible(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
     {
