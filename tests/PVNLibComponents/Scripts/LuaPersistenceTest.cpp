@@ -563,6 +563,25 @@ TEST(LuaPersistenceLibrary, ValuesAreWrittenInTheirEncodings)
         expect_chunk_true(name, chunk);
 }
 
+// An upvalue the permanents table holds by its identity is written as a permanent with the type of the value it
+// holds; read back, the object its key names is the value, still shared by every closure that shared the upvalue,
+// and an object of another type is refused.
+TEST(LuaPersistenceLibrary, UpvaluesThePermanentsTableHoldsTravelByTheirKey)
+{
+    expect_chunk_true("permanent upvalue",
+                      "local function fails(text, ...) local ok, message = pcall(...) "
+                      "return not ok and message:find(text, 1, true) ~= nil end\n"
+                      "local n = 5\n"
+                      "local function get() return n end\n"
+                      "local function add() n = n + 1 end\n"
+                      "local s = eris.persist({[debug.upvalueid(get, 1)] = 'n'}, {get, add})\n"
+                      "local t = eris.unpersist({n = 40}, s)\n"
+                      "t[2]()\n"
+                      "return t[1]() == 41 and n == 5 and s:find('\\13\\0\\0\\0\\3', 17, true) ~= nil\n"
+                      "  and fails('bad permanent value (number expected, got string)', eris.unpersist, {n = 'x'}, s)\n"
+                      "  and fails('bad permanent value (no value)', eris.unpersist, {}, s)");
+}
+
 // A prototype is written field by field after tag 9: lines, parameters, instructions, constants, nested
 // prototypes (each numbered by its identity), upvalue descriptors and, with the debug setting, its debug
 // information; read back, it runs.

@@ -856,12 +856,23 @@ void Writer::function()
         lua_pushlightuserdata(L, const_cast<void*>(identity));
         if (take_reference(references, -1))
         {
-            lua_pop(L, 1);
-            upvalue();
+            // An upvalue the permanents table holds by its identity travels as its key; the type byte is that
+            // of the value the upvalue holds, which the reader's permanent stands for.
+            lua_gettable(L, permanents);
+            if (!lua_isnil(L, -1))
+            {
+                integer(TAG_PERMANENT);
+                byte(lua_type(L, -2));
+                value();
+            }
+            else
+            {
+                lua_pop(L, 1);
+                upvalue();
+                lua_pushnil(L);
+            }
         }
-        else
-            lua_pop(L, 1);
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         trail.pop();
     }
     trail.pop();
@@ -1238,6 +1249,11 @@ struct Reader
     void open_upvalue(lua_State* co, StkId slot);
 #endif
     void permanent();
+    // Tag 13 after its tag: reads the type byte and the key, pushes the object the permanents table gives for
+    // the key and answers the number reserved for it.
+    lua_Integer permanent_object();
+    // Records the closure's slot as the first user of the upvalue numbered so, for closures that join it.
+    void remember_first_user(lua_Integer upvalue_number, int closure, int slot);
 };
 
 void Reader::value()
@@ -1649,13 +1665,17 @@ void Reader::function()
             // Remembered as the upvalue's first user, so later closures join it.
             const lua_Integer upvalue_number = reserve();
             store_marker(upvalue_number);
-            lua_createtable(L, 2, 0);
-            lua_pushvalue(L, closure);
-            lua_rawseti(L, -2, 1);
-            lua_pushinteger(L, i);
-            lua_rawseti(L, -2, 2);
-            lua_rawseti(L, upvalue_users, upvalue_number);
+            remember_first_user(upvalue_number, closure, i);
             value();
+            lua_setupvalue(L, closure, i);
+        }
+        else if (tag == TAG_PERMANENT)
+        {
+            // A permanent upvalue: the object its key names becomes the slot's value, and this closure its
+            // first user, so later closures join it.
+            const lua_Integer upvalue_number = permanent_object();
+            store_marker(upvalue_number);
+            remember_first_user(upvalue_number, closure, i);
             lua_setupvalue(L, closure, i);
         }
         else if (tag > TAG_REFERENCE)
@@ -1678,7 +1698,7 @@ void Reader::function()
     trail.pop();
 }
 
-void Reader::permanent()
+lua_Integer Reader::permanent_object()
 {
     const int type = byte();
     const lua_Integer number = reserve();
@@ -1688,7 +1708,22 @@ void Reader::permanent()
         trail.fail("bad permanent value (no value)");
     if (lua_type(L, -1) != type)
         trail.fail("bad permanent value (%s expected, got %s)", type_name(type), type_name(lua_type(L, -1)));
-    store_reference(number);
+    return number;
+}
+
+void Reader::permanent()
+{
+    store_reference(permanent_object());
+}
+
+void Reader::remember_first_user(lua_Integer upvalue_number, int closure, int slot)
+{
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, closure);
+    lua_rawseti(L, -2, 1);
+    lua_pushinteger(L, slot);
+    lua_rawseti(L, -2, 2);
+    lua_rawseti(L, upvalue_users, upvalue_number);
 }
 
 #if PARVANE_LUA_INTERNALS
