@@ -376,7 +376,9 @@ TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnTheWindowsThreadA
     }
     EXPECT_EQ(kept->get_path(), wide(old_folder));
     EXPECT_EQ(files_in(old_folder), 5u);
-    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"A file could not be written: permission is denied."});
+    // The copy fails at the first file it writes, the storage's own filter.
+    EXPECT_EQ(alerts.messages(),
+              std::vector<std::wstring>{L"'FlatColor.pvxml' could not be written: permission is denied."});
 }
 
 } // namespace

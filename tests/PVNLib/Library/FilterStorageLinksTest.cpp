@@ -105,16 +105,19 @@ TEST(FilterStorageLinksTest, LinksAreNeitherListedNorFollowedByAnyOperation)
     EXPECT_FALSE(storage.may_remove(mine + L"/Wood/Up/Real.pvxml"));
     EXPECT_FALSE(storage.may_remove(mine + L"/../../secret.txt"));
 
-    // Copying a folder that holds a link: the link is neither copied nor followed. Moving it renames the
-    // folder, the link with it, as a link.
+    // Copying a folder that holds a link: the link is neither copied nor followed. Moving it copies it the same
+    // way and deletes what was copied: the link stays in the old folder, which stays with it.
     FilterCategoryUser& target = library.folder(L"Target");
     target.copy_items({&library.folder(L"Stone")}, storage);
     EXPECT_EQ(StorageTestFolder::read(mine + L"/Target/Stone/Slate.pvxml"),
               StorageTestFolder::read(MINIMAL_FILTER_PATH));
     EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Target/Stone/Out"))));
     target.move_items({&library.folder(L"Stone")}, &top, storage);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Stone"))));
-    EXPECT_TRUE(fs::is_symlink(fs::path(mine + L"/Target/Stone - Copy/Out")));
+    EXPECT_FALSE(fs::exists(fs::path(mine + L"/Stone/Slate.pvxml")));
+    EXPECT_TRUE(fs::is_symlink(fs::path(mine + L"/Stone/Out")));
+    EXPECT_EQ(StorageTestFolder::read(mine + L"/Target/Stone - Copy/Slate.pvxml"),
+              StorageTestFolder::read(MINIMAL_FILTER_PATH));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Target/Stone - Copy/Out"))));
 
     // A folder that became a link to outside after it was read: deleting its filter leaves the outside file.
     FilterInfo* birch = library.folder(L"Birch").get_filter(0);

@@ -10,11 +10,13 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/Stream.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -40,6 +42,37 @@ struct Progress
     uint32_t done = 0;
     uint32_t total = 0;
 };
+
+// A progress hook that, at its first call, adds a line to every file of a folder tree.
+struct Spoiler
+{
+    static void hook(void* context, uint32_t, uint32_t)
+    {
+        auto* self = static_cast<Spoiler*>(context);
+        if (self->spoiled)
+            return;
+        self->spoiled = true;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(self->folder)))
+            if (entry.is_regular_file())
+                std::ofstream(entry.path(), std::ios::app) << "\n";
+    }
+    std::wstring folder;
+    bool spoiled = false;
+};
+
+void cancel_hook(void*, uint32_t, uint32_t)
+{
+    throw Zelk::FileProcessingCanceled(L"stop");
+}
+
+// The regular files of a folder tree.
+size_t count_files_below(const std::wstring& folder)
+{
+    size_t count = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(folder)))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
 
 } // namespace
 
@@ -261,7 +294,6 @@ TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
         put_filter(old_folder + L"/One/" + name + L".pvxml");
     for (const wchar_t* name : {L"h", L"i", L"j"})
         put_filter(old_folder + L"/Two/" + name + L".pvxml");
-    StorageTestFolder::write(old_folder + L"/.hidden", "kept");
     const std::string file = "<UserStorages><UserStorage name=\"Old\" path=\"" + fs::path(old_folder).string() +
                              "\"/><UserStorage name=\"My Filters\" default=\"true\" path=\"" +
                              fs::path(library.folder.file(L"My Filters")).string() + "\"/></UserStorages>";
@@ -288,38 +320,50 @@ TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
     EXPECT_FALSE(old_storage->change_location(elsewhere.file(L"busy"), storage, nullptr, nullptr));
     EXPECT_EQ(log.messages.back(), L"Only empty folders can be set as new locations.");
 
-    // 14 entries with the folder itself and the hidden file: a total of 29 steps (2.1 a step).
+    // 13 entries with the folder itself: a total of 27 steps (2.1 a step), one per file and folder copied and
+    // compared.
     Progress progress;
     const std::wstring new_folder = elsewhere.file(L"new");
     EXPECT_TRUE(old_storage->change_location(new_folder, storage, &Progress::hook, &progress));
-    EXPECT_EQ(progress.total, 29u);
+    EXPECT_EQ(progress.total, 27u);
+    EXPECT_EQ(progress.done, 26u);
     EXPECT_FALSE(fs::exists(fs::path(old_folder)));
     EXPECT_EQ(old_storage->get_path(), new_folder);
     EXPECT_EQ(old_storage->get_name(), L"Work");
-    EXPECT_EQ(StorageTestFolder::read(new_folder + L"/.hidden"), "kept");
     FilterInfo* moved = storage.find_filter(L"Custom Filters_Work_Two_h");
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->get_path(), new_folder + L"/Two/h.pvxml");
+    EXPECT_EQ(StorageTestFolder::read(new_folder + L"/One/e.pvxml").size(),
+              fs::file_size(fs::path(MINIMAL_FILTER_PATH)));
 
-    // Across file systems: copied, compared, and only the copied entries leave the old folder; a link stays.
-    const fs::path shm("/dev/shm");
-    std::error_code error;
-    if (fs::is_directory(shm, error) && fs::status(shm).permissions() != fs::perms::none)
-    {
-        const std::wstring far_folder = (shm / fs::path(new_folder).filename().concat("-far")).wstring();
-        fs::remove_all(fs::path(far_folder), error);
-        fs::create_directory_symlink(fs::path(library.folder.path()), fs::path(new_folder + L"/link"));
-        EXPECT_THROW(old_storage->change_location(far_folder, storage, nullptr, nullptr),
-                     Zelk::IO::DirectoryCannotBeDeleted);
-        EXPECT_EQ(old_storage->get_path(), far_folder);
-        EXPECT_TRUE(fs::is_symlink(fs::path(new_folder + L"/link")));
-        EXPECT_TRUE(fs::exists(fs::path(library.folder.file(L"System"))));
-        EXPECT_FALSE(fs::exists(fs::path(new_folder + L"/Two")));
-        EXPECT_EQ(StorageTestFolder::read(far_folder + L"/One/e.pvxml").size(),
-                  fs::file_size(fs::path(MINIMAL_FILTER_PATH)));
-        EXPECT_EQ(storage.find_filter(L"Custom Filters_Work_Two_h")->get_path(), far_folder + L"/Two/h.pvxml");
-        fs::remove_all(fs::path(far_folder), error);
-    }
+    // The copy is compared before anything is deleted: source files that change once the first file is copied
+    // make the copy differ, and the storage stays where it is, whole.
+    Spoiler spoiler{new_folder};
+    EXPECT_FALSE(old_storage->change_location(elsewhere.file(L"spoiled"), storage, &Spoiler::hook, &spoiler));
+    EXPECT_EQ(log.messages.back(), L"Cannot change location.");
+    EXPECT_EQ(old_storage->get_path(), new_folder);
+    EXPECT_EQ(count_files_below(new_folder), 10u);
+
+    // Cancelling from the progress hook passes on and deletes nothing.
+    EXPECT_THROW(old_storage->change_location(elsewhere.file(L"canceled"), storage, &cancel_hook, nullptr),
+                 Zelk::FileProcessingCanceled);
+    EXPECT_EQ(old_storage->get_path(), new_folder);
+    EXPECT_EQ(count_files_below(new_folder), 10u);
+
+    // Entries the copy leaves out (a name beginning with a period, a link) are not deleted: the old folder stays
+    // with them, and the storage already lives in the new one.
+    StorageTestFolder::write(new_folder + L"/.hidden", "kept");
+    fs::create_directory_symlink(fs::path(library.folder.path()), fs::path(new_folder + L"/link"));
+    const std::wstring far_folder = elsewhere.file(L"far");
+    EXPECT_THROW(old_storage->change_location(far_folder, storage, nullptr, nullptr),
+                 Zelk::IO::DirectoryCannotBeDeleted);
+    EXPECT_EQ(old_storage->get_path(), far_folder);
+    EXPECT_EQ(StorageTestFolder::read(new_folder + L"/.hidden"), "kept");
+    EXPECT_TRUE(fs::is_symlink(fs::path(new_folder + L"/link")));
+    EXPECT_TRUE(fs::exists(fs::path(library.folder.file(L"System"))));
+    EXPECT_FALSE(fs::exists(fs::path(new_folder + L"/Two")));
+    EXPECT_EQ(count_files_below(far_folder), 10u);
+    EXPECT_EQ(storage.find_filter(L"Custom Filters_Work_Two_h")->get_path(), far_folder + L"/Two/h.pvxml");
     storage.get_show_message_event().unbind();
 }
 

@@ -73,33 +73,6 @@ struct TreeEntries
     }
 };
 
-// Takes the first listed entries out of the tree, files first, then the folders that became empty, deepest
-// first. Entries that are not listed (links, files added meanwhile) stay, and so do the folders holding them.
-// Each removal is checked first: a folder of the tree that became a link since it was listed is not crossed.
-void remove_entries(const std::wstring& top, const TreeEntries& entries, size_t file_count, size_t folder_count)
-{
-    for (size_t index = 0; index < file_count; ++index)
-    {
-        const std::wstring path = combine_path(top, entries.files[index]);
-        if (Zelk::IO::is_inside_without_links(path, top))
-            Zelk::IO::delete_file(path, true);
-    }
-    for (size_t index = folder_count; index-- > 0;)
-    {
-        const std::wstring path = combine_path(top, entries.folders[index]);
-        if (!Zelk::IO::is_inside_without_links(path, top))
-            continue;
-        try
-        {
-            Zelk::IO::remove_directory(path);
-        }
-        catch (const Zelk::Exception&)
-        {
-            // Not empty: something that was not moved is still in it.
-        }
-    }
-}
-
 // The links the folder holds itself are removed as links: whatever they lead to is neither entered nor removed.
 // A folder the storage never listed them in would otherwise stay behind its deleted filters.
 void remove_links_inside(const std::wstring& folder)
@@ -167,77 +140,31 @@ size_t count_tree_entries(const std::wstring& top, const std::wstring& file_suff
     }));
 }
 
-FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
-                               void (*step)(void*), void* context, bool& source_left)
+bool copy_and_compare_tree(const std::wstring& source, const std::wstring& target, void (*step)(void*), void* context)
 {
-    source_left = false;
-    if (!keep_source)
+    Zelk::IO::copy_directory(source, target, step, context);
+    return Zelk::IO::directories_equal(source, target, step, context);
+}
+
+void delete_copied_tree(const std::wstring& source)
+{
+    if (!Zelk::IO::directory_exists(source))
+        return;
+    // The listing of the copy: what it leaves out stays here.
+    Zelk::IO::NodeInfoList nodes;
+    Zelk::IO::get_node_list(source, L"*", Zelk::IO::filter_all, nodes);
+    for (const Zelk::IO::NodeInfo& node : nodes)
     {
-        try
-        {
-            if (Zelk::IO::directory_exists(target))
-                Zelk::IO::remove_directory(target);
-            Zelk::IO::rename(source, target);
-            return FolderTransfer::renamed;
-        }
-        catch (const Zelk::Exception&)
-        {
-            // Another file system, most likely: copied below.
-        }
+        const std::wstring path = combine_path(source, node.name);
+        // An entry that became a link since it was listed is neither crossed nor removed.
+        if (!Zelk::IO::is_inside_without_links(path, source))
+            continue;
+        if (node.type == Zelk::IO::NodeInfo::type_directory)
+            delete_copied_tree(path);
+        else
+            Zelk::IO::delete_file(path, false);
     }
-    Zelk::IO::create_directories(target);
-    TreeEntries entries;
-    size_t copied_files = 0;
-    size_t made_folders = 0;
-    const auto report = [step, context] {
-        if (step != nullptr)
-            step(context);
-    };
-    try
-    {
-        entries.collect(source, std::wstring());
-        for (const std::wstring& folder : entries.folders)
-        {
-            Zelk::IO::make_directory(combine_path(target, folder));
-            ++made_folders;
-            report();
-        }
-        for (const std::wstring& file : entries.files)
-        {
-            Zelk::IO::copy_file(combine_path(source, file), combine_path(target, file));
-            ++copied_files;
-            report();
-        }
-        bool equal = true;
-        for (const std::wstring& file : entries.files)
-        {
-            equal = equal && Zelk::IO::files_equal(combine_path(source, file), combine_path(target, file));
-            report();
-        }
-        if (!equal)
-        {
-            remove_entries(target, entries, copied_files, made_folders);
-            return FolderTransfer::differs;
-        }
-    }
-    catch (...)
-    {
-        remove_entries(target, entries, copied_files, made_folders);
-        throw;
-    }
-    if (!keep_source)
-    {
-        remove_entries(source, entries, entries.files.size(), entries.folders.size());
-        try
-        {
-            Zelk::IO::remove_directory(source);
-        }
-        catch (const Zelk::Exception&)
-        {
-            source_left = true;
-        }
-    }
-    return FolderTransfer::copied;
+    Zelk::IO::remove_directory(source);
 }
 
 std::wstring make_filter_offline_id(const std::wstring& file_path, const FilterCategoryRoot* root)

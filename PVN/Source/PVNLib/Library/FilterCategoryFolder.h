@@ -29,24 +29,17 @@ void update_cached_entry(CachedFilterInfos& cached, const FilterInfo& filter, bo
 // The first of the folders whose path is the path or holds it (its text found in the path's folder part).
 FilterCategory* find_folder_holding(const std::vector<FilterCategory*>& folders, const std::wstring& path);
 
-// How a folder tree reached its new place.
-enum class FolderTransfer
-{
-    renamed, // one rename on the same file system
-    copied,  // copied and compared equal
-    differs, // the copy did not compare equal: it was taken out again and the source is untouched
-};
-// Moves (or, with keep_source, copies) the regular files and folders of a tree into the target folder, which
-// must be missing or empty. Links are neither followed nor moved. A move renames the tree when it can; else
-// it copies and compares, and only then takes the copied entries out of the source; source_left tells that
-// the source folder stayed because it still holds entries that were not copied. A failure takes the partial
-// copy out again before it propagates. The step hook is called per folder made, file copied and file
-// compared.
 // The entries of a tree without following links: the folder itself, its folders and its files, or with a
 // suffix only the files whose names end in it.
 size_t count_tree_entries(const std::wstring& top, const std::wstring& file_suffix = std::wstring());
-FolderTransfer transfer_folder(const std::wstring& source, const std::wstring& target, bool keep_source,
-                               void (*step)(void*), void* context, bool& source_left);
+// Copies the folder tree into the target folder (`Zelk::IO::copy_directory`) and compares the copy with the
+// source file by file (`Zelk::IO::directories_equal`); both call the step hook once per file and once per
+// folder. True when the copy compares equal. A failure leaves what was copied so far and passes on.
+bool copy_and_compare_tree(const std::wstring& source, const std::wstring& target, void (*step)(void*), void* context);
+// Deletes the source of a copied tree: the files and folders the copy took, depth first, then the folder
+// itself. Entries the copy leaves out (names beginning with a period, links) are not deleted, so the folders
+// holding them stay and removing them fails with the framework's error.
+void delete_copied_tree(const std::wstring& source);
 
 // The project's image names whose "InputImage" values an export empties; changed tells that one was emptied.
 struct InputImagesState

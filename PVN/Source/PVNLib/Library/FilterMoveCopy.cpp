@@ -84,21 +84,19 @@ void copy_file_verified(const std::wstring& source, const std::wstring& target)
     }
 }
 
-// Moves a file: one rename on the same file system, else a verified copy after which the source goes; a
-// source that cannot be deleted, or that the storage may not remove, stays.
-void move_file_verified(const FilterStorage& storage, const std::wstring& source, const std::wstring& target)
+// Deletes the old file of a moved filter; one that cannot be deleted, or that the storage may not remove, stays.
+void delete_moved_file(const FilterStorage& storage, const std::wstring& source)
 {
+    bool deleted = false;
     try
     {
-        Zelk::IO::rename(source, target);
-        return;
+        deleted = storage.may_remove(source) && Zelk::IO::delete_file(source, true);
     }
     catch (const Zelk::Exception&)
     {
-        // Another file system, most likely: copied below.
+        // Logged below: the old copy stays.
     }
-    copy_file_verified(source, target);
-    if (!storage.may_remove(source) || !Zelk::IO::delete_file(source, true))
+    if (!deleted)
         Zelk::Kernel::log_message(format(L"The moved file %ls stayed.\n", source.c_str()));
 }
 
@@ -113,14 +111,26 @@ std::wstring make_folder_target(const std::wstring& folder, const std::wstring& 
     return target;
 }
 
-// Moves or copies a tree into the empty target folder; a copy that differs raises and leaves the source whole.
-void transfer_tree(const std::wstring& source, const std::wstring& target, bool keep_source)
+// Copies a tree into the empty target folder and compares the copy; a copy that differs raises, so a moved
+// tree is never deleted when its copy is not whole.
+void copy_tree_compared(const std::wstring& source, const std::wstring& target)
 {
-    bool source_left = false;
-    if (transfer_folder(source, target, keep_source, nullptr, nullptr, source_left) == FolderTransfer::differs)
+    if (!copy_and_compare_tree(source, target, nullptr, nullptr))
         throw Zelk::RuntimeError(format(L"The copy of %ls differs.", source.c_str()));
-    if (source_left)
-        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", source.c_str()));
+}
+
+// Deletes the old tree of a moved folder; a failure only leaves the old copy on disk.
+void delete_moved_tree(const std::wstring& source)
+{
+    try
+    {
+        delete_copied_tree(source);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(
+            format(L"Entries were left in %ls: %ls\n", source.c_str(), error.get_message().c_str()));
+    }
 }
 
 void remove_folder_if_empty(const std::wstring& path)
@@ -200,7 +210,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
             try
             {
                 const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
-                move_file_verified(storage, old_path, target);
+                copy_file_verified(old_path, target);
                 filter->bind_to_file(target);
                 const std::wstring old_id = filter->get_offline_id();
                 const std::wstring new_id = make_filter_offline_id(target, root);
@@ -218,6 +228,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
                 add_filter(filter);
                 if (source != nullptr)
                     source->remove_filter(filter);
+                delete_moved_file(storage, old_path);
             }
             catch (...)
             {
@@ -231,7 +242,8 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
             try
             {
                 target = make_folder_target(get_path(), folder->get_name());
-                transfer_tree(folder->get_path(), target, false);
+                const std::wstring old_path = folder->get_path();
+                copy_tree_compared(old_path, target);
                 if (source != nullptr)
                     source->remove_subcategory(folder);
                 folder->set_parent(this);
@@ -247,6 +259,7 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
                     folder->relocate(target);
                     folder->refresh_offline_ids(storage, cached, changed);
                 }
+                delete_moved_tree(old_path);
             }
             catch (...)
             {
@@ -326,7 +339,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
             try
             {
                 target = make_folder_target(get_path(), folder->get_name());
-                transfer_tree(folder->get_path(), target, true);
+                copy_tree_compared(folder->get_path(), target);
                 std::unique_ptr<FilterCategoryUser> copy = make_subfolder(Zelk::IO::get_file_name(target), target);
                 try
                 {

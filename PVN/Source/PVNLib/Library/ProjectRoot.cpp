@@ -578,18 +578,13 @@ void FilterCategoryProjectRoot::remove_copied_filters(FilterCategoryProject& fol
     folder.release_filters(storage);
 }
 
-void FilterCategoryProjectRoot::transfer_into_project(const FilterCategory& folder, bool keep_source,
-                                                      std::wstring& target) const
+void FilterCategoryProjectRoot::copy_into_project(const FilterCategory& folder, std::wstring& target) const
 {
     target = Zelk::IO::make_unique_copy_directory(combine_path(m_project_folder, folder.get_name()));
     Zelk::IO::create_directories(target);
-    bool source_left = false;
-    // A moved tree leaves its old place only once the new one is known to be whole.
-    if (transfer_folder(folder.get_path(), target, keep_source, nullptr, nullptr, source_left) ==
-        FolderTransfer::differs)
+    // A moved tree leaves its old place only once its copy is known to be whole.
+    if (!copy_and_compare_tree(folder.get_path(), target, nullptr, nullptr))
         throw Zelk::RuntimeError(format(L"The copy of %ls differs.", folder.get_path().c_str()));
-    if (source_left)
-        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", folder.get_path().c_str()));
 }
 
 void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, FilterCategory* source,
@@ -609,12 +604,23 @@ void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, Fil
         std::wstring target;
         try
         {
-            transfer_into_project(*folder, false, target);
+            const std::wstring old_path = folder->get_path();
+            copy_into_project(*folder, target);
             source->remove_subcategory(folder);
             folder->set_parent(this);
             add_subcategory(folder);
             relocate_folder(*folder, target);
             update_offline_ids(*folder, storage, cached, changed);
+            try
+            {
+                delete_copied_tree(old_path);
+            }
+            catch (const Zelk::Exception& error)
+            {
+                // Ignored: the old tree stays on disk.
+                Zelk::Kernel::log_message(
+                    format(L"Entries were left in %ls: %ls\n", old_path.c_str(), error.get_message().c_str()));
+            }
         }
         catch (...)
         {
@@ -642,7 +648,7 @@ void FilterCategoryProjectRoot::copy_items(const FilterCategoryItems& items, Fil
         std::wstring target;
         try
         {
-            transfer_into_project(*folder, true, target);
+            copy_into_project(*folder, target);
             auto copy =
                 std::make_unique<FilterCategoryProject>(get_storage(), Zelk::IO::get_file_name(target), target, this);
             try

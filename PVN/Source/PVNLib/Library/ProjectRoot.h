@@ -92,8 +92,9 @@ public:
 
 private:
     FilterCategoryProject* add_folder(const std::wstring& name, const std::wstring& path);
-    // Moves or copies the folder's tree to a new folder of the project named after it; the target comes back.
-    void transfer_into_project(const FilterCategory& folder, bool keep_source, std::wstring& target) const;
+    // Copies the folder's tree to a new folder of the project named after it and compares the copy (a copy that
+    // differs raises); the target comes back.
+    void copy_into_project(const FilterCategory& folder, std::wstring& target) const;
 
     FilterCategoryProject* m_default = nullptr;
     std::wstring m_project_folder;

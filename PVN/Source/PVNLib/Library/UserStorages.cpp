@@ -137,14 +137,13 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
         storage.show_message(L"Only empty folders can be set as new locations.");
         return false;
     }
-    const size_t nodes = count_tree_entries(source);
+    const size_t nodes = Zelk::IO::count_nodes(source, false);
     start_progress(hook, context, static_cast<uint32_t>(std::min<size_t>(nodes * 21 / 10, UINT32_MAX)));
 
-    FolderTransfer transfer;
-    bool source_left = false;
+    bool equal = false;
     try
     {
-        transfer = transfer_folder(source, target, false, &FilterCategoryUserStorage::step_progress, this, source_left);
+        equal = copy_and_compare_tree(source, target, &FilterCategoryUserStorage::step_progress, this);
     }
     catch (const Zelk::FileProcessingCanceled&)
     {
@@ -158,16 +157,11 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
         end_progress();
         throw;
     }
-    if (transfer == FolderTransfer::differs)
+    if (!equal)
     {
         storage.show_message(CANNOT_CHANGE_LOCATION);
         end_progress();
         return false;
-    }
-    if (transfer == FolderTransfer::renamed)
-    {
-        m_done = m_total > 0 ? m_total - 1 : 0;
-        report_progress(this, 0, 0);
     }
 
     auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
@@ -178,9 +172,13 @@ bool FilterCategoryUserStorage::change_location(const std::wstring& new_path, Fi
     refresh_relocated_storage(filter_storage, cached, changed);
     root->save();
 
-    if (source_left)
+    try
     {
-        Zelk::Kernel::log_message(format(L"Entries were left in %ls.\n", source.c_str()));
+        delete_copied_tree(source);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(error.get_message() + L"\n");
         end_progress();
         throw Zelk::IO::DirectoryCannotBeDeleted(L"Migration Complete.\nCannot delete an existing location.");
     }
@@ -194,7 +192,7 @@ void FilterCategoryUserStorage::load_new_storage(FilterStorage& storage, CachedF
                                                  FilterLoadProgressHook hook, void* context)
 {
     start_progress(hook, context,
-                   static_cast<uint32_t>(std::min<size_t>(count_tree_entries(get_path(), L".pvxml"), UINT32_MAX)));
+                   static_cast<uint32_t>(std::min<size_t>(Zelk::IO::count_files(get_path(), L"*.pvxml"), UINT32_MAX)));
     try
     {
         load_filters(storage, cached, changed, &FilterCategoryUserStorage::report_progress, this);
