@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace
@@ -326,11 +327,21 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
             if (row->m_property.get_type() == PVNLib::PROPERTY_ITEM_REFERENCE)
                 link = row.get();
         ASSERT_NE(link, nullptr);
+        const auto places = [&workspace] {
+            std::map<std::wstring, std::uint64_t> z;
+            for (const auto& entry : workspace.get_selection_state())
+                if (entry.area == 0)
+                    z[entry.item->get_name()] = entry.z_index;
+            return z;
+        };
+        const std::map<std::wstring, std::uint64_t> stacked = places();
         const std::uint64_t count = editor.get_undo_list().get_count();
         Controls::ControlNotificationEventArgs click(link->m_editor);
         settings.m_connection_link_click.raise(click);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"gradient"});
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        // Every box keeps its place in the stacking order.
+        EXPECT_EQ(places(), stacked);
         editor.get_undo_list().undo();
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
 
@@ -342,6 +353,12 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
         Controls::ControlNotificationEventArgs show(nullptr);
         settings.m_locate_click.raise(show);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+        // Shown again while it is the only selection: nothing changes, no step.
+        const std::uint64_t shown = editor.get_undo_list().get_count();
+        settings.show_filter_item(input, false, 0);
+        settings.m_locate_click.raise(show);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), shown);
     });
 }
 

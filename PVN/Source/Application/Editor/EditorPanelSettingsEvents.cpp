@@ -166,13 +166,22 @@ void EditorPanelEvents::bind_component_settings_requests()
 
 void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& component)
 {
-    FilterEditorSelectionRecord target;
-    target.group = component.get_group_name();
-    FilterEditorSelectionItem item;
-    item.component_name = component.get_name();
-    item.flag = true;
-    target.items.push_back(item);
-    SelectionChangeAction action(&m_operations, m_queries.describe_selection(), m_queries.preview_root_name(), target);
+    // The whole state of the group after the change, each box in its place with only this one selected: a record
+    // of the component alone would never equal the state before (a click on what is already selected would add a
+    // step) and would send the other boxes to the back.
+    const FilterEditorSelectionRecord before = m_queries.describe_selection();
+    const std::wstring root = m_queries.preview_root_name();
+    FilterEditorSelectionRecord after = before;
+    if (component.get_group_name() != before.group)
+    {
+        FilterEditorSelectionRecord entered;
+        entered.group = component.get_group_name();
+        m_operations.set_selection(entered, std::wstring());
+        after = m_queries.describe_selection();
+    }
+    for (FilterEditorSelectionItem& item : after.items)
+        item.flag = item.kind == 0 && item.component_name == component.get_name();
+    SelectionChangeAction action(&m_operations, before, root, after);
     if (action.is_empty())
         return;
     action.redo();
