@@ -120,7 +120,8 @@ void write_item(std::ostream& out, const PVNLib::Serialization::DataItem& item, 
 class Demo
 {
 public:
-    Demo(Controls::FilterEditor& editor, const std::string& layout_file) : m_editor(editor), m_layout_file(layout_file)
+    Demo(Controls::FilterEditor& editor, PVNLib::RenderingContext& context, const std::string& layout_file)
+        : m_editor(editor), m_context(context), m_layout_file(layout_file)
     {
         m_list.on_change().set_handler(Zelk::Events::make_invoke_adapter(this, &Demo::on_list_change));
         editor.m_on_move_resize_begin.set_handler(Zelk::Events::make_invoke_adapter(this, &Demo::on_move_begin));
@@ -175,7 +176,7 @@ private:
     void on_move_begin(Controls::ControlNotificationEventArgs&) { m_before = m_editor.get_item_rectangles(); }
     void on_move_end(Controls::ControlNotificationEventArgs&)
     {
-        PVN::FilterEditorComponentsResizeMoveAction action(&m_editor, {}, m_editor.get_component_manager());
+        PVN::FilterEditorComponentsResizeMoveAction action(&m_editor, {}, &m_context);
         for (const auto& [name, rect] : m_editor.get_item_rectangles())
         {
             auto before = m_before.find(name);
@@ -195,6 +196,7 @@ private:
     }
 
     Controls::FilterEditor& m_editor;
+    PVNLib::RenderingContext& m_context;
     std::string m_layout_file;
     PVN::UndoRedoList m_list;
     std::map<std::wstring, Rect> m_before;
@@ -277,7 +279,7 @@ int main(int argc, char** argv)
             else
                 ParvaneTest::place_layered(*editor);
             editor->restore_top_level_view(false);
-            Demo demo(*editor, layout_file);
+            Demo demo(*editor, manager, layout_file);
             Controls::MenuItem* file = form.get_main_menu().add_item(L"File", 2);
             Controls::MenuItem* quit = file->add_item(L"Quit", L"Ctrl+Q", 101);
             quit->click_event.set_handler(Zelk::Events::make_invoke_adapter(&demo, &Demo::quit));

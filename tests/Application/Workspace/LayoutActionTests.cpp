@@ -13,6 +13,10 @@
 #include "support/LayeredPlacement.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Rendering/RenderingContext.h"
+
+#include "Zelk_IO/MemoryStream.h"
 
 #include <cmath>
 
@@ -25,20 +29,43 @@ using Rect = Controls::FilterEditor::Rect;
 class LayoutActionFixture : public WorkspaceFixture
 {
 protected:
+    // The workspace shows the filter's copy in a rendering context, as the editor's workspace shows its thumbnails'
+    // copy: the actions find the components through that context.
     void open_blend()
     {
-        open("blends/BlendMultiply.pvxml");
+        const char* relative = "blends/BlendMultiply.pvxml";
+        open(relative);
+        const std::string text = ParvaneTests::read_bytes(example_path(relative));
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        context =
+            std::make_unique<PVNLib::RenderingContext>(nullptr, nullptr, static_cast<PVNLib::DataExchange*>(nullptr),
+                                                       nullptr, &curve_presets->get_presets(), true);
+        context->reload_filter(filter.get());
+        editor->set_component_manager(&master());
         ParvaneTest::place_layered(*editor);
-        form_operations = std::make_unique<ParvaneTest::ManagerForm>(*manager, *editor);
+        form_operations = std::make_unique<ParvaneTest::ManagerForm>(master(), *editor);
     }
+    PVNLib::ComponentManager& master() { return context->get_component_manager(); }
     void TearDown() override
     {
         form_operations.reset();
+        if (editor)
+            editor->set_component_manager(nullptr);
+        if (context)
+        {
+            context->release();
+            context.reset();
+        }
+        filter.reset();
         WorkspaceFixture::TearDown();
     }
     PVN::WorkspaceRect bounds(const wchar_t* name)
     {
-        const Rect rect = editor->get_item_rectangle(*manager->get_component(name));
+        const Rect rect = editor->get_item_rectangle(*master().get_component(name));
         return {double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
     }
     // How far the centre of a box lies from the middle of the view, in view points.
@@ -49,6 +76,8 @@ protected:
                           (double(box.top) + double(box.bottom)) / 2 - 300);
     }
     std::unique_ptr<ParvaneTest::ManagerForm> form_operations;
+    std::unique_ptr<PVNLib::FilterInfo> filter;
+    std::unique_ptr<PVNLib::RenderingContext> context;
 };
 
 TEST_F(LayoutActionFixture, MovesAreUndoneToTheExactBoundsAndUnchangedBoxesAreNotRecorded)
@@ -57,7 +86,7 @@ TEST_F(LayoutActionFixture, MovesAreUndoneToTheExactBoundsAndUnchangedBoxesAreNo
     const PVN::WorkspaceRect warm = bounds(L"warm");
     const PVN::WorkspaceRect cool = bounds(L"cool");
     const PVN::WorkspaceRect moved{warm.left + 48, warm.top - 16, warm.right + 48, warm.bottom - 16};
-    PVN::FilterEditorComponentsResizeMoveAction action(editor.get(), {}, manager.get());
+    PVN::FilterEditorComponentsResizeMoveAction action(editor.get(), {}, context.get());
     action.add_change(L"cool", cool, cool);
     EXPECT_TRUE(action.is_empty());
     action.add_change(L"warm", warm, moved);
@@ -106,8 +135,8 @@ TEST_F(LayoutActionFixture, SelectionRecordsSurviveTheItemsBeingRebuilt)
     EXPECT_EQ(record.group, L"");
     // The boxes are made anew (as after an undo that deleted and created them): pointers change, names stay.
     editor->deselect_all();
-    editor->recreate_item_info(*manager->get_component(L"warm"));
-    editor->set_selection_state(PVN::resolve_editor_selection(*manager, record));
+    editor->recreate_item_info(*master().get_component(L"warm"));
+    editor->set_selection_state(PVN::resolve_editor_selection(*context, record));
     EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
     EXPECT_TRUE(editor->find_item_info(L"cool").is_selected());
     EXPECT_FALSE(editor->find_item_info(L"blend").is_selected());
@@ -118,13 +147,13 @@ TEST_F(LayoutActionFixture, RegroupingReplaysTheGroupChangeAndThePropertiesOfEac
 {
     open_blend();
     PVNLib::Property before =
-        manager->get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        master().get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY);
     PVNLib::Property after = before;
     after.set_real(before.get_real() / 2);
     PVN::ChangeComponentsGroupAction action(form_operations.get(), {{L"", L""}}, {L"warm"}, {L"warm"},
                                             {{L"warm", {before}}}, {{L"warm", {after}}}, PVN::BaseAction::NotApplied);
     const auto scale = [&] {
-        return manager->get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real();
+        return master().get_component(L"warm")->get_property(L"Scale", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real();
     };
     form_operations->take();
     ASSERT_TRUE(action.redo());

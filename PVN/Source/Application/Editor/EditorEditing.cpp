@@ -540,7 +540,7 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                 const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
                 const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
                 const double width = from.right - from.left;
-                FilterEditorComponentsResizeMoveAction move(&workspace, instances, &master);
+                FilterEditorComponentsResizeMoveAction move(&workspace, instances, m_session.get_thumbnails_manager());
                 move.add_change(name, from, {from.left - width, from.top, from.right - width, from.bottom});
                 steps.execute(move);
             }

@@ -349,7 +349,6 @@ void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection
                                             PVNLib::FilterComponent& result, const GroupSet& instances)
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
-    PVNLib::ComponentManager& master = *workspace.get_component_manager();
     std::set<PVNLib::FilterComponent*> members;
     for (const auto& entry : selection)
         members.insert(entry.second);
@@ -360,7 +359,7 @@ void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection
     const double height = group_box.bottom - group_box.top;
     const double left = double(std::int64_t(bounds.left)) + half(bounds.right - bounds.left) - half(width);
     const double top = double(std::int64_t(bounds.top)) + half(bounds.bottom - bounds.top) - half(height);
-    FilterEditorComponentsResizeMoveAction place_group(&workspace, parents, &master);
+    FilterEditorComponentsResizeMoveAction place_group(&workspace, parents, &m_thumbnails);
     place_group.add_change(group.get_name(), group_box, {left, top, left + width, top + height});
     steps.execute(place_group);
     const WorkspaceRect result_box = to_rect(workspace.get_item_rectangle(result));
@@ -368,7 +367,7 @@ void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection
     const double result_height = result_box.bottom - result_box.top;
     const double result_left = bounds.left - EditorLayout::GROUP_ROOT_GAP - result_width;
     const double result_top = half(bounds.top + bounds.bottom) - half(result_height);
-    FilterEditorComponentsResizeMoveAction place_result(&workspace, instances, &master);
+    FilterEditorComponentsResizeMoveAction place_result(&workspace, instances, &m_thumbnails);
     place_result.add_change(result.get_name(), result_box,
                             {result_left, result_top, result_left + result_width, result_top + result_height});
     steps.execute(place_result);

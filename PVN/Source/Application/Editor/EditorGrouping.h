@@ -24,6 +24,7 @@ class ControlComponent;
 class FilterComponent;
 class FilterItem;
 class RenderableComponent;
+class RenderingContext;
 } // namespace PVNLib
 
 namespace PVN
@@ -46,12 +47,12 @@ public:
 
     // The window's operations carry the steps into every copy; the queries answer the selection and the group
     // instances; the editing makes the creations; the notices show over the workspace's holder and the choice of
-    // the group's kind over the window.
+    // the group's kind over the window; the boxes are placed through the thumbnails' rendering context.
     EditorGrouping(FilterEditorOperations& operations, const EditorSelectionQueries& queries,
                    EditorComponentSteps& creation, UndoRedoList& undo, EditorImageState& notices,
-                   Controls::Control& notice_parent, Controls::Control& window)
+                   Controls::Control& notice_parent, Controls::Control& window, PVNLib::RenderingContext& thumbnails)
         : m_operations(operations), m_queries(queries), m_creation(creation), m_undo(undo), m_notices(notices),
-          m_notice_parent(notice_parent), m_window(window)
+          m_notice_parent(notice_parent), m_window(window), m_thumbnails(thumbnails)
     {
     }
 
@@ -102,6 +103,7 @@ private:
     EditorImageState& m_notices;
     Controls::Control& m_notice_parent;
     Controls::Control& m_window;
+    PVNLib::RenderingContext& m_thumbnails;
     CommandSteps* m_steps_held = nullptr;
     Selection m_selection;
     GroupSet m_parents;

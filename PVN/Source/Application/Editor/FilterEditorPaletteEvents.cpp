@@ -34,6 +34,7 @@
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -82,7 +83,8 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
             const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
             const double dx = target_rect.left - std::floor((from.right - from.left) / 2) - from.left;
             const double dy = target_rect.top - std::floor((from.bottom - from.top) / 2) - from.top;
-            FilterEditorComponentsResizeMoveAction move(&workspace, get_group_instances(group, 1), &master);
+            FilterEditorComponentsResizeMoveAction move(&workspace, get_group_instances(group, 1),
+                                                        m_thumbnails_manager.get());
             move.add_change(created_name, from, {from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
             steps.execute(move);
             m_editing.add_select_only_step(steps, created);

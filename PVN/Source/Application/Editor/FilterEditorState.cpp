@@ -83,8 +83,7 @@ void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selectio
     {
         set_current_group(selection.group);
         Controls::FilterEditor& workspace = get_workspace();
-        const Controls::FilterEditor::SelectionState state =
-            resolve_editor_selection(*workspace.get_component_manager(), selection);
+        const Controls::FilterEditor::SelectionState state = resolve_editor_selection(*m_thumbnails_manager, selection);
         if (!preview_name.empty())
             m_preview_area.set_preview_component(preview_name);
         else if (const Controls::FilterEditor::SelectionEntry* entry = only_selected(state))

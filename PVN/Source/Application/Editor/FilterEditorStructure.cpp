@@ -455,7 +455,8 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                                   centre(double(bounds.left), double(bounds.right));
                 const double dy = centre(double(group_box.top), double(group_box.bottom)) -
                                   centre(double(bounds.top), double(bounds.bottom));
-                FilterEditorComponentsResizeMoveAction place(&workspace, parent_instances, &master);
+                FilterEditorComponentsResizeMoveAction place(&workspace, parent_instances,
+                                                             m_session.get_thumbnails_manager());
                 for (PVNLib::FilterComponent* member : members)
                 {
                     const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*member);
@@ -496,7 +497,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
 void EditorEditing::group_selection()
 {
     EditorGrouping(m_operations, m_queries, *this, m_undo, m_images.state(), *m_controls.workspace_holder,
-                   m_session.get_form())
+                   m_session.get_form(), *m_session.get_thumbnails_manager())
         .run();
 }
 

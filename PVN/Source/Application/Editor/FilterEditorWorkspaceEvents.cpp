@@ -407,7 +407,7 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
             throw Zelk::StateError(L"Components count was changed while components was moving and/or resizing.");
         const std::wstring& group = workspace.get_current_group();
         const GroupSet instances = get_group_instances(group, 1);
-        FilterEditorComponentsResizeMoveAction action(&workspace, instances, workspace.get_component_manager());
+        FilterEditorComponentsResizeMoveAction action(&workspace, instances, m_thumbnails_manager.get());
         std::vector<std::wstring> changed;
         for (const auto& [name, rect] : now)
         {

@@ -3,6 +3,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingContext.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -40,9 +41,10 @@ FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::
     return record;
 }
 
-Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::ComponentManager& manager,
+Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::RenderingContext& context,
                                                                 const FilterEditorSelectionRecord& record)
 {
+    const PVNLib::ComponentManager& manager = context.get_component_manager();
     Controls::FilterEditor::SelectionState state;
     for (const FilterEditorSelectionItem& item : record.items)
     {

@@ -10,7 +10,7 @@
 
 namespace PVNLib
 {
-class ComponentManager;
+class RenderingContext;
 }
 
 namespace PVN
@@ -18,8 +18,8 @@ namespace PVN
 
 FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::SelectionState& state,
                                                   const std::wstring& group);
-// The selection state for a record, items found by name in the manager.
-Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::ComponentManager& manager,
+// The selection state for a record, items found by name in the context's component manager.
+Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::RenderingContext& context,
                                                                 const FilterEditorSelectionRecord& record);
 
 } // namespace PVN

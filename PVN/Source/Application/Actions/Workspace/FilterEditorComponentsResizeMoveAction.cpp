@@ -4,13 +4,14 @@
 
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Rendering/RenderingContext.h"
 
 namespace PVN
 {
 
 FilterEditorComponentsResizeMoveAction::FilterEditorComponentsResizeMoveAction(Controls::FilterEditor* workspace,
                                                                                const std::set<std::wstring>& instances,
-                                                                               PVNLib::ComponentManager* context)
+                                                                               PVNLib::RenderingContext* context)
     : m_workspace(workspace), m_group_instances(instances), m_context(context)
 {
 }
@@ -28,7 +29,7 @@ bool FilterEditorComponentsResizeMoveAction::apply(bool forward)
     for (const ComponentBoundsChange& change : m_changes)
     {
         const WorkspaceRect& bounds = forward ? change.new_bounds : change.old_bounds;
-        m_workspace->set_component_bounds(*m_context->get_component(change.component_name),
+        m_workspace->set_component_bounds(*m_context->get_component_manager().get_component(change.component_name),
                                           {bounds.left, bounds.top, bounds.right, bounds.bottom},
                                           m_group_instances.empty() ? nullptr : &m_group_instances);
     }

@@ -16,7 +16,7 @@ class FilterEditor;
 
 namespace PVNLib
 {
-class ComponentManager;
+class RenderingContext;
 }
 
 namespace PVN
@@ -32,9 +32,10 @@ struct ComponentBoundsChange
 class FilterEditorComponentsResizeMoveAction : public BaseAction, public Zelk::Features::NonAssignable
 {
 public:
-    // Components are found by name in the manager (the thumbnails rendering context's).
+    // Components are found by name in the context's component manager (the thumbnails rendering context's): a
+    // filter the context loads again is found there too.
     FilterEditorComponentsResizeMoveAction(Controls::FilterEditor* workspace, const std::set<std::wstring>& instances,
-                                           PVNLib::ComponentManager* context);
+                                           PVNLib::RenderingContext* context);
 
     // Records a box whose bounds changed; unchanged ones are not recorded.
     void add_change(const std::wstring& component, const WorkspaceRect& old_bounds, const WorkspaceRect& new_bounds);
@@ -52,7 +53,7 @@ private:
 
     Controls::FilterEditor* m_workspace;
     std::set<std::wstring> m_group_instances;
-    PVNLib::ComponentManager* m_context;
+    PVNLib::RenderingContext* m_context;
     std::vector<ComponentBoundsChange> m_changes;
 };
 
