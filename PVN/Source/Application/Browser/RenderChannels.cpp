@@ -1,0 +1,195 @@
+// The main window's render channels: the preset's channel, the channels button and its menu in the render strip,
+// the channel chosen and the channels configuration.
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserFormParts.h"
+
+#include "Application/Browser/BrowserImagesArea.h"
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/DocumentChannels.h"
+#include "Application/Dialogs/ConfigureChannelsForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Services/BrowserApplication.h"
+
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Filters/StandardImages.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+namespace Ids = BrowserMenuIds;
+using namespace BrowserFormParts;
+using namespace DocumentChannels;
+
+void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
+{
+    Document& document = *active;
+    PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+    Document::ChannelSet& entry = current_channel_set(document);
+    fill_offered_channels(document, entry);
+    // A 2D filter without lighting keeps its channel; any other shows the preset's and offers it.
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
+    if (root == nullptr || root->get_filter_type() == 0)
+        return;
+    const std::uint64_t chosen = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+        static_cast<std::int32_t>(preset.get_settings().m_map_type));
+    if (chosen == 0)
+        return;
+    entry.current = chosen;
+    entry.mask |= chosen;
+    if (document.get_preview_storage() != nullptr)
+        document.get_preview_storage()->set_export_channels(entry.mask);
+}
+
+bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
+{
+    if (active == nullptr || !m_window.application().get_data_exchange().is_local())
+        return false;
+    const std::wstring& shown = active->get_standard_image_id();
+    return !shown.empty() && is_standard_image(shown) && !preset_image.empty() && is_standard_image(preset_image) &&
+           preset_image != shown;
+}
+
+void BrowserDocumentsArea::rebuild_channel_controls()
+{
+    render_strip->hide();
+    offered_channels.clear();
+    if (!is_render_ready())
+        return;
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    active->get_rendering_manager()->get_export_channels(channels);
+    const Document::ChannelSet& entry = current_channel_set(*active);
+    std::vector<BrowserRenderStrip::Channel> offered;
+    std::size_t selected = 0;
+    bool needs_lighting = false;
+    for (const auto& [mask, info] : channels)
+    {
+        if ((entry.mask & mask) != mask)
+            continue;
+        if (mask == entry.current)
+            selected = offered.size();
+        needs_lighting = needs_lighting || info.UsesOcclusion;
+        offered_channels.push_back(mask);
+        offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
+    }
+    // The lighting page's occlusion controls serve an offered channel that holds occlusion.
+    if (m_side.lighting != nullptr)
+        m_side.lighting->set_occlusion_required(needs_lighting);
+    render_strip->show_channels(offered, selected);
+    m_tabs.layout_render_strip(true);
+    if (DocumentView* view = this->view->find_view(active))
+        view->get_preview()->set_channels(entry.mask, entry.current,
+                                          channel_name(*active->get_rendering_manager(), entry.current));
+}
+
+void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
+{
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"channel chosen");
+        if (is_render_ready() && position < offered_channels.size())
+            m_tabs.select_render_channel(offered_channels[position], true);
+    });
+}
+
+void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] {
+        probe_work(L"channels button");
+        configure_channels();
+    });
+}
+
+void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
+{
+    if (!m_documents.is_render_ready())
+        return;
+    const std::size_t set = static_cast<std::size_t>(m_documents.active->get_channels_settings().set);
+    Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(set);
+    if (entry.current == channel)
+    {
+        process_pending_requests();
+        return;
+    }
+    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    const bool offered = (entry.mask & channel) == channel;
+    entry.current = channel;
+    entry.mask |= channel;
+    m_documents.note_filter_use();
+    DocumentView* view = m_documents.view->find_view(m_documents.active);
+    if (!offered)
+    {
+        // A channel that was not rendered yet: render the offered ones again with it.
+        manager.stop_rendering();
+        m_documents.active->get_preview_storage()->set_export_channels(entry.mask);
+    }
+    if (view != nullptr)
+        view->get_preview()->set_channels(entry.mask, channel, channel_name(manager, channel));
+    if (offered)
+    {
+        const auto position =
+            std::find(m_documents.offered_channels.begin(), m_documents.offered_channels.end(), channel);
+        m_documents.render_strip->select_channel(
+            static_cast<std::size_t>(position - m_documents.offered_channels.begin()));
+    }
+    else
+    {
+        m_documents.rebuild_channel_controls();
+        restart_preview(false);
+    }
+    process_pending_requests();
+}
+
+void FilterBrowserForm::configure_channels()
+{
+    if (!m_documents.is_render_ready())
+        return;
+    PVNLib::RenderingSettings::ChannelsSettings settings = m_documents.active->get_channels_settings();
+    const Document::ChannelSet& current =
+        m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+    std::uint64_t mask = current.mask;
+    std::uint64_t active = current.current;
+    ConfigureChannelsForm dialog(m_form.get());
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!dialog.execute(mask, active, settings))
+            return;
+        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        manager.stop_rendering();
+        m_documents.active->set_channels_settings(settings);
+        Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
+        entry.mask = mask;
+        entry.current = active;
+        entry.initialised = true;
+        m_documents.store_filter_session();
+        m_documents.note_filter_use();
+        m_documents.active->get_preview_storage()->set_export_channels(mask);
+        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+            view->get_preview()->set_channels(mask, active, channel_name(manager, active));
+        m_documents.rebuild_channel_controls();
+        restart_preview(false);
+    });
+    deferred.run([&] { dialog.release(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::layout_render_strip(bool force)
+{
+    m_documents.render_strip->layout(m_documents.apply_button->get_bounds().left, force);
+}
+
+} // namespace PVN
