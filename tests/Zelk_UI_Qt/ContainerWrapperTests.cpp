@@ -5,9 +5,13 @@
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,53 @@ TEST_F(ContainerWrapperTest, PopUpButtonListsAndHits)
     // 3 wide: reported without inset.
     combo->setGeometry(0, 0, 3, 20);
     EXPECT_EQ(popup->get_frame(), (NativeRect{0, 0, 3, 20}));
+    popup->dispose();
+}
+
+TEST_F(ContainerWrapperTest, PopUpButtonDrawsAndTakesPressesWithinItsFrame)
+{
+    QWidget parent;
+    parent.resize(160, 60);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    auto* popup = new NSPopUpButton_Wrapper({0, 0, 0, 0});
+    popup->get_native_view()->setParent(&parent);
+    popup->set_frame({10, 10, 120, 22});
+    popup->add_item(u"Normal");
+    popup->select_item(0);
+    EXPECT_EQ(popup->get_drawn_frame(), popup->get_frame());
+    const QImage shot = parent.grab().toImage();
+    const auto blank = [&](int x, int y) { return shot.pixelColor(x, y) == QColor(Qt::white); };
+    // The margin the widget keeps around the button stays the parent's; the bezel reaches the frame's edges.
+    for (int x = 20; x < 120; x += 10)
+    {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(blank(x, 8) && blank(x, 9) && blank(x, 32) && blank(x, 33));
+        EXPECT_FALSE(blank(x, 10));
+        EXPECT_FALSE(blank(x, 31));
+    }
+    for (int y = 14; y < 28; y += 4)
+    {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(blank(8, y) && blank(9, y) && blank(130, y) && blank(131, y));
+        EXPECT_FALSE(blank(10, y));
+        EXPECT_FALSE(blank(129, y));
+    }
+
+    auto* combo = qobject_cast<QComboBox*>(popup->get_native_view());
+    const auto press = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, combo->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(combo, &event);
+    };
+    press({1, 1});
+    EXPECT_FALSE(combo->view()->isVisible());
+    press({60, 13});
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    popup->get_native_view()->setParent(nullptr);
     popup->dispose();
 }
 

@@ -5,8 +5,11 @@
 #include "Zelk_UI_Qt/QtHelpers.h"
 
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QGroupBox>
+#include <QMouseEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QWheelEvent>
 
 namespace Zelk
 {
@@ -16,14 +19,50 @@ using QtPlatform::to_qrect;
 namespace
 {
 
+// The margin between the widget and the button it shows, on every side.
+constexpr int bezel_margin = 2;
+// The smallest widget side from which the margin is kept.
+constexpr int smallest_inset_side = 2 * bezel_margin;
+
+// A pop-up button painted and hit within its margin, so that the bezel stays inside the frame
+// the wrapper reports (the margin around it is transparent).
 class ZelkPopUpButton : public QComboBox, public ZelkViewLink
 {
 public:
     explicit ZelkPopUpButton(const NativeRect& frame) { setGeometry(to_qrect(frame)); }
 
+    QRect inner() const
+    {
+        if (width() < smallest_inset_side || height() < smallest_inset_side)
+            return rect();
+        return rect().adjusted(bezel_margin, bezel_margin, -bezel_margin, -bezel_margin);
+    }
+
 protected:
     // The wheel never changes the choice; it goes on to the views behind the button.
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.rect = inner();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+    // A press in the margin is not a press on the button.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!inner().contains(event->position().toPoint()))
+        {
+            event->ignore();
+            return;
+        }
+        QComboBox::mousePressEvent(event);
+    }
 };
 
 QComboBox& combo_of(QWidget* view)
@@ -41,9 +80,16 @@ double NSPopUpButton_Wrapper::get_text_baseline() const
     QWidget* view = get_native_view();
     if (!view)
         return 0.0;
-    QComboBox probe;
+    ZelkPopUpButton probe({0, 0, 0, 0});
     probe.addItem(QStringLiteral("H"));
-    return QtPlatform::measured_text_baseline(probe, *view, 4) + (get_drawn_frame().y - get_frame().y);
+    // Measured in the widget, which starts above the reported frame by the margin.
+    return QtPlatform::measured_text_baseline(probe, *view, 4 + bezel_margin) +
+           (NSView_Wrapper::get_frame().y - get_frame().y);
+}
+
+NativeRect NSPopUpButton_Wrapper::get_drawn_frame() const
+{
+    return get_frame();
 }
 
 namespace

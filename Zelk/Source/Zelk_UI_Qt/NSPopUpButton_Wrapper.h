@@ -15,8 +15,10 @@ public:
     double get_text_baseline() const override;
     explicit NSPopUpButton_Wrapper(const NativeRect& frame);
 
-    // The widget reaches 2 beyond the reported frame on every side (when at least 4 by 4).
+    // The widget reaches 2 beyond the reported frame on every side (when at least 4 by 4); the
+    // button is painted and hit within the reported frame.
     NativeRect get_frame() const override;
+    NativeRect get_drawn_frame() const override;
     void set_frame(const NativeRect& frame) override;
     void add_item(const std::u16string& title) override;
     // Indexes outside the list (for insertion: beyond its end) fail with CocoaRuntimeError.
