@@ -248,6 +248,13 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
                     EXPECT_EQ(&panel->find_row(row->m_editor), row.get());
                     EXPECT_EQ(row->m_editor->is_enabled(), row->m_property.is_enabled());
                 }
+                // A list's pop-up button fills its place in the row with its bezel.
+                if (dynamic_cast<const Controls::ComboBox*>(row->m_editor) != nullptr)
+                {
+                    EXPECT_EQ(row->m_editor->get_bounds(),
+                              (Controls::ControlRect{PVN::PropertyEditorRow::EDITOR_LEFT, 1,
+                                                     PVN::PropertyEditorRow::EDITOR_RIGHT, 23}));
+                }
                 EXPECT_EQ(&panel->find_row(row->m_label), row.get());
                 // Script rows, comments and notes have captions of their own.
                 if (row->m_property.get_type() != PVNLib::PROPERTY_BYTES &&

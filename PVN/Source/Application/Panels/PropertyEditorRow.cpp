@@ -449,8 +449,7 @@ void PropertyEditorRow::build_list_editor(ComponentSettings& panel, std::uint32_
     }
     auto* box = new Controls::ComboBox(m_row_panel, 1, 0);
     m_editor = box;
-    // The pop-up button draws its bezel 2 points outside its frame: this frame keeps the bezel in the row.
-    box->set_bounds({EDITOR_LEFT, 2, EDITOR_RIGHT, 21});
+    box->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 23});
     box->set_anchors(LEFT_TOP_RIGHT);
     box->set_focus_order(focus_order);
     std::vector<std::uint64_t> order;
