@@ -525,4 +525,21 @@ TEST_F(BrowserFilterUseTest, ARequestThatWaitedIsOpenedAfterACommandFromTheKeys)
     EXPECT_TRUE(storage().is_new_filter(&library));
 }
 
+// The window's tab keys act whatever their menu items' enabling: Ctrl+D duplicates and Ctrl+W closes the tab while
+// those items are disabled.
+TEST_F(BrowserFilterUseTest, TabKeysActWhileTheirMenuItemsAreDisabled)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const std::size_t tabs = application->get_documents().size();
+    window->get_documents_view().get_current_view().get_preview()->set_focus();
+    menu.get_item(PVN::BrowserMenuIds::DUPLICATE_TAB)->set_enabled(false);
+    ParvaneTest::send_key(window->get_form(), u'd', Zelk::PMF_CONTROL);
+    EXPECT_EQ(application->get_documents().size(), tabs + 1) << "Ctrl+D duplicates the tab";
+    menu.get_item(PVN::BrowserMenuIds::CLOSE_TAB)->set_enabled(false);
+    ParvaneTest::send_key(window->get_form(), u'w', Zelk::PMF_CONTROL);
+    EXPECT_EQ(application->get_documents().size(), tabs) << "Ctrl+W closes the tab";
+}
+
 } // namespace

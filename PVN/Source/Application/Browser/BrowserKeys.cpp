@@ -29,6 +29,7 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/SegmentedControl.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 namespace PVN
@@ -125,6 +126,16 @@ bool FilterBrowserForm::run_command(std::uint32_t id)
     return true;
 }
 
+bool FilterBrowserForm::run_command_handler(std::uint32_t id)
+{
+    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id);
+    if (item == nullptr)
+        return false;
+    commands().dispatch(*this, *item);
+    finish_command();
+    return true;
+}
+
 void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
@@ -169,7 +180,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
             preview->zoom_to_fit();
         return true;
     case Action::AntiAliasing:
-        m_commands.run_command(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument));
+        m_commands.run_command_handler(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument));
         return true;
     case Action::ToggleBorder:
         if (m_documents.get_show_border_check()->is_enabled())
@@ -179,16 +190,19 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         m_commands.run_command(Ids::COPY_IMAGE);
         return true;
     case Action::DuplicateTab:
-        m_commands.run_command(Ids::DUPLICATE_TAB);
+        m_commands.run_command_handler(Ids::DUPLICATE_TAB);
         return true;
     case Action::EditFilter:
-        m_commands.run_command(Ids::EDIT_FILTER);
+        // Without a filter to edit the key does nothing (the menu's command tells that it has none).
+        if (dynamic_cast<PVNLib::FilterInfo*>(m_navigation.find_current_item()) != nullptr &&
+            m_documents.is_render_ready())
+            m_commands.run_command_handler(Ids::EDIT_FILTER);
         return true;
     case Action::FocusSearch:
         m_library.focus_search();
         return true;
     case Action::LocateFile:
-        m_commands.run_command(Ids::LOCATE_FILE);
+        m_commands.run_command_handler(Ids::LOCATE_FILE);
         return true;
     case Action::NewFilter:
         m_commands.on_new_filter();
@@ -201,7 +215,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
             m_tabs.set_show_original(!m_documents.get_show_original_check()->is_checked());
         return true;
     case Action::SaveProject:
-        m_commands.run_command(Ids::SAVE_PROJECT);
+        m_commands.run_command_handler(Ids::SAVE_PROJECT);
         return true;
     case Action::SaveProjectAs:
         m_commands.run_command(Ids::SAVE_PROJECT_AS);
@@ -218,7 +232,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         }
         return true;
     case Action::CloseTab:
-        m_commands.run_command(Ids::CLOSE_TAB);
+        m_commands.run_command_handler(Ids::CLOSE_TAB);
         return true;
     case Action::Back:
         m_navigation.navigate_back();

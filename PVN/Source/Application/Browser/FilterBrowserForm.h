@@ -646,6 +646,8 @@ private:
     // ---- What the areas run of the window (their interfaces above) ----
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id) override;
+    // The keys' command that does not wait for its item's enabling.
+    bool run_command_handler(std::uint32_t id) override;
     // What ends every command of the window: the caption, then the requests from outside that waited.
     void finish_command();
 

@@ -19,6 +19,9 @@ class WindowCommands
 public:
     // Runs the menu command when its item is there and enabled; false otherwise.
     virtual bool run_command(std::uint32_t id) = 0;
+    // Runs the menu command when its item is there, whether or not the item is enabled (the window's own keys
+    // whose commands check what they need themselves); false without the item.
+    virtual bool run_command_handler(std::uint32_t id) = 0;
     // Sets every command's enabling from its rule.
     virtual void update_commands() = 0;
     // Filter > New.
