@@ -121,6 +121,15 @@ TEST_F(BrowserOperationTest, SlowWorkShowsTheProgressWindowAndItsCancelStopsTheW
     EXPECT_EQ(outcome, Operation::Outcome::cancelled);
     EXPECT_LT(reports.load(), static_cast<int>(steps));
     EXPECT_TRUE(window->is_enabled());
+
+    // The next operation, quick enough never to show the window, is not stopped by the earlier Cancel.
+    EXPECT_FALSE(form->is_cancelled());
+    Operation next(Operation::Kind::save_image, this, *host);
+    Operation::Outcome next_outcome = Operation::Outcome::none;
+    next.start([](const Operation::Progress& progress) { progress(0, 1, 0, 0); },
+               [&](Operation::Outcome result, const Zelk::Exception*) { next_outcome = result; });
+    run_until_ended(next);
+    EXPECT_EQ(next_outcome, Operation::Outcome::completed);
 }
 
 // A step of a modal dialog waits for its operation with the progress window up from the start.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,13 @@ public:
     void unsubscribe(Operation&) override { --subscribed; }
     void set_window_enabled(bool enabled) override { window_enabled = enabled; }
     void set_progress(std::uint32_t done, std::uint32_t total) override { bar.emplace_back(done, total); }
-    void end_progress_form() override { ++forms_ended; }
+    // The progress window's run ends completed, which clears its cancelled flag.
+    void end_progress_form() override
+    {
+        ++forms_ended;
+        form_cancelled = false;
+    }
+    bool is_cancelled() const override { return form_cancelled.load(); }
     void process_pending_requests() override { ++pending_processed; }
 
     void run_worker()
@@ -102,6 +109,7 @@ public:
     int forms_requested = 0;
     int forms_shown = 0;
     int pending_processed = 0;
+    std::atomic<bool> form_cancelled{false};
 };
 
 struct Finished
@@ -349,7 +357,7 @@ TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
             PVN::SafeFileReplace output(Zelk::Strings::from_utf8(target.string()));
             std::ofstream(Zelk::Strings::to_utf8(output.get_temporary_path())) << "half a pic";
             progress(0, 4, 0, 0);
-            operation.cancel(); // the user pressed Cancel in the progress window
+            host.form_cancelled = true; // the user pressed Cancel in the progress window
             progress(1, 4, 0, 0);
             ++reports_after_cancel;
             output.commit();

@@ -39,6 +39,7 @@ public:
     void set_window_enabled(bool enabled) override { window_enabled = enabled; }
     void set_progress(std::uint32_t, std::uint32_t) override {}
     void end_progress_form() override {}
+    bool is_cancelled() const override { return false; }
     void process_pending_requests() override {}
 
     void run(Operation& operation)

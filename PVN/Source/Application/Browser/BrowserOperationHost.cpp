@@ -161,8 +161,13 @@ void BrowserOperationHost::set_progress(std::uint32_t done, std::uint32_t total)
 
 void BrowserOperationHost::end_progress_form()
 {
-    if (m_form_running)
-        m_form.complete();
+    // Also without a run: the cancelled flag of a run the user cancelled goes with the operation it stopped.
+    m_form.complete();
+}
+
+bool BrowserOperationHost::is_cancelled() const
+{
+    return m_form.is_cancelled();
 }
 
 void BrowserOperationHost::process_pending_requests()
@@ -206,10 +211,9 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     if (operation == nullptr || m_form_running || !operation->should_show_form(event.m_operation))
         return true;
     m_form_running = true;
-    std::int32_t result = 0;
     try
     {
-        result = m_form.execute(FileProcessingOperation::form_text(operation->get_kind()));
+        m_form.execute(FileProcessingOperation::form_text(operation->get_kind()));
     }
     catch (...)
     {
@@ -217,11 +221,8 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
         throw;
     }
     m_form_running = false;
-    // A run that ended other than by the operation's end is the user's Cancel: the worker stops at its next report.
-    // The operation may have gone while the form was up (its window closed): it unsubscribed then.
-    if (result != Controls::MODAL_RESULT_OK && m_operation == operation &&
-        operation->get_state() == FileProcessingOperation::State::running)
-        operation->cancel();
+    // A run that ended other than by the operation's end is the user's Cancel: the form's cancelled flag stops the
+    // worker at its next report.
     return true;
 }
 

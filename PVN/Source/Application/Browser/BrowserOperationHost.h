@@ -73,6 +73,7 @@ public:
     void set_window_enabled(bool enabled) override;
     void set_progress(std::uint32_t done, std::uint32_t total) override;
     void end_progress_form() override;
+    bool is_cancelled() const override;
     void process_pending_requests() override;
 
 private:

@@ -85,7 +85,7 @@ void FileProcessingOperation::worker_body()
 {
     const Progress progress = [this](std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
                                      std::uint64_t stage_count) {
-        if (m_cancelled.load())
+        if (m_host.is_cancelled() || m_cancelled.load())
             throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
         if (is_last_step(m_kind, Report{step, step_count, stage, stage_count}))
             m_last_step_reported.store(true);

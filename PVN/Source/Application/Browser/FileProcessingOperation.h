@@ -8,9 +8,10 @@
 // file is closed or committed then) ends the operation with that outcome all the same, and work that returns
 // without ever reporting its last step (nothing to write) posts the completion itself. Every report of the worker
 // is posted; every event carries the window as its source, and the handlers take only the events of the running
-// operation. The cancel request is an atomic flag of the operation, read by the worker's progress callback, which
-// then throws Zelk::FileProcessingCanceled; the worker posts the canceled event and touches nothing else of the
-// window.
+// operation. The worker's progress callback reads the progress window's cancelled flag (and the operation's own
+// stop request, made when the window goes while the work runs) and then throws Zelk::FileProcessingCanceled; the
+// worker posts the canceled event and touches nothing else of the window. Every end of the operation clears the
+// window's flag, so that the next operation does not start cancelled.
 #pragma once
 
 #include "Application/Dialogs/ProgressOperationTexts.h"
@@ -84,7 +85,10 @@ public:
         virtual void set_window_enabled(bool enabled) = 0;
         // The progress window: its bar, and the end of its modal run.
         virtual void set_progress(std::uint32_t done, std::uint32_t total) = 0;
+        // Ends the window's modal run, when there is one, and clears its cancelled flag.
         virtual void end_progress_form() = 0;
+        // Whether the progress window's last run ended by the user's Cancel (any thread).
+        virtual bool is_cancelled() const = 0;
         virtual void process_pending_requests() = 0;
     };
 
@@ -103,7 +107,7 @@ public:
     // Registers the handlers, disables the window and starts the worker. StateError "The operation is already
     // running." while it runs.
     void start(Work work, Finish finish);
-    // Asks the worker to stop at its next progress report (any thread).
+    // Asks the worker to stop at its next progress report (any thread), besides the progress window's Cancel.
     void cancel() { m_cancelled.store(true); }
     bool is_cancel_requested() const { return m_cancelled.load(); }
     // Waits for the worker on the calling (user-interface) thread and ends a running operation with the worker's
