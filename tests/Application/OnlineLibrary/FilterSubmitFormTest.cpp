@@ -127,8 +127,8 @@ protected:
     bool run_wizard(std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps,
                     const std::vector<std::int32_t>& problems)
     {
-        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
-                                     1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(),
+                                     submitted != nullptr ? *submitted : filter, 1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
@@ -166,8 +166,8 @@ protected:
     bool run_steps(std::vector<Step> steps)
     {
         const std::vector<std::int32_t> problems;
-        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
-                                     1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(),
+                                     submitted != nullptr ? *submitted : filter, 1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         schedule(wizard, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
         close_running_window_after(600000);
@@ -338,6 +338,8 @@ protected:
     PVN::FilterStorageVisual* visual = nullptr;
     PVNLib::FilterInfo filter;
     std::filesystem::path filter_path;
+    // The filter the wizard submits, when not the fixture's own: a filter the library holds.
+    const PVNLib::FilterInfo* submitted = nullptr;
 };
 
 TEST_F(FilterSubmitFormTest, TheRoadRunsFromTheWelcomeToTheFilterInformation)
@@ -681,6 +683,11 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
 {
     const FaultsTold told;
     filter.set_localized_name(Zelk::LocalizedString(L"Copper Rays", Zelk::Languages::get_current_language()));
+    // The user's own filter in the library, which the wizard submits through a copy.
+    PVNLib::FilterInfo* record = visual->save_filter(PVNLib::clone_filter_info(filter), nullptr, nullptr);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->is_user_filter());
+    submitted = record;
     answer_earlier_submission(L"Copper Rays");
     ScriptedAlerts alerts;
     const auto to_about = std::vector<Step>{
@@ -707,7 +714,7 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
         }),
     };
     std::vector<Step> steps = to_about;
-    steps.push_back(act([this, &alerts](auto& wizard) {
+    steps.push_back(act([this, &alerts, record](auto& wizard) {
         // The type did not change: no category is chosen.
         expect_page(wizard, wizard.m_about_page);
         const std::size_t before = alerts.messages().size();
@@ -728,11 +735,16 @@ TEST_F(FilterSubmitFormTest, AnUpdateNeedsItsNotesAndCarriesTheOriginalsFamily)
                 Zelk::LocalizedString(L"Brighter rays", Zelk::Languages::get_current_language()));
             static_cast<Controls::PushButton*>(editing->get_default_button())->perform_click();
         });
-        // As the user clicks it: the edit is saved over the filter's file at once.
+        // As the user clicks it: the edit is saved over the filter's file at once, and the library's own record of
+        // the filter holds it, so that the library shows it and its next save of the filter keeps it.
         click_native(wizard.m_about_page->get_edit_button());
+        EXPECT_EQ(record->get_update_notes().get_value(), L"Brighter rays");
+        EXPECT_NE(&wizard.get_filter_info(), record);
+        const std::wstring path = record->get_path();
+        visual->save_filter(PVNLib::clone_filter_info(*record), record, nullptr);
         PVNLib::FilterInfo saved;
         PVNLib::Version version;
-        ASSERT_EQ(saved.load(Zelk::Strings::from_utf8(filter_path.string()), version), PVNLib::FILTER_READ_OK);
+        ASSERT_EQ(saved.load(path, version), PVNLib::FILTER_READ_OK);
         EXPECT_EQ(saved.get_update_notes().get_value(), L"Brighter rays");
     }));
     steps.push_back(act([](auto& wizard) {

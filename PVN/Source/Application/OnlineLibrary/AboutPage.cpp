@@ -61,10 +61,19 @@ void AboutPage::edit_filter_info()
     if (dialog.execute(info, false))
     {
         m_about_panel->set_filter_info(&info, is_update());
-        // The edit is saved into the user's library at once, where the filter already is: the information is
-        // both the new and the previous state.
+        // The edit is saved into the user's library at once, where the filter already is. The wizard edits its
+        // own copy, which keeps the filter's file but not its library id: the library's record of that file is the
+        // previous state, so that the library (its lists, and its next save of the filter) holds the edit rather
+        // than writing the old information back. A copy that the library does not hold is saved over its own file.
         FilterStorageVisual& visual = m_form.resources().get_filter_storage_visual();
-        PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), &info, nullptr);
+        PVNLib::FilterInfo* previous = &info;
+        for (const std::unique_ptr<PVNLib::FilterInfo>& filter : visual.get_filter_storage().get_user_filters())
+            if (!info.get_path().empty() && filter->get_path() == info.get_path())
+            {
+                previous = filter.get();
+                break;
+            }
+        PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), previous, nullptr);
         if (saved != nullptr && saved != &info)
             m_form.replace_filter_info(PVNLib::clone_filter_info(*saved));
     }
