@@ -210,8 +210,8 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
         throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
     if (arguments.result != PVNLib::RenderResult::done)
         return;
-    if (m_navigation.get_current_category() == nullptr)
-        throw Zelk::StateError(L"Could not get active category index.");
+    // A thumbnail may finish while the tree has no current category (the tree is rebuilt for filters imported
+    // while an artboard is shown): it is stored all the same, and that is no fault to tell the user.
     const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)
         return;
