@@ -69,6 +69,9 @@ const std::vector<Regression> REGRESSIONS = {
     // source's settings (the mode slider's maximum, the opacity map's value) once its group input stood behind it:
     // the grouping failed half done.
     {"EditorGrouped", 9879448, 200},
+    // Refresh of the custom filters reloaded their storages, and the library kept the remembered positions of the
+    // deleted ones: closing the window wrote them from freed memory.
+    {"MainWindow", 6660448, 100},
     // A grey level pasted into the opacity map's field held the undo list, and the next command failed on it.
     {"EditorGrouped", 27419, 60},
     // Opening Order of Controls brought the order up to date, which built the Settings page's rows anew with a size
