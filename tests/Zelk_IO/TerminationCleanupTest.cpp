@@ -73,3 +73,44 @@ TEST(TerminationCleanup, ASignalTheProgramWasStartedWithIgnoredStaysIgnored)
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(entries_of(folder.native()), std::set<std::string>{"kept.png"});
 }
+
+TEST(TerminationCleanup, ASignalAtAnyMomentOfTheFilesCreationLeavesNoTemporaryFile)
+{
+    // A child that creates and removes temporary files without a pause is stopped at a moment nobody chose:
+    // the signal may come between a file's creation and its record, which must not leave the file behind.
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(round);
+        TempFolder folder;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            Zelk::IO::TerminationCleanup::install();
+            ::close(ready[0]);
+            const char started = 's';
+            if (::write(ready[1], &started, 1) != 1)
+                ::_exit(4);
+            // A guard against a hang: a child that is never stopped ends here.
+            ::alarm(60);
+            for (;;)
+            {
+                Zelk::IO::ReplacementFile file(folder.path(L"result.png"));
+                file.release();
+            }
+        }
+        ASSERT_GT(child, 0);
+        ::close(ready[1]);
+        char started = 0;
+        ASSERT_EQ(::read(ready[0], &started, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(200 + round * 37));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(entries_of(folder.native()), std::set<std::string>{});
+    }
+}

@@ -88,7 +88,7 @@ ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring&
     {
         temporary.native = native + ".XXXXXX";
     }
-    temporary.descriptor = ::mkostemp(temporary.native.data(), O_CLOEXEC);
+    temporary.descriptor = TerminationCleanup::create_remembered(temporary.native, O_CLOEXEC, temporary.cleanup_token);
     if (temporary.descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::mkostemp(file '%ls')", path.c_str());
     // Nobody else has the file yet, so the lock is had at once; it ends when the descriptor is closed.
@@ -104,7 +104,7 @@ ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule)
 
 ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule, Temporary temporary)
     : File(path, OpenDescriptor{temporary.descriptor}), m_rule(rule), m_temporary(std::move(temporary.native)),
-      m_created(m_temporary), m_cleanup_token(TerminationCleanup::remember(m_temporary))
+      m_created(m_temporary), m_cleanup_token(temporary.cleanup_token)
 {
 }
 

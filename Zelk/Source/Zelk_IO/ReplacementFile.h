@@ -78,6 +78,7 @@ private:
     {
         std::string native;
         int descriptor = -1;
+        int cleanup_token = -1;
     };
     static Temporary create_temporary(const std::wstring& path, ReplacementTemporary where);
     ReplacementFile(const std::wstring& path, ReplacementRule rule, Temporary temporary);

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Zelk::IO
@@ -69,6 +71,23 @@ int TerminationCleanup::remember(const std::string& native_path) noexcept
     }
     delete[] copy;
     return -1;
+}
+
+int TerminationCleanup::create_remembered(std::string& native_template, int flags, int& token) noexcept
+{
+    // A signal between the creation and the record would leave the new file behind.
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    for (const int signal : handled_signals)
+        sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    const int descriptor = ::mkostemp(native_template.data(), flags);
+    const int saved = errno;
+    token = descriptor == -1 ? -1 : remember(native_template);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return descriptor;
 }
 
 void TerminationCleanup::forget(int token) noexcept

@@ -18,6 +18,10 @@ public:
     // Remembers a file (its native path) until forget; the token for forget, or -1 when no record is left (the
     // file is then left as a kill would leave it). Never throws.
     static int remember(const std::string& native_path) noexcept;
+    // mkostemp(3) of the template with the flags, the file remembered before a termination can end the process
+    // (the three signals are held back between the two): the descriptor, or -1 with errno; token as remember
+    // gives it.
+    static int create_remembered(std::string& native_template, int flags, int& token) noexcept;
     // The file was renamed or removed: a termination leaves its path alone. Never throws.
     static void forget(int token) noexcept;
 
