@@ -57,6 +57,11 @@ struct Regression
     std::uint64_t steps;
 };
 const std::vector<Regression> REGRESSIONS = {
+    // Undoing a preset's choice loads the preset's picture with the window disabled: the explorer's undo went on
+    // meanwhile, and the picture's arrival then set a size from before the undos.
+    {"EditorSimple", 6660465, 200},
+    // Undoing a change from a PBR surface to a legacy one gave the surface the lighting's height in place of its own.
+    {"EditorSimple", 6660441, 200},
     // The colour picker's hue row read its angle as a real value: every change of it failed.
     {"EditorLitSurface", 2924712, 60},
     // A new filter's editor left unsaved took the chosen filter away but left Save Image As... offered: Return
@@ -345,14 +350,17 @@ protected:
     }
 
     // Undoes the list to its start; what stops it on the way is a finding. A value still being typed (the last
-    // steps may leave one) is taken first as its own step, as a command or the window's close takes it.
-    static void undo_all(CommandExplorer& explorer, PVN::UndoRedoList& list)
+    // steps may leave one) is taken first as its own step, as a command or the window's close takes it. Each
+    // undo waits, as a person must, while the window is disabled by what the step before started (a preset's
+    // picture loading).
+    void undo_all(CommandExplorer& explorer, PVN::UndoRedoList& list, Controls::Form& form)
     {
         explorer.note("undo all");
         list.finish_editing_session();
         while (list.can_undo() && !list.is_locked())
         {
             const std::int64_t position = list.get_position();
+            run_until([&] { return form.is_enabled(); });
             list.undo();
             if (list.get_position() == position)
             {
@@ -360,6 +368,7 @@ protected:
                 break;
             }
         }
+        run_until([&] { return form.is_enabled(); });
         if (list.is_locked())
             explorer.finding("the undo list stays locked by a control's editing session");
     }
@@ -407,7 +416,7 @@ protected:
             explored = true;
             if (!explore_modal(explorer, editor, steps_left))
                 return;
-            undo_all(explorer, editor.get_undo_list());
+            undo_all(explorer, editor.get_undo_list(), editor.get_form());
             pump();
             if (!(shown() == opened) && !(shown() == kept))
                 explorer.finding("the undo list does not undo back to the opened curve: opened " + curve_text(opened) +
@@ -571,7 +580,7 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
         }
         run_until([&] { return editor.get_form().is_enabled(); });
         // The list itself: the window's Undo follows the focused control (a script's own undo, or none).
-        undo_all(explorer, editor.get_undo_list());
+        undo_all(explorer, editor.get_undo_list(), editor.get_form());
         pump();
         const std::string undone = as_saved();
         if (undone != loaded)
