@@ -41,6 +41,7 @@
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,30 @@ TEST_F(FilterTypeChangeTest, ALitSurfaceKeepsItsInputsValuesThroughTheTypeChange
                 });
 }
 
+
+// A PBR surface whose height is not the lighting's: a change to either other type carries the lighting's height
+// in when it is taken back, and the undo still gives the surface its own height.
+TEST_F(FilterTypeChangeTest, UndoingAChangeFromAPBRSurfaceGivesItsSurfaceHeightBack)
+{
+    run_session(example_filter("surfaces/PBRBricks.pvxml"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) {
+                    ASSERT_EQ(root_of(editor).get_filter_type(), 2);
+                    // The lighting's height moved as a randomized state moves it, one step of the undo list.
+                    PVNLib::PresetState drawn;
+                    drawn.capture(*editor.get_preview_manager());
+                    drawn.lighting.m_height_scale += 0.25;
+                    editor.apply_randomize_preset(drawn);
+                    const std::string before = saved(editor, true);
+                    for (const std::uint32_t type : {0u, 1u})
+                    {
+                        SCOPED_TRACE(type);
+                        choose_type(editor, type);
+                        editor.get_undo_list().undo();
+                        EXPECT_EQ(root_of(editor).get_filter_type(), 2);
+                        EXPECT_EQ(saved(editor, true), before);
+                    }
+                });
+}
 
 // A colour row's picker opened before the rows a type change asks for are built keeps its row while it runs (the
 // picker writes its colour into that row's control); the rows of the new type come once it ends.

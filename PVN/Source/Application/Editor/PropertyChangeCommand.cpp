@@ -9,6 +9,7 @@
 #include "Application/Actions/Workspace/ChangeCustomClassAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
+#include "Application/Actions/Workspace/InputValuesAction.h"
 #include "Application/Actions/Workspace/PropertyChangeAction.h"
 #include "Application/Editor/PropertyAttributes.h"
 
@@ -182,20 +183,15 @@ void PropertyChangeCommand::change_filter_type(PVNLib::FilterComponent& root, co
     steps.made([&form] { form.allow_rendering(true); });
     disconnect_component_inputs(root, steps, main);
     // The change carries constants between the legacy and the PBR inputs, over what the inputs of the new type
-    // held. The step keeps the values every input had: undone after the type, they come back as they were.
+    // held, and so does taking it back (a PBR surface's height comes from the lighting then). The step keeps the
+    // values every input had: undone after the type, they come back as they were.
     const std::vector<PVNLib::Property> held = input_values(root);
     steps.made([this, &root, held] { restore_input_values(root, held); });
     BatchAction inner(m_context.form, BaseAction::Applied, true, BatchAction::Forward);
     PropertyChangeAction change(m_context.form, {std::wstring()}, root, old_value, new_value, forward,
                                 BaseAction::NotApplied);
     steps.run(change, inner);
-    BatchAction carried(m_context.form, BaseAction::Applied, false, BatchAction::Reverse);
-    const std::vector<PVNLib::Property> now = input_values(root);
-    for (std::size_t index = 0; index < held.size() && index < now.size(); ++index)
-        if (!held[index].equals(now[index]))
-            carried.add(PropertyChangeAction(m_context.form, {std::wstring()}, root, held[index].get_name(),
-                                             held[index], now[index], false, BaseAction::Applied));
-    main.add(carried);
+    main.add(InputValuesAction(m_context.form, root.get_name(), held, input_values(root), BaseAction::Applied));
     if (m_context.channels && m_context.export_channels)
     {
         const Channels now = m_context.channels();
