@@ -19,8 +19,8 @@ class InputValuesAction : public BaseAction, public virtual Zelk::Features::NonA
 {
 public:
     // The values as the component's inputs list them, one property per input, named as the input.
-    InputValuesAction(FilterEditorOperations* form, const std::wstring& component,
-                      std::vector<PVNLib::Property> before, std::vector<PVNLib::Property> after, State state);
+    InputValuesAction(FilterEditorOperations* form, const std::wstring& component, std::vector<PVNLib::Property> before,
+                      std::vector<PVNLib::Property> after, State state);
     InputValuesAction(const InputValuesAction& other) = default;
 
     bool redo() override;
