@@ -232,6 +232,20 @@ void FilterCategory::remove_from_storage(FilterStorage& storage, bool delete_fil
         m_parent->remove_subcategory(this);
 }
 
+void FilterCategory::forget_subtree(FilterStorageBase& storage, bool with_filters) const
+{
+    const uint32_t count = get_items_count(false);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        FilterCategoryItem* item = get_item(index);
+        if (const auto* subcategory = dynamic_cast<const FilterCategory*>(item))
+            subcategory->forget_subtree(storage, with_filters);
+        else if (!with_filters)
+            continue;
+        storage.forget_item(item);
+    }
+}
+
 void FilterCategory::remove_empty_subcategories()
 {
     size_t position = 0;

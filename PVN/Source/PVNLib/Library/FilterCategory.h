@@ -92,6 +92,10 @@ public:
                               FilterLoadProgressHook hook, void* context);
     // Removes every filter and subcategory through the storage, then leaves the parent.
     virtual void remove_from_storage(FilterStorage& storage, bool delete_files);
+    // Has the storage forget every subcategory at any depth (remembered positions, the active category) and, when
+    // asked, every filter under them too, so that nothing the storage keeps names them once they are deleted. The
+    // category itself is left to the caller.
+    void forget_subtree(FilterStorageBase& storage, bool with_filters) const;
     // Deletes the subcategories that hold no filter at any depth.
     virtual void remove_empty_subcategories();
     virtual bool is_top_level() const { return false; }

@@ -13,7 +13,6 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <functional>
 
 using Zelk::Strings::format;
 
@@ -154,14 +153,7 @@ bool FilterCategoryShortcuts::load_shortcuts(const DataItem& item)
 
 void FilterCategoryShortcuts::remove_from_storage(FilterStorage& storage, bool)
 {
-    const std::function<void(const FilterCategory&)> forget = [&](const FilterCategory& category) {
-        for (const FilterCategory* subcategory : category.get_subcategories())
-        {
-            forget(*subcategory);
-            storage.forget_item(subcategory);
-        }
-    };
-    forget(*this);
+    forget_subtree(storage, false);
     clear_filters();
     if (FilterCategory* parent = get_parent())
         parent->remove_subcategory(this);

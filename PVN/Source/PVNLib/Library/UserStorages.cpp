@@ -27,20 +27,6 @@ using namespace Serialization;
 namespace
 {
 
-// Forgets every category and filter of the tree in the storage (remembered positions, the active category), so
-// that nothing the storage keeps names them once they are deleted.
-void forget_tree(FilterStorageBase& storage, const FilterCategory& category)
-{
-    const uint32_t count = category.get_items_count(false);
-    for (uint32_t index = 0; index < count; ++index)
-    {
-        FilterCategoryItem* item = category.get_item(index);
-        if (const auto* subcategory = dynamic_cast<const FilterCategory*>(item))
-            forget_tree(storage, *subcategory);
-        storage.forget_item(item);
-    }
-}
-
 const wchar_t* const DEFAULT_STORAGE_NAME = L"My Filters";
 const wchar_t* const CANNOT_CHANGE_LOCATION = L"Cannot change location.";
 
@@ -298,7 +284,7 @@ bool FilterCategoryUserRoot::reload()
     if (FilterStorageBase* storage = get_storage())
         for (FilterCategory* user_storage : get_subcategories())
         {
-            forget_tree(*storage, *user_storage);
+            user_storage->forget_subtree(*storage, true);
             storage->forget_item(user_storage);
         }
     delete_subcategories();
