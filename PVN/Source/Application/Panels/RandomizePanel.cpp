@@ -172,7 +172,7 @@ bool RandomizePanel::is_randomizable(const PVNLib::RenderingManager& rendering) 
     const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&components.get_root_map());
     if (root == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
-                                                     components.get_root_map().get_name().c_str(),
+                                                     Zelk::describe_object(&components.get_root_map()).c_str(),
                                                      static_cast<const void*>(&rendering)));
     if (m_filter_info == nullptr)
         return false;
