@@ -384,6 +384,18 @@ TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
             EXPECT_TRUE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
             EXPECT_EQ(shown().get_right_continuation_type(), 1);
             EXPECT_FALSE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
+
+            // Redo is the curve area's: with a point field's text focused it refuses, naming the field's type.
+            [&] {
+                Controls::CurveEditorControl& area = editor.get_curve_editor();
+                WidgetTests::click(area, area.curve_to_view({0.5, 0.9}));
+                ASSERT_EQ(area.get_selection(), Controls::CurveSelection(Controls::CURVE_HIT_POINT, {1}));
+                QApplication::setActiveWindow(window_of(form).get_native_window());
+                Controls::Edit& field = *editor.get_point_panel().get_position_x()->get_edit();
+                ASSERT_TRUE(field.set_focus());
+                EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { editor.redo(); }),
+                          L"Unexpected edit control type Controls::Edit.");
+            }();
             editor.get_ok_button().perform_click();
         }});
         return editor.execute(*control);

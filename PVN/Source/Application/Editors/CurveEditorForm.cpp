@@ -433,7 +433,7 @@ void CurveEditorForm::redo()
     m_point_panel->finish_field_session();
     if (Controls::Edit* field = focused_text_field())
         throw Zelk::StateError(
-            Zelk::Strings::format(L"Unexpected edit control type %ls.", Zelk::describe_object(field).c_str()));
+            Zelk::Strings::format(L"Unexpected edit control type %ls.", field->get_type_name().c_str()));
     if (m_undo_list->can_redo())
         m_undo_list->redo();
 }
