@@ -437,13 +437,16 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming, cons
     if (m_parents.empty())
         throw Zelk::ArgumentError(L"Parent groups cannot be empty");
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
-    for (const Connections* connections : {&incoming, &outgoing})
-        for (const auto& [name, entry] : *connections)
-            for (PVNLib::ConnectionPoint* point : entry.second)
-            {
-                ComponentConnectDisconnectAction cut(&m_operations, m_parents, *point, nullptr, nullptr, entry.first);
-                (*m_steps_held).execute(cut);
-            }
+    // Both sides of the edge in one map, so that the connections are cut in the order of the components' names
+    // (a name is on one side only: the sources outside, the selected components inside).
+    Connections edges = incoming;
+    edges.insert(outgoing.begin(), outgoing.end());
+    for (const auto& [name, entry] : edges)
+        for (PVNLib::ConnectionPoint* point : entry.second)
+        {
+            ComponentConnectDisconnectAction cut(&m_operations, m_parents, *point, nullptr, nullptr, entry.first);
+            (*m_steps_held).execute(cut);
+        }
     const auto snapshot = [this]() {
         ChangeComponentsGroupAction::PropertyMap properties;
         for (const auto& [name, component] : m_selection)
