@@ -270,12 +270,12 @@ private:
     Controls::PushButton* m_info_button = nullptr;
     Controls::Label* m_caret_label = nullptr;
     Controls::Panel* m_bottom_spacer = nullptr;
-    std::unique_ptr<Controls::TimerWrapper> m_caret_timer;
 
     bool m_script_inputs = false;
     Zelk::Graphics::UserInt m_layout_y = 0;
     std::wstring m_help_text;
     PVNLib::ComponentManager* m_component_manager = nullptr;
+    std::unique_ptr<Controls::TimerWrapper> m_caret_timer;
     std::unique_ptr<ControlThumbnailsRenderingStorage> m_thumbnail_storage;
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
     std::uint64_t m_last_thumbnail_request = 0;
