@@ -13,7 +13,12 @@
 
 #include "PVNLib/Library/FilterStorage.h"
 
+#include "Zelk_UI_Qt/QtPainterContext.h"
+
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 namespace
 {
@@ -74,6 +79,36 @@ TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked
 
     application->release();
     EXPECT_FALSE(application->has_filter_storage_visual());
+}
+
+// A filter's thumbnail drawn enlarged takes its size times the zoom, its badge in the corner too; the lists draw
+// it at zoom 1.
+TEST_F(FilterLibraryTest, AFilterThumbnailAndItsBadgeGrowWithTheZoom)
+{
+    PVN::FilterStorageVisual& visual = open_library();
+    const auto draw = [&](double zoom) {
+        QImage image(120, 120, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        {
+            Zelk::QtPlatform::QtPainterContext context(painter);
+            visual.draw_filter_thumbnail(PVN::FilterStorageVisual::BADGE_FAVORITES, nullptr, context, 0, 0, zoom);
+        }
+        painter.end();
+        return image;
+    };
+    const auto drawn = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) != 0; };
+    const QImage plain = draw(1);
+    const QImage enlarged = draw(2);
+    // The placeholder's frame: its right edge at 48, or at 96.
+    EXPECT_TRUE(drawn(plain, 47, 24));
+    EXPECT_FALSE(drawn(plain, 95, 48));
+    EXPECT_TRUE(drawn(enlarged, 95, 48));
+    // The badge: 11 or 22 square in the bottom-left corner.
+    EXPECT_TRUE(drawn(plain, 5, 42));
+    EXPECT_FALSE(drawn(plain, 16, 80));
+    EXPECT_TRUE(drawn(enlarged, 16, 80));
+    EXPECT_FALSE(drawn(enlarged, 5, 42));
 }
 
 TEST_F(FilterLibraryTls, ProjectsBringTheirFiltersIntoTheLibraryAndTakeThemAway)

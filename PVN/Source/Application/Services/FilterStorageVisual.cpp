@@ -115,13 +115,13 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
         m_frame_color = Controls::Utils::get_system_color(0);
         if (!library_url.empty())
             m_download_storage->set_library_url(library_url);
+        load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
+        load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
+        load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
         load_picture(L"ErrorFilterThumbnail.bmp", THUMBNAIL, THUMBNAIL,
                      L"Invalid dimensions for error filter thumbnail bitmap.", m_error_filter);
         load_picture(L"ErrorPresetThumbnail.bmp", PRESET_THUMBNAIL, PRESET_THUMBNAIL,
                      L"Invalid dimensions for error preset thumbnail bitmap.", m_error_preset);
-        load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
-        load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
-        load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
         static const wchar_t* const thumbnails[THUMBNAIL_TYPES] = {L"FolderThumbnail.png",
                                                                    L"ProjectFolderThumbnail.png",
                                                                    L"LibraryFolderThumbnail.png",
@@ -305,18 +305,22 @@ Zelk::NativeFont& FilterStorageVisual::get_artboard_font(double scale)
 }
 
 void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Picture* picture,
-                                                Zelk::GraphicsContext& context, double left, double top)
+                                                Zelk::GraphicsContext& context, double left, double top, double zoom)
 {
-    const Zelk::Graphics::Rect rect{left, top, left + THUMBNAIL, top + THUMBNAIL};
+    const double side = THUMBNAIL * zoom;
+    const Zelk::Graphics::Rect rect{left, top, left + side, top + side};
     if (picture != nullptr)
         draw_picture(context, *picture, rect, true);
     else
         Controls::Utils::frame_rect(context, rect,
                                     Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
     const int index = badge == BADGE_FAVORITES ? 0 : badge == BADGE_SEARCH ? 1 : badge == BADGE_RECENT ? 2 : -1;
-    if (index >= 0 && m_badges[index][0])
-        draw_picture(context, *m_badges[index][0], {left, top + THUMBNAIL - BADGE, left + BADGE, top + THUMBNAIL},
-                     false);
+    if (index < 0 || !m_badges[index][0])
+        return;
+    // Enlarged, the badge takes its double-resolution picture when there is one.
+    const Picture& icon = zoom != 1 && m_badges[index][1] ? *m_badges[index][1] : *m_badges[index][0];
+    const double badge_side = BADGE * zoom;
+    draw_picture(context, icon, {left, top + side - badge_side, left + badge_side, top + side}, false);
 }
 
 void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::FilterInfo& filter,

@@ -112,9 +112,11 @@ public:
     // The colour of the placeholder frame of a filter without thumbnail.
     Controls::RGBColor get_placeholder_color() const { return m_placeholder_color; }
 
-    // Draws a filter's 48-point thumbnail (or its placeholder frame) at the origin, with the badge.
+    // Draws a filter's thumbnail (or its placeholder frame) at the origin, 48 points times the zoom on each
+    // side, with the badge (favourites 7, search 9, recent 11; 11 points times the zoom) in its bottom-left
+    // corner. Filter lists draw at zoom 1.
     void draw_filter_thumbnail(std::int32_t badge, const PVNLib::FilterBinaryCache::Picture* picture,
-                               Zelk::GraphicsContext& context, double left, double top);
+                               Zelk::GraphicsContext& context, double left, double top, double zoom = 1);
 
     // Draws a preset's 84-point thumbnail from the library's cache at the origin: the picture with its border
     // faded, or a placeholder frame; selection kind 1 (not selected), 2 (selected in the focused list) or 3
