@@ -208,6 +208,14 @@ TEST_F(LightingPanelTest, SettingsShownAreReadBackAndEqualSettingsRaiseNothing)
     events.clear();
     panel->set_lighting_settings(settings, false);
     EXPECT_TRUE(events.empty());
+    // Another environment that the storage holds is shown without a change event: the settings are the owner's.
+    const PVNLib::LightingSettings church = sample_settings(L"Church");
+    panel->set_lighting_settings(church, false);
+    EXPECT_EQ(panel->get_preview().get_environment(), L"Church");
+    EXPECT_TRUE(shown() == church);
+    EXPECT_TRUE(events.empty());
+    panel->set_lighting_settings(settings, false);
+    events.clear();
 
     // A record equal to a preset but for its mip level is "Custom", and becomes the custom record.
     PVNLib::LightingSettings near = settings;

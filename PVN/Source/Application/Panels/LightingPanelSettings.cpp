@@ -200,6 +200,9 @@ void LightingSettingsPanel::apply_settings(const PVNLib::LightingSettings& setti
     }
     else if (m_environment_list->get_selected_index() != index || m_preview->get_environment() != environment)
     {
+        // The owner's own settings are shown quietly: a change event from here would reach the owner before the
+        // adjustments below are taken, and the editor, which shows the settings of an undo step unmuted, would
+        // record the half-shown settings as a new step while the undo runs.
         Controls::SuppressedEvent quiet(m_environment_list->change_event);
         m_environment_list->set_selected_index(index);
         select_environment(environment);
