@@ -59,6 +59,9 @@ bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& 
     if (active == nullptr || !m_window.application().get_data_exchange().is_local())
         return false;
     const std::wstring& shown = active->get_standard_image_id();
+    // Only a built-in picture is brought in: a preset without a picture of its own would otherwise ask for a
+    // picture named "" ("file  cannot be found." and no render), and one naming a path would have a filter's
+    // preset open any file.
     return !shown.empty() && is_standard_image(shown) && !preset_image.empty() && is_standard_image(preset_image) &&
            preset_image != shown;
 }
