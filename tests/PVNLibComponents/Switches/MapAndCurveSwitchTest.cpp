@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -216,6 +217,43 @@ TEST(CurveSwitch, SelectorMapAtTheImagePoint)
         EXPECT_NEAR(bench.curve_value(curve, 0.5, 2.0, 3.0), 0.01 * chosen, 1e-15);
         bench.end_pass();
     }
+}
+
+TEST(CurveSwitch, TheChosenCurvesChecksumJoinsTheRecordAsItStands)
+{
+    // Source n merges the word 100 + n. A choice made per pass adds nothing of its own: the switch's entry
+    // holds exactly the checksum that a read of the chosen curve carries, and a read of the switch merges that.
+    const std::pair<const wchar_t*, uint32_t> classes[] = {
+        {L"SwitchCurve3", 12}, {L"SwitchCurve2", 12}, {L"SwitchCurve", 5}};
+    for (const auto& [name, sources] : classes)
+    {
+        SCOPED_TRACE(narrow(name));
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(name);
+        std::vector<Curve*> linear;
+        for (uint32_t n = 1; n <= sources; ++n)
+            linear.push_back(&bench.connect_linear_curve(curve, source(n), 1.0, 0.01 * n, 100 + n));
+        bench.point(curve, L"Selector").set_unsigned_value(sources);
+        bench.start_pass(curve, 8, 8);
+        const SampleRecord switched = bench.sample_curve(curve, 0.3);
+        const SampleRecord alone = bench.sample_curve(*linear.back(), 0.3);
+        EXPECT_NEAR(switched.value, 0.3 + 0.01 * sources, 1e-15);
+        EXPECT_EQ(switched.checksum, merge_sample_checksum(0, alone.checksum));
+        bench.end_pass();
+    }
+    // A Selector map of grey 2.6 chooses Source4 and merges 4, then Source4's own checksum.
+    ComponentBench bench;
+    Curve& curve = bench.create_curve(L"SwitchCurve3");
+    for (uint32_t n = 1; n <= 12; ++n)
+        bench.connect_linear_curve(curve, source(n), 1.0, 0.01 * n, 100 + n);
+    bench.connect_grey(curve, L"Selector", 2.6);
+    bench.start_pass(curve, 8, 8);
+    const uint32_t source4 = merge_sample_checksum(0, 104);
+    const uint32_t switch_entry = merge_sample_checksum(merge_sample_checksum(0, 4), source4);
+    const SampleRecord switched = bench.sample_curve(curve, 0.3, 1.0, 1.0);
+    EXPECT_NEAR(switched.value, 0.34, 1e-15);
+    EXPECT_EQ(switched.checksum, merge_sample_checksum(0, switch_entry));
+    bench.end_pass();
 }
 
 TEST(MapAndCurveSwitches, EveryClassLoadsAndSavesByteForByte)

@@ -54,9 +54,12 @@ public:
     {
         const uint32_t chosen =
             chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
-        // No source chosen: the argument itself.
-        record.value =
-            chosen < T::SOURCES ? m_sources[chosen].sample(record, context, states, key, record.t) : record.t;
+        // The chosen curve is read in this record, so that its own checksum is merged into the record's as it
+        // stands. No source chosen: the argument itself.
+        if (chosen < T::SOURCES)
+            m_sources[chosen].sample_here(record, context, states, key);
+        else
+            record.value = record.t;
     }
 
 protected:
