@@ -1,9 +1,11 @@
 // Minimum and Maximum Level measured on the job's source picture, and the Color Space chart.
 #include "../ComponentBench.h"
 
+#include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,17 @@ TEST(ColorSpace, ChartOverTheOutput)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(out[i], c.expected[i], 1e-12) << "channel " << i;
     }
+    bench.end_pass();
+    // The scales are the pixel scale over the output's width and height, to the last bit: at 13 pixels per
+    // unit over 5 x 5 pixels, 13 / 5 is 2.6 where 1 / (5 / 13) would be 2.5999999999999996.
+    bench.start_pass(map, 5, 5, 13.0);
+    const double scale = 13.0 / 5.0;
+    const double u = Zelk::Math::positive_fraction(1.0 * scale);
+    const double v = Zelk::Math::positive_fraction(0.1 * scale);
+    Rgba expected{};
+    Utils::hsba_to_rgba(u * 360.0, 2.0 * v, 1.0, 1.0, expected[0], expected[1], expected[2], expected[3]);
+    EXPECT_EQ(rgba_of(bench.sample(map, 1.0, 0.1)), expected);
+    bench.end_pass();
 }
 
 } // namespace

@@ -22,12 +22,12 @@ public:
             return;
         if (get_last_settings().seamless)
         {
-            m_scale_x = reciprocal(get_seamless_region_x());
-            m_scale_y = reciprocal(get_seamless_region_y());
+            m_scale_x = 1.0 / get_seamless_region_x();
+            m_scale_y = 1.0 / get_seamless_region_y();
             return;
         }
-        m_scale_x = reciprocal(get_output_width() / get_sampling_scale());
-        m_scale_y = reciprocal(get_output_height() / get_sampling_scale());
+        m_scale_x = get_sampling_scale() / get_output_width();
+        m_scale_y = get_sampling_scale() / get_output_height();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
@@ -48,9 +48,6 @@ public:
     static ComponentInterfaceDescription get_class_interface_description() { return {}; }
 
 private:
-    // 1 / extent; an empty or undefined extent gives 0, so the chart stays at its first row or column.
-    static double reciprocal(double extent) { return extent > 0.0 ? 1.0 / extent : 0.0; }
-
     double m_scale_x = 1.0;
     double m_scale_y = 1.0;
 };
