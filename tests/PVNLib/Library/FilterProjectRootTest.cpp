@@ -118,6 +118,35 @@ TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
     storage.get_move_filter_event().unbind();
 }
 
+TEST(FilterProjectRootTest, AFolderWhoseMoveFailsAfterJoiningTheRootIsListedOnce)
+{
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    const std::wstring project = fixture.folder.file(L"project");
+    put_filter(project + L"/Alpha/Wood/Pine.pvxml");
+    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    CachedFilterInfos cached;
+    bool changed = false;
+    root.load_all_filters(cached, changed);
+    FilterCategory* alpha = root.find_by_name(L"Alpha");
+    FilterCategory* wood = alpha->get_subcategory(0);
+    // A handler of the move event that fails: the folder is relocated and listed by the root by then.
+    struct Failing
+    {
+        void on_move(const FilterStorageBase::MoveFilterEventArgs&) { throw Zelk::RuntimeError(L"refused"); }
+    } failing;
+    storage.get_move_filter_event().bind(Zelk::Events::make_invoke_adapter(&failing, &Failing::on_move));
+    root.move_items({wood}, alpha, storage);
+    storage.get_move_filter_event().unbind();
+    EXPECT_EQ(fixture.log.messages.back(), L"Failed to move directory " + project + L"/Wood");
+    EXPECT_TRUE(alpha->get_subcategories().empty());
+    EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Alpha", L"Wood"}));
+    EXPECT_EQ(wood->get_parent(), &root);
+    // The old tree was not deleted.
+    EXPECT_TRUE(fs::exists(fs::path(project + L"/Alpha/Wood/Pine.pvxml")));
+    EXPECT_TRUE(fs::exists(fs::path(project + L"/Wood/Pine.pvxml")));
+}
+
 TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
 {
     StorageFixture fixture;

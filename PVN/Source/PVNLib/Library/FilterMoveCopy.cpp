@@ -244,25 +244,28 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
                 target = make_folder_target(get_path(), folder->get_name());
                 const std::wstring old_path = folder->get_path();
                 copy_tree_compared(old_path, target);
-                if (source != nullptr)
-                    source->remove_subcategory(folder);
+                auto* project_folder =
+                    place.project != nullptr ? Zelk::checked_cast<FilterCategoryProject>(folder) : nullptr;
+                if (project_folder != nullptr)
+                    place.project->relocate_folder(*project_folder, target);
+                else
+                    folder->relocate(target);
                 folder->set_parent(this);
                 add_subcategory(folder);
-                if (place.project != nullptr)
-                {
-                    auto* project_folder = Zelk::checked_cast<FilterCategoryProject>(folder);
-                    place.project->relocate_folder(*project_folder, target);
+                if (project_folder != nullptr)
                     place.project->update_offline_ids(*project_folder, storage, cached, changed);
-                }
                 else
-                {
-                    folder->relocate(target);
                     folder->refresh_offline_ids(storage, cached, changed);
-                }
+                if (source != nullptr)
+                    source->remove_subcategory(folder);
                 delete_moved_tree(old_path);
             }
             catch (...)
             {
+                // A folder that already joined this category leaves its source too: listed twice, it would be
+                // deleted twice.
+                if (source != nullptr && contains(folder, false))
+                    source->remove_subcategory(folder);
                 remove_folder_if_empty(target);
                 storage.show_message(format(L"Failed to move directory %ls", folder->get_path().c_str()));
                 break;

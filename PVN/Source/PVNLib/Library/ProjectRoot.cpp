@@ -606,11 +606,11 @@ void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, Fil
         {
             const std::wstring old_path = folder->get_path();
             copy_into_project(*folder, target);
-            source->remove_subcategory(folder);
+            relocate_folder(*folder, target);
             folder->set_parent(this);
             add_subcategory(folder);
-            relocate_folder(*folder, target);
             update_offline_ids(*folder, storage, cached, changed);
+            source->remove_subcategory(folder);
             try
             {
                 delete_copied_tree(old_path);
@@ -624,6 +624,10 @@ void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, Fil
         }
         catch (...)
         {
+            // A folder that already joined the root leaves its source too: listed twice, it would be deleted
+            // twice.
+            if (contains(folder, false))
+                source->remove_subcategory(folder);
             remove_empty_folder(target);
             storage.show_message(format(L"Failed to move directory %ls", folder->get_path().c_str()));
             break;
