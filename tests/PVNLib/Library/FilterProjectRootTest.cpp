@@ -77,6 +77,10 @@ TEST(FilterProjectRootTest, DefaultFolderFromDiskAndFile)
     EXPECT_FALSE(root.validate_project_folder(taken));
     EXPECT_EQ(fixture.log.messages.back(),
               L"Unable to proceed: another project folder already exists at " + taken + L".");
+    // A new project folder is created with its missing parents.
+    std::wstring fresh = fixture.folder.file(L"other/projects/new");
+    EXPECT_TRUE(root.validate_project_folder(fresh));
+    EXPECT_TRUE(fs::is_directory(fs::path(fresh)));
 }
 
 TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)

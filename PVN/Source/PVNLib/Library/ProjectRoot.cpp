@@ -466,6 +466,7 @@ bool FilterCategoryProjectRoot::validate_project_folder(std::wstring& path)
     try
     {
         path = Zelk::IO::get_absolute_path(path);
+        Zelk::IO::create_directories(path);
     }
     catch (const Zelk::Exception&)
     {
@@ -492,15 +493,6 @@ bool FilterCategoryProjectRoot::validate_project_folder(std::wstring& path)
     {
         storage.show_message(format(
             L"Unable to proceed: a top-level path such as %ls cannot be used for a project folder.", path.c_str()));
-        return false;
-    }
-    try
-    {
-        Zelk::IO::create_directories(path);
-    }
-    catch (const Zelk::Exception&)
-    {
-        storage.show_message(format(L"Cannot access the project folder at %ls.", path.c_str()));
         return false;
     }
     return true;
