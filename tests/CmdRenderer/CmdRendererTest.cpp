@@ -252,16 +252,6 @@ TEST_F(CmdRendererTest, MalformedTaskFilesAreRejectedWhole)
         {"not xml", "this is not a task list", ""},
         {"wrong root", "<?xml version=\"1.0\"?>\n<Jobs/>\n", ""},
         {"bad unsigned", replaced("<Preset value=\"0\"/>", "<Preset value=\"x\"/>"), ""},
-        // Gamma values outside the working-space range 0.1 to 10, in a task and in the global settings.
-        {"huge negative gamma",
-         replaced("<Preset value=\"0\"/>", "<Preset value=\"0\"/><Gamma><GammaValue value=\"-1e308\"/></Gamma>"),
-         "Gamma value -1e+308 is out of the allowed range 0.1..10."},
-        {"gamma just below the range",
-         replaced("<Preset value=\"0\"/>", "<Preset value=\"0\"/><Gamma><GammaValue value=\"0.09\"/></Gamma>"),
-         "Gamma value 0.09 is out of the allowed range 0.1..10."},
-        {"global gamma above the range",
-         replaced("</Tasks>", "<GlobalSettings><Gamma><GammaValue value=\"10.5\"/></Gamma></GlobalSettings></Tasks>"),
-         "Gamma value 10.5 is out of the allowed range 0.1..10."},
     };
     for (const Case& c : cases)
     {
@@ -278,6 +268,29 @@ TEST_F(CmdRendererTest, MalformedTaskFilesAreRejectedWhole)
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
     EXPECT_FALSE(fs::exists(m_folder / "out"));
+}
+
+// Gamma values are read as given: the task whose gamma the data exchange refuses (not above 0) is skipped when
+// it runs, and values outside the program's settings range, in a task or in the global settings, render.
+TEST_F(CmdRendererTest, GammaValuesAreReadAsGivenAndOnlyThoseNotAboveZeroSkipTheirTask)
+{
+    TaskSpec negative;
+    negative.result = "out/negative.png";
+    negative.extra = "\t\t<Gamma><GammaValue value=\"-1e308\"/></Gamma>\n";
+    TaskSpec low;
+    low.result = "out/low.png";
+    low.extra = "\t\t<Gamma><GammaValue value=\"0.09\"/></Gamma>\n";
+    TaskSpec global;
+    global.result = "out/global.png";
+    const RunResult run = render({negative, low, global},
+                                 "\t<GlobalSettings><Gamma><GammaValue value=\"10.5\"/></Gamma></GlobalSettings>\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Invalid data exchange gamma -1e+308.\nRendering task skipped.\n\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tasks completed 2. Tasks failed 1.\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(m_folder / "out/negative.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/low.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out/global.png"));
 }
 
 TEST_F(CmdRendererTest, EmptyTaskListPrintsNoSummary)

@@ -1,10 +1,8 @@
 #include "CmdRenderer/TasksList.h"
 
 #include "PVNLib/Core/Serialization.h"
-#include "PVNCommon/Preferences/Options.h"
 #include "PVNLib/Core/Utils.h"
 
-#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
@@ -40,17 +38,9 @@ void read_gamma(const DataItem& item, double& value, bool& correction)
     if (!item.has_item(L"Gamma"))
         return;
     const DataItem& gamma = item.get_item(L"Gamma");
+    // Read as given: a value the data exchange refuses (not above 0) skips its task when the task runs.
     if (gamma.has_item(L"GammaValue"))
-    {
-        // The range of the working-space gamma of the options; what lies outside (or is not a number) would
-        // make every saved picture black, white or undefined.
-        const double read = gamma.get_item(L"GammaValue").get_parameter(L"value").get_real();
-        if (!(read >= PVNCommon::Options::MIN_ALLOWED_GAMMA && read <= PVNCommon::Options::MAX_ALLOWED_GAMMA))
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"Gamma value %g is out of the allowed range %g..%g.", read,
-                                                            PVNCommon::Options::MIN_ALLOWED_GAMMA,
-                                                            PVNCommon::Options::MAX_ALLOWED_GAMMA));
-        value = read;
-    }
+        value = gamma.get_item(L"GammaValue").get_parameter(L"value").get_real();
     if (gamma.has_item(L"GammaCorrection"))
         correction = gamma.get_item(L"GammaCorrection").get_parameter(L"value").get_boolean();
 }
