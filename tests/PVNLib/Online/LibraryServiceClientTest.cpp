@@ -56,6 +56,7 @@ struct Failure
     bool connection = false;
     bool thrown = false;
     ServiceFailure kind = ServiceFailure::other;
+    std::wstring reason;
 };
 
 Failure failure_of(const std::function<void()>& function)
@@ -66,7 +67,7 @@ Failure failure_of(const std::function<void()>& function)
     }
     catch (const DownloadStorageError& error)
     {
-        return {error.get_message(), error.is_connection_error(), true, error.get_failure()};
+        return {error.get_message(), error.is_connection_error(), true, error.get_failure(), error.get_reason()};
     }
     return {};
 }
@@ -435,7 +436,8 @@ TEST_F(LibraryClientTls, AServerThatAnswersWithAnErrorOrARedirectionSaysSo)
         service.set_behaviour(row.behaviour);
         const Failure failure = failure_of([&] { client.get_service_version(); });
         EXPECT_EQ(failure.kind, row.failure) << static_cast<int>(row.behaviour);
-        EXPECT_EQ(failure.message, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
+        EXPECT_EQ(failure.message, L"get_service_version() failed.") << static_cast<int>(row.behaviour);
+        EXPECT_EQ(failure.reason, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
         EXPECT_FALSE(failure.connection) << static_cast<int>(row.behaviour);
     }
 }
@@ -460,7 +462,8 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeReadOrNeverEndSayWhatWentWrong)
         const Failure failure = failure_of([&] { client.get_service_version(); });
         const bool still_sending = service.trickling();
         EXPECT_EQ(failure.kind, row.failure) << static_cast<int>(row.behaviour);
-        EXPECT_EQ(failure.message, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
+        EXPECT_EQ(failure.message, L"get_service_version() failed.") << static_cast<int>(row.behaviour);
+        EXPECT_EQ(failure.reason, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
         EXPECT_FALSE(failure.connection) << static_cast<int>(row.behaviour);
         if (row.behaviour == ServiceBehaviour::Trickle)
         {
@@ -687,8 +690,11 @@ TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHos
             EXPECT_EQ(failure.kind, c.failure) << host << " " << static_cast<int>(c.certificate);
             if (failure.thrown)
             {
-                EXPECT_EQ(failure.message, c.failure == ServiceFailure::other ? L"get_service_version() failed."
-                                                                              : describe_service_failure(c.failure));
+                EXPECT_EQ(failure.message, L"get_service_version() failed.");
+                if (c.failure != ServiceFailure::other)
+                {
+                    EXPECT_EQ(failure.reason, describe_service_failure(c.failure));
+                }
             }
         }
         EXPECT_EQ(server.requests().size(), c.used ? 2u : 0u) << static_cast<int>(c.certificate);

@@ -149,10 +149,10 @@ public:
                                    L"The library server did not understand the request for " + m_request + L".");
     }
 
-    // Throws the operation's failure when the call did not succeed: a call that ran out of time, met a
-    // certificate for another name, was sent elsewhere, was answered with an error or got an answer that cannot
-    // be read says so; a refused connection and an abort fail with the operation's message, and the reason names
-    // what was asked for.
+    // Throws the operation's failure when the call did not succeed, with the operation's fixed text: the reason
+    // of a call that ran out of time, met a certificate for another name, was sent elsewhere, was answered with
+    // an error or got an answer that cannot be read says so; that of a refused connection or an abort names what
+    // was asked for.
     void check(int code)
     {
         if (code == SOAP_OK)
@@ -172,7 +172,7 @@ public:
                 code == SOAP_TCP_ERROR   ? L"The library server cannot be reached."
                 : code == SOAP_SSL_ERROR ? L"The secure connection to the library server failed."
                                          : L"The library server could not answer the request for " + m_request + L".");
-        throw DownloadStorageError(describe_service_failure(failure), false, failure);
+        throw DownloadStorageError(m_failure, false, failure, describe_service_failure(failure));
     }
 
 private:
