@@ -277,12 +277,14 @@ TEST(FilterMoveCopyTest, ProjectFolderTargetsRaiseMovesAndKeepADefaultFolder)
     EXPECT_EQ(root.get_default_category(), other);
     EXPECT_TRUE(fs::is_directory(fs::path(project.file(L"Filters/Other/Filters"))));
 
-    // A copy into the project lists a project filter, with the thumbnail of the user filter.
+    // A copy into the project lists a project filter. Its thumbnail is copied within the project's cache, which
+    // holds none under the user filter's id: the copy's is made again when it is shown.
     FilterInfo* oak = folders.top().get_filter(0);
     folders.give_thumbnail(*oak);
     other->copy_items({oak}, storage);
     EXPECT_EQ(storage.get_project_filters().size(), 2u);
-    EXPECT_TRUE(fs::exists(fs::path(storage.get_project_thumbnails()->get_file_path(L"Project_Other_Minimal (1)"))));
+    EXPECT_TRUE(folders.log.messages.empty());
+    EXPECT_FALSE(fs::exists(fs::path(storage.get_project_thumbnails()->get_file_path(L"Project_Other_Minimal (1)"))));
     CachedFilterInfos cached;
     storage.read_cached_infos(cached, project.file(L"Filters"));
     EXPECT_EQ(cached.count(L"Project_Other_Minimal (1)"), 1u);

@@ -300,8 +300,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
                     copy_file_verified(filter->get_path(), target);
                     const std::wstring new_id = make_filter_offline_id(target, root);
-                    copy_thumbnail_file(&storage.get_thumbnails_of(*filter), place.thumbnails, new_id,
-                                        filter->get_offline_id(), target);
+                    copy_thumbnail_file(place.thumbnails, place.thumbnails, new_id, filter->get_offline_id(), target);
                     uint32_t status = 0;
                     Version version;
                     std::unique_ptr<FilterInfo> read = read_filter_file(target, status, version);
@@ -322,7 +321,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     copy->set_offline_id(make_filter_offline_id(target, root));
                     FilterInfo* added = copy.get();
                     owners.push_back(std::move(copy));
-                    copy_thumbnail_file(&storage.get_thumbnails_of(*filter), place.thumbnails, added->get_offline_id(),
+                    copy_thumbnail_file(place.thumbnails, place.thumbnails, added->get_offline_id(),
                                         filter->get_offline_id(), target);
                     add_filter(added);
                     cached[added->get_offline_id()] = CachedFilterInfo::from_filter(*added);
@@ -396,8 +395,8 @@ void FilterCategoryUser::copy_thumbnails(const FilterCategory& source, FilterSto
     {
         const std::wstring copy = combine_path(target, Zelk::IO::get_file_name(filter->get_path()));
         if (Zelk::IO::file_exists(copy))
-            copy_thumbnail_file(&storage.get_thumbnails_of(*filter), &thumbnails, make_filter_offline_id(copy, root),
-                                filter->get_offline_id(), copy);
+            copy_thumbnail_file(&thumbnails, &thumbnails, make_filter_offline_id(copy, root), filter->get_offline_id(),
+                                copy);
     }
     for (const FilterCategory* folder : source.get_subcategories())
         copy_thumbnails(*Zelk::checked_cast<const FilterCategoryUser>(folder), storage,
