@@ -216,6 +216,45 @@ TEST(TypedBitmap, BufferOrderAndPadding)
     EXPECT_FLOAT_EQ(grey[1], float(15 * 0.00392156862745098 / 3));
 }
 
+// A grey source goes through its 0..1 level, scaled and rounded; a colour channel of the same depth is
+// shifted or divided, so the two differ.
+TEST(TypedBitmap, GreyExpandsThroughItsLevel)
+{
+    const uint16_t grey_u16[] = {32768};
+    const uint16_t rgb_u16[] = {32768, 32768, 32768};
+    BitmapRGBA_U8 u8(1, 1);
+    u8.fetch_scanline(grey_u16, PixelFormat::GREY_U16, 0, false);
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 128); // 127.50 rounded
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Blue>(), 128);
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Alpha>(), 255);
+    u8.fetch_scanline(rgb_u16, PixelFormat::RGB_U16, 0, false);
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 127); // 32768 div 257
+
+    const uint8_t grey_u8[] = {1};
+    const uint8_t rgb_u8[] = {1, 1, 1};
+    BitmapRGBA_U15 u15(1, 1);
+    u15.fetch_scanline(grey_u8, PixelFormat::GREY_U8, 0, false);
+    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Green>(), 129); // 128.50 rounded
+    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Alpha>(), 32768);
+    u15.fetch_scanline(rgb_u8, PixelFormat::RGB_U8, 0, false);
+    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Green>(), 128); // 1 shifted left by 7
+
+    const float grey_f32[] = {0.5f};
+    u8.fetch_scanline(grey_f32, PixelFormat::GREY_F32, 0, false);
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 128); // 127.5 to the even neighbour
+    const uint8_t own[] = {200};
+    u8.fetch_scanline(own, PixelFormat::GREY_U8, 0, false);
+    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 200);
+
+    // A grey bitmap stored as RGBA scales as well: 255 is full white of the 15-bit convention.
+    BitmapGREY_U8 grey(1, 1);
+    grey.get_row(0)[0] = {{255}};
+    uint16_t rgba_u15[4] = {};
+    grey.store_scanline(rgba_u15, PixelFormat::RGBA_U15, 0, false);
+    for (const uint16_t channel : rgba_u15)
+        EXPECT_EQ(channel, 32768);
+}
+
 TEST(TypedBitmap, ConvertingCopy)
 {
     BitmapRGBA_F32 source(3, 2);

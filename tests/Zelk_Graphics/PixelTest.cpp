@@ -180,11 +180,12 @@ TEST(PixelConversion, LayoutRules)
         EXPECT_EQ(grey.get<PixelInfo::Grey>(), c.grey);
     }
 
-    // Grey converts its channel as colour channels convert theirs: 8-bit 1 shifts to 128 either way.
+    // Grey goes through its 0..1 level, colour channels are shifted: 8-bit 1 gives 129 (128.50 rounded) from a
+    // grey and 128 from a colour channel.
     RGBA15 from_grey, from_colour;
     convert_pixel(GREY8{{1}}, from_grey);
     convert_pixel(PixelOfFormat<PixelFormat::RGB_U8>{{1, 1, 1}}, from_colour);
-    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 128);
+    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 129);
     EXPECT_EQ(from_colour.get<PixelInfo::Red>(), 128);
     EXPECT_EQ(from_grey.get<PixelInfo::Alpha>(), 32768);
 
@@ -196,9 +197,9 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(x32.get<PixelInfo::Padding>(), 0.0f);
     EXPECT_EQ(x32.get<PixelInfo::Green>(), 0.5f);
 
-    // Grey into colour and grey into grey convert the channel as colour channels convert (shifts and
-    // multiples between the integer depths, the single-precision 1/255 into floats): the 8-bit bitmap takes
-    // a 16-bit grey by integer division by 257 and a 15-bit grey by a shift.
+    // Grey into colour scales and rounds the grey's 0..1 level (the double read factor into floats), where
+    // colour channels are shifted and divided: the 8-bit bitmap takes a 16-bit grey 32768 as 128 (127.50
+    // rounded), not 127, and a 15-bit grey 32640 as 254 (254.00), not 255.
     struct GreyToColourCase
     {
         int format;
@@ -206,8 +207,8 @@ TEST(PixelConversion, LayoutRules)
         double red;
     };
     const GreyToColourCase to_colour_cases[] = {
-        {PixelFormat::GREY_U16, 32768, 127}, {PixelFormat::GREY_U16, 400, 1},     {PixelFormat::GREY_U16, 65535, 255},
-        {PixelFormat::GREY_U15, 32640, 255}, {PixelFormat::GREY_U15, 32767, 255}, {PixelFormat::GREY_F32, 0.5, 128},
+        {PixelFormat::GREY_U16, 32768, 128}, {PixelFormat::GREY_U16, 400, 2},     {PixelFormat::GREY_U16, 65535, 255},
+        {PixelFormat::GREY_U15, 32640, 254}, {PixelFormat::GREY_U15, 32767, 255}, {PixelFormat::GREY_F32, 0.5, 128},
     };
     for (const GreyToColourCase& c : to_colour_cases)
     {
@@ -230,7 +231,7 @@ TEST(PixelConversion, LayoutRules)
     }
     PixelOfFormat<PixelFormat::RGBA_F32> float_from_grey;
     convert_pixel(GREY8{{255}}, float_from_grey);
-    EXPECT_EQ(float_from_grey.get<PixelInfo::Green>(), 255 * 0.003921569f);
+    EXPECT_EQ(float_from_grey.get<PixelInfo::Green>(), static_cast<float>(255 * 0.00392156862745098));
     const auto grey = [](auto from, auto to) {
         convert_pixel(from, to);
         return static_cast<double>(to.template get<PixelInfo::Grey>());

@@ -535,7 +535,14 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
     {
         if constexpr (Src::is_grey)
         {
-            const ChannelValue<DF> value = convert_channel<SF, DF>(s.template get<P::Grey>());
+            // A grey value goes through its level on the 0..1 scale, scaled and rounded rather than shifted
+            // (GREY_U16 32768 gives 128 in 8 bits, where a colour channel of 32768 gives 127); a grey of the
+            // target's own depth is copied.
+            ChannelValue<DF> value;
+            if constexpr (SF == DF)
+                value = s.template get<P::Grey>();
+            else
+                value = channel_from_unit<DF>(channel_to_unit<SF>(s.template get<P::Grey>()));
             d.template set<P::Red>(value);
             d.template set<P::Green>(value);
             d.template set<P::Blue>(value);
@@ -564,9 +571,10 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
 // - colour channels are converted channel by channel, alpha too when both
 //   sides have it; a target alpha without a source alpha becomes full opacity;
 // - padding is written as 0;
-// - grey to grey and grey to colour convert the grey channel like a colour
-//   channel (shifts and multiples between the integer depths), the colour
-//   taking the converted value in red, green and blue;
+// - grey to grey converts the grey channel like a colour channel (shifts and
+//   multiples between the integer depths);
+// - grey to colour takes the grey level on the 0..1 scale, scaled and rounded
+//   into the target's depth (copied at the same depth), in red, green and blue;
 // - colour to grey gives alpha × (red + green + blue) / 3 on the 0..1 scale.
 template <class Src, class Dst>
 inline void convert_pixel(const Src& s, Dst& d)
