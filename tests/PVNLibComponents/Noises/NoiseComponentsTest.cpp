@@ -411,7 +411,8 @@ TEST(NoiseComponents, HostileSettings)
 namespace
 {
 
-// More octaves than the engine holds fail the octave check, whose report names the place of the check.
+// More octaves than the engine holds fail the octave check, whose report names the place of the check; so
+// does a Details that is not a number (its count, truncated toward zero, is the integer-indefinite value).
 TEST(NoiseComponents, TooManyOctavesFailTheCheckNamingItsPlace)
 {
     const struct
@@ -422,27 +423,29 @@ TEST(NoiseComponents, TooManyOctavesFailTheCheckNamingItsPlace)
                 {L"DebugNoise", L"PVN/Source/PVNLibComponents/DebugNoise(204)"}};
     NoiseBench bench;
     for (const auto& row : rows)
-    {
-        SCOPED_TRACE(narrow(row.name));
-        Map& map = bench.create_map(row.name);
-        // The inputs keep Details within one to eleven octaves; a wider range lets the count pass eleven.
-        ConnectionPoint& details = bench.point(map, L"Details");
-        details.set_real_range(0.0, 2.0);
-        details.set_real_ui_range(0.0, 2.0);
-        details.set_real_value(2.0);
-        try
+        for (const double value : {2.0, std::numeric_limits<double>::quiet_NaN()})
         {
-            bench.start_pass(map, 16, 16, 2.0, false);
-            ADD_FAILURE() << "no check failed";
+            SCOPED_TRACE(narrow(row.name));
+            SCOPED_TRACE(value);
+            Map& map = bench.create_map(row.name);
+            // The inputs keep Details within one to eleven octaves; a wider range lets the count pass eleven.
+            ConnectionPoint& details = bench.point(map, L"Details");
+            details.set_real_range(0.0, 2.0);
+            details.set_real_ui_range(0.0, 2.0);
+            details.set_real_value(value);
+            try
+            {
+                bench.start_pass(map, 16, 16, 2.0, false);
+                ADD_FAILURE() << "no check failed";
+            }
+            catch (const Zelk::Helpers::CheckFailed& error)
+            {
+                EXPECT_EQ(error.get_message(),
+                          std::wstring(L"Check failed (m_octaves_count <= OCTAVES_COUNT): invalid octaves count - ") +
+                              row.place + L" : initialize().");
+            }
+            bench.end_pass();
         }
-        catch (const Zelk::Helpers::CheckFailed& error)
-        {
-            EXPECT_EQ(error.get_message(),
-                      std::wstring(L"Check failed (m_octaves_count <= OCTAVES_COUNT): invalid octaves count - ") +
-                          row.place + L" : initialize().");
-        }
-        bench.end_pass();
-    }
 }
 
 // The octave sums other components sample: noise along one axis ignores the other coordinate and stays in

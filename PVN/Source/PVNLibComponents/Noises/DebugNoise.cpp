@@ -92,7 +92,7 @@ public:
         m_scale = (Zelk::Math::pow(10.0, e) - 0.1) / 9.9 * 299.8 + 0.2;
         m_stretch = (Zelk::Math::pow(10.0, (1.0 - input(L"Stretch").get_real_value()) * 2.0 - 1.0) - 0.1) / 9.9;
         m_details = input(L"Details").get_real_value() * 10.0;
-        const int32_t n = Zelk::Math::to_int32_saturated(m_details + 1.0);
+        const int32_t n = Zelk::Math::truncate_to_int(m_details + 1.0);
         m_octaves_count = static_cast<uint32_t>(n);
         m_fractional_octave = (m_details + 1.0) - static_cast<double>(n);
         if (m_fractional_octave >= 1e-6)
