@@ -74,13 +74,23 @@ std::int32_t check_block_format(std::int32_t format_number, const void* block, c
     return format_number;
 }
 
-// Gives the source cache's current cell back when a block is done, also while an exception unwinds.
+// Gives the source cache's current cell back: through release() once the block's values are written, before
+// the block is marked loaded (a failure then passes on and the block stays not loaded), or while an exception
+// unwinds (where a failure of its own is dropped for the first one).
 template <class Cache>
 struct CurrentCellRelease
 {
     Cache& cache;
+    bool released = false;
+    void release()
+    {
+        released = true;
+        cache.release_current_cell();
+    }
     ~CurrentCellRelease()
     {
+        if (released)
+            return;
         Zelk::DeferredException deferred;
         deferred.run([this] { cache.release_current_cell(); });
     }
@@ -282,8 +292,8 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
     Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
     const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"image");
     const Zelk::SharedObjectRef<ImageBitmapCache> source = self->get_image_cache();
+    CurrentCellRelease<ImageBitmapCache> release{*source};
     const std::int32_t format_number = check_block_format(block.get_channel_format(), &block, L"image");
-    const CurrentCellRelease<ImageBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
     const double weight = 1.0 / n / n;
     const auto& rect = block.get_rect();
@@ -304,6 +314,7 @@ void DataExchange::fill_proxy_image(ImageBlock& block, void* context)
                 store_value(row + i * pixel_size + k * channel_sizes[format_number], format_number, sum[k] * weight);
         }
     }
+    release.release();
     block.set_complete(true);
 }
 
@@ -314,8 +325,8 @@ bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
     Zelk::Threading::RecursiveMutex::Guard guard(self->m_lock);
     const std::int32_t n = check_proxy_rate(self->m_proxy_sampling_rate, self, L"mask");
     const Zelk::SharedObjectRef<MaskBitmapCache> source = self->get_mask_cache();
+    CurrentCellRelease<MaskBitmapCache> release{*source};
     check_block_format(block.get_channel_format(), &block, L"mask");
-    const CurrentCellRelease<MaskBitmapCache> release{*source};
     const BitmapCache::Size full = source->get_wrap_size();
     const double weight = 1.0 / n / n;
     const auto& rect = block.get_rect();
@@ -332,6 +343,7 @@ bool DataExchange::fill_proxy_mask(MaskBlock& block, void* context, void*)
         }
         block.load_row(values.data(), G::PixelFormat::GREY_F64, j, 1.0);
     }
+    release.release();
     block.mark_modified();
     return true;
 }
