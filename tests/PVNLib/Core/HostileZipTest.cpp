@@ -89,8 +89,7 @@ TEST(HostileZipTest, EntryFailingItsCrcIsReported)
     ASSERT_EQ(archive.get_entries().size(), 1u);
     Zelk::IO::MemoryStream out;
     EXPECT_EQ(error_of([&] { archive.extract(std::string("a.txt"), out); }),
-              "PVNLib::Utils::ZipOperationError: Entry 'a.txt' of the archive is damaged: its data does not match "
-              "its checksum (unzCloseCurrentFile failed).");
+              "PVNLib::Utils::ZipOperationError: unzCloseCurrentFile failed");
     out.release();
 }
 

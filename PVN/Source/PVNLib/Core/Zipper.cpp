@@ -269,63 +269,29 @@ void Unzipper::close()
     void* handle = m_handle;
     m_handle = nullptr;
     m_entries.clear();
-    m_positions.clear();
-    m_located = false;
-    m_decoded_names.clear();
-    m_decoded = false;
     if (unzClose(static_cast<unzFile>(handle)) != UNZ_OK)
         raise_failed(L"unzClose");
 }
 
 void Unzipper::read_directory()
 {
-    read_directory_records(true);
-}
-
-void Unzipper::read_directory_records(bool list_entries)
-{
-    if (list_entries)
-        m_entries.clear();
-    m_positions.clear();
-    m_decoded_names.clear();
-    m_decoded = false;
-    m_located = true;
+    m_entries.clear();
     unzFile handle = static_cast<unzFile>(m_handle);
     if (!handle || unzGoToFirstFile(handle) != UNZ_OK)
         return;
-    // A search by name reads each record's name into a buffer of this many bytes and stops at the first record
-    // it cannot read.
-    constexpr std::size_t search_name_bytes = 256;
-    bool searchable = true;
     do
     {
         unz_file_info64 info;
         std::memset(&info, 0, sizeof(info));
-        std::vector<char> name;
-        if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
-        {
-            // Sized by the directory record, so long names are read whole.
-            name.assign(info.size_filename + 1, 0);
-            if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                        nullptr, 0) != UNZ_OK)
-                name.clear();
-        }
-        if (name.empty())
-        {
-            searchable = false;
+        if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             continue;
-        }
-        unz64_file_pos position;
-        if (searchable && unzGetFilePos64(handle, &position) == UNZ_OK)
-        {
-            const std::string key(name.data(), std::strlen(name.data()));
-            if (key.size() < search_name_bytes)
-                m_positions.emplace(key, EntryPosition{position.pos_in_zip_directory, position.num_of_file});
-        }
-        if (list_entries)
-            m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size,
-                                 info.uncompressed_size, static_cast<std::uint16_t>(info.version),
-                                 static_cast<std::uint32_t>(info.external_fa)});
+        // Sized by the directory record, so long names are read whole.
+        std::vector<char> name(info.size_filename + 1, 0);
+        if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
+            continue;
+        m_entries.push_back({std::string(name.data(), info.size_filename), info.compressed_size, info.uncompressed_size,
+                             static_cast<std::uint16_t>(info.version), static_cast<std::uint32_t>(info.external_fa)});
     } while (unzGoToNextFile(handle) == UNZ_OK);
 }
 
@@ -335,18 +301,8 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream, const 
         throw ZipOperationError(
             Zelk::Strings::format(L"Unsafe entry name '%ls' refused", Zelk::Strings::from_utf8(name).c_str()));
 
-    // The entry is found as a case-sensitive search of the directory would find it (the first entry whose name
-    // as a C string is the name's), from the places read in one pass.
     unzFile handle = static_cast<unzFile>(m_handle);
-    if (!handle)
-        raise_failed(L"unzLocateFile");
-    if (!m_located)
-        read_directory_records(false);
-    const auto found = m_positions.find(std::string(name.c_str()));
-    if (found == m_positions.end())
-        raise_failed(L"unzLocateFile");
-    const unz64_file_pos position{found->second.directory_offset, found->second.file_number};
-    if (unzGoToFilePos64(handle, &position) != UNZ_OK)
+    if (unzLocateFile(handle, name.c_str(), 1) != UNZ_OK)
         raise_failed(L"unzLocateFile");
     unz_file_info64 info;
     std::memset(&info, 0, sizeof(info));
@@ -382,34 +338,26 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream, const 
         unzCloseCurrentFile(handle);
         throw;
     }
-    const int closed = unzCloseCurrentFile(handle);
-    if (closed == UNZ_OK && total == declared)
-        return;
+    if (unzCloseCurrentFile(handle) != UNZ_OK)
+        raise_failed(L"unzCloseCurrentFile");
+    // The checksum is compared only once the declared size has been read: the data of an entry that end sooner
+    // would pass unchecked.
     if (total < declared)
         throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is smaller than its declared size "
                                                       L"(%llu of %llu bytes).",
                                                       shown.c_str(), static_cast<unsigned long long>(total), declared));
-    if (closed == UNZ_CRCERROR && entry_inflates_past(handle, declared))
-        throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is larger than its declared size "
-                                                      L"of %llu bytes.",
-                                                      shown.c_str(), declared));
-    throw ZipOperationError(Zelk::Strings::format(L"Entry '%ls' of the archive is damaged: its data does not match "
-                                                  L"its checksum (unzCloseCurrentFile failed).",
-                                                  shown.c_str()));
 }
 
 void Unzipper::extract(const std::wstring& name, Zelk::IO::Stream& stream)
 {
-    if (!m_decoded)
+    for (const ZipEntry& entry : m_entries)
     {
-        // Each name is decoded once; the first listed entry of a decoded name is the one extracted.
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            m_decoded_names.emplace(Zelk::IO::to_forward_slashes(Zelk::Strings::from_utf8(m_entries[i].name)), i);
-        m_decoded = true;
+        if (Zelk::IO::to_forward_slashes(Zelk::Strings::from_utf8(entry.name)) == name)
+        {
+            extract(entry.name, stream);
+            return;
+        }
     }
-    const auto found = m_decoded_names.find(name);
-    if (found != m_decoded_names.end())
-        extract(m_entries[found->second].name, stream);
 }
 
 }

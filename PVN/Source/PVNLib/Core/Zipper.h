@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Zelk::IO
@@ -98,24 +97,8 @@ public:
     void close();
 
 private:
-    // Where an entry's directory record lies, to go to it without a search.
-    struct EntryPosition
-    {
-        std::uint64_t directory_offset = 0;
-        std::uint64_t file_number = 0;
-    };
-
-    // One pass over the directory: the entry list, when asked for, and the place of the first entry of each
-    // name as a C string, the name the entries are looked up by.
-    void read_directory_records(bool list_entries);
-
     void* m_handle = nullptr;
     std::vector<ZipEntry> m_entries;
-    bool m_located = false;
-    std::unordered_map<std::string, EntryPosition> m_positions;
-    // The first listed entry of each decoded name with '\' turned into '/', made at the first wide extract.
-    bool m_decoded = false;
-    std::unordered_map<std::wstring, std::size_t> m_decoded_names;
 };
 
 // For an entry of the archive (a minizip unzFile) that is current but not open, whose checksum failed after its
