@@ -125,10 +125,10 @@ TEST(DrawingOperationsTest, CornerMarkAndFocusRect)
     EXPECT_EQ(canvas.at(5, 3), face);  // triangle above the diagonal
     EXPECT_EQ(canvas.at(2, 5), white); // below the diagonal
 
-    // The focus frame: the edge only, in the selection colour.
+    // The focus rectangle leaves the context as it was: a view's focus ring is the view's own.
     Canvas focused(6, 6);
     draw_focus_rect(focused->get_context(), {0, 0, 6, 6});
-    EXPECT_NE(focused.at(0, 3), white);
-    EXPECT_NE(focused.at(3, 5), white);
-    EXPECT_EQ(focused.at(3, 3), white);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(focused.at(x, y), white) << x << "," << y;
 }

@@ -2,11 +2,13 @@
 
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_UI/CocoaRuntimeError.h"
+#include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QMimeData>
@@ -268,6 +270,44 @@ TEST_F(ViewWrapperTest, DrawEventsPaintThroughTheClipRegion)
     view->get_native_view()->grab();
     EXPECT_EQ(std::find(recorder.ids.begin(), recorder.ids.end(), EC_EVENT_CONTROL_DRAW), recorder.ids.end());
     view->dispose();
+}
+
+// A custom-drawn view made to draw a focus ring frames its whole bounds in the focus indicator's colour over what it
+// drew, while it is its window's focused view; a view made without one never does.
+TEST_F(ViewWrapperTest, AViewThatDrawsAFocusRingFramesItsBoundsWhileFocused)
+{
+    QWidget window;
+    window.resize(100, 20);
+    Recorder recorder;
+    recorder.paint = true;
+    NSView_Wrapper* ringed = NSView_Wrapper::create_custom_view({0, 0, 40, 20}, false, true);
+    NSView_Wrapper* plain = NSView_Wrapper::create_custom_view({50, 0, 40, 20}, false, false);
+    for (NSView_Wrapper* view : {ringed, plain})
+    {
+        view->set_callback(Recorder::callback, &recorder);
+        view->get_native_view()->setParent(&window);
+    }
+    window.show();
+    const NativeColor focus = get_system_color(SystemColor::keyboard_focus_indicator);
+    const QRgb ring = QColor::fromRgbF(static_cast<float>(focus.red()), static_cast<float>(focus.green()),
+                                       static_cast<float>(focus.blue()))
+                          .rgb();
+    const QRgb red = qRgb(255, 0, 0);
+    const auto edges = [](NSView_Wrapper& view) {
+        const QImage image = view.get_native_view()->grab().toImage();
+        return std::vector<QRgb>{image.pixel(0, 10), image.pixel(39, 10), image.pixel(20, 0), image.pixel(20, 19),
+                                 image.pixel(20, 10)};
+    };
+    EXPECT_EQ(edges(*ringed), (std::vector<QRgb>{red, red, red, red, red})) << "not focused";
+
+    ringed->get_native_view()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(edges(*ringed), (std::vector<QRgb>{ring, ring, ring, ring, red}));
+
+    plain->get_native_view()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(edges(*ringed), (std::vector<QRgb>{red, red, red, red, red})) << "the focus went on";
+    EXPECT_EQ(edges(*plain), (std::vector<QRgb>{red, red, red, red, red})) << "a view without a ring";
+    ringed->dispose();
+    plain->dispose();
 }
 
 TEST_F(ViewWrapperTest, RequestsFromOtherThreadsRunOnTheUiThreadOrAreDropped)

@@ -198,9 +198,8 @@ void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
     fill_region_syscolor(context, triangle, 0);
 }
 
-void draw_focus_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect)
+void draw_focus_rect(Zelk::GraphicsContext&, const Zelk::Graphics::Rect&)
 {
-    frame_rect(context, rect, get_system_color(4));
 }
 
 } // namespace Controls::Utils

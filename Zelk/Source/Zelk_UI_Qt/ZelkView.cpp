@@ -1,5 +1,6 @@
 #include "Zelk_UI_Qt/ZelkView.h"
 
+#include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPen>
 #include <QUrl>
 
 namespace Zelk
@@ -32,11 +34,31 @@ void ZelkView::paintEvent(QPaintEvent* event)
         return;
     const QRect dirty = event->rect();
     QtPlatform::EventGuard::guard_paint([&] {
-        QPainter painter(this);
-        QtPlatform::QtPainterContext context(painter);
-        send_draw_event(*m_wrapper, context,
-                        {double(dirty.x()), double(dirty.y()), double(dirty.width()), double(dirty.height())});
+        {
+            QPainter painter(this);
+            QtPlatform::QtPainterContext context(painter);
+            send_draw_event(*m_wrapper, context,
+                            {double(dirty.x()), double(dirty.y()), double(dirty.width()), double(dirty.height())});
+        }
+        // The window's focused view, as the window reports it to the framework.
+        if (focus_ring_drawable && window() != nullptr && window()->focusWidget() == this)
+            draw_focus_ring();
     });
+}
+
+void ZelkView::draw_focus_ring()
+{
+    // Qt draws no focus ring around a custom-drawn view: the view's whole bounds are framed in the focus
+    // indicator's colour over what the view drew.
+    const NativeColor color = get_system_color(SystemColor::keyboard_focus_indicator);
+    QPainter painter(this);
+    QPen pen(QColor::fromRgbF(static_cast<float>(color.red()), static_cast<float>(color.green()),
+                              static_cast<float>(color.blue()), static_cast<float>(color.alpha())));
+    pen.setWidth(1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void ZelkView::wheelEvent(QWheelEvent* event)

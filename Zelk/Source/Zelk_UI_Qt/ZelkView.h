@@ -33,6 +33,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    // The focus ring of a view that draws one, while it has the keyboard focus.
+    void draw_focus_ring();
 };
 
 } // namespace Zelk

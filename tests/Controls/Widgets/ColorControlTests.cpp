@@ -155,8 +155,8 @@ TEST_F(ColorFixture, ClicksSpaceAndTheDisabledLook)
 }
 
 // The swatch's outline is blended toward the text colour by the highlight level (at most all of it); while the
-// control has the focus its focus frame covers the outline, and once the focus is gone the swatch is drawn at the
-// plain level again.
+// control has the focus the level counts 1.75 times, and once the focus is gone the swatch is drawn at the plain
+// level again.
 TEST_F(ColorFixture, TheOutlineFollowsTheHighlightLevel)
 {
     ColorControl* color = make_color(true, true);
@@ -188,9 +188,7 @@ TEST_F(ColorFixture, TheOutlineFollowsTheHighlightLevel)
     color->set_highlight_level(0.4);
     color->set_focus();
     send_focus(*color, true);
-    Canvas focused(40, 20, unsigned(scale));
-    paint(*color, focused);
-    EXPECT_EQ(focused.at(0, 10 * scale), rgb(Utils::get_system_color(4)));
+    expect_outline(0.4 * 1.75);
     form->take_focus();
     send_focus(*color, false);
     expect_outline(0.4);

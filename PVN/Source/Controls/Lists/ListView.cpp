@@ -100,7 +100,8 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     // The focus is seen also on a list without a selection.
     const auto frame_focus = [&] {
         if (is_focused() && is_enabled())
-            Utils::draw_focus_rect(context, {0, 0, get_client_rect().width(), get_client_rect().height()});
+            Utils::frame_rect_syscolor(context, {0, 0, get_client_rect().width(), get_client_rect().height()},
+                                       Utils::LIST_FOCUS_FRAME_COLOR);
     };
     if (!m_draw_item_event.get_handler())
     {

@@ -162,7 +162,8 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
         paint_uncovered(context, remaining, owner_draws, m_draw_item_event);
     // The focus is seen also on a tree without a selection.
     if (is_focused() && is_enabled())
-        Utils::draw_focus_rect(context, {0, 0, get_client_rect().width(), get_client_rect().height()});
+        Utils::frame_rect_syscolor(context, {0, 0, get_client_rect().width(), get_client_rect().height()},
+                                   Utils::LIST_FOCUS_FRAME_COLOR);
     return true;
 }
 

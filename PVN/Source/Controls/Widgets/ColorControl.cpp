@@ -284,7 +284,7 @@ bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void ColorControl::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused() && is_enabled())
+    if (is_focused())
     {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
