@@ -10,6 +10,8 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorPreviewArea.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Startup/LocalApplication.h"
@@ -183,6 +185,34 @@ TEST_F(FilterEditorImageStepsTest, ANewFilterStartsAntialiasedAndTheSmallPicture
         read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
     once_started(stored.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, [](FilterEditorForm& editor) {
         EXPECT_EQ(editor.get_preview_manager()->get_settings(false).supersampling_kernel, 1u);
+    });
+}
+
+// The copies load the filter with its default preset; once the presets' images are there the start applies the
+// default preset again to the workspace's copy, the filter controls', the component settings' and the control
+// preview's, and to no other copy.
+TEST_F(FilterEditorImageStepsTest, TheStartAppliesTheDefaultPresetAgainToTheThumbnailCopiesAndTheControlPreview)
+{
+    const std::unique_ptr<PVNLib::FilterInfo> stored =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    once_started(stored.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, [](FilterEditorForm& editor) {
+        ASSERT_NE(editor.get_filter_controls().get_rendering_manager(), nullptr);
+        ASSERT_NE(editor.get_component_settings().get_thumbnails_manager(), nullptr);
+        // Each application of a preset (and nothing else in a start) counts one generation of a copy.
+        const std::vector<std::pair<const char*, const PVNLib::RenderingManager*>> loaded_once = {
+            {"preview", editor.get_preview_manager()},
+            {"presets", &editor.get_presets_panel().get_rendering_manager()},
+        };
+        const std::vector<std::pair<const char*, const PVNLib::RenderingManager*>> applied_again = {
+            {"workspace", editor.get_thumbnails_manager()},
+            {"filter controls", editor.get_filter_controls().get_rendering_manager()},
+            {"component settings", editor.get_component_settings().get_thumbnails_manager()},
+            {"control preview", &editor.get_control_preview().get_rendering_manager()},
+        };
+        for (const auto& [name, copy] : loaded_once)
+            EXPECT_EQ(copy->get_generation(), 1) << name;
+        for (const auto& [name, copy] : applied_again)
+            EXPECT_EQ(copy->get_generation(), 2) << name;
     });
 }
 

@@ -334,7 +334,6 @@ void FilterEditorForm::load_filter_controls()
     {
         m_filter_controls->load_filter(*m_filter_info, *exchange_storage);
         PVNLib::RenderingManager* controls_manager = m_filter_controls->get_rendering_manager();
-        controls_manager->apply_preset(&m_filter_info->get_default_preset());
         m_mirror.set_copy(EditorMirrorSet::FILTER_CONTROLS, controls_manager);
         // Its thumbnails render once the presets' images are there (a failed one dropped), as the others do.
         controls_manager->set_enabled(false);
@@ -383,21 +382,20 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
     });
     const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1>
         copies = {{
-            {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
             {EditorMirrorSet::PREVIEW, m_preview_manager.get()},
+            {EditorMirrorSet::EDITOR, m_thumbnails_manager.get()},
             {EditorMirrorSet::PRESETS, &m_presets->get_rendering_manager()},
             {EditorMirrorSet::COMPONENT_SETTINGS, settings_copy()},
             {EditorMirrorSet::CONTROL_PREVIEW, &m_control_preview->get_rendering_manager()},
         }};
-    // The preview first, as the copies are loaded; the master's order is the mirror set's. The filter controls
-    // make their copy from the working copy once it holds the filter.
+    // The preview first, then the workspace's copy and the panels'; the master's order is the mirror set's. A
+    // reload takes the filter's default preset with it: the copies that render thumbnails take it again once
+    // the presets' images are there. The filter controls make their copy from the working copy once it holds
+    // the filter.
     for (const auto& [copy, manager] : copies)
     {
         if (filter != nullptr)
-        {
             manager->reload_filter(filter);
-            manager->apply_preset(&filter->get_default_preset());
-        }
         else
             manager->create_blank_filter();
         m_mirror.set_copy(copy, manager);

@@ -140,7 +140,6 @@ void EditorPanelEvents::load_side_panels()
     if (!m_session.get_filter_info())
         return;
     m_session.presets_panel()->set_filter_info(m_session.get_filter_info());
-    m_session.presets_panel()->get_rendering_manager().apply_preset(&m_session.get_filter_info()->get_default_preset());
     // The component settings draw their rows' pictures from their copy, which the session loaded.
     if (PVNLib::RenderingManager* pictures = m_session.component_settings()->get_thumbnails_manager())
         pictures->set_enabled(true);
