@@ -146,11 +146,21 @@ bool PropertyEditorRow::owns(const Controls::Control* control) const
     return m_extra != nullptr && control->get_parent() == m_extra;
 }
 
-void PropertyEditorRow::finish_editor(Controls::ChildControl* control)
+void PropertyEditorRow::enable_editor(Controls::ChildControl* control)
 {
     control->set_enabled(m_property.is_enabled());
+}
+
+void PropertyEditorRow::show_editor(Controls::ChildControl* control)
+{
     control->set_visible(true);
     m_editor = control;
+}
+
+void PropertyEditorRow::finish_editor(Controls::ChildControl* control)
+{
+    enable_editor(control);
+    show_editor(control);
 }
 
 void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index)
@@ -461,8 +471,10 @@ void PropertyEditorRow::build_list_editor(ComponentSettings& panel, std::uint32_
                 box->add_item(m_property.get_list_item(i).second);
     box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
     copy_slot(panel.m_list_change, box->change_event);
+    // Enabled from the property before its focus is bound.
+    enable_editor(box);
     bind_focus(panel, box->focus_event);
-    finish_editor(box);
+    show_editor(box);
 }
 
 void PropertyEditorRow::build_script_editor(ComponentSettings& panel, Controls::Control* parent)
@@ -494,10 +506,10 @@ void PropertyEditorRow::build_curve_editor(ComponentSettings& panel, std::uint32
     control->set_curve(CurveDefinitionValue(m_property.get_curve()));
     control->clear_preview();
     control->set_focus_order(focus_order);
+    bind_focus(panel, control->focus_event);
     copy_slot(panel.m_curve_change, control->change_event);
     copy_slot(panel.m_curve_paste, control->paste_event);
     copy_slot(panel.m_curve_commit, control->click_event);
-    bind_focus(panel, control->focus_event);
     finish_editor(control);
 }
 

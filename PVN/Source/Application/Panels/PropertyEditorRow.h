@@ -81,6 +81,9 @@ private:
     void build_add_component_button(ComponentSettings& panel);
     // Takes the property's enabled state, shows the control and keeps it as the row's editor.
     void finish_editor(Controls::ChildControl* control);
+    // The two halves of finish_editor, for an editor whose focus is bound between them.
+    void enable_editor(Controls::ChildControl* control);
+    void show_editor(Controls::ChildControl* control);
     // The rows that show a state instead of a value: connections, notes and comments.
     void build_status_row(ComponentSettings& panel);
     // The state shown by a status row; reloading is set when the row takes a changed property in place.
