@@ -77,6 +77,7 @@ namespace PVN
 
 class AboutPanel;
 class ApplicationResources;
+struct FetchCompleteEventArgs;
 struct FetchExceptionEventArgs;
 class FilterStorageVisual;
 class PreferencesChangedEvent;
@@ -277,6 +278,7 @@ private:
     void on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_fetch_complete(FetchCompleteEventArgs& arguments);
     void on_fetch_exception(FetchExceptionEventArgs& arguments);
     bool is_checked(std::uint32_t id);
     void set_checked(std::uint32_t id, bool checked);

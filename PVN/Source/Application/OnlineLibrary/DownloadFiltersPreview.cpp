@@ -125,6 +125,9 @@ void DownloadFiltersForm::set_up_preview()
     m_preview.sink = std::make_unique<FilterPreviewImageSink>(preview);
     m_preview.fetching = std::make_unique<FetchingManager>(&m_services.get_environment(), m_preview.sink.get(),
                                                            &get_default_preview_image());
+    // The fetched cells reach the preview's caches only: the original shows once the whole image is there.
+    m_preview.fetching->on_fetch_complete.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_fetch_complete));
     m_preview.fetching->on_fetch_exception.subscribe(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_fetch_exception));
     m_preview.visible_rect = std::make_unique<PreviewVisibleRect>(preview);
@@ -544,6 +547,12 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
 void DownloadFiltersForm::on_render_exception(PVNLib::RenderExceptionEventArgs&)
 {
     // The preview keeps what it has drawn; the filter list and the download go on.
+}
+
+void DownloadFiltersForm::on_fetch_complete(FetchCompleteEventArgs&)
+{
+    if (m_preview.fetching->is_idle())
+        m_preview.preview->invalidate();
 }
 
 void DownloadFiltersForm::on_fetch_exception(FetchExceptionEventArgs& arguments)

@@ -65,6 +65,7 @@ FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, con
         m_cursor_zoom_empty = load_cursor(cursor_folder, L"ZoomEmpty", 4, 4);
         m_cursor_inspect = load_cursor(cursor_folder, L"Inspect", 2, 1);
         set_scroll_step({1, 1});
+        m_caches->set_source_fetch_settings(m_fetch);
     });
 }
 
@@ -270,6 +271,13 @@ void FilterPreview::set_fetch_mode(int mode)
         throw Zelk::ArgumentError(
             format(L"Invalid fetch mode %i in filter preview %p.", mode, static_cast<const void*>(this)));
     m_fetch.mode = mode;
+    m_caches->set_source_fetch_settings(m_fetch);
+}
+
+void FilterPreview::set_dither(bool dither)
+{
+    m_fetch.dither = dither;
+    m_caches->set_source_fetch_settings(m_fetch);
 }
 
 void FilterPreview::set_gamma(double gamma)
@@ -278,6 +286,7 @@ void FilterPreview::set_gamma(double gamma)
     if (!(gamma >= 1e-6) || !std::isfinite(gamma))
         throw Zelk::ArgumentError(format(L"Invalid gamma value %e", gamma));
     m_fetch.gamma = gamma;
+    m_caches->set_source_fetch_settings(m_fetch);
 }
 
 void FilterPreview::end_update()
@@ -529,6 +538,7 @@ void FilterPreview::set_tile_period(int width, int height)
         return;
     m_tile_period = {width, height};
     m_fetch.checker = PreviewPixels::checker_for_period(width, height);
+    m_caches->set_source_fetch_settings(m_fetch);
 }
 
 void FilterPreview::show_tiled_view()

@@ -154,7 +154,7 @@ public:
     void raise_zoom_changed();
 
     // Conversion settings.
-    void set_dither(bool dither) { m_fetch.dither = dither; }
+    void set_dither(bool dither);
     bool get_dither() const { return m_fetch.dither; }
     // ArgumentError "Invalid fetch mode %i in filter preview %p." above 2.
     void set_fetch_mode(int mode);

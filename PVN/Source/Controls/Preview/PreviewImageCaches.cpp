@@ -680,4 +680,16 @@ void PreviewImageCaches::draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& b
         copy_cache_to_bitmap(cache, bitmap, area, area, {0, 0});
 }
 
+void PreviewImageCaches::set_source_fetch_settings(const FetchSettings& settings)
+{
+    const std::lock_guard<std::mutex> lock(m_source_fetch_mutex);
+    m_source_fetch = settings;
+}
+
+PreviewImageCaches::FetchSettings PreviewImageCaches::get_source_fetch_settings() const
+{
+    const std::lock_guard<std::mutex> lock(m_source_fetch_mutex);
+    return m_source_fetch;
+}
+
 } // namespace Controls

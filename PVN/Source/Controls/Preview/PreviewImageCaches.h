@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -111,6 +112,11 @@ public:
     // The same for the source caches alone (the worker's cells).
     void release_source_current_cells();
 
+    // The conversion settings of the owning preview as they are now, which the preview keeps here at each change:
+    // a copy of a source block on another thread converts with them without touching the preview.
+    void set_source_fetch_settings(const FetchSettings& settings);
+    FetchSettings get_source_fetch_settings() const;
+
     // The preview that owns the caches is closed; the caches live on while a worker holds them.
     void mark_owner_closed() { m_owner_closed = true; }
     bool is_owner_closed() const { return m_owner_closed; }
@@ -157,6 +163,8 @@ private:
     Levels m_source;
     std::uint64_t m_mask = 1;
     bool m_owner_closed = false;
+    mutable std::mutex m_source_fetch_mutex;
+    FetchSettings m_source_fetch;
 };
 
 } // namespace Controls

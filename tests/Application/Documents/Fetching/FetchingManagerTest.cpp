@@ -58,8 +58,6 @@ public:
             ++ui_releases;
     }
     Zelk::Graphics::IntRect get_visible_image_rect() override { return visible; }
-    void prepare_fetch() override {}
-    void show_image_rect(const Zelk::Graphics::IntRect&) override { ++shown; }
 
     std::vector<Origin> copies()
     {
@@ -94,7 +92,6 @@ public:
     std::atomic<int> failures_left{0};
     // Copies that meet a cell another thread is filling.
     std::atomic<int> skips_left{0};
-    int shown = 0;
     // Cells given up by the thread that made the sink, the user-interface thread of the tests.
     int ui_releases = 0;
 
@@ -453,8 +450,6 @@ public:
     }
     void release_thread_cells() override { m_inner.release_thread_cells(); }
     Zelk::Graphics::IntRect get_visible_image_rect() override { return m_inner.get_visible_image_rect(); }
-    void prepare_fetch() override { m_inner.prepare_fetch(); }
-    void show_image_rect(const Zelk::Graphics::IntRect& rect) override { m_inner.show_image_rect(rect); }
 
     void wait_until_held()
     {
@@ -515,6 +510,58 @@ TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchi
     EXPECT_NE(caches->get_source()[0], nullptr);
     manager->release();
     manager.reset();
+    form.show(Controls::SHOW_HIDE);
+    form.release();
+}
+
+// A copy converts with the preview's settings as they are when it runs: a conversion mode chosen while the run's
+// first copy waits reaches that copy and the rest, as a run started with that mode would have them.
+TEST_F(FetchingManagerTest, ACopyTakesThePreviewsSettingsOfTheMomentItRuns)
+{
+    ZelkQtTests::application();
+    const std::wstring cursors =
+        ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
+    Controls::Form form(&services.get_environment());
+    form.set_bounds({20, 20, 420, 320});
+    form.show(Controls::SHOW_NORMAL);
+    auto* preview = new Controls::FilterPreview(services.get_cache_storage(), &form, cursors);
+    preview->set_bounds({0, 0, 400, 300});
+    preview->set_image_size(600, 400);
+    const std::shared_ptr<Controls::PreviewImageCaches> caches = preview->share_caches();
+    // The first cell's pixels as the source caches hold them.
+    const auto first_cell = [&] {
+        Zelk::Graphics::BitmapRGBA_U8 pixels;
+        pixels.reset(16, 16, Zelk::Graphics::PixelFormat::RGBA_U8, false);
+        Controls::PreviewImageCaches::copy_cache_to_bitmap(*caches->get_source()[0], pixels, {0, 0, 16, 16},
+                                                           {0, 0, 16, 16}, {0, 0});
+        std::vector<std::uint8_t> bytes;
+        for (int y = 0; y < 16; ++y)
+            bytes.insert(bytes.end(), pixels.get_row_data(y), pixels.get_row_data(y) + 4 * 16);
+        return bytes;
+    };
+    GatedPreviewSink gated(preview);
+    make(true, 600, 400, &gated);
+    preview->set_fetch_mode(Controls::PreviewPixels::FETCH_CHECKERBOARD);
+    manager->start();
+    gated.wait_until_held();
+    preview->set_fetch_mode(Controls::PreviewPixels::FETCH_GREY);
+    gated.open_gate();
+    run();
+    ASSERT_TRUE(manager->is_idle());
+    const std::vector<std::uint8_t> changed = first_cell();
+
+    manager->start();
+    run();
+    EXPECT_EQ(first_cell(), changed) << "the copies kept the mode of the run's start";
+    preview->set_fetch_mode(Controls::PreviewPixels::FETCH_CHECKERBOARD);
+    manager->start();
+    run();
+    EXPECT_NE(first_cell(), changed) << "the two modes give the same pixels";
+    EXPECT_EQ(exceptions, 0) << Zelk::Strings::to_utf8(last_exception);
+    manager->release();
+    manager.reset();
+    preview->release();
+    delete preview;
     form.show(Controls::SHOW_HIDE);
     form.release();
 }

@@ -29,16 +29,34 @@ FetchingManager::FetchingManager(Zelk::OS::Environment* environment, IPreviewIma
                                  PVNLib::DataExchange* data_exchange)
     : m_reply_environment(environment), m_data_exchange(data_exchange), m_sink(sink)
 {
-    m_reply_environment.add_handler(Handler<FetchingCompleteEvent>(&FetchingManager::on_complete, this));
-    m_reply_environment.add_handler(Handler<FetchingExceptionEvent>(&FetchingManager::on_exception, this));
-    m_fetching_environment.add_handler(Handler<FetchingStartEvent>(&FetchingManager::on_start, this));
-    m_fetching_environment.add_handler(Handler<FetchingAbortEvent>(&FetchingManager::on_abort, this));
-    m_fetching_environment.add_handler(Handler<FetchingTerminateEvent>(&FetchingManager::on_terminate, this));
-    // Thread names hold 15 characters: the framework shortens this one, the log keeps it whole.
-    const std::string name =
-        Zelk::Strings::narrow(Zelk::Strings::format(L"FetchingMgr %p", static_cast<const void*>(this)));
-    Zelk::Kernel::log_message(Zelk::Strings::format(L"Starting fetching thread '%hs'.\n", name.c_str()));
-    m_fetching_environment.start(2, name);
+    try
+    {
+        m_reply_environment.add_handler(Handler<FetchingCompleteEvent>(&FetchingManager::on_complete, this));
+        m_reply_environment.add_handler(Handler<FetchingExceptionEvent>(&FetchingManager::on_exception, this));
+        m_fetching_environment.add_handler(Handler<FetchingStartEvent>(&FetchingManager::on_start, this));
+        m_fetching_environment.add_handler(Handler<FetchingAbortEvent>(&FetchingManager::on_abort, this));
+        m_fetching_environment.add_handler(Handler<FetchingTerminateEvent>(&FetchingManager::on_terminate, this));
+        // Thread names hold 15 characters: the framework shortens this one, the log keeps it whole.
+        const std::string name =
+            Zelk::Strings::narrow(Zelk::Strings::format(L"FetchingMgr %p", static_cast<const void*>(this)));
+        Zelk::Kernel::log_message(Zelk::Strings::format(L"Starting fetching thread '%hs'.\n", name.c_str()));
+        m_fetching_environment.start(2, name);
+    }
+    catch (...)
+    {
+        // What was built is taken down again; no thread runs that a terminate could reach. The construction's
+        // failure is the one that propagates.
+        m_thread_stopped = true;
+        try
+        {
+            release();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"Fetching manager: " + error.get_message() + L"\n");
+        }
+        throw;
+    }
 }
 
 FetchingManager::~FetchingManager()
@@ -138,7 +156,6 @@ void FetchingManager::start()
     ++m_generation;
     FetchStartEventArgs arguments(this);
     on_fetch_start.raise(arguments);
-    m_sink->prepare_fetch();
     m_refresh_state = REFRESH_ALL;
     post_next_item(m_fetching_environment);
 }
@@ -204,7 +221,6 @@ bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent&
     }
     if (event.m_status == 0)
     {
-        m_sink->show_image_rect(start.m_data_exchange->get_working_image_cache()->get_cell_rect(item.x, item.y));
         FetchCompleteEventArgs arguments(this, 0);
         on_fetch_complete.raise(arguments);
     }

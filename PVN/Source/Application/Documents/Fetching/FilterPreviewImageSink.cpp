@@ -1,7 +1,5 @@
 #include "Application/Documents/Fetching/FilterPreviewImageSink.h"
 
-#include "Application/Documents/Rendering/ProgressiveQueue.h"
-
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Preview/PreviewImageCaches.h"
 
@@ -16,7 +14,6 @@ namespace PVN
 FilterPreviewImageSink::FilterPreviewImageSink(Controls::FilterPreview* preview)
     : m_preview(preview), m_caches(preview->share_caches())
 {
-    prepare_fetch();
 }
 
 Controls::FilterPreview* FilterPreviewImageSink::open_preview() const
@@ -24,30 +21,20 @@ Controls::FilterPreview* FilterPreviewImageSink::open_preview() const
     return m_caches->is_owner_closed() ? nullptr : m_preview;
 }
 
-void FilterPreviewImageSink::prepare_fetch()
-{
-    Controls::FilterPreview* preview = open_preview();
-    if (preview == nullptr)
-        return;
-    m_settings.mode = preview->get_fetch_mode();
-    m_settings.checker = preview->get_checker_size();
-    m_settings.dither = preview->get_dither();
-    m_settings.gamma = preview->get_gamma();
-}
-
 void FilterPreviewImageSink::fetch_image_block(const PVNLib::ImageBlock& block)
 {
-    m_caches->show_image_block(block.get_rect(), block.get_bitmap(), m_settings);
+    m_caches->show_image_block(block.get_rect(), block.get_bitmap(), m_caches->get_source_fetch_settings());
 }
 
 void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zelk::Graphics::IntRect& rect)
 {
     // A solid picture's cell may reach past the edge of the picture the preview shows (a cell of a larger picture
     // the preview showed before, fetched as the new one came): the part within the picture is filled.
+    const Controls::PreviewImageCaches::FetchSettings settings = m_caches->get_source_fetch_settings();
     const auto& source = m_caches->get_source();
     if (!source[0])
     {
-        m_caches->fill_block(color, rect, true, m_settings);
+        m_caches->fill_block(color, rect, true, settings);
         return;
     }
     const PVNLib::BitmapCache::Size size = source[0]->get_wrap_size();
@@ -55,7 +42,7 @@ void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zel
                                        std::min(rect.bottom, size.height)};
     if (part.left >= part.right || part.top >= part.bottom)
         return;
-    m_caches->fill_block(color, part, true, m_settings);
+    m_caches->fill_block(color, part, true, settings);
 }
 
 void FilterPreviewImageSink::release_thread_cells()
@@ -68,13 +55,6 @@ Zelk::Graphics::IntRect FilterPreviewImageSink::get_visible_image_rect()
 {
     Controls::FilterPreview* preview = open_preview();
     return preview != nullptr ? preview->get_visible_image_rect() : Zelk::Graphics::IntRect{0, 0, 0, 0};
-}
-
-void FilterPreviewImageSink::show_image_rect(const Zelk::Graphics::IntRect& rect)
-{
-    Controls::FilterPreview* preview = open_preview();
-    if (preview != nullptr && ProgressiveQueue::overlaps(rect, preview->get_visible_image_rect()))
-        preview->invalidate();
 }
 
 } // namespace PVN

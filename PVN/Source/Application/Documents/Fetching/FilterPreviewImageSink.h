@@ -1,8 +1,7 @@
 // The source caches of a filter preview as a fetching manager's target. The sink shares the preview's caches,
 // so that they outlive a preview closed while a copy runs: copies on the fetching thread write only the
-// source caches, with the conversion settings taken on the user-interface thread before the run, and never
-// touch the control. On the user-interface thread the sink asks the preview for its view and has it repaint
-// a visible rectangle that arrived, until the preview is closed.
+// source caches, converting with the preview's settings of the moment that the caches keep, and never touch
+// the control. On the user-interface thread the sink asks the preview for its view until the preview is closed.
 #pragma once
 
 #include "Application/Documents/Fetching/IPreviewImageSink.h"
@@ -28,8 +27,6 @@ public:
     void fill_image_rect(const double (&color)[4], const Zelk::Graphics::IntRect& rect) override;
     void release_thread_cells() override;
     Zelk::Graphics::IntRect get_visible_image_rect() override;
-    void prepare_fetch() override;
-    void show_image_rect(const Zelk::Graphics::IntRect& rect) override;
 
 private:
     // The preview, while it is open (user-interface thread).
@@ -37,7 +34,6 @@ private:
 
     Controls::FilterPreview* m_preview;
     std::shared_ptr<Controls::PreviewImageCaches> m_caches;
-    Controls::PreviewImageCaches::FetchSettings m_settings;
 };
 
 } // namespace PVN

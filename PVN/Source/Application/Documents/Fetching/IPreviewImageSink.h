@@ -28,10 +28,6 @@ public:
     // ---- User-interface thread ----
     // The image area visible now, in image pixels; empty when none.
     virtual Zelk::Graphics::IntRect get_visible_image_rect() = 0;
-    // Takes the settings the copies convert pixels with; called before each run of copies.
-    virtual void prepare_fetch() = 0;
-    // A rectangle of the source image arrived: repaint what is shown of it.
-    virtual void show_image_rect(const Zelk::Graphics::IntRect& rect) = 0;
 };
 
 } // namespace PVN
