@@ -58,6 +58,17 @@ TEST(RectangleGridTest, TouchingRectanglesCoverTheirUnionWithoutOverlap)
     EXPECT_EQ(grid.get_cell_count(), 2u);
 }
 
+TEST(RectangleGridTest, ReversedRectanglesAreWalkedAsTheirNormalForm)
+{
+    RectangleGrid grid(64, 64);
+    // Nothing is covered yet: a reversed rectangle is not covered either.
+    EXPECT_TRUE(grid.has_uncovered_part({100, 100, 0, 0}));
+    grid.add({100, 100, 0, 0});
+    EXPECT_EQ(grid.get_cell_count(), 4u);
+    EXPECT_FALSE(grid.has_uncovered_part({0, 0, 100, 100}));
+    EXPECT_TRUE(grid.has_uncovered_part({0, 100, 100, 101}));
+}
+
 TEST(RectangleGridTest, NegativeCoordinatesFallIntoTheCellsBelowZero)
 {
     RectangleGrid grid(64, 64);

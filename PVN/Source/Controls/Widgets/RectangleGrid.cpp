@@ -21,6 +21,9 @@ RectangleGrid::RectangleGrid(double cell_width, double cell_height)
 template <class Work>
 bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
 {
+    // Normalised before the walk as well as in the sets: a walk from the top-left corner of a reversed rectangle
+    // towards its smaller right edge would visit no cell, so nothing would be added and the rectangle would count
+    // as covered on an empty grid.
     const CoverRect p = normalized_cover_rect(rect);
     if (!(std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.right) && std::isfinite(p.bottom)))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid rectangle (%g;%g;%g;%g) for rectangle grid.",
