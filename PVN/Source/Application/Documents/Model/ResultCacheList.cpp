@@ -83,6 +83,8 @@ void ResultCacheList::update(PVNLib::DataExchange& data_exchange, bool progressi
 
 void ResultCacheList::release_all()
 {
+    // A failed release does not end the loop: the caches left unreleased would be destroyed with the list, and
+    // destroying an object that was not released is a critical error. The first failure is raised at the end.
     Zelk::DeferredException deferred;
     for (Entry& entry : m_entries)
         if (entry.second)
