@@ -11,6 +11,7 @@
 
 #include "Application/Notify/NotifyMessageControl.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -19,6 +20,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ValueControl.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 
@@ -1029,6 +1031,18 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
                                 EditorMirrorSet::COMPONENT_SETTINGS})
             EXPECT_EQ(settings(copy).variation, 7) << copy;
         EXPECT_EQ(settings(EditorMirrorSet::CONTROL_PREVIEW).variation, preview.variation);
+    });
+}
+
+TEST_F(FilterEditorStateTest, ANewVariationShowsOnTheSettingsPageAlsoWhileUpdatesAreHeld)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Controls::ValueControl& control = editor.get_filter_controls().get_variation_control();
+        editor.set_update_lock(true);
+        editor.set_random_variation(7);
+        EXPECT_EQ(control.get_value(), 7u);
+        editor.set_update_lock(false);
+        EXPECT_EQ(control.get_value(), 7u);
     });
 }
 

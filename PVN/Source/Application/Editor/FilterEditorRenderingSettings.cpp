@@ -8,10 +8,12 @@
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
@@ -118,7 +120,7 @@ void FilterEditorForm::set_global_size(double size)
                 settings.size = size;
                 return true;
             },
-            true))
+            true, [this] { m_preview_area.update_preview_tiling(); }))
         refresh_randomize(false);
     // The other copies render at their own output sizes: each keeps the preview's size relative to its shorter
     // side.
@@ -152,6 +154,14 @@ double FilterEditorForm::get_full_size() const
 
 void FilterEditorForm::set_random_variation(std::int32_t variation)
 {
+    // The Settings page shows the variation at once, also while the refresh of its controls waits for the update
+    // lock; the control's own notification stays silent.
+    if (m_filter_controls && m_filter_controls->has_rendering_manager())
+    {
+        Controls::ValueControl& control = m_filter_controls->get_variation_control();
+        FilterControlsParts::muted(control.change_event,
+                                   [&] { control.set_value(static_cast<std::uint32_t>(std::max(variation, 0))); });
+    }
     const auto change = [variation](PVNLib::RenderingSettings& settings) {
         if (settings.variation == variation)
             return false;
@@ -161,7 +171,6 @@ void FilterEditorForm::set_random_variation(std::int32_t variation)
     if (preview_settings_step(change, true))
         refresh_randomize(false);
     other_settings_steps(change, true);
-    refresh_settings_controls();
 }
 
 void FilterEditorForm::set_seamless(bool seamless, double size)
