@@ -14,6 +14,7 @@
 #include "Controls/Widgets/ScriptMarkup.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 
@@ -441,6 +442,44 @@ TEST_F(EditorImageSavingTest, ACancelledSaveLeavesTheUsersFileByteIdentical)
     EXPECT_EQ(content(), "the user's picture");
     expect_ended_cleanly(cancelled);
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// The x87 precision control: 0x0200 double, 0x0300 extended.
+unsigned short x87_control_word()
+{
+    unsigned short control = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(control));
+    return control;
+}
+
+void set_x87_control_word(unsigned short control)
+{
+    __asm__ __volatile__("fldcw %0" : : "m"(control));
+}
+
+TEST_F(EditorImageSavingTest, TheReadingWorkSetsDoublePrecisionBeforeAnythingElse)
+{
+    const unsigned short original = x87_control_word();
+    PVNLib::DataExchange exchange(&application->get_cache_storage(), true, 2.2);
+    Zelk::ReleaseGuard guard(exchange);
+    std::vector<std::uint8_t> junk(16, 0);
+    const Operation::Progress progress = [](std::uint32_t, std::uint32_t, std::uint64_t, std::uint64_t) {};
+    for (const bool selection : {false, true})
+    {
+        set_x87_control_word(static_cast<unsigned short>(original | 0x0300u));
+        Zelk::IO::MemoryStream stream(junk.data(), static_cast<std::int64_t>(junk.size()));
+        Zelk::IO::StreamCloser closer(stream);
+        // Not a picture: the work fails at its first check, after the precision was set.
+        if (selection)
+            EXPECT_THROW(PVN::EditorImageWork::read_selection(exchange, stream, progress), Zelk::Exception);
+        else
+            EXPECT_THROW(PVN::EditorImageWork::read_image(exchange, stream, progress), Zelk::Exception);
+        closer.close();
+        EXPECT_EQ(x87_control_word() & 0x0300u, 0x0200u) << "selection " << selection;
+    }
+    set_x87_control_word(original);
+}
+#endif
 
 TEST_F(EditorImageSavingTest, AFailedWriteShowsItsErrorAndKeepsTheOriginal)
 {

@@ -7,6 +7,7 @@
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/ReplacementFile.h"
@@ -74,6 +75,7 @@ void EditorImageWork::save_result(PVNLib::DataExchange& exchange, PVNLib::Result
                                   const PVNCommon::BitmapFormatOptions& options, bool gamma_correction,
                                   const std::wstring& path, const Progress& progress)
 {
+    Zelk::OS::set_fpu_double_precision();
     write_replacing(path, [&](Zelk::IO::Stream& stream) {
         ResultWriting writing{&options, &stream, &exchange, gamma_correction};
         RowReport report{&progress};
@@ -88,6 +90,7 @@ std::vector<EditorImageWork::ClipboardImage> EditorImageWork::encode_for_clipboa
                                                                                    bool gamma_setting,
                                                                                    const Progress& progress)
 {
+    Zelk::OS::set_fpu_double_precision();
     PVNCommon::EXROptionsType exr;
     Zelk::ReleaseGuard exr_guard(exr);
     exr.transparency = 2;
@@ -132,6 +135,7 @@ void EditorImageWork::check_picture(Zelk::IO::Stream& stream, int storage_format
 
 void EditorImageWork::read_image(PVNLib::DataExchange& exchange, Zelk::IO::Stream& stream, const Progress& progress)
 {
+    Zelk::OS::set_fpu_double_precision();
     check_picture(stream, Zelk::Graphics::storage_any);
     RowReport report{&progress};
     exchange.set_image(stream, &RowReport::report, &report);
@@ -139,6 +143,7 @@ void EditorImageWork::read_image(PVNLib::DataExchange& exchange, Zelk::IO::Strea
 
 void EditorImageWork::read_selection(PVNLib::DataExchange& exchange, Zelk::IO::Stream& stream, const Progress& progress)
 {
+    Zelk::OS::set_fpu_double_precision();
     check_picture(stream, Zelk::Graphics::storage_any);
     RowReport report{&progress};
     try

@@ -1,8 +1,9 @@
 // The work of the editor's image operations on their worker threads, without the window: saving a result through
 // a replacement file (the user's file changes only once the whole image is written and closed), encoding a result
 // for the clipboard (the bytes; the clipboard itself is written on the user-interface thread), and reading a
-// picture or a selection into the data exchange. Each takes the operation's progress report, which throws
-// Zelk::FileProcessingCanceled once the user cancelled.
+// picture or a selection into the data exchange. Each first sets the calling thread's floating-point precision to
+// double and takes the operation's progress report, which throws Zelk::FileProcessingCanceled once the user
+// cancelled.
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
