@@ -1034,15 +1034,19 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
     });
 }
 
-TEST_F(FilterEditorStateTest, ANewVariationShowsOnTheSettingsPageAlsoWhileUpdatesAreHeld)
+TEST_F(FilterEditorStateTest, ANewVariationOrSizeShowsOnTheSettingsPageAlsoWhileUpdatesAreHeld)
 {
     in_grouped_session([](FilterEditorForm& editor) {
-        Controls::ValueControl& control = editor.get_filter_controls().get_variation_control();
+        PVN::FilterControls& controls = editor.get_filter_controls();
+        const double size = editor.get_mirror().get_copy(EditorMirrorSet::PREVIEW)->get_settings(true).size / 2;
         editor.set_update_lock(true);
         editor.set_random_variation(7);
-        EXPECT_EQ(control.get_value(), 7u);
+        editor.set_global_size(size);
+        EXPECT_EQ(controls.get_variation_control().get_value(), 7u);
+        EXPECT_DOUBLE_EQ(controls.get_size_control().get_real_value(), size);
         editor.set_update_lock(false);
-        EXPECT_EQ(control.get_value(), 7u);
+        EXPECT_EQ(controls.get_variation_control().get_value(), 7u);
+        EXPECT_DOUBLE_EQ(controls.get_size_control().get_real_value(), size);
     });
 }
 

@@ -109,6 +109,9 @@ public:
     // The Settings page's size, variation and seamless controls, their enabling, the border and the lighting
     // panel from the preview's effective settings.
     void show_settings_values();
+    // The size control alone: a list of the discrete sizes of a seamless filter with discrete components, else the
+    // size range, showing the preview's effective size; its change notification stays silent.
+    void show_size_value();
     void bind_help_link(Controls::LinkLabel& link, std::int32_t topic);
 
     // ---- Palette ----

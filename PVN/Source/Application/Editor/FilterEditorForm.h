@@ -557,6 +557,10 @@ private:
     void apply_controls_order(std::uint32_t mode) override;
     void refresh_presets_panel() override;
     void refresh_settings_controls() override;
+    // The size control and what follows the size, the shade's seamless region and the preview's tiling, as the
+    // settings refresh shows them; not held back by the update lock.
+    void refresh_size_control();
+    void show_size_region(const PVNLib::RenderingSettings& settings);
     // The component settings panel shows the values of its item as they are now; rows that no longer fit the item,
     // and with full every row, are built anew on a later pass (rebuild_component_settings).
     void refresh_component_settings(bool full) override;

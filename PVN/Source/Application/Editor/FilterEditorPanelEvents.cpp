@@ -94,6 +94,23 @@ void EditorPanelEvents::show_settings_values()
     if (border != nullptr)
         border->set_enabled(settings.seamless);
     m_controls.preview->set_border_visible(settings.seamless && border != nullptr && border->is_checked());
+    show_size_value();
+    if (m_state.lighting != nullptr && !root->is_simple_filter())
+        FilterControlsParts::muted(m_state.lighting->m_on_change, [&] {
+            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category());
+        });
+    m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    m_session.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS
+                                                         : FilterEditorMenuIds::EDGES_ONLY);
+    if (Controls::MenuItem* clip = m_session.menu_item(FilterEditorMenuIds::CLIP_HDR))
+        clip->set_checked(settings.clip_hdr_for_result);
+}
+
+void EditorPanelEvents::show_size_value()
+{
+    PVNLib::RenderingManager& preview = m_session.rendering_preview();
+    const PVNLib::RenderingSettings settings = preview.get_settings(true);
+    Controls::ValueControl& size = m_session.filter_controls()->get_size_control();
     // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
     FilterControlsParts::muted(size.change_event, [&] {
         const std::vector<double> discrete =
@@ -115,15 +132,6 @@ void EditorPanelEvents::show_settings_values()
             size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
         }
     });
-    if (m_state.lighting != nullptr && !root->is_simple_filter())
-        FilterControlsParts::muted(m_state.lighting->m_on_change, [&] {
-            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category());
-        });
-    m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    m_session.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS
-                                                         : FilterEditorMenuIds::EDGES_ONLY);
-    if (Controls::MenuItem* clip = m_session.menu_item(FilterEditorMenuIds::CLIP_HDR))
-        clip->set_checked(settings.clip_hdr_for_result);
 }
 
 void EditorPanelEvents::bind_filter_controls_events()

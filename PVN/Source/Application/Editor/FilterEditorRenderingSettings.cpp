@@ -141,7 +141,7 @@ void FilterEditorForm::set_global_size(double size)
             return true;
         },
         true);
-    refresh_settings_controls();
+    refresh_size_control();
 }
 
 double FilterEditorForm::get_full_size() const

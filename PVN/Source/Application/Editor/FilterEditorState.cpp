@@ -429,22 +429,8 @@ void FilterEditorForm::resume_component_settings()
     refresh_component_settings(full);
 }
 
-void FilterEditorForm::refresh_settings_controls()
+void FilterEditorForm::show_size_region(const PVNLib::RenderingSettings& settings)
 {
-    if (!m_preview_manager)
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
-                                                     static_cast<const void*>(this)));
-    if (!m_update_lock.request(EditorUpdateLock::SETTINGS_CONTROLS) || !m_filter_controls)
-        return;
-    if (m_filter_controls->has_rendering_manager())
-        m_filter_controls->refresh_values(false);
-    if (!m_preview_manager->has_filter())
-        return;
-    // The Settings page's size, variation, seamless tiling and lighting, and the Filter menu's checks.
-    m_panel_events.show_settings_values();
-    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
-    if (!settings.seamless)
-        mark_preview_image();
     // A seamless render of a filter with discrete components keeps whole seamless regions: the shade covers the
     // rest of the image. Any other render keeps the whole image.
     if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
@@ -464,6 +450,33 @@ void FilterEditorForm::refresh_settings_controls()
         exchange->set_shade(shade);
     }
     m_preview_area.update_preview_tiling();
+}
+
+void FilterEditorForm::refresh_size_control()
+{
+    if (!m_preview_manager || !m_preview_manager->has_filter() || !m_filter_controls)
+        return;
+    m_panel_events.show_size_value();
+    show_size_region(m_preview_manager->get_settings(true));
+}
+
+void FilterEditorForm::refresh_settings_controls()
+{
+    if (!m_preview_manager)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
+                                                     static_cast<const void*>(this)));
+    if (!m_update_lock.request(EditorUpdateLock::SETTINGS_CONTROLS) || !m_filter_controls)
+        return;
+    if (m_filter_controls->has_rendering_manager())
+        m_filter_controls->refresh_values(false);
+    if (!m_preview_manager->has_filter())
+        return;
+    // The Settings page's size, variation, seamless tiling and lighting, and the Filter menu's checks.
+    m_panel_events.show_settings_values();
+    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+    if (!settings.seamless)
+        mark_preview_image();
+    show_size_region(settings);
     // A filter that reads the selection tells so over a picture that has none.
     if (m_controls.preview != nullptr)
     {
