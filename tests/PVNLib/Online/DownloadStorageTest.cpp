@@ -596,8 +596,7 @@ TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedTex
          L"The library server's answer to the request for the file of filter 100 (version 2) is incomplete.",
          "failure: Server report broken data. get_filter_xml(100, 2) failed.\n"},
         {[&] { service.set_behaviour(ServiceBehaviour::Fault); },
-         describe_service_failure(ServiceFailure::server_error),
-         "failure: " + Zelk::Strings::to_utf8(describe_service_failure(ServiceFailure::server_error)) + "\n"},
+         describe_service_failure(ServiceFailure::server_error), "failure: get_filter_xml(100, 3) failed.\n"},
     };
     int version = 1;
     for (const auto& row : rows)
