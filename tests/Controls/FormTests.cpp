@@ -1,4 +1,5 @@
 #include "Controls/ControlTestSupport.h"
+#include "Controls/NativeApplication.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
@@ -261,12 +262,21 @@ TEST_F(ControlFixture, AReleaseWithItsEnvironmentMissingClearsItAndReportsIt)
     EXPECT_EQ(form.get_environment(), nullptr);
 }
 
+// The quit request of every form, made directly or by the application's terminate request (the application menu's
+// Quit), whose terminate query reaches the application handler.
 TEST_F(ControlFixture, AQuitRequestCancelsTheModalFormOfEveryEnvironment)
 {
-    Form dialog(&environment, FORM_CLOSABLE);
-    QTimer::singleShot(0, [] { Form::request_quit_all(); });
-    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2);
-    dialog.release();
+    const std::pair<const char*, void (*)()> requests[] = {
+        {"request_quit_all", [] { Form::request_quit_all(); }},
+        {"terminate", [] { NativeApplication::terminate(); }},
+    };
+    for (const auto& [name, request] : requests)
+    {
+        Form dialog(&environment, FORM_CLOSABLE);
+        QTimer::singleShot(0, request);
+        EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2) << name;
+        dialog.release();
+    }
 }
 
 namespace

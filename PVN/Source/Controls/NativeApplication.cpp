@@ -47,6 +47,11 @@ void NativeApplication::finish_launching()
         m_data->delegate->application_did_finish_launching();
 }
 
+void NativeApplication::terminate()
+{
+    Zelk::NSApplication_Wrapper::instance().terminate();
+}
+
 bool NativeApplication::exists()
 {
     return QCoreApplication::instance() != nullptr;

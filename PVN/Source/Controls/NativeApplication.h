@@ -27,6 +27,10 @@ public:
     // before are delivered now (as application events), later ones at once. Once only.
     void finish_launching();
 
+    // Asks the program to terminate, as the application menu's Quit does: the terminate query reaches the
+    // application handler, which asks every running form to quit.
+    static void terminate();
+
     // Whether the process has the toolkit's application object (made here or by a test program).
     static bool exists();
 

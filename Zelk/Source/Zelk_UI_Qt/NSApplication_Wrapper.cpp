@@ -156,6 +156,11 @@ void NSApplication_Wrapper::send_menu_needs_update(void* menu, QWidget* window)
         target->send_event(record);
 }
 
+void NSApplication_Wrapper::terminate()
+{
+    send_application_event(EC_EVENT_APPLICATION_TERMINATE_QUERY);
+}
+
 void NSApplication_Wrapper::send_application_event(std::int32_t id)
 {
     NativeEvent record(EC_EVENT_CLASS_APPLICATION, id);

@@ -45,6 +45,9 @@ public:
     // step as the current session.
     void request_quit(const NSWindow_Wrapper* window);
     void send_quit_request();
+    // Asks the program to terminate, as the platform's terminate request does (the application menu's Quit):
+    // the terminate query goes to the callback, whose owner decides and ends the program itself.
+    void terminate();
     // To the window whose menu bar holds the menu, else to the current session's window.
     void send_menu_needs_update(void* menu, QWidget* window = nullptr);
 

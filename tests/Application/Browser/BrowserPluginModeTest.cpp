@@ -2,6 +2,7 @@
 // host in a process of its own), the window offers Apply and Cancel, Cancel ends its run with 2 and Apply with 1,
 // handing the chosen filter to the host.
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 
@@ -11,6 +12,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
 
+#include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
 
 
@@ -76,6 +78,20 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     EXPECT_EQ(window->run_modal(), 1);
     ASSERT_TRUE(application->has_result_filter());
     EXPECT_EQ(application->get_result_filter().get_name(), filter->get_name());
+}
+
+// File > Quit asks the program to terminate: the window is asked to quit and ends its run at its next step, with
+// Cancel (2) as the host's Cancel would; nothing is handed over.
+TEST_F(BrowserPluginModeTest, QuitAsksTheWindowToQuitAndItsRunEndsWithCancel)
+{
+    bool modal_after_quit = false;
+    later({[&] {
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::QUIT)->click();
+        modal_after_quit = window->get_form().is_modal();
+    }});
+    EXPECT_EQ(window->run_modal(), 2);
+    EXPECT_TRUE(modal_after_quit) << "the run ended inside the command, not at the quit request's step";
+    EXPECT_FALSE(application->has_result_filter());
 }
 
 // A filter the host handed over at the start is shown at the first show, from the record kept for it.

@@ -21,7 +21,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
-#include "Controls/ModalResult.h"
+#include "Controls/NativeApplication.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
@@ -225,13 +225,14 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .handler = [](Form& w, Item&) { w.save_image(); },
             .enabled = [](const Form& w) { return has_filter(w) && images_settled(w); }},
         // Linux has no application menu: the program's end is the last item of File, chosen by its key as the
-        // application menu's Quit is.
+        // application menu's Quit is, and it asks the program to terminate as that Quit does: every running window
+        // is asked to quit, the newest first.
         Row{.id = Ids::QUIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Quit",
             .accelerator = L"Ctrl+Q",
             .flags = SEPARATOR | Controls::COMMAND_APPLICATION_MENU,
-            .handler = [](Form& w, Item&) { w.m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL); }},
+            .handler = [](Form&, Item&) { Controls::NativeApplication::terminate(); }},
     };
 }
 
