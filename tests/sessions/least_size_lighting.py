@@ -44,9 +44,10 @@ def drive(session):
 
     _, _, _, height = window.client_area()
     column = ps.library_left(program)
-    # The side tabs end at the window's bottom; at the least size the list keeps its least 120 points under the
-    # search row (39) and the side tabs take the rest above the splitter (9) of the column (the window less 2).
-    side_height = max(250, min(436, LEAST_CLIENT[1] - 2 - 39 - 120 - 9))
+    # The side tabs end at the window's bottom, kept at 436 points by the filters area above them, which gives up the
+    # height the window lost down to its least 120 under the search row (39) and above the splitter (9) of the column
+    # (the window less 2).
+    side_height = min(436, LEAST_CLIENT[1] - 2 - 39 - 120 - 9)
     side_top = height - side_height
     lighting_tab = (column + LIGHTING_TAB_X, side_top + 31)
     page_point = (column + 60, height - 150)

@@ -149,24 +149,30 @@ TEST(RenderStripLayoutTest, SegmentsGiveWayToTheComboBoxNearTheButton)
     }
 }
 
-// The side pages keep the height wanted while the filters area keeps its least; a shorter column takes from them down
-// to their least; a taller one leaves them at the height wanted.
-TEST(LibrarySplitTest, TheSidePagesGiveWayBetweenTheirWantedAndLeastHeights)
+// Side pages lower than 436 points move their top up by what they lack, as far as the filters area keeps its least
+// 120; taller ones move it down by what the area gave and has not got back, and no further.
+TEST(LibrarySplitTest, SidePagesLowerThanTheirKeptHeightTakeFromTheFiltersAreaAndGiveItBack)
 {
     const struct
     {
-        double column, wanted, side;
+        double side, filters, taken, up, taken_after;
     } cases[] = {
-        {730, 436, 436},  // the start: room for both
-        {1200, 436, 436}, // taller: the list takes the height
-        {576, 436, 408},  // the window's least: the list at 120 under the search row and the splitter
-        {400, 436, 250},  // shorter than both leasts: the side pages keep theirs
-        {730, 200, 250},  // a wanted height below the least
-        {730, 600, 562},  // a wanted height the column has no room for
+        {436, 248, 0, 0, 0},      // kept
+        {700, 248, 0, 0, 0},      // taller, nothing owed: the side pages keep the height
+        {435, 248, 0, 1, 1},      // one short
+        {408, 248, 10, 28, 38},   // what they lack, added to what was owed
+        {280, 248, 0, 128, 128},  // more than the area can give: down to its least
+        {0, 120, 128, 0, 128},    // the area at its least gives nothing
+        {564, 120, 128, -128, 0}, // taller again: all that was owed goes back
+        {500, 150, 128, -64, 64}, // taller by less than owed: that much
+        {436, 120, 128, 0, 128},  // at the kept height nothing moves
     };
     for (const auto& test : cases)
-        EXPECT_EQ(PVN::LibrarySplit::side_height(test.column, test.wanted, 9), test.side)
-            << test.column << " " << test.wanted;
+    {
+        const PVN::LibrarySplit::SideShift shift = PVN::LibrarySplit::side_shift(test.side, test.filters, test.taken);
+        EXPECT_EQ(shift.up, test.up) << test.side << " " << test.filters << " " << test.taken;
+        EXPECT_EQ(shift.taken, test.taken_after) << test.side << " " << test.filters << " " << test.taken;
+    }
 }
 
 TEST(AntialiasingMenuTest, ItemsMapOntoSettingsAndBack)

@@ -232,8 +232,9 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
 }
 
 // The window reaches its least client of 1106 x 578 under the menu bar it shows: its least size is that client with
-// the bar's shown height. There the filter list keeps its least height and the side tabs give way; grown again,
-// the side tabs take back their height and the list the rest.
+// the bar's shown height. There the side tabs, kept at 436 points at the column's bottom, take the height of the
+// filters area above them down to the area's least 120; grown again, the window gives the area back what it gave
+// before the side tabs grow.
 TEST_F(BrowserWindowTest, TheWindowShrinksToItsLeastClientUnderTheMenuBarItShows)
 {
     // The offscreen screen of the ordinary runs is 800 x 600; Application_browser_wide_screen runs this test.
@@ -250,44 +251,58 @@ TEST_F(BrowserWindowTest, TheWindowShrinksToItsLeastClientUnderTheMenuBarItShows
 
     Controls::Control& side = *window->get_side_tabs_label().get_parent();
     const double width = form.get_client_rect().width();
-    const double start_side = side.get_bounds().height();
+    const Controls::Control* area = window->get_filter_list().get_parent()->get_parent()->get_parent();
+    ASSERT_EQ(side.get_bounds().height(), 436);
+    const double start_client = form.get_client_rect().height();
+    const double start_area = area->get_bounds().height();
     form.set_client_rect({0, 0, width, 578});
     QApplication::processEvents();
     EXPECT_EQ(form.get_client_rect().height(), 578);
-    Controls::ListBox& list = window->get_filter_list();
-    EXPECT_GE(list.get_bounds().height(), 100);
-    EXPECT_EQ(side.get_bounds().bottom, side.get_parent()->get_client_rect().height());
-    EXPECT_GE(side.get_bounds().height(), 250);
-    EXPECT_LT(side.get_bounds().height(), start_side);
-    form.set_client_rect({0, 0, width, 734});
+    const double column = side.get_parent()->get_client_rect().height();
+    EXPECT_EQ(side.get_bounds().bottom, column);
+    ASSERT_LT(column - 436 - 9, area->get_bounds().top + 120) << "the least size leaves the side tabs their 436";
+    EXPECT_EQ(area->get_bounds().height(), 120);
+    EXPECT_EQ(side.get_bounds().top, area->get_bounds().bottom + 9);
+    EXPECT_EQ(side.get_bounds().height(), column - area->get_bounds().top - 120 - 9);
+    form.set_client_rect({0, 0, width, start_client});
     QApplication::processEvents();
-    EXPECT_EQ(side.get_bounds().height(), start_side);
+    EXPECT_EQ(side.get_bounds().height(), 436);
+    EXPECT_EQ(area->get_bounds().height(), start_area);
     form.show(Controls::SHOW_HIDE);
 }
 
-TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowShowsTheLinkThatFits)
+TEST_F(BrowserWindowTest, ATallerWindowGrowsTheSideTabsAndTheToolRowShowsTheLinkThatFits)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
-    // The height a taller window gains goes to the filter list; the side tabs keep theirs.
+    // The height a taller window gains goes first to the filter list, as much as it gave the side tabs in a shorter
+    // window, then to the side tabs; the filter list keeps its own.
+    const Controls::Control* area = window->get_filter_list().get_parent()->get_parent()->get_parent();
     std::vector<double> clients;
     std::vector<double> lists;
     std::vector<double> sides;
-    for (const double height : {620.0, 800.0})
+    std::vector<double> areas;
+    for (const double height : {620.0, 740.0, 800.0})
     {
         const Controls::ControlRect client = window->get_form().get_client_rect();
         window->get_form().set_client_rect({0, 0, client.width(), height});
         clients.push_back(window->get_form().get_client_rect().height());
         lists.push_back(window->get_filter_list().get_bounds().height());
         sides.push_back(window->get_side_tabs_label().get_parent()->get_bounds().height());
+        areas.push_back(area->get_bounds().height());
     }
-    // The shortest window keeps the list and the side tabs apart.
+    // 620: the side tabs lower than 436, the filters area above its least; 740: the area back at its height as built
+    // (the side tabs' 436 under the search row and the splitter of the 732 of the column at the start).
+    EXPECT_LT(areas[0], 732 - 39 - 436 - 9);
+    EXPECT_GT(areas[0], 120);
+    EXPECT_EQ(areas[1], 732 - 39 - 436 - 9);
+    EXPECT_EQ(sides[1] - sides[0] + lists[1] - lists[0], clients[1] - clients[0]);
+    ASSERT_GE(clients[2] - clients[1], 50);
+    EXPECT_EQ(sides[2] - sides[1], clients[2] - clients[1]);
+    EXPECT_EQ(lists[2], lists[1]);
+    // The shortest window keeps the list and the side tabs apart, the filters area at its least.
     window->get_form().set_client_rect({0, 0, window->get_form().get_client_rect().width(), 578});
-    const Controls::Control* area = window->get_filter_list().get_parent()->get_parent()->get_parent();
     EXPECT_LE(area->get_bounds().bottom, window->get_side_tabs_label().get_parent()->get_bounds().top);
-    EXPECT_GE(area->get_bounds().height(), 120);
-    ASSERT_GE(clients[1] - clients[0], 150);
-    EXPECT_EQ(lists[1] - lists[0], clients[1] - clients[0]);
-    EXPECT_EQ(sides[1], sides[0]);
+    EXPECT_EQ(area->get_bounds().height(), 120);
 
     // From the documents view's least width (558) up, the row over the preview shows every item and one of the
     // two library links, kept apart: the short link where the long one would reach Show Original.
@@ -839,7 +854,7 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     window->release();
     window.reset();
     PVNCommon::Preferences& preferences = application->get_preferences();
-    preferences.set_browser_horizontal_separator_position(200);
+    preferences.set_browser_horizontal_separator_position(600);
     preferences.set_browser_filters_separator_position(190);
     window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
                                                       PVN::LocalApplication::get_instance());
@@ -852,9 +867,10 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     // Closing asks the close query, which stores the place.
     window->get_form().set_modal_result(2);
     EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 373);
-    // The stored 200 would leave the side pages 191 high: they come back at their least as the splitter keeps it
-    // (250 and the splitter's own 9), under the splitter's 9.
-    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 250 + 9 + 9);
+    // The stored 600 (from the column's top) would leave the side pages too low: they come back at the 436 they
+    // are kept at, under the splitter's 9.
+    const double column = window->get_side_tabs_label().get_parent()->get_parent()->get_client_rect().height();
+    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), column - 436 - 9);
     EXPECT_EQ(preferences.get_browser_filters_separator_position(), 190);
     EXPECT_FALSE(preferences.get_browser_window_maximized());
     const auto& stored = preferences.get_browser_window_rectangle();

@@ -112,9 +112,9 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
-    // A taller window gives its height to the filter list, a shorter one takes it from the side tabs first (down to
-    // their least height): the window's layout shares the column's height (on_layout_changed), so that the filters
-    // area's least height counts for the window's least size without the side tabs' height below it.
+    // A taller window gives its height to the side tabs; a shorter one takes it from the filters area once the side
+    // tabs are down to the height they are kept at, down to the area's least height, and a taller one again gives it
+    // back to the area first (on_layout_changed).
     m_library.filters_area =
         make_panel(m_library.panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom}, L | T | R);
     m_library.filters_area->set_size_limits(200, LibrarySplit::FILTERS_LEAST, 0, 0);
@@ -166,11 +166,11 @@ void FilterBrowserForm::build_library_column()
     m_library.empty_list_label->set_visible(false);
 
     m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
-                            {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
+                            {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
     m_side.panel =
-        make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | R | B);
+        make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_side.panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
-    m_side.wanted_height = m_side.given_height = SIDE_TABS_HEIGHT;
+    m_side.given_top = PANEL_HEIGHT - SIDE_TABS_HEIGHT;
     m_side.splitter->bind_control(m_library.filters_area);
     m_side.splitter->bind_control(m_side.panel);
     m_side.label =

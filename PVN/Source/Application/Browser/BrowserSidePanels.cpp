@@ -49,6 +49,8 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Object.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -302,24 +304,28 @@ void BrowserControlsArea::on_layout_changed()
     Controls::Panel* filters = m_library.get_filters_area();
     if (side.panel == nullptr || side.splitter == nullptr || filters == nullptr)
         return;
-    // A height other than the one given last came from the splitter (a drag, a stored place): the user's.
-    const Controls::ControlRect now = side.panel->get_bounds();
-    if (now.height() != side.given_height)
-        side.wanted_height = now.height();
+    // Side pages lower than they are kept take the height from the filters area, which keeps its least height:
+    // their top edge, the splitter and the filters area's bottom edge move up together. Taller side pages give the
+    // area back what it gave before they grow on. A top edge moved by the splitter (a drag, a stored place) gives
+    // the area its own height: nothing is owed to it any more. The pages end at the column's bottom, set here
+    // rather than left to their anchors, which lose what a column lower than the pages' least height took.
+    const Controls::ControlRect panel = side.panel->get_bounds();
+    if (panel.top != side.given_top)
+        side.taken = 0;
     const double bottom = m_library.get_panel()->get_client_rect().height();
-    const double thickness = side.splitter->get_bounds().height();
-    const double height = LibrarySplit::side_height(bottom, side.wanted_height, thickness);
-    side.given_height = height;
-    const double top = bottom - height;
+    const Controls::ControlRect area = filters->get_bounds();
+    const LibrarySplit::SideShift shift = LibrarySplit::side_shift(bottom - panel.top, area.height(), side.taken);
+    side.taken = shift.taken;
+    const double top = panel.top - shift.up;
+    side.given_top = top;
     const auto put = [](Controls::ChildControl& control, const Controls::ControlRect& bounds) {
         if (control.get_bounds() != bounds)
             control.set_bounds(bounds);
     };
-    put(*side.panel, {now.left, top, now.right, bottom});
+    put(*side.panel, {panel.left, top, panel.right, std::max(bottom, top + LibrarySplit::SIDE_LEAST)});
     const Controls::ControlRect splitter = side.splitter->get_bounds();
-    put(*side.splitter, {splitter.left, top - thickness, splitter.right, top});
-    const Controls::ControlRect area = filters->get_bounds();
-    put(*filters, {area.left, area.top, area.right, top - thickness});
+    put(*side.splitter, {splitter.left, splitter.top - shift.up, splitter.right, splitter.bottom - shift.up});
+    put(*filters, {area.left, area.top, area.right, area.bottom - shift.up});
 }
 
 } // namespace PVN

@@ -106,10 +106,10 @@ struct BrowserSideTabs
     // rendering manager through the slot.
     std::unique_ptr<FilterControls> filter_controls;
     PVNLib::RenderingManager* controls_slot = nullptr;
-    // The pages' height the user gave them by the splitter, and the height the layout gave them last (another
-    // height found there was given by the splitter).
-    double wanted_height = 0;
-    double given_height = 0;
+    // Where the layout left the pages' top edge (another one was set by the splitter), and the height the filters
+    // area gave the pages that it has not yet got back.
+    double given_top = 0;
+    double taken = 0;
 };
 
 // Long operations: the progress form, the host that runs the operations over the window, the last operation

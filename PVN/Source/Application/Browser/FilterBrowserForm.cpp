@@ -432,7 +432,7 @@ void FilterBrowserForm::restore_splitters()
             splitter->set_position(position);
     m_frame.artboards_wanted = artboards_wanted;
     layout_columns();
-    // A stored place that leaves the side pages too low comes back at their least height.
+    // A stored place that leaves the side pages too low comes back with them at the height they are kept at.
     m_control_dialogs.on_layout_changed();
 }
 

@@ -5,10 +5,15 @@
 namespace PVN::LibrarySplit
 {
 
-double side_height(double column_height, double wanted, double splitter)
+SideShift side_shift(double side_height, double filters_height, double taken)
 {
-    const double room = column_height - FILTERS_TOP - FILTERS_LEAST - splitter;
-    return std::max(SIDE_LEAST, std::min(wanted, room));
+    if (side_height < SIDE_KEPT)
+    {
+        const double up = std::min(SIDE_KEPT - side_height, std::max(0.0, filters_height - FILTERS_LEAST));
+        return {up, taken + up};
+    }
+    const double down = std::min(side_height - SIDE_KEPT, std::max(0.0, taken));
+    return {-down, taken - down};
 }
 
 } // namespace PVN::LibrarySplit

@@ -1,18 +1,28 @@
 // How the library column's height is shared between the filters area (the tree and the filter list) and the side
-// pages below it: the side pages keep the height the user gave them by the splitter while the filters area keeps
-// its least; a shorter column takes from the side pages down to their least (so that the window reaches its least
-// size), and a taller one gives its height to the filter list.
+// pages below it: the side pages grow and shrink with the column, and are kept at least 436 points high; what they
+// lack is taken from the filters area above them, down to the area's least height, and given back to the area
+// before the side pages grow again.
 #pragma once
 
 namespace PVN::LibrarySplit
 {
 
-// The filters area starts under the search row; the least heights of both parts.
+// The filters area starts under the search row; the least heights of both parts as the splitter keeps them, and
+// the height the side pages are kept at when the column shrinks.
 constexpr double FILTERS_TOP = 39;
 constexpr double FILTERS_LEAST = 120;
 constexpr double SIDE_LEAST = 250;
+constexpr double SIDE_KEPT = 436;
 
-// The side pages' height in a column of that height with a splitter of that thickness between the parts.
-double side_height(double column_height, double wanted, double splitter);
+// How far the side pages' top edge (with the splitter and the filters area's bottom edge) moves: up, by what side
+// pages lower than SIDE_KEPT lack, as far as the filters area stays at least FILTERS_LEAST high; down, when they
+// are taller, by as much of what the area gave before as they have above SIDE_KEPT.
+struct SideShift
+{
+    double up = 0;
+    // What the filters area has given and not yet got back.
+    double taken = 0;
+};
+SideShift side_shift(double side_height, double filters_height, double taken);
 
 } // namespace PVN::LibrarySplit
