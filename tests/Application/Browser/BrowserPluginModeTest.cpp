@@ -7,6 +7,7 @@
 #include "Application/Documents/Model/Document.h"
 
 #include "Application/DialogTestSupport.h"
+#include "support/ControlEvents.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
@@ -92,6 +93,21 @@ TEST_F(BrowserPluginModeTest, QuitAsksTheWindowToQuitAndItsRunEndsWithCancel)
     EXPECT_EQ(window->run_modal(), 2);
     EXPECT_TRUE(modal_after_quit) << "the run ended inside the command, not at the quit request's step";
     EXPECT_FALSE(application->has_result_filter());
+}
+
+// Ctrl+O acts as the window's key, not as its menu item, which the host's picture leaves disabled: it runs the
+// open-project dialog, here cancelled, after which no project is open.
+TEST_F(BrowserPluginModeTest, CtrlOOpensTheProjectDialogWhileItsMenuItemIsDisabled)
+{
+    ASSERT_FALSE(window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::OPEN_PROJECT)->is_enabled());
+    std::vector<bool> asked;
+    window->set_project_path_chooser([&](bool save, const std::wstring&) {
+        asked.push_back(save);
+        return std::wstring();
+    });
+    ParvaneTest::send_key(window->get_form(), u'o', Zelk::PMF_CONTROL);
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_FALSE(application->has_project());
 }
 
 // A filter the host handed over at the start is shown at the first show, from the record kept for it.

@@ -131,7 +131,10 @@ bool FilterBrowserForm::run_command_handler(std::uint32_t id)
     Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id);
     if (item == nullptr)
         return false;
-    commands().dispatch(*this, *item);
+    // The key's own conditions stand in for the item's enabling: its rule is not asked.
+    const Controls::CommandTable<FilterBrowserForm>::Row* row = commands().find(id);
+    if (row != nullptr && row->offered() && row->handler != nullptr)
+        row->handler(*this, *item);
     finish_command();
     return true;
 }
@@ -208,7 +211,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         m_commands.on_new_filter();
         return true;
     case Action::OpenProject:
-        m_commands.run_command(Ids::OPEN_PROJECT);
+        m_commands.run_command_handler(Ids::OPEN_PROJECT);
         return true;
     case Action::ToggleOriginal:
         if (!m_window.get_visual().get_filter_storage().is_empty())
@@ -216,6 +219,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         return true;
     case Action::SaveProject:
         m_commands.run_command_handler(Ids::SAVE_PROJECT);
+        m_commands.process_pending_requests();
         return true;
     case Action::SaveProjectAs:
         m_commands.run_command(Ids::SAVE_PROJECT_AS);
@@ -224,12 +228,8 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         m_tabs.new_tab();
         return true;
     case Action::PasteImage:
-        // The Edit menu's last opening may have left its item disabled before an image reached the clipboard.
-        if (m_tabs.can_paste_image())
-        {
-            m_commands.update_commands();
-            m_commands.run_command(Ids::PASTE_IMAGE);
-        }
+        // The command pastes only while the clipboard holds an image it can take.
+        m_commands.run_command_handler(Ids::PASTE_IMAGE);
         return true;
     case Action::CloseTab:
         m_commands.run_command_handler(Ids::CLOSE_TAB);
