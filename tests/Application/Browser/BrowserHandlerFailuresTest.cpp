@@ -17,6 +17,8 @@
 #include "PVNCommon/MessageBox.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/UserStorages.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -169,6 +171,12 @@ TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAs
         EXPECT_EQ(window->get_active_document()->get_filter(), nullptr);
         EXPECT_TRUE(window->get_form().is_visible());
     }
+    // A filter refused was not used: leaving it records no use, and History's Today does not list it.
+    const PVNLib::FilterCategory& today =
+        *window->get_visual().get_filter_storage().get_recent_root()->get_subcategory(0);
+    for (const PVNLib::FilterInfo* used : today.get_filters())
+        for (const Entry& entry : entries())
+            EXPECT_NE(used->get_name(), Zelk::Strings::from_utf8(entry.name));
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -39,11 +39,7 @@ void FilterBrowserForm::export_images()
         is_loading_image())
         return;
     if (!m_images.export_manager)
-    {
-        m_images.export_manager = std::make_unique<ExportManager>();
-        // The folder of the last export, also of an earlier run of the program.
-        m_images.export_manager->set_folder(m_services.get_preferences().get_export_directory());
-    }
+        return;
     ExportManager& manager = *m_images.export_manager;
     {
         ExportForm form(m_form.get(), manager, *m_documents.view, m_services, m_documents.active);

@@ -26,6 +26,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
+#include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
@@ -56,6 +57,7 @@ namespace
 constexpr const wchar_t* CLIPBOARD_IMAGE_ID = L"ClipboardImage";
 constexpr const wchar_t* OPEN_IMAGE_FILTER =
     L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|TIFF|.tif;.tiff|TGA|.tga|PNG|.png|OpenEXR|.exr|PFM|.pfm";
+constexpr const wchar_t* PROJECT_FILE_FILTER = L"Parvane Project|.pvproj";
 
 // A path too long for a menu keeps its end, where the file and its folder are named.
 std::wstring shorten_path(const std::wstring& path)
@@ -209,16 +211,63 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
         load_source_image(path, target, true);
 }
 
+void FilterBrowserForm::create_file_dialogs()
+{
+    m_dialogs.open_image = std::make_unique<Controls::OpenDialog>(m_form.get());
+    m_dialogs.open_image->set_filter(OPEN_IMAGE_FILTER);
+    m_dialogs.open_image->set_filter_index(1);
+    m_images.open_image_dialog = m_dialogs.open_image.get();
+
+    m_dialogs.open_project = std::make_unique<Controls::OpenDialog>(m_form.get());
+    m_dialogs.open_project->set_title(L"Open Project");
+    m_dialogs.open_project->set_filter(PROJECT_FILE_FILTER);
+    m_dialogs.open_project->set_filter_index(1);
+    m_dialogs.open_project->set_default_extension(L"pvproj");
+
+    const PVNCommon::FileFormatOptions& options = m_application.get_file_format_options();
+    const std::wstring format = options.get_default_format(true);
+    m_dialogs.save_image = std::make_unique<Controls::SaveDialog>(m_form.get());
+    m_dialogs.save_image->set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
+    m_dialogs.save_image->set_filter_index(
+        PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
+    m_dialogs.save_image->set_file_name(Zelk::Strings::format(L"%ls.%ls", L"Untitled", format.c_str()));
+    m_dialogs.save_image->set_default_extension(format);
+    std::vector<std::wstring> formats;
+    PVNCommon::FileFormatOptions::get_format_names(formats);
+    m_dialogs.save_image->set_type_names(formats);
+
+    m_dialogs.save_project = std::make_unique<Controls::SaveDialog>(m_form.get());
+    m_dialogs.save_project->set_filter(PROJECT_FILE_FILTER);
+    m_dialogs.save_project->set_filter_index(1);
+    m_dialogs.save_project->set_default_extension(L"pvproj");
+    m_dialogs.save_project->set_type_names({L"Parvane Project"});
+}
+
+void FilterBrowserForm::release_file_dialogs()
+{
+    m_images.open_image_dialog = nullptr;
+    Zelk::DeferredException deferred;
+    const auto release = [&](auto& dialog) {
+        deferred.run([&] {
+            if (dialog)
+                dialog->release();
+        });
+        dialog.reset();
+    };
+    release(m_dialogs.open_image);
+    release(m_dialogs.open_project);
+    release(m_dialogs.save_image);
+    release(m_dialogs.save_project);
+    deferred.raise_if_any();
+}
+
 std::wstring BrowserImagesArea::choose_source_image_file()
 {
-    Controls::OpenDialog dialog(&m_window.get_form());
-    Zelk::ReleaseGuard guard(dialog);
-    dialog.set_filter(OPEN_IMAGE_FILTER);
-    dialog.set_filter_index(1);
+    if (open_image_dialog == nullptr)
+        return {};
+    Controls::OpenDialog& dialog = *open_image_dialog;
     const bool chosen = dialog.run() && !dialog.get_paths().empty();
-    const std::wstring path = chosen ? dialog.get_paths().front() : std::wstring();
-    guard.release();
-    return path;
+    return chosen ? dialog.get_paths().front() : std::wstring();
 }
 
 bool FilterBrowserForm::can_paste_into_document() const
@@ -606,11 +655,6 @@ void BrowserImagesArea::release_images()
         }
         loader->release();
         loader.reset();
-    }
-    if (export_manager)
-    {
-        export_manager->release();
-        export_manager.reset();
     }
     discard_pasted_file();
 }

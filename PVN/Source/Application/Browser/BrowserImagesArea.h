@@ -23,6 +23,7 @@
 
 namespace Controls
 {
+class OpenDialog;
 class MenuItem;
 class MenuPopupEventArgs;
 } // namespace Controls
@@ -85,6 +86,7 @@ public:
     // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
     void end_image_load();
     void discard_pasted_file();
+    // Gives up a load or a map control's picture still being read and releases the loader.
     void release_images();
     // Returns once no source image is being read: a load under way ends (its end handled) first.
     void wait_for_load() override;
@@ -123,8 +125,10 @@ public:
     bool hdr_colour_output = false;
     // A save waits in the "Rendering..." window for the full-size render to end.
     RenderingWait render_wait;
-    // The items of File > Export..., kept between runs of its dialog.
+    // The items of File > Export..., kept between runs of its dialog; made with the window.
     std::unique_ptr<ExportManager> export_manager;
+    // The window's dialog of source images (the window owns it).
+    Controls::OpenDialog* open_image_dialog = nullptr;
 
 private:
     BrowserWindow& m_window;

@@ -118,25 +118,16 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
         return m_projects.path_chooser(save, preset);
     if (save)
     {
-        Controls::SaveDialog dialog(m_form.get());
-        Zelk::ReleaseGuard guard(dialog);
-        dialog.set_filter(L"Parvane Project|.pvproj");
-        dialog.set_default_extension(L"pvproj");
-        dialog.set_type_names({L"Parvane Project"});
-        dialog.set_filter_index(1);
+        if (!m_dialogs.save_project)
+            return {};
+        Controls::SaveDialog& dialog = *m_dialogs.save_project;
         dialog.set_file_name(preset);
-        const std::wstring path = dialog.run() ? dialog.get_file_name() : std::wstring();
-        guard.release();
-        return path;
+        return dialog.run() ? dialog.get_file_name() : std::wstring();
     }
-    Controls::OpenDialog dialog(m_form.get());
-    Zelk::ReleaseGuard guard(dialog);
-    dialog.set_title(L"Open Project");
-    dialog.set_filter(L"Parvane Project|.pvproj");
-    dialog.set_default_extension(L"pvproj");
-    const std::wstring path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
-    guard.release();
-    return path;
+    if (!m_dialogs.open_project)
+        return {};
+    Controls::OpenDialog& dialog = *m_dialogs.open_project;
+    return dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
 }
 
 void FilterBrowserForm::on_project_filter_moved(const PVNLib::FilterStorageBase::MoveFilterEventArgs& arguments)

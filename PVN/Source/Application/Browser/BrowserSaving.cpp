@@ -83,15 +83,14 @@ void FilterBrowserForm::save_image()
     BrowserApplication& application = m_application;
     PVNCommon::FileFormatOptions& options = application.get_file_format_options();
 
-    Controls::SaveDialog dialog(m_form.get());
-    Zelk::ReleaseGuard guard(dialog);
-    dialog.set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
+    if (!m_dialogs.save_image)
+        return;
+    Controls::SaveDialog& dialog = *m_dialogs.save_image;
     dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
     dialog.set_file_name(m_documents.active->get_filter()->get_name());
     const bool chosen = dialog.run();
     const std::wstring chosen_path = dialog.get_file_name();
     const std::int32_t format_index = dialog.get_filter_index();
-    guard.release();
     if (!chosen || chosen_path.empty())
         return;
     options.set_default_format(format_index);

@@ -1,4 +1,5 @@
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Documents/Export/ExportManager.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
@@ -145,7 +146,11 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         show_host_gamma_notice();
         create_thumbnail_renderer();
         m_operations.progress_form = std::make_unique<FileProcessingForm>(m_form.get());
+        create_file_dialogs();
         subscribe_environment();
+        m_images.export_manager = std::make_unique<ExportManager>();
+        // The folder of the last export, also of an earlier run of the program.
+        m_images.export_manager->set_folder(services.get_preferences().get_export_directory());
 
         try
         {
@@ -276,8 +281,14 @@ void FilterBrowserForm::unsubscribe_environment()
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
     m_external.remove_external_request_handlers();
     remove(Handler<PVNCommon::ExternalSetActiveEvent>(&FilterBrowserForm::on_external_set_active, this));
-    remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
-    remove(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
+}
+
+void FilterBrowserForm::unsubscribe_preferences()
+{
+    Zelk::OS::Environment& environment = m_services.get_environment();
+    remove_if_registered(environment,
+                         Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
+    remove_if_registered(environment, Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
     m_frame.environment_subscribed = false;
 }
 
@@ -347,11 +358,21 @@ void FilterBrowserForm::release()
         if (m_documents.view != nullptr)
             m_documents.view->close_all_renderings();
     });
+    deferred.run([&] {
+        if (LocalApplication::has_instance())
+            unsubscribe_preferences();
+    });
     // The filter's controls go after the filter has been left.
     deferred.run([&] { release_side_pages(); });
-    // An operation still running stops its worker before the form it reports to goes.
+    // An operation still running stops its worker before what it exports into and the form it reports to go.
     deferred.run([&] { m_operations.operation.reset(); });
     deferred.run([&] { m_operations.host.reset(); });
+    deferred.run([&] {
+        if (m_images.export_manager)
+            m_images.export_manager->release();
+        m_images.export_manager.reset();
+    });
+    deferred.run([&] { release_file_dialogs(); });
     deferred.run([&] {
         if (m_operations.progress_form)
             m_operations.progress_form->release();

@@ -11,6 +11,7 @@
 #include "Application/Browser/BrowserArtboardsArea.h"
 #include "Application/Browser/BrowserDocumentsArea.h"
 #include "Application/Browser/BrowserExternalRequests.h"
+#include "Application/Browser/BrowserFileDialogs.h"
 #include "Application/Browser/BrowserImportArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
@@ -527,6 +528,9 @@ private:
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
+    // The four file dialogs, made once with the window; released in the order they were made.
+    void create_file_dialogs();
+    void release_file_dialogs();
     void drop_thumbnail_work()
         override; // stops the thumbnails without waiting, their queue emptied, late results dropped
     void create_image_storages();
@@ -538,6 +542,8 @@ private:
     void restore_splitters();
     void subscribe_environment();
     void unsubscribe_environment();
+    // The preferences-changed and options-changed handlers, which stay while the filter is left.
+    void unsubscribe_preferences();
 
     // ---- Menu ----
     void bind_command(Controls::MenuItem& item) override;
@@ -679,6 +685,7 @@ private:
     BrowserSideTabs m_side;
     BrowserDocumentsArea m_documents{*this, *this, *this, *this, *this, *this, *this, m_library, m_frame, m_side};
     BrowserLongOperations m_operations;
+    BrowserFileDialogs m_dialogs;
     BrowserImagesArea m_images{*this, *this, *this, *this, m_documents, m_operations};
     BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
