@@ -50,9 +50,11 @@ TEST(BrowserShortcutsTest, CommandShortcutsWithAndWithoutDocuments)
         {ctrl(K::KEY_UP), Action::SelectParentCategory, Action::None, 0},
         {ctrl(K::KEY_DOWN), Action::OpenCurrentItem, Action::None, 0},
         {ctrl('Q'), Action::None, Action::None, 0},
-        // Shift+Ctrl+S is the menu's Save Project As, not Save Project; no other key with Shift acts.
+        // Shift+Ctrl+S is the menu's Save Project As, not Save Project; every other key with Shift is its Ctrl key.
         {{.code = 'S', .command = true, .shift = true}, Action::SaveProjectAs, Action::SaveProjectAs, 0},
-        {{.code = 'W', .command = true, .shift = true}, Action::None, Action::None, 0},
+        {{.code = 'W', .command = true, .shift = true}, Action::CloseTab, Action::None, 0},
+        {{.code = 'O', .command = true, .shift = true}, Action::OpenProject, Action::OpenProject, 0},
+        {{.code = '+', .command = true, .shift = true}, Action::ZoomIn, Action::None, 0},
         // Ctrl+Option with anything but '0' does nothing.
         {ctrl('S', true), Action::None, Action::None, 0},
         // Option+S acts without documents too (the window checks that its menu item is enabled).

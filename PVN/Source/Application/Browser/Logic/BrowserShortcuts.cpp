@@ -98,15 +98,10 @@ Route key_pressed(const Key& key, bool with_documents, bool option_now, const Te
             return route;
         }
         // Ctrl with Shift: the menu's Shift+Ctrl+S saves the project under a new name, and its key comes here as
-        // every item's key does. Read as Ctrl alone it would save the project in place; the other keys with Shift
-        // run nothing.
-        if (key.shift)
-        {
-            if (key.code == 'S')
-                route.action = Action::SaveProjectAs;
-            return route;
-        }
-        route.action = command_shortcut(key.code, route.argument);
+        // every item's key does. Read as Ctrl alone it would save the project in place. Shift leaves every other
+        // key its Ctrl shortcut.
+        route.action =
+            key.shift && key.code == 'S' ? Action::SaveProjectAs : command_shortcut(key.code, route.argument);
         // These three let the temporary zoom tool follow Option before they act.
         if (with_documents && (route.action == Action::EditFilter || route.action == Action::LocateFile ||
                                route.action == Action::NewFilter))
