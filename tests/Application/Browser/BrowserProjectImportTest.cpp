@@ -28,7 +28,10 @@
 
 #include "PVNCommon/ExternalRequests.h"
 
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Rendering/RenderingEventArgs.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include <filesystem>
 #include <functional>
@@ -560,6 +563,52 @@ TEST_F(BrowserProjectImportTest, FiltersFromOutsideWaitForTheProjectWhileAnArtbo
     ASSERT_NE(project().get_artboards().front()->get_filter(), nullptr);
     EXPECT_EQ(project().get_artboards().front()->get_filter()->get_name(), first.get_name());
     window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// A filter's thumbnail that fails while the tree has no current category (an artboard without a filter shown, as
+// when the tree is rebuilt for filters imported with an artboard shown) gives the filter the error thumbnail and tells
+// the user nothing; with a category, a filter it does not list gets nothing. An error thumbnail is never written,
+// so that the next run renders the filter again.
+TEST_F(BrowserProjectImportTest, AFailedThumbnailIsKeptInMemoryWithOrWithoutACurrentCategory)
+{
+    PVNLib::FilterInfo& filter = library_filter();
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_FALSE(gradients->contains(&filter, false));
+    window->suspend_thumbnails();
+    // The filter starts without a thumbnail, on disk as in memory.
+    storage().get_filter_thumbnail(filter);
+    storage().remove_filter_thumbnail(filter);
+    ASSERT_EQ(storage().get_filter_thumbnail(filter), nullptr);
+    ASSERT_NE(window->get_thumbnails_renderer(), nullptr);
+    const auto fail = [&] {
+        const PVNLib::RenderWorkflowException error(L"Nested loops are over the limit.", L"Loop");
+        PVNLib::RenderingStorage::QueueItem item;
+        item.filter = &filter;
+        PVNLib::RenderExceptionEventArgs arguments(error, item);
+        window->get_thumbnails_renderer()->m_render_exception_event.raise(arguments);
+    };
+
+    ASSERT_TRUE(window->select_category(gradients));
+    fail();
+    EXPECT_EQ(storage().get_filter_thumbnail(filter), nullptr) << "a filter the category does not list";
+    // Read again from its file, a filter whose thumbnail failed has none.
+    const auto kept_in_memory_only = [&] {
+        if (storage().get_filter_thumbnail(filter) == nullptr)
+            return false;
+        storage().get_thumbnails_of(filter).forget(filter);
+        return storage().get_filter_thumbnail(filter) == nullptr;
+    };
+    ASSERT_TRUE(window->select_category(storage().find_filter_category(&filter)));
+    fail();
+    EXPECT_TRUE(kept_in_memory_only()) << "a filter of the current category";
+
+    window->new_project();
+    window->new_artboard();
+    ASSERT_EQ(window->get_current_category(), nullptr);
+    EXPECT_NO_THROW(fail());
+    EXPECT_TRUE(take_messages().empty());
+    EXPECT_TRUE(kept_in_memory_only()) << "without a current category";
 }
 
 } // namespace

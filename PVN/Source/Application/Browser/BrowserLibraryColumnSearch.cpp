@@ -236,20 +236,28 @@ void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs&
         return;
     }
     PVNLib::FilterInfo* filter = arguments.item.filter;
-    PVNLib::FilterCategory* category = m_navigation.get_current_category();
-    if (category == nullptr)
-        throw Zelk::StateError(L"Could not get active category index.");
-    if (filter == nullptr || !category->contains(filter, false))
+    if (filter == nullptr)
+        return;
+    // A thumbnail may fail while the tree has no current category (the tree is rebuilt for filters imported while
+    // an artboard is shown): the filter's render failed all the same, and that is no fault to tell the user. With
+    // a category, a filter no longer listed there gets nothing: the queue item names the filter, not its row.
+    const PVNLib::FilterCategory* category = m_navigation.get_current_category();
+    if (category != nullptr && !category->contains(filter, false))
         return;
     auto picture =
         std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1));
-    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
+    // An error thumbnail stays in memory only: the next run renders the filter again.
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), true);
     repaint_filter_row(filter);
 }
 
-void BrowserLibraryColumn::repaint_filter_row(const PVNLib::FilterInfo*)
+void BrowserLibraryColumn::repaint_filter_row(const PVNLib::FilterInfo* filter)
 {
-    list->invalidate();
+    // Only a row in sight needs painting again.
+    if (visible_filters == nullptr || filter == nullptr)
+        return list->invalidate();
+    if (visible_filters->is_item_visible(visible_filters->find_item(filter)))
+        list->invalidate();
 }
 
 void BrowserLibraryColumn::render_waiting_thumbnails()

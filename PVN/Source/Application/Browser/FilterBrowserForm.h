@@ -461,6 +461,8 @@ public:
     BrowserBitmaps& get_bitmaps() override { return *m_bitmaps; }
     Controls::TreeView& get_category_tree() { return *m_library.tree; }
     Controls::ListBox& get_filter_list() { return *m_library.list; }
+    // The renderer of the list's thumbnails (none before the window is built).
+    PVNLib::RenderingManager* get_thumbnails_renderer() const { return m_library.thumbnails_renderer.get(); }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
     // The tree's tooltip at a point of its view: the whole name of an entry drawn cut short, else nothing.
     std::wstring get_tree_tooltip(const Zelk::NativePoint& point) const;
