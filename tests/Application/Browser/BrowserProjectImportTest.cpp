@@ -18,6 +18,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 
 #include "Controls/Form.h"
@@ -25,14 +26,17 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/ExternalRequests.h"
 
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Rendering/RenderingEventArgs.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -609,6 +613,46 @@ TEST_F(BrowserProjectImportTest, AFailedThumbnailIsKeptInMemoryWithOrWithoutACur
     EXPECT_NO_THROW(fail());
     EXPECT_TRUE(take_messages().empty());
     EXPECT_TRUE(kept_in_memory_only()) << "without a current category";
+}
+
+// The Lighting page offers only the factory environments, which a project file can name, for a filter shown from
+// the project's folder, and the user's own as well for a filter shown from a library folder.
+TEST_F(BrowserProjectImportTest, TheLightingPageOffersOnlyTheFactoryEnvironmentsInTheProjectsFolder)
+{
+    Zelk::Graphics::BitmapRGB_F32 map(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (float& c : map.get_row(y)[x].channels)
+                c = 0.25f;
+    const std::wstring own = application->get_environment_storage().add_environment(
+        false, Zelk::LocalizedString(L"Own"), map, {1, 8}, 4, 4, nullptr);
+    const auto offered = [&] {
+        const std::vector<std::wstring>& ids = window->get_lighting_panel().get_environment_identifiers();
+        return std::find(ids.begin(), ids.end(), own) != ids.end();
+    };
+    const auto rendered = [&] { return run_until([&] { return window->is_preview_complete(); }, 60, false); };
+    window->new_project();
+    window->new_artboard();
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    window->choose_artboard_filter();
+    ASSERT_EQ(window->get_current_category(), &project_folder());
+    ASSERT_EQ(window->get_active_document()->get_filter(), project_folder().get_filters().front());
+    ASSERT_TRUE(rendered());
+    // A change of the settings brings the controls in line with them.
+    Controls::CheckBox& seamless = window->get_filter_controls().get_seamless_control();
+    seamless.set_checked(!seamless.is_checked());
+    Controls::ControlNotificationEventArgs click(&seamless);
+    seamless.click_event.raise(click);
+    EXPECT_FALSE(offered()) << "the project folder's filter";
+
+    show_in_list(library_filter());
+    ASSERT_TRUE(rendered());
+    EXPECT_TRUE(offered()) << "a library folder's filter";
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
@@ -84,7 +85,8 @@ void BrowserControlsArea::update_settings_controls()
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
     const PVNLib::Map& root = manager.get_component_manager().get_root_map();
-    if (dynamic_cast<const PVNLib::RootComponent*>(&root) == nullptr)
+    const auto* root_component = dynamic_cast<const PVNLib::RootComponent*>(&root);
+    if (root_component == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
                                                      Zelk::describe_object(&root).c_str(),
                                                      static_cast<const void*>(&manager)));
@@ -121,6 +123,16 @@ void BrowserControlsArea::update_settings_controls()
         size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
     });
     update_seamless_region();
+    // The Lighting page shows the filter's lighting; a project's category offers only the factory environments,
+    // which a project file can name.
+    if (m_side.lighting != nullptr)
+    {
+        const PVNLib::FilterCategory* category = m_navigation.get_current_category();
+        const bool project = category != nullptr && category->get_type() == PVNLib::CATEGORY_PROJECT;
+        FilterControlsParts::muted(m_side.lighting->m_on_change, [&] {
+            m_side.lighting->set_lighting_settings(root_component->get_lighting_settings(), project);
+        });
+    }
     // The preview repeats and frames a seamless render at its region; any other render at the image's size, untiled.
     if (Controls::FilterPreview* preview = m_tabs.active_preview())
     {
