@@ -382,9 +382,9 @@ TEST_F(BrowserSettingsControlsTest, AppliedLocksWithdrawAndOfferNextVariantAtOnc
 }
 
 // The randomizer's entries keep their size as a factor of the picture: a variant reaches the thumbnails in the
-// document's proportion, and Back and Next after a new picture of another size give the proportion each entry was
-// made with.
-TEST_F(BrowserSettingsControlsTest, RandomizerEntriesKeepTheirProportionOnANewPictureOfAnotherSize)
+// document's proportion, and a new picture of another size keeps the variant's proportion and starts the
+// randomizer's history again with it.
+TEST_F(BrowserSettingsControlsTest, ANewPictureOfAnotherSizeKeepsTheVariantsProportionAndRestartsTheRandomizer)
 {
     ASSERT_NE(choose_library_filter(), nullptr);
     ASSERT_EQ(controls().get_size_control().get_type(), Controls::VALUE_QUADRATIC);
@@ -415,16 +415,10 @@ TEST_F(BrowserSettingsControlsTest, RandomizerEntriesKeepTheirProportionOnANewPi
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     EXPECT_NEAR(relative_size(document().get_settings(false)) / randomized, 1, 1e-9);
 
-    ASSERT_TRUE(randomize.get_back_button().is_enabled());
-    Controls::ControlNotificationEventArgs back(&randomize.get_back_button());
-    randomize.get_back_button().click_event.raise(back);
-    EXPECT_NEAR(relative_size(document().get_settings(false)) / opened, 1, 1e-9) << "Back";
-    EXPECT_NEAR(relative_size(thumbnails().get_settings(false)) / opened, 1, 1e-9) << "Back";
-    Controls::ControlNotificationEventArgs next(&randomize.get_next_button());
-    randomize.get_next_button().click_event.raise(next);
-    EXPECT_NEAR(relative_size(document().get_settings(false)) / randomized, 1, 1e-9) << "Next";
+    // The history holds the settings on the new picture only: nothing to go back to.
+    EXPECT_EQ(randomize.get_history().size(), 1u);
+    EXPECT_FALSE(randomize.get_back_button().is_enabled());
     EXPECT_TRUE(take_messages().empty());
-    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 // A click on a map control's picture opens the placement window beside it; the placement changed meanwhile

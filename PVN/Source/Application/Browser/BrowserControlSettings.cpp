@@ -159,6 +159,12 @@ void BrowserControlsArea::update_settings_controls()
     m_commands.update_commands();
 }
 
+void BrowserControlsArea::restart_randomize_history()
+{
+    if (m_side.filter_controls && m_side.filter_controls->has_fixed_controls())
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(true);
+}
+
 void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();

@@ -94,6 +94,7 @@ public:
     void bind_control_settings();
     void bind_control_dialogs();
     void update_settings_controls() override;
+    void restart_randomize_history() override;
     void update_seamless_region();
     void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);

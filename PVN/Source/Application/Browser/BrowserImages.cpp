@@ -569,6 +569,8 @@ void BrowserImagesArea::apply_source_size()
         settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
         settings.size = ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
         manager.set_settings(settings);
+        // The randomizer's entries were made on the picture before: its history starts again with these settings.
+        m_map_loads->restart_randomize_history();
         if (view != nullptr)
             view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }

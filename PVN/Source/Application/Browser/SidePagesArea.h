@@ -22,6 +22,8 @@ public:
     // The size, variation and seamless controls, the preview's tiles and border and the seamless region follow
     // the active document's render settings (after a new source image, for one).
     virtual void update_settings_controls() = 0;
+    // The randomizer's history starts again with the active document's current settings.
+    virtual void restart_randomize_history() = 0;
     virtual void drop_map_image_load() = 0;
     // The thumbnails of the filter's controls stop while a source image loads, and render again once it ended.
     virtual void stop_control_thumbnails() = 0;
