@@ -177,6 +177,31 @@ TEST_F(BrowserArtboardsTest, CommandsChangeTheProjectAndItsTabs)
     EXPECT_EQ(rows().size(), 1u);
 }
 
+// The last tab closed leaves the project without a current artboard; while a tab is left, the artboard shown stays
+// the current one.
+TEST_F(BrowserArtboardsTest, ClosingTheLastTabLeavesTheProjectWithoutACurrentArtboard)
+{
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 48);
+    add_named(L"Sea", 32, 32);
+    select_rows({0});
+    window->open_selected_artboards();
+    ASSERT_EQ(project().get_selected_artboard_id(), sky.get_id());
+    std::vector<const PVN::Document*> others;
+    for (const auto& document : application->get_documents())
+        if (document.get() != sky.get_document())
+            others.push_back(document.get());
+    ASSERT_FALSE(others.empty());
+    for (const PVN::Document* other : others)
+        window->get_documents_view().close_document(other);
+    ASSERT_EQ(window->get_active_document(), sky.get_document());
+    EXPECT_EQ(project().get_selected_artboard_id(), sky.get_id());
+    window->get_documents_view().close_document(sky.get_document());
+    ASSERT_TRUE(application->get_documents().empty());
+    EXPECT_EQ(project().get_selected_artboard_id(), PVN::XProject::NO_ARTBOARD);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 TEST_F(BrowserArtboardsTest, ArtboardsAndTheirTabOrderComeBackFromTheSavedProject)
 {
     window->new_project();

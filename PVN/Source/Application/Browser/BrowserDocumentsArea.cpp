@@ -497,9 +497,14 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
         }
         m_artboards->forget_artboard_tab(*document);
         application.remove_document(document);
-        // The documents view activates the next tab itself, when there is one.
+        // The documents view activates the next tab itself, when there is one. With none left, an open project
+        // has no current artboard.
         if (services.get_documents().empty())
+        {
+            if (XProject* project = application.get_project())
+                project->set_selected_artboard_id(XProject::NO_ARTBOARD);
             enter_no_documents();
+        }
         say(L"tab closed");
     });
 }
