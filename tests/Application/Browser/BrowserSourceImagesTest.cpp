@@ -135,6 +135,42 @@ TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureShownAndIts
     }
 }
 
+// The Built-In Previews submenu marks the built-in picture of the tab shown: each tab's own when the user goes
+// from one to the other.
+TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureOfTheTabShown)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
+    ASSERT_GE(opaque.size(), 2u);
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const auto checked_items = [&] {
+        std::vector<std::uint32_t> checked;
+        for (std::uint32_t id = Ids::BUILT_IN_PREVIEWS_FIRST; id < Ids::BUILT_IN_PREVIEWS_FIRST + opaque.size(); ++id)
+            if (const Controls::MenuItem* item = menu.get_item(id); item != nullptr && item->is_checked())
+                checked.push_back(id);
+        return checked;
+    };
+    ASSERT_TRUE(load(fs::path(opaque[0].id), 0, false));
+    PVN::Document* first = window->get_active_document();
+    window->new_tab();
+    PVN::Document* second = window->get_active_document();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(load(fs::path(opaque[1].id), 0, false));
+    ASSERT_EQ(second->get_standard_image_id(), opaque[1].id);
+    const struct
+    {
+        PVN::Document* tab;
+        std::vector<std::uint32_t> checked;
+    } steps[] = {{first, {Ids::BUILT_IN_PREVIEWS_FIRST}}, {second, {Ids::BUILT_IN_PREVIEWS_FIRST + 1}}};
+    for (const auto& step : steps)
+    {
+        window->get_documents_view().select_document(step.tab);
+        ASSERT_EQ(window->get_active_document(), step.tab);
+        EXPECT_EQ(checked_items(), step.checked) << step.tab->get_standard_image_id();
+    }
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // A filter whose preset was made on another built-in picture shows on that picture once its images are loaded; a
 // picture file of the user's stays.
 TEST_F(BrowserSourceImagesTest, AChosenFilterShowsOnTheBuiltInPictureOfItsPreset)

@@ -391,6 +391,10 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         show_border_check->set_checked(view->show_border);
         m_commands.check_menu_item(Ids::SHOW_BORDER, view->show_border);
         m_commands.update_zoom_commands();
+        // The menus and the side pages' title speak of this tab's picture and selection.
+        if (m_images != nullptr)
+            m_images->update_built_in_preview_marks();
+        m_navigation.update_selection_state();
         m_commands.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
         tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
                                            : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2

@@ -71,7 +71,7 @@ public:
     void on_recent_image(std::uint32_t id);
     void on_built_in_preview(std::uint32_t id);
     void on_use_transparency();
-    void update_built_in_preview_marks();
+    void update_built_in_preview_marks() override;
     // The file the identifier names; empty when it names a file that does not exist.
     std::wstring source_image_path(const std::wstring& id) const override;
     void on_image_loaded(bool completed, const Zelk::Exception* error);

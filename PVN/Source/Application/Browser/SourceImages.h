@@ -26,6 +26,8 @@ public:
     virtual std::uint64_t selected_channel() const = 0;
     // The full-size render a save waits for went on (or finished).
     virtual void on_save_render_progress(bool finished) = 0;
+    // The Built-In Previews items mark the active document's built-in picture (a local data exchange only).
+    virtual void update_built_in_preview_marks() = 0;
 
 protected:
     ~SourceImages() = default;
