@@ -6,7 +6,6 @@
 #include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
-#include <chrono>
 #include <future>
 
 #include <QKeyEvent>
@@ -110,18 +109,27 @@ TEST_F(ControlFixture, ModifierKeysReportTheChangedKeysCode)
     EXPECT_EQ(edit->keys, (std::vector<std::int32_t>{KEY_CODE_SHIFT, KEY_CODE_SHIFT, KEY_CODE_OPTION}));
 }
 
-TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap)
+TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWhileHoldingTheControlMap)
 {
     auto* first = new RecordingChild(form.get(), {0, 0, 50, 50});
     auto* second = new RecordingChild(form.get(), {60, 0, 110, 50});
-    bool map_was_free = false;
+    bool map_held_elsewhere = true;
+    bool lookup_on_same_thread = false;
     bool over_while_leaving = false;
     first->on_leave = [&] {
         // The flag is cleared after the leave handler.
         over_while_leaving = first->is_mouse_over();
-        // Another thread must be able to look controls up while the leave handler runs.
-        auto lookup = std::async(std::launch::async, [&] { return Control::is_in_control_map(first->get_handle()); });
-        map_was_free = lookup.wait_for(std::chrono::seconds(5)) == std::future_status::ready && lookup.get();
+        // The handler runs under the map's mutex, which is recursive: this thread may look controls up again.
+        lookup_on_same_thread = Control::is_in_control_map(first->get_handle());
+        // Another thread cannot take the mutex while the handler runs.
+        auto attempt = std::async(std::launch::async, [] {
+            Zelk::Threading::RecursiveMutex& mutex = ControlMap::instance().mutex;
+            const bool taken = mutex.try_lock();
+            if (taken)
+                mutex.unlock();
+            return taken;
+        });
+        map_held_elsewhere = attempt.get();
     };
     const auto move = [](Zelk::NSResponder_Wrapper& wrapper) {
         NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED,
@@ -131,7 +139,8 @@ TEST_F(ControlFixture, EnteringAControlLeavesTheOtherWithoutHoldingTheControlMap
     move(*view_of(*first));
     EXPECT_TRUE(first->is_mouse_over());
     move(*view_of(*second));
-    EXPECT_TRUE(map_was_free);
+    EXPECT_TRUE(lookup_on_same_thread);
+    EXPECT_FALSE(map_held_elsewhere);
     EXPECT_TRUE(over_while_leaving);
     EXPECT_FALSE(first->is_mouse_over());
     EXPECT_TRUE(second->is_mouse_over());

@@ -368,35 +368,26 @@ void Control::update_mouse_over(Control* control, bool entering, MouseEvent& eve
         control->is_child_control() ? static_cast<ChildControl*>(control)->get_form() : control;
     if (!enabled_source->is_enabled() || control->m_mouse_over)
         return;
-    // The controls to leave are collected under the map's mutex; their handlers run after it is
-    // released, so that a handler never runs while the registry is locked.
-    std::vector<Control*> leaving;
     {
+        // The other controls leave while the map's mutex is held (it is recursive, so their handlers may
+        // look controls up again). They are taken from a copy, as a handler may release controls.
         ControlMap& map = ControlMap::instance();
         Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
+        std::vector<Control*> leaving;
         for (const auto& [handle, other] : map.controls)
             if (other != control && other->m_mouse_over &&
                 std::find(leaving.begin(), leaving.end(), other) == leaving.end())
                 leaving.push_back(other);
-    }
-    for (Control* other : leaving)
-    {
-        // A handler run before may have released the control: only controls still mapped leave.
-        bool still_mapped = false;
+        for (Control* other : leaving)
         {
-            ControlMap& map = ControlMap::instance();
-            Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
-            for (const auto& entry : map.controls)
-                if (entry.second == other)
-                {
-                    still_mapped = true;
-                    break;
-                }
-        }
-        if (still_mapped && other->m_mouse_over)
-        {
-            other->on_mouse_leave(event);
-            other->m_mouse_over = false;
+            // A handler run before may have released the control: only controls still mapped leave.
+            const bool still_mapped = std::any_of(map.controls.begin(), map.controls.end(),
+                                                  [other](const auto& entry) { return entry.second == other; });
+            if (still_mapped && other->m_mouse_over)
+            {
+                other->on_mouse_leave(event);
+                other->m_mouse_over = false;
+            }
         }
     }
     control->m_mouse_over = true;
