@@ -199,6 +199,8 @@ TEST(AntialiasingMenuTest, ItemsMapOntoSettingsAndBack)
     EXPECT_DOUBLE_EQ(settings.jitter_amount, 1.0);
     EXPECT_EQ(PVN::AntialiasingMenu::diagnostics_output_type(Ids::DIAGNOSTICS_EDGES), 2);
 
+    settings.supersampling_kernel = 9;
+    EXPECT_EQ(PVN::AntialiasingMenu::samples_item(settings), PVN::AntialiasingMenu::NO_ITEM);
     settings.supersampling_kernel = 1;
     EXPECT_THROW(PVN::AntialiasingMenu::samples_item(settings), Zelk::StateError);
     const PVNLib::RenderingSettings before = settings;

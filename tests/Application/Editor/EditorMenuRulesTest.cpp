@@ -28,8 +28,9 @@ TEST(EditorMenuRulesTest, AntialiasingItemsSetTheLevelOrTheFlagAndKeepTheOther)
             EXPECT_EQ(PVN::antialiasing_level_item(entry.after.level), entry.item);
         }
     }
-    // Level 1 (stored filters hold it) has no item of its own.
-    EXPECT_EQ(PVN::antialiasing_level_item(1), 0u);
+    // Level 1 (stored filters hold it) and a level above 8 (or a kernel too large for a level) check no item.
+    for (const std::int32_t level : {1, 9, 100, -1})
+        EXPECT_EQ(PVN::antialiasing_level_item(level), PVN::NO_LEVEL_ITEM) << level;
     for (const std::uint32_t item : {55u, 66u, 0u})
     {
         try

@@ -51,8 +51,10 @@ std::uint32_t AntialiasingMenu::samples_item(const PVNLib::RenderingSettings& se
     const std::uint32_t kernel = settings.supersampling_kernel;
     if (kernel == 0)
         return Ids::ANTIALIASING_OFF;
-    if (kernel == 1 || kernel > PVNLib::RenderingSettings::MAX_SUPERSAMPLING_KERNEL)
+    if (kernel == 1)
         throw Zelk::StateError(format(L"Unexpected supersampling kernel %i.", static_cast<int>(kernel)));
+    if (kernel > PVNLib::RenderingSettings::MAX_SUPERSAMPLING_KERNEL)
+        return NO_ITEM;
     return Ids::SAMPLES_5 + kernel - 2;
 }
 

@@ -26,7 +26,8 @@ public:
     static void apply_controls_sampling(PVNLib::RenderingSettings& settings);
 
     // The checked items for the settings. Kernel 1 is no menu choice: StateError "Unexpected supersampling kernel
-    // %i.".
+    // %i."; a kernel above 8 checks no item (NO_ITEM).
+    static constexpr std::uint32_t NO_ITEM = 0;
     static std::uint32_t samples_item(const PVNLib::RenderingSettings& settings);
     static std::uint32_t edges_item(const PVNLib::RenderingSettings& settings);
     static std::uint32_t jitter_item(const PVNLib::RenderingSettings& settings);

@@ -42,11 +42,14 @@ AntialiasingChoice antialiasing_choice(std::uint32_t item, const AntialiasingCho
 
 std::uint32_t antialiasing_level_item(std::int32_t level)
 {
+    // Level 1 has no item, but stored filters hold it: the editor opens them with no level checked.
     if (level == 1)
-        return 0;
-    if (level <= 0)
+        return NO_LEVEL_ITEM;
+    if (level == 0)
         return LEVEL_OFF;
-    return std::min<std::uint32_t>(LEVEL_OFF + static_cast<std::uint32_t>(level) - 1, LEVEL_LAST);
+    if (level >= 2 && level <= static_cast<std::int32_t>(LEVEL_LAST - LEVEL_OFF) + 1)
+        return LEVEL_OFF + static_cast<std::uint32_t>(level) - 1;
+    return NO_LEVEL_ITEM;
 }
 
 double jitter_of_item(std::uint32_t item)

@@ -18,7 +18,9 @@ struct AntialiasingChoice
     bool operator==(const AntialiasingChoice&) const = default;
 };
 AntialiasingChoice antialiasing_choice(std::uint32_t item, const AntialiasingChoice& before);
-// The level item (56 to 63) that shows the level; 0 for level 1, which stored filters hold but no item shows.
+// The level item (56 to 63) that shows the level; NO_LEVEL_ITEM for level 1, which stored filters hold but no
+// item shows, and for a level above 8 or below 0.
+inline constexpr std::uint32_t NO_LEVEL_ITEM = 0;
 std::uint32_t antialiasing_level_item(std::int32_t level);
 
 // The jitter amount of items 67 to 72 (0.0 to 1.0 in steps of 0.2). ArgumentError "Unexpected item id %i for
