@@ -11,6 +11,7 @@
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,48 @@ TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
         ++files;
     EXPECT_EQ(files, 1u);
     std::filesystem::remove_all(folder);
+}
+
+// A cancelled run stops with the kind's message, or with the one its owner gave (the editor's runs all stop with
+// the loading message).
+TEST(FileProcessingOperationTest, ACancelledRunStopsWithItsOwnersMessage)
+{
+    const struct
+    {
+        Operation::Kind kind;
+        std::wstring given;
+        std::wstring expected;
+    } cases[] = {
+        {Operation::Kind::save_image, L"", L"Saving has been cancelled"},
+        {Operation::Kind::copy_image, L"", L"Copying has been cancelled"},
+        {Operation::Kind::save_image, L"Loading has been cancelled", L"Loading has been cancelled"},
+        {Operation::Kind::copy_image, L"Loading has been cancelled", L"Loading has been cancelled"},
+    };
+    for (const auto& entry : cases)
+    {
+        FakeHost host;
+        Operation operation(entry.kind, &SOURCE, host, entry.given);
+        Finished finished;
+        std::wstring message;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                host.form_cancelled = true;
+                try
+                {
+                    progress(0, 4, 0, 2);
+                }
+                catch (const Zelk::FileProcessingCanceled& cancelled)
+                {
+                    message = cancelled.get_message();
+                    throw;
+                }
+            },
+            finished.record());
+        host.run_worker();
+        host.dispatch(operation);
+        EXPECT_EQ(message, entry.expected) << static_cast<int>(entry.kind);
+        EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);
+    }
 }
 
 // Work may report the same step again and again (each block of a large file): every report is posted and

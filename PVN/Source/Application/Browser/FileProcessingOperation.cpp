@@ -22,8 +22,9 @@ constexpr std::uint32_t BAR_UNITS = 600;
 
 } // namespace
 
-FileProcessingOperation::FileProcessingOperation(Kind kind, const void* source, Host& host)
-    : m_kind(kind), m_source(source), m_host(host)
+FileProcessingOperation::FileProcessingOperation(Kind kind, const void* source, Host& host, std::wstring cancel_text)
+    : m_kind(kind), m_cancel_text(cancel_text.empty() ? cancel_message(kind) : std::move(cancel_text)),
+      m_source(source), m_host(host)
 {
 }
 
@@ -86,7 +87,7 @@ void FileProcessingOperation::worker_body()
     const Progress progress = [this](std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
                                      std::uint64_t stage_count) {
         if (m_host.is_cancelled() || m_cancelled.load())
-            throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
+            throw Zelk::FileProcessingCanceled(m_cancel_text);
         if (is_last_step(m_kind, Report{step, step_count, stage, stage_count}))
             m_last_step_reported.store(true);
         PVNLib::FileProcessingProcessEvent event(m_source, 0, 0, static_cast<std::int32_t>(step),

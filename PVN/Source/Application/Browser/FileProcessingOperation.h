@@ -100,8 +100,9 @@ public:
     // Runs on the user-interface thread after the operation ended: the outcome and, when it failed, the failure.
     using Finish = std::function<void(Outcome outcome, const Zelk::Exception* error)>;
 
-    // The source is the window whose events these are.
-    FileProcessingOperation(Kind kind, const void* source, Host& host);
+    // The source is the window whose events these are. A cancelled run stops with the given message, or with
+    // the kind's own when it is empty.
+    FileProcessingOperation(Kind kind, const void* source, Host& host, std::wstring cancel_text = {});
     ~FileProcessingOperation();
 
     // Registers the handlers, disables the window and starts the worker. StateError "The operation is already
@@ -155,6 +156,7 @@ private:
     void end(Outcome outcome, const Zelk::Exception* error);
 
     const Kind m_kind;
+    const std::wstring m_cancel_text;
     const void* const m_source;
     Host& m_host;
     State m_state = State::idle;

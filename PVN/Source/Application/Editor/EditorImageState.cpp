@@ -35,7 +35,7 @@ void EditorImageState::start(Controls::Control& window, FileProcessingOperation:
     if (!m_host)
         m_host = std::make_unique<BrowserOperationHost>(m_environment, window, *m_progress_form, nullptr);
     m_operation.reset();
-    m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host);
+    m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host, CANCEL_TEXT);
     m_operation->start(std::move(work), std::move(finish));
 }
 

@@ -37,6 +37,9 @@ public:
     EditorImageState(const EditorImageState&) = delete;
     EditorImageState& operator=(const EditorImageState&) = delete;
 
+    // The message a cancelled run of the editor stops with, whether it loads, saves or copies.
+    static constexpr const wchar_t* CANCEL_TEXT = L"Loading has been cancelled";
+
     // Runs the work as the window's operation: the window is disabled, the worker runs on its own thread, and
     // the finish runs on this thread once the handlers are removed and the window is enabled again. StateError
     // "The operation is already running." while one runs.
