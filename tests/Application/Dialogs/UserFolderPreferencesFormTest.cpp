@@ -14,6 +14,8 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/UserStorages.h"
 
+#include "Zelk_Core/Events.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -109,6 +111,21 @@ private:
     Zelk::OS::Environment& m_environment;
     Form& m_form;
     bool m_reached = false;
+};
+
+// The messages the filter storage shows (the application shows them in message boxes).
+struct StorageMessages
+{
+    explicit StorageMessages(PVNLib::FilterStorage& storage) : storage(storage)
+    {
+        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(this, &StorageMessages::on_message));
+    }
+    ~StorageMessages() { storage.get_show_message_event().unbind(); }
+    StorageMessages(const StorageMessages&) = delete;
+    StorageMessages& operator=(const StorageMessages&) = delete;
+    void on_message(const PVNLib::ShowMessageEventArgs& arguments) { messages.push_back(arguments.get_message()); }
+    PVNLib::FilterStorage& storage;
+    std::vector<std::wstring> messages;
 };
 
 std::size_t files_in(const fs::path& folder)
@@ -351,7 +368,8 @@ TEST_F(UserFolderPreferencesFormTest, ACancelledAdditionTakesTheStorageOutOfTheL
     EXPECT_TRUE(alerts.requests().empty());
 }
 
-TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnTheWindowsThreadAndKeepsTheOldFolder)
+// The storage tells the failure itself, once; the dialog adds no message of its own.
+TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnceByTheStorageAndKeepsTheOldFolder)
 {
     PVNLib::FilterCategoryUserStorage* kept = storage_with_copies("Stays", 4);
     ASSERT_NE(kept, nullptr);
@@ -359,6 +377,7 @@ TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnTheWindowsThreadA
     const fs::path target = home.root() / "Sealed";
     fs::create_directories(target);
     ScriptedAlerts alerts;
+    StorageMessages told(*storage);
     {
         // The empty target passes the checks, but nothing can be copied into it.
         ImmutableFolder sealed(target);
@@ -377,8 +396,8 @@ TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnTheWindowsThreadA
     EXPECT_EQ(kept->get_path(), wide(old_folder));
     EXPECT_EQ(files_in(old_folder), 5u);
     // The copy fails at the first file it writes, the storage's own filter.
-    EXPECT_EQ(alerts.messages(),
-              std::vector<std::wstring>{L"'FlatColor.pvxml' could not be written: permission is denied."});
+    EXPECT_EQ(told.messages, std::vector<std::wstring>{L"Cannot change location."});
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 } // namespace

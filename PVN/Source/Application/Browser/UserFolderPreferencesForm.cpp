@@ -478,10 +478,9 @@ bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, Mig
         end_enabled(Controls::MODAL_RESULT_OK);
         return false;
     }
+    // The storage has told the failure itself.
     m_progress->cancel();
     m_form->set_enabled(true);
-    // The storage tells only some of its failures itself: the failure is told here on the user-interface thread.
-    Zelk::Kernel::handle_caught_exception(error);
     return false;
 }
 
@@ -507,15 +506,12 @@ bool UserFolderPreferencesForm::on_add_storage_progress(Zelk::OS::Environment&, 
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, AddStorageExceptionEvent& event)
+bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, AddStorageExceptionEvent&)
 {
     m_progress->cancel();
     // The storage that was added before the failure leaves the library again; its folder stays.
     remove_half_added_storage();
     m_form->set_enabled(true);
-    const Zelk::Exception unknown(L"Unknown exception");
-    // The storage tells only some of its failures itself: the failure is told here on the user-interface thread.
-    Zelk::Kernel::handle_caught_exception(event.m_exception ? *event.m_exception.get() : unknown);
     return false;
 }
 
