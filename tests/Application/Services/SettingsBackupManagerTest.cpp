@@ -153,6 +153,28 @@ TEST_F(BackupTest, ACancelledBackupKeepsTheEarlierOne)
     EXPECT_EQ(std::distance(fs::directory_iterator(home.root()), fs::directory_iterator()), 3);
 }
 
+// A file that goes while the backup reads the folder (a writer's temporary renamed into place) does not fail the
+// backup: the folder is taken again as it now is, and the backup holds every file that is still there.
+TEST_F(BackupTest, AFileGoneWhileTheFolderIsReadIsLeftOutOfACompleteBackup)
+{
+    // A sub-folder's files are read before the folder's own.
+    write(data() / "My Filters/a.pvxml", "filter");
+    write(data() / "Options.xml", "options");
+    write(data() / "Preferences.xml.Xy12Ab", "temporary");
+    const fs::path backup = home.root() / "settings.pvbak";
+    std::vector<std::pair<unsigned, unsigned>> calls;
+    manager().perform_operation(wide(backup), Manager::OperationType::Backup, [&](unsigned current, unsigned total) {
+        calls.emplace_back(current, total);
+        // The temporary takes its place once the sub-folder's file is stored.
+        if (fs::exists(data() / "Preferences.xml.Xy12Ab"))
+            fs::rename(data() / "Preferences.xml.Xy12Ab", home.root() / "Preferences.xml");
+    });
+    EXPECT_EQ(entry_names(backup), (std::set<std::string>{"My Filters/a.pvxml", "Options.xml"}));
+    // The second reading counts the files that are there.
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(2u, 2u));
+}
+
 TEST_F(BackupTest, RestoreRoundTripIntoTheNewFolder)
 {
     write(data() / "Options.xml", "options");

@@ -171,36 +171,27 @@ TEST_F(ZipperTest, FilterDecidesAndProgressCountsEveryFile)
     EXPECT_EQ(unzipper.get_entries()[0].name, "keep.txt");
 }
 
-// A file that goes between the folder's listing and its turn (a writer's temporary renamed into place while a
-// backup runs) is left out; the other files go in whole and the archive is complete.
-TEST_F(ZipperTest, AFileGoneSinceTheListingIsLeftOut)
+// A file that goes between the folder's listing and its turn (a writer's temporary renamed into place) fails
+// the zipping with the file's open failure: the archive would not hold the folder as it was listed.
+TEST_F(ZipperTest, AFileGoneSinceTheListingFailsTheZipping)
 {
     write_file(m_root / "folder" / "a.txt", "first");
     write_file(m_root / "folder" / "b.txt.Xy12Ab", "temporary");
     write_file(m_root / "folder" / "c.txt", "last");
-    const fs::path archive = m_root / "out.zip";
     unsigned calls = 0;
-    {
-        Zipper zipper(wide(archive));
-        zipper.zip_folder(
-            wide(m_root / "folder"),
-            [&](const std::wstring&, const std::wstring& name) {
-                // The temporary takes its place just before its turn.
-                if (name == L"b.txt.Xy12Ab")
-                    fs::rename(m_root / "folder" / "b.txt.Xy12Ab", m_root / "b.txt");
-                return true;
-            },
-            [&](unsigned, unsigned) { ++calls; });
-        zipper.close();
-    }
-    EXPECT_EQ(calls, 3u);
-    Unzipper unzipper(wide(archive));
-    unzipper.read_directory();
-    std::vector<std::string> names;
-    for (const auto& entry : unzipper.get_entries())
-        names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
+    Zipper zipper(wide(m_root / "out.zip"));
+    EXPECT_THROW(zipper.zip_folder(
+                     wide(m_root / "folder"),
+                     [&](const std::wstring&, const std::wstring& name) {
+                         // The temporary takes its place just before its turn.
+                         if (name == L"b.txt.Xy12Ab")
+                             fs::rename(m_root / "folder" / "b.txt.Xy12Ab", m_root / "b.txt");
+                         return true;
+                     },
+                     [&](unsigned, unsigned) { ++calls; }),
+                 Zelk::IO::FileNotFound);
+    // No progress is told for the file that failed nor for those after it.
+    EXPECT_EQ(calls, 1u);
 }
 
 TEST_F(ZipperTest, EmptyFolderGivesAnEmptyArchive)
@@ -362,21 +353,18 @@ TEST_F(ZipperTest, FailedOpenAndCloseRaise)
     EXPECT_EQ(message_of([&] { Zipper zipper(wide(m_root / "no" / "such" / "folder" / "x.zip")); }), L"zipOpen failed");
     EXPECT_EQ(message_of([&] { Unzipper unzipper(wide(m_root / "missing.zip")); }), L"unzOpen failed");
 
-    // A device that refuses every write: the archive cannot be finished, and the failure carries the system's
-    // reason (a full disk), so that a message can say it in words.
+    // A device that refuses every write: the archive cannot be finished, and the failure names the minizip
+    // call that the write failed in.
     if (fs::exists("/dev/full"))
     {
         write_file(m_root / "folder" / "a.txt", "alpha");
         Zipper zipper(L"/dev/full");
-        try
-        {
+        const std::wstring message = message_of([&] {
             zipper.zip_folder(wide(m_root / "folder"));
             zipper.close();
-            ADD_FAILURE() << "an archive on a full device was reported as complete";
-        }
-        catch (const Zelk::SystemCallError& error)
-        {
-            EXPECT_EQ(error.get_error_code(), ENOSPC);
-        }
+        });
+        EXPECT_TRUE(message == L"zipWriteInFileInZip failed" || message == L"zipCloseFileInZip failed" ||
+                    message == L"zipClose failed")
+            << Zelk::Strings::to_utf8(message);
     }
 }

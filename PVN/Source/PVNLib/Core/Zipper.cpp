@@ -11,7 +11,6 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace PVNLib::Utils
@@ -69,15 +68,6 @@ namespace
     throw ZipOperationError(Zelk::Strings::format(L"%ls failed", call));
 }
 
-// A write the file system refused (ZIP_ERRNO) is a failed call with the system's error code, so that its
-// reason can be told in words ("the disk is full").
-[[noreturn]] void raise_write_failed(const wchar_t* call, int result, int error_code)
-{
-    if (result != ZIP_ERRNO || error_code == 0)
-        raise_failed(call);
-    throw Zelk::SystemCallError(call, error_code);
-}
-
 struct FileRecord
 {
     std::wstring name;
@@ -131,9 +121,8 @@ void Zipper::close()
     void* handle = m_handle;
     m_handle = nullptr;
     // The central directory is written here: a failure leaves an unusable archive.
-    errno = 0;
-    if (const int result = zipClose(static_cast<zipFile>(handle), nullptr); result != ZIP_OK)
-        raise_write_failed(L"zipClose", result, errno);
+    if (zipClose(static_cast<zipFile>(handle), nullptr) != ZIP_OK)
+        raise_failed(L"zipClose");
 }
 
 void Zipper::zip_folder(const std::wstring& folder, const ProgressFunction& progress)
@@ -156,26 +145,14 @@ void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter
         if (filter(record.folder, record.name))
         {
             const std::wstring entry = Zelk::IO::combine_path(record.folder, record.name);
-            Zelk::SharedObjectRef<Zelk::IO::Stream> file;
-            try
-            {
-                file = Zelk::SharedObjectRef<Zelk::IO::Stream>(
-                    new Zelk::IO::File(Zelk::IO::combine_path(folder, entry), Zelk::IO::File::mode_read));
-            }
-            catch (const Zelk::IO::FileNotFound&)
-            {
-                // Gone since the folder was read (a writer's temporary renamed into place, a file removed):
-                // the folder as it is now holds nothing of that name to keep.
-            }
-            if (file)
-            {
-                const std::uint64_t size = file->get_size();
-                add_entry(entry, *file, [&](std::uint64_t done) {
-                    if (block)
-                        block(number, total, done, size);
-                });
-                file.reset();
-            }
+            Zelk::IO::File file(Zelk::IO::combine_path(folder, entry), Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            const std::uint64_t size = file.get_size();
+            add_entry(entry, file, [&](std::uint64_t done) {
+                if (block)
+                    block(number, total, done, size);
+            });
+            closer.close();
         }
         if (progress)
             progress(number, total);
@@ -203,16 +180,13 @@ void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream,
         const unsigned count = static_cast<unsigned>(left < BUFFER_SIZE ? left : BUFFER_SIZE);
         if (count == 0)
         {
-            errno = 0;
-            if (const int result = zipCloseFileInZip(static_cast<zipFile>(m_handle)); result != ZIP_OK)
-                raise_write_failed(L"zipCloseFileInZip", result, errno);
+            if (zipCloseFileInZip(static_cast<zipFile>(m_handle)) != ZIP_OK)
+                raise_failed(L"zipCloseFileInZip");
             return;
         }
         stream.read(count, m_buffer.data());
-        errno = 0;
-        if (const int result = zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count);
-            result != ZIP_OK)
-            raise_write_failed(L"zipWriteInFileInZip", result, errno);
+        if (zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count) != ZIP_OK)
+            raise_failed(L"zipWriteInFileInZip");
         block(position + count);
     }
 }

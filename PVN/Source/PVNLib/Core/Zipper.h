@@ -17,8 +17,7 @@ class Stream;
 namespace PVNLib::Utils
 {
 
-// A failed minizip call: "%ls failed" with the call's name. A write the file system refused is a
-// Zelk::SystemCallError of the call with its error code.
+// A failed minizip call: "%ls failed" with the call's name.
 using RuntimeError = Zelk::RuntimeError;
 ZELK_DECLARE_EXCEPTION(ZipOperationError, RuntimeError);
 

@@ -16,6 +16,7 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
+#include "support/ScratchMount.h"
 #include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -559,6 +561,37 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     // The replaced file keeps its permissions.
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The archive of a project fills the disk: the message names the archive call that failed and says why.
+TEST_F(ProjectFileTest, APackThatFillsTheDiskSaysTheDiskIsFull)
+{
+    ParvaneTest::ScratchMount mount(1024 * 1024);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.reason();
+    projects.push_back(std::make_unique<XProject>((mount.path() / "Project").wstring()));
+    XProject& project = *projects.back();
+    // Data that do not compress, more than the room left for their archive.
+    std::string noise(256 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    write_text(mount.path() / "Project" / "noise.bin", noise);
+    mount.fill();
+    // Room for the project's own small files, not for the archive.
+    const fs::path filler = mount.path() / ".filler";
+    fs::resize_file(filler, fs::file_size(filler) - 64 * 1024);
+
+    project.save_as((root / "full.pvproj").wstring());
+    const std::wstring prefix = L"Error: Could not pack the contents of " + project.get_work_folder() +
+                                L" into the temporary project file - zip";
+    const std::wstring suffix = L" failed: the disk is full";
+    const std::wstring& message = last_message();
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << Zelk::Strings::narrow(message);
+    EXPECT_TRUE(message.size() > suffix.size() &&
+                message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
+        << Zelk::Strings::narrow(message);
+    EXPECT_TRUE(project.is_modified());
 }
 
 TEST_F(ProjectFileTest, AFailedReplacementLeavesTheTargetAndNoTemporaryFile)
