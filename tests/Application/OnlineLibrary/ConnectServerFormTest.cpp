@@ -138,6 +138,16 @@ TEST(ConnectServerResults, FailureClassesHaveTextsOfTheirOwn)
     for (const auto& row : rows)
         EXPECT_EQ(Results::failure_message(row.operation, DownloadResult::STATUS_ERROR, row.reason, row.failure),
                   row.message);
+    // A connection that ran out of time is a connection failure that keeps the time-out texts; the others say
+    // the server cannot be reached.
+    EXPECT_EQ(Results::failure_message(Operation::library_update, DownloadResult::STATUS_TCP_ERROR, timed_out,
+                                       ServiceFailure::timed_out),
+              L"Library server connection timed out.Please try again later.");
+    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_TCP_ERROR, timed_out,
+                                       ServiceFailure::timed_out),
+              L"Search failed. Reason: 'The connection to the server timed out.'.");
+    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_TCP_ERROR, L"", ServiceFailure::other),
+              UNREACHABLE);
     EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::other), UNREACHABLE);
     EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::certificate_mismatch),
               L"The server's certificate does not match its name. Please try again later.");

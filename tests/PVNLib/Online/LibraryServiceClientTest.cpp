@@ -662,6 +662,25 @@ TEST_F(LibraryClientTls, AnAbortBreaksOffAConnectionAttemptThatTheHostNeverAnswe
     client.set_aborted(false);
 }
 
+// A connection that runs out of time, while the host does not answer the attempt or the server does not answer
+// the secure greeting, is a connection failure that says it timed out.
+TEST_F(LibraryClientTls, AConnectionThatRunsOutOfTimeIsAConnectionFailure)
+{
+    client.set_call_time_limit(std::chrono::milliseconds(300));
+    for (const bool greeting : {false, true})
+    {
+        SCOPED_TRACE(greeting ? "secure greeting unanswered" : "connection attempt unanswered");
+        ParvaneTests::UnansweringListener listener;
+        ParvaneTests::SilentServer silent;
+        client.set_library_url(greeting ? Zelk::Strings::from_utf8(silent.https_url())
+                                        : L"https://127.0.0.1:" + std::to_wstring(listener.port()));
+        const Failure failure = failure_of([&] { client.get_service_version(); });
+        EXPECT_EQ(failure.message, L"get_service_version() failed.");
+        EXPECT_TRUE(failure.connection);
+        EXPECT_EQ(failure.kind, ServiceFailure::timed_out);
+    }
+}
+
 TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHostByATrustedAuthority)
 {
     using LibraryServiceTest::ServerCertificate;

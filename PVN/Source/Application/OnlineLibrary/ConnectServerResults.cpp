@@ -52,9 +52,10 @@ std::wstring handshake_failure_message(PVNLib::ServiceFailure failure)
 std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason,
                              PVNLib::ServiceFailure failure)
 {
-    if (status == DownloadResult::STATUS_TCP_ERROR)
+    // A connection that ran out of time is told as a time-out below; any other connection failure as one.
+    if (status == DownloadResult::STATUS_TCP_ERROR && failure != PVNLib::ServiceFailure::timed_out)
         return PVNLib::DownloadStorage::get_connection_error_text();
-    if (status != DownloadResult::STATUS_ERROR)
+    if (status != DownloadResult::STATUS_ERROR && status != DownloadResult::STATUS_TCP_ERROR)
         return std::wstring();
     // The reason comes from the network: an argument of the text, never its format.
     switch (operation)

@@ -172,7 +172,8 @@ public:
                 code == SOAP_TCP_ERROR   ? L"The library server cannot be reached."
                 : code == SOAP_SSL_ERROR ? L"The secure connection to the library server failed."
                                          : L"The library server could not answer the request for " + m_request + L".");
-        throw DownloadStorageError(m_failure, false, failure, describe_service_failure(failure));
+        // The runtime's TCP error is a connection failure also when the connection ran out of time.
+        throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR, failure, describe_service_failure(failure));
     }
 
 private:
