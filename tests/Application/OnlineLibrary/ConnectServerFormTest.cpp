@@ -148,6 +148,14 @@ TEST(ConnectServerResults, FailureClassesHaveTextsOfTheirOwn)
               L"Search failed. Reason: 'The connection to the server timed out.'.");
     EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_TCP_ERROR, L"", ServiceFailure::other),
               UNREACHABLE);
+    // The result's message is the operation's own text: a failure of a class is told in the class's words, the
+    // others by that text.
+    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_ERROR,
+                                       L"get_filters_short_info() failed.", ServiceFailure::unreadable_answer),
+              L"Search failed. Reason: 'The server's answer could not be read.'.");
+    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_ERROR,
+                                       L"get_filters_short_info() failed.", ServiceFailure::other),
+              L"Search failed. Reason: 'get_filters_short_info() failed.'.");
     EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::other), UNREACHABLE);
     EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::certificate_mismatch),
               L"The server's certificate does not match its name. Please try again later.");
@@ -302,12 +310,11 @@ TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequ
          {Results::CONNECT_FAILED, {UNREACHABLE}}},
         {[](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); },
          {},
-         {Results::FAILED, {L"Authorization failed. Reason: 'The secure connection to the library server failed.'."}}},
+         {Results::FAILED, {L"Authorization failed. Reason: 'is_submission_allowed() failed.'."}}},
         {[&](PVN::ConnectServerForm& window) { return window.submit_filter(filter, 1, 0, {}, 0, 0, 0, 0, {}); },
          {},
          {Results::FAILED,
-          {L"Submission failed. Connection error. Reason: 'The secure connection to the library server failed.'. "
-           L"Please try again later."}}},
+          {L"Submission failed. Connection error. Reason: 'submit_filter() failed.'. Please try again later."}}},
     };
     for (const auto& row : rows)
     {

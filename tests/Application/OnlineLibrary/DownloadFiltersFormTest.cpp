@@ -170,9 +170,7 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
         Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         EXPECT_FALSE(run(window, {}));
-        EXPECT_EQ(unexpected(alerts),
-                  std::vector<std::wstring>{L"The library server turned down the request for the file "
-                                            L"of filter 9101 (version 1)."});
+        EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{L"get_filter_xml(9101, 1) failed."});
         EXPECT_EQ(installed(9101), nullptr);
         guard.release();
     }
@@ -192,8 +190,8 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
                         }}));
         ASSERT_EQ(unexpected(alerts).size(), 1u);
         EXPECT_EQ(unexpected(alerts).front(),
-                  L"Filter download failed. Reason: 'The library server's answer to the request for the small "
-                  L"preview of filter 9101 (version 1) is incomplete.'.");
+                  L"Filter download failed. Reason: 'Server report broken data. get_filter_small_preview(9101, 1) "
+                  L"failed.'.");
         EXPECT_EQ(installed(9101), nullptr) << "a download that failed installs nothing";
         EXPECT_EQ(installed(9100), nullptr) << "not asked for";
         guard.release();

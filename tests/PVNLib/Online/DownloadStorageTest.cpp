@@ -463,7 +463,8 @@ TEST_F(DownloadStorageTls, RequestsRunOneAfterTheOtherOnTheStorageThread)
     storage->handshake(false);
     run_until(5);
     EXPECT_EQ(results[4], "handshake 4");
-    EXPECT_EQ(handshakes[3].m_result.m_message, L"The library server cannot be reached.");
+    EXPECT_EQ(handshakes[3].m_result.m_status, DownloadResult::STATUS_TCP_ERROR);
+    EXPECT_EQ(handshakes[3].m_result.m_message, L"is_filter_library_online() failed.");
 }
 
 TEST_F(DownloadStorageTls, AbortCancelsTheRunningRequestAndLaterRequestsRunNormally)
@@ -564,14 +565,16 @@ TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
               "request: get_pre_submit_info\nfailure: Server report broken data. get_filters_short_info() failed.\n");
 }
 
-// A failed request's result says in words what was asked for and what went wrong; the operation's fixed text goes
-// to the request log.
-TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedText)
+// A failed request's result carries the operation's fixed text, which also goes to the request log, and the
+// failure's class.
+TEST_F(DownloadStorageTls, AFailedRequestCarriesItsFixedTextAndLogsIt)
 {
     ParvaneTests::ScratchTemporaryFolder temporary;
     storage->open_logs();
-    collect<FilterXmlReadyEvent>("xml", [this](const FilterXmlReadyEvent& event) {
+    std::vector<ServiceFailure> failures;
+    collect<FilterXmlReadyEvent>("xml", [this, &failures](const FilterXmlReadyEvent& event) {
         messages.push_back(event.m_result.m_message);
+        failures.push_back(event.m_result.m_failure);
         return event.m_result.m_status;
     });
     DownloadCategory& glows = add_records();
@@ -579,24 +582,22 @@ TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedTex
     const struct
     {
         std::function<void()> serve;
-        std::wstring reason;
-        std::string logged;
+        std::wstring message;
+        ServiceFailure failure;
     } rows[] = {
         {[&] {
              service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
                  "GetFilterXml",
                  [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = false; });
          },
-         L"The library server turned down the request for the file of filter 100 (version 1).",
-         "failure: get_filter_xml(100, 1) failed.\n"},
+         L"get_filter_xml(100, 1) failed.", ServiceFailure::other},
         {[&] {
              service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
                  "GetFilterXml", [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = true; });
          },
-         L"The library server's answer to the request for the file of filter 100 (version 2) is incomplete.",
-         "failure: Server report broken data. get_filter_xml(100, 2) failed.\n"},
-        {[&] { service.set_behaviour(ServiceBehaviour::Fault); },
-         describe_service_failure(ServiceFailure::server_error), "failure: get_filter_xml(100, 3) failed.\n"},
+         L"Server report broken data. get_filter_xml(100, 2) failed.", ServiceFailure::other},
+        {[&] { service.set_behaviour(ServiceBehaviour::Fault); }, L"get_filter_xml(100, 3) failed.",
+         ServiceFailure::server_error},
     };
     int version = 1;
     for (const auto& row : rows)
@@ -605,9 +606,11 @@ TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedTex
         storage->add_xml_to_download_queue(at(version), 1);
         run_until(static_cast<std::size_t>(version));
         EXPECT_EQ(results.back(), "xml 3");
-        EXPECT_EQ(messages.back(), row.reason);
-        EXPECT_NE(ParvaneTests::file_text(temporary.path() / "pv_download.log").find(row.logged), std::string::npos)
-            << row.logged;
+        EXPECT_EQ(messages.back(), row.message);
+        EXPECT_EQ(failures.back(), row.failure);
+        const std::string logged = "failure: " + Zelk::Strings::to_utf8(row.message) + "\n";
+        EXPECT_NE(ParvaneTests::file_text(temporary.path() / "pv_download.log").find(logged), std::string::npos)
+            << logged;
         ++version;
     }
 }

@@ -49,9 +49,13 @@ std::wstring handshake_failure_message(PVNLib::ServiceFailure failure)
     return PVNLib::describe_service_failure(failure) + L" Please try again later.";
 }
 
-std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason,
+std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& message,
                              PVNLib::ServiceFailure failure)
 {
+    // The result's message is the failed operation's own text; a failure of a class of its own is told in the
+    // class's words.
+    const std::wstring reason =
+        failure != PVNLib::ServiceFailure::other ? PVNLib::describe_service_failure(failure) : message;
     // A connection that ran out of time is told as a time-out below; any other connection failure as one.
     if (status == DownloadResult::STATUS_TCP_ERROR && failure != PVNLib::ServiceFailure::timed_out)
         return PVNLib::DownloadStorage::get_connection_error_text();

@@ -324,12 +324,13 @@ void DownloadStorage::run_request(const DownloadStartEvent& event)
 
 DownloadResult DownloadStorage::make_failure_result(const DownloadStorageError& error)
 {
-    // The operation's fixed text goes to the request log; the result carries the reason in words.
+    // The operation's fixed text goes to the request log and is the result's message; the failure's class goes
+    // with the result, for the windows to name it.
     write_log(L"failure: " + error.get_message());
     if (m_client->is_aborted())
         return DownloadResult(DownloadResult::STATUS_CANCELED, std::wstring());
     return DownloadResult(error.is_connection_error() ? DownloadResult::STATUS_TCP_ERROR : DownloadResult::STATUS_ERROR,
-                          error.get_reason(), error.get_failure());
+                          error.get_message(), error.get_failure());
 }
 
 // ---- Requests (application's thread) ----
