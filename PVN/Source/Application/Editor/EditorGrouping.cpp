@@ -6,6 +6,7 @@
 #include "Application/Editor/EditorComponentSteps.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/PropertyChangeCommand.h"
 #include "Application/Panels/EditorLayout.h"
 
 #include "Application/Actions/CommandSteps.h"
@@ -338,7 +339,9 @@ void EditorGrouping::build_group(CommandSteps& steps, const Selection& selection
     replace_incoming_connections(incoming, group_inputs);
     // The controls made inside are new inputs of the group: its class (and so its box) takes them.
     if (!group_inputs.empty())
-        refresh_group_class();
+        PropertyChangeCommand::update_group_class_from_interface(
+            &m_operations, *m_operations.get_workspace().get_component_manager(), m_group,
+            [&steps](BaseAction& change) { steps.execute(change); });
     if (outlet != nullptr)
         feed_group_result(steps, dynamic_cast<PVNLib::RenderableComponent&>(result), *outlet);
     connect_group_boundary(group_inputs, outlet != nullptr ? outside : PointSet());
@@ -483,19 +486,10 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming, cons
     ChangeComponentsGroupAction moved(&m_operations, pairs, current_ids, new_ids, before, snapshot(),
                                       BaseAction::Applied);
     (*m_steps_held).add_applied(moved);
-    refresh_group_class();
-}
-
-void EditorGrouping::refresh_group_class()
-{
-    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
-    auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(m_group));
-    const PVNLib::CustomClassDefinition& old_definition =
-        master.get_component_dispatcher().get_custom_class(group.get_class_info().get_class_name());
-    PVNLib::CustomClassDefinition new_definition(old_definition);
-    new_definition.set_interface_description(group.get_interface().create_interface_description());
-    ChangeCustomClassAction change(&m_operations, old_definition, new_definition, true);
-    (*m_steps_held).execute(change);
+    CommandSteps& steps = *m_steps_held;
+    PropertyChangeCommand::update_group_class_from_interface(
+        &m_operations, *m_operations.get_workspace().get_component_manager(), m_group,
+        [&steps](BaseAction& change) { steps.execute(change); });
 }
 
 void EditorGrouping::replace_incoming_connections(

@@ -87,7 +87,6 @@ private:
     bool choose_group_base_class(const Selection& selection, const PVNLib::RenderableComponent* outgoing_source,
                                  std::wstring& base_class);
     void move_selection_into_group(const Connections& incoming, const Connections& outgoing);
-    void refresh_group_class();
     void replace_incoming_connections(const Connections& incoming, GroupInputs& inputs);
     PVNLib::ConnectionPoint& group_input_of(const PVNLib::FilterComponent& control);
     PVNLib::RenderableComponent* copy_control_into_group(PVNLib::ControlComponent& control);

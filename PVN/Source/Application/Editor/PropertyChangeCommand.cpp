@@ -473,13 +473,22 @@ void PropertyChangeCommand::disconnect_component_inputs(PVNLib::FilterComponent&
 void PropertyChangeCommand::update_group_class_from_interface(const std::wstring& group, Steps& steps,
                                                               BatchAction& batch)
 {
-    auto& component = dynamic_cast<PVNLib::RenderableComponent&>(*m_context.manager->get_component(group));
+    update_group_class_from_interface(m_context.form, *m_context.manager, group,
+                                      [&steps, &batch](BaseAction& change) { steps.run(change, batch); });
+}
+
+void PropertyChangeCommand::update_group_class_from_interface(FilterEditorOperations* form,
+                                                              PVNLib::ComponentManager& manager,
+                                                              const std::wstring& group,
+                                                              const std::function<void(BaseAction&)>& add)
+{
+    auto& component = dynamic_cast<PVNLib::RenderableComponent&>(*manager.get_component(group));
     const PVNLib::CustomClassDefinition& old_definition =
-        m_context.manager->get_component_dispatcher().get_custom_class(component.get_class_info().get_class_name());
+        manager.get_component_dispatcher().get_custom_class(component.get_class_info().get_class_name());
     PVNLib::CustomClassDefinition new_definition(old_definition);
     new_definition.set_interface_description(component.get_interface().create_interface_description());
-    ChangeCustomClassAction change(m_context.form, old_definition, new_definition, true);
-    steps.run(change, batch);
+    ChangeCustomClassAction change(form, old_definition, new_definition, true);
+    add(change);
 }
 
 void PropertyChangeCommand::wrap_and_add(BatchAction& main, const std::vector<PVNLib::Preset>* presets,

@@ -90,6 +90,12 @@ public:
     static bool adjust_preset_channels(PVNLib::PresetSettings& settings,
                                        const PVNLib::RenderingSettings::ChannelsSettings& editor);
 
+    // Rebuilds the custom class of the named group from the group's current inputs and hands the change to add,
+    // which applies it and enters it in the caller's batch.
+    static void update_group_class_from_interface(FilterEditorOperations* form, PVNLib::ComponentManager& manager,
+                                                  const std::wstring& group,
+                                                  const std::function<void(BaseAction&)>& add);
+
 private:
     class Steps;
 
