@@ -443,13 +443,13 @@ TEST_F(BrowserArtboardsTest, ATabRenamedInPlaceRenamesItsArtboardsRow)
     EXPECT_NE(window->get_form().get_text(), caption) << "the caption marks the project modified";
 }
 
-// The tabs of artboards name them in the library's bold artboard font, one font per size, made once.
-TEST_F(BrowserArtboardsTest, ArtboardTabsTakeTheLibrarysArtboardFont)
+// The tabs of artboards name them in the library's bold list font, one font per size, made once.
+TEST_F(BrowserArtboardsTest, ArtboardTabsTakeTheLibrarysBoldListFont)
 {
     PVN::FilterStorageVisual& visual = application->open_filter_library();
-    Zelk::NativeFont& font = visual.get_artboard_font(1);
-    EXPECT_EQ(&visual.get_artboard_font(1), &font);
-    EXPECT_NE(&visual.get_artboard_font(2), &font);
+    Zelk::NativeFont& font = visual.get_font(true, 1);
+    EXPECT_EQ(&visual.get_font(true, 1), &font);
+    EXPECT_NE(&visual.get_font(true, 2), &font);
     EXPECT_EQ(Controls::FontInfo::from_font(&font).style & 1, 1) << "bold";
     EXPECT_EQ(&window->get_documents_view().get_artboard_font(), &font);
 }

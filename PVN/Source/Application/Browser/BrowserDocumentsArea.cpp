@@ -103,8 +103,8 @@ void FilterBrowserForm::build_documents_view()
         place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
               {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
-    // The library's fonts outlive the window.
-    m_documents.view->set_artboard_font(&m_visual->get_artboard_font(UNSCALED));
+    // The library's fonts outlive the window; artboard tabs are named in the list font in bold.
+    m_documents.view->set_artboard_font(&m_visual->get_font(true, UNSCALED));
     m_documents.view->on_preset_images_complete.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_filter_images_loaded));
     m_documents.view->on_render_progress.subscribe(

@@ -53,10 +53,9 @@ std::unique_ptr<PVNLib::FilterBinaryCache::Picture> read_picture(const std::wstr
     return picture;
 }
 
-// The picture drawn opaque at its place; with the fade its outermost pixels go 30 % towards the text colour, a
-// soft frame.
+// The picture drawn opaque at its place, its outermost pixels 30 % towards the text colour, a soft frame.
 void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCache::Picture& source,
-                  const Zelk::Graphics::Rect& destination, bool fade)
+                  const Zelk::Graphics::Rect& destination)
 {
     Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
     const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
@@ -67,7 +66,7 @@ void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCach
         const bool edge_row = y == 0 || y == source.get_height() - 1;
         for (int x = 0; x < source.get_width(); ++x)
         {
-            const bool edge = fade && (edge_row || x == 0 || x == source.get_width() - 1);
+            const bool edge = edge_row || x == 0 || x == source.get_width() - 1;
             const std::uint8_t bgr[3] = {in[x].channels[0], in[x].channels[1], in[x].channels[2]};
             const std::uint8_t toward[3] = {text.blue, text.green, text.red};
             for (int c = 0; c < 3; ++c)
@@ -104,7 +103,7 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
     try
     {
         m_storage = std::make_unique<PVNLib::FilterStorage>(environment, library_folder,
-                                                            get_factory_folder(resources_folder), cache_storage, false);
+                                                            get_factory_folder(resources_folder), cache_storage, true);
         m_download_storage =
             std::make_unique<PVNLib::DownloadStorage>(environment, curve_presets, *m_storage, voter_id);
         m_storage->get_show_message_event().bind(
@@ -115,9 +114,9 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
         m_frame_color = Controls::Utils::get_system_color(0);
         if (!library_url.empty())
             m_download_storage->set_library_url(library_url);
-        load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
-        load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
-        load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
+        load_badge(L"FavoritesIcon.bmp", L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
+        load_badge(L"SearchIcon.bmp", L"Invalid search icon bitmap dimensions.", m_badges[1]);
+        load_badge(L"RecentIcon.bmp", L"Invalid recent icon bitmap dimensions.", m_badges[2]);
         load_picture(L"ErrorFilterThumbnail.bmp", THUMBNAIL, THUMBNAIL,
                      L"Invalid dimensions for error filter thumbnail bitmap.", m_error_filter);
         load_picture(L"ErrorPresetThumbnail.bmp", PRESET_THUMBNAIL, PRESET_THUMBNAIL,
@@ -166,6 +165,15 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
 FilterStorageVisual::~FilterStorageVisual()
 {
     prepare_destruction();
+    // The category pictures and overlay icons go with the object, not with its release.
+    for (auto& slot : m_images)
+        for (auto& image : slot)
+            if (image)
+            {
+                if (image->get_release_count() == 0)
+                    image->release();
+                image.reset();
+            }
 }
 
 void FilterStorageVisual::release()
@@ -176,7 +184,7 @@ void FilterStorageVisual::release()
     for (FontCache& cache : m_fonts)
     {
         for (auto& [scale, font] : cache)
-            Controls::free_font(font);
+            deferred.run([&] { Controls::free_font(font); });
         cache.clear();
     }
     // The online client stops its thread before the library it works on goes.
@@ -184,19 +192,39 @@ void FilterStorageVisual::release()
         if (m_download_storage && m_download_storage->get_release_count() == 0)
             m_download_storage->release();
     });
-    for (auto& slot : m_images)
-        for (auto& image : slot)
-            if (image)
-            {
-                deferred.run([&] { image->release(); });
-                image.reset();
-            }
+    for (auto& badge : m_badges)
+        for (Controls::BitmapWrapper& wrapper : badge)
+            deferred.run([&] {
+                if (wrapper.get_release_count() == 0)
+                    wrapper.release();
+            });
     deferred.run([&] {
         if (m_storage && m_storage->get_release_count() == 0)
             m_storage->release();
     });
     Zelk::Object::release();
     deferred.raise_if_any();
+}
+
+void FilterStorageVisual::load_badge(const std::wstring& name, const std::wstring& message,
+                                     Controls::BitmapWrapper (&slot)[2])
+{
+    for (unsigned scale : {1u, 2u})
+    {
+        const std::wstring path = Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
+        if (scale == 2 && !Zelk::IO::file_exists(path))
+            return;
+        Controls::BitmapWrapper& badge = slot[scale - 1];
+        {
+            Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            badge.read(file, scale);
+            closer.close();
+        }
+        const auto& pixels = badge.get_bitmap();
+        PictureSize::check(static_cast<std::uint32_t>(pixels.get_width()),
+                           static_cast<std::uint32_t>(pixels.get_height()), scale, BADGE, BADGE, message);
+    }
 }
 
 void FilterStorageVisual::load_picture(const std::wstring& name, double width, double height,
@@ -299,28 +327,24 @@ Zelk::NativeFont& FilterStorageVisual::get_tree_bold_font(double scale)
     return font_of(m_fonts[FONT_TREE_BOLD], 14, 1, scale);
 }
 
-Zelk::NativeFont& FilterStorageVisual::get_artboard_font(double scale)
-{
-    return font_of(m_fonts[FONT_ARTBOARD], 14, 1, scale);
-}
-
 void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Picture* picture,
                                                 Zelk::GraphicsContext& context, double left, double top, double zoom)
 {
     const double side = THUMBNAIL * zoom;
     const Zelk::Graphics::Rect rect{left, top, left + side, top + side};
     if (picture != nullptr)
-        draw_picture(context, *picture, rect, true);
+        draw_picture(context, *picture, rect);
     else
         Controls::Utils::frame_rect(context, rect,
                                     Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
     const int index = badge == BADGE_FAVORITES ? 0 : badge == BADGE_SEARCH ? 1 : badge == BADGE_RECENT ? 2 : -1;
-    if (index < 0 || !m_badges[index][0])
+    if (index < 0 || !m_badges[index][0].is_initialized())
         return;
     // Enlarged, the badge takes its double-resolution picture when there is one.
-    const Picture& icon = zoom != 1 && m_badges[index][1] ? *m_badges[index][1] : *m_badges[index][0];
+    const Controls::BitmapWrapper& icon =
+        zoom != 1 && m_badges[index][1].is_initialized() ? m_badges[index][1] : m_badges[index][0];
     const double badge_side = BADGE * zoom;
-    draw_picture(context, icon, {left, top + side - badge_side, left + badge_side, top + side}, false);
+    icon.stretch_draw(context, {left, top + side - badge_side, left + badge_side, top + side}, {0, 0, BADGE, BADGE});
 }
 
 void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::FilterInfo& filter,
@@ -335,7 +359,7 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
     const Controls::RGBColor placeholder = Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30);
     if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
     {
-        draw_picture(context, *picture, rect, true);
+        draw_picture(context, *picture, rect);
         if (selection != SELECTION_NONE)
             Controls::Utils::frame_rect(context, rect, m_frame_color);
     }

@@ -8,6 +8,7 @@
 
 #include "Application/Services/LoadProblemMessages.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Control.h"
 #include "Controls/SystemColors.h"
 
@@ -26,7 +27,6 @@ class GraphicsContext;
 
 namespace Controls
 {
-class BitmapWrapper;
 class Form;
 }
 
@@ -106,9 +106,6 @@ public:
     Zelk::NativeFont& get_italic_font(double scale);
     Zelk::NativeFont& get_tree_font(double scale);
     Zelk::NativeFont& get_tree_bold_font(double scale);
-    // The font of the names of the document tabs bound to an artboard: the list font in bold, one per size asked
-    // for, kept until release.
-    Zelk::NativeFont& get_artboard_font(double scale);
     // The colour of the placeholder frame of a filter without thumbnail.
     Controls::RGBColor get_placeholder_color() const { return m_placeholder_color; }
 
@@ -165,7 +162,6 @@ private:
         FONT_ITALIC,
         FONT_TREE,
         FONT_TREE_BOLD,
-        FONT_ARTBOARD,
         FONT_SLOTS,
     };
     using Picture = PVNLib::FilterBinaryCache::Picture;
@@ -173,6 +169,7 @@ private:
 
     void load_picture(const std::wstring& name, double width, double height, const std::wstring& message,
                       std::unique_ptr<Picture> (&slot)[2]);
+    void load_badge(const std::wstring& name, const std::wstring& message, Controls::BitmapWrapper (&slot)[2]);
     void load_image(const std::wstring& name, double width, double height, std::int32_t slot);
     const Controls::BitmapWrapper& overlay(std::int32_t slot, double scale) const;
     Zelk::NativeFont& font_of(FontCache& cache, double size, std::int32_t style, double scale);
@@ -183,12 +180,14 @@ private:
     std::unique_ptr<PVNLib::FilterStorage> m_storage;
     // Declared after the library it works on: it goes first.
     std::unique_ptr<PVNLib::DownloadStorage> m_download_storage;
-    std::unique_ptr<Picture> m_error_filter[2];
-    std::unique_ptr<Picture> m_error_preset[2];
-    std::unique_ptr<Picture> m_badges[3][2];
+    // The favourites, search and recent badges at scale 1 and 2 (empty when the resources lack the scale).
+    Controls::BitmapWrapper m_badges[3][2];
     // Category pictures, then the overlay icons; at scale 1 and, when the resources have it, scale 2.
     std::unique_ptr<Controls::BitmapWrapper> m_images[IMAGE_SLOTS][2];
     FontCache m_fonts[FONT_SLOTS];
+    // Declared last: destruction frees them first.
+    std::unique_ptr<Picture> m_error_filter[2];
+    std::unique_ptr<Picture> m_error_preset[2];
     Controls::RGBColor m_placeholder_color;
     Controls::RGBColor m_frame_color;
     std::unique_ptr<PVNLib::UIEvent> m_library_changing;
