@@ -284,6 +284,85 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
     editor.release();
 }
 
+// A close request while a point field's change is open is refused, whether the field is being dragged or holds a
+// value pasted while the curve area kept the focus: Cancel, Escape and the close box leave the window open and the
+// change open. Once the change has ended, Cancel asks about it and closes.
+TEST_F(CurveEditorFormTest, ACloseWhileAPointFieldsChangeIsOpenIsRefused)
+{
+    ScriptedAlerts alerts({L"Yes"});
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    PVN::CurvePointPanel& panel = editor.get_point_panel();
+    Controls::ValueControl& x = *panel.get_position_x();
+    struct Session
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> end;
+    };
+    const std::vector<Session> sessions = {
+        {"a dragged field",
+         [&] {
+             x.begin_change();
+             x.set_real_value(0.6);
+         },
+         [&] { x.end_change(); }},
+        {"a value pasted while the curve area keeps the focus",
+         [&] {
+             QApplication::setActiveWindow(window_of(editor.get_form()).get_native_window());
+             ASSERT_TRUE(area.set_focus());
+             Controls::set_pasteboard_text(L"0.4");
+             x.get_edit()->select_all(true);
+             x.get_edit()->paste();
+         },
+         [&] {
+             WidgetTests::click(area, area.curve_to_view({0.9, 0.1}));
+         }},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> requests = {
+        {"Cancel", [&] { editor.get_cancel_button().perform_click(); }},
+        {"Escape", [&] { press_key(editor.get_form(), Qt::Key_Escape); }},
+        {"the close box", [&] { close_box(editor.get_form()); }},
+    };
+    const bool ok = [&] {
+        later({[&] {
+            [&] {
+                for (const Session& session : sessions)
+                {
+                    SCOPED_TRACE(session.name);
+                    const auto middle = area.get_curve().get_control_points()[1].get_position();
+                    WidgetTests::click(area, area.curve_to_view({middle.x, middle.y}));
+                    ASSERT_EQ(area.get_selection(), Controls::CurveSelection(Controls::CURVE_HIT_POINT, {1}));
+                    session.open();
+                    ASSERT_EQ(panel.get_editing_field(), &x);
+                    for (const auto& [name, request] : requests)
+                    {
+                        SCOPED_TRACE(name);
+                        request();
+                        EXPECT_TRUE(editor.get_form().is_visible());
+                        EXPECT_EQ(panel.get_editing_field(), &x);
+                        EXPECT_TRUE(editor.get_undo_list().is_locked());
+                    }
+                    session.end();
+                    EXPECT_EQ(panel.get_editing_field(), nullptr);
+                    EXPECT_FALSE(editor.get_undo_list().is_locked());
+                }
+            }();
+            EXPECT_EQ(alerts.messages(), std::vector<std::wstring>());
+            editor.get_cancel_button().perform_click();
+            if (editor.get_form().is_visible())
+            {
+                ADD_FAILURE() << "Cancel was refused";
+                editor.get_form().end_modal();
+            }
+        }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Are you sure you want to cancel changes?"});
+    editor.release();
+}
+
 // A field's session whose step cannot be recorded (the points changed in number while it was open) still closes:
 // the failure passes on, the undo list takes steps again, the curve is as the list describes it, and the window
 // closes.

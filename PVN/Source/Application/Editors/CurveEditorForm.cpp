@@ -548,7 +548,7 @@ void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
 
 void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
-    m_point_panel->finish_field_session();
+    // An open editing session (a drag in the curve area or a point field's change) keeps the window open.
     if (m_undo_list->is_locked() || m_curve_editor->is_point_change_open())
     {
         arguments.can_close = false;
