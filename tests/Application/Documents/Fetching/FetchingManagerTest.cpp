@@ -169,6 +169,18 @@ protected:
         manager->on_fetch_exception.subscribe(
             Zelk::Events::make_invoke_adapter(this, &FetchingManagerTest::on_exception));
     }
+    // A 400 x 300 preview of a 600 x 400 picture in the form, shown.
+    Controls::FilterPreview* show_preview(Controls::Form& form)
+    {
+        const std::wstring cursors =
+            ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
+        form.set_bounds({20, 20, 420, 320});
+        form.show(Controls::SHOW_NORMAL);
+        auto* preview = new Controls::FilterPreview(services.get_cache_storage(), &form, cursors);
+        preview->set_bounds({0, 0, 400, 300});
+        preview->set_image_size(600, 400);
+        return preview;
+    }
     // Runs the user-interface environment until the manager is idle or reported a failure.
     void run()
     {
@@ -484,14 +496,8 @@ private:
 TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchingIt)
 {
     ZelkQtTests::application();
-    const std::wstring cursors =
-        ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
     Controls::Form form(&services.get_environment());
-    form.set_bounds({20, 20, 420, 320});
-    form.show(Controls::SHOW_NORMAL);
-    auto* preview = new Controls::FilterPreview(services.get_cache_storage(), &form, cursors);
-    preview->set_bounds({0, 0, 400, 300});
-    preview->set_image_size(600, 400);
+    Controls::FilterPreview* preview = show_preview(form);
     const std::shared_ptr<Controls::PreviewImageCaches> caches = preview->share_caches();
     GatedPreviewSink gated(preview);
     make(true, 600, 400, &gated);
@@ -519,14 +525,8 @@ TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchi
 TEST_F(FetchingManagerTest, ACopyTakesThePreviewsSettingsOfTheMomentItRuns)
 {
     ZelkQtTests::application();
-    const std::wstring cursors =
-        ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors");
     Controls::Form form(&services.get_environment());
-    form.set_bounds({20, 20, 420, 320});
-    form.show(Controls::SHOW_NORMAL);
-    auto* preview = new Controls::FilterPreview(services.get_cache_storage(), &form, cursors);
-    preview->set_bounds({0, 0, 400, 300});
-    preview->set_image_size(600, 400);
+    Controls::FilterPreview* preview = show_preview(form);
     const std::shared_ptr<Controls::PreviewImageCaches> caches = preview->share_caches();
     // The first cell's pixels as the source caches hold them.
     const auto first_cell = [&] {
