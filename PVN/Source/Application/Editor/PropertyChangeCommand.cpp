@@ -186,7 +186,8 @@ void PropertyChangeCommand::change_filter_type(PVNLib::FilterComponent& root, co
     // held, and so does taking it back (a PBR surface's height comes from the lighting then). The step keeps the
     // values every input had: undone after the type, they come back as they were.
     const std::vector<PVNLib::Property> held = input_values(root);
-    steps.made([this, &root, held] { restore_input_values(root, held); });
+    InputValuesAction restore(m_context.form, root.get_name(), held, {}, BaseAction::Applied);
+    steps.made([restore]() mutable { restore.undo(); });
     BatchAction inner(m_context.form, BaseAction::Applied, true, BatchAction::Forward);
     PropertyChangeAction change(m_context.form, {std::wstring()}, root, old_value, new_value, forward,
                                 BaseAction::NotApplied);
@@ -439,17 +440,6 @@ std::vector<PVNLib::Property> PropertyChangeCommand::input_values(PVNLib::Filter
     for (PVNLib::ConnectionPoint* point : dynamic_cast<PVNLib::RenderableComponent&>(component).get_interface())
         values.push_back(point->get_property(point->get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY));
     return values;
-}
-
-void PropertyChangeCommand::restore_input_values(PVNLib::FilterComponent& component,
-                                                 const std::vector<PVNLib::Property>& values)
-{
-    const FilterEditorOperations::GroupSet top{std::wstring()};
-    const std::vector<PVNLib::Property> now = input_values(component);
-    for (std::size_t index = 0; index < values.size() && index < now.size(); ++index)
-        if (!values[index].equals(now[index]) && !values[index].is_read_only())
-            m_context.form->set_connection_point_property(component.get_name(), values[index].get_name(), values[index],
-                                                          false, false, &top);
 }
 
 void PropertyChangeCommand::disconnect_component_inputs(PVNLib::FilterComponent& component, Steps& steps,

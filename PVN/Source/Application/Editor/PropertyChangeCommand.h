@@ -110,7 +110,6 @@ private:
     void update_presets(const std::vector<PVNLib::Preset>& copies, Steps& steps, BatchAction& outer);
     // The value of each input of the component, in the order of its interface.
     static std::vector<PVNLib::Property> input_values(PVNLib::FilterComponent& component);
-    void restore_input_values(PVNLib::FilterComponent& component, const std::vector<PVNLib::Property>& values);
     void disconnect_component_inputs(PVNLib::FilterComponent& component, Steps& steps, BatchAction& batch);
     void update_group_class_from_interface(const std::wstring& group, Steps& steps, BatchAction& batch);
     void wrap_and_add(BatchAction& main, const std::vector<PVNLib::Preset>* presets, PVNLib::FilterItem& item,
