@@ -16,11 +16,6 @@
 namespace PVNLib::Utils
 {
 
-namespace
-{
-
-} // namespace
-
 bool entry_inflates_past(void* archive, std::uint64_t declared)
 {
     auto* handle = static_cast<unzFile>(archive);
@@ -103,6 +98,8 @@ void gather_files(const std::wstring& folder, const std::wstring& relative, std:
 
 Zipper::Zipper(const std::wstring& path) : m_buffer(BUFFER_SIZE)
 {
+    // An archive that cannot be created is reported here: left to the first entry, zipping a folder without files
+    // would report an archive that does not exist as written.
     m_handle = zipOpen(Zelk::IO::to_native_path(path).c_str(), APPEND_STATUS_CREATE);
     if (!m_handle)
         raise_failed(L"zipOpen");

@@ -7,6 +7,7 @@
 #include "PVNLib/Imaging/MaskBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -22,11 +23,17 @@ namespace G = Zelk::Graphics;
 namespace
 {
 
-// Stores a value by channel format; integer channels saturate and NaN stores 0.
+// Stores an average colour channel by channel format, unclamped: integer formats keep the nearest whole number
+// (halves to even) of the scaled value in their width; the float formats convert it.
 template <int32_t Format>
 void store_channel(std::uint8_t* place, double value)
 {
-    const auto stored = G::channel_from_unit<Format>(value);
+    using Value = G::ChannelValue<Format>;
+    Value stored;
+    if constexpr (G::ChannelTraits<Format>::is_integer)
+        stored = static_cast<Value>(Zelk::Math::round_to_int(value * G::ChannelTraits<Format>::full));
+    else
+        stored = G::channel_from_unit<Format>(value);
     std::memcpy(place, &stored, sizeof(stored));
 }
 
@@ -34,23 +41,23 @@ void store_value(std::uint8_t* place, std::int32_t channel_format, double value)
 {
     switch (channel_format)
     {
-    case 0:
-        store_channel<0>(place, value);
+    case G::ChannelInfo::U8:
+        store_channel<G::ChannelInfo::U8>(place, value);
         break;
-    case 1:
-        store_channel<1>(place, value);
+    case G::ChannelInfo::U15:
+        store_channel<G::ChannelInfo::U15>(place, value);
         break;
-    case 2:
-        store_channel<2>(place, value);
+    case G::ChannelInfo::U16:
+        store_channel<G::ChannelInfo::U16>(place, value);
         break;
-    case 3:
-        store_channel<3>(place, value);
+    case G::ChannelInfo::F16:
+        store_channel<G::ChannelInfo::F16>(place, value);
         break;
-    case 4:
-        store_channel<4>(place, value);
+    case G::ChannelInfo::F32:
+        store_channel<G::ChannelInfo::F32>(place, value);
         break;
     default:
-        store_channel<5>(place, value);
+        store_channel<G::ChannelInfo::F64>(place, value);
         break;
     }
 }
