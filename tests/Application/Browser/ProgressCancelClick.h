@@ -37,8 +37,9 @@ public:
                 return;
             if (m_clicking)
             {
-                // The run the click ended has returned once the window is down.
-                if (form.get_form().is_visible())
+                // The run the click ended has returned once the window is down and the form holds the cancelled
+                // flag, which the worker reads at its next step (the window goes down inside the run, before it).
+                if (form.get_form().is_visible() || !form.is_cancelled())
                     return;
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_clicked = true;
