@@ -151,6 +151,29 @@ TEST(FilterProjectRootTest, AFolderWhoseMoveFailsAfterJoiningTheRootIsListedOnce
     EXPECT_TRUE(fs::exists(fs::path(project + L"/Wood/Pine.pvxml")));
 }
 
+// The default folder that stands in for a failed one has the failed one's path: it is not read again, and
+// loading ends with the one message.
+TEST(FilterProjectRootTest, AFailedDefaultFolderIsReportedOnceAndNotReadAgain)
+{
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    const std::wstring project = fixture.folder.file(L"project");
+    const std::wstring filters = project + L"/Filters";
+    put_filter(filters + L"/Oak.pvxml");
+    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    // Now a link to itself: the folder can never be listed.
+    fs::remove_all(fs::path(filters));
+    fs::create_directory_symlink(fs::path("Filters"), fs::path(filters));
+    fixture.log.messages.clear();
+    CachedFilterInfos cached;
+    bool changed = false;
+    root.load_all_filters(cached, changed);
+    EXPECT_EQ(fixture.log.messages, std::vector<std::wstring>{L"Cannot load Project Storage Filters"});
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"Filters"});
+    EXPECT_EQ(root.get_default_category()->get_name(), L"Filters");
+    EXPECT_TRUE(storage.get_project_filters().empty());
+}
+
 TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
 {
     StorageFixture fixture;

@@ -431,10 +431,18 @@ void FilterCategoryProjectRoot::load_all_filters(CachedFilterInfos& cached, bool
     if (m_default == nullptr)
         throw Zelk::StateError(L"Default project category is not selected.");
     auto& storage = *Zelk::checked_cast<FilterStorage>(get_storage());
+    // Folders that failed once: the default folder put back in a failed one's place is not read again, else
+    // the same failure would come back for ever.
+    std::vector<std::wstring> failed;
     size_t index = 0;
     while (index < get_subcategories().size())
     {
         auto* folder = Zelk::checked_cast<FilterCategoryProject>(get_subcategory(static_cast<uint32_t>(index)));
+        if (std::find(failed.begin(), failed.end(), folder->get_path()) != failed.end())
+        {
+            ++index;
+            continue;
+        }
         try
         {
             folder->load_filters(storage, cached, changed, nullptr, nullptr);
@@ -444,6 +452,7 @@ void FilterCategoryProjectRoot::load_all_filters(CachedFilterInfos& cached, bool
         catch (...)
         {
             storage.show_message(format(L"Cannot load Project Storage %ls", folder->get_name().c_str()));
+            failed.push_back(folder->get_path());
             // Its filters leave the storage with it: nothing may keep pointing at them.
             remove_copied_filters(*folder, storage);
             remove_subcategory(folder);
