@@ -253,6 +253,8 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     ASSERT_EQ(fixture.log.messages.size(), 2u);
     EXPECT_EQ(fixture.log.messages[0], Zelk::Strings::format(inside.c_str(), (a + L"/x").c_str()));
     EXPECT_EQ(fixture.log.messages[1], Zelk::Strings::format(inside.c_str(), elsewhere.path().c_str()));
+    // A refused folder is not made: it would show up as a folder of the storage around it.
+    EXPECT_FALSE(fs::exists(fs::path(a + L"/x")));
 
     // Folders whose loss would take the user's other files: the root, the home and library folders and what
     // lies above them.
@@ -310,6 +312,12 @@ TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
 
     EXPECT_FALSE(old_storage->rename(L"Old", storage));
     EXPECT_FALSE(old_storage->rename(L"My Filters", storage));
+    // A storage's name is a display name only: a folder of that name in the current folder does not refuse it.
+    const fs::path current = fs::current_path();
+    fs::current_path(fs::path(elsewhere.path()));
+    const bool renamed = old_storage->rename(L"old", storage);
+    fs::current_path(current);
+    EXPECT_TRUE(renamed);
     EXPECT_TRUE(old_storage->rename(L"Work", storage));
     EXPECT_NE(storage.find_filter(L"Custom Filters_Work_One_e"), nullptr);
     EXPECT_NE(StorageTestFolder::read(library.folder.file(L"System/UserStorages.xml")).find("Work"), std::string::npos);
