@@ -439,6 +439,10 @@ TEST_F(LuaPersistenceTest, ThePreparedStateIsAStreamOfLengthPrefixedChunks)
     const std::size_t before = cut.data().size();
     EXPECT_EQ(LuaDataStream::write_chunk(nullptr, "x", 0, &cut), 0);
     EXPECT_EQ(cut.data().size(), before);
+    // A chunk that would take the prepared state past 512 MiB is refused (the write then fails) instead of
+    // growing the data until memory runs out; nothing of it is read or kept.
+    EXPECT_NE(LuaDataStream::write_chunk(nullptr, "x", std::size_t(512) << 20, &cut), 0);
+    EXPECT_EQ(cut.data().size(), before);
 }
 
 // A value the write refuses ends the preparation as a script error of the component at line 0, and is logged.
