@@ -143,7 +143,7 @@ TEST_F(BitmapCacheStoreTest, GridAndWrapping)
         int32_t out;
     };
     for (const Case& c : {Case{-1, 1, 999}, Case{-1000, 1, 0}, Case{-1001, 1, 999}, Case{2500, 1, 500},
-                          Case{-1, 0.25, 249}, Case{500, 0.25, 500}})
+                          Case{INT32_MIN, 1, 352}, Case{INT32_MAX, 1, 647}, Case{-1, 0.25, 249}, Case{500, 0.25, 500}})
     {
         MaskBitmapCache wrapped(
             &storage, [](MaskBlock&, void*, void*) { return true; }, nullptr, 0, {64, 64}, {1000, 10}, false);
@@ -538,6 +538,27 @@ TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellAnotherThreadStillHolds)
     EXPECT_FALSE(storage.has_item(cells[0]));
     EXPECT_FALSE(storage.has_item(cells[1]));
     EXPECT_EQ(storage.get_used_size(), 0u);
+}
+
+TEST_F(BitmapCacheStoreTest, ACellAnotherThreadHoldsKeepsItsDataWhenItsDropIsRefused)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
+    const BitmapCache::Cell* held = nullptr;
+    std::thread worker([&] {
+        expect_pattern(cache, 70, 10);
+        held = &cache.get_cell(70, 10);
+    });
+    worker.join();
+    ASSERT_EQ(storage.get_lock_count(held), 1);
+    // The storage refuses to drop a locked cell; the holder's pixels and the scratch copy stay as they were.
+    EXPECT_THROW(cache.drop_cell_data_at(70, 10), Zelk::ArgumentError);
+    EXPECT_TRUE(cache.has_cell_data(70, 10));
+    EXPECT_TRUE(storage.has_item(held));
+    std::thread reader([&] { expect_pattern(cache, 71, 11); });
+    reader.join();
+    EXPECT_EQ(source.fills, 1);
+    cache.release();
 }
 
 TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)

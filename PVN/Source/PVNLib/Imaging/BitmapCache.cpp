@@ -52,8 +52,9 @@ int32_t floor_div(int32_t value, int32_t divisor)
 int32_t wrap_coordinate(int32_t c, int32_t n, double scale)
 {
     int32_t result = c;
+    // `c > -n` rather than `-c < n`: the most negative coordinate has no negation.
     if (c < 0)
-        result = -c < n ? c + n : n + ((c + 1) % n) - 1;
+        result = c > -n ? c + n : n + ((c + 1) % n) - 1;
     else if (c >= n)
         result = c % n;
     else
