@@ -419,6 +419,53 @@ TEST(ControlComponentTest, IntSliderLoweredMaximumLowersTheValue)
     EXPECT_EQ(wide.get_unsigned(), 3u);
 }
 
+TEST(ControlComponentTest, IntSliderInAGroupLowersItsValueWithTheMaximumItGivesItsProxy)
+{
+    // The slider follows a group point that an outer slider controls: a lowered range clamps the point's
+    // value silently, so the slider lowers its own value with its maximum, and its stored item loads again.
+    ConnectFixture fixture;
+    ConnectTarget& group = fixture.target(L"group");
+    group.get_interface().add_connection_point(
+        ConnectionPointDescriptor(L"Steps", L"Steps", CONNECTION_POINT_UNSIGNED, 0, 1, 0));
+    ConnectionPoint& proxy = group.point(L"Steps");
+    proxy.set_unsigned_range(1, 20);
+    auto& outer = fixture.control<IntSliderControlComponent>(L"IntSliderControl", L"outer");
+    outer.set_unsigned_range(20);
+    outer.set_unsigned(15);
+    proxy.connect(&outer);
+    auto& inner = fixture.control<IntSliderControlComponent>(L"IntSliderControl", L"inner");
+    inner.set_unsigned_range(20);
+    proxy.set_proxy_control_component(&inner);
+    EXPECT_EQ(inner.get_unsigned(), 15u);
+
+    for (const wchar_t* name : {L"MaxValue", L"MaxValueRange"})
+    {
+        SCOPED_TRACE(name);
+        Property maximum = inner.get_property(name, get_property_interface_id(PROPERTY_INTERFACE_ALL, 1));
+        maximum.set_unsigned(5);
+        inner.set_property(maximum);
+        uint32_t low = 0, high = 0;
+        inner.get_unsigned_range(low, high);
+        EXPECT_EQ(high, 5u);
+        EXPECT_EQ(inner.get_unsigned(), 5u);
+        proxy.get_unsigned_range(low, high);
+        EXPECT_EQ(high, 5u);
+
+        DataItem item(L"Components");
+        fixture.manager->store_component(item, inner);
+        auto& copy = fixture.control<IntSliderControlComponent>(L"IntSliderControl", std::wstring(L"copy ") + name);
+        FetchItemHolder holder(*item.get_items().begin());
+        EXPECT_NO_THROW(copy.fetch(holder));
+
+        Property wide = inner.get_property(name, get_property_interface_id(PROPERTY_INTERFACE_ALL, 1));
+        wide.set_unsigned(20);
+        inner.set_property(wide);
+        inner.set_unsigned(15);
+    }
+    proxy.set_proxy_control_component(nullptr);
+    proxy.connect(nullptr);
+}
+
 TEST(ControlComponentTest, ValueControlsCheckRangesAndRefuseOtherKinds)
 {
     ConnectFixture fixture;
