@@ -303,6 +303,23 @@ TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
     EXPECT_THROW(create_thread([](void*) {}, nullptr, 5, "Bad"), ArgumentError);
 }
 
+TEST(ThreadPriorityTest, AThreadOnTheIdlePolicyStartsThreadsOfEveryLevel)
+{
+    // A creator on the idle policy may not ask for explicit scheduling: its new threads inherit instead of
+    // failing to start.
+    for (int level : {0, 2, 4})
+    {
+        bool ran = false;
+        EXPECT_NO_THROW(run_on_framework_thread([&] {
+            sched_param idle{};
+            ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle), 0);
+            run_on_framework_thread([&] { ran = true; }, level, "IdleChild");
+        })) << "level "
+            << level;
+        EXPECT_TRUE(ran) << "level " << level;
+    }
+}
+
 TEST(ThreadPriorityTest, LevelsAreOffsetsFromTheStartNicenessNeverAboveIt)
 {
     struct Case
