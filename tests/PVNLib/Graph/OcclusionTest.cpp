@@ -375,6 +375,27 @@ TEST_F(OcclusionTest, OutputCacheGivesTheFactorsComputedAtPixelCentres)
     }
     inputs.seamless = false;
 
+    // New height caches leave a built output cache in place: it is kept when no rebuild of it is asked for.
+    inputs.use_output_cache = true;
+    {
+        const OcclusionSettings settings(0.2, 8, false, false, 3, 0, 3, true);
+        OcclusionImplementation& engine_in_use = engine(settings);
+        engine_in_use.set_execution_context(&renderer.get_execution_context());
+        SampleRecord record;
+        record.x = 0.295;
+        record.y = 0.405;
+        double before = -1.0;
+        engine_in_use.get_occlusion(record, scope->get_context(), UP, &before, nullptr);
+        engine_in_use.reset_execution_context();
+        EXPECT_NO_THROW(engine_in_use.initialize(settings, inputs, true, false));
+        engine_in_use.set_execution_context(&renderer.get_execution_context());
+        double after = -2.0;
+        engine_in_use.get_occlusion(record, scope->get_context(), UP, &after, nullptr);
+        EXPECT_EQ(after, before);
+        engine_in_use.reset_execution_context();
+        engine_in_use.release_caches();
+    }
+
     // A cache in use that was never built.
     inputs.use_output_cache = true;
     occlusion = std::make_unique<OcclusionImplementation>(dynamic_cast<RootComponent&>(manager->get_root_map()));

@@ -146,7 +146,11 @@ OcclusionImplementation::~OcclusionImplementation()
 
 void OcclusionImplementation::release_caches()
 {
-    // Every cache goes even when one fails; the first failure is raised at the end.
+    destroy_caches(true);
+}
+
+void OcclusionImplementation::destroy_caches(bool output)
+{
     std::exception_ptr failure;
     auto release = [&failure](auto& cache) {
         try
@@ -162,7 +166,8 @@ void OcclusionImplementation::release_caches()
     release(m_heights);
     for (auto& cache : m_maximum_caches)
         release(cache);
-    release(m_output_cache);
+    if (output)
+        release(m_output_cache);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -361,7 +366,8 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
             wrap = {inputs.region_width, inputs.region_height};
         else if (m_ray_bounce)
             wrap = {inputs.image_width, inputs.image_height};
-        release_caches();
+        // The level caches are replaced; the output cache is rebuilt or kept by its own request below.
+        destroy_caches(false);
         m_heights = Zelk::SharedObjectRef<MaskBitmapCache>(
             new MaskBitmapCache(inputs.cache_storage, &fill_heights, this, 5, cell, wrap, false));
         for (uint32_t level = 1; level <= 7; ++level)

@@ -90,6 +90,10 @@ public:
     static double hash_pixel(uint32_t n);
 
 private:
+    // Destroys the level caches (and, with `output`, the output cache) even when one fails; the first failure
+    // is raised at the end.
+    void destroy_caches(bool output);
+
     struct Direction
     {
         double x;
