@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -413,6 +414,26 @@ TEST(ThreadTest, WaitingAndNamingRules)
         adopted = get_thread_name(get_current_thread());
     }).join();
     EXPECT_EQ(adopted, "Adopted");
+}
+
+TEST(ThreadTest, AnAdoptedThreadIsNotJoinedByTheFramework)
+{
+    // The thread belongs to whoever started it: waiting for it returns at once, and its owner joins it.
+    std::promise<ThreadHandle> adopted;
+    std::atomic<bool> go_on{false};
+    std::thread owner_thread([&] {
+        set_thread_name(get_current_thread(), "Adopted by its owner");
+        adopted.set_value(get_current_thread());
+        while (!go_on.load())
+            std::this_thread::yield();
+    });
+    const ThreadHandle handle = adopted.get_future().get();
+    auto waited = std::async(std::launch::async, [handle] { wait_thread(handle); });
+    // A generous guard against a hang: a join would last until the thread is let go below.
+    EXPECT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    go_on = true;
+    waited.get();
+    owner_thread.join();
 }
 
 TEST(ThreadTest, WaitTerminateWaitsForRunningThreadsAndExceptionsEndOnlyTheThread)
