@@ -109,10 +109,14 @@ protected:
 
 TEST_F(TextControlTest, FieldFramesAreInsetByThreeWhenLargeEnough)
 {
+    // The field is made at the frame given; its reported frame is that inset by 3, and setting it back
+    // restores the field.
     auto* field = new NSTextField_Wrapper(true, {10, 10, 100, 20});
-    const QRect g = field->get_native_view()->geometry();
-    EXPECT_EQ(g, QRect(7, 7, 106, 26));
-    EXPECT_EQ(field->get_frame(), (NativeRect{10, 10, 100, 20}));
+    EXPECT_EQ(field->get_native_view()->geometry(), QRect(10, 10, 100, 20));
+    const NativeRect reported = field->get_frame();
+    EXPECT_EQ(reported, (NativeRect{13, 13, 94, 14}));
+    field->set_frame(reported);
+    EXPECT_EQ(field->get_native_view()->geometry(), QRect(10, 10, 100, 20));
 
     // 5 high: reported as it is; setting it back outsets it.
     field->get_native_view()->setGeometry(0, 0, 50, 5);
@@ -123,7 +127,8 @@ TEST_F(TextControlTest, FieldFramesAreInsetByThreeWhenLargeEnough)
     field->dispose();
 
     auto* secure = new NSSecureTextField_Wrapper({0, 0, 60, 20});
-    EXPECT_EQ(secure->get_frame(), (NativeRect{0, 0, 60, 20}));
+    EXPECT_EQ(secure->get_native_view()->geometry(), QRect(0, 0, 60, 20));
+    EXPECT_EQ(secure->get_frame(), (NativeRect{3, 3, 54, 14}));
     EXPECT_THROW(secure->get_state(), CocoaRuntimeError);
     secure->dispose();
 }

@@ -247,12 +247,12 @@ NativeRange selection_of(const QLineEdit& edit)
     return {edit.cursorPosition(), 0};
 }
 
+// The field is made at the frame as given; only set_frame outsets the frame it receives.
 QWidget* create_text_field(bool editable, const NativeRect& frame)
 {
-    const NativeRect platform = text_field_frame_to_platform(frame);
     if (editable)
-        return new ZelkLineEdit(platform, true);
-    return new ZelkLabelField(platform);
+        return new ZelkLineEdit(frame, true);
+    return new ZelkLabelField(frame);
 }
 
 } // namespace
@@ -415,7 +415,7 @@ public:
 } // namespace
 
 NSSecureTextField_Wrapper::NSSecureTextField_Wrapper(const NativeRect& frame)
-    : TextFieldBase_Wrapper(new ZelkSecureTextField(text_field_frame_to_platform(frame)))
+    : TextFieldBase_Wrapper(new ZelkSecureTextField(frame))
 {
 }
 
