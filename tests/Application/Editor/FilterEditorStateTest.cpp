@@ -660,6 +660,89 @@ TEST_F(FilterEditorStateTest, AMenuEntryWithALongClipboardThenTheMainWindowTakin
     QGuiApplication::clipboard()->clear();
 }
 
+// A band, a move or a wire held past the canvas's edge and brought back (the view scrolls, then stops) keeps the
+// gesture's hold on the undo list until the gesture ends: Cut meanwhile is refused, and the main window taking the
+// focus then ends the gesture with nothing told (the band's selection step names only components that are still
+// there), the move as a step of its own.
+TEST_F(FilterEditorStateTest, AGestureThatScrollsTheViewHoldsTheUndoListUntilTheMainWindowTakesTheFocus)
+{
+    using ParvaneApplicationTest::window_of;
+    using ParvaneTest::LEFT;
+    using ParvaneTest::send_mouse;
+    const auto body = [this](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        QWidget* editor_window = window_of(editor.get_form()).get_native_window();
+        QWidget* main_window = window_of(window->get_form()).get_native_window();
+        // The scrolled view is no edit.
+        const std::string original = saved(editor, true);
+        enum Start
+        {
+            CORNER,
+            BOX,
+            CONNECTOR
+        };
+        struct Gesture
+        {
+            const char* name;
+            Start start;
+            std::uint32_t mode;
+            bool step;
+        };
+        const Gesture gestures[] = {
+            // The band's selection folds into the noise's selection step before it.
+            {"band selection", CORNER, Workspace::MODE_BAND_SELECT, false},
+            {"move", BOX, Workspace::MODE_MOVING, true},
+            {"wire drag", CONNECTOR, Workspace::MODE_CONNECTING, false},
+        };
+        for (const Gesture& gesture : gestures)
+        {
+            SCOPED_TRACE(gesture.name);
+            QApplication::setActiveWindow(editor_window);
+            workspace.set_focus();
+            workspace.fit_view();
+            const Controls::ControlRect bounds = workspace.get_client_rect();
+            const Workspace::ViewTransform view = workspace.make_view_transform();
+            // The noise selected first, so that Cut has something to take.
+            const auto [bx, by] = middle(box(workspace, L"tinted noise").get_bounding_rect(view));
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, bx, by, LEFT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, bx, by, LEFT);
+            const std::int64_t position = editor.get_undo_list().get_position();
+            const auto [x, y] = gesture.start == BOX ? std::pair{bx, by}
+                                : gesture.start == CONNECTOR
+                                    ? middle(box(workspace, L"tinted noise").get_connector_rect(view))
+                                    : std::pair<double, double>{bounds.right - 3.0, bounds.bottom - 3.0};
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, x - 20, y - 20, LEFT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.left - 20.0, bounds.top - 20.0, LEFT);
+            ASSERT_TRUE(workspace.is_auto_scrolling());
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.left + 30.0, bounds.top + 30.0, LEFT);
+            ASSERT_FALSE(workspace.is_auto_scrolling());
+            ASSERT_EQ(workspace.get_state().m_mode, gesture.mode);
+            // Without the hold, Cut takes the components the gesture still points at, and its end meets them freed.
+            ASSERT_EQ(editor.get_undo_list().get_locking_control(), &workspace);
+            ParvaneApplicationTest::press_key(editor.get_form(), Qt::Key_X, Qt::ControlModifier);
+            EXPECT_TRUE(workspace.has_item_info(L"tinted noise"));
+            QApplication::setActiveWindow(main_window);
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+            EXPECT_TRUE(workspace.is_idle());
+            EXPECT_FALSE(editor.get_undo_list().is_locked());
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            EXPECT_TRUE(workspace.has_item_info(L"tinted noise"));
+            if (gesture.step)
+            {
+                EXPECT_GT(editor.get_undo_list().get_position(), position);
+            }
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, bounds.left + 30.0, bounds.top + 30.0, LEFT);
+            while (editor.get_undo_list().can_undo())
+                editor.get_undo_list().undo();
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            EXPECT_TRUE(saved(editor, true) == original);
+        }
+        QApplication::setActiveWindow(editor_window);
+    };
+    in_grouped_blend_session(body);
+}
+
 // A band selection ended by the loss of the focus while the thumbnails' request fails (the failure is told): the
 // workspace's hold on the undo list still ends, so that the band's selection is its step and nothing else fails.
 TEST_F(FilterEditorStateTest, ABandEndedWhileTheThumbnailsRequestFailsFreesTheUndoList)

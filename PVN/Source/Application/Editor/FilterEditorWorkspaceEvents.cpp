@@ -75,7 +75,9 @@ void EditorWorkspaceEvents::bind_workspace_events()
     workspace.m_on_delete_request.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_delete_request));
     workspace.m_on_zoom_change.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_zoom_change));
     workspace.m_on_selecting.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_selecting));
-    workspace.m_on_scroll_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_begin));
+    // A scroll of the view (a pan, or the auto-scroll of a band, a move or a wire held past the canvas's edge) opens
+    // no session of its own: the gesture that scrolls keeps its hold on the undo list until it ends. Its end only
+    // resets the paste cascade.
     workspace.m_on_scroll_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_view_moved));
     workspace.m_on_connect_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_begin));
     workspace.m_on_connect_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_end));
@@ -495,9 +497,8 @@ void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEven
     });
 }
 
-void EditorWorkspaceEvents::on_view_moved(Controls::ControlNotificationEventArgs& arguments)
+void EditorWorkspaceEvents::on_view_moved(Controls::ControlNotificationEventArgs&)
 {
-    on_interaction_end(arguments);
     m_session.reporting([this] { reset_paste_offset(); });
 }
 
