@@ -14,6 +14,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/LightingClipboard.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Startup/LocalApplication.h"
@@ -46,6 +47,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingContext.h"
@@ -730,6 +732,55 @@ TEST_F(FilterEditorPanelsTest, TheLightingPageIsFilledByItsPanel)
         EXPECT_EQ(frame.width(), panel->get_bounds().width());
         EXPECT_EQ(frame.height(), panel->get_bounds().height());
     }});
+}
+
+// Paste All of the lighting is one step; undone, it shows the settings from before in the panel (another stored
+// environment and other adjustments) and gives them back to the filter without recording the half-shown settings
+// (the environment taken, the adjustments not yet) as a step of its own, so that the paste can be redone.
+TEST_F(FilterEditorPanelsTest, UndoingAPasteOfAllTheLightingRecordsNothingOnTheWay)
+{
+    in_session({[](FilterEditorForm& editor) {
+                   PVN::LightingSettingsPanel* panel = editor.get_lighting_panel();
+                   ASSERT_NE(panel, nullptr);
+                   const std::vector<std::wstring>& environments = panel->get_environment_identifiers();
+                   ASSERT_GE(environments.size(), 2u);
+                   auto& root = dynamic_cast<PVNLib::RootComponent&>(
+                       editor.get_preview_manager()->get_component_manager().get_root_map());
+                   // Two records that differ in their stored environment and their adjustments.
+                   PVNLib::LightingSettings first = root.get_lighting_settings();
+                   first.m_environment.m_name = environments[0];
+                   PVNLib::LightingSettings second = first;
+                   second.m_environment.m_name = environments[1];
+                   second.m_adjustments.m_black_point = 0.2;
+                   second.m_adjustments.m_midtones = 0.3;
+                   second.m_adjustments.m_white_point = 0.7;
+                   ASSERT_NE(second.m_adjustments.m_white_point, first.m_adjustments.m_white_point);
+                   const auto shown = [&] {
+                       PVNLib::LightingSettings settings = first;
+                       panel->get_lighting_settings(settings);
+                       return settings;
+                   };
+                   const auto paste_all = [&](const PVNLib::LightingSettings& settings) {
+                       PVN::copy_lighting_to_clipboard(settings);
+                       panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_ALL, false, {0, 0});
+                   };
+                   paste_all(first);
+                   ASSERT_TRUE(root.get_lighting_settings() == first);
+                   const std::uint64_t count = editor.get_undo_list().get_count();
+                   paste_all(second);
+                   ASSERT_EQ(editor.get_undo_list().get_count(), count + 1);
+                   EXPECT_TRUE(root.get_lighting_settings() == second);
+
+                   editor.get_undo_list().undo();
+                   EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+                   EXPECT_TRUE(editor.get_undo_list().can_redo());
+                   EXPECT_TRUE(root.get_lighting_settings() == first);
+                   EXPECT_TRUE(shown() == first);
+                   editor.get_undo_list().redo();
+                   EXPECT_TRUE(root.get_lighting_settings() == second);
+                   EXPECT_TRUE(shown() == second);
+               }},
+               example_filter("filters/LitSurface.pvxml"));
 }
 
 // Refreshing the lighting panel puts its light selection back to the default, or to the selection it is given.
