@@ -14,6 +14,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/PropertyChangeCommand.h"
 #include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Controls/Form.h"
@@ -24,7 +25,6 @@
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Settings/LocksInfoChangeAction.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
-#include "Application/Actions/Workspace/ChangeCustomClassAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/CreateComponentAction.h"
 #include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
@@ -455,12 +455,8 @@ void EditorEditing::add_group_control_actions(CommandSteps& steps, const std::ws
     auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group));
     if (owner == nullptr || !owner->is_a_group())
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Component %ls is not a group", group.c_str()));
-    const PVNLib::CustomClassDefinition& old_definition =
-        master.get_component_dispatcher().get_custom_class(owner->get_class_info().get_class_name());
-    PVNLib::CustomClassDefinition new_definition(old_definition);
-    new_definition.set_interface_description(owner->get_interface().create_interface_description());
-    ChangeCustomClassAction change(&m_operations, old_definition, new_definition, true);
-    steps.execute(change);
+    PropertyChangeCommand::update_group_class_from_interface(&m_operations, master, group,
+                                                             [&steps](BaseAction& change) { steps.execute(change); });
 }
 
 void EditorEditing::create_component(const std::wstring& given_class, const Zelk::NativePoint& point)
