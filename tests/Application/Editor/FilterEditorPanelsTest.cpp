@@ -734,53 +734,65 @@ TEST_F(FilterEditorPanelsTest, TheLightingPageIsFilledByItsPanel)
     }});
 }
 
-// Paste All of the lighting is one step; undone, it shows the settings from before in the panel (another stored
-// environment and other adjustments) and gives them back to the filter without recording the half-shown settings
-// (the environment taken, the adjustments not yet) as a step of its own, so that the paste can be redone.
+// Paste All of the lighting is one step; undone, it shows the settings from before in the panel and gives them back
+// to the filter without recording the half-shown settings (the environment taken, the adjustments not yet) as a
+// step of its own, so that the paste can be redone: from another stored environment, and from the example's own
+// record, whose environment the storage does not hold (the panel shows the default one in its place).
 TEST_F(FilterEditorPanelsTest, UndoingAPasteOfAllTheLightingRecordsNothingOnTheWay)
 {
-    in_session({[](FilterEditorForm& editor) {
-                   PVN::LightingSettingsPanel* panel = editor.get_lighting_panel();
-                   ASSERT_NE(panel, nullptr);
-                   const std::vector<std::wstring>& environments = panel->get_environment_identifiers();
-                   ASSERT_GE(environments.size(), 2u);
-                   auto& root = dynamic_cast<PVNLib::RootComponent&>(
-                       editor.get_preview_manager()->get_component_manager().get_root_map());
-                   // Two records that differ in their stored environment and their adjustments.
-                   PVNLib::LightingSettings first = root.get_lighting_settings();
-                   first.m_environment.m_name = environments[0];
-                   PVNLib::LightingSettings second = first;
-                   second.m_environment.m_name = environments[1];
-                   second.m_adjustments.m_black_point = 0.2;
-                   second.m_adjustments.m_midtones = 0.3;
-                   second.m_adjustments.m_white_point = 0.7;
-                   ASSERT_NE(second.m_adjustments.m_white_point, first.m_adjustments.m_white_point);
-                   const auto shown = [&] {
-                       PVNLib::LightingSettings settings = first;
-                       panel->get_lighting_settings(settings);
-                       return settings;
-                   };
-                   const auto paste_all = [&](const PVNLib::LightingSettings& settings) {
-                       PVN::copy_lighting_to_clipboard(settings);
-                       panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_ALL, false, {0, 0});
-                   };
-                   paste_all(first);
-                   ASSERT_TRUE(root.get_lighting_settings() == first);
-                   const std::uint64_t count = editor.get_undo_list().get_count();
-                   paste_all(second);
-                   ASSERT_EQ(editor.get_undo_list().get_count(), count + 1);
-                   EXPECT_TRUE(root.get_lighting_settings() == second);
+    for (const bool stored : {true, false})
+        in_session({[stored](FilterEditorForm& editor) {
+                       SCOPED_TRACE(stored ? "from a stored environment" : "from an environment the storage lacks");
+                       PVN::LightingSettingsPanel* panel = editor.get_lighting_panel();
+                       ASSERT_NE(panel, nullptr);
+                       const std::vector<std::wstring>& environments = panel->get_environment_identifiers();
+                       ASSERT_GE(environments.size(), 2u);
+                       auto& root = dynamic_cast<PVNLib::RootComponent&>(
+                           editor.get_preview_manager()->get_component_manager().get_root_map());
+                       PVNLib::LightingSettings first = root.get_lighting_settings();
+                       ASSERT_TRUE(first.m_environment.m_name.empty());
+                       const auto paste_all = [&](const PVNLib::LightingSettings& settings) {
+                           PVN::copy_lighting_to_clipboard(settings);
+                           panel->run_lighting_menu_item(PVN::LightingSettingsPanel::MENU_PASTE_ALL, false, {0, 0});
+                       };
+                       if (stored)
+                       {
+                           first.m_environment.m_name = environments[0];
+                           paste_all(first);
+                           ASSERT_TRUE(root.get_lighting_settings() == first);
+                       }
+                       // Another stored environment and other adjustments.
+                       PVNLib::LightingSettings second = first;
+                       second.m_environment.m_name = environments[1];
+                       second.m_adjustments.m_black_point = 0.2;
+                       second.m_adjustments.m_midtones = 0.3;
+                       second.m_adjustments.m_white_point = 0.7;
+                       ASSERT_NE(second.m_adjustments.m_white_point, first.m_adjustments.m_white_point);
+                       // What the panel shows, with the environment it shows for the record's.
+                       const auto shown_as = [&](const PVNLib::LightingSettings& record) {
+                           PVNLib::LightingSettings settings = record;
+                           panel->get_lighting_settings(settings);
+                           if (!record.m_environment.m_name.empty())
+                               return settings;
+                           EXPECT_FALSE(settings.m_environment.m_name.empty());
+                           settings.m_environment.m_name.clear();
+                           return settings;
+                       };
+                       const std::uint64_t count = editor.get_undo_list().get_count();
+                       paste_all(second);
+                       ASSERT_EQ(editor.get_undo_list().get_count(), count + 1);
+                       EXPECT_TRUE(root.get_lighting_settings() == second);
 
-                   editor.get_undo_list().undo();
-                   EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
-                   EXPECT_TRUE(editor.get_undo_list().can_redo());
-                   EXPECT_TRUE(root.get_lighting_settings() == first);
-                   EXPECT_TRUE(shown() == first);
-                   editor.get_undo_list().redo();
-                   EXPECT_TRUE(root.get_lighting_settings() == second);
-                   EXPECT_TRUE(shown() == second);
-               }},
-               example_filter("filters/LitSurface.pvxml"));
+                       editor.get_undo_list().undo();
+                       EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+                       EXPECT_TRUE(editor.get_undo_list().can_redo());
+                       EXPECT_TRUE(root.get_lighting_settings() == first);
+                       EXPECT_TRUE(shown_as(first) == first);
+                       editor.get_undo_list().redo();
+                       EXPECT_TRUE(root.get_lighting_settings() == second);
+                       EXPECT_TRUE(shown_as(second) == second);
+                   }},
+                   example_filter("filters/LitSurface.pvxml"));
 }
 
 // Refreshing the lighting panel puts its light selection back to the default, or to the selection it is given.

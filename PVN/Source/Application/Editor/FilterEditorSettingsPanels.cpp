@@ -258,8 +258,11 @@ void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& set
         root->set_lighting_settings(settings);
         m_preview_area.refresh_thumbnails(0);
     }
-    if (m_panel_events.state().lighting != nullptr)
-        m_panel_events.state().lighting->set_lighting_settings(settings, m_is_project_category);
+    // The settings of an undo step are shown quietly: an environment the storage lacks is shown as the default one,
+    // and telling that correction here would record a step of the half-shown settings in the middle of the undo.
+    if (LightingSettingsPanel* lighting = m_panel_events.state().lighting)
+        FilterControlsParts::muted(lighting->m_on_change,
+                                   [&] { lighting->set_lighting_settings(settings, m_is_project_category); });
 }
 
 void FilterEditorForm::set_lighting_selection(std::int32_t item, std::int32_t light_index)
