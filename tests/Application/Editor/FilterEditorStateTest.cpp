@@ -743,6 +743,89 @@ TEST_F(FilterEditorStateTest, AGestureThatScrollsTheViewHoldsTheUndoListUntilThe
     in_grouped_blend_session(body);
 }
 
+// The keys that enter or leave a group (Return on the one group selected, Backspace inside a group) navigate
+// nothing while a band selection holds the undo list: the group shown stays, nothing is told, and the main window
+// taking the focus then ends the band as a selection step of that group, which undoes cleanly.
+TEST_F(FilterEditorStateTest, GroupKeysDuringABandSelectionLeaveTheGroupShown)
+{
+    using ParvaneApplicationTest::window_of;
+    using ParvaneTest::LEFT;
+    using ParvaneTest::send_mouse;
+    const auto body = [this](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        QWidget* editor_window = window_of(editor.get_form()).get_native_window();
+        QWidget* main_window = window_of(window->get_form()).get_native_window();
+        // The views of the group shown and of the top level are no edits.
+        const auto without_views = [&editor] {
+            std::string bytes = saved(editor, true);
+            for (std::size_t at = bytes.find("<Canvas"); at != std::string::npos; at = bytes.find("<Canvas", at))
+                bytes.erase(at, bytes.find("/>", at) + 2 - at);
+            return bytes;
+        };
+        const std::string original = without_views();
+        struct Case
+        {
+            const char* name;
+            // The group shown while the band runs.
+            const wchar_t* group;
+            int key;
+        };
+        for (const Case& c : {Case{"Return on the group the band selected", L"", Qt::Key_Return},
+                              Case{"Backspace inside the group", L"tinted noise", Qt::Key_Backspace}})
+        {
+            SCOPED_TRACE(c.name);
+            QApplication::setActiveWindow(editor_window);
+            workspace.set_focus();
+            if (workspace.get_current_group() != c.group)
+            {
+                Workspace::GroupNavigateEventArgs into(&workspace, workspace.get_current_group(), c.group, 1);
+                workspace.m_on_group_navigate.raise(into);
+            }
+            ASSERT_EQ(workspace.get_current_group(), c.group);
+            workspace.fit_view();
+            // At the top level the band takes the group's box alone; inside it, everything.
+            const Controls::ControlRect bounds = workspace.get_client_rect();
+            double from_x = bounds.right - 3.0, from_y = bounds.bottom - 3.0, to_x = bounds.left + 3.0,
+                   to_y = bounds.top + 3.0;
+            if (workspace.get_current_group().empty())
+            {
+                const Workspace::Rect group =
+                    box(workspace, L"tinted noise").get_bounding_rect(workspace.make_view_transform());
+                from_x = double(group.left) - 8;
+                from_y = double(group.top) - 8;
+                to_x = double(group.right) + 8;
+                to_y = double(group.bottom) + 8;
+            }
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, from_x, from_y, LEFT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, (from_x + to_x) / 2, (from_y + to_y) / 2, LEFT);
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, to_x, to_y, LEFT);
+            ASSERT_EQ(workspace.get_state().m_mode, Workspace::MODE_BAND_SELECT);
+            if (workspace.get_current_group().empty())
+            {
+                ASSERT_EQ(workspace.get_selected_group_name(), L"tinted noise");
+            }
+            ParvaneApplicationTest::press_key(editor.get_form(), c.key, Qt::NoModifier,
+                                              c.key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+            EXPECT_EQ(workspace.get_current_group(), c.group);
+            EXPECT_EQ(workspace.get_state().m_mode, Workspace::MODE_BAND_SELECT);
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            QApplication::setActiveWindow(main_window);
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+            EXPECT_TRUE(workspace.is_idle());
+            EXPECT_FALSE(editor.get_undo_list().is_locked());
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, to_x, to_y, LEFT);
+            while (editor.get_undo_list().can_undo())
+                editor.get_undo_list().undo();
+            EXPECT_EQ(told(), std::vector<std::wstring>{});
+            EXPECT_EQ(workspace.get_current_group(), L"");
+            EXPECT_TRUE(without_views() == original);
+        }
+        QApplication::setActiveWindow(editor_window);
+    };
+    in_grouped_blend_session(body);
+}
+
 // A band selection ended by the loss of the focus while the thumbnails' request fails (the failure is told): the
 // workspace's hold on the undo list still ends, so that the band's selection is its step and nothing else fails.
 TEST_F(FilterEditorStateTest, ABandEndedWhileTheThumbnailsRequestFailsFreesTheUndoList)

@@ -200,6 +200,12 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
     reporting([&] {
         if (m_edit_mode == MODE_NO_EDIT_SESSION)
             return;
+        // A gesture of the workspace in progress (a band, a move, a wire) keeps the group it started in: its keys
+        // navigate nothing until it ends. A value being typed elsewhere is taken as its own step first.
+        Controls::FilterEditor& workspace = *m_controls.workspace;
+        if (m_undo.get_locking_control() == &workspace)
+            return;
+        m_undo.finish_editing_session();
         const bool going_in = arguments.direction == 1;
         BatchAction batch(this, BaseAction::NotApplied, true, BatchAction::Reverse);
         batch.add(*make_group_navigation_action(arguments.target_group, going_in));
