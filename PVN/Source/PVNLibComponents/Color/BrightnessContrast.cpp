@@ -41,10 +41,14 @@ public:
         Frame::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        m_preserve_color.update();
+        // The current generation takes Preserve Color last; the older ones read it first.
+        if (GENERATION != 3)
+            m_preserve_color.update();
         m_brightness.update();
         m_contrast.update();
         m_source.update();
+        if (GENERATION == 3)
+            m_preserve_color.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
