@@ -33,7 +33,7 @@ public:
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_direction.repeat = IntegerInput(this->input(L"Repeat"));
-            m_transition = ShapingCurveInput(this->input(L"Transition"));
+            m_transition = CurveInput(this->input(L"Transition"));
             m_direction.rotate = IntegerInput(this->input(L"Rotate"));
             add_rotate_items(*m_direction.rotate.point);
             m_direction.rotate.apply_default(defaults, 0);
@@ -200,7 +200,7 @@ private:
 
     Stop m_stops[Count];
     uint32_t m_order[Count] = {};
-    ShapingCurveInput m_transition;
+    CurveInput m_transition;
     // The first two generations read the rotation and the count once per pass.
     GradientDirection<MAPPED_LISTS> m_direction;
 };

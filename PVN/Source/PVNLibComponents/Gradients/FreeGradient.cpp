@@ -41,7 +41,7 @@ public:
             m_mode = IntegerInput(this->input(L"Mode"));
             m_continuation = IntegerInput(this->input(L"Continuation"));
             m_type = IntegerInput(this->input(L"Type"));
-            m_profile = ShapingCurveInput(this->input(L"Profile"));
+            m_profile = CurveInput(this->input(L"Profile"));
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
             m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
@@ -338,7 +338,7 @@ private:
     IntegerInput m_mode;
     IntegerInput m_continuation;
     IntegerInput m_type;
-    ShapingCurveInput m_profile;
+    CurveInput m_profile;
     // The output in sample units: the anchors of "Max Size" and "Image Bounds".
     double m_width = 1.0;
     double m_height = 1.0;

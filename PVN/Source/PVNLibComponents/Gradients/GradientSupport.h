@@ -5,7 +5,6 @@
 #include "PVNLibComponents/ComponentFrame.h"
 
 #include "PVNLib/Graph/ComponentPerks.h"
-#include "PVNLib/Graph/ServiceComponents.h"
 
 #include "Zelk_Core/Math.h"
 
@@ -107,31 +106,6 @@ struct GradientDirection
     // Unmapped, the lists' values for the pass are held as constants.
     IntegerInput rotate;
     IntegerInput repeat;
-};
-
-// A curve input whose built-in "Linear" preset (0..1 clamped, NaN to 0, no checksum of its own) is applied
-// inline, past the curve's cache; any other curve is sampled as usual.
-struct ShapingCurveInput : CurveInput
-{
-    ShapingCurveInput() = default;
-    explicit ShapingCurveInput(ConnectionPoint& input_point) : CurveInput(input_point) {}
-
-    bool update()
-    {
-        const bool changed = CurveInput::update();
-        linear = curve != nullptr && &curve->get_class_info() == &DefaultCurve::get_class_info_static();
-        return changed;
-    }
-
-    double sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
-                  double x) const
-    {
-        if (linear)
-            return x > 1.0 ? 1.0 : (x >= 0.0 ? x : 0.0);
-        return CurveInput::sample(record, context, states, key, x);
-    }
-
-    bool linear = false;
 };
 
 // The record's colour becomes low + (high - low) * w on every channel, unclamped.

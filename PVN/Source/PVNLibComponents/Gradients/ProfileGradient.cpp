@@ -33,7 +33,7 @@ public:
             m_direction.rotate = IntegerInput(this->input(L"Rotate"));
             m_direction.repeat = IntegerInput(this->input(L"Repeat"));
             m_mirror = BoolInput(this->input(L"Mirror"));
-            m_profile = ShapingCurveInput(this->input(L"Profile"));
+            m_profile = CurveInput(this->input(L"Profile"));
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
@@ -157,7 +157,7 @@ private:
     // Generations 1 to 3 hold the rotation and the count read per pass, 1 and 2 the mirror flag, as constants.
     GradientDirection<MAPPED_LISTS> m_direction;
     BoolInput m_mirror;
-    ShapingCurveInput m_profile;
+    CurveInput m_profile;
 };
 
 using ProfileGradient = ProfileGradientGeneration<1>;
