@@ -22,7 +22,7 @@ BENCHMARK(BM_FreeGradient)->Arg(0)->Arg(1)->Arg(2);
 
 BENCHMARK_CAPTURE(time_class, Color5Gradient3, L"Color5Gradient3");
 BENCHMARK_CAPTURE(time_class, ProfileGradient4, L"ProfileGradient4");
-BENCHMARK_CAPTURE(time_class, HueCycle2, L"Spectrum2");
+BENCHMARK_CAPTURE(time_class, Spectrum2, L"Spectrum2");
 BENCHMARK_CAPTURE(time_class, GradientMap2, L"GradientMap2");
 BENCHMARK_CAPTURE(time_class, NoiseGradient3, L"NoiseGradient3");
 

@@ -1,4 +1,4 @@
-// The hue cycle in both generations: the hue along each axis and direction, repetition, negative coordinates,
+// The spectrum in both generations: the hue along each axis and direction, repetition, negative coordinates,
 // map-fed Rotate and Repeat, the unchanged checksum of constants, hostile points and a round trip.
 #include "PVNLibComponents/Gradients/GradientBench.h"
 
@@ -16,7 +16,7 @@ namespace
 
 const wchar_t* const GENERATIONS[] = {L"Spectrum", L"Spectrum2"};
 
-TEST(HueCycle, HueAlongTheAxis)
+TEST(Spectrum, HueAlongTheAxis)
 {
     struct Case
     {
@@ -48,7 +48,7 @@ TEST(HueCycle, HueAlongTheAxis)
         }
 }
 
-TEST(HueCycle, MappedRotateAndRepeat)
+TEST(Spectrum, MappedRotateAndRepeat)
 {
     GradientBench bench;
     Map& map = bench.create_map(L"Spectrum2");
@@ -69,7 +69,7 @@ TEST(HueCycle, MappedRotateAndRepeat)
     EXPECT_EQ(r.checksum, merge_sample_checksum(0, 4));
 }
 
-TEST(HueCycle, HostilePointsAndPerks)
+TEST(Spectrum, HostilePointsAndPerks)
 {
     const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), 1e300, -1e300};
@@ -88,7 +88,7 @@ TEST(HueCycle, HostilePointsAndPerks)
 }
 
 // A discrete gradient does not make the elevation gradient it feeds discrete.
-TEST(HueCycle, ElevationGradientTakesNoDiscreteFlagFromItsGradient)
+TEST(Spectrum, ElevationGradientTakesNoDiscreteFlagFromItsGradient)
 {
     GradientBench bench;
     Map& elevation = bench.create_map(L"ElevationGradient6");
@@ -99,7 +99,7 @@ TEST(HueCycle, ElevationGradientTakesNoDiscreteFlagFromItsGradient)
     EXPECT_EQ(elevation.get_perks(memo)[PERK_SIZABLE], 1);
 }
 
-TEST(HueCycle, RoundTrip)
+TEST(Spectrum, RoundTrip)
 {
     for (const wchar_t* name : GENERATIONS)
     {

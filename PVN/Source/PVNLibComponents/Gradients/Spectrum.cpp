@@ -1,4 +1,4 @@
-// The hue cycle: the hue circle at full saturation and brightness along one axis, repeated "Repeat" times per
+// The spectrum: the hue circle at full saturation and brightness along one axis, repeated "Repeat" times per
 // unit. The obsolete generation reads Rotate and Repeat once per pass; the current one per sample, so that
 // maps may feed them.
 #include "PVNLibComponents/Gradients/GradientSupport.h"
@@ -13,13 +13,13 @@ namespace PVNLib
 {
 
 template <int Generation>
-class HueCycleGeneration final : public MapFrame<HueCycleGeneration<Generation>>
+class SpectrumGeneration final : public MapFrame<SpectrumGeneration<Generation>>
 {
-    using Frame = MapFrame<HueCycleGeneration<Generation>>;
+    using Frame = MapFrame<SpectrumGeneration<Generation>>;
     static constexpr bool MAPPED = Generation >= 2;
 
 public:
-    HueCycleGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
+    SpectrumGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -30,7 +30,7 @@ public:
             m_direction.repeat.apply_default(defaults, 1);
         });
     }
-    ~HueCycleGeneration() override { this->prepare_destruction(); }
+    ~SpectrumGeneration() override { this->prepare_destruction(); }
 
     static const ClassInfo& get_class_info_static()
     {
@@ -81,10 +81,10 @@ private:
     GradientDirection<MAPPED> m_direction;
 };
 
-using HueCycle = HueCycleGeneration<1>;
-using HueCycle2 = HueCycleGeneration<2>;
+using Spectrum = SpectrumGeneration<1>;
+using Spectrum2 = SpectrumGeneration<2>;
 
 } // namespace PVNLib
 
-PVN_REGISTER_COMPONENT(HueCycle)
-PVN_REGISTER_COMPONENT(HueCycle2)
+PVN_REGISTER_COMPONENT(Spectrum)
+PVN_REGISTER_COMPONENT(Spectrum2)
