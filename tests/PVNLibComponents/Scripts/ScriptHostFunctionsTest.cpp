@@ -114,6 +114,9 @@ TEST_F(ScriptHostFunctionsTest, RefusalsBecomeScriptErrors)
          L"Argument 1 in set_perlin_noise_seamless_region() must be greater than 0."},
         {"set_perlin_noise_seamless_region(1, -2)",
          L"Argument 2 in set_perlin_noise_seamless_region() must be greater than 0."},
+        // An endless region would give flat noise (0.5) at every negative coordinate.
+        {"set_perlin_noise_seamless_region(1, 1/0)",
+         L"Argument 2 in set_perlin_noise_seamless_region() must be greater than 0."},
         {"set_perlin_noise_seamless(1)",
          L"Unexpected type for argument 1 in set_perlin_noise_seamless() - bool expected."},
         {"combine_aa_zones(1)", L"Invalid argument count in combine_aa_zones() - 2 expected, but 1 provided."},

@@ -61,16 +61,19 @@ int trampoline(lua_State* L)
     {
         box.set_pending_exception(std::current_exception());
         error = Zelk::Strings::narrow(exception.get_message());
+        // An exception without a text still ends the call.
+        if (error.empty())
+            error = "host function failed";
     }
     catch (const std::exception& exception)
     {
         box.set_pending_exception(std::current_exception());
         error = exception.what();
+        if (error.empty())
+            error = "host function failed";
     }
     if (error.empty())
         return results;
-    if (error.empty())
-        error = "host function failed";
     box.set_error_text(error);
     const std::string& text = box.get_error_text();
     lua_pushlstring(L, text.data(), text.size());
