@@ -150,6 +150,33 @@ TEST(FilterStorageLoadTest, AReloadLeavesAFileTheStructureNeverListedWhereItIs)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(unlisted)));
 }
 
+// A library filter that was shown until the structure stopped listing it becomes a custom filter on the next
+// reload, and its library file goes.
+TEST(FilterStorageLoadTest, AReloadMovesAFilterTheStructureStoppedListingToTheCustomFilters)
+{
+    LibraryFolder library;
+    const std::wstring dropped = library.add_filter(5, 1);
+    const std::wstring kept = library.add_filter(6, 10);
+    LoadedStorage loaded(library.folder.path());
+    ASSERT_EQ(loaded.storage.get_library_filters_count(), 2u);
+    ASSERT_TRUE(loaded.storage.get_user_filters().empty());
+    {
+        PVNLib::LibraryStructure structure(library.folder.file(L"System/LibraryStructure.xml"),
+                                           library.folder.file(L"System/Library.xml"));
+        ASSERT_TRUE(structure.load(std::wstring()));
+        structure.remove_filters({{5, 1}});
+        structure.save_structure();
+        structure.save_library();
+    }
+    loaded.storage.reload(true);
+    ASSERT_EQ(loaded.storage.get_library_filters_count(), 1u);
+    EXPECT_EQ(loaded.storage.get_library_filter_at(0)->get_library_id(), 6);
+    ASSERT_EQ(loaded.storage.get_user_filters().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(loaded.storage.get_user_filters()[0]->get_path())));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dropped)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kept)));
+}
+
 TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestoresPositions)
 {
     LibraryFolder library;
