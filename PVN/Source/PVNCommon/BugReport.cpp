@@ -297,6 +297,7 @@ void generate_bug_report(const wchar_t* title, void* owner)
                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
+// The system's message box with two buttons stands in for macOS's CFUserNotificationDisplayAlert.
 void show_internal_error_alert(const std::wstring& message, const wchar_t* title)
 {
     MessageBoxRequest request;

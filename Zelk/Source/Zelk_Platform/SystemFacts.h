@@ -21,11 +21,12 @@ struct ProcessorFacts
     std::uint32_t clock_mhz = 0; // the first processor's current clock, 0 when unknown
 };
 
-// Read with CPUID where the processor has it; empty facts elsewhere.
+// Read with CPUID where the processor has it; empty facts elsewhere. (macOS gives the same values through
+// sysctlbyname and its "machdep.cpu" keys, which Linux does not have.)
 ProcessorFacts read_processor_facts();
-// "<system> <release>" from uname, e.g. "Linux 6.1.0-13-amd64".
+// "<system> <release>" from uname, e.g. "Linux 6.1.0-13-amd64" (in place of macOS's Gestalt version selectors).
 std::string operating_system_description();
-// Processors configured in the system (at least 1).
+// Processors configured in the system (at least 1), as sysconf tells them (in place of macOS's MPProcessors).
 unsigned configured_processor_count();
 
 // Opens the link with the desktop's handler ("xdg-open", started directly, without a shell). False when no
