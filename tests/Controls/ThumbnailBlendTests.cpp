@@ -222,7 +222,7 @@ double workspace_noise(int x, int y, int channel)
 }
 
 // Values placed half way between the workspace's noise and the shared one, across a rounding edge: the
-// workspace's blend must land on its own side of every edge.
+// workspace's blend of a high-precision block must land on its own side of every edge.
 TEST(ThumbnailBlend, TheWorkspaceNoiseIsItsOwn)
 {
     BitmapRGBA_F64 block(16, 4);
@@ -244,8 +244,7 @@ TEST(ThumbnailBlend, TheWorkspaceNoiseIsItsOwn)
             channels[3] = 2.0; // opaque whatever the noise
         }
     BitmapBGR_U8 workspace(16, 4);
-    Controls::blend_rendering_block(workspace, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true, 255,
-                                    Controls::ThumbnailBlend::NoiseUnit::WORKSPACE);
+    Controls::blend_block_over_checkerboard(workspace, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true);
     BitmapBGR_U8 other(16, 4);
     Controls::blend_rendering_block(other, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true, 255);
     int differing = 0;

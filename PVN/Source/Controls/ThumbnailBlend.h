@@ -272,4 +272,18 @@ void blend_rendering_block(Zelk::Graphics::Bitmap<DestinationPixel>& destination
     }
 }
 
+// The workspace boxes' blend of a high-precision block into an 8-bit bitmap: the checkerboard cells and the dither
+// noise follow the source position plus the position offset, the noise is divided by 2^31 and scaled by exactly
+// 1/255, and the fourth byte gets 0. The same blend of a low-precision block is blend_rendering_block with
+// NoiseUnit::WORKSPACE.
+template <class DestinationPixel>
+void blend_block_over_checkerboard(Zelk::Graphics::Bitmap<DestinationPixel>& target,
+                                   const Zelk::Graphics::BitmapRGBA_F64& source, const BlendRect& target_rectangle,
+                                   std::int32_t source_x, std::int32_t source_y, std::int32_t offset_x,
+                                   std::int32_t offset_y, double cell_width, double cell_height, bool dither)
+{
+    blend_rendering_block(target, source, target_rectangle, source_x, source_y, offset_x, offset_y, cell_width,
+                          cell_height, dither, 0, ThumbnailBlend::NoiseUnit::WORKSPACE);
+}
+
 } // namespace Controls

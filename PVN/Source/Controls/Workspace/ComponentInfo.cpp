@@ -709,18 +709,21 @@ void ComponentInfo::update_thumbnail()
     if (is_dirty())
         render();
     const Rect destination = thumbnail_destination();
-    if (!m_block)
-        return;
-    const int32_t size_x = m_block->get_width();
-    const int32_t size_y = m_block->get_height();
+    if (m_kind == KindNumeric)
+        throw Zelk::LogicError(L"Cannot recieve component thumbnail for numeric component.");
+    if (m_kind == KindNonRenderable)
+        throw Zelk::LogicError(L"Cannot recieve component thumbnail for non-renderable component.");
+    const PVNLib::RenderingBlock& block = get_rendering_block();
+    const int32_t size_x = block.get_width();
+    const int32_t size_y = block.get_height();
     auto thumbnail = D::make_scratch(size_x, size_y, 1, {255, 255, 255});
     Zelk::ReleaseGuard thumbnail_guard(*thumbnail);
     auto& pixels = thumbnail->get_bitmap();
     // The block's colour channel at (x, y), in either precision.
     const auto sample = [&](int32_t x, int32_t y, int32_t c) {
-        if (m_block->is_high_precision())
-            return m_block->get_high_precision_bitmap().get_row(y)[x].channels[c];
-        return double(m_block->get_low_precision_bitmap().get_row(y)[x].channels[c]);
+        if (block.is_high_precision())
+            return block.get_high_precision_bitmap().get_row(y)[x].channels[c];
+        return double(block.get_low_precision_bitmap().get_row(y)[x].channels[c]);
     };
     if (m_kind == KindMap)
     {
@@ -735,11 +738,11 @@ void ComponentInfo::update_thumbnail()
         // the block's pixels, the fourth byte 0.
         const BlendRect all{0, 0, size_x, size_y};
         constexpr auto unit = ThumbnailBlend::NoiseUnit::WORKSPACE;
-        if (m_block->is_high_precision())
-            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true,
-                                  0, unit);
+        if (block.is_high_precision())
+            blend_block_over_checkerboard(pixels, block.get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y,
+                                          true);
         else
-            blend_rendering_block(pixels, m_block->get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
+            blend_rendering_block(pixels, block.get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
                                   unit);
     }
     else if (m_kind == KindCurve)
@@ -765,10 +768,6 @@ void ComponentInfo::update_thumbnail()
         Utils::blend_rect_outline(pixels, {0, 0, size_x - 1, size_y - 1},
                                   RealColor{frame.red / 255.0, frame.green / 255.0, frame.blue / 255.0, 1.0}, 0.3);
     }
-    else if (m_kind == KindNumeric)
-        throw Zelk::LogicError(L"Cannot recieve component thumbnail for numeric component.");
-    else
-        throw Zelk::LogicError(L"Cannot recieve component thumbnail for non-renderable component.");
     m_thumbnail_valid = true;
     const int32_t scale = get_scale();
     const double dw = double(destination.right - destination.left);
