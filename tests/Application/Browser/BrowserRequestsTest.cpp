@@ -163,6 +163,26 @@ TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)
     EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Zephyrtint"});
 }
 
+// A request that waited while the window could not take it is taken when a search's results arrive.
+TEST_F(BrowserRequestsTest, ARequestThatWaitedIsTakenWhenSearchResultsArrive)
+{
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    window->get_form().set_enabled(false);
+    application->get_environment().post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
+    settle();
+    ASSERT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    window->get_form().set_enabled(true);
+
+    // Nothing else takes the request: the search's results are the window's first event since it was enabled.
+    window->start_filter_search(L"zephyrtint", 1);
+    ASSERT_TRUE(run_until([&] { return requests().get_family_ids().empty(); }, 10));
+    // The requested filter is opened after the results were shown.
+    EXPECT_EQ(current_filter(), &library);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // A file without presets among the files handed over is told by its name; the others are taken.
 TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthersAreTaken)
 {

@@ -162,6 +162,8 @@ bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearch
         select_category(result);
     say(format(L"search results: %ls: %u", event.get_query().c_str(),
                static_cast<unsigned>(result != nullptr ? result->get_filters_count(false) : 0)));
+    // Open requests that waited meanwhile are taken now that the tree and the list are whole again.
+    run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     return true;
 }
 
