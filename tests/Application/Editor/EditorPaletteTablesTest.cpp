@@ -34,16 +34,19 @@ TEST(EditorPaletteTables, TheToolStripKeepsOnlyTheBoxesThatEndLeftOfThePaletteSe
     struct Case
     {
         double separator;
+        bool options_separator;
         bool move_subtree;
         bool snap_to_grid;
     };
-    // Move Subtree ends at 470, Snap to Grid at 578.
-    for (const Case& c : {Case{372, false, false}, Case{470, false, false}, Case{471, true, false},
-                          Case{578, true, false}, Case{600, true, true}})
+    // The separator after "Ungroup" ends at 352, Move Subtree at 470, Snap to Grid at 578: each shows by its own
+    // right edge.
+    for (const Case& c : {Case{340, false, false, false}, Case{352, false, false, false}, Case{372, true, false, false},
+                          Case{470, true, false, false}, Case{471, true, true, false}, Case{578, true, true, false},
+                          Case{600, true, true, true}})
     {
-        const auto shown = PVN::EditorToolStripLayout::layout(470, 578, c.separator);
+        const auto shown = PVN::EditorToolStripLayout::layout(352, 470, 578, c.separator);
+        EXPECT_EQ(shown.separator, c.options_separator) << c.separator;
         EXPECT_EQ(shown.move_subtree, c.move_subtree) << c.separator;
-        EXPECT_EQ(shown.separator, c.move_subtree) << c.separator;
         EXPECT_EQ(shown.snap_to_grid, c.snap_to_grid) << c.separator;
     }
 }

@@ -272,6 +272,52 @@ TEST_F(FilterEditorImageStepsTest, UseTransparencyLoadsTheOtherVariantOfTheBuilt
                      }}});
 }
 
+// The built-in previews follow the picture shown: a transparent built-in picture checks its item and "Use
+// Transparency"; a picture from a file leaves no built-in item checked.
+TEST_F(FilterEditorImageStepsTest, TheBuiltInPreviewsFollowThePictureShown)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-built-in";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path picture = root / "photo.png";
+    write_png(picture, 64, 48);
+    {
+        PVNCommon::Preferences& recent = preferences();
+        recent.begin_update();
+        recent.add_recent_image(Zelk::Strings::from_utf8(picture.string()));
+        recent.end_update();
+    }
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const auto checked = [](FilterEditorForm& editor) {
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = Ids::BUILT_IN_PREVIEWS_FIRST; id <= Ids::BUILT_IN_PREVIEWS_LAST; ++id)
+            if (const Controls::MenuItem* item = editor.menu_item(id); item != nullptr && item->is_checked())
+                ids.push_back(id);
+        return ids;
+    };
+    const auto transparency = [](FilterEditorForm& editor) {
+        return editor.menu_item(Ids::USE_TRANSPARENCY)->is_checked();
+    };
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) { editor.images().toggle_built_in_transparency(); },
+                     [&](FilterEditorForm& editor) { EXPECT_TRUE(transparency(editor)); }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().load_built_in_preview(1); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(checked(editor), std::vector<std::uint32_t>{Ids::BUILT_IN_PREVIEWS_FIRST + 1});
+                         EXPECT_TRUE(transparency(editor));
+                     }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().load_recent_image(0, EditorImages::IMAGE_MAIN); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_TRUE(checked(editor).empty());
+                         // With no built-in picture shown the item changes the variant only.
+                         editor.images().toggle_built_in_transparency();
+                         EXPECT_FALSE(transparency(editor));
+                         EXPECT_TRUE(checked(editor).empty());
+                     }}});
+    fs::remove_all(root);
+}
+
 // A recent image opened again keeps its place in the list; an entry removed since the menu was filled does
 // nothing; two entries of the same file name show their full paths shortened to the menu's width.
 TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowShortenedPaths)

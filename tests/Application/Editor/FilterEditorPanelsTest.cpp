@@ -655,12 +655,18 @@ TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAn
         };
         std::vector<Controls::LockedControl*> toggles{&controls.get_size_lock_control(),
                                                       &controls.get_variation_lock_control()};
+        // A control's toggle makes the list of locked controls anew from the filter's controls: an entry of a
+        // control the filter no longer has goes.
         if (controls.get_row_count() != 0)
+        {
             toggles.push_back(controls.get_rows().front()->m_lock);
+            editor.get_filter_info()->get_locks().get_control_locks()[L"gone"] = true;
+        }
         for (Controls::LockedControl* toggle : toggles)
             toggle->set_locked(!toggle->is_locked());
         ASSERT_EQ(steps(editor), toggles.size());
         toggles_show_the_filter("after the toggles");
+        EXPECT_EQ(editor.get_filter_info()->get_locks().get_control_locks().count(L"gone"), 0u);
         for (std::size_t step = 1; step <= toggles.size(); ++step)
         {
             editor.get_undo_list().undo();

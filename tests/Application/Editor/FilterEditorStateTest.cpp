@@ -8,6 +8,7 @@
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
 
 #include "Application/Notify/NotifyMessageControl.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -917,8 +918,9 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
     });
 }
 
-// "Locate" on a message enters the group of its component and selects it, as one undo step; a message
-// without a component or of a component that is gone does nothing, an index past the log's end is refused.
+// "Locate" on a message enters the group of its component and selects it, as one undo step; no message (a
+// negative index), a message without a component or of a component that is gone does nothing, an index past the
+// log's end is refused.
 TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsComponentAsOneUndoStep)
 {
     in_grouped_session([](FilterEditorForm& editor) {
@@ -929,11 +931,12 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
         log.append(L"inside", PVN::MessageLog::ERROR, L"cool 2", -1);
         workspace.deselect_all();
         const std::int64_t position = editor.get_undo_list().get_position();
-        editor.locate_message(0);
-        editor.locate_message(1);
+        editor.locate_message_component(-1);
+        editor.locate_message_component(0);
+        editor.locate_message_component(1);
         try
         {
-            editor.locate_message(99);
+            editor.locate_message_component(99);
             ADD_FAILURE() << "an index past the log's end was taken";
         }
         catch (const Zelk::ArgumentError& error)
@@ -950,7 +953,7 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
                 ->get_name();
         };
         const std::wstring shown_before = shown();
-        editor.locate_message(2);
+        editor.locate_message_component(2);
         EXPECT_EQ(workspace.get_current_group(), L"g2");
         EXPECT_EQ(shown(), L"cool 2");
         const auto selected = [&] {
@@ -970,6 +973,33 @@ TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsCompone
         EXPECT_EQ(workspace.get_current_group(), L"g2");
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"cool 2"});
         editor.get_undo_list().undo();
+    });
+}
+
+// The step that selects one component selects it at once and comes back not applied, for the caller to record;
+// its undo gives back the selection before.
+TEST_F(FilterEditorStateTest, TheSelectComponentStepSelectsAtOnceAndIsTheCallersToRecord)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        const auto selected = [&] {
+            std::vector<std::wstring> names;
+            for (const PVN::FilterEditorSelectionItem& item :
+                 PVN::make_editor_selection(workspace.get_selection_state(), workspace.get_current_group()).items)
+                if (item.flag)
+                    names.push_back(item.component_name);
+            return names;
+        };
+        workspace.deselect_all();
+        const std::int64_t position = editor.get_undo_list().get_position();
+        PVNLib::FilterComponent& result = *workspace.get_component_manager()->get_component(L"result");
+        const std::unique_ptr<PVN::SelectionChangeAction> step = editor.make_select_component_action(result);
+        EXPECT_EQ(selected(), std::vector<std::wstring>{result.get_name()});
+        EXPECT_EQ(step->get_state(), PVN::BaseAction::NotApplied);
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        ASSERT_TRUE(step->redo());
+        step->undo();
+        EXPECT_TRUE(selected().empty());
     });
 }
 

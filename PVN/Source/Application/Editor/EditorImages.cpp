@@ -220,6 +220,31 @@ void EditorImages::load_built_in_preview(std::uint32_t index)
     load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
 }
 
+void EditorImages::update_builtin_previews_menu()
+{
+    const std::wstring shown = shown_standard_image();
+    const Document* document = DocumentServices::get().get_active_document();
+    const bool artboard = document != nullptr && document->get_artboard() != nullptr;
+    if (!artboard && exchange(m_resources).is_local())
+        if (const std::optional<std::size_t> position = built_in_position(shown))
+        {
+            m_session.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST +
+                                      static_cast<std::uint32_t>(*position));
+            if (Controls::MenuItem* transparency = m_session.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY))
+                transparency->set_checked(!is_opaque_standard_image(shown));
+            return;
+        }
+    if (!shown.empty() && is_standard_image(shown))
+        return;
+    for (std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
+         id <= FilterEditorMenuIds::BUILT_IN_PREVIEWS_LAST; ++id)
+        if (Controls::MenuItem* item = m_session.menu_item(id); item != nullptr && item->is_checked())
+        {
+            item->set_checked(false);
+            return;
+        }
+}
+
 void EditorImages::toggle_built_in_transparency()
 {
     Controls::MenuItem* item = m_session.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
@@ -422,7 +447,10 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     if (Document* document = DocumentServices::get().get_active_document(); document != nullptr && !selection)
         document->set_standard_image_id(standard_id);
     if (!selection)
+    {
+        update_builtin_previews_menu();
         on_source_image_changed();
+    }
     else
     {
         m_session.refresh_settings_controls();
@@ -626,6 +654,10 @@ void EditorImages::create_blank_image()
     preferences.set_new_image_height(height);
     preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
     preferences.end_update();
+    // The blank picture is no built-in one: "Use Transparency" must not bring one back over it.
+    if (Document* document = DocumentServices::get().get_active_document())
+        document->set_standard_image_id(std::wstring());
+    update_builtin_previews_menu();
     m_operations.allow_rendering(true);
     on_source_image_changed();
 }

@@ -94,6 +94,9 @@ public:
     void load_built_in_preview(std::uint32_t index);
     // Flips "Use Transparency"; a built-in picture shown comes back in the other variant.
     void toggle_built_in_transparency();
+    // The built-in previews follow the picture shown: with no artboard and a local exchange, the item of a built-in
+    // picture is checked and "Use Transparency" tells its variant; any other picture unchecks the item checked.
+    void update_builtin_previews_menu();
     void open_image(ImageTarget target);
     // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);

@@ -26,6 +26,7 @@ namespace PVNLib
 {
 class FilterInfo;
 class FilterItem;
+class LocksInfo;
 class Property;
 class RenderingManager;
 } // namespace PVNLib
@@ -88,6 +89,13 @@ public:
     virtual void create_component_at(const std::wstring& class_name, const Zelk::Graphics::Point& point,
                                      const std::wstring& master) = 0;
     virtual void show_component_help(const std::wstring& class_name) = 0;
+    // Undo steps of the filter's rendering settings, each applied before it is added: the global size factor and
+    // the random variation from their value before the gesture, the locks from the locks before, and the seamless
+    // flag with the size it keeps.
+    virtual void change_global_size(double old_size, double new_size) = 0;
+    virtual void change_random_variation(std::int32_t old_variation, std::int32_t new_variation) = 0;
+    virtual void change_locks_info(const PVNLib::LocksInfo& old_locks, const PVNLib::LocksInfo& new_locks) = 0;
+    virtual void change_seamless(bool seamless) = 0;
     // 1 a physically based lit filter, 0 classic lighting.
     virtual void set_lighting_mode(std::int32_t mode) = 0;
     virtual void refresh_settings_controls() = 0;

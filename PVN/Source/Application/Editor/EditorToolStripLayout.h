@@ -1,6 +1,6 @@
-// Which items of the workspace's tool strip fit: "Snap to Grid" while its right edge lies left of the palette
-// separator, "Move Subtree" and the separator before it while the right edge of "Move Subtree" does. Geometry
-// only, in the right area's coordinates.
+// Which items of the workspace's tool strip fit: "Move Subtree", "Snap to Grid" and the separator after "Ungroup"
+// each while its own right edge lies left of the palette separator. Geometry only, in the right area's
+// coordinates.
 #pragma once
 
 namespace PVN
@@ -16,7 +16,8 @@ public:
         bool snap_to_grid = true;
     };
 
-    static Result layout(double move_subtree_right, double snap_to_grid_right, double palette_separator_left);
+    static Result layout(double separator_right, double move_subtree_right, double snap_to_grid_right,
+                         double palette_separator_left);
 };
 
 } // namespace PVN

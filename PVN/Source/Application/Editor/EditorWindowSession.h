@@ -51,7 +51,7 @@ public:
     virtual void record_window_frame() = 0;
     // The remembered frame, the maximized state and the splitters' positions go into the preferences.
     virtual void store_window_place() = 0;
-    virtual void locate_message(std::uint32_t index) = 0;
+    virtual void locate_message_component(std::int32_t index) = 0;
     virtual void show_message_log(bool visible) = 0;
     // The filter the window edits, and whether it is a new one; null outside an edit session.
     virtual PVNLib::FilterInfo* get_filter_info() const = 0;

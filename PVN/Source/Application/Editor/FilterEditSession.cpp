@@ -419,10 +419,8 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     // A file without the editor's layout (the factory filters among them) has every box at the origin.
     if (item != nullptr && !item->has_item(L"FilterEditor"))
         EditorAutoPlacement::place_workspace(workspace);
-    if (Controls::MenuItem* size = Controls::CommandTable<FilterEditorForm>::find_item(
-            m_form->get_main_menu(),
-            FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(state.thumbnail_size)))
-        size->set_checked(true);
+    update_builtin_previews_menu();
+    check_thumbnail_size_item(state.thumbnail_size);
     Controls::FilterPreview& preview = *m_controls.preview;
     if (state.viewport)
     {

@@ -240,7 +240,12 @@ public:
                              const std::wstring& master) override;
     // The help page of a component class (a script class: the advanced components' page).
     void show_component_help(const std::wstring& class_name) override;
-    std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
+    // Shows the group and selects in it (entering: its inner root; leaving: the group that held the one shown) at
+    // once; the step returned is not applied yet, and its redo applies the same selection again.
+    std::unique_ptr<SelectionChangeAction> make_open_group_action(const std::wstring& group_path, bool going_in);
+    // Selects exactly the component at once; the step returned is not applied yet. StateError "Missing root
+    // component for the preview rendering storage." without the preview's root.
+    std::unique_ptr<SelectionChangeAction> make_select_component_action(PVNLib::FilterComponent& component);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name) override;
     // The colour picker's options (COLOR_PICKER_ALPHA, COLOR_PICKER_HDR) are EditorPanelSession's.
@@ -265,7 +270,7 @@ public:
     EditorChannelsState current_channels() const override;
     void configure_channels() override;
     void sync_temporary_tools() override;
-    void locate_message(std::uint32_t index) override;
+    void locate_message_component(std::int32_t index) override;
     void show_search_results();
     void add_palette_classes();
     void add_palette_custom_classes();
@@ -279,6 +284,10 @@ public:
     Controls::MenuItem* menu_item(std::uint32_t id) override;
 
     // ---- Side panels ----
+    void change_global_size(double old_size, double new_size) override;
+    void change_random_variation(std::int32_t old_variation, std::int32_t new_variation) override;
+    void change_locks_info(const PVNLib::LocksInfo& old_locks, const PVNLib::LocksInfo& new_locks) override;
+    void change_seamless(bool seamless) override;
     // 1 a physically based lit filter, 0 classic lighting. RuntimeError "Could not set mode %i for lighting
     // panel." without a lighting panel.
     void set_lighting_mode(std::int32_t mode) override;
@@ -315,6 +324,10 @@ public:
     // The tool strip's check boxes and the separator before them show only while they fit.
     void layout_workspace_toolbar() override;
     void set_components_visible(bool visible) override;
+    // Checks the "Thumbnails" item of the size (0 to 2: "Small", "Medium", "Large"); larger sizes do nothing.
+    void check_thumbnail_size_item(std::int32_t size);
+    // The "Built-In Previews" items and "Use Transparency" follow the picture shown (EditorImages).
+    void update_builtin_previews_menu() { m_images.update_builtin_previews_menu(); }
     bool are_components_visible() const;
     // Shows the palette and puts the focus in its search field.
     void find_components();

@@ -179,7 +179,7 @@ void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arg
             guard.release();
         }
         if (chosen == LOCATE)
-            m_session.locate_message(static_cast<std::uint32_t>(selected));
+            m_session.locate_message_component(selected);
         else if (chosen == CLEAR_ALL)
             log.clear();
         else if (chosen == CLOSE)
@@ -193,16 +193,18 @@ void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments
         return;
     const std::int32_t selected = m_parts.log_list->get_selected_index();
     if (selected >= 0)
-        m_session.reporting([&] { m_session.locate_message(static_cast<std::uint32_t>(selected)); });
+        m_session.reporting([&] { m_session.locate_message_component(selected); });
 }
 
 // Shows the message's component: enters its group, selects it and scrolls to it as one undo step, and for a
 // script component selects the script line the message names.
-void FilterEditorForm::locate_message(std::uint32_t index)
+void FilterEditorForm::locate_message_component(std::int32_t index)
 {
-    // An index past the log's end is the log's error.
-    const std::wstring name = m_log.get_component_name(static_cast<std::int32_t>(index));
-    const std::int32_t line = m_log.get_line(static_cast<std::int32_t>(index));
+    // No message (a negative index) locates nothing; an index past the log's end is the log's error.
+    if (index < 0)
+        return;
+    const std::wstring name = m_log.get_component_name(index);
+    const std::int32_t line = m_log.get_line(index);
     Controls::FilterEditor& workspace = *m_controls.workspace;
     PVNLib::ComponentManager* manager = workspace.get_component_manager();
     if (name.empty() || manager == nullptr || !manager->has_component(name))
@@ -211,7 +213,7 @@ void FilterEditorForm::locate_message(std::uint32_t index)
     BatchAction batch(this, BaseAction::Applied, true, BatchAction::Reverse);
     if (workspace.get_current_group() != component.get_group_name())
     {
-        std::unique_ptr<SelectionChangeAction> enter = make_group_navigation_action(component.get_group_name(), true);
+        std::unique_ptr<SelectionChangeAction> enter = make_open_group_action(component.get_group_name(), true);
         enter->redo();
         batch.add(*enter);
     }

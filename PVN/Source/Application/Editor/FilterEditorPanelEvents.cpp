@@ -20,10 +20,6 @@
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
 
-#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
-#include "Application/Actions/Settings/LocksInfoChangeAction.h"
-#include "Application/Actions/Settings/RandomVariationChangeAction.h"
-#include "Application/Actions/Settings/SeamlessChangeAction.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
@@ -193,10 +189,7 @@ void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
         m_undo.end_editing_session(&control);
         const double before = m_state.size_drag_start ? *m_state.size_drag_start : preview.get_settings(true).size;
         m_state.size_drag_start.reset();
-        const double full = m_operations.get_full_size();
-        GlobalSizeChangeAction action(&m_operations, {before, full}, {value, full});
-        if (action.redo())
-            m_undo.add(action);
+        m_session.change_global_size(before, value);
     });
 }
 
@@ -222,25 +215,14 @@ void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&
         const std::int32_t before =
             m_state.variation_drag_start ? *m_state.variation_drag_start : preview.get_settings(true).variation;
         m_state.variation_drag_start.reset();
-        RandomVariationChangeAction action(&m_operations, before, value);
-        if (action.redo())
-            m_undo.add(action);
+        m_session.change_random_variation(before, value);
     });
 }
 
 void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
 {
-    m_session.reporting([this] {
-        PVNLib::RenderingManager& preview = m_session.rendering_preview();
-        const bool seamless = m_session.filter_controls()->get_seamless_control().is_checked();
-        const PVNLib::RenderingSettings before = preview.get_settings(true);
-        m_operations.set_seamless(seamless, before.size);
-        const double full = m_operations.get_full_size();
-        SeamlessChangeAction action(&m_operations, before.seamless, seamless, {before.size, full},
-                                    {preview.get_settings(true).size, full});
-        if (action.redo())
-            m_undo.add(action);
-    });
+    m_session.reporting(
+        [this] { m_session.change_seamless(m_session.filter_controls()->get_seamless_control().is_checked()); });
 }
 
 void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change)
@@ -253,9 +235,7 @@ void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo&
     const PVNLib::LocksInfo before = m_session.get_filter_info()->get_locks();
     PVNLib::LocksInfo after = before;
     change(after);
-    LocksInfoChangeAction action(&m_operations, before, after);
-    if (action.redo())
-        m_undo.add(action);
+    m_session.change_locks_info(before, after);
 }
 
 void EditorPanelEvents::on_unlock_all(Zelk::Events::BaseEventArgs&)
@@ -299,11 +279,16 @@ void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argu
             throw Zelk::TypeCastError(L"The locked item is not a PVNLib::ControlComponent.");
         const std::wstring name = row.m_component->get_name();
         const bool locked = lock->is_locked();
+        PVNLib::ComponentManager* master = m_operations.get_workspace().get_component_manager();
+        if (master == nullptr)
+            throw Zelk::StateError(L"The filter editor has no filter.");
         change_locks([&](PVNLib::LocksInfo& locks) {
-            bool& entry = locks.get_control_locks()[name];
-            if (entry != locked)
-                locks.set_changed(true);
-            entry = locked;
+            // The control takes the toggle's state in the panel's copy and in the workspace's, whose control
+            // components make the list of locked controls anew.
+            row.m_component->set_locked(locked);
+            if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(master->find_component(name)))
+                control->set_locked(locked);
+            locks.take_from_components(*master);
         });
     });
 }

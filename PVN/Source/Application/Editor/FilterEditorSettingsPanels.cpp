@@ -29,7 +29,6 @@
 #include "Application/Actions/Presets/DeletePresetAction.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
 #include "Application/Actions/Presets/UpdatePresetAction.h"
-#include "Application/Actions/Settings/LocksInfoChangeAction.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
@@ -346,9 +345,7 @@ void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
             after.set_lighting_locks(locks);
             after.set_changed(true);
         }
-        LocksInfoChangeAction action(&m_operations, before, after);
-        if (action.redo())
-            m_undo.add(action);
+        m_session.change_locks_info(before, after);
     });
 }
 

@@ -3,6 +3,10 @@
 // instances and snapshots the actions start from; and the refreshes these changes ask for.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/Settings/LocksInfoChangeAction.h"
+#include "Application/Actions/Settings/RandomVariationChangeAction.h"
+#include "Application/Actions/Settings/SeamlessChangeAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
@@ -208,9 +212,7 @@ void FilterEditorForm::set_thumbnails_size(std::int32_t size)
     get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
     fit_thumbnail_output();
     if (m_form)
-        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
-                m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(size)))
-            item->set_checked(true);
+        check_thumbnail_size_item(size);
     relayout_workspace(false);
     m_preview_area.refresh_thumbnails(1);
 }
@@ -320,6 +322,41 @@ void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo& locks)
     refresh_randomize(false);
     if (LightingSettingsPanel* lighting = get_lighting_panel())
         lighting->set_locks(m_filter_info->get_locks().get_lighting_locks());
+}
+
+void FilterEditorForm::change_global_size(double old_size, double new_size)
+{
+    const double full = get_full_size();
+    GlobalSizeChangeAction action(this, {old_size, full}, {new_size, full});
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::change_random_variation(std::int32_t old_variation, std::int32_t new_variation)
+{
+    RandomVariationChangeAction action(this, old_variation, new_variation);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::change_locks_info(const PVNLib::LocksInfo& old_locks, const PVNLib::LocksInfo& new_locks)
+{
+    LocksInfoChangeAction action(this, old_locks, new_locks);
+    if (action.redo())
+        m_undo.add(action);
+}
+
+void FilterEditorForm::change_seamless(bool seamless)
+{
+    // The size stays as the flag changes; the step goes from the flag and size before to those after.
+    PVNLib::RenderingManager& preview = rendering_preview();
+    const PVNLib::RenderingSettings before = preview.get_settings(true);
+    set_seamless(seamless, before.size);
+    const PVNLib::RenderingSettings after = preview.get_settings(true);
+    const double full = get_full_size();
+    SeamlessChangeAction action(this, before.seamless, after.seamless, {before.size, full}, {after.size, full});
+    if (action.redo())
+        m_undo.add(action);
 }
 
 void FilterEditorForm::set_paste_offset(std::int32_t offset)

@@ -9,6 +9,7 @@
 #include "Application/Editor/EditorToolStripLayout.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Bevel.h"
@@ -146,14 +147,24 @@ void FilterEditorForm::build_palette_strip()
 void FilterEditorForm::layout_workspace_toolbar()
 {
     // Nothing to lay out before the strip's boxes and the palette's end are built.
-    if (m_parts.palette_separator == nullptr || m_parts.move_subtree == nullptr || m_parts.snap_to_grid == nullptr)
+    if (m_parts.palette_separator == nullptr || m_parts.options_separator == nullptr ||
+        m_parts.move_subtree == nullptr || m_parts.snap_to_grid == nullptr)
         return;
     const EditorToolStripLayout::Result shown = EditorToolStripLayout::layout(
-        m_parts.move_subtree->get_bounds().right, m_parts.snap_to_grid->get_bounds().right,
-        m_parts.palette_separator->get_bounds().left);
+        m_parts.options_separator->get_bounds().right, m_parts.move_subtree->get_bounds().right,
+        m_parts.snap_to_grid->get_bounds().right, m_parts.palette_separator->get_bounds().left);
     m_parts.move_subtree->set_visible(shown.move_subtree);
     m_parts.options_separator->set_visible(shown.separator);
     m_parts.snap_to_grid->set_visible(shown.snap_to_grid);
+}
+
+void FilterEditorForm::check_thumbnail_size_item(std::int32_t size)
+{
+    if (size < 0 || size > 2)
+        return;
+    if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
+            m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(size)))
+        item->set_checked(true);
 }
 
 void FilterEditorForm::toggle_move_subtree()

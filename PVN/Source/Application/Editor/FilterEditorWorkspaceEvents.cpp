@@ -153,8 +153,8 @@ void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::Selectio
     });
 }
 
-std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_action(const std::wstring& group_path,
-                                                                                      bool going_in)
+std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_open_group_action(const std::wstring& group_path,
+                                                                                bool going_in)
 {
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
@@ -195,6 +195,17 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_a
     return std::make_unique<SelectionChangeAction>(this, before, root_name, describe_selection());
 }
 
+std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_select_component_action(
+    PVNLib::FilterComponent& component)
+{
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for the preview rendering storage.");
+    const std::wstring root_name = m_preview_storage->get_root_component()->get_name();
+    const FilterEditorSelectionRecord before = describe_selection();
+    get_workspace().select_components({component.get_name()});
+    return std::make_unique<SelectionChangeAction>(this, before, root_name, describe_selection());
+}
+
 void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
 {
     reporting([&] {
@@ -208,7 +219,7 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
         m_undo.finish_editing_session();
         const bool going_in = arguments.direction == 1;
         BatchAction batch(this, BaseAction::NotApplied, true, BatchAction::Reverse);
-        batch.add(*make_group_navigation_action(arguments.target_group, going_in));
+        batch.add(*make_open_group_action(arguments.target_group, going_in));
         // Leaving a group connects its inner root when it is free and a component fits, as the preferences ask.
         if (!going_in && m_services.get_preferences().get_group_root_connection() && !arguments.current_group.empty())
             if (std::unique_ptr<ComponentConnectDisconnectAction> connect =
