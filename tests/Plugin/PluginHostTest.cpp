@@ -458,10 +458,12 @@ TEST_F(PluginHostTest, AboutShowsAnAlertWithTheDescriptionAndOneOkButton)
     const HostRun run = run_host({"--runs", "about"});
     expect_host_intact(run);
     EXPECT_EQ(run.calls(), std::vector<std::string>{"about 0 0"});
-    // Without a window layer the alert's headline, text and chosen button go to standard error and the log.
-    EXPECT_TRUE(contains(run.error_output, "About: Parvane plugin 10.8")) << run.error_output;
+    // Without a window layer the alert's headline, text and chosen button go to standard error and the log. The
+    // text is the plug-in's build description: its name, the release's full version, its name, date and time.
+    const std::string about = "About: Parvane plugin 10.008.61588.20162 Release-10.7, December 27, 2021 10:01";
+    EXPECT_TRUE(contains(run.error_output, about)) << run.error_output;
     EXPECT_TRUE(contains(run.error_output, "[Ok]")) << run.error_output;
-    EXPECT_TRUE(contains(run.log, "About: Parvane plugin 10.8")) << run.log;
+    EXPECT_TRUE(contains(run.log, about)) << run.log;
 }
 
 // The second run repeats the filter without its dialog: the application reads the block the first run left.

@@ -1,5 +1,7 @@
 #include "Application/Services/BuildInfo.h"
 
+#include "PVNCommon/ReleaseRecord.h"
+
 #include "Zelk_Core/Strings.h"
 
 #include "ParvaneBuildStamp.h"
@@ -10,21 +12,19 @@ namespace PVN
 const BuildInfo::VersionInfo& BuildInfo::get_version_info()
 {
     static const VersionInfo info = [] {
+        const PVNCommon::ReleaseRecord& release = PVNCommon::get_release_record();
         VersionInfo record;
-        record.major = 10;
-        record.minor = 8;
-        record.build = 61588;
-        record.revision = 20162;
-        record.version_text = Zelk::Strings::format("%d.%.3d", record.major, record.minor);
-        record.full_version_text =
-            Zelk::Strings::format("%s.%u.%u", record.version_text.c_str(), record.build, record.revision);
-        record.build_date = "December 27, 2021";
-        record.build_time = "10:01";
+        record.major = release.major;
+        record.minor = release.minor;
+        record.build = release.build;
+        record.revision = release.revision;
+        record.version_text = release.version_text;
+        record.full_version_text = release.full_version_text;
+        record.build_date = release.build_date;
+        record.build_time = release.build_time;
         record.build_commit = PARVANE_BUILD_COMMIT;
         record.application_name = "Parvane universal";
-        record.build_description = Zelk::Strings::format("%s %s Release-10.7, %s %s", record.application_name.c_str(),
-                                                         record.full_version_text.c_str(), record.build_date.c_str(),
-                                                         record.build_time.c_str());
+        record.build_description = PVNCommon::describe_build(record.application_name);
         return record;
     }();
     return info;

@@ -2,7 +2,7 @@
 #include "Plugin/LocalApplication.h"
 #include "Plugin/PluginEntry.h"
 
-#include "PVNLib/Core/Version.h"
+#include "PVNCommon/ReleaseRecord.h"
 
 #include "Zelk_Core/Application.h"
 #include "Zelk_Core/ApplicationOf.h"
@@ -29,11 +29,8 @@ const char* get_application_name()
 
 const wchar_t* get_application_version_text()
 {
-    static const std::wstring text = [] {
-        const PVNLib::Version& version = PVNLib::get_application_version();
-        return Strings::format(L"Parvane plugin %i.%i, built %hs %hs", version.get_major(), version.get_minor(),
-                               __DATE__, __TIME__);
-    }();
+    // The plug-in's name, the release's full version and build number, its name, date and time.
+    static const std::wstring text = Strings::widen(PVNCommon::describe_build(get_application_name()));
     return text.c_str();
 }
 
