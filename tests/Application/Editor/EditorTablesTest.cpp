@@ -187,6 +187,29 @@ TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
     EXPECT_EQ(lock.get_counter(), 0);
 }
 
+// A refresh that runs at the release may drop one still pending after it (the filter controls' rebuild applies the
+// controls order itself): the dropped one does not run.
+TEST(EditorUpdateLock, ARefreshAtTheReleaseDropsOneThatWouldFollowIt)
+{
+    std::vector<EditorUpdateLock::Refresh> runs;
+    EditorUpdateLock* self = nullptr;
+    EditorUpdateLock lock([&](EditorUpdateLock::Refresh refresh, std::uint32_t) {
+        runs.push_back(refresh);
+        if (refresh == EditorUpdateLock::FILTER_CONTROLS)
+            self->cancel(EditorUpdateLock::CONTROLS_ORDER);
+    });
+    self = &lock;
+    lock.lock();
+    EXPECT_FALSE(lock.request(EditorUpdateLock::CONTROLS_ORDER, 1));
+    EXPECT_FALSE(lock.request(EditorUpdateLock::FILTER_CONTROLS));
+    EXPECT_FALSE(lock.request(EditorUpdateLock::RENDERING));
+    lock.unlock();
+    const std::vector<EditorUpdateLock::Refresh> expected = {EditorUpdateLock::FILTER_CONTROLS,
+                                                             EditorUpdateLock::RENDERING};
+    EXPECT_EQ(runs, expected);
+    EXPECT_FALSE(lock.is_pending(EditorUpdateLock::RENDERING));
+}
+
 TEST(MessageLog, IndexesAreCheckedAndEveryMessageStays)
 {
     PVN::MessageLog log;

@@ -44,6 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QWidget>
+#include <QKeyEvent>
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +55,7 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,6 +276,32 @@ TEST_F(FilterEditorImageStepsTest, UseTransparencyLoadsTheOtherVariantOfTheBuilt
                      }}});
 }
 
+// Runs the action; every window it opens is answered with Return (its default button).
+void confirm_dialogs(const std::function<void()>& action)
+{
+    std::set<QWidget*> before;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            before.insert(top);
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&before] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && before.count(top) == 0 && top->windowType() != Qt::ToolTip &&
+                top->windowType() != Qt::Popup)
+            {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(top, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(top, &release);
+                return;
+            }
+    });
+    timer.start();
+    action();
+    timer.stop();
+}
+
 // The built-in previews follow the picture shown: a transparent built-in picture checks its item and "Use
 // Transparency"; a picture from a file leaves no built-in item checked.
 TEST_F(FilterEditorImageStepsTest, TheBuiltInPreviewsFollowThePictureShown)
@@ -313,6 +343,22 @@ TEST_F(FilterEditorImageStepsTest, TheBuiltInPreviewsFollowThePictureShown)
                          // With no built-in picture shown the item changes the variant only.
                          editor.images().toggle_built_in_transparency();
                          EXPECT_FALSE(transparency(editor));
+                         EXPECT_TRUE(checked(editor).empty());
+                     }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().load_built_in_preview(0); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(checked(editor), std::vector<std::uint32_t>{Ids::BUILT_IN_PREVIEWS_FIRST});
+                     }},
+               // A blank picture is no built-in one: its item goes, and "Use Transparency" brings no built-in
+               // picture back over the blank one.
+               Stage{[&](FilterEditorForm& editor) { confirm_dialogs([&] { editor.images().create_blank_image(); }); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_TRUE(checked(editor).empty());
+                         PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+                         ASSERT_NE(document, nullptr);
+                         EXPECT_EQ(document->get_standard_image_id(), L"");
+                         editor.images().toggle_built_in_transparency();
+                         EXPECT_EQ(document->get_standard_image_id(), L"");
                          EXPECT_TRUE(checked(editor).empty());
                      }}});
     fs::remove_all(root);

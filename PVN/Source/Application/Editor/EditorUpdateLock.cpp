@@ -11,15 +11,13 @@ void EditorUpdateLock::unlock()
         throw Zelk::StateError(L"Update lock counter underflow in filter editor form.");
     if (--m_counter > 0)
         return;
-    // The runners may request further refreshes: they run at once, the counter being 0. Flags are taken
-    // before running so that a failing refresh leaves none pending.
-    const auto pending = m_pending;
-    const auto modes = m_modes;
-    m_pending.fill(false);
-    m_modes.fill(0);
+    // The runners may request further refreshes: they run at once, the counter being 0. A runner may drop a
+    // pending refresh it makes needless (a rebuild of the filter controls applies the controls order itself):
+    // the flags are read as each refresh's turn comes, and cleared once all have run.
     for (std::size_t refresh = 0; refresh < REFRESH_COUNT; ++refresh)
-        if (pending[refresh])
-            m_runner(static_cast<Refresh>(refresh), modes[refresh]);
+        if (m_pending[refresh])
+            m_runner(static_cast<Refresh>(refresh), m_modes[refresh]);
+    clear_flags();
 }
 
 bool EditorUpdateLock::request(Refresh refresh, std::uint32_t mode)

@@ -380,6 +380,8 @@ void FilterEditorForm::rebuild_filter_controls()
         return;
     if (!m_filter_controls->has_rendering_manager())
         return;
+    // The rows take their places in the filter's controls order here: an order still pending is done with.
+    m_update_lock.cancel(EditorUpdateLock::CONTROLS_ORDER);
     // The rows take their labels' locks and their places in the filter's controls order.
     m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     m_filter_controls->apply_locks(m_filter_info->get_locks());
