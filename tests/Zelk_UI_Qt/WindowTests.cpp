@@ -4,6 +4,7 @@
 #include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
 
 #include <QApplication>
@@ -254,6 +255,45 @@ TEST_F(WindowTest, AStepDeliversOnlyWhatWasPendingAndAQuitStepOnlyTellsTheOwner)
 
     chain.running = false;
     QCoreApplication::processEvents();
+    window->close();
+    window->dispose();
+}
+
+// A failure that no handler took during a step's pass: the program is asked to terminate (so that its owner can
+// save and clean up) before the same exception leaves the step; a step without one asks nothing.
+TEST_F(WindowTest, AFailureNoHandlerTookAsksToTerminateThenLeavesTheStep)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    window->show(true);
+    QCoreApplication::processEvents();
+    NSApplication_Wrapper& application = NSApplication_Wrapper::instance();
+    const NativeEventCallback callback = application.get_callback();
+    void* const user_data = application.get_user_data();
+    WindowRecorder application_recorder;
+    application.set_callback(WindowRecorder::callback, &application_recorder);
+
+    window->run_modal_step();
+    EXPECT_EQ(application_recorder.count(EC_EVENT_APPLICATION_TERMINATE_QUERY), 0u);
+
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] { QtPlatform::EventGuard::guard([] { throw StateError(L"Nobody took this."); }); }, Qt::QueuedConnection);
+    std::size_t queries_when_thrown = 0;
+    try
+    {
+        window->run_modal_step();
+        ADD_FAILURE() << "the failure did not leave the step";
+    }
+    catch (const StateError& error)
+    {
+        queries_when_thrown = application_recorder.count(EC_EVENT_APPLICATION_TERMINATE_QUERY);
+        EXPECT_EQ(error.get_message(), L"Nobody took this.");
+    }
+    EXPECT_EQ(queries_when_thrown, 1u);
+    EXPECT_FALSE(QtPlatform::EventGuard::has_pending());
+
+    application.set_callback(callback, user_data);
     window->close();
     window->dispose();
 }

@@ -108,6 +108,22 @@ void NSApplication_Wrapper::process_session()
     {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    if (QtPlatform::EventGuard::has_pending())
+        report_exception();
+}
+
+void NSApplication_Wrapper::report_exception()
+{
+    // The failure that no handler took: the owner is asked to end the program (it may save and clean up) before
+    // the same exception goes on to end the process.
+    try
+    {
+        terminate();
+    }
+    catch (...)
+    {
+        // The failure being reported is the one that goes on.
+    }
     QtPlatform::EventGuard::rethrow_pending();
 }
 

@@ -2,7 +2,8 @@
 // through its callback, and it keeps the stack of window sessions. Every window shown with
 // activation pushes a session; the control library's modal loop advances the current session one
 // step at a time from its own event environment. A step is one pass of Qt's dispatcher;
-// exceptions that handlers raised during it are rethrown once the step is done.
+// an exception that handlers raised during it and that no handler took is reported once the step
+// is done: the terminate query goes to the callback, then the exception is thrown again.
 #pragma once
 
 #include "Zelk_UI/NSResponder_Wrapper.h"
@@ -41,6 +42,10 @@ public:
     // otherwise one pass of Qt's dispatcher, which delivers only what was pending when it began, so
     // that the environment's events run between two passes.
     void process_session();
+    // An exception that reached the dispatch of a session's pass (kept by the event guard, no handler took it):
+    // asks the program to terminate, as terminate() does, then throws that exception again. Nothing when none is
+    // kept.
+    void report_exception();
     // Marks the session of the wrapper's window (the oldest one that has it) to quit at its next
     // step as the current session.
     void request_quit(const NSWindow_Wrapper* window);
