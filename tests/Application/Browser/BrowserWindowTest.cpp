@@ -632,6 +632,25 @@ TEST_F(BrowserWindowTest, NoHandlerRunsAfterRelease)
 }
 
 
+// The form telling that its native window goes away releases the window, once: no handler runs after it, and the
+// owner's release and the form's own going find nothing more to do.
+TEST_F(BrowserWindowTest, TheFormsWindowGoingAwayReleasesTheWindowOnce)
+{
+    Controls::Form& form = window->get_form();
+    Controls::ControlNotificationEventArgs gone(&form);
+    form.m_disposing_event.raise(gone);
+    EXPECT_EQ(window->get_release_count(), 1);
+    EXPECT_EQ(form.m_disposing_event.get_handler(), nullptr);
+    const int handled = window->get_handled_event_count();
+    Zelk::OS::Environment& environment = application->get_environment();
+    environment.post_event(PVN::PreferencesChangedEvent());
+    environment.post_event(PVN::OptionsChangedEvent());
+    dispatch_posted_events(environment);
+    EXPECT_EQ(window->get_handled_event_count(), handled);
+    window->release();
+    EXPECT_EQ(window->get_release_count(), 1);
+}
+
 // Each tab keeps where the library's tree and list were scrolled: leaving a tab and coming back finds them there.
 TEST_F(BrowserWindowTest, EachTabKeepsWhereTheTreeAndTheListWereScrolled)
 {

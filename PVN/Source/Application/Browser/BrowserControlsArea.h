@@ -168,6 +168,8 @@ public:
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
     std::unique_ptr<EditorMapImageLoad> map_load;
     void drop_map_image_load() override { map_load.reset(); }
+    // The handlers of a map control's picture being read leave the environment; its request stays with the load.
+    void remove_map_image_handlers();
     void stop_control_thumbnails() override;
     void restart_control_thumbnails() override;
     // "Use Transparency" of the image menu for controls that show no built-in image.

@@ -124,6 +124,12 @@ void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& ma
     Menu::carry_out(Menu::resolve(id, state), map, m_control_dialogs.map_image_transparent, steps);
 }
 
+void BrowserControlsArea::remove_map_image_handlers()
+{
+    if (map_load)
+        map_load->remove_handlers();
+}
+
 void BrowserControlsArea::stop_control_thumbnails()
 {
     if (m_side.filter_controls)

@@ -86,15 +86,12 @@ void BrowserRenderStrip::show_channels(const std::vector<Channel>& channels, std
             m_channels_combo->add_item(channel.label);
         // The segment count is fixed when a segmented control is made: a new one replaces the old.
         const std::uint32_t count = static_cast<std::uint32_t>(std::max<std::size_t>(channels.size(), 1));
-        if (m_channels_segments->get_segment_count() != count)
+        if (m_channels_segments == nullptr || m_channels_segments->get_segment_count() != count)
         {
-            const Controls::ControlRect bounds = m_channels_segments->get_bounds();
-            Controls::SegmentedControl* old = m_channels_segments;
-            m_channels_segments = nullptr;
-            old->release();
-            m_strip->remove_child(old);
-            delete old;
-            m_channels_segments = place(new Controls::SegmentedControl(m_strip, count, false), bounds, LT);
+            if (m_channels_segments != nullptr)
+                m_segments_bounds = m_channels_segments->get_bounds();
+            release_segments();
+            m_channels_segments = place(new Controls::SegmentedControl(m_strip, count, false), m_segments_bounds, LT);
             m_channels_segments->set_focus_order(8000003);
             m_channels_segments->change_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &BrowserRenderStrip::on_segment_changed));
@@ -124,7 +121,7 @@ void BrowserRenderStrip::select_channel(std::size_t position)
     {
         if (static_cast<std::int32_t>(position) < m_channels_combo->get_count())
             m_channels_combo->set_selected_index(static_cast<std::int32_t>(position));
-        if (position < m_channels_segments->get_segment_count())
+        if (m_channels_segments != nullptr && position < m_channels_segments->get_segment_count())
             m_channels_segments->set_selected_segment(static_cast<std::uint32_t>(position));
     }
     catch (...)
@@ -158,6 +155,18 @@ void BrowserRenderStrip::report(std::size_t position)
         m_channel_handler(position);
 }
 
+void BrowserRenderStrip::release_segments()
+{
+    if (m_channels_segments == nullptr)
+        return;
+    Controls::SegmentedControl* segments = m_channels_segments;
+    m_channels_segments = nullptr;
+    m_segments_bounds = segments->get_bounds();
+    segments->release();
+    m_strip->remove_child(segments);
+    delete segments;
+}
+
 void BrowserRenderStrip::hide()
 {
     m_strip->set_visible(false);
@@ -165,7 +174,8 @@ void BrowserRenderStrip::hide()
 
 void BrowserRenderStrip::layout(double apply_button_left, bool force)
 {
-    if (!force && !m_strip->is_visible())
+    // Without the segments (the window goes) nothing is placed.
+    if ((!force && !m_strip->is_visible()) || m_channels_segments == nullptr)
         return;
     const Controls::ControlRect strip = m_strip->get_bounds();
     RenderStripLayout::Input input;

@@ -51,6 +51,8 @@ public:
         m_channel_handler = std::move(handler);
     }
     void hide();
+    // Releases and deletes the channel segments (the window goes); the next show_channels makes them again.
+    void release_segments();
     void set_progress(std::int32_t percent);
     std::int32_t get_progress() const;
 
@@ -72,6 +74,8 @@ private:
     Controls::PushButton* m_channels_button = nullptr;
     Controls::ProgressBar* m_progress = nullptr;
     Controls::SegmentedControl* m_channels_segments = nullptr;
+    // Where the segments stand, kept while none exist.
+    Controls::ControlRect m_segments_bounds;
     std::function<void(std::size_t)> m_channel_handler;
     // Set while the strip itself changes the selectors.
     bool m_quiet = false;

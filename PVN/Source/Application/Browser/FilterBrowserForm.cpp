@@ -162,6 +162,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         {
             // An application without interface (tests) makes no drag cursors; drags are off in the window anyway.
         }
+        // The form's native window going away releases the window (once: the release drops this binding first).
+        m_form->m_disposing_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_destroyed));
         m_form->m_close_query_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_query));
         m_form->m_after_show_event.set_handler(
@@ -300,10 +303,18 @@ void FilterBrowserForm::release()
     Zelk::DeferredException deferred;
     deferred.run([&] {
         if (m_form)
-            m_form->m_after_show_event.delete_handler();
+            m_form->m_disposing_event.delete_handler();
     });
+    // A map control's picture still being read is given up (its handlers go with it), and the session state of a
+    // filter being imported is dropped.
+    deferred.run([&] { m_control_dialogs.drop_map_image_load(); });
+    m_import.settings.reset();
     deferred.run([&] { m_keys.release_key_timer(); });
     deferred.run([&] { m_library.release_search_timers(); });
+    deferred.run([&] {
+        if (m_documents.render_strip)
+            m_documents.render_strip->release_segments();
+    });
     // A request of the library client still running is broken off: its answer would reach a window gone.
     deferred.run([&] {
         if (m_visual)
@@ -362,6 +373,8 @@ void FilterBrowserForm::release()
         if (LocalApplication::has_instance())
             unsubscribe_preferences();
     });
+    deferred.run([&] { remove_save_handlers(); });
+    deferred.run([&] { remove_map_image_handlers(); });
     // The filter's controls go after the filter has been left.
     deferred.run([&] { release_side_pages(); });
     // An operation still running stops its worker before what it exports into and the form it reports to go.
@@ -415,6 +428,25 @@ void FilterBrowserForm::release()
     m_visual = nullptr;
     Zelk::Object::release();
     deferred.raise_if_any();
+}
+
+void FilterBrowserForm::on_form_destroyed(Controls::ControlNotificationEventArgs&)
+{
+    release();
+}
+
+void FilterBrowserForm::remove_save_handlers()
+{
+    // An image save still running reports no more to the window; the export, copy, backup and restore remove
+    // their own handlers.
+    FileProcessingOperation* operation = m_operations.operation.get();
+    if (m_operations.host && operation != nullptr && operation->get_kind() == FileProcessingOperation::Kind::save_image)
+        m_operations.host->unsubscribe(*operation);
+}
+
+void FilterBrowserForm::remove_map_image_handlers()
+{
+    m_control_dialogs.remove_map_image_handlers();
 }
 
 void FilterBrowserForm::place_window()

@@ -614,6 +614,12 @@ private:
     SelectionState::Output selection_state() const;
 
     // ---- Window ----
+    // The form's native window went away: the window is released.
+    void on_form_destroyed(Controls::ControlNotificationEventArgs& arguments);
+    // The handlers of an image save still running, and those of a map control's picture being read, leave the
+    // environment (each only when it is registered).
+    void remove_save_handlers();
+    void remove_map_image_handlers();
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void on_form_shown(Controls::ShowEventArgs& arguments);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);

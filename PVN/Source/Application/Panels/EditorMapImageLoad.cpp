@@ -23,7 +23,7 @@ EditorMapImageLoad::EditorMapImageLoad(Zelk::OS::Environment& environment) : m_e
 EditorMapImageLoad::~EditorMapImageLoad()
 {
     cancel();
-    remove_handler();
+    remove_handlers();
 }
 
 void EditorMapImageLoad::start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload,
@@ -83,7 +83,7 @@ bool EditorMapImageLoad::on_progress(Zelk::OS::Environment&, PVNLib::FileProcess
     return true;
 }
 
-void EditorMapImageLoad::remove_handler()
+void EditorMapImageLoad::remove_handlers()
 {
     if (!m_registered)
         return;

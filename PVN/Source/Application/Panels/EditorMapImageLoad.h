@@ -40,11 +40,13 @@ public:
                Progress progress = {});
     bool is_running() const { return m_storage != nullptr; }
     void cancel();
+    // The progress and completion handlers leave the environment (each only when it is registered); the next
+    // start registers them again.
+    void remove_handlers();
 
 private:
     bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
     bool on_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    void remove_handler();
 
     Zelk::OS::Environment& m_environment;
     PVNLib::DataExchangeStorage* m_storage = nullptr;
