@@ -11,6 +11,8 @@
 #include "support/ControlEvents.h"
 #include "support/ExceptionMessage.h"
 
+#include "Controls/SystemColors.h"
+
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_UI_Qt/QtPainterContext.h"
@@ -109,6 +111,54 @@ TEST_F(FilterLibraryTest, AFilterThumbnailAndItsBadgeGrowWithTheZoom)
     EXPECT_FALSE(drawn(plain, 16, 80));
     EXPECT_TRUE(drawn(enlarged, 16, 80));
     EXPECT_FALSE(drawn(enlarged, 5, 42));
+}
+
+// A filter's picture in a list (zoom 1) is drawn one pixel for one, only its outermost ring blended 30 % towards
+// the text colour; enlarged, the whole picture fills the larger square.
+TEST_F(FilterLibraryTest, AFilterThumbnailIsDrawnUnscaledWithItsBorderFaded)
+{
+    PVN::FilterStorageVisual& visual = open_library();
+    PVNLib::FilterBinaryCache::Picture picture(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            auto& pixel = picture.get_row(y)[x];
+            pixel.channels[0] = static_cast<std::uint8_t>(4 * y); // blue
+            pixel.channels[1] = 100;
+            pixel.channels[2] = static_cast<std::uint8_t>(5 * x); // red
+        }
+    const auto draw = [&](double zoom) {
+        QImage image(120, 120, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        {
+            Zelk::QtPlatform::QtPainterContext context(painter);
+            visual.draw_filter_thumbnail(0, &picture, context, 0, 0, zoom);
+        }
+        painter.end();
+        return image;
+    };
+    const QImage plain = draw(1);
+    for (const auto& [x, y] : {std::pair{1, 1}, {20, 30}, {46, 46}, {1, 46}})
+    {
+        const QRgb drawn = plain.pixel(x, y);
+        EXPECT_EQ(qRed(drawn), 5 * x) << x << "," << y;
+        EXPECT_EQ(qGreen(drawn), 100) << x << "," << y;
+        EXPECT_EQ(qBlue(drawn), 4 * y) << x << "," << y;
+    }
+    const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    for (const auto& [x, y] : {std::pair{0, 20}, {47, 20}, {20, 0}, {20, 47}})
+    {
+        const QRgb drawn = plain.pixel(x, y);
+        EXPECT_NEAR(qRed(drawn), 0.7 * (5 * x) + 0.3 * text.red, 1) << x << "," << y;
+        EXPECT_NEAR(qGreen(drawn), 0.7 * 100 + 0.3 * text.green, 1) << x << "," << y;
+        EXPECT_NEAR(qBlue(drawn), 0.7 * (4 * y) + 0.3 * text.blue, 1) << x << "," << y;
+    }
+    EXPECT_EQ(qAlpha(plain.pixel(48, 20)), 0);
+    const QImage enlarged = draw(2);
+    EXPECT_NE(qAlpha(enlarged.pixel(95, 95)), 0);
+    EXPECT_EQ(qAlpha(enlarged.pixel(96, 50)), 0);
+    EXPECT_NEAR(qRed(enlarged.pixel(61, 50)), 5 * 30, 8);
 }
 
 TEST_F(FilterLibraryTls, ProjectsBringTheirFiltersIntoTheLibraryAndTakeThemAway)

@@ -4,6 +4,7 @@
 #include "Application/Services/PictureSize.h"
 #include "Application/Services/ShowMessageEvent.h"
 
+#include "Controls/BitmapDrawing.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/SystemColors.h"
@@ -35,6 +36,9 @@ constexpr double EDITABLE_MARK = 12;
 constexpr double SMALL_THUMBNAIL = 16;
 constexpr double OVERLAY_WIDTH = 8;
 constexpr double OVERLAY_HEIGHT = 9;
+// The faded border of a drawn thumbnail: its outermost pixel, 30 % towards the text colour.
+constexpr int BORDER_WIDTH = 1;
+constexpr double BORDER_FADE = 0.3;
 
 // The "@2x" rendition of a resource file name.
 std::wstring scaled_name(const std::wstring& name)
@@ -53,34 +57,33 @@ std::unique_ptr<PVNLib::FilterBinaryCache::Picture> read_picture(const std::wstr
     return picture;
 }
 
-// The picture drawn opaque at its place, its outermost pixels 30 % towards the text colour, a soft frame.
+// The picture drawn opaque at its place with its outermost pixels 30 % towards the text colour: one pixel for one
+// when unscaled, else its whole source rectangle scaled into the destination.
 void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCache::Picture& source,
-                  const Zelk::Graphics::Rect& destination)
+                  const Zelk::Graphics::Rect& destination, bool unscaled)
 {
     Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
-    const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
     for (int y = 0; y < source.get_height(); ++y)
     {
         const auto* in = source.get_row(y);
         std::uint8_t* out = pixels.get_row_data(y);
-        const bool edge_row = y == 0 || y == source.get_height() - 1;
         for (int x = 0; x < source.get_width(); ++x)
         {
-            const bool edge = edge_row || x == 0 || x == source.get_width() - 1;
-            const std::uint8_t bgr[3] = {in[x].channels[0], in[x].channels[1], in[x].channels[2]};
-            const std::uint8_t toward[3] = {text.blue, text.green, text.red};
-            for (int c = 0; c < 3; ++c)
-            {
-                const double value = edge ? bgr[c] * 0.7 + toward[c] * 0.3 : bgr[c];
-                out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
-            }
+            out[x * 4] = in[x].channels[2];
+            out[x * 4 + 1] = in[x].channels[1];
+            out[x * 4 + 2] = in[x].channels[0];
             out[x * 4 + 3] = 255;
         }
     }
     Controls::BitmapWrapper wrapper(pixels);
     Zelk::ReleaseGuard guard(wrapper);
-    wrapper.stretch_draw(context, destination,
-                         {0, 0, static_cast<double>(source.get_width()), static_cast<double>(source.get_height())});
+    Controls::Utils::fade_bitmap_border(wrapper.get_bitmap(), Controls::Utils::get_system_color(1000), BORDER_WIDTH,
+                                        BORDER_FADE);
+    if (unscaled)
+        wrapper.draw(context, destination, {0, 0});
+    else
+        wrapper.stretch_draw(context, destination,
+                             {0, 0, static_cast<double>(source.get_width()), static_cast<double>(source.get_height())});
     guard.release();
 }
 
@@ -332,8 +335,9 @@ void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Pictur
 {
     const double side = THUMBNAIL * zoom;
     const Zelk::Graphics::Rect rect{left, top, left + side, top + side};
+    // Filter lists draw at zoom 1: the picture one pixel for one.
     if (picture != nullptr)
-        draw_picture(context, *picture, rect);
+        draw_picture(context, *picture, rect, zoom == 1);
     else
         Controls::Utils::frame_rect(context, rect,
                                     Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
@@ -359,7 +363,7 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
     const Controls::RGBColor placeholder = Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30);
     if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
     {
-        draw_picture(context, *picture, rect);
+        draw_picture(context, *picture, rect, true);
         if (selection != SELECTION_NONE)
             Controls::Utils::frame_rect(context, rect, m_frame_color);
     }
