@@ -214,13 +214,15 @@ struct Pictures
                                       QColor(200, 60, 40)};
         for (const QColor& color : lock_colors)
         {
-            locks.push_back(to_bitmap(draw_icon(12, color, 3), 1));
-            locks_2x.push_back(to_bitmap(draw_icon(24, color, 3), 2));
+            locks.push_back(MaskedBitmap::copy_of(to_bitmap(draw_icon(12, color, 3), 1)));
+            locks_2x.push_back(MaskedBitmap::copy_of(to_bitmap(draw_icon(24, color, 3), 2)));
         }
     }
 
     std::vector<std::wstring> paths;
-    std::vector<BitmapWrapper::PixelBitmap> states, states_2x, locks, locks_2x;
+    std::vector<BitmapWrapper::PixelBitmap> states, states_2x;
+    // The lock captions keep pointers to their pictures: these outlive the form.
+    std::vector<std::unique_ptr<MaskedBitmap>> locks, locks_2x;
 };
 
 // A picture of a smooth tone curve for the curve control and of a gradient for the image control.
@@ -439,7 +441,8 @@ Page buttons_page(Panel* page, const Pictures& pictures)
     const wchar_t* lock_captions[] = {L"Radius (locked):", L"Strength:"};
     for (int i = 0; i < 2; ++i)
     {
-        auto* lock = new LockedControl(page, &l[0], &l2[0], &l[1], &l2[1], &l[2], &l2[2], &l[3], &l2[3]);
+        auto* lock = new LockedControl(page, l[0].get(), l2[0].get(), l[1].get(), l2[1].get(), l[2].get(), l2[2].get(),
+                                       l[3].get(), l2[3].get());
         lock->set_text(lock_captions[i]);
         lock->set_locked(lock_states[i]);
         auto* field = new NumericEdit(page, NUMERIC_INTEGER);

@@ -1,5 +1,7 @@
 #include "Controls/DrawingOperations.h"
 
+#include "Controls/MaskedBitmap.h"
+
 #include "Controls/Private/PainterAccess.h"
 #include "Controls/Region.h"
 #include "Zelk_Core/Math.h"
@@ -76,6 +78,20 @@ Zelk::NativeRect region_area(const Region& region)
 }
 
 } // namespace
+
+void draw_masked_bitmap(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& destination,
+                        const MaskedBitmap& masked)
+{
+    // Bytes blue, green, red and alpha are Qt's premultiplied 32-bit pixels on this byte order.
+    const QImage image(masked.get_data(), masked.get_width(), masked.get_height(), masked.get_pitch(),
+                       QImage::Format_ARGB32_Premultiplied);
+    StateSaver saver(context);
+    QPainter& painter = painter_of(context);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(destination.left.get_value(), destination.top.get_value(),
+                             destination.get_width().get_value(), destination.get_height().get_value()),
+                      image);
+}
 
 void fill_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color)
 {

@@ -17,6 +17,7 @@ class GraphicsContext;
 namespace Controls
 {
 
+class MaskedBitmap;
 class Region;
 
 namespace Utils
@@ -26,6 +27,10 @@ void fill_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect,
 void fill_region(Zelk::GraphicsContext& context, const Region& region, RGBColor color);
 // Fills the path (the figures together, overlaps once).
 void fill_path(Zelk::GraphicsContext& context, const Zelk::NativePath& path, RGBColor color);
+// The picture of a masked bitmap (its level 0, colours premultiplied by its alpha) over what the context holds,
+// scaled into the destination.
+void draw_masked_bitmap(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& destination,
+                        const MaskedBitmap& masked);
 // A line 2 wide centred on the rectangle's edges: one unit inside, one outside.
 void frame_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect, RGBColor color);
 // Strokes the region's outline with a line 2 × thickness wide.

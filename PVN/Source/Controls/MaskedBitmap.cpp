@@ -42,6 +42,26 @@ MaskedBitmap::MaskedBitmap(int width, int height, int scale, unsigned levels)
     }
 }
 
+std::unique_ptr<MaskedBitmap> MaskedBitmap::copy_of(const Zelk::Graphics::BitmapRGBA_U8& picture, unsigned levels)
+{
+    auto copy = std::make_unique<MaskedBitmap>(picture.get_width(), picture.get_height(),
+                                               std::max(picture.get_display_scale(), 1), levels);
+    for (int y = 0; y < picture.get_height(); ++y)
+    {
+        const std::uint8_t* source = picture.get_row_data(y);
+        std::uint8_t* target = copy->get_row_data(y);
+        for (int x = 0; x < picture.get_width(); ++x, source += 4, target += 4)
+        {
+            target[0] = source[2];
+            target[1] = source[1];
+            target[2] = source[0];
+            target[3] = source[3];
+        }
+    }
+    copy->update_masks();
+    return copy;
+}
+
 const Zelk::Graphics::BitmapBGRA_U8& MaskedBitmap::get_level(unsigned level) const
 {
     if (level == 0)

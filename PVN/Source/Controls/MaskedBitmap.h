@@ -33,6 +33,9 @@ public:
 
     // Every pixel transparent black; masks hold the placeholder until update_masks.
     MaskedBitmap(int width, int height, int scale, unsigned levels);
+    // A copy, row by row, of a picture of bytes red, green, blue and alpha, of its size and scale, with its masks
+    // built.
+    static std::unique_ptr<MaskedBitmap> copy_of(const Zelk::Graphics::BitmapRGBA_U8& picture, unsigned levels = 0);
 
     Zelk::Graphics::BitmapBGRA_U8& get_bitmap() { return *this; }
     const Zelk::Graphics::BitmapBGRA_U8& get_bitmap() const { return *this; }

@@ -17,6 +17,7 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/MaskedBitmap.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
@@ -765,6 +766,21 @@ TEST_F(BrowserWindowTest, CategoryPicturesAndOverlayIconsAreLoadedAtBothScales)
     }
     EXPECT_EQ(visual.get_dice_over_icon(2).get_bitmap().get_height(), 18);
     EXPECT_EQ(visual.get_lock_icon(1).get_bitmap().get_width(), 8);
+    // Held as masked bitmaps whose masks are built: each draws onto a control's bitmap as it is.
+    Zelk::Graphics::BitmapRGBA_U8 target(96, 96);
+    for (std::int32_t type = 1; type <= 24; ++type)
+        for (const double scale : {1.0, 2.0})
+            EXPECT_NO_THROW(visual.get_thumbnail(type, scale).draw(target, 0)) << type << " " << scale;
+    for (const Controls::MaskedBitmap* icon : {&visual.get_lock_icon(1), &visual.get_lock_over_icon(2),
+                                               &visual.get_unlock_over_icon(1), &visual.get_dice_over_icon(2)})
+    {
+        EXPECT_NO_THROW(icon->draw(target, 0));
+        // The icons stand on a transparent ground: their masks skip it.
+        const Controls::MaskedBitmap::Mask& mask = icon->get_mask(0);
+        EXPECT_TRUE(std::any_of(mask.runs.begin(), mask.runs.end(), [](std::uint32_t run) {
+            return (run & Controls::MaskedBitmap::run_class_bits) == Controls::MaskedBitmap::run_transparent;
+        }));
+    }
     for (const std::int32_t type : {0, 25})
     {
         try

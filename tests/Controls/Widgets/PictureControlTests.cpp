@@ -5,6 +5,7 @@
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ControlInputPreview.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Controls/MaskedBitmap.h"
 
 #include <QCoreApplication>
 
@@ -160,9 +161,10 @@ TEST_F(PictureFixture, ActiveCheckBoxFlipsOnThePressOfAnyButtonOnce)
 
 TEST_F(PictureFixture, LockedControlTogglesOnALeftClickAndReportsCommandClicksWhileUnlocked)
 {
-    const auto lock = picture(10, 10, RED);
-    const auto open = picture(10, 10, GREEN);
-    auto* locked = new LockedControl(form.get(), &lock, &lock, &lock, &lock, &open, &open, &open, &open);
+    const auto lock = MaskedBitmap::copy_of(picture(10, 10, RED));
+    const auto open = MaskedBitmap::copy_of(picture(10, 10, GREEN));
+    auto* locked = new LockedControl(form.get(), lock.get(), lock.get(), lock.get(), lock.get(), open.get(), open.get(),
+                                     open.get(), open.get());
     locked->set_bounds({10, 10, 150, 32});
     locked->set_text(L"Radius");
     locked->change_event.set_handler(bind(&recorder, &Recorder::on_change));
@@ -193,9 +195,10 @@ TEST_F(PictureFixture, LockedControlTogglesOnALeftClickAndReportsCommandClicksWh
 
 TEST_F(PictureFixture, LockedControlShowsItsPictureByStateAndHover)
 {
-    const auto lock = picture(10, 10, RED);
-    const auto open = picture(10, 10, GREEN);
-    auto* locked = new LockedControl(form.get(), &lock, &lock, &lock, &lock, &open, &open, &open, &open);
+    const auto lock = MaskedBitmap::copy_of(picture(10, 10, RED));
+    const auto open = MaskedBitmap::copy_of(picture(10, 10, GREEN));
+    auto* locked = new LockedControl(form.get(), lock.get(), lock.get(), lock.get(), lock.get(), open.get(), open.get(),
+                                     open.get(), open.get());
     locked->set_bounds({10, 10, 150, 32});
     const Rgb background = rgb(Utils::get_system_color(1));
     const int scale = form->get_scale_factor();
@@ -222,12 +225,12 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
 {
     const Rgb YELLOW{230, 220, 20};
     const Rgb BLUE{20, 20, 220};
-    const auto lock = picture(10, 10, RED);
-    const auto lock_hover = picture(10, 10, YELLOW);
-    const auto open = picture(10, 10, GREEN);
-    const auto command = picture(10, 10, BLUE);
-    auto* locked =
-        new LockedControl(form.get(), &lock, &lock, &lock_hover, &lock_hover, &open, &open, &command, &command);
+    const auto lock = MaskedBitmap::copy_of(picture(10, 10, RED));
+    const auto lock_hover = MaskedBitmap::copy_of(picture(10, 10, YELLOW));
+    const auto open = MaskedBitmap::copy_of(picture(10, 10, GREEN));
+    const auto command = MaskedBitmap::copy_of(picture(10, 10, BLUE));
+    auto* locked = new LockedControl(form.get(), lock.get(), lock.get(), lock_hover.get(), lock_hover.get(), open.get(),
+                                     open.get(), command.get(), command.get());
     locked->set_bounds({10, 10, 150, 32});
     const int s = form->get_scale_factor();
     const Rgb background = rgb(Utils::get_system_color(1));

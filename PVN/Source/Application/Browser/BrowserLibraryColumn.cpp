@@ -660,9 +660,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         const std::int32_t type = CategoryImages::row_type(*folder);
         const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
         if (type != 0)
-            m_window.get_visual()
-                .get_thumbnail(type, scale)
-                .draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+            Controls::Utils::draw_masked_bitmap(context, {rect.left + 4, top, rect.left + 52, top + 48},
+                                                m_window.get_visual().get_thumbnail(type, scale));
         // A sub-folder holding new filters is named in bold.
         const bool holds_new =
             !folder->is_top_level() && m_window.get_visual().get_filter_storage().count_new_filters(folder) > 0;

@@ -53,8 +53,8 @@ double draw_category_tree_row(Controls::DrawItemEventArgs& arguments, const Cont
     if (category != nullptr)
         if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
         {
-            visual.get_thumbnail(type, scale)
-                .draw(*arguments.context, {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
+            Controls::Utils::draw_masked_bitmap(*arguments.context, {text_left, middle - 8, text_left + 16, middle + 8},
+                                                visual.get_thumbnail(type, scale));
             text_left += 21;
         }
     Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom}, font,

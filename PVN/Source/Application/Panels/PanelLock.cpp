@@ -5,6 +5,9 @@
 
 #include "Controls/Widgets/LockedControl.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace PVN
 {
 
@@ -15,12 +18,11 @@ Controls::LockedControl* make_panel_lock(Controls::Control* parent, ApplicationR
     if (resources.has_filter_storage_visual())
     {
         const FilterStorageVisual& visual = resources.get_filter_storage_visual();
-        const Controls::BitmapWrapper* wrappers[8] = {&visual.get_lock_icon(1),        &visual.get_lock_icon(2),
-                                                      &visual.get_lock_over_icon(1),   &visual.get_lock_over_icon(2),
-                                                      &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
-                                                      &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
-        for (int i = 0; i < 8; ++i)
-            pictures[i] = wrappers[i]->is_initialized() ? &wrappers[i]->get_bitmap() : nullptr;
+        const Picture* icons[8] = {&visual.get_lock_icon(1),        &visual.get_lock_icon(2),
+                                   &visual.get_lock_over_icon(1),   &visual.get_lock_over_icon(2),
+                                   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),
+                                   &visual.get_dice_over_icon(1),   &visual.get_dice_over_icon(2)};
+        std::copy(std::begin(icons), std::end(icons), pictures);
     }
     auto* lock = new Controls::LockedControl(parent, pictures[0], pictures[1], pictures[2], pictures[3], pictures[4],
                                              pictures[5], pictures[6], pictures[7]);

@@ -171,12 +171,7 @@ FilterStorageVisual::~FilterStorageVisual()
     // The category pictures and overlay icons go with the object, not with its release.
     for (auto& slot : m_images)
         for (auto& image : slot)
-            if (image)
-            {
-                if (image->get_release_count() == 0)
-                    image->release();
-                image.reset();
-            }
+            image.reset();
 }
 
 void FilterStorageVisual::release()
@@ -255,23 +250,30 @@ void FilterStorageVisual::load_image(const std::wstring& name, double width, dou
         const std::wstring path = Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
         if (scale == 2 && !Zelk::IO::file_exists(path))
             return;
-        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-        Zelk::IO::StreamCloser closer(file);
-        auto image = std::make_unique<Controls::BitmapWrapper>(file, scale, true);
-        closer.close();
-        const auto& pixels = image->get_bitmap();
-        PictureSize::check(static_cast<std::uint32_t>(pixels.get_width()),
-                           static_cast<std::uint32_t>(pixels.get_height()), scale, width, height, message);
+        std::unique_ptr<Controls::MaskedBitmap> image;
+        {
+            Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            Controls::BitmapWrapper read(file, scale, true);
+            Zelk::ReleaseGuard guard(read);
+            closer.close();
+            const auto& pixels = read.get_bitmap();
+            PictureSize::check(static_cast<std::uint32_t>(pixels.get_width()),
+                               static_cast<std::uint32_t>(pixels.get_height()), scale, width, height, message);
+            // Drawn often onto the controls' bitmaps: held with the masks that sort its pixels into runs.
+            image = Controls::MaskedBitmap::copy_of(pixels);
+            guard.release();
+        }
         m_images[slot][scale - 1] = std::move(image);
     }
 }
 
-const Controls::BitmapWrapper& FilterStorageVisual::overlay(std::int32_t slot, double scale) const
+const Controls::MaskedBitmap& FilterStorageVisual::overlay(std::int32_t slot, double scale) const
 {
     return scale != 1 && m_images[slot][1] ? *m_images[slot][1] : *m_images[slot][0];
 }
 
-const Controls::BitmapWrapper& FilterStorageVisual::get_thumbnail(std::int32_t type, double scale) const
+const Controls::MaskedBitmap& FilterStorageVisual::get_thumbnail(std::int32_t type, double scale) const
 {
     if (type < 1 || type > THUMBNAIL_TYPES)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Unknown thumbnail type %d.", static_cast<int>(type)));

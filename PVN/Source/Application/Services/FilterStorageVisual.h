@@ -10,6 +10,7 @@
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Control.h"
+#include "Controls/MaskedBitmap.h"
 #include "Controls/SystemColors.h"
 
 #include "PVNLib/Library/FilterBinaryCache.h"
@@ -94,12 +95,12 @@ public:
     const PVNLib::FilterBinaryCache::Picture& get_error_preset_thumbnail(double scale) const;
     // The category picture of a type 1 to 24 (1-9 large, 10-18 small, 19-24 roots) at the scale (2 when loaded,
     // else 1); ArgumentError "Unknown thumbnail type %d." for another type.
-    const Controls::BitmapWrapper& get_thumbnail(std::int32_t type, double scale) const;
+    const Controls::MaskedBitmap& get_thumbnail(std::int32_t type, double scale) const;
     // The 8 x 9 overlay icons of the filter controls, same scale rule.
-    const Controls::BitmapWrapper& get_lock_icon(double scale) const { return overlay(LOCK, scale); }
-    const Controls::BitmapWrapper& get_lock_over_icon(double scale) const { return overlay(LOCK_OVER, scale); }
-    const Controls::BitmapWrapper& get_unlock_over_icon(double scale) const { return overlay(UNLOCK_OVER, scale); }
-    const Controls::BitmapWrapper& get_dice_over_icon(double scale) const { return overlay(DICE_OVER, scale); }
+    const Controls::MaskedBitmap& get_lock_icon(double scale) const { return overlay(LOCK, scale); }
+    const Controls::MaskedBitmap& get_lock_over_icon(double scale) const { return overlay(LOCK_OVER, scale); }
+    const Controls::MaskedBitmap& get_unlock_over_icon(double scale) const { return overlay(UNLOCK_OVER, scale); }
+    const Controls::MaskedBitmap& get_dice_over_icon(double scale) const { return overlay(DICE_OVER, scale); }
     // The fonts of the lists and trees, one per scale asked for, kept until release.
     Zelk::NativeFont& get_font(bool bold, double scale);
     Zelk::NativeFont& get_small_font(double scale);
@@ -171,7 +172,7 @@ private:
                       std::unique_ptr<Picture> (&slot)[2]);
     void load_badge(const std::wstring& name, const std::wstring& message, Controls::BitmapWrapper (&slot)[2]);
     void load_image(const std::wstring& name, double width, double height, std::int32_t slot);
-    const Controls::BitmapWrapper& overlay(std::int32_t slot, double scale) const;
+    const Controls::MaskedBitmap& overlay(std::int32_t slot, double scale) const;
     Zelk::NativeFont& font_of(FontCache& cache, double size, std::int32_t style, double scale);
     void on_storage_message(const PVNLib::ShowMessageEventArgs& arguments);
 
@@ -182,8 +183,9 @@ private:
     std::unique_ptr<PVNLib::DownloadStorage> m_download_storage;
     // The favourites, search and recent badges at scale 1 and 2 (empty when the resources lack the scale).
     Controls::BitmapWrapper m_badges[3][2];
-    // Category pictures, then the overlay icons; at scale 1 and, when the resources have it, scale 2.
-    std::unique_ptr<Controls::BitmapWrapper> m_images[IMAGE_SLOTS][2];
+    // Category pictures, then the overlay icons, as masked bitmaps; at scale 1 and, when the resources have it,
+    // scale 2.
+    std::unique_ptr<Controls::MaskedBitmap> m_images[IMAGE_SLOTS][2];
     FontCache m_fonts[FONT_SLOTS];
     // Declared last: destruction frees them first.
     std::unique_ptr<Picture> m_error_filter[2];

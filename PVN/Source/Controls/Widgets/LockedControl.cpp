@@ -249,9 +249,9 @@ void LockedControl::draw_picture(const Picture& picture, double factor)
         std::uint8_t* target = masked.get_bitmap().get_row_data(y);
         for (int x = 0; x < picture.get_width(); ++x)
         {
-            target[x * 4] = source[x * 4 + 2];
+            target[x * 4] = source[x * 4];
             target[x * 4 + 1] = source[x * 4 + 1];
-            target[x * 4 + 2] = source[x * 4];
+            target[x * 4 + 2] = source[x * 4 + 2];
             target[x * 4 + 3] = static_cast<std::uint8_t>(source[x * 4 + 3] * factor);
         }
     }

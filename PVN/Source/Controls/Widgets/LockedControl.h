@@ -6,6 +6,7 @@
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/CustomControl.h"
+#include "Controls/MaskedBitmap.h"
 #include "Controls/SystemColors.h"
 
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace Controls
 class LockedControl : public CustomDrawControl
 {
 public:
-    using Picture = BitmapWrapper::PixelBitmap;
+    // The lock pictures are masked bitmaps (colours premultiplied by alpha).
+    using Picture = MaskedBitmap;
 
     // The pictures belong to the caller and must outlive the control; each pair is (scale 1,
     // scale 2), any of them may be null.
