@@ -259,6 +259,48 @@ TEST_F(GroupsTest, ManagerTreatsGroupRootsAsRoots)
 
 // ---- Files ----
 
+TEST_F(GroupsTest, GroupingLoopsAreRefusedAndAFailedJoinLeavesNoGroup)
+{
+    const std::wstring outer_class = add_group_class(L"MapGroup");
+    const std::wstring inner_class = add_group_class(L"MapGroup");
+    auto& outer = create<MapGroup>(outer_class, L"outer");
+    auto& inner = create<MapGroup>(inner_class, L"inner", L"outer");
+
+    // A top-level group of the component's own class takes it.
+    auto& top = create<MapGroup>(inner_class, L"top");
+    auto& same_class = create<MapGroup>(inner_class, L"same class");
+    same_class.set_group_name(L"top");
+    EXPECT_EQ(same_class.get_group_name(), L"top");
+    EXPECT_TRUE(top.get_group_info().get_names().has_component_name(L"same class"));
+
+    const struct
+    {
+        FilterComponent* component;
+        const wchar_t* group;
+        const wchar_t* message;
+    } cases[] = {
+        {&same_class, L"inner", L"There is a groupping loop of class types for the component 'same class'"},
+        {&outer, L"inner", L"There is a groupping loop of instances for the component 'outer'"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.message);
+        try
+        {
+            entry.component->set_group_name(entry.group);
+            FAIL();
+        }
+        catch (const Zelk::LogicError& error)
+        {
+            EXPECT_EQ(error.get_message(), entry.message);
+        }
+        // The component has left its former group and names no group that does not list it.
+        EXPECT_EQ(entry.component->get_group_name(), L"");
+        EXPECT_FALSE(inner.get_group_info().get_names().has_component_name(entry.component->get_name()));
+    }
+    EXPECT_FALSE(top.get_group_info().get_names().has_component_name(L"same class"));
+}
+
 class GroupFilesTest : public ::testing::Test
 {
 protected:
