@@ -197,6 +197,30 @@ TEST(EnvironmentBitmapHandleTest, ChecksLevels)
     EXPECT_EQ(handle.get_max_exponent(), 3u);
 }
 
+// The sampling reaches two rows past a level's edges; a level one row high (an area light of as many rows as
+// exponents) still reads only its own row, and a direction longer than 1 (sample_level does not normalise) still
+// looks at the pole it points to.
+TEST(EnvironmentBitmapHandleTest, LevelsOneRowHighReadOnlyTheirOwnRow)
+{
+    G::BitmapRGB_F32 light(1, 3);
+    for (int row = 0; row < 3; ++row)
+        for (float& channel : light.get_row(row)[0].channels)
+            channel = static_cast<float>(row + 1);
+    EnvironmentStorage::EnvironmentBitmap bitmap(light, nullptr);
+    EnvironmentStorage::BitmapHandle handle(&bitmap, {1, 2, 3}, true);
+    ASSERT_EQ(handle.get_level_height(), 1);
+    const double rotation[4] = {0, 0, 0, 1};
+    const double directions[][3] = {{0, -1, 0}, {0, 1, 0}, {0, 0, 1}, {0, -2, 0}, {0, 3, 0}};
+    for (std::uint32_t exponent = 1; exponent <= 3; ++exponent)
+        for (const auto& direction : directions)
+        {
+            float color[3] = {-1, -1, -1};
+            handle.sample_level(direction, exponent, rotation, color);
+            EXPECT_NEAR(color[0], static_cast<float>(exponent), 1e-5)
+                << "exponent " << exponent << ", direction y " << direction[1];
+        }
+}
+
 TEST(EnvironmentDataTest, ScrambledDataChecksEveryByte)
 {
     for (std::size_t length : {std::size_t{10}, std::size_t{4096 + 3}})
