@@ -897,6 +897,14 @@ TEST_F(DownloadStorageTls, PreSubmitListsTheUsersFiltersAndSubmissionReportsUnkn
     run_until(5);
     EXPECT_EQ(results[4], "submit 31");
     EXPECT_EQ(messages[1], L"");
+    // A refused submission gives its record up too.
+    service.answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
+        "SubmitFilterEx",
+        [](struct soap*, const auto&, auto& response) { response.SubmitFilterExResult = ns1__Result__Error; });
+    storage->submit_new_filter(*filter, 5, 0, images, 1, 2, 3, 4, {});
+    run_until(6);
+    EXPECT_EQ(results[5].rfind("submit ", 0), 0u) << results[5];
+    EXPECT_NE(results[5], "submit 0") << "a refusal is not reported as success";
     // Without parameters the submission fails as a whole.
     reply.post_event(StopEvent());
     DownloadStartEvent again(DownloadRequestType::SUBMIT, *storage, reply);
