@@ -2,6 +2,7 @@
 
 #include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 #include "Zelk_UI_Qt/NSSegmentedControl_Wrapper.h"
 #include "Zelk_UI_Qt/NSTabView_Wrapper.h"
 
@@ -147,6 +148,11 @@ TEST_F(ButtonWrapperTest, TheTriangleTitleHitsWithoutTurningTheTriangle)
     EXPECT_EQ(triangle->get_title_button()->geometry(), QRect(21, 0, 99, 31));
     triangle->set_text(u"Details");
     EXPECT_EQ(triangle->get_title_button()->text(), "Details");
+    // The title takes the size of a font description, taken down to whole pixels, never its style.
+    triangle->set_font(NativeFont(u"Helvetica", NFS_BOLD | NFS_ITALIC, 12.7));
+    EXPECT_EQ(triangle->get_title_button()->font().pixelSize(), 12);
+    EXPECT_FALSE(triangle->get_title_button()->font().bold());
+    EXPECT_FALSE(triangle->get_title_button()->font().italic());
     triangle->get_title_button()->click();
     EXPECT_EQ(triangle->get_state(), 0);
     triangle->get_triangle_button()->click();

@@ -391,7 +391,8 @@ void ZelkDisclosureTriangleButton::set_text(const std::u16string& text)
 
 void ZelkDisclosureTriangleButton::set_font(const NativeFont& font)
 {
-    m_title_button->setFont(font.create_font());
+    // The title is set in the plain system font; only the size of the description is taken.
+    m_title_button->setFont(NativeFont(std::u16string(), 0, font.get_size()).create_font());
 }
 
 void ZelkDisclosureTriangleButton::set_state(std::int32_t state)
