@@ -224,3 +224,17 @@ TEST_F(ControlFixture, ReleaseChildrenStopsAtItsIterationLimitWhenAChildStays)
     sticky->RecordingChild::release();
     delete sticky;
 }
+
+TEST_F(ControlFixture, ReleasingAndDeletingChildrenLeavesNoDeletedChildInTheSet)
+{
+    // A child whose release leaves it in the set is deleted all the same: the set must not keep
+    // its pointer, nor stop at the limit over it.
+    struct StickyChild : RecordingChild
+    {
+        using RecordingChild::RecordingChild;
+        void release() override { Zelk::Object::release(); }
+    };
+    new StickyChild(form.get());
+    EXPECT_EQ(message_of([&] { form->release_children(true); }), L"<no error>");
+    EXPECT_TRUE(form->get_children().empty());
+}
