@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Controls
@@ -100,7 +101,15 @@ Form::Form(Zelk::OS::Environment* environment, std::uint32_t style_flags, Contro
     {
         EnvironmentRegistry& registry = EnvironmentRegistry::instance();
         Zelk::Threading::Mutex::Guard guard(registry.mutex);
-        ++registry.entries.try_emplace(m_environment, 0).first->second;
+        try
+        {
+            ++registry.entries.try_emplace(m_environment, 0).first->second;
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Failed to save environment for form %p.", static_cast<const void*>(this)));
+        }
     }
     construct_or_release([&] {
         Zelk::NSApplication_Wrapper::instance().set_callback(&Form::on_native_event, this);
