@@ -123,7 +123,7 @@ void ControlInputPreview::on_focus_changed(FocusEvent& event)
 
 void ControlInputPreview::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused() && is_enabled())
+    if (is_focused())
     {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
