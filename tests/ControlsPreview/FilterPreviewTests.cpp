@@ -5,6 +5,7 @@
 #include "Controls/TimerWrapper.h"
 #include "support/ExceptionMessage.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QTest>
 
@@ -503,4 +504,21 @@ TEST_F(PreviewFixture, IdleMovesOfTheHandToolTakeTheHandOrTheDividerCursor)
     EXPECT_EQ(preview->get_cursor(), Utils::get_system_cursor(3));
     send_mouse(*preview, Zelk::EC_EVENT_MOUSE_MOVED, divider + 40, 120, 0);
     EXPECT_EQ(preview->get_cursor(), hand);
+}
+
+// The view itself shows the cursor the tool chose, so that the pointer takes it over the preview also
+// before the control has seen the pointer enter; a preview that is not interactive shows the arrow.
+TEST_F(PreviewFixture, TheViewShowsTheCursorTheToolChose)
+{
+    preview->set_image_size(400, 400);
+    auto* area = preview->get_handle().get_view()->get_native_view()->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const auto shape = [&] { return area->viewport()->cursor().shape(); };
+    preview->set_interactive(false);
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    preview->set_interactive(true);
+    preview->set_mouse_mode(FilterPreview::MOUSE_ZOOM);
+    EXPECT_EQ(shape(), Qt::BitmapCursor);
+    preview->set_interactive(false);
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
 }

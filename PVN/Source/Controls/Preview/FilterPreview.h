@@ -319,6 +319,8 @@ private:
     void set_fetch_task_running(bool on);
     void press_tool(MouseEvent& event);
     void apply_named_cursor(const std::unique_ptr<CursorWrapper>& cursor);
+    // The native view takes the control's current cursor (the arrow for none).
+    void apply_cursor_to_view();
     void apply_zoom_cursor();
 
     // Painting.

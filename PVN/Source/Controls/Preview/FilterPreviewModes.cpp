@@ -13,6 +13,7 @@
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/QtHelpers.h"
 #include "Zelk_UI_Qt/NativeFont.h"
 
 #include <algorithm>
@@ -177,11 +178,24 @@ void FilterPreview::apply_zoom_cursor()
         apply_named_cursor(m_zoom == m_max_zoom ? m_cursor_zoom_empty : m_cursor_zoom);
 }
 
+void FilterPreview::apply_cursor_to_view()
+{
+    if (!has_valid_handle())
+        return;
+    const Zelk::NSCursor_Wrapper* cursor = get_cursor() != nullptr ? get_cursor() : Utils::get_system_cursor(0);
+    if (cursor != nullptr)
+        get_handle().get_view()->set_cursor(Zelk::QtPlatform::to_qcursor(*cursor));
+}
+
 void FilterPreview::update_cursor()
 {
+    // The view shows the control's cursor wherever the pointer is over it, also before the control
+    // learns of an entry. Its cursor is a stored setting here (nothing asks for it later), so the
+    // arrow of a preview that is not interactive is given to it as well.
     if (!m_interactive)
     {
         set_cursor(nullptr);
+        apply_cursor_to_view();
         return;
     }
     Zelk::NativePoint screen;
@@ -226,6 +240,7 @@ void FilterPreview::update_cursor()
     default:
         break;
     }
+    apply_cursor_to_view();
 }
 
 } // namespace Controls
