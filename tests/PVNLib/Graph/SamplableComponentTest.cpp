@@ -134,6 +134,27 @@ TEST_F(SamplableTest, PrepareDecidesWhetherTheComponentChanged)
     EXPECT_FALSE(map.is_changed());
 }
 
+TEST_F(SamplableTest, StaleSampleCachesMakeTheNextPassSampleEveryComponentAgain)
+{
+    SamplableTestMap& map = create(L"map");
+    SamplableTestMap& source = create(L"source");
+    map.get_interface().get_connection_point(L"Input")->connect(&source);
+    const RenderingSettings settings;
+    render(map, settings);
+    render(map, settings);
+    ASSERT_FALSE(map.is_changed());
+    ASSERT_FALSE(source.is_changed());
+
+    manager->invalidate_sample_caches();
+    render(map, settings);
+    EXPECT_TRUE(map.is_changed());
+    EXPECT_TRUE(source.is_changed());
+    // Only the pass after the invalidation samples again.
+    render(map, settings);
+    EXPECT_FALSE(map.is_changed());
+    EXPECT_FALSE(source.is_changed());
+}
+
 TEST_F(SamplableTest, PerksDecideWhichOptionalSettingsMatter)
 {
     SamplableTestMap& map = create(L"map");

@@ -987,7 +987,7 @@ void ComponentManager::for_each_component(const ComponentCallback& callback, boo
     }
 }
 
-int32_t ComponentManager::mark_samplables_changed()
+int32_t ComponentManager::invalidate_sample_caches()
 {
     NotificationGuard guard(*this);
     for (const auto& entry : m_components)
@@ -1053,7 +1053,7 @@ void ComponentManager::apply_preset(const DataItem& controls, const LightingSett
         FetchItemHolder holder(entry);
         control->fetch_preset(holder);
     });
-    mark_samplables_changed();
+    invalidate_sample_caches();
     guard.unlock();
     get_lighting_root().set_lighting_settings(lighting);
 }

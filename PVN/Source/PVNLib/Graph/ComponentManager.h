@@ -186,8 +186,9 @@ public:
     // Creates the inner components of a group from its custom class; returns the lock count after the
     // group's own unlock.
     int32_t instantiate_group(const std::wstring& group_name);
-    // Sets the changed flag of every samplable component; returns the lock count after its own unlock.
-    int32_t mark_samplables_changed();
+    // Marks the sample caches of every samplable component and map control source stale, so that the next render
+    // samples them again; returns the lock count after its own unlock.
+    int32_t invalidate_sample_caches();
 
     // Presets ---------------------------------------------------------------------------------
 
