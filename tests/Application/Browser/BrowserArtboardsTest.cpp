@@ -360,6 +360,10 @@ TEST_F(BrowserArtboardsTest, AnArtboardOnAnImportedPictureLoadsItBeforeAndAfterR
     window->close_project();
     ASSERT_TRUE(window->open_project_file(path));
     ASSERT_NE(window->get_active_document()->get_artboard(), nullptr);
+    // The artboard's filter waits for its picture: it is loaded by the refresh of the preview that the picture's
+    // arrival brings.
+    ASSERT_TRUE(window->is_loading_image());
+    EXPECT_EQ(window->get_active_document()->get_filter(), nullptr);
     EXPECT_EQ(loaded_size(), std::make_pair(1200, 800));
     ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter()->get_name(), L"Punch");

@@ -423,6 +423,13 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
     m_tabs.open_tab(document);
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
         m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    else
+    {
+        // A blank background is there already: no file, no built-in picture; the preview shows it now.
+        m_tabs.update_preview_size();
+        document->set_standard_image_id(L"");
+        m_tabs.refresh_preview();
+    }
     return document;
 }
 
@@ -580,6 +587,8 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
     }
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
         m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    else
+        m_tabs.refresh_preview();
     m_commands.update_commands();
     m_commands.update_caption();
 }

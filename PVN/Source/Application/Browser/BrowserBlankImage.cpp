@@ -10,6 +10,8 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/ServicesHost.h"
 
+#include "Controls/Preview/FilterPreview.h"
+
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -67,7 +69,9 @@ void FilterBrowserForm::create_blank_image()
     preferences.end_update();
     m_documents.active->set_standard_image_id(L"");
     update_preview_size();
-    m_images.apply_source_size();
+    refresh_preview();
+    if (view != nullptr)
+        view->get_preview()->zoom_to_fit();
     m_images.update_built_in_preview_marks();
     // The view shows the new picture as it shows a loaded one; a filter renders over it.
     if (view != nullptr)

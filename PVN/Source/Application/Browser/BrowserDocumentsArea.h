@@ -97,6 +97,7 @@ public:
     void set_no_documents(bool on) override { no_documents = on; }
     void set_preview_complete(bool complete) override { preview_complete = complete; }
     void set_opening_tab(bool opening) override { opening_tab = opening; }
+    void set_pending_artboard_filter() override { pending_artboard_filter = true; }
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
@@ -190,6 +191,8 @@ public:
     DocumentsHeaderItem* menu_tab = nullptr;
     bool no_documents = false;
     bool preview_complete = false;
+    // An artboard's tab was activated: the next refresh of the preview selects the artboard's filter.
+    bool pending_artboard_filter = false;
     // While a tab is being set up its preview's zooms are the layout's, not the user's: an artboard keeps its own.
     bool opening_tab = false;
     std::int32_t output_type = 0;

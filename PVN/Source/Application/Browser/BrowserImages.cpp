@@ -506,7 +506,10 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
         {
             m_documents.get_active_document()->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
             m_tabs.update_preview_size();
-            apply_source_size();
+            m_tabs.refresh_preview();
+            // A new picture is shown whole.
+            if (DocumentView* view = m_tabs.active_view())
+                view->get_preview()->zoom_to_fit();
             if (m_window.is_standalone())
             {
                 change_recent_images(m_window.services().get_preferences(),
@@ -546,46 +549,6 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     // given up for a filter being left: the window goes on with what it was doing).
     if (!abandoning)
         BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_commands.process_pending_requests(); });
-}
-
-void BrowserImagesArea::apply_source_size()
-{
-    Document& document = *m_documents.get_active_document();
-    DocumentView* view = m_tabs.active_view();
-    if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
-    {
-        // The filter renders its result at the new image's size.
-        m_tabs.set_output_type(0);
-        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
-        PVNLib::RenderingSettings settings = manager.get_settings(false);
-        // The filter's size follows the new image: its ratio to the shorter side stays as the document kept it
-        // before the image changed.
-        const double ratio = document.get_relative_size();
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        document.get_data_exchange()->get_working_image_size(width, height);
-        settings.output_width = width;
-        settings.output_height = height;
-        settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
-        settings.size = ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
-        manager.set_settings(settings);
-        // The randomizer's entries were made on the picture before: its history starts again with these settings.
-        m_map_loads->restart_randomize_history();
-        if (view != nullptr)
-            view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
-    }
-    else
-        document.update_result_caches();
-    m_documents.get_view()->refresh_current_preview();
-    // The settings controls, the preview's tiles and their border and the seamless region follow the new image's
-    // size.
-    if (m_documents.is_render_ready() && document.get_filter() != nullptr)
-    {
-        m_map_loads->update_settings_controls();
-        m_tabs.sync_preset_preview_image();
-    }
-    if (view != nullptr)
-        view->get_preview()->zoom_to_fit();
 }
 
 std::wstring BrowserImagesArea::selection_size_message() const

@@ -79,8 +79,6 @@ public:
     // under three quarters done); its Cancel gives the load up.
     void on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);
     std::wstring selection_size_message() const;
-    // The active document's filter and preview follow the size of its new image.
-    void apply_source_size();
     // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
     void set_preview_reduced(Document& document, bool reduced) override;
     // The end of a load, whatever its outcome: the window enabled, the preview rendering again.

@@ -9,6 +9,7 @@
 #include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
 
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
@@ -177,8 +178,14 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
     {
         if (m_navigation.select_category(storage.find_filter_category(filter)))
             m_navigation.fill_filter_list(filter);
-        if (document.get_filter() != filter && &document == m_documents.get_active_document())
-            m_tabs.select_filter(filter);
+        // The artboard's filter is loaded by the refresh of the preview that follows (its picture is there then);
+        // the presets page shows it once it is loaded.
+        if (&document == m_documents.get_active_document())
+        {
+            m_documents.set_pending_artboard_filter();
+            if (document.get_filter() != filter && m_side.presets != nullptr)
+                m_side.presets->reset_filter_info();
+        }
     }
     else if (artboard->get_filter_id().empty())
     {

@@ -55,6 +55,8 @@ public:
     virtual void set_preview_complete(bool complete) = 0;
     // A tab is being set up: its preview's zooms are the layout's, not the user's.
     virtual void set_opening_tab(bool opening) = 0;
+    // An artboard's tab was activated: the next refresh of the preview selects the artboard's filter.
+    virtual void set_pending_artboard_filter() = 0;
     // Writes the settings to the active document when they differ; true when they did.
     virtual bool write_settings(const PVNLib::RenderingSettings& settings) = 0;
     // The preset's channel shown and offered; whether the preset was made on another built-in picture.

@@ -403,6 +403,7 @@ public:
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool record_use = true) override;
     void restart_preview(bool keep_results) override;
+    void refresh_preview() override;
     void sync_preset_preview_image() override;
     // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode
     // and the Show Diagnostics mark.

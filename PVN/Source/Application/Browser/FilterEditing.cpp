@@ -35,6 +35,21 @@ namespace PVN
 namespace
 {
 
+// The exchange's image cache, none while it holds no image.
+Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> image_cache_of(PVNLib::DataExchange* exchange)
+{
+    if (exchange == nullptr)
+        return {};
+    try
+    {
+        return exchange->get_image_cache();
+    }
+    catch (const Zelk::StateError&)
+    {
+        return {};
+    }
+}
+
 bool is_user_category(const PVNLib::FilterCategory* category)
 {
     return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ||
@@ -88,6 +103,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         exchange->get_working_image_size(width_before, height_before);
     const std::wstring image_before =
         m_documents.active != nullptr ? m_documents.active->get_standard_image_id() : std::wstring();
+    const Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> cache_before = image_cache_of(exchange);
+    const std::int32_t revision_before = exchange != nullptr ? exchange->get_image_revision() : 0;
 
     const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category,
                                                          m_control_dialogs.map_image_transparent);
@@ -116,6 +133,9 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
             update_preview_size();
             m_documents.view->refresh_current_preview();
         }
+        // Another picture (a new cache, or a new image in the same one) is rendered and shown anew.
+        if (image_cache_of(exchange) != cache_before || exchange->get_image_revision() != revision_before)
+            refresh_preview();
         if (m_standalone)
             m_images.update_built_in_preview_marks();
     }

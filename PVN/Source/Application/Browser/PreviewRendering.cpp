@@ -19,6 +19,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
@@ -61,6 +62,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace PVN
 {
@@ -503,6 +505,73 @@ void FilterBrowserForm::restart_preview(bool keep_results)
     manager.start_rendering();
 }
 
+void FilterBrowserForm::refresh_preview()
+{
+    if (m_documents.active == nullptr || m_documents.no_documents)
+        return;
+    Document& document = *m_documents.active;
+    DocumentView* view = m_documents.view->find_view(&document);
+    // The preview takes the working image size. An artboard's tab keeps the zoom its project stores: the reset
+    // of the new size is not the user's.
+    {
+        const bool opening = std::exchange(m_documents.opening_tab, true);
+        struct Restore
+        {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{m_documents.opening_tab, opening};
+        m_documents.view->refresh_current_preview();
+        if (view != nullptr && document.get_artboard() != nullptr)
+            view->get_preview()->set_zoom(document.get_artboard()->get_ui_settings().PreviewZoomFactor);
+    }
+    update_selection_state();
+    if (m_documents.is_render_ready())
+    {
+        PVNLib::RenderingManager& manager = *document.get_rendering_manager();
+        // A selection being loaded or cleared keeps the render's settings.
+        if (!m_images.loading_selection)
+        {
+            set_output_type(0);
+            if (view != nullptr)
+                view->prepare_rendering(m_services.get_options().get_progressive_passes());
+            manager.get_component_manager().invalidate_sample_caches();
+            document.get_preview_storage()->set_export_channels(current_channel_set(document).mask);
+            // The filter keeps its size relative to the image: its ratio to the shorter side, as the document
+            // recorded it before the image changed.
+            PVNLib::RenderingSettings settings = manager.get_settings(false);
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            document.get_data_exchange()->get_working_image_size(width, height);
+            settings.output_width = width;
+            settings.output_height = height;
+            settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
+            // A document that never recorded a ratio (no render yet) takes the image's longer side.
+            const double ratio = document.get_relative_size();
+            settings.size =
+                ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
+            m_documents.write_settings(settings);
+            // The randomizer's entries were made on the picture before: its history starts again here.
+            m_control_dialogs.restart_randomize_history();
+        }
+        m_control_dialogs.update_settings_controls();
+        sync_preset_preview_image();
+        m_documents.preview_complete = false;
+        m_documents.render_strip->set_progress(0);
+        manager.start_rendering();
+    }
+    else
+        document.update_result_caches();
+    if (view != nullptr)
+        view->get_fetching_manager()->start();
+    // An artboard's tab activated since the last refresh shows the artboard's filter.
+    const bool pending = std::exchange(m_documents.pending_artboard_filter, false);
+    if (pending && document.get_artboard() != nullptr && !document.get_artboard()->get_filter_id().empty())
+        if (PVNLib::FilterInfo* filter =
+                m_visual->get_filter_storage().find_filter(document.get_artboard()->get_filter_id()))
+            select_filter(filter);
+}
+
 void FilterBrowserForm::sync_preset_preview_image()
 {
     if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
@@ -592,10 +661,27 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
     PVNLib::DataExchange* exchange = document.get_data_exchange();
     if (exchange == nullptr)
         return;
+    // The filter's size is to follow the new working size: the document keeps its ratio to the shorter side
+    // (not while a selection loads: it keeps its own).
+    document.update_relative_size(loading_selection);
     PVNLib::RenderingManager* manager = document.get_rendering_manager();
     if (manager != nullptr)
         manager->stop_rendering();
     exchange->set_proxy_mode(reduced);
+    m_documents.get_view()->update_preview_size_notices();
+    DocumentView* view = m_documents.get_view()->find_view(&document);
+    if (&document == m_documents.get_active_document())
+    {
+        // A view that showed the picture whole shows it whole again.
+        const bool fitted =
+            view != nullptr && view->get_preview()->get_zoom_factor() == view->get_preview()->compute_fit_zoom();
+        m_tabs.refresh_preview();
+        if (fitted)
+            view->get_preview()->zoom_to_fit();
+        m_documents.get_view()->reset_current_icon();
+        return;
+    }
+    // A tab in the background renders at the new size as well (an export switches every tab of its run).
     if (manager != nullptr && document.get_filter() != nullptr)
     {
         // The filter renders at the working size. Its size in the picture's pixels stays: the output's shorter
@@ -609,17 +695,11 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
         settings.sampling_rate = exchange->get_proxy_scale();
         manager->set_settings(settings);
         // A new preview storage takes result caches of the new size.
-        if (document.get_preview_storage() != nullptr)
-            if (DocumentView* view = m_documents.get_view()->find_view(&document))
-                view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
+        if (document.get_preview_storage() != nullptr && view != nullptr)
+            view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
-    m_documents.get_view()->update_preview_size_notices();
-    // The same picture at another working size: a view that showed it whole shows it whole again. A tab in the
-    // background renders at the new size as well (an export switches every tab of its run).
-    if (DocumentView* view = m_documents.get_view()->find_view(&document))
+    if (view != nullptr)
         m_documents.get_view()->refresh_preview_keeping_fit(*view);
-    if (&document == m_documents.get_active_document())
-        m_documents.get_view()->reset_current_icon();
 }
 
 } // namespace PVN

@@ -38,6 +38,10 @@ public:
     // Starts the preview's rendering; with keep_results the blocks already rendered stay for the next queue
     // instead of the result caches being cleared (once).
     virtual void restart_preview(bool keep_results) = 0;
+    // After the source image, the selection, the draft mode or the filter changed outside: the active tab takes
+    // the working image size, its filter renders at that size (the filter's size follows the image by the size
+    // ratio the document recorded; while a selection loads the settings stay) and the preview starts again.
+    virtual void refresh_preview() = 0;
     // A document that shows a built-in picture keeps that picture's id in its filter's current preset, so that
     // the preset stored for the filter names the picture it was left on.
     virtual void sync_preset_preview_image() = 0;
