@@ -133,3 +133,35 @@ TEST_F(BrowserPreviewRenderingTest, AReducedPreviewKeepsTheSizeTheUserSetLast)
     EXPECT_NEAR(settings.size, 77, 1e-9);
     EXPECT_TRUE(take_messages().empty());
 }
+
+// With the Automatic flag the rows take the automatic order, whatever the stored list says; without it the list's.
+TEST_F(BrowserPreviewRenderingTest, TheSettingsRowsFollowTheFiltersControlsOrderOrTheAutomaticOne)
+{
+    load_example(shown, L"patterns/CheckerDefault.pvxml", L"test.checker");
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::wstring> listed = shown.get_controls_order();
+    std::vector<std::wstring> reversed(listed.rbegin(), listed.rend());
+    ASSERT_GE(reversed.size(), 2u);
+    const auto rows = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& row : window->get_filter_controls().get_rows())
+            names.push_back(row->m_component->get_name());
+        return names;
+    };
+
+    shown.get_controls_order() = reversed;
+    shown.set_controls_order_automatic(false);
+    window->select_filter(&shown);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(rows(), reversed);
+
+    window->leave_filter();
+    std::vector<std::wstring> automatic = reversed;
+    shown.set_controls_order_automatic(true);
+    window->select_filter(&shown);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    manager().get_component_manager().get_controls_order(automatic, true);
+    ASSERT_NE(automatic, reversed) << "the automatic order must differ from the stored one for this test";
+    EXPECT_EQ(rows(), automatic);
+}

@@ -159,6 +159,9 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_documents.apply_preset_channel(filter->get_preset(0));
         m_documents.report_missing_environments(*filter);
     }
+    // The Settings page's rows follow the filter's controls order, or the automatic one when the filter says so.
+    manager.get_component_manager().set_controls_order(filter->get_controls_order(),
+                                                       filter->is_controls_order_automatic());
     // The filter's images are checked before anything asks for them (the preview, the controls' thumbnails, the
     // presets): an image the filter may not use ends the choice here, with the reason, and the filter is left.
     try

@@ -231,6 +231,12 @@ public:
     // Replaces the names by those of every control connected to the root map, in the filter's order: the
     // given order (unknown names dropped, new controls appended by name), or by type, caption and name.
     void get_controls_order(std::vector<std::wstring>& names, bool automatic) const;
+    // The filter's controls take the order: the list is brought in line with the connected controls in place
+    // (as get_controls_order does), so that the controls are ordered by it, or automatically with the flag.
+    void set_controls_order(std::vector<std::wstring>& order, bool automatic) const
+    {
+        get_controls_order(order, automatic);
+    }
     // Per language, the captions of the connected controls in the filter's order, one per line.
     // The filter's order is its stored controls order and automatic flag.
     Zelk::LocalizedString get_controls_text(const ControlsOrder& info) const;
