@@ -165,3 +165,39 @@ TEST_F(BrowserPreviewRenderingTest, TheSettingsRowsFollowTheFiltersControlsOrder
     ASSERT_NE(automatic, reversed) << "the automatic order must differ from the stored one for this test";
     EXPECT_EQ(rows(), automatic);
 }
+
+// The commands that replace the picture follow the tab shown: closing the last tab takes them and Save Image As...
+// away, and a new tab, which has no filter and loads nothing, offers the picture's commands again.
+TEST_F(BrowserPreviewRenderingTest, ThePictureCommandsComeBackWithANewTabAfterTheLastOneClosed)
+{
+    const std::uint32_t picture_commands[] = {Ids::BLANK_IMAGE, Ids::OPEN_IMAGE, Ids::SELECTION};
+    const auto picture_commands_enabled = [&] {
+        std::vector<bool> states;
+        for (const std::uint32_t id : picture_commands)
+            states.push_back(enabled(id));
+        return states;
+    };
+    show_example(shown, L"patterns/CheckerDefault.pvxml", L"test.checker");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(picture_commands_enabled(), std::vector<bool>(3, true));
+    EXPECT_TRUE(enabled(Ids::SAVE_IMAGE_AS));
+
+    window->close_tab();
+    ASSERT_EQ(window->get_active_document(), nullptr);
+    EXPECT_FALSE(enabled(Ids::SAVE_IMAGE_AS));
+    window->new_tab();
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(picture_commands_enabled(), std::vector<bool>(3, true)) << "a new tab after the last one closed";
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A tab shown lets the list's thumbnails render again, however they were stopped before.
+TEST_F(BrowserPreviewRenderingTest, ATabShownLetsTheListsThumbnailsRenderAgain)
+{
+    ASSERT_NE(window->get_thumbnails_renderer(), nullptr);
+    window->suspend_thumbnails();
+    ASSERT_FALSE(window->get_thumbnails_renderer()->is_enabled());
+    window->new_tab();
+    EXPECT_TRUE(window->get_thumbnails_renderer()->is_enabled());
+}

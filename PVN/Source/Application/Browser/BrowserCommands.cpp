@@ -124,9 +124,7 @@ struct FilterBrowserForm::CommandRows
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
     // While a filter's or a preset's images load, the commands that replace the picture wait.
-    static constexpr auto images_settled = [](const Form& w) {
-        return !w.m_documents.images_loading && !w.m_control_dialogs.preset_loading;
-    };
+    static constexpr auto images_allowed = [](const Form& w) { return w.m_documents.image_commands_allowed; };
     static constexpr auto has_documents = [](const Form& w) { return !w.m_documents.no_documents; };
     static constexpr auto has_document_in_standalone = [](const Form& w) {
         return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
@@ -136,7 +134,7 @@ struct FilterBrowserForm::CommandRows
         return has_document_in_standalone(w) && w.m_documents.active->get_artboard() == nullptr;
     };
     static constexpr auto recent_pictures = [](const Form& w) {
-        return picture_tab_in_standalone(w) && images_settled(w) &&
+        return picture_tab_in_standalone(w) && images_allowed(w) &&
                !w.m_services.get_preferences().get_recent_images().empty();
     };
     static constexpr auto project_open = [](const Form& w) { return w.m_standalone && w.has_project(); };
@@ -223,7 +221,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
             .handler = [](Form& w, Item&) { w.save_image(); },
-            .enabled = [](const Form& w) { return has_filter(w) && images_settled(w); }},
+            .enabled = [](const Form& w) { return has_filter(w) && w.m_documents.image_commands_enabled; }},
         // Linux has no application menu: the program's end is the last item of File, chosen by its key as the
         // application menu's Quit is, and it asks the program to terminate as that Quit does: every running window
         // is asked to quit, the newest first.
@@ -271,13 +269,13 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Blank...",
             .handler = [](Form& w, Item&) { w.create_blank_image(); },
             .enabled =
-                [](const Form& w) { return w.m_standalone && w.can_paste_into_document() && images_settled(w); }},
+                [](const Form& w) { return w.m_standalone && w.can_paste_into_document() && images_allowed(w); }},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.open_source_image(0); },
-            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_settled(w); }},
+            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_allowed(w); }},
         Row{.id = Ids::RECENT_IMAGES,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
@@ -300,7 +298,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::IMAGE_MENU,
             .caption = L"Selection",
             .flags = SUBMENU | SEPARATOR,
-            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_settled(w); }},
+            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_allowed(w); }},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION,
             .caption = L"Open...",

@@ -415,17 +415,17 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
                 find_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions));
         if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
             viewing.set_viewed_filter(library->get_library_id());
-        if (filter != nullptr)
-            m_tabs.set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
-        else
-        {
-            // Until a filter is chosen the preview shows the source image.
-            m_commands.check_menu_item(Ids::SHOW_ORIGINAL, false);
-            show_original_check->set_checked(false);
+        // The list's thumbnails render again; Show Original follows the view. A tab without a filter shows its
+        // source image as the picture itself, not as the original of a result: Show Original stays off.
+        if (PVNLib::RenderingManager* thumbnails = m_library.get_thumbnails_renderer())
+            thumbnails->set_enabled(true);
+        m_tabs.set_show_original(filter != nullptr && preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+        if (filter == nullptr)
             preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
-        }
+        // The picture's commands follow the tab shown: an artboard's picture is its background. A tab without a
+        // filter offers them as well, also after the window had no tab (nothing loads there).
+        enable_image_commands(true);
         m_commands.update_caption();
-        m_commands.update_commands();
         say(L"tab activated: " + document->get_display_name());
     });
 }
@@ -508,6 +508,7 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
             if (XProject* project = application.get_project())
                 project->set_selected_artboard_id(XProject::NO_ARTBOARD);
             enter_no_documents();
+            enable_image_commands(false);
         }
         say(L"tab closed");
     });

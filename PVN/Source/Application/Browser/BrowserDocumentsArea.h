@@ -98,6 +98,7 @@ public:
     void set_preview_complete(bool complete) override { preview_complete = complete; }
     void set_opening_tab(bool opening) override { opening_tab = opening; }
     void set_pending_artboard_filter() override { pending_artboard_filter = true; }
+    void enable_image_commands(bool enable) override;
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
@@ -150,8 +151,9 @@ public:
     void restart_after_sampling_change(bool note_use = true);
     // The progressive passes of the active document's preview storage, when it has one.
     void set_pass_count(std::int32_t passes);
-    // The filter's images are being loaded (its pages wait): the commands that replace the image wait too.
-    bool images_loading = false;
+    // What enable_image_commands was last given, and whether the commands that replace the picture are allowed.
+    bool image_commands_enabled = true;
+    bool image_commands_allowed = true;
     // A picture was made with the filter selected (saved, exported or handed to the host): a library filter's
     // family counts one use, and the active document's filter goes to the top of Recent.
     void note_filter_output();

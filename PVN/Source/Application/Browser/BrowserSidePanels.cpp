@@ -93,6 +93,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
+        m_documents.enable_image_commands(false);
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         FilterControls& controls = *m_side.filter_controls;
         try
@@ -112,7 +113,6 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             m_documents.rebuild_channel_controls();
             m_documents.note_filter_use();
             preset_loading = true;
-            m_commands.update_commands();
             if (DocumentView* view = m_tabs.active_view())
                 view->start_preset_images_loading();
             else
@@ -121,7 +121,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
         catch (...)
         {
             preset_loading = false;
-            m_commands.update_commands();
+            m_documents.enable_image_commands(true);
             controls.set_controls_visible(true);
             m_side.lighting->set_enabled(true);
             m_side.lighting->set_elements_visible(true);
@@ -134,9 +134,8 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
 void BrowserControlsArea::on_preset_images_loaded()
 {
     preset_loading = false;
-    m_commands.update_commands();
     if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
-        return;
+        return m_documents.enable_image_commands(true);
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     FilterControls& controls = *m_side.filter_controls;
     controls.set_controls_visible(true);
@@ -158,6 +157,7 @@ void BrowserControlsArea::on_preset_images_loaded()
     controls.get_randomize_control().validate_randomize_preset(false);
     m_library.render_waiting_thumbnails();
     manager.set_enabled(allow_render_preview(m_window.services()));
+    m_documents.enable_image_commands(true);
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
     if (m_documents.preset_needs_other_preview_image(chosen_preset_image))

@@ -57,6 +57,9 @@ public:
     virtual void set_opening_tab(bool opening) = 0;
     // An artboard's tab was activated: the next refresh of the preview selects the artboard's filter.
     virtual void set_pending_artboard_filter() = 0;
+    // The commands that replace the picture (Blank..., Open..., Selection) are allowed with enable unless an
+    // artboard's tab is shown; Save Image As... follows enable alone.
+    virtual void enable_image_commands(bool enable) = 0;
     // Writes the settings to the active document when they differ; true when they did.
     virtual bool write_settings(const PVNLib::RenderingSettings& settings) = 0;
     // The preset's channel shown and offered; whether the preset was made on another built-in picture.

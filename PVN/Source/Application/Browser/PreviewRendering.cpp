@@ -88,10 +88,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         return;
     ServicesHost& services = m_services;
     // The picture's commands wait from here until the filter's images are loaded.
-    m_documents.images_loading = true;
-    update_commands();
+    m_documents.enable_image_commands(false);
     leave_filter();
-    m_documents.images_loading = true;
     // The history group shown may have taken the filter just left: its rows follow, this filter selected.
     m_library.refill_if_changed(filter);
     m_documents.preview_complete = false;
@@ -171,6 +169,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     catch (const Zelk::RuntimeError& error)
     {
+        // No image loads for a refused filter: the picture's commands are offered again.
+        m_documents.enable_image_commands(true);
         m_documents.refuse_filter(*filter, error.get_message());
         return;
     }
@@ -215,8 +215,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     else
     {
-        m_documents.images_loading = false;
-        update_commands();
+        m_documents.enable_image_commands(true);
         restart_preview(false);
     }
     // A filter opened from a history group stays in that group while the group is shown, whatever its use moves.
@@ -318,7 +317,6 @@ void FilterBrowserForm::leave_filter(bool record_use)
         if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
             m_documents.active->reset_filter();
     });
-    m_documents.images_loading = false;
     deferred.raise_if_any();
 }
 
@@ -379,8 +377,6 @@ void BrowserDocumentsArea::note_filter_output()
 void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
 {
     m_window.count_handled_event();
-    images_loading = false;
-    m_commands.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
     // A filter of the physically based channels shows the Lighting page in its own mode; showing it is no change
@@ -409,6 +405,7 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     m_pages.restore_lighting_state(find_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions));
     if (controls_loaded)
         m_side.lighting->set_elements_visible(true);
+    enable_image_commands(true);
     // The controls' thumbnails read the pictures that are there now.
     if (m_side.filter_controls)
         m_side.filter_controls->hold_thumbnails(false);
@@ -423,6 +420,13 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     }
     else
         m_tabs.restart_preview(false);
+}
+
+void BrowserDocumentsArea::enable_image_commands(bool enable)
+{
+    image_commands_enabled = enable;
+    image_commands_allowed = enable && (no_documents || active == nullptr || active->get_artboard() == nullptr);
+    m_commands.update_commands();
 }
 
 void BrowserDocumentsArea::apply_filter_locks()
