@@ -311,6 +311,36 @@ TEST_F(BrowserArtboardsTest, AReopenedArtboardShowsItsFiltersResult)
     EXPECT_FALSE(find_control<Controls::CheckBox>(window->get_form(), L"Show Original")->is_checked());
 }
 
+// An artboard's tab activated again loads the artboard's filter at the next refresh of its preview; a filter chosen
+// for the tab meanwhile (as while choosing one for the artboard) supersedes it, and a later refresh keeps it.
+TEST_F(BrowserArtboardsTest, AFilterChosenAfterTheTabWasActivatedOutlastsTheNextRefresh)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    ASSERT_GE(storage().get_library_filters().size(), 2u);
+    PVNLib::FilterInfo* own = storage().get_library_filters().back().get();
+    PVNLib::FilterInfo* tried = storage().get_library_filters().front().get();
+    window->new_project();
+    PVN::Artboard& wide = add_named(L"Wide", 200, 100);
+    window->on_link_clicked(L"SelectFilterToProjectLink" + own->get_offline_id());
+    ASSERT_NE(wide.get_filter(), nullptr);
+    PVNLib::FilterInfo* bound = wide.get_filter();
+    add_named(L"Other", 64, 64);
+    ASSERT_NE(window->get_active_document(), wide.get_document());
+
+    window->get_documents_view().select_document(wide.get_document());
+    ASSERT_EQ(window->get_active_document(), wide.get_document());
+    EXPECT_EQ(wide.get_document()->get_filter(), bound);
+    window->select_filter(tried);
+    ASSERT_EQ(wide.get_document()->get_filter(), tried);
+    // 200 x 100 pixels offer the reduced preview: switching it refreshes the preview.
+    Controls::MenuItem* reduced = window->get_form().get_main_menu().get_item(Ids::PREVIEW_REDUCED);
+    ASSERT_TRUE(reduced != nullptr && reduced->is_enabled());
+    reduced->click();
+    ASSERT_TRUE(wide.get_document()->get_data_exchange()->is_proxy_mode());
+    EXPECT_EQ(wide.get_document()->get_filter(), tried);
+    project().set_modified(false);
+}
+
 // An artboard on a picture imported into the project shows that picture, also after the project was saved, closed
 // and reopened; there its filter's result, saved with Save Image As, has the picture's size and the command-line
 // renderer's pixels of the same filter over the same picture.

@@ -87,6 +87,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
     ServicesHost& services = m_services;
+    // A filter chosen for the tab supersedes the artboard's filter that a refresh was still to load.
+    m_documents.pending_artboard_filter = false;
     // The picture's commands wait from here until the filter's images are loaded.
     m_documents.enable_image_commands(false);
     leave_filter();
