@@ -370,10 +370,10 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         m_artboards->note_active_artboard(*document);
         m_import->enter_tab_mode(*document);
 
-        // The tab's category and filter come back in the library column; an artboard without a filter keeps the
-        // tree without a selection, as its tab's mode left it.
+        // The tab's category and filter come back in the library column; an artboard's tab shows its filter's
+        // category as its tab's mode chose it (or keeps the tree without a selection without a filter).
         const Artboard* artboard = application.get_project() != nullptr ? document->get_artboard() : nullptr;
-        if (artboard == nullptr || !artboard->get_filter_id().empty())
+        if (artboard == nullptr)
         {
             PVNLib::FilterCategory* category = view->filter_category;
             if (category == nullptr || !m_library.lists_category(category))

@@ -178,6 +178,9 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
     {
         if (m_navigation.select_category(storage.find_filter_category(filter)))
             m_navigation.fill_filter_list(filter);
+        else
+            // A filter that no category lists: the list shows the tab's filter selected when it holds it.
+            m_navigation.fill_filter_list(document.get_filter());
         // The artboard's filter is loaded by the refresh of the preview that follows (its picture is there then);
         // the presets page shows it once it is loaded.
         if (&document == m_documents.get_active_document())
