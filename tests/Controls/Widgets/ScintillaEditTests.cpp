@@ -287,6 +287,12 @@ TEST_F(ScintillaFixture, GoToLineSelectsTheLineOrGoesToTheEnd)
         EXPECT_EQ(caret.line, test.caret.line) << test.line;
         EXPECT_EQ(caret.column, test.caret.column) << test.line;
     }
+    // A script with Windows line ends selects a line without its carriage return.
+    editor->set_text(L"a\r\nbb\r\nccc");
+    editor->go_to_line(2);
+    EXPECT_EQ(editor->get_selected_text(), L"bb");
+    editor->go_to_line(3);
+    EXPECT_EQ(editor->get_selected_text(), L"ccc");
 }
 
 TEST_F(ScintillaFixture, ZoomKeysAndKeyEvents)
