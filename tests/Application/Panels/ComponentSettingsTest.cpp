@@ -630,6 +630,24 @@ TEST_F(ComponentSettingsTest, AConnectionRowRefreshedOntoANoteIsAFault)
               L"in/out connections.");
 }
 
+// A row whose control is not the one its property's type needs refuses the value with a cast error, whichever
+// type it takes.
+TEST_F(ComponentSettingsTest, ARowRefusesAValueItsControlCannotShow)
+{
+    const PVNLib::Property flag(L"Flag", L"Flag", PVNLib::PROPERTY_BOOL, 1, PVNLib::PROPERTY_INTERFACE_ORDINARY, true);
+    PVN::PropertyEditorRow row(*panel, flag, host, 0, 0);
+    ASSERT_NE(dynamic_cast<Controls::CheckBox*>(row.m_editor), nullptr);
+    for (const std::uint32_t type :
+         {PVNLib::PROPERTY_COLOR, PVNLib::PROPERTY_HDR_COLOR, PVNLib::PROPERTY_COLOR_MAP,
+          PVNLib::PROPERTY_GRAYSCALE_MAP, PVNLib::PROPERTY_CURVE, PVNLib::PROPERTY_STRING_LIST,
+          PVNLib::PROPERTY_ITEM_REFERENCE, PVNLib::PROPERTY_COMMENT, PVNLib::PROPERTY_FLAGGED_STRING})
+    {
+        const PVNLib::Property other(L"Flag", L"Flag", type, 1, PVNLib::PROPERTY_INTERFACE_ORDINARY, true);
+        EXPECT_EQ(message_of<Zelk::TypeCastError>([&] { row.reload(other); }).rfind(L"Cannot cast from <", 0), 0u)
+            << type;
+    }
+}
+
 // Sections made anew replace the old ones in the host, also the pages and the caret timer of a script component;
 // without a host there is nothing to make them in.
 TEST_F(ComponentSettingsTest, RebuiltSectionsReplaceTheOldOnes)

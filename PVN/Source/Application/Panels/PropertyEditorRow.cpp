@@ -621,14 +621,14 @@ void PropertyEditorRow::load_value(bool focused)
     case PVNLib::PROPERTY_COLOR:
     case PVNLib::PROPERTY_HDR_COLOR:
     {
-        auto* control = static_cast<Controls::ColorControl*>(m_editor);
+        auto* control = Zelk::checked_cast<Controls::ColorControl>(m_editor);
         const PVNLib::RGBAColor& color = m_property.get_color();
         muted(control->change_event, [&] { control->set_color({color.r, color.g, color.b, color.a}); });
         break;
     }
     case PVNLib::PROPERTY_COLOR_MAP:
     {
-        auto* control = static_cast<Controls::ColorMapControl*>(m_editor);
+        auto* control = Zelk::checked_cast<Controls::ColorMapControl>(m_editor);
         const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
         muted(control->color_change, [&] { control->set_value(to_control_value(value), true); });
         set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
@@ -637,7 +637,7 @@ void PropertyEditorRow::load_value(bool focused)
     }
     case PVNLib::PROPERTY_GRAYSCALE_MAP:
     {
-        auto* control = static_cast<Controls::GrayscaleMapControl*>(m_editor);
+        auto* control = Zelk::checked_cast<Controls::GrayscaleMapControl>(m_editor);
         const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
         set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
@@ -646,7 +646,7 @@ void PropertyEditorRow::load_value(bool focused)
     }
     case PVNLib::PROPERTY_CURVE:
     {
-        auto* control = static_cast<Controls::CurveControl*>(m_editor);
+        auto* control = Zelk::checked_cast<Controls::CurveControl>(m_editor);
         muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(m_property.get_curve())); });
         control->invalidate();
         break;
@@ -673,7 +673,7 @@ void PropertyEditorRow::load_value(bool focused)
                   [&] { view->set_selected_index(static_cast<std::int32_t>(m_property.get_list_index())); });
             break;
         }
-        auto* box = static_cast<Controls::ComboBox*>(m_editor);
+        auto* box = Zelk::checked_cast<Controls::ComboBox>(m_editor);
         muted(box->change_event, [&] {
             box->set_selected_index(
                 shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));

@@ -177,7 +177,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
 
 void PropertyEditorRow::grow_to_text()
 {
-    auto* label = static_cast<Controls::Label*>(m_editor);
+    auto* label = Zelk::checked_cast<Controls::Label>(m_editor);
     label->set_auto_size(true);
     m_height = label->get_bounds().height() + 8;
     const Controls::ControlRect row = m_row_panel->get_bounds();
@@ -192,18 +192,19 @@ void PropertyEditorRow::load_status(bool reloading)
     {
         // The input may be connected elsewhere since the row was built. A component that does not render has no
         // connections, so a connection to one met here means the graph is inconsistent.
+        auto* link = Zelk::checked_cast<Controls::LinkLabel>(m_editor);
         const PVNLib::FilterItem* item = m_property.get_item_reference();
         if (reloading && item != nullptr &&
             item->get_class_info().get_class_type() == PVNLib::CLASS_TYPE_NON_RENDERABLE)
             throw Zelk::LogicError(L"Non-renderable component cannot be updated after some connection because it "
                                    L"cannot have any in/out connections.");
-        static_cast<Controls::Label*>(m_editor)->set_text(connected_component_text(m_property));
+        link->set_text(connected_component_text(m_property));
         break;
     }
     case PVNLib::PROPERTY_COMMENT:
     case PVNLib::PROPERTY_FLAGGED_STRING:
     {
-        auto* label = static_cast<Controls::Label*>(m_editor);
+        auto* label = Zelk::checked_cast<Controls::Label>(m_editor);
         label->set_text(m_property.get_string());
         grow_to_text();
         const bool shown = m_property.get_type() == PVNLib::PROPERTY_COMMENT || m_property.get_string_flag();
