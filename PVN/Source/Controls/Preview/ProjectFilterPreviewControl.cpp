@@ -118,7 +118,8 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     const Form* form = get_form();
     BitmapWrapper composed;
     Zelk::ReleaseGuard composed_guard(composed);
-    composed.create_for_scale({width, height}, form != nullptr ? form->get_scale_factor() : 1);
+    // Composed at 2x on a screen of factor 2 or more, else at 1x.
+    composed.create_for_scale({width, height}, form != nullptr && form->get_scale_factor() >= 2 ? 2 : 1);
     Zelk::GraphicsContext& canvas = composed.get_context();
     Utils::fill_rect(canvas, {0, 0, width, height}, Utils::get_system_color(0));
 
