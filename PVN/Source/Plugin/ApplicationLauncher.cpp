@@ -72,7 +72,8 @@ std::string ApplicationLauncher::find_application()
 {
     if (const char* path = std::getenv(APPLICATION_VARIABLE); path != nullptr && path[0] != 0)
         return path;
-    // The file this code was loaded from: the plug-in's shared library.
+    // The file this code was loaded from: the plug-in's shared library (on this system dladdr stands in for the
+    // bundle lookup of macOS, CFBundleGetBundleWithIdentifier and CFBundleCopyBundleURL).
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&ApplicationLauncher::find_application), &info) == 0 ||
         info.dli_fname == nullptr || info.dli_fname[0] == 0)
@@ -108,7 +109,8 @@ pid_t ApplicationLauncher::launch(const std::string& path)
                 format(L"The application of the earlier run (process %i) still runs.\n", static_cast<int>(s_process)));
         s_process = 0;
     }
-    // The child starts with no blocked or ignored signal and none of the host's descriptors.
+    // The child starts with no blocked or ignored signal and none of the host's descriptors (posix_spawn stands in
+    // for the NSTask launch of macOS, which needs no NSApplicationLoad here).
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
@@ -135,6 +137,8 @@ pid_t ApplicationLauncher::launch(const std::string& path)
     return process;
 }
 
+// Stands in for the Process Manager's GetProcessForPID and IsProcessVisible of macOS: a process that runs is
+// served.
 bool ApplicationLauncher::is_running()
 {
     if (s_process == 0)

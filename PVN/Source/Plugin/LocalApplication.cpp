@@ -585,7 +585,8 @@ void LocalApplication::serve_application(const std::string& application)
     m_environment.add_task(PluginServerTask(server, process), PluginServerTask::NAME);
     try
     {
-        // There is no front process to bring the application to on this system; the request is logged.
+        // There is no front process to bring the application to on this system (the Process Manager's
+        // SetFrontProcess of macOS); the request is logged.
         if (m_show_dialog || !m_host_info.has_additional_data)
             Zelk::Kernel::log_message(L"The application is brought to the front.\n");
         m_environment.run();
