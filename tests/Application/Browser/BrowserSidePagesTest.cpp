@@ -88,7 +88,7 @@ TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersIn
     EXPECT_EQ(controls.get_row_count(), 0u);
 }
 
-TEST_F(BrowserWindowTest, AnotherFilterRendersInFullWithTheControlsRendererKeptAndTheWorkersTheOptionsAskFor)
+TEST_F(BrowserWindowTest, AnotherFilterRendersInFullWithNewControlThumbnailsAndTheWorkersTheOptionsAskFor)
 {
     PVNLib::FilterCategory* noises = library_category(L"Noises");
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
@@ -96,14 +96,13 @@ TEST_F(BrowserWindowTest, AnotherFilterRendersInFullWithTheControlsRendererKeptA
     window->select_filter(noises->get_filters().front());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     PVN::FilterControls& controls = window->get_filter_controls();
-    const PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager();
-    ASSERT_NE(thumbnails, nullptr);
+    ASSERT_NE(controls.get_rendering_manager(), nullptr);
 
-    // The next filter renders in full; the controls' thumbnails keep their renderer.
+    // The next filter renders in full; the controls' thumbnails have a renderer of their own for it.
     PVNLib::FilterInfo* next = gradients->get_filters().front();
     window->select_filter(next);
     ASSERT_NE(window->get_active_document()->get_rendering_manager(), nullptr);
-    EXPECT_EQ(controls.get_rendering_manager(), thumbnails);
+    ASSERT_NE(controls.get_rendering_manager(), nullptr);
     EXPECT_EQ(window->get_presets_panel().get_filter_info(), next);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     EXPECT_TRUE(window->get_active_document()->get_rendering_manager()->is_rendering_complete());

@@ -128,23 +128,20 @@ void FilterControls::release_thumbnail_renderer()
 
 void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage)
 {
-    // The panel's manager is kept from filter to filter: releasing it waits for its idle-priority worker to end,
-    // which a machine whose processors are all busy may not run for seconds.
-    if (m_thumbnail_manager && m_thumbnail_storage)
-    {
-        stop_thumbnails();
-        m_thumbnail_manager->set_input_data_storage(&storage);
-        apply_thumbnail_settings(*m_thumbnail_manager, m_services.get_options());
-        m_thumbnail_manager->reload_filter(&info);
-        return;
-    }
-    release_thumbnail_renderer();
-    m_thumbnail_manager = make_thumbnail_manager(m_services, m_resources, storage);
+    // A new manager and storage for every filter, so that nothing of the previous filter's thumbnails outlives it.
+    stop_thumbnails();
+    release_thumbnail_manager(m_thumbnail_manager);
+    m_thumbnail_manager = new_thumbnail_manager(m_services, m_resources, storage);
     m_thumbnail_manager->m_render_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_rendered));
     m_thumbnail_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_exception));
-    m_thumbnail_storage = attach_thumbnail_storage(*m_thumbnail_manager);
+    release_thumbnail_storage(m_thumbnail_storage);
+    m_thumbnail_storage =
+        std::make_unique<ControlThumbnailsRenderingStorage>(CONTROL_THUMBNAIL_SIZE, CONTROL_THUMBNAIL_SIZE);
+    apply_thumbnail_settings(*m_thumbnail_manager, m_services.get_options());
+    apply_thumbnail_curve_settings(*m_thumbnail_manager);
+    m_thumbnail_manager->set_rendering_storage(m_thumbnail_storage.get());
     m_thumbnail_manager->reload_filter(&info);
 }
 

@@ -43,21 +43,32 @@ PVNLib::DataExchangeStorage* thumbnail_image_storage(ApplicationResources& appli
     return application.get_data_exchange_storage();
 }
 
-std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services,
-                                                                 ApplicationResources& resources,
-                                                                 PVNLib::DataExchangeStorageBase& storage)
+std::unique_ptr<PVNLib::RenderingManager> new_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
+                                                                PVNLib::DataExchangeStorageBase& storage)
 {
-    auto manager = std::make_unique<PVNLib::RenderingManager>(
+    return std::make_unique<PVNLib::RenderingManager>(
         &services.get_environment(), &resources.get_cache_storage(), &resources.get_environment_storage(),
         &resources.get_data_exchange(), &storage, &resources.get_curve_presets().get_presets(), 1, true, true);
-    apply_thumbnail_settings(*manager, services.get_options());
+}
+
+void apply_thumbnail_curve_settings(PVNLib::RenderingManager& manager)
+{
     PVNLib::CurveRenderingSettings curve;
     curve.output_width = CONTROL_THUMBNAIL_SIZE;
     curve.output_height = CONTROL_THUMBNAIL_SIZE;
     curve.samples = CURVE_SAMPLES;
     std::copy(std::begin(CURVE_FILL), std::end(CURVE_FILL), curve.first_color);
     std::copy(std::begin(CURVE_BACKGROUND), std::end(CURVE_BACKGROUND), curve.second_color);
-    manager->set_curve_settings(curve);
+    manager.set_curve_settings(curve);
+}
+
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services,
+                                                                 ApplicationResources& resources,
+                                                                 PVNLib::DataExchangeStorageBase& storage)
+{
+    auto manager = new_thumbnail_manager(services, resources, storage);
+    apply_thumbnail_settings(*manager, services.get_options());
+    apply_thumbnail_curve_settings(*manager);
     return manager;
 }
 
@@ -110,26 +121,36 @@ void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args)
     Zelk::Kernel::handle_caught_exception(args.exception);
 }
 
+void release_thumbnail_manager(std::unique_ptr<PVNLib::RenderingManager>& manager)
+{
+    if (!manager)
+        return;
+    std::unique_ptr<PVNLib::RenderingManager> released = std::move(manager);
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (released->has_rendering_storage())
+            released->reset_rendering_storage();
+        released->m_render_complete_event.subscribe(nullptr);
+        released->m_render_exception_event.subscribe(nullptr);
+    });
+    deferred.run([&] { released->release(); });
+    deferred.raise_if_any();
+}
+
+void release_thumbnail_storage(std::unique_ptr<ControlThumbnailsRenderingStorage>& storage)
+{
+    if (!storage)
+        return;
+    std::unique_ptr<ControlThumbnailsRenderingStorage> released = std::move(storage);
+    released->release();
+}
+
 void release_thumbnail_renderer(std::unique_ptr<PVNLib::RenderingManager>& manager,
                                 std::unique_ptr<ControlThumbnailsRenderingStorage>& storage)
 {
     Zelk::DeferredException deferred;
-    deferred.run([&] {
-        if (!manager)
-            return;
-        if (manager->has_rendering_storage())
-            manager->reset_rendering_storage();
-        manager->m_render_complete_event.subscribe(nullptr);
-        manager->m_render_exception_event.subscribe(nullptr);
-        std::unique_ptr<PVNLib::RenderingManager> released = std::move(manager);
-        released->release();
-    });
-    deferred.run([&] {
-        if (!storage)
-            return;
-        std::unique_ptr<ControlThumbnailsRenderingStorage> released = std::move(storage);
-        released->release();
-    });
+    deferred.run([&] { release_thumbnail_manager(manager); });
+    deferred.run([&] { release_thumbnail_storage(storage); });
     deferred.raise_if_any();
 }
 

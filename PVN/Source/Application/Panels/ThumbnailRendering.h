@@ -37,8 +37,11 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services,
                                                                  ApplicationResources& resources,
                                                                  PVNLib::DataExchangeStorageBase& storage);
-// Those rendering settings again, on a manager kept for another filter.
+// The same manager without its settings, and the two sets of settings on their own.
+std::unique_ptr<PVNLib::RenderingManager> new_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
+                                                                PVNLib::DataExchangeStorageBase& storage);
 void apply_thumbnail_settings(PVNLib::RenderingManager& manager, const PVNCommon::Options& options);
+void apply_thumbnail_curve_settings(PVNLib::RenderingManager& manager);
 
 // A new store of control thumbnails, set as the manager's rendering storage.
 std::unique_ptr<ControlThumbnailsRenderingStorage> attach_thumbnail_storage(PVNLib::RenderingManager& manager);
@@ -54,8 +57,11 @@ void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
 // own), else the application's (null without one).
 PVNLib::DataExchangeStorage* thumbnail_image_storage(ApplicationResources& application);
 
-// Detaches the storage from the manager, silences the manager's events and releases both; each step runs
-// however an earlier one ended, and the first failure is raised at the end.
+// Detaches the storage from the manager, silences the manager's events and releases it; nothing without one.
+void release_thumbnail_manager(std::unique_ptr<PVNLib::RenderingManager>& manager);
+// Releases the store; nothing without one.
+void release_thumbnail_storage(std::unique_ptr<ControlThumbnailsRenderingStorage>& storage);
+// Both, the manager first; each runs however the other ended, and the first failure is raised at the end.
 void release_thumbnail_renderer(std::unique_ptr<PVNLib::RenderingManager>& manager,
                                 std::unique_ptr<ControlThumbnailsRenderingStorage>& storage);
 
