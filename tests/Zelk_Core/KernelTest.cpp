@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -173,6 +174,29 @@ TEST(KernelPlatformTest, SystemQueries)
     EXPECT_GE(combined(second), combined(first));
     OS::set_last_error(ENOENT);
     EXPECT_EQ(OS::get_last_error(), ENOENT);
+}
+
+// A process whose address space is limited (ulimit -v) is told the limit, not the hardware's range, so that
+// caches sized from the answer stay inside what the process may map.
+TEST(KernelPlatformTest, AddressSpaceSizeFollowsTheProcessLimit)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        constexpr rlim_t limit = rlim_t(1) << 40;
+        rlimit address_space{};
+        getrlimit(RLIMIT_AS, &address_space);
+        address_space.rlim_cur =
+            address_space.rlim_max == RLIM_INFINITY || address_space.rlim_max > limit ? limit : address_space.rlim_max;
+        if (setrlimit(RLIMIT_AS, &address_space) != 0)
+            _exit(2);
+        _exit(OS::get_address_space_size() == address_space.rlim_cur ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The control group's memory limit read from control groups laid out in a folder of the test's own.

@@ -45,6 +45,8 @@ void set_up_locale()
     {
         // The environment names a locale the library cannot create: keep the current one.
     }
+    // glibc knows no locale named by the bare codeset "UTF-8" (setlocale(LC_CTYPE, "UTF-8") fails there): its
+    // UTF-8 character locale is "C.UTF-8".
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale(LC_CTYPE, "");
 }
@@ -103,7 +105,8 @@ void program_body(void*)
     if (!Core::is_loaded_into_host())
         OS::set_fpu_double_precision();
     const AutoreleasePool pool;
-    // No application bundle here: the starter creates and runs the program object directly.
+    // No application bundle on Linux (no NSBundle principalClass, NSApplication run or detached NSThread to put
+    // Cocoa into its multithreaded mode): the starter creates and runs the program object directly.
     start_application();
 }
 
