@@ -55,13 +55,12 @@ TEST(SampleRecipeTest, OneRecordPerPairInTargetOrder)
     }
 }
 
-// The channels of every pair are checked against the settings before any block's bitmap is taken: a block
-// without the bitmap of the format does not hide settings that cannot be rendered.
-TEST(SampleRecipeTest, ChannelsAreCheckedBeforeAnyBitmap)
+// Each record takes its block's bitmap before it computes its channel's layout: a block without the bitmap of
+// the recipe's format fails as such, and settings that cannot be rendered fail at the first block that has it.
+TEST(SampleRecipeTest, BitmapIsTakenBeforeTheChannelLayout)
 {
     RenderingBlock low({0, 0, 4, 2}, false, true);
-    RenderTarget target;
-    target.add(1, &low);
+    RenderingBlock high({0, 0, 4, 2}, true, true);
     Settings broken;
     broken.type = 7;
     const auto message_of = [](const auto& build) {
@@ -75,19 +74,22 @@ TEST(SampleRecipeTest, ChannelsAreCheckedBeforeAnyBitmap)
         }
         return std::wstring(L"<no failure>");
     };
-    const std::wstring expected = L"Unknown export channels type '7'.";
-    EXPECT_EQ(message_of([&] {
-                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(target, broken, 1);
-              }),
-              expected);
-    EXPECT_EQ(
-        message_of([&] { SampleRecipe<RenderTarget, FirstPassProcessor, PixelF64, uint32_t> recipe(low, broken, 1); }),
-        expected);
-    // With settings that fit, the missing bitmap is what fails.
+    RenderTarget low_target;
+    low_target.add(1, &low);
     EXPECT_NE(message_of([&] {
-                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(target, pbr(), 1);
+                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(low_target, broken, 1);
               }).find(L"high precision"),
               std::wstring::npos);
+    EXPECT_NE(message_of([&] {
+                  SampleRecipe<RenderTarget, FirstPassProcessor, PixelF64, uint32_t> recipe(low, broken, 1);
+              }).find(L"high precision"),
+              std::wstring::npos);
+    RenderTarget high_target;
+    high_target.add(1, &high);
+    EXPECT_EQ(message_of([&] {
+                  SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(high_target, broken, 1);
+              }),
+              L"Unknown export channels type '7'.");
 }
 
 TEST(SampleRecipeTest, RecordsOfTheOtherProcessors)

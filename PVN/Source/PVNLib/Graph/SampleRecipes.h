@@ -247,7 +247,6 @@ public:
 
     SampleRecipe(Target& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask /*mask*/)
     {
-        check_channels(target, settings);
         m_records.reserve(target.size());
         target.for_each([&](RenderingBlock& block, ExportChannelsMask pair_mask) {
             m_records.emplace_back(pair_mask, block, settings);
@@ -257,7 +256,6 @@ public:
     SampleRecipe(Target& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask /*mask*/,
                  const RenderParams& params, bool edges_only)
     {
-        check_channels(target, settings);
         m_records.reserve(target.size());
         target.for_each([&](RenderingBlock& block, ExportChannelsMask pair_mask) {
             m_records.emplace_back(pair_mask, block, settings, params, edges_only);
@@ -267,7 +265,6 @@ public:
     // A recipe of one record: the one-channel form of a pass.
     SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask)
     {
-        is_surface_independent(settings, mask);
         m_records.reserve(1);
         m_records.emplace_back(mask, block, settings);
     }
@@ -275,7 +272,6 @@ public:
     SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
                  const RenderParams& params, bool edges_only)
     {
-        is_surface_independent(settings, mask);
         m_records.reserve(1);
         m_records.emplace_back(mask, block, settings, params, edges_only);
     }
@@ -287,14 +283,6 @@ public:
     std::size_t size() const { return m_records.size(); }
 
 private:
-    // The channels of every pair are checked against the settings before any block is touched, so that a mask
-    // the settings cannot render is reported as such rather than as a missing bitmap of some block.
-    static void check_channels(Target& target, const RenderingSettings::ChannelsSettings& settings)
-    {
-        target.for_each(
-            [&](RenderingBlock&, ExportChannelsMask pair_mask) { is_surface_independent(settings, pair_mask); });
-    }
-
     std::vector<Record> m_records;
 };
 
