@@ -140,6 +140,22 @@ TEST(ResultBitmapCacheTest, SavedStateComesBackWithTheCell)
     cache.free_cell_data(block);
 }
 
+// A restored high-precision block lies over the stored data behind the state record; its doubles must sit on
+// their own alignment there, or every pixel access would be a misaligned one.
+TEST(ResultBitmapCacheTest, RestoredHighPrecisionPixelsAreAlignedForDoubles)
+{
+    Fixture fixture;
+    ExposedResultCache& cache = fixture.create(64, 64, 32, true, true);
+    const Zelk::Graphics::IntRect rect{0, 0, 32, 32};
+    std::vector<uint64_t> buffer((ResultBitmapCache::get_cell_payload_size(32, 32, true, true) + 7) / 8);
+    auto* block = static_cast<RenderingBlock*>(cache.restore_cell_data(rect, buffer.data(), false));
+    for (int32_t row : {0, 31})
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block->get_high_precision_bitmap().get_row_data(row)) % alignof(double),
+                  0u)
+            << row;
+    cache.free_cell_data(block);
+}
+
 TEST(ResultBitmapCacheTest, InconsistentStoredStateIsRefused)
 {
     Fixture fixture;
