@@ -802,6 +802,34 @@ TEST_F(RootTest, SourceImageRevisionWithoutNewCachesReinitialisesAndComposites)
     exchange.release();
 }
 
+// Several channels at once: each slot that is not opaque is blended over the source pixel, the opaque ones stay.
+TEST_F(RootTest, MultichannelSlotsCompositeEachOverTheSource)
+{
+    DataExchange exchange(nullptr, false, 1.0);
+    const double grey_source[4] = {0.2, 0.4, 0.6, 1.0};
+    exchange.create_image(4, 4, grey_source);
+    renderer.set_data_exchange(&exchange);
+    RootComponent& r = root();
+    r.set_filter_type(1);
+    color(L"SurfaceColor").set_color_value(RGBAColor{0.5, 0.25, 1.0, 0.5});
+    grey(L"Metallic").set_real_value(0.3);
+    start_pass();
+
+    ExportRenderingMultidata data;
+    data.mask = RootComponent::KERNEL_DIFFUSE | RootComponent::KERNEL_METALLIC;
+    data.x = data.y = 1.5;
+    r.sample_multichannel(data, scope->get_context(), nullptr, 0);
+    EXPECT_DOUBLE_EQ(data.slots[1].alpha, 1.0);
+    EXPECT_DOUBLE_EQ(data.slots[1].red, (0.5 + 0.2) / 2.0);
+    EXPECT_DOUBLE_EQ(data.slots[1].blue, (1.0 + 0.6) / 2.0);
+    EXPECT_DOUBLE_EQ(data.slots[6].red, 0.3);
+    EXPECT_DOUBLE_EQ(data.slots[6].alpha, 1.0);
+    scope->close();
+    scope.reset();
+    renderer.set_data_exchange(nullptr);
+    exchange.release();
+}
+
 TEST_F(RootTest, NormalCacheBelowTheMegapixelLimit)
 {
     RootComponent& r = root();

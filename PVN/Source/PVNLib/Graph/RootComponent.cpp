@@ -1616,15 +1616,34 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     finish_multichannel(data, 8);
 }
 
-// Composites and clips each wanted slot up to the last channel, in channel order.
+// Composites and clips each wanted slot up to the last channel, in channel order. The selection weight is
+// taken once for the point, and the source pixel read once, when the weight is not 1 or a wanted slot is not
+// opaque.
 void RootComponent::finish_multichannel(ExportRenderingMultidata& data, int last_channel) const
 {
+    const auto wanted = [&data](int channel) { return (data.mask & (uint64_t(1) << channel)) != 0; };
+    double weight = 1.0;
+    double source[4] = {0.0, 0.0, 0.0, 0.0};
+    bool read_source = false;
+    if (m_image_cache)
+    {
+        const int32_t px = static_cast<int32_t>(std::floor(data.x * m_pixel_factor_x));
+        const int32_t py = static_cast<int32_t>(std::floor(data.y * m_pixel_factor_y));
+        const bool mirror = !m_seamless;
+        weight = get_selection_weight(px, py, mirror);
+        read_source = weight != 1.0;
+        for (int channel = 0; !read_source && channel <= last_channel; ++channel)
+            read_source = wanted(channel) && data.slots[channel].alpha != 1.0;
+        if (read_source)
+            m_image_cache->get_color(source, px, py, mirror);
+    }
     for (int channel = 0; channel <= last_channel; ++channel)
-        if ((data.mask & (uint64_t(1) << channel)) != 0)
+        if (wanted(channel))
         {
             ExportRenderingMultidata::Slot& slot = data.slots[channel];
             double value[4] = {slot.red, slot.green, slot.blue, slot.alpha};
-            composite(value, slot.checksum, data.x, data.y);
+            if (read_source && (weight != 1.0 || value[3] != 1.0))
+                composite_with(value, source, weight);
             clip(value, slot.checksum);
             copy_to(slot, value, slot.checksum);
         }
