@@ -198,8 +198,9 @@ void CurveDefinition::fetch(const Serialization::DataItem& item)
     {
         if (child.get_name() != L"ControlPoint")
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected item name '%ls'.", child.get_name().c_str()));
+        const uint32_t type = child.get_item(L"Type").get_parameter(L"value").get_unsigned();
         const CurveVector position = read_vector(child, L"Position");
-        ControlPoint point(child.get_item(L"Type").get_parameter(L"value").get_unsigned(), position.x, position.y);
+        ControlPoint point(type, position.x, position.y);
         switch (point.get_type())
         {
         case Smooth:
