@@ -1043,9 +1043,7 @@ private:
         a.last_x = x;
         a.last_y = y;
         generate_rows(a, x, y, false, octave, s, context, states, key);
-        // With every window generated in full the run starts are never read.
-        if (!m_always_regenerate)
-            starts.copy_window(start, a);
+        starts.copy_window(start, a);
     }
 
     void sample_layers(SampleRecord& record, const Bombers::OctaveTable& table, SamplingContext& context,
