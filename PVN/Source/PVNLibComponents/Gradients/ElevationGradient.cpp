@@ -34,11 +34,18 @@ public:
             m_gradient = ColorInput(this->input(L"Gradient"));
             m_flip = BoolInput(this->input(L"Flip"));
             m_repeat = IntegerInput(this->input(L"Repeat"));
-            // The height is read with the caller's key unchanged.
+            // The height is read with the caller's key unchanged. The generations block the gradient's change
+            // propagation at different points of the defaults: before them up to 6.002, between the flag and
+            // the count in 6.003, after them since.
             m_elevation.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            if constexpr (Generation <= 4)
+                m_gradient.point->set_propagation_blocked();
             m_flip.apply_default(defaults, false);
+            if constexpr (Generation == 5)
+                m_gradient.point->set_propagation_blocked();
             m_repeat.apply_default(defaults, 1);
-            m_gradient.point->set_propagation_blocked();
+            if constexpr (Generation == 6)
+                m_gradient.point->set_propagation_blocked();
         });
     }
     ~ElevationGradientGeneration() override { this->prepare_destruction(); }
