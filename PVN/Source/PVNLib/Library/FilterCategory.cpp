@@ -391,11 +391,15 @@ uint32_t FilterCategory::count_new_filters(const FilterStorageBase& storage) con
     return count;
 }
 
-std::wstring FilterCategory::make_first_free_name(const std::wstring& base, unsigned first_counter) const
+std::wstring FilterCategory::make_first_free_name(const std::wstring& base, unsigned first_counter,
+                                                  const char* function, unsigned check_line) const
 {
     for (unsigned name_id = first_counter;; ++name_id)
     {
-        ZELK_CHECK(name_id < std::numeric_limits<unsigned>::max(), L"unique name identifier overflow");
+        if (!(name_id < std::numeric_limits<unsigned>::max()))
+            Zelk::Helpers::raise_check_failed("name_id < std::numeric_limits<unsigned>::max()",
+                                              L"unique name identifier overflow", function,
+                                              "PVN/Source/PVNLib/FilterStorage", check_line);
         std::wstring candidate = format(L"%ls (%u)", base.c_str(), name_id);
         if (find_subcategory_by_name(candidate) == nullptr)
             return candidate;
@@ -406,7 +410,7 @@ std::wstring FilterCategory::make_unique_category_name(const std::wstring& name)
 {
     if (find_subcategory_by_name(name) == nullptr)
         return name;
-    return make_first_free_name(name, 1);
+    return make_first_free_name(name, 1, "make_unique_category_name", 1088);
 }
 
 std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& name) const
@@ -416,7 +420,7 @@ std::wstring FilterCategory::make_unique_copy_category_name(const std::wstring& 
     const std::wstring base = name + L" - Copy";
     if (find_subcategory_by_name(base) == nullptr)
         return base;
-    return make_first_free_name(base, 2);
+    return make_first_free_name(base, 2, "make_unique_copy_category_name", 1105);
 }
 
 void FilterCategory::sort_filters_by(uint32_t mode)

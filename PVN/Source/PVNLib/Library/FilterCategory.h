@@ -151,8 +151,10 @@ protected:
     void delete_subcategories();
 
 private:
-    // "base (n)" with the first n from first_counter that no subcategory has.
-    std::wstring make_first_free_name(const std::wstring& base, unsigned first_counter) const;
+    // "base (n)" with the first n from first_counter that no subcategory has; the counter's overflow check
+    // names the calling operation and its place in the filter storage.
+    std::wstring make_first_free_name(const std::wstring& base, unsigned first_counter, const char* function,
+                                      unsigned check_line) const;
 
     std::vector<FilterInfo*> m_filters;
     // The same filters, for the membership checks of large categories.
