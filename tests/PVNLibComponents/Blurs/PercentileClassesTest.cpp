@@ -1,5 +1,5 @@
 // Median, Minimum, Maximum and Percentile through the component bench: constants, ramps, the percentile map,
-// supersampling, the radius limit and hostile values.
+// supersampling, large radii, the refused radii and hostile values.
 #include "../ComponentBench.h"
 #include "PVNLibComponents/Blurs/PercentileBase.h"
 
@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -76,13 +78,83 @@ TEST(PercentileClasses, PercentileFollowsItsMap)
     EXPECT_NEAR(pixels[20 * 60 + 30][0], 33.5 / 60, 1.0 / 255);
 }
 
-TEST(PercentileClasses, RadiusBeyondTheLimitIsRefused)
+TEST(PercentileClasses, RadiiAboveAThousandPixelsRender)
 {
-    ComponentBench bench;
-    Map& map = bench.create_map(L"Median");
-    bench.connect_constant(map, L"Source", {0.2, 0.4, 0.6, 1.0});
-    bench.point(map, L"Radius").set_real_value(0.2);
-    EXPECT_THROW(bench.start_pass(map, 16, 16, 8000.0), Zelk::ArgumentError);
+    // 16 x 16 pixels at 8192 pixels per unit (radii in units exact) with a window of about 1100 pixels: the probe's red is x, so the
+    // window's percentile is the percentile of its column centres, limited to [0, 1].
+    struct Row
+    {
+        const wchar_t* class_name;
+        double radius_pixels;
+        bool high_precision_histogram;
+        double percentile;
+        PercentileImplementation::KernelKind kind;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {L"Percentile", 1100.0, false, 0.75, PercentileImplementation::LARGE_RADIUS, 1.0 / 255},
+        {L"Median", 1100.0, true, 0.5, PercentileImplementation::INTEGER, 1e-4},
+        {L"Maximum", 1100.0, false, 1.0, PercentileImplementation::MAXIMUM, 1e-6},
+        {L"Minimum", 1100.0, false, 0.0, PercentileImplementation::MINIMUM, 1e-6},
+    };
+    const double size = 8192.0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << narrow(row.class_name) << " " << row.radius_pixels);
+        ComponentBench bench;
+        Map& map = bench.create_map(row.class_name);
+        bench.connect_probe(map, L"Source");
+        bench.point(map, L"Radius").set_real_value(row.radius_pixels / size);
+        if (row.class_name == std::wstring(L"Percentile"))
+            bench.point(map, L"Percentile").set_real_value(row.percentile);
+        if (row.high_precision_histogram)
+            bench.point(map, L"HighPrecisionHistogram").set_bool_value(true);
+        bench.start_pass(map, 16, 16, size);
+        EXPECT_EQ(dynamic_cast<PercentileBase&>(map).get_implementation().get_kernel_kind(), row.kind);
+        const int32_t r = static_cast<int32_t>(row.radius_pixels);
+        for (int32_t column : {0, 7, 15})
+        {
+            std::vector<double> reds;
+            for (int32_t i = column - r; i <= column + r; ++i)
+                reds.push_back(std::clamp((i + 0.5) / size, 0.0, 1.0));
+            const size_t rank = std::min(static_cast<size_t>(row.percentile * reds.size()), reds.size() - 1);
+            std::nth_element(reds.begin(), reds.begin() + static_cast<std::ptrdiff_t>(rank), reds.end());
+            const Rgba c = rgba_of(bench.sample(map, (column + 0.5) / size, 4.5 / size, true));
+            EXPECT_NEAR(c[0], reds[rank], row.tolerance + 1.0 / size) << "column " << column;
+        }
+    }
+}
+
+TEST(PercentileClasses, RadiiWhoseRingCannotBeHeldAreRefused)
+{
+    // The extremes and the fine histogram keep a ring of (w + 2R) x (2R + 1) pixels per block: 32,000 pixels
+    // would take tens of gigabytes.
+    struct Row
+    {
+        const wchar_t* class_name;
+        bool high_precision_histogram;
+    };
+    const Row rows[] = {{L"Minimum", false}, {L"Maximum", false}, {L"Median", true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(narrow(row.class_name));
+        ComponentBench bench;
+        Map& map = bench.create_map(row.class_name);
+        bench.connect_constant(map, L"Source", {0.2, 0.4, 0.6, 1.0});
+        bench.point(map, L"Radius").set_real_value(0.2);
+        if (row.high_precision_histogram)
+            bench.point(map, L"HighPrecisionHistogram").set_bool_value(true);
+        try
+        {
+            bench.start_pass(map, 16, 16, 160000.0);
+            ADD_FAILURE() << "not refused";
+        }
+        catch (const Zelk::ArgumentError& error)
+        {
+            EXPECT_NE(error.get_message().find(L"above the largest supported radius"), std::wstring::npos);
+        }
+        EXPECT_FALSE(dynamic_cast<InputCacheBase&>(map).has_caches());
+    }
 }
 
 TEST(PercentileClasses, RadiusZeroPassesTheSourceThrough)

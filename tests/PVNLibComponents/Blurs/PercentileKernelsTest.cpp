@@ -375,6 +375,11 @@ TEST(PercentileImplementationTest, RadiusAndKernelChoice)
         {20.5, 0, false, 20.5, PercentileImplementation::FRACTIONAL},
         {-3, 0, false, 0, PercentileImplementation::PASS_THROUGH},
         {NAN, 0, false, 0, PercentileImplementation::PASS_THROUGH},
+        // The coarse histogram kernels cap the radius at 32,000 pixels, the fine histogram does not.
+        {40000, 0, false, 32000, PercentileImplementation::LARGE_RADIUS},
+        {40000.5, 0, false, 32000, PercentileImplementation::LARGE_RADIUS},
+        {31999.5, 0, false, 31999.5, PercentileImplementation::FRACTIONAL},
+        {40000, 0, true, 40000, PercentileImplementation::INTEGER},
     };
     for (const Row& row : rows)
     {

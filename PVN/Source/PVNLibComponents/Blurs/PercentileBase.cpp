@@ -69,14 +69,6 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
 
     clear_inputs();
     m_implementation.set_radius(radius_pixels, threshold);
-    // The working radius once the supersampling of this pass applies.
-    double working = m_implementation.get_radius();
-    if (supersampling != m_implementation.is_supersampling())
-        working *= supersampling ? 2.0 : 0.5;
-    if (!(working <= PercentileImplementation::MAX_RADIUS))
-        throw Zelk::ArgumentError(Zelk::Strings::format(
-            L"Radius of %g pixels in component '%ls' is above the largest supported radius of %g pixels.", working,
-            get_name().c_str(), PercentileImplementation::MAX_RADIUS));
     if (m_implementation.is_zero_radius())
         return;
 
@@ -143,6 +135,16 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
         throw;
     }
     m_implementation.select_implementation(high_precision_histogram, supersampling, percentile);
+    const double largest = m_implementation.get_largest_radius(result_cell.width, needs_high_precision());
+    if (!(m_implementation.get_radius() <= largest))
+    {
+        clear_inputs();
+        Zelk::DeferredException ignored;
+        release_caches(ignored);
+        throw Zelk::ArgumentError(Zelk::Strings::format(
+            L"Radius of %g pixels in component '%ls' is above the largest supported radius of %g pixels.",
+            m_implementation.get_radius(), get_name().c_str(), largest));
+    }
 }
 
 void PercentileBase::read_pixel(double (&color)[4], int32_t x, int32_t y) const

@@ -619,7 +619,6 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
         m_supersampling = supersampling;
     }
     m_fine = false;
-    const bool whole = Zelk::Math::fraction(m_radius) == 0.0;
     if (m_zero_radius)
     {
         m_kind = PASS_THROUGH;
@@ -641,31 +640,70 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
     else if (high_precision_histogram)
     {
         m_fine = true;
+        const bool whole = Zelk::Math::fraction(m_radius) == 0.0;
         m_kind = whole ? INTEGER : FRACTIONAL;
         m_low_precision =
             whole ? &percentile_int<LowPrecisionPixel, true> : &percentile_double<LowPrecisionPixel, true>;
         m_high_precision =
             whole ? &percentile_int<HighPrecisionPixel, true> : &percentile_double<HighPrecisionPixel, true>;
     }
-    else if (whole && m_radius >= LARGE_RADIUS_FROM)
-    {
-        m_kind = LARGE_RADIUS;
-        m_low_precision = &percentile_int_large_radius<LowPrecisionPixel>;
-        m_high_precision = &percentile_int_large_radius<HighPrecisionPixel>;
-    }
     else
     {
-        m_kind = whole ? INTEGER : FRACTIONAL;
-        // A constant percentile moves its rank little between neighbouring windows: the pivots walk there
-        // without coarse bins to keep up.
-        const bool walked = !has_percentile_input();
-        m_low_precision = !whole   ? &percentile_double<LowPrecisionPixel, false>
-                          : walked ? &percentile_int<LowPrecisionPixel, false, false>
-                                   : &percentile_int<LowPrecisionPixel, false>;
-        m_high_precision = !whole   ? &percentile_double<HighPrecisionPixel, false>
-                           : walked ? &percentile_int<HighPrecisionPixel, false, false>
-                                    : &percentile_int<HighPrecisionPixel, false>;
+        // The coarse histogram kernels work up to a capped radius.
+        m_radius = std::min(m_radius, LARGEST_HISTOGRAM_RADIUS);
+        const bool capped_whole = Zelk::Math::fraction(m_radius) == 0.0;
+        if (capped_whole && m_radius >= LARGE_RADIUS_FROM)
+        {
+            m_kind = LARGE_RADIUS;
+            m_low_precision = &percentile_int_large_radius<LowPrecisionPixel>;
+            m_high_precision = &percentile_int_large_radius<HighPrecisionPixel>;
+        }
+        else
+        {
+            m_kind = capped_whole ? INTEGER : FRACTIONAL;
+            // A constant percentile moves its rank little between neighbouring windows: the pivots walk there
+            // without coarse bins to keep up.
+            const bool walked = !has_percentile_input();
+            m_low_precision = !capped_whole ? &percentile_double<LowPrecisionPixel, false>
+                              : walked      ? &percentile_int<LowPrecisionPixel, false, false>
+                                            : &percentile_int<LowPrecisionPixel, false>;
+            m_high_precision = !capped_whole ? &percentile_double<HighPrecisionPixel, false>
+                               : walked      ? &percentile_int<HighPrecisionPixel, false, false>
+                                             : &percentile_int<HighPrecisionPixel, false>;
+        }
     }
+}
+
+double PercentileImplementation::get_largest_radius(int32_t block_width, bool high_precision_pixels) const
+{
+    // Bytes of one ring entry, and the ring's extra rows and columns beyond those of a whole radius.
+    double entry = 0.0;
+    double extra = 0.0;
+    switch (m_kind)
+    {
+    case MINIMUM:
+    case MAXIMUM:
+        entry = static_cast<double>(high_precision_pixels ? sizeof(HighPrecisionPixel) : sizeof(LowPrecisionPixel));
+        break;
+    case INTEGER:
+        entry = 4.0 * sizeof(uint16_t);
+        break;
+    case FRACTIONAL:
+        entry = 4.0 * sizeof(uint16_t);
+        extra = 2.0;
+        break;
+    case PASS_THROUGH:
+    case LARGE_RADIUS:
+        return INFINITY;
+    }
+    // (w + extra + 2R) (2R + 1 + extra) entries within the budget: the largest whole R of the quadratic
+    // 4 R^2 + 2 (w + 1 + 2 extra) R + (w + extra) (1 + extra) - budget / entry <= 0.
+    const double w = std::max(block_width, 1);
+    const double b = 2.0 * (w + 1.0 + 2.0 * extra);
+    const double c = (w + extra) * (1.0 + extra) - RING_BYTE_BUDGET / entry;
+    const double largest = std::floor((-b + std::sqrt(b * b - 16.0 * c)) / 8.0);
+    // The extremes ring a radius rounded up, the histograms one truncated: R + f keeps the ring of R.
+    return m_kind == MINIMUM || m_kind == MAXIMUM ? largest : std::nextafter(largest + 1.0, 0.0);
 }
 
 // ---- Readers ----

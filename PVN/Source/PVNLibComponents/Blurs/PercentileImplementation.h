@@ -33,9 +33,12 @@ public:
         LARGE_RADIUS,
     };
 
-    // The largest working radius in pixels: the kernels keep rings or column histograms whose size grows with
-    // the square of the radius.
-    static constexpr double MAX_RADIUS = 1024.0;
+    // Without the fine histogram the working radius of the histogram kernels is capped here, in pixels.
+    static constexpr double LARGEST_HISTOGRAM_RADIUS = 32000.0;
+    // The minimum, the maximum and the whole and fractional histogram kernels keep, per block, a ring of every
+    // column's window pixels: (w + 2R) x (2R + 1) entries. Radii whose ring would need more than this are
+    // refused instead of exhausting the memory (several workers fill blocks at once).
+    static constexpr double RING_BYTE_BUDGET = 512.0 * 1024.0 * 1024.0;
     // Whole radii from this size on use the column-histogram kernel (unless the fine histogram is asked for).
     static constexpr double LARGE_RADIUS_FROM = 60.0;
 
@@ -68,6 +71,9 @@ public:
     bool is_zero_radius() const { return m_zero_radius; }
     KernelKind get_kernel_kind() const { return m_kind; }
     bool uses_fine_histogram() const { return m_fine; }
+    // The largest working radius in pixels that the chosen kernel can run for blocks of `block_width` pixels
+    // of the given precision; infinity for the kernels whose memory does not grow with the radius squared.
+    double get_largest_radius(int32_t block_width, bool high_precision_pixels) const;
 
     // n input pixels from (x, y) along the row or down the column, R, G and B limited to [0, 1].
     template <class Pixel>
