@@ -397,3 +397,42 @@ TEST(PercentileImplementationTest, RadiusAndKernelChoice)
     EXPECT_THROW(impl.get_input_cache(), Zelk::StateError);
     EXPECT_THROW(impl.get_percentile_input_map(), Zelk::StateError);
 }
+
+TEST(PercentileImplementationTest, LargestRadiusKeepsTheBlockRingWithinItsBudget)
+{
+    // The ring of a block w pixels wide at whole radius R: (w + 2R + e) x (2R + 1 + e) entries of the given
+    // bytes. The largest radius is the last whose ring fits; the copy and the column histograms have none.
+    struct Row
+    {
+        double percentile;
+        bool fine;
+        double radius;
+        bool high;
+        double entry_bytes;
+        int32_t extra;
+    };
+    const Row rows[] = {
+        {0.0, false, 5.0, false, 16.0, 0}, {1.0, false, 5.0, true, 32.0, 0}, {0.5, true, 5.0, false, 8.0, 0},
+        {0.5, false, 5.0, false, 8.0, 0},  {0.5, false, 5.5, true, 8.0, 2},
+    };
+    for (int32_t width : {32, 512})
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(testing::Message() << row.percentile << " " << row.fine << " " << row.radius << " " << width);
+            PercentileImplementation impl;
+            impl.set_radius(row.radius, 0.0);
+            impl.select_implementation(row.fine, false, row.percentile);
+            const double largest = impl.get_largest_radius(width, row.high);
+            const auto ring = [&](double r) {
+                return (width + 2.0 * r + row.extra) * (2.0 * r + 1.0 + row.extra) * row.entry_bytes;
+            };
+            const double whole = std::floor(largest);
+            EXPECT_GT(whole, 1024.0);
+            EXPECT_LE(ring(whole), PercentileImplementation::RING_BYTE_BUDGET);
+            EXPECT_GT(ring(whole + 1.0), PercentileImplementation::RING_BYTE_BUDGET);
+        }
+    PercentileImplementation impl;
+    impl.set_radius(32000, 0);
+    impl.select_implementation(false, false, 0.5);
+    EXPECT_EQ(impl.get_largest_radius(512, true), INFINITY);
+}

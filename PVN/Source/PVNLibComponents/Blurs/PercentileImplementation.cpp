@@ -651,8 +651,8 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
     {
         // The coarse histogram kernels work up to a capped radius.
         m_radius = std::min(m_radius, LARGEST_HISTOGRAM_RADIUS);
-        const bool capped_whole = Zelk::Math::fraction(m_radius) == 0.0;
-        if (capped_whole && m_radius >= LARGE_RADIUS_FROM)
+        const bool whole = Zelk::Math::fraction(m_radius) == 0.0;
+        if (whole && m_radius >= LARGE_RADIUS_FROM)
         {
             m_kind = LARGE_RADIUS;
             m_low_precision = &percentile_int_large_radius<LowPrecisionPixel>;
@@ -660,16 +660,16 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
         }
         else
         {
-            m_kind = capped_whole ? INTEGER : FRACTIONAL;
+            m_kind = whole ? INTEGER : FRACTIONAL;
             // A constant percentile moves its rank little between neighbouring windows: the pivots walk there
             // without coarse bins to keep up.
             const bool walked = !has_percentile_input();
-            m_low_precision = !capped_whole ? &percentile_double<LowPrecisionPixel, false>
-                              : walked      ? &percentile_int<LowPrecisionPixel, false, false>
-                                            : &percentile_int<LowPrecisionPixel, false>;
-            m_high_precision = !capped_whole ? &percentile_double<HighPrecisionPixel, false>
-                               : walked      ? &percentile_int<HighPrecisionPixel, false, false>
-                                             : &percentile_int<HighPrecisionPixel, false>;
+            m_low_precision = !whole   ? &percentile_double<LowPrecisionPixel, false>
+                              : walked ? &percentile_int<LowPrecisionPixel, false, false>
+                                       : &percentile_int<LowPrecisionPixel, false>;
+            m_high_precision = !whole   ? &percentile_double<HighPrecisionPixel, false>
+                               : walked ? &percentile_int<HighPrecisionPixel, false, false>
+                                        : &percentile_int<HighPrecisionPixel, false>;
         }
     }
 }
