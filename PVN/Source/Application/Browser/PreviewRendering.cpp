@@ -555,10 +555,10 @@ void FilterBrowserForm::refresh_preview()
             settings.output_width = width;
             settings.output_height = height;
             settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
-            // A document that never recorded a ratio (no render yet) takes the image's longer side.
+            // A document that never recorded a ratio (no render yet) keeps the size its filter or its artboard gave.
             const double ratio = document.get_relative_size();
-            settings.size =
-                ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
+            if (ratio > 0)
+                settings.size = std::min(width, height) * settings.sampling_rate / ratio;
             m_documents.write_settings(settings);
             // The randomizer's entries were made on the picture before: its history starts again here.
             m_control_dialogs.restart_randomize_history();
