@@ -64,6 +64,47 @@ private:
 
 const bool curve_user_registered = ComponentRegistrar<CurveUser>::register_class();
 
+// A map whose first release fails before it gives anything back; a later one succeeds.
+class FailingOnce : public SamplableComponent
+{
+public:
+    FailingOnce(ComponentManager* manager, const ComponentCreateParams& params)
+        : SamplableComponent(manager, params, ComponentInterfaceDescription())
+    {
+    }
+    ~FailingOnce() override { prepare_destruction(); }
+
+    void release() override
+    {
+        if (m_fail)
+        {
+            m_fail = false;
+            throw Zelk::RuntimeError(L"release failed");
+        }
+        SamplableComponent::release();
+    }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    bool depends_on_position() const override { return true; }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"ManagerTestFailingOnce", L"Failing Once", L"Test", 1, true, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description() { return {}; }
+    static void create_component_schema(Serialization::Schema& item)
+    {
+        RenderableComponent::create_component_schema(item);
+    }
+    static void create_defaults_schema(Serialization::Schema&) {}
+
+private:
+    bool m_fail = true;
+};
+
+const bool failing_once_registered = ComponentRegistrar<FailingOnce>::register_class();
+
 // The preset "Pair": a map fed by another map.
 Serialization::DataItem make_pair_preset()
 {
@@ -187,6 +228,30 @@ TEST(ComponentManagerTest, ServiceComponentsGoWithTheirOwnersAndUnusedPresetsAtR
     EXPECT_TRUE(manager.get_components().empty());
     EXPECT_EQ(manager.get_curve_preset_references(L"Pair"), -1);
     EXPECT_EQ(manager.get_curve_preset_references(L"Linear"), -1);
+}
+
+// A component whose removal fails ends the component walk of the release, not its preset walk: every unused
+// preset graph is still removed and leaves the cache.
+TEST(ComponentManagerTest, AFailedRemovalAtReleaseStillRemovesTheUnusedPresets)
+{
+    (void)failing_once_registered;
+    const Serialization::DataItem presets = make_pair_preset();
+    ModelFixture fixture;
+    fixture.manager->release();
+    fixture.manager = std::make_unique<ComponentManager>(fixture.dispatcher, &presets);
+    ComponentManager& manager = *fixture.manager;
+    for (const wchar_t* preset : {L"Linear", L"Pair"})
+    {
+        manager.get_curve_preset(preset);
+        manager.unreference_curve_preset(preset);
+    }
+    manager.create_component(L"ManagerTestFailingOnce", L"a failing");
+
+    EXPECT_THROW(manager.release(), Zelk::RuntimeError);
+    EXPECT_EQ(manager.get_curve_preset_references(L"Linear"), -1);
+    EXPECT_EQ(manager.get_curve_preset_references(L"Pair"), -1);
+    EXPECT_FALSE(manager.has_component(L"pair_out"));
+    EXPECT_TRUE(manager.has_component(L"a failing")); // a failed removal leaves the component stored
 }
 
 TEST(ComponentManagerTest, NotificationLock)

@@ -320,11 +320,14 @@ void ComponentManager::remove_unreferenced_presets(Zelk::DeferredException* defe
         }
         else
         {
+            // An exception kept by the component walk before must not end this walk: only a failure here does.
+            bool removed = false;
             deferred->run([&] {
                 if (find_component(component->get_name()) == component)
                     remove_component_with_sources(component);
+                removed = true;
             });
-            if (deferred->has_exception())
+            if (!removed)
                 return;
         }
         m_curve_preset_cache.erase(it);
