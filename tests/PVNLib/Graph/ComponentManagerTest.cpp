@@ -254,6 +254,28 @@ TEST(ComponentManagerTest, AFailedRemovalAtReleaseStillRemovesTheUnusedPresets)
     EXPECT_TRUE(manager.has_component(L"a failing")); // a failed removal leaves the component stored
 }
 
+// A load that fails and whose clean-up fails as well reports the load's own failure, and the process goes on.
+TEST(ComponentManagerTest, AFailedLoadReportsItsOwnErrorWhenItsCleanUpFailsToo)
+{
+    (void)failing_once_registered;
+    const Serialization::DataItem presets = make_pair_preset();
+    Serialization::DataItem filter(L"Filter");
+    filter.add_unique_item(L"Components")
+        .add_item(L"ManagerTestFailingOnce")
+        .add_parameter(Serialization::TYPE_ID, L"id")
+        .set_id(L"a failing");
+    ModelFixture fixture;
+    try
+    {
+        ComponentManager manager(fixture.dispatcher, &presets, filter);
+        ADD_FAILURE() << "a filter without a root loaded";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message().rfind(L"Cannot find root component in component manager", 0), 0u);
+    }
+}
+
 TEST(ComponentManagerTest, NotificationLock)
 {
     ModelFixture fixture;
