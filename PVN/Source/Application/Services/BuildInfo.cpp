@@ -12,16 +12,8 @@ namespace PVN
 const BuildInfo::VersionInfo& BuildInfo::get_version_info()
 {
     static const VersionInfo info = [] {
-        const PVNCommon::ReleaseRecord& release = PVNCommon::get_release_record();
         VersionInfo record;
-        record.major = release.major;
-        record.minor = release.minor;
-        record.build = release.build;
-        record.revision = release.revision;
-        record.version_text = release.version_text;
-        record.full_version_text = release.full_version_text;
-        record.build_date = release.build_date;
-        record.build_time = release.build_time;
+        static_cast<PVNCommon::ReleaseRecord&>(record) = PVNCommon::get_release_record();
         record.build_commit = PARVANE_BUILD_COMMIT;
         record.application_name = "Parvane universal";
         record.build_description = PVNCommon::describe_build(record.application_name);

@@ -1,7 +1,8 @@
 // The program's build record: version numbers and the texts that name this build in the log and in reports.
 #pragma once
 
-#include <cstdint>
+#include "PVNCommon/ReleaseRecord.h"
+
 #include <string>
 
 namespace PVN
@@ -10,17 +11,9 @@ namespace PVN
 class BuildInfo
 {
 public:
-    struct VersionInfo
+    // The release's record, with what names this program's build.
+    struct VersionInfo : PVNCommon::ReleaseRecord
     {
-        std::uint16_t major = 0;
-        std::uint16_t minor = 0;
-        std::uint16_t build = 0;
-        std::uint16_t revision = 0;
-        std::string version_text;
-        std::string full_version_text;
-        // The release's date and time ("December 27, 2021", "10:01").
-        std::string build_date;
-        std::string build_time;
         // The source commit this program was built from (empty outside a checkout), named by the legal notices.
         std::string build_commit;
         // "Parvane universal 10.008.61588.20162 Release-10.7, December 27, 2021 10:01": the first words of the log.
