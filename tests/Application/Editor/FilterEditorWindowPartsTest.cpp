@@ -135,6 +135,20 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         EXPECT_EQ(parts.log_list->get_item_count(), 2);
         editor.get_message_log().clear();
         EXPECT_EQ(parts.log_list->get_item_count(), 0);
+        // A new message comes into view at the end of a long log, and the message the user selected stays
+        // selected.
+        run(editor, Ids::SHOW_MESSAGE_LOG);
+        for (int index = 0; index < 20; ++index)
+            editor.get_message_log().append(L"Message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"", -1);
+        parts.log_list->set_selected_index(2);
+        editor.get_message_log().append(L"Newest", PVN::MessageLog::ERROR, L"", -1);
+        EXPECT_EQ(parts.log_list->get_item_count(), 21);
+        EXPECT_EQ(parts.log_list->get_selected_index(), 2);
+        EXPECT_EQ(parts.log_list->model().get_last_visible_index(), 20);
+        EXPECT_GT(parts.log_list->model().get_first_visible_index(), 0);
+        editor.get_message_log().clear();
+        run(editor, Ids::SHOW_MESSAGE_LOG);
+        EXPECT_FALSE(parts.log_panel->is_visible());
 
         // Tool keys choose the workspace's tools, and leave the key to the window.
         EXPECT_FALSE(editor.handle_key_down('H', 0));

@@ -99,12 +99,20 @@ void FilterEditorForm::refill_message_log()
     if (list == nullptr)
         return;
     Controls::ListBoxModel& model = list->model();
+    const std::int32_t count = m_log.get_count();
     list->begin_update();
     try
     {
-        model.clear();
-        for (std::int32_t index = 0; index < m_log.get_count(); ++index)
-            list->add_item(m_log.get_text(index));
+        // A message appended adds its row, so that the selected message stays selected; any other change lists
+        // the log anew.
+        if (list->get_item_count() == count - 1)
+            list->add_item(m_log.get_text(count - 1));
+        else
+        {
+            model.clear();
+            for (std::int32_t index = 0; index < count; ++index)
+                list->add_item(m_log.get_text(index));
+        }
     }
     catch (...)
     {
@@ -112,6 +120,9 @@ void FilterEditorForm::refill_message_log()
         throw;
     }
     list->end_update();
+    // The newest message comes into view.
+    if (count > 0)
+        model.ensure_visible(count - 1);
 }
 
 void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
