@@ -298,7 +298,8 @@ void EditorImages::copy_image()
 void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::ClipboardImage>& formats, bool linear,
                                           bool partial, bool reduced)
 {
-    // The clipboard is written here, on the user-interface thread.
+    // The clipboard is written here, on the user-interface thread: the worker only encodes, because the system
+    // clipboard (QGuiApplication::clipboard(), a QClipboard) may be used from the GUI thread alone.
     Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
     std::vector<Zelk::Pasteboard::Item> items(1);
