@@ -55,14 +55,15 @@ public:
     void show_message_box(const std::wstring& message, int32_t, int32_t) override { note(L"message " + message); }
     bool has_component(const std::wstring&) override { return true; }
     bool has_connection_point(const std::wstring&, const std::wstring&) override { return true; }
-    PVNLib::Property get_component_property(const std::wstring&, const std::wstring& name, uint32_t) override
+    std::unique_ptr<PVNLib::Property> get_component_property(const std::wstring&, const std::wstring&,
+                                                             uint32_t) override
     {
-        throw Zelk::StateError(L"No property " + name);
+        return nullptr;
     }
-    PVNLib::Property get_connection_point_property(const std::wstring&, const std::wstring&, const std::wstring& name,
-                                                   uint32_t) override
+    std::unique_ptr<PVNLib::Property> get_connection_point_property(const std::wstring&, const std::wstring&,
+                                                                    const std::wstring&, uint32_t) override
     {
-        throw Zelk::StateError(L"No property " + name);
+        return nullptr;
     }
     void get_component_properties(const std::wstring&, PVNLib::PropertiesList&) override {}
     void get_connection_point_properties(const std::wstring&, const std::wstring&, PVNLib::PropertiesList&) override {}

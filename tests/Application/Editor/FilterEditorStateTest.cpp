@@ -234,6 +234,30 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
     });
 }
 
+// Reading a property gives a copy of the master copy's value, none when the item has no property of that name;
+// a component or an input that is not there is an error.
+TEST_F(FilterEditorStateTest, APropertyReadGivesACopyOrNoneAndAMissingItemIsAnError)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::unique_ptr<PVNLib::Property> source = editor.get_connection_point_property(
+            L"group result 2", L"Source", L"Source", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->equals(master.get_connection_point(L"group result 2", L"Source")
+                                       ->get_property(L"Source", PVNLib::PROPERTY_INTERFACE_ORDINARY)));
+        EXPECT_EQ(editor.get_component_property(L"cool 2", L"NoSuchProperty", PVNLib::PROPERTY_INTERFACE_ORDINARY),
+                  nullptr);
+        EXPECT_EQ(editor.get_connection_point_property(L"group result 2", L"Source", L"NoSuchProperty",
+                                                       PVNLib::PROPERTY_INTERFACE_ORDINARY),
+                  nullptr);
+        EXPECT_THROW(editor.get_component_property(L"nobody", L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY),
+                     Zelk::Exception);
+        EXPECT_THROW(editor.get_connection_point_property(L"group result 2", L"NoSuchInput", L"Source",
+                                                          PVNLib::PROPERTY_INTERFACE_ORDINARY),
+                     Zelk::Exception);
+    });
+}
+
 // A wire let go on an input that does not take what it carries connects nothing and records nothing, and nothing
 // is told: while the wire is held over that input the input is not highlighted, where one that takes the wire is.
 // A wire taken off its input and let go on such an input stays where it was.

@@ -59,10 +59,11 @@ public:
         for (const std::wstring& name : instances(component, groups))
             manager->get_connection_point(name, point)->set_property(property);
     }
-    PVNLib::Property get_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                   const std::wstring& name, uint32_t interface_id) override
+    std::unique_ptr<PVNLib::Property> get_connection_point_property(const std::wstring& component,
+                                                                    const std::wstring& point, const std::wstring& name,
+                                                                    uint32_t interface_id) override
     {
-        return manager->get_connection_point(component, point)->get_property(name, interface_id);
+        return manager->get_connection_point(component, point)->try_get_property(name, interface_id);
     }
     bool connect_in_instances(const std::wstring& component, const std::wstring& point, const std::wstring& source,
                               const GroupSet* groups) override

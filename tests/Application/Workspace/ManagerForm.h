@@ -33,15 +33,16 @@ public:
         auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(m_manager.find_component(component));
         return renderable != nullptr && renderable->get_interface().has_connection_point(point);
     }
-    PVNLib::Property get_component_property(const std::wstring& component, const std::wstring& name,
-                                            uint32_t interface_id) override
+    std::unique_ptr<PVNLib::Property> get_component_property(const std::wstring& component, const std::wstring& name,
+                                                             uint32_t interface_id) override
     {
-        return m_manager.get_component(component)->get_property(name, interface_id);
+        return m_manager.get_component(component)->try_get_property(name, interface_id);
     }
-    PVNLib::Property get_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                   const std::wstring& name, uint32_t interface_id) override
+    std::unique_ptr<PVNLib::Property> get_connection_point_property(const std::wstring& component,
+                                                                    const std::wstring& point, const std::wstring& name,
+                                                                    uint32_t interface_id) override
     {
-        return m_manager.get_connection_point(component, point)->get_property(name, interface_id);
+        return m_manager.get_connection_point(component, point)->try_get_property(name, interface_id);
     }
     void get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list) override
     {

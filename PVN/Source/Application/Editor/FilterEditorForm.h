@@ -408,10 +408,13 @@ public:
     void show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon) override;
     bool has_component(const std::wstring& name) override;
     bool has_connection_point(const std::wstring& component, const std::wstring& point) override;
-    PVNLib::Property get_component_property(const std::wstring& component, const std::wstring& property,
-                                            std::uint32_t interface_id) override;
-    PVNLib::Property get_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                   const std::wstring& property, std::uint32_t interface_id) override;
+    std::unique_ptr<PVNLib::Property> get_component_property(const std::wstring& component,
+                                                             const std::wstring& property,
+                                                             std::uint32_t interface_id) override;
+    std::unique_ptr<PVNLib::Property> get_connection_point_property(const std::wstring& component,
+                                                                    const std::wstring& point,
+                                                                    const std::wstring& property,
+                                                                    std::uint32_t interface_id) override;
     void get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list) override;
     void get_connection_point_properties(const std::wstring& component, const std::wstring& point,
                                          PVNLib::PropertiesList& list) override;

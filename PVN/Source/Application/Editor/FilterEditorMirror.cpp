@@ -102,19 +102,21 @@ bool FilterEditorForm::has_connection_point(const std::wstring& component, const
            manager->get_connection_point(component, point) != nullptr;
 }
 
-PVNLib::Property FilterEditorForm::get_component_property(const std::wstring& component, const std::wstring& property,
-                                                          std::uint32_t interface_id)
+std::unique_ptr<PVNLib::Property> FilterEditorForm::get_component_property(const std::wstring& component,
+                                                                           const std::wstring& property,
+                                                                           std::uint32_t interface_id)
 {
-    return m_thumbnails_manager->get_component_manager().get_component(component)->get_property(property, interface_id);
+    return m_thumbnails_manager->get_component_manager().get_component(component)->try_get_property(property,
+                                                                                                    interface_id);
 }
 
-PVNLib::Property FilterEditorForm::get_connection_point_property(const std::wstring& component,
-                                                                 const std::wstring& point,
-                                                                 const std::wstring& property,
-                                                                 std::uint32_t interface_id)
+std::unique_ptr<PVNLib::Property> FilterEditorForm::get_connection_point_property(const std::wstring& component,
+                                                                                  const std::wstring& point,
+                                                                                  const std::wstring& property,
+                                                                                  std::uint32_t interface_id)
 {
     return point_of(m_thumbnails_manager->get_component_manager(), component, point)
-        .get_property(property, interface_id);
+        .try_get_property(property, interface_id);
 }
 
 void FilterEditorForm::get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list)

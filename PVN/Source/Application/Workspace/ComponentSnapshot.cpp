@@ -65,18 +65,13 @@ void ComponentSnapshot::PropertyChangeSubCommand::execute(FilterEditorOperations
     std::unique_ptr<PVNLib::Property> current;
     if (m_property.get_name() == L"StoredValue")
     {
-        try
-        {
-            current = std::make_unique<PVNLib::Property>(
-                has_point ? form.get_connection_point_property(component, m_point, m_property.get_name(),
-                                                               PVNLib::PROPERTY_INTERFACE_ORDINARY)
-                          : form.get_component_property(component, m_property.get_name(),
-                                                        PVNLib::PROPERTY_INTERFACE_ORDINARY));
-        }
-        catch (const Zelk::Exception&)
-        {
+        // A target without the property takes nothing; any other failure is the paste's.
+        current = has_point ? form.get_connection_point_property(component, m_point, m_property.get_name(),
+                                                                 PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                            : form.get_component_property(component, m_property.get_name(),
+                                                          PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        if (!current)
             return;
-        }
     }
     else
     {

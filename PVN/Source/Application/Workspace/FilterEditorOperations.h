@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,10 +73,15 @@ public:
     virtual bool has_component(const std::wstring& name) = 0;
     // The component exists, is renderable and has an input of that name.
     virtual bool has_connection_point(const std::wstring& component, const std::wstring& point) = 0;
-    virtual PVNLib::Property get_component_property(const std::wstring& component, const std::wstring& property,
-                                                    uint32_t interface_id) = 0;
-    virtual PVNLib::Property get_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                           const std::wstring& property, uint32_t interface_id) = 0;
+    // An owned copy of the item's property, or none when the item has no property of that name; a missing item
+    // is an error.
+    virtual std::unique_ptr<PVNLib::Property> get_component_property(const std::wstring& component,
+                                                                     const std::wstring& property,
+                                                                     uint32_t interface_id) = 0;
+    virtual std::unique_ptr<PVNLib::Property> get_connection_point_property(const std::wstring& component,
+                                                                            const std::wstring& point,
+                                                                            const std::wstring& property,
+                                                                            uint32_t interface_id) = 0;
     // Append the ordinary properties.
     virtual void get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list) = 0;
     virtual void get_connection_point_properties(const std::wstring& component, const std::wstring& point,

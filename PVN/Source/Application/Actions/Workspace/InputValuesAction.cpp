@@ -38,9 +38,9 @@ void InputValuesAction::apply(const std::vector<PVNLib::Property>& values)
     {
         if (value.is_read_only() || !m_form->has_connection_point(m_component, value.get_name()))
             continue;
-        const PVNLib::Property now = m_form->get_connection_point_property(
+        const std::unique_ptr<PVNLib::Property> now = m_form->get_connection_point_property(
             m_component, value.get_name(), value.get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY);
-        if (!now.equals(value))
+        if (now && !now->equals(value))
             m_form->set_connection_point_property(m_component, value.get_name(), value, false, false, &top);
     }
 }
