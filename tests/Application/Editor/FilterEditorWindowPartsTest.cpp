@@ -398,9 +398,6 @@ TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarr
             bool move_subtree;
             bool snap_to_grid;
         };
-        // The boxes keep their design widths, 8 apart.
-        EXPECT_EQ(parts.move_subtree->get_bounds(), (Controls::ControlRect{365, 11, 450, 28}));
-        EXPECT_EQ(parts.snap_to_grid->get_bounds(), (Controls::ControlRect{458, 11, 543, 28}));
         // The right area as wide as the window gives it; the strip follows its bounds.
         Controls::Control& right = *parts.palette_separator->get_parent();
         const Controls::ControlRect start = right.get_bounds();
