@@ -9,7 +9,11 @@
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+
 #include "Controls/Form.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/TabHeader.h"
 
@@ -17,6 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <filesystem>
 
@@ -210,6 +216,45 @@ TEST_F(BrowserProjectsTest, AnOpenedProjectShowsTheSidePageItWasSavedWith)
         ASSERT_TRUE(window->open_project_file(path));
         ASSERT_TRUE(run_until([&] { return window->get_form().is_enabled(); }, 60, false));
         EXPECT_EQ(tabs->get_selected_panel(), pages[saved].panel);
+    }
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// In a project without artboards both links where the tabs would be read "Create an artboard." and make one, which
+// opens in a tab of the project; no picture tab of its own opens.
+TEST_F(BrowserProjectsTest, TheLinksOfAProjectWithoutArtboardsMakeAnArtboard)
+{
+    window->set_artboard_properties_runner([](PVN::Artboard&, bool) { return true; });
+    Controls::LinkWithDescriptionControl& column_link = window->get_no_document_link();
+    PVN::DocumentsViewControl& view = window->get_documents_view();
+    const std::pair<const char*, std::function<void()>> links[] = {
+        {"library column",
+         [&] {
+             Controls::ControlNotificationEventArgs click(&column_link);
+             column_link.click_event.raise(click);
+         }},
+        {"documents view",
+         [&] {
+             Controls::ControlNotificationEventArgs click(&view);
+             view.on_empty_link.raise(click);
+         }},
+    };
+    for (const auto& [name, click] : links)
+    {
+        SCOPED_TRACE(name);
+        window->new_project();
+        ASSERT_NE(project(), nullptr);
+        ASSERT_TRUE(window->has_no_documents());
+        EXPECT_TRUE(column_link.is_visible());
+        EXPECT_EQ(Controls::LinkWithDescriptionControl::texts_for(true, 0).link, L"Create an artboard.");
+        click();
+        ASSERT_TRUE(run_until([&] { return window->get_form().is_enabled(); }, 60, false));
+        ASSERT_EQ(project()->get_artboards().size(), 1u);
+        ASSERT_FALSE(window->has_no_documents());
+        EXPECT_NE(window->get_active_document()->get_artboard(), nullptr);
+        EXPECT_FALSE(column_link.is_visible());
+        project()->set_modified(false);
+        window->close_project();
     }
     EXPECT_TRUE(take_messages().empty());
 }

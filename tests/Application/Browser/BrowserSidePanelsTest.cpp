@@ -20,6 +20,7 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/Panel.h"
 
 #include "PVNCommon/StandardImages.h"
@@ -169,12 +170,19 @@ TEST_F(BrowserSidePanelsTest, WithoutDocumentsTheLibraryHidesAndTheToolsCommands
         EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
     EXPECT_FALSE(window->get_apply_button().is_enabled());
     EXPECT_FALSE(window->get_search_edit().get_parent()->get_parent()->is_visible());
+    // The library column offers a new tab in its place.
+    Controls::LinkWithDescriptionControl& link = window->get_no_document_link();
+    ASSERT_TRUE(link.is_visible());
 
-    window->new_tab();
+    Controls::ControlNotificationEventArgs click(&link);
+    link.click_event.raise(click);
     ASSERT_FALSE(window->has_no_documents());
+    EXPECT_EQ(window->get_active_document()->get_artboard(), nullptr);
+    EXPECT_FALSE(link.is_visible());
     for (const std::uint32_t id : {Ids::BACKUP, Ids::RESTORE, Ids::OPTIONS, Ids::FILTER_UPDATES, Ids::FIND_FILTERS})
         EXPECT_TRUE(menu.get_item(id)->is_enabled()) << id;
     EXPECT_TRUE(window->get_search_edit().get_parent()->get_parent()->is_visible());
+    EXPECT_TRUE(take_messages().empty());
 }
 
 } // namespace

@@ -306,9 +306,15 @@ void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEve
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"new tab link");
-        // Without a project the link of the empty documents view is "Open a new tab.".
-        if (!m_window.is_released())
+        if (m_window.is_released())
+            return;
+        // Without a project the link reads "Open a new tab."; in a project without artboards it is "Create an
+        // artboard.": a tab of the project shows one of its artboards.
+        const XProject* project = m_window.application().get_project();
+        if (project == nullptr)
             m_tabs.new_tab();
+        else if (project->get_artboards().empty())
+            m_projects.new_artboard();
     });
 }
 

@@ -54,6 +54,9 @@ constexpr double SIDE_TABS_HEIGHT = 436;
 constexpr double TAB_ROW_HEIGHT = 31;
 constexpr double LIST_ROW_HEIGHT = 52;
 constexpr double TREE_ROW_HEIGHT = 20;
+// The line that stands in the library column while no tab is open.
+constexpr double NO_DOCUMENT_LINK_TOP = 36;
+constexpr double NO_DOCUMENT_LINK_BOTTOM = 50;
 constexpr std::uint64_t SEARCH_TIMER_ID = 98;
 constexpr std::uint64_t SEARCH_COMMIT_TIMER_ID = 198;
 constexpr std::uint32_t SEARCH_PAUSE_MS = 400;

@@ -17,6 +17,7 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterControlsParts.h"
@@ -280,6 +281,8 @@ void BrowserControlsArea::set_no_documents(bool on)
         return;
     no_documents_shown = on;
     m_library.get_panel()->set_visible(!on);
+    if (m_frame.no_document_link != nullptr)
+        m_frame.no_document_link->set_visible(on);
     for (Controls::Control* control : std::initializer_list<Controls::Control*>{
              m_documents.get_filter_editor_button(), m_documents.get_tool_buttons(),
              m_documents.get_download_filters_link(), m_documents.get_filter_library_link()})

@@ -20,6 +20,7 @@ class CheckBox;
 class Edit;
 class Label;
 class LinkLabel;
+class LinkWithDescriptionControl;
 class ListBox;
 class Panel;
 class PushButton;
@@ -75,6 +76,8 @@ struct BrowserFrame
     Controls::ListBox* artboards_list = nullptr;
     Controls::PushButton* imported_images_button = nullptr;
     Controls::LinkLabel* projects_help_link = nullptr;
+    // Over the library column while no tab is open: it opens a tab, or in a project without artboards makes one.
+    Controls::LinkWithDescriptionControl* no_document_link = nullptr;
     // The artboards column's width the user chose, and the one the layout gave it last (a drag of the
     // splitter shows as a difference between the latter and the column's width).
     double artboards_wanted = 0;

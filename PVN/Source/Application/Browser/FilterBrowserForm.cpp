@@ -16,6 +16,7 @@
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
@@ -37,6 +38,7 @@
 #include "Controls/Menu.h"
 #include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Bevel.h"
+#include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/Splitter.h"
 
 #include "PVNCommon/ExternalRequests.h"
@@ -229,6 +231,16 @@ void FilterBrowserForm::build_controls()
 
     m_library.column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
     build_library_column();
+    m_frame.no_document_link = place(new Controls::LinkWithDescriptionControl(m_library.column),
+                                     {0, NO_DOCUMENT_LINK_TOP, COLUMN_WIDTH, NO_DOCUMENT_LINK_BOTTOM}, L | T | R);
+    m_frame.no_document_link->set_texts_provider([this] {
+        const XProject* project = m_application.get_project();
+        return Controls::LinkWithDescriptionControl::texts_for(
+            project != nullptr, project != nullptr ? project->get_artboards().size() : 0);
+    });
+    m_frame.no_document_link->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_open_new_tab_link));
+    m_frame.no_document_link->set_visible(false);
     build_documents_view();
     m_documents.splitter = place(new Controls::Splitter(m_frame.main_panel, Controls::SPLITTER_VERTICAL, 0),
                                  {COLUMN_WIDTH, 0, COLUMN_WIDTH + SPACING, PANEL_HEIGHT}, L | T | B);

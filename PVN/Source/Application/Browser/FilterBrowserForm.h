@@ -64,6 +64,7 @@ class FocusEventArgs;
 class KeyboardEventArgs;
 class Label;
 class LinkLabel;
+class LinkWithDescriptionControl;
 class MessageEventArgs;
 class ListBox;
 class MenuItem;
@@ -478,6 +479,7 @@ public:
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     ColorInspectorForm& get_color_inspector() { return *m_documents.color_inspector; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
+    Controls::LinkWithDescriptionControl& get_no_document_link() { return *m_frame.no_document_link; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
     Controls::PushButton& get_filter_editor_button() { return *m_documents.filter_editor_button; }
     Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
