@@ -356,8 +356,8 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
 }
 
 // The Filter menu follows the selection: its items are offered for one selected filter, each as its own rule says
-// (no favourite of a favourite, Locate Category in the lists of shortcuts); a folder row or several rows offer
-// only New.
+// (no favourite of a favourite, Locate Category in the lists of shortcuts); a folder row offers only New, several
+// filters New and Add to Favorites.
 TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
 {
     namespace Ids = PVN::BrowserMenuIds;
@@ -399,7 +399,7 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
              list.model().set_marked_indices(
                  {list.model().find_item_by_data(first), list.model().find_item_by_data(second)});
          },
-         {false, false, false, false, false, false, false, true}},
+         {true, false, false, false, false, false, false, true}},
         {"a folder",
          [&] {
              ASSERT_TRUE(window->select_category(storage().get_user_root()));

@@ -62,6 +62,10 @@ TEST(BrowserSelectionStateTest, TwoFiltersDisableEditDeleteAndAntiAliasing)
     EXPECT_FALSE(out.render_channels);
     EXPECT_EQ(out.view_mode, 1);
     EXPECT_TRUE(out.tool_buttons);
+    // Several filters go to Favorites together; a folder among them keeps the command off.
+    EXPECT_TRUE(out.add_to_favorites);
+    EXPECT_FALSE(S::decide({.selected_rows = 2, .selection_has_filter = true, .selection_has_category = true}, false)
+                     .add_to_favorites);
 
     const S::Output one = S::decide(one_filter(), true);
     EXPECT_TRUE(one.edit && one.delete_item && one.render_channels && one.save_image_as && one.copy_image);

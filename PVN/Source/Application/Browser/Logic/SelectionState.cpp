@@ -20,8 +20,9 @@ Output decide(const Input& in, bool show_original_checked)
     out.properties = p;
     out.apply = p;
     out.save_image_as = p && in.selected_rows == 1;
+    // Several selected filters go to Favorites together: this one needs no single current filter.
     out.add_to_favorites =
-        p && in.selection_has_filter && !in.selection_has_category && !in.project_category && !in.inside_favorites;
+        in.selection_has_filter && !in.selection_has_category && !in.project_category && !in.inside_favorites;
     out.locate_category = p && in.shortcuts_category && s;
     out.locate_file = p && s && !in.project_category;
     out.copy_image = s && p;
