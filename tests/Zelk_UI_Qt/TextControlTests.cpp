@@ -258,6 +258,13 @@ TEST_F(TextControlTest, TextViewLimitsTheLengthOfEveryInsertion)
     press(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(view->get_text(), u"ABCDE45678");
 
+    // A text the program set past the limit takes no more characters but can still be shortened.
+    view->set_text(u"123456789012");
+    edit->moveCursor(QTextCursor::End);
+    type(edit, "x");
+    press(edit, Qt::Key_Backspace);
+    EXPECT_EQ(view->get_text(), u"12345678901");
+
     EXPECT_TRUE(text_edit_within_limit(100, 0, 50, 0));
     EXPECT_TRUE(text_edit_within_limit(100, 0, 50, -1));
     view->dispose();
