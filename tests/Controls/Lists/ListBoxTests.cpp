@@ -75,6 +75,16 @@ TEST_F(ListBoxTest, OwnersPaintItemsAndTheRestExceptInThePlainStyle)
     empty.m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(&empty_recorder, &DrawRecorder::on_draw));
     grab(empty);
     EXPECT_EQ(empty_recorder.indexes, std::vector<int>{-1});
+
+    // An owner that mutes its painting leaves the items to the list, not unpainted.
+    DrawRecorder muted_recorder;
+    ListBox& muted = make(ListBox::Style::STYLE_FIXED, false, 2);
+    muted.m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(&muted_recorder, &DrawRecorder::on_draw));
+    muted.m_draw_item_event.set_suppressed(true);
+    muted.set_selected_index(1);
+    const QImage image = grab(muted);
+    EXPECT_TRUE(muted_recorder.indexes.empty());
+    EXPECT_EQ(rgb_at(image, 1, 25), rgb_of(Utils::blend_system_colors(0, 4, 20)));
 }
 
 TEST_F(ListBoxTest, ControlASelectsAllAndClicksFollowTheModifiers)
