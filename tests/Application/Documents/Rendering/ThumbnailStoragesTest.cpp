@@ -73,7 +73,7 @@ protected:
     ParvaneTest::DocumentTestServices services;
 };
 
-TEST_F(ThumbnailStoragesTest, PresetsInViewComeFirstThenTheNearestOthers)
+TEST_F(ThumbnailStoragesTest, PresetsInViewComeFirstThenThoseAfterThenThoseBefore)
 {
     FakePresetList list;
     PVNLib::FilterInfo filter;
@@ -90,8 +90,8 @@ TEST_F(ThumbnailStoragesTest, PresetsInViewComeFirstThenTheNearestOthers)
     list.first = 40;
     list.last = 49;
     storage.rebuild_queue();
-    // 40 … 49 in index order, then after the range by distance, then before it by distance.
-    EXPECT_EQ(tags_of(storage), (std::vector<std::uint64_t>{40, 41, 45, 49, 50, 60, 99, 38, 3, 0}));
+    // 40 … 49 in index order, then after the range, then before it, each by ascending index.
+    EXPECT_EQ(tags_of(storage), (std::vector<std::uint64_t>{40, 41, 45, 49, 50, 60, 99, 0, 3, 38}));
     storage.release();
 }
 

@@ -37,13 +37,12 @@ std::vector<PVNLib::RenderingStorage::QueueItem> PresetThumbnailsRenderingStorag
     });
     std::stable_sort(visible.begin(), visible.end(),
                      [&](const QueueItem& a, const QueueItem& b) { return index_of(a) < index_of(b); });
+    // The others: those after the visible range, then those before it, each by ascending index.
     const std::int64_t first = m_presets->get_first_visible_item();
-    const std::int64_t last = m_presets->get_last_visible_item();
     const auto key = [&](const QueueItem& item) {
         const std::int64_t index = index_of(item);
         const bool before = first >= 0 && index < first;
-        const std::int64_t distance = before ? first - index : (last >= 0 ? index - last : index);
-        return std::make_tuple(before ? 1 : 0, distance, index);
+        return std::make_tuple(before ? 1 : 0, index);
     };
     std::stable_sort(other.begin(), other.end(),
                      [&](const QueueItem& a, const QueueItem& b) { return key(a) < key(b); });

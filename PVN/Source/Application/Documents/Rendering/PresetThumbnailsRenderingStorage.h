@@ -32,8 +32,7 @@ public:
 
 protected:
     // StateError "Missing filter info in thumbnails rendering storage." without the panel's filter. Items out of
-    // view sort by a key: after the visible range before those before it, then by distance to the range, then
-    // by index (a strict order, whatever the range).
+    // view follow: those after the visible range, then those before it, each by ascending index.
     std::vector<QueueItem> reorder(const std::vector<QueueItem>& items) override;
 
 private:
