@@ -109,15 +109,18 @@ TEST_F(ControlFixture, AnIdleModalFormHandlesAnEventPostedFromAnotherThreadAtOnc
     const long form_thread = static_cast<long>(::syscall(SYS_gettid));
     environment.add_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
     std::chrono::steady_clock::time_point posted;
+    std::thread poster;
     QTimer::singleShot(0, [&] {
-        std::thread([&] {
+        poster = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             ender.since_post.emplace(form_thread);
             posted = std::chrono::steady_clock::now();
             environment.post_event(EndRunEvent());
-        }).detach();
+        });
     });
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
+    // The run can end while the poster is still waking the environment: it finishes before the environment goes.
+    poster.join();
     // The post wakes the thread: it sleeps no longer, however long a busy machine keeps it from a processor
     // (the wall clock only guards against a hang).
     EXPECT_GE(ender.blocked_after_post, 0.0);
