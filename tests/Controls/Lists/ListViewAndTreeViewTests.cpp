@@ -1,6 +1,7 @@
 #include "Controls/Lists/ListsTestSupport.h"
 
 #include "Controls/CursorWrapper.h"
+#include "Controls/DrawingTestSupport.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/SystemServices.h"
@@ -68,6 +69,41 @@ TEST_F(ListViewTest, CellsAreHandedToTheOwnerThenTheRestOfTheRegion)
     list.m_draw_item_event.set_handler(recorder.adapter());
     grab(list);
     EXPECT_EQ(recorder.indexes, (std::vector<int>{0, 1, 2, 3, 4, -1}));
+}
+
+TEST_F(ListViewTest, TheBackgroundIsHandedToTheOwnerUnlessTheCellsCoverTheRegion)
+{
+    form->set_declined_cursor(Utils::get_system_cursor(0));
+    form->set_move_cursor(Utils::get_system_cursor(0));
+    form->set_copy_cursor(Utils::get_system_cursor(0));
+    ListView& list = make(5, 90, 90);
+    list.set_allow_drag(true);
+    list.set_self_drop_only(true);
+    struct Starter
+    {
+        void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
+    } starter;
+    list.m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&starter, &Starter::on_start));
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 5, 5, LEFT);
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 5, 40, LEFT);
+    // A drop before item 0: its marker reaches 2 units left of the first cell.
+    list.model().update_drop(true, true, 1, 1);
+    ASSERT_EQ(list.model().get_drop_index(), 0);
+    ASSERT_EQ(list.model().get_drop_position(), 1);
+
+    DrawRecorder recorder;
+    list.m_draw_item_event.set_handler(recorder.adapter());
+    ControlsTests::Canvas canvas(90, 90);
+    // The strip left of the cells is covered by the marker only: the owner still gets the background call.
+    list.on_render(canvas->get_context(), Region(-1, 0, 1, 10));
+    ASSERT_FALSE(recorder.indexes.empty());
+    EXPECT_EQ(recorder.indexes.back(), -1);
+    // A region inside the first cell leaves nothing after the cells: no background call.
+    recorder.indexes.clear();
+    list.on_render(canvas->get_context(), Region(2, 2, 10, 10));
+    ASSERT_FALSE(recorder.indexes.empty());
+    EXPECT_NE(recorder.indexes.back(), -1);
+    send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, 5, 40, LEFT);
 }
 
 TEST_F(ListViewTest, KeysMoveTheSelectionAndReturnStaysWithTheList)

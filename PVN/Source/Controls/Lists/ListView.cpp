@@ -157,7 +157,9 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
             m_model.get_drop_highlight() ? Utils::get_system_color(4) : Utils::blend_system_colors(0, 1000, 20);
         const Region marker_region(marker.left, marker.top, marker.right, marker.bottom);
         Utils::fill_region(context, marker_region, color);
-        empty = !remaining.exclude(marker_region);
+        // Only the cells decide whether the background is drawn: a marker that covers the rest of the
+        // region still leaves the background call to the owner.
+        remaining.exclude(marker_region);
     }
     if (!empty || first == -1)
         paint_uncovered(context, remaining, m_draw_item_event.get_handler() != nullptr, m_draw_item_event);
