@@ -331,6 +331,37 @@ TEST_F(WorkspaceFixture, PaintingShowsGridBoxesAndWires)
     EXPECT_EQ(canvas_rgb(empty, double(notice.left) + 5, double(notice.top) + 5), (std::array<int, 3>{255, 128, 0}));
 }
 
+TEST_F(WorkspaceFixture, BoxesOutsideTheUpdateRectangleAreSkippedWhileTheControlDrawsTheWholeCanvas)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    const auto view = editor->make_view_transform();
+    const Rect box = editor->find_item_info(L"blend").get_view_rect(view);
+    const auto green = [](const std::array<int, 3>& rgb) { return rgb[1] > rgb[0] + 60; };
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    const auto from = editor->find_item_info(L"blend").get_connector_origin_in_view(view);
+    const auto to = root.get_connection_point_infos().front()->get_connector_origin_in_view(view);
+    const double mid_x = (double(from.x) + double(to.x)) / 2;
+    const double mid_y =
+        double(from.y) + (double(to.y) - double(from.y)) * (mid_x - double(from.x)) / (double(to.x) - double(from.x));
+    const auto wire_at_middle = [&](const Controls::BitmapWrapper& bitmap) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (canvas_rgb(bitmap, mid_x, mid_y + dy) == std::array<int, 3>{85, 215, 70})
+                return true;
+        return false;
+    };
+
+    // An update rectangle inside the blend's box draws it; one elsewhere skips it but keeps the wires.
+    const Rect inside{double(box.left) + 20, double(box.top) + 5, double(box.left) + 40, double(box.top) + 15};
+    EXPECT_TRUE(green(canvas_rgb(editor->paint_offscreen(&inside), double(box.left) + 30, double(box.top) + 10)));
+    const Rect corner{0, 0, 2, 2};
+    ASSERT_FALSE(Controls::rects_intersect(corner, box));
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen(&corner);
+    EXPECT_FALSE(green(canvas_rgb(bitmap, double(box.left) + 30, double(box.top) + 10)));
+    EXPECT_TRUE(wire_at_middle(bitmap));
+}
+
 // The wire of a control that can remap its value runs on to the remapper's far side: with every box out of
 // view, that wire crossing a corner of the canvas keeps the notice away, until the boxes move further off.
 TEST_F(WorkspaceFixture, AWireToARemapperCountsUpToTheRemappersFarSideForTheNotice)

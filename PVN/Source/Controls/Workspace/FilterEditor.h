@@ -437,8 +437,10 @@ public:
     // Painting and hit testing ---------------------------------------------------------------------------
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
-    // Paints the whole canvas into the offscreen bitmap (also used by tests without a window).
-    BitmapWrapper& paint_offscreen();
+    // Paints the whole canvas into the offscreen bitmap (also used by tests without a window). The item
+    // boxes skip what lies outside the update rectangle (null: the whole canvas); the control's own
+    // drawing covers the whole canvas.
+    BitmapWrapper& paint_offscreen(const Rect* update = nullptr);
     bool is_nothing_visible() const { return m_nothing_visible; }
     Rect get_notice_rect() const;
     HitTestResult hit_test(const Point& point, uint32_t purpose) const;
@@ -499,7 +501,7 @@ private:
     void paint_master_slave_links(BitmapWrapper& bitmap, const ViewTransform& view, GeneralComponentInfo& master);
     void paint_selection_frame(BitmapWrapper& bitmap, const ViewTransform& view, FilterEditorItemData& info);
     void paint_group_frame(BitmapWrapper& bitmap, const ViewTransform& view, GeneralComponentInfo& info);
-    void paint_marks(BitmapWrapper& bitmap, const ViewTransform& view, const Rect& region);
+    void paint_marks(BitmapWrapper& bitmap, const ViewTransform& view, const Rect& canvas, const Rect& update);
     void paint_connecting_line(BitmapWrapper& bitmap, const ViewTransform& view, const Rect& region);
     void paint_notice(BitmapWrapper& bitmap);
     bool compute_nothing_visible(const ViewTransform& view) const;

@@ -83,9 +83,10 @@ double image_height(const MaskedBitmap& image)
 
 } // namespace
 
-bool FilterEditor::on_render(Zelk::GraphicsContext& context, const Region&)
+bool FilterEditor::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    BitmapWrapper& bitmap = paint_offscreen();
+    const Rect update = update_region.get_bounds();
+    BitmapWrapper& bitmap = paint_offscreen(&update);
     bitmap.draw(context, {0, 0, m_client_width, m_client_height}, {0, 0});
     return false;
 }
@@ -395,7 +396,7 @@ void FilterEditor::paint_group_frame(BitmapWrapper& bitmap, const ViewTransform&
     }
 }
 
-void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view, const Rect& region)
+void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view, const Rect& canvas, const Rect& update)
 {
     const bool mirrored = view.left_to_right;
     for (auto entry = m_z_order.rbegin(); entry != m_z_order.rend(); ++entry)
@@ -403,13 +404,13 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
         GeneralComponentInfo* info = *entry;
         auto frame = [&](FilterEditorItemData& data) {
             if (data.is_visible(view) && data.is_selectable() && data.is_selected() &&
-                rects_intersect(data.get_view_rect(view), region))
+                rects_intersect(data.get_view_rect(view), update))
                 paint_selection_frame(bitmap, view, data);
         };
         // The second drawing pass of an item, over the connections (lock and HDR marks).
         auto overlay = [&](FilterEditorItemData& data) {
             if (data.is_visible(view))
-                data.paint_overlay(bitmap, region, view);
+                data.paint_overlay(bitmap, update, view);
         };
         if (auto* box = dynamic_cast<ComponentInfo*>(info))
         {
@@ -422,24 +423,16 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 for (const auto& area : row->get_info_areas())
                     frame(*area);
             }
+            const bool marks = m_marks->are_marks_loaded();
+            // Each layer is followed by its own mark: the box by its output nose, each input by its arrow.
             overlay(*box);
-            for (const auto& area : box->get_info_areas())
-                overlay(*area);
-            for (const auto& row : box->get_connection_point_infos())
-            {
-                overlay(*row);
-                for (const auto& area : row->get_info_areas())
-                    overlay(*area);
-            }
-            if (!m_marks->are_marks_loaded())
-                continue;
-            if (box->has_connector())
+            if (marks && box->has_connector())
             {
                 const int32_t kind = output_kind(
                     box->get_component(),
                     L"Non-renderable component cannot have a connector because it cannot have any in/out connections.");
                 const Rect nose = box->get_connector_rect(view);
-                draw_masked_at(bitmap, m_marks->get_connector_nose_mark(uint32_t(kind), mirrored), region, view,
+                draw_masked_at(bitmap, m_marks->get_connector_nose_mark(uint32_t(kind), mirrored), canvas, view,
                                double(nose.left), double(nose.top));
                 if (box->get_connector_highlight())
                 {
@@ -449,22 +442,28 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                         mirrored ? double(anchor.x) + 3 : double(anchor.x) - (std::ceil(image_width(grip)) - 3);
                     const Point at = workspace_to_screen({x, double(anchor.y)}, view);
                     const double top = double(at.y) - image_height(grip) / 2 / view.divisor();
-                    draw_masked_at(bitmap, grip, region, view, double(at.x), top);
+                    draw_masked_at(bitmap, grip, canvas, view, double(at.x), top);
                 }
             }
+            for (const auto& area : box->get_info_areas())
+                overlay(*area);
             for (const auto& row : box->get_connection_point_infos())
-                if (row->has_connector())
-                {
-                    const PVNLib::RenderableComponent* source = row->get_connection_point().get_connected_component();
-                    if (source == nullptr)
-                        continue;
-                    const int32_t kind = output_kind(
-                        *source,
-                        L"Non-renderable component cannot have a connector because it cannot have any in/out connections.");
-                    const Rect arrow = row->get_connector_rect(view);
-                    draw_masked_at(bitmap, m_marks->get_connector_arrow_mark(uint32_t(kind), mirrored), region, view,
-                                   double(arrow.left), double(arrow.top));
-                }
+            {
+                overlay(*row);
+                if (marks && row->has_connector())
+                    if (const PVNLib::RenderableComponent* source =
+                            row->get_connection_point().get_connected_component())
+                    {
+                        const int32_t kind =
+                            output_kind(*source, L"Non-renderable component cannot have a connector because it "
+                                                 L"cannot have any in/out connections.");
+                        const Rect arrow = row->get_connector_rect(view);
+                        draw_masked_at(bitmap, m_marks->get_connector_arrow_mark(uint32_t(kind), mirrored), canvas,
+                                       view, double(arrow.left), double(arrow.top));
+                    }
+                for (const auto& area : row->get_info_areas())
+                    overlay(*area);
+            }
         }
         else if (auto* note = dynamic_cast<NoteComponentInfo*>(info))
         {
@@ -579,7 +578,7 @@ void FilterEditor::paint_notice(BitmapWrapper& bitmap)
                                  {truncate((double(rect.left) - 32) * s), truncate((double(rect.top) - 32) * s)}, 0);
 }
 
-BitmapWrapper& FilterEditor::paint_offscreen()
+BitmapWrapper& FilterEditor::paint_offscreen(const Rect* update_rect)
 {
     if (!m_stale_connection_infos.empty())
         throw Zelk::StateError(L"Data structure still contains invalidated connection points.");
@@ -601,6 +600,7 @@ BitmapWrapper& FilterEditor::paint_offscreen()
     const ViewTransform view = make_view_transform();
     const int32_t c = view.divisor();
     const Rect region{0, 0, width, height};
+    const Rect update = update_rect != nullptr ? *update_rect : region;
     if (16 > 2 * c)
     {
         const D::Color grid{D::round_byte(background.red + (255 - background.red) * m_workspace_opacity),
@@ -633,11 +633,11 @@ BitmapWrapper& FilterEditor::paint_offscreen()
         {
             GeneralComponentInfo* info = *entry;
             auto draw = [&](FilterEditorItemData& data) {
-                if (!data.is_visible(view) || !rects_intersect(data.get_view_rect(view), region))
+                if (!data.is_visible(view) || !rects_intersect(data.get_view_rect(view), update))
                     return;
                 if (data.has_shadow())
-                    data.paint_shadow(bitmap, region, view);
-                data.paint(bitmap, region, view);
+                    data.paint_shadow(bitmap, update, view);
+                data.paint(bitmap, update, view);
             };
             draw(*info);
             for (const auto& area : info->get_info_areas())
@@ -654,7 +654,7 @@ BitmapWrapper& FilterEditor::paint_offscreen()
             if ((*entry)->get_component().is_a_group())
                 paint_group_frame(bitmap, view, **entry);
         paint_connections(bitmap, view);
-        paint_marks(bitmap, view, region);
+        paint_marks(bitmap, view, region, update);
         paint_connecting_line(bitmap, view, region);
     }
     if (m_state.m_mode == MODE_BAND_SELECT || m_state.m_mode == MODE_BAND_SELECT_ADD)
