@@ -8,8 +8,14 @@
 
 #include "support/ExceptionMessage.h"
 
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Services/ServicesHost.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
@@ -288,7 +294,6 @@ TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
     });
 }
 
-} // namespace
 
 // The recent pictures' submenus open only with a picture in the list; Clear Selection only with a selection.
 TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelection)
@@ -319,3 +324,31 @@ TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelect
         set_recent(kept);
     });
 }
+
+// The editor's own pictures (blank, opened, built-in, selections) are offered only while the document shows no
+// project artboard, which renders over pictures of its own; the built-in list is then not even filled.
+TEST_F(FilterEditorCommandsTest, OwnPicturesAreOfferedOnlyWhileNoArtboardIsShown)
+{
+    namespace Ids = PVN::FilterEditorMenuIds;
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
+    PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
+    const std::uint32_t own_pictures[] = {Ids::BLANK_IMAGE, Ids::OPEN_IMAGE, Ids::BUILT_IN_PREVIEWS,
+                                          Ids::SELECTION_MENU, Ids::OPEN_SELECTION};
+    for (bool shown : {false, true})
+    {
+        document->set_artboard(shown ? artboard : nullptr);
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        auto& menu = editor.get_form().get_main_menu();
+        FilterEditorForm::commands().update_enabling(editor, menu);
+        for (std::uint32_t id : own_pictures)
+            EXPECT_EQ(menu.get_item(id)->is_enabled(), !shown) << id << (shown ? " with" : " without") << " artboard";
+        EXPECT_EQ(menu.get_item(Ids::BUILT_IN_PREVIEWS)->get_item_count() > 0, !shown);
+        editor.release();
+    }
+    document->set_artboard(nullptr);
+    project.release();
+}
+
+} // namespace

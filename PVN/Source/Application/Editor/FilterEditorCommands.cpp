@@ -6,6 +6,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
+#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
@@ -56,10 +57,17 @@ bool is_local_exchange(ApplicationResources& resources)
     return exchange_of(resources).is_local();
 }
 
-// Pictures and selections of the editor's own come from files only outside a project, on a local exchange.
+// A project's artboard renders over the artboard's own pictures: the editor loads none of its own over them.
+bool shows_artboard()
+{
+    const Document* document = DocumentServices::get().get_active_document();
+    return document != nullptr && document->get_artboard() != nullptr;
+}
+
+// Pictures and selections of the editor's own come from files only on a local exchange and with no artboard shown.
 bool opens_own_images(const Form& form)
 {
-    return form.resources().get_project() == nullptr && is_local_exchange(form.resources());
+    return !shows_artboard() && is_local_exchange(form.resources());
 }
 
 // The recent pictures' submenus: as for the pictures of its own, and with a picture in the recent list.
@@ -251,7 +259,7 @@ Row recent_images_row()
                .flags = SUBMENU,
                .enabled = offers_recent_images,
                .fill = [](Form& w, Item& submenu) {
-                   if (w.resources().get_project() == nullptr)
+                   if (opens_own_images(w))
                        w.images().fill_recent_images_menu(submenu, Base);
                }};
 }
@@ -276,20 +284,25 @@ std::vector<Row> image_menu()
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
             .handler = [](Form& w, Item&) { w.images().create_blank_image(); },
-            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
+            .enabled = opens_own_images},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_MAIN); },
-            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
+            .enabled = opens_own_images},
         recent_images_row<Ids::RECENT_IMAGES, Ids::IMAGE_MENU, Ids::RECENT_IMAGES_BASE>(),
         recent_entries_row<Ids::RECENT_IMAGES_BASE, EditorImages::IMAGE_MAIN>(),
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
             .flags = SUBMENU,
-            .fill = [](Form& w, Item& submenu) { w.images().fill_built_in_previews(submenu); }},
+            .enabled = opens_own_images,
+            .fill =
+                [](Form& w, Item& submenu) {
+                    if (opens_own_images(w))
+                        w.images().fill_built_in_previews(submenu);
+                }},
         Row{.id = Ids::BUILT_IN_PREVIEWS_FIRST,
             .flags = DYNAMIC,
             .handler =
@@ -309,7 +322,7 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Open...",
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_SELECTION); },
-            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
+            .enabled = opens_own_images},
         recent_images_row<Ids::RECENT_SELECTIONS, Ids::SELECTION_MENU, Ids::RECENT_SELECTIONS_BASE>(),
         recent_entries_row<Ids::RECENT_SELECTIONS_BASE, EditorImages::IMAGE_SELECTION>(),
         Row{.id = Ids::CLEAR_SELECTION,
