@@ -17,6 +17,7 @@
 #include "EditorSessionFixture.h"
 
 #include "Application/Actions/Presets/ApplyPresetAction.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
 #include "Application/Actions/Presets/RandomizePresetConversion.h"
@@ -37,6 +38,7 @@
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ProgressBar.h"
 #include "Controls/Widgets/Panel.h"
@@ -320,6 +322,34 @@ TEST_F(FilterEditorPreviewTest, ALockOnTheComponentShownKeepsItsPicture)
         EXPECT_TRUE(storage(editor).is_locked());
         EXPECT_TRUE(preview_rendered(editor));
         EXPECT_TRUE(storage(editor).is_locked());
+    });
+}
+
+// Inspecting the preview shows the pixel's colour beside the pointer; the release hides the read-out and offers
+// that colour for pasting into colour controls.
+TEST_F(FilterEditorPreviewTest, AnInspectionEndsByOfferingItsColourForPasting)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        select(editor, editor.get_workspace().get_component_manager()->get_root_map().get_name());
+        ASSERT_TRUE(preview_rendered(editor));
+        Controls::ColorControl::set_clipboard_color(Controls::RealColor{-1, -1, -1, -1});
+        Controls::FilterPreview& preview = editor.get_preview();
+        PVN::ColorInspectorForm& inspector = editor.get_color_inspector();
+        preview.set_mouse_mode(Controls::FilterPreview::MOUSE_INSPECT);
+        const Controls::ControlRect client = preview.get_client_rect();
+        const double x = client.width() / 2;
+        const double y = client.height() / 2;
+        ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT));
+        EXPECT_TRUE(inspector.is_visible());
+        double colour[4];
+        ASSERT_TRUE(inspector.get_color(colour));
+        ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT));
+        EXPECT_FALSE(inspector.is_visible());
+        const Controls::RealColor pasted = Controls::ColorControl::get_clipboard_color();
+        EXPECT_EQ(pasted.red, colour[0]);
+        EXPECT_EQ(pasted.green, colour[1]);
+        EXPECT_EQ(pasted.blue, colour[2]);
+        EXPECT_EQ(pasted.alpha, colour[3]);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SystemServices.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/SegmentedControl.h"
@@ -431,8 +432,14 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
 
 void EditorWindowEvents::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
 {
-    if (m_session.color_inspector())
-        m_session.color_inspector()->hide();
+    ColorInspectorForm* inspector = m_session.color_inspector();
+    if (inspector == nullptr)
+        return;
+    // The colour read last is the one the colour controls offer for pasting.
+    double colour[4];
+    if (inspector->get_color(colour))
+        Controls::ColorControl::set_clipboard_color(Controls::RealColor{colour[0], colour[1], colour[2], colour[3]});
+    inspector->hide();
 }
 
 } // namespace PVN
