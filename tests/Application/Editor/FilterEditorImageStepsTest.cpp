@@ -563,6 +563,51 @@ TEST_F(FilterEditorImageStepsTest, AFileOpenedForAMapControlLoadsAlsoInALibraryF
     fs::remove_all(root);
 }
 
+// A map control's image that cannot be read is told over the window; the control keeps its image and the window
+// and the rendering come back.
+TEST_F(FilterEditorImageStepsTest, AMapImageThatCannotBeReadIsToldAndTheControlKeepsItsImage)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-broken-map";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path broken = root / "broken.png";
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    const std::wstring id = Zelk::Strings::from_utf8(broken.string());
+    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
+    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
+    const std::size_t mode = text.find(internal);
+    ASSERT_NE(mode, std::string::npos);
+    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
+    const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl* {
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+                return map;
+        return nullptr;
+    };
+    std::wstring before;
+    auto* recorder = new PVNCommon::ScriptedMessageBoxPresenter();
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> kept;
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         ASSERT_NE(map_of(editor), nullptr);
+                         before = map_of(editor)->get_image_name();
+                         kept = PVNCommon::set_message_box_presenter(
+                             std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
+                         editor.images().load_map_image(*map_of(editor), id, false, true);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(map_of(editor)->get_image_name(), before);
+                         std::vector<std::wstring> messages;
+                         for (const PVNCommon::MessageBoxRequest& request : recorder->get_requests())
+                             messages.push_back(request.message);
+                         EXPECT_EQ(messages, std::vector<std::wstring>{L"Error loading " + id + L"."});
+                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
+                         PVNCommon::set_message_box_presenter(std::move(kept));
+                     }}});
+    fs::remove_all(root);
+}
+
 // A map control's image that loads slowly (the clock has gone past the delay at its first report) shows
 // "Loading..." while it reads; the load's end closes the window and the control takes the image. Cancel in that
 // window gives up a second load: the control keeps its image, and the window and the rendering come back.
