@@ -139,6 +139,13 @@ void EditorPanelEvents::load_side_panels()
     if (!m_session.get_filter_info())
         return;
     m_session.presets_panel()->set_filter_info(m_session.get_filter_info());
+    // The side tabs follow the filter's Result: a preview whose root is anything else has no filter to show.
+    if (PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+        preview != nullptr && preview->has_filter() && root_of(preview) == nullptr)
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unexpected root component type %ls in preview rendering manager %p.",
+                                  Zelk::describe_object(&preview->get_component_manager().get_root_map()).c_str(),
+                                  static_cast<const void*>(preview)));
     // The component settings draw their rows' pictures from their copy, which the session loaded.
     if (PVNLib::RenderingManager* pictures = m_session.component_settings()->get_thumbnails_manager())
         pictures->set_enabled(true);
