@@ -100,10 +100,12 @@ void write_png(const fs::path& path, int width, int height)
 class FilterEditorImageStepsTest : public EditorSessionTest
 {
 protected:
+    // The end of a modal progress run enables the window before the run returns: a step has ended only once no
+    // map picture's progress window is up.
     static bool settled(FilterEditorForm& editor)
     {
-        return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
-               editor.get_preview_manager()->is_rendering_complete();
+        return editor.get_form().is_enabled() && editor.images().get_map_loading_window() == nullptr &&
+               editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
     }
     // One stage of a session: a step, then a check once the window is enabled again and the preview has rendered.
     struct Stage
