@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -254,6 +256,59 @@ TEST(File, AReadThatGetsFewerBytesThanAskedFails)
     EXPECT_NE(message.find(L", size 32, file '" + folder.path(L"fifo") + L"') failed"), std::wstring::npos)
         << Zelk::Strings::to_utf8(message);
     IOTest::release(file);
+}
+
+// A write call that stores fewer bytes than asked (here the file-size limit stops it after 10) fails the write at
+// once with E2BIG and the count stored; the bytes stored stay in the file. Run in a child, as the limit holds for
+// the whole process.
+TEST(File, AShortWriteFailsWithTheCountStored)
+{
+    enum Outcome
+    {
+        as_expected = 0,
+        no_failure = 1,
+        wrong_code = 2,
+        wrong_message = 3,
+    };
+    TempFolder folder;
+    const std::wstring path = folder.path(L"limited");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        int outcome = no_failure;
+        try
+        {
+            File file(path, File::mode_create);
+            const struct rlimit limit = {10, 10};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try
+            {
+                file.write(20, "0123456789abcdefghij");
+            }
+            catch (const IOError& error)
+            {
+                const std::wstring ending = L", size 20, file '" + path + L"') wrote 10.";
+                const std::wstring& message = error.get_message();
+                if (error.get_error_code() != E2BIG)
+                    outcome = wrong_code;
+                else if (message.find(ending) == std::wstring::npos)
+                    outcome = wrong_message;
+                else
+                    outcome = as_expected;
+            }
+            file.release();
+        }
+        catch (...)
+        {
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), as_expected);
+    EXPECT_EQ(IOTest::read_text(folder.native("limited")), "0123456789");
 }
 
 TEST(File, DestroyedUnreleasedWhileUnwindingClosesSilently)

@@ -227,7 +227,8 @@ TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
     EXPECT_EQ(entries_of(folder.native()), std::set<std::string>(names.begin(), names.end()));
 }
 
-// A file-size limit makes the write fail with EFBIG (the signal that would end the process is ignored);
+// A file-size limit makes the write stop short and fail with E2BIG (the signal that would end the process is
+// ignored);
 // the old file stays and the temporary file goes. Run in a child, whose limit is its own; its SIGXFSZ keeps
 // the action the process started with until the first file opened for writing.
 TEST(ReplacementFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
@@ -246,7 +247,7 @@ TEST(ReplacementFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
         }
         catch (const IOError& error)
         {
-            status = error.get_error_code() == EFBIG ? 0 : 2;
+            status = error.get_error_code() == E2BIG ? 0 : 2;
         }
         catch (...)
         {

@@ -16,6 +16,7 @@ std::wstring describe_write_failure(int error_code)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
+    case E2BIG: // a file write that stored fewer bytes than it was given
         return L"the disk is full";
     case EROFS:
         return L"the disk is read-only";
@@ -66,6 +67,7 @@ bool is_write_refusal(const Exception& error)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
+    case E2BIG:
     case EROFS:
     case EACCES:
     case EPERM:

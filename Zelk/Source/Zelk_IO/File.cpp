@@ -157,25 +157,27 @@ void File::Implementation::write(std::uint64_t size, const void* data)
         throw InvalidFileAccessMode(format(L"Invalid file access mode for writing to file '%ls'.", m_path.c_str()));
     const int descriptor = get_descriptor();
     const auto* place = static_cast<const std::uint8_t*>(data);
-    std::uint64_t done = 0;
-    // A write that stores fewer bytes (the disk filled up, a file-size limit) goes on with the rest, so that the
-    // failure carries the system's reason; E2BIG only when the system names none.
-    while (done < size)
+    // One call per largest transfer; a call that stores fewer bytes than it was given (the disk filled up, a
+    // file-size limit) fails the write with E2BIG and the count stored, without trying the rest.
+    for (std::uint64_t done = 0; done < size;)
     {
         const std::uint64_t part = std::min(size - done, most_bytes_per_call);
         const ssize_t result = Detail::retry_on_interrupt([&] { return ::write(descriptor, place + done, part); });
         if (result == -1 && done == 0)
             Detail::raise_call_error<IOError>(errno, L"::write(descriptor %i, size %llu, file '%ls')", descriptor,
                                               static_cast<unsigned long long>(size), m_path.c_str());
-        if (result <= 0)
+        if (result < 0 || static_cast<std::uint64_t>(result) != part)
         {
-            if (result == 0)
+            if (result >= 0)
+            {
                 errno = E2BIG;
+                done += static_cast<std::uint64_t>(result);
+            }
             Detail::raise_call_error<IOError>(errno, L"::write(descriptor %i, size %llu, file '%ls') wrote %llu.",
                                               descriptor, static_cast<unsigned long long>(size), m_path.c_str(),
                                               static_cast<unsigned long long>(done));
         }
-        done += static_cast<std::uint64_t>(result);
+        done += part;
     }
 }
 
