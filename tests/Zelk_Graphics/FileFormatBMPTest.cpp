@@ -171,6 +171,12 @@ TEST(FileFormatBMPTest, DamagedFilesEndInExceptions)
     fill_pattern(source, 9, 6);
     const Bytes file = write_bytes([&](auto& s) { write_bmp(source, s, 2, true, true); });
     expect_damage_handled(file, storage_bmp, file.size());
+
+    // A bare bit-field header cut inside its masks is read as far as it goes: the stream's error passes on.
+    const Bytes cut = make_bmp(false, 0, 1, 1, 32, 3, {0xFF, 0xFF00}, {});
+    ViewStream view(cut);
+    EXPECT_THROW(load_bitmap(source, view.stream, false, storage_bmp), Zelk::IO::IOError);
+    EXPECT_EQ(view.stream.get_position(), 0);
 }
 
 } // namespace

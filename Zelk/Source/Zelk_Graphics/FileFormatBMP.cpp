@@ -119,7 +119,6 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
         return false;
     std::uint8_t info[info_header_size];
     stream.read(sizeof(info), info);
-    consumed += info_header_size;
     const std::uint32_t header_size = get_u32(info);
     const std::int32_t width = static_cast<std::int32_t>(get_u32(info + 4));
     const std::int32_t height = static_cast<std::int32_t>(get_u32(info + 8));
@@ -132,8 +131,6 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     std::uint32_t masks[3] = {0, 0, 0};
     if (compression == 3)
     {
-        if (available - consumed < masks_size)
-            return false;
         std::uint8_t mask_bytes[masks_size];
         stream.read(sizeof(mask_bytes), mask_bytes);
         for (int i = 0; i < 3; ++i)
