@@ -28,10 +28,14 @@ std::unique_ptr<File> open_file(const std::wstring& path, int mode)
 
 } // namespace
 
-TEST(File, CreatesAFileAndReadsBackWhatWasWritten)
+// A created file is the owner's only, even under an open file-creation mask; a file that exists keeps its own
+// permissions when it is created anew.
+TEST(File, CreatesPrivateFileAndReadsBackWhatWasWritten)
 {
     TempFolder folder;
+    const mode_t previous_mask = ::umask(0);
     auto file = open_file(folder.path(L"data.bin"), File::mode_create);
+    ::umask(previous_mask);
     EXPECT_TRUE(file->is_writable());
     file->write(5, "hello");
     EXPECT_EQ(file->get_position(), 5);
@@ -42,45 +46,15 @@ TEST(File, CreatesAFileAndReadsBackWhatWasWritten)
     EXPECT_EQ(std::string(buffer, 5), "hello");
     EXPECT_EQ(file->get_description(), L"file '" + folder.path(L"data.bin") + L"'");
     IOTest::release(file);
-}
 
-// A new file takes the user's file-creation mask, as other programs' files do, so that what one user builds or
-// writes for others (resources, presets, pictures) can be read by them; a private one is the owner's only
-// whatever the mask; a file that exists keeps its permissions.
-TEST(File, CreatedFilesTakeTheUsersMaskOrStayTheOwners)
-{
-    struct Case
-    {
-        const char* name;
-        File::Created created;
-        mode_t mask;
-        mode_t expected;
-    };
-    const Case cases[] = {
-        {"shared", File::Created::user_mask, 022, 0644},
-        {"group", File::Created::user_mask, 027, 0640},
-        {"closed", File::Created::user_mask, 077, 0600},
-        {"private", File::Created::owner_only, 022, 0600},
-    };
-    TempFolder folder;
-    for (const Case& row : cases)
-    {
-        SCOPED_TRACE(row.name);
-        const mode_t previous = ::umask(row.mask);
-        auto file =
-            std::make_unique<File>(folder.path(Zelk::Strings::from_utf8(row.name)), File::mode_create, row.created);
-        ::umask(previous);
-        file->write(2, "ok");
-        IOTest::release(file);
-        struct stat status;
-        ASSERT_EQ(::stat(folder.native(row.name).c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, row.expected);
-    }
-    ASSERT_EQ(::chmod(folder.native("shared").c_str(), 0604), 0);
-    auto again = open_file(folder.path(L"shared"), File::mode_create);
-    IOTest::release(again);
     struct stat status;
-    ASSERT_EQ(::stat(folder.native("shared").c_str(), &status), 0);
+    ASSERT_EQ(::stat(folder.native("data.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(::chmod(folder.native("data.bin").c_str(), 0604), 0);
+    auto again = open_file(folder.path(L"data.bin"), File::mode_create);
+    IOTest::release(again);
+    ASSERT_EQ(::stat(folder.native("data.bin").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 

@@ -21,7 +21,7 @@ using Zelk::Strings::format;
 class File::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    Implementation(const std::wstring& path, int mode, Created created);
+    Implementation(const std::wstring& path, int mode);
     Implementation(const std::wstring& path, int descriptor, bool writable)
         : m_path(path), m_descriptor(descriptor), m_writable(writable)
     {
@@ -44,7 +44,7 @@ public:
     bool m_writable = false;
 };
 
-File::Implementation::Implementation(const std::wstring& path, int mode, Created created) : m_path(path)
+File::Implementation::Implementation(const std::wstring& path, int mode) : m_path(path)
 {
     if (static_cast<unsigned>(mode) >= 3)
         throw Zelk::ArgumentError(format(L"Invalid file access mode %i for file '%ls'.", mode, path.c_str()));
@@ -63,8 +63,7 @@ File::Implementation::Implementation(const std::wstring& path, int mode, Created
         break;
     case 1:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
-        // open(2) takes the process's file-creation mask away from 0666.
-        permissions = created == Created::owner_only ? 0600 : 0666;
+        permissions = 0600;
         break;
     default:
         flags |= O_RDWR;
@@ -228,8 +227,7 @@ std::uint64_t File::Implementation::get_modification_time() const
 
 // ---- File ----
 
-File::File(const std::wstring& path, int mode, Created created)
-    : m_implementation(new Implementation(path, mode, created))
+File::File(const std::wstring& path, int mode) : m_implementation(new Implementation(path, mode))
 {
 }
 

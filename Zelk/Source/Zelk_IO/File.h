@@ -14,20 +14,12 @@ class File : public Stream
 public:
     // Access modes.
     static constexpr int mode_read = 0;   // an existing file, read only
-    static constexpr int mode_create = 1; // created or truncated, read and write, permissions as below
+    static constexpr int mode_create = 1; // created or truncated, read and write, permissions 0600
     static constexpr int mode_update = 2; // an existing file, read and write
-
-    // The permissions of a file that mode_create makes (an existing file keeps its own).
-    enum class Created
-    {
-        user_mask,  // 0666 less the process's file-creation mask, as every program's new files: resources,
-                    // pictures, anything other users of the machine may read when the owner's mask lets them
-        owner_only, // 0600: the user's private records, which no other user reads whatever the mask
-    };
 
     // Opens the file; FileNotFound when it (or a folder on the way) is missing. Reading needs a regular
     // file: anything else (a FIFO, a device, a folder) fails at once with the error of `get_size`.
-    File(const std::wstring& path, int mode, Created created = Created::user_mask);
+    File(const std::wstring& path, int mode);
     ~File() override;
 
     std::wstring get_description() const override;

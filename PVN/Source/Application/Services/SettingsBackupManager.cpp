@@ -251,8 +251,7 @@ std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& bac
                 std::wstring file_name;
                 Zelk::IO::split_path(path, folder, file_name);
                 Zelk::IO::create_directories(folder);
-                // The user's records, as private as the program's own writers keep them.
-                Zelk::IO::File file(path, Zelk::IO::File::mode_create, Zelk::IO::File::Created::owner_only);
+                Zelk::IO::File file(path, Zelk::IO::File::mode_create);
                 Zelk::IO::StreamCloser closer(file);
                 BoundedStream bounded(file, entry.uncompressed_size, name);
                 Zelk::IO::StreamCloser bounded_closer(bounded);
