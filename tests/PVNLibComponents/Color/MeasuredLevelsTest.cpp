@@ -132,6 +132,16 @@ TEST(MeasuredLevels, ANewSourcePictureIsMeasuredAtTheNextPass)
     bench.set_image(PictureFormat::PNG8, 16, 16, [](int32_t, int32_t) { return Rgba{0.6, 0.6, 0.6, 1}; });
     bench.start_pass(map, 8, 8);
     EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 153 / 255.0, 1e-12);
+    bench.end_pass();
+
+    // While notifications are held back the component cannot report the change, but it measures the new
+    // picture all the same instead of failing the pass.
+    bench.set_image(PictureFormat::PNG8, 16, 16, [](int32_t, int32_t) { return Rgba{0.8, 0.8, 0.8, 1}; });
+    bench.manager->lock_notifications();
+    EXPECT_NO_THROW(bench.start_pass(map, 8, 8));
+    EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 204 / 255.0, 1e-12);
+    bench.end_pass();
+    bench.manager->unlock_notifications();
 }
 
 TEST(MeasuredLevels, NoServiceInstance)
