@@ -173,58 +173,52 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
     {
         EXPECT_EQ(error.get_message(), L"File is too long.");
     }
-    // A caller that takes refusals (the start arguments, the desktop's open request) is told of the files that
-    // cannot be read, and the others are dispatched all the same.
+    // A file that cannot be read ends the dispatch where it is met: the groups and files after it are not handled,
+    // what was sent before it stays delivered.
+    const std::wstring command_first =
+        write("first.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"9\"/></OpenFilters></ParvaneCommands>");
     const fs::path huge_command = m_folder / "huge.pvcmd";
     std::ofstream(huge_command).close();
     fs::resize_file(huge_command, ExternalRequestsManager::MAX_FILE_SIZE + 1);
-    std::vector<std::string> refusals;
-    const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
-        refusals.push_back(fs::path(path).filename().string() + ": " + Zelk::Strings::to_utf8(reason));
-    };
-    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(
-        m_environment, {}, {huge_command.wstring(), huge.wstring(), filter, project}, refused));
-    EXPECT_EQ(refusals, (std::vector<std::string>{"huge.pvcmd: File is too long.", "huge.pvxml: File is too long."}));
-    EXPECT_EQ(m_received.log, (std::vector<std::string>{"filter b.pvxml", "project c.pvproj"}));
+    m_received.log.clear();
+    EXPECT_THROW(ExternalRequestsManager::dispatch_arguments(m_environment, {},
+                                                             {command_first, huge_command.wstring(), filter, project}),
+                 Zelk::StateError);
+    EXPECT_EQ(m_received.log, std::vector<std::string>{"ids 9"});
 }
 
-// A start argument that was read but cannot be used (a command document the reader refuses, a link of another
-// kind) is told in words naming it, as an unreadable one is, and the others are dispatched: the program goes on.
-TEST_F(ExternalRequestsTest, ArgumentsThatCannotBeUsedAreRefusedInWordsAndTheOthersDispatched)
+// A command document that its reader refuses raises the reader's error to the caller and ends the dispatch there;
+// the documents before it stay delivered, nothing after it is handled.
+TEST_F(ExternalRequestsTest, ACommandDocumentThatCannotBeReadEndsTheDispatch)
 {
-    const std::wstring bogus = write("schema.pvcmd", "<ParvaneCommands><Bogus/></ParvaneCommands>");
-    // Random bytes after the root, a zero byte among them.
-    const char after_root[] = "<ParvaneCommands><OpenFilters/></ParvaneCommands>\x01\xff<\x80\0z";
-    const std::wstring trailing = write("trailing.pvcmd", std::string(after_root, sizeof after_root - 1));
-    const std::wstring empty = write("empty.pvcmd", "");
     const std::wstring good =
         write("good.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"7\"/></OpenFilters></ParvaneCommands>");
     const std::wstring filter = write("b.pvxml", "<Filter/>");
-    std::vector<std::string> refusals;
-    const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
-        refusals.push_back(Zelk::Strings::to_utf8(ExternalRequestsManager::refusal_message(path, reason)));
+    // Random bytes after the root, a zero byte among them.
+    const char after_root[] = "<ParvaneCommands><OpenFilters/></ParvaneCommands>\x01\xff<\x80\0z";
+    const std::wstring refused[] = {
+        write("schema.pvcmd", "<ParvaneCommands><Bogus/></ParvaneCommands>"),
+        write("trailing.pvcmd", std::string(after_root, sizeof after_root - 1)),
+        write("empty.pvcmd", ""),
     };
-    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {L"parvane://close-1"},
-                                                            {bogus, trailing, empty, good, filter}, refused));
-    // The link first, then the command documents in their order.
-    EXPECT_EQ(refusals, (std::vector<std::string>{
-                            "Cannot open the link parvane://close-1. It is not a link that this program opens.",
-                            "Cannot open schema.pvcmd. It is not a command document that this program can read.",
-                            "Cannot open trailing.pvcmd. It is not a command document that this program can read.",
-                            "Cannot open empty.pvcmd. It is not a command document that this program can read.",
-                        }));
-    EXPECT_EQ(m_received.log, (std::vector<std::string>{"ids 7", "filter b.pvxml"}));
+    for (const std::wstring& document : refused)
+    {
+        SCOPED_TRACE(fs::path(document).filename().string());
+        m_received.log.clear();
+        EXPECT_THROW(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {good, document, filter}),
+                     Zelk::Exception);
+        EXPECT_EQ(m_received.log, std::vector<std::string>{"ids 7"});
+    }
 }
 
 // A start document asks for family ids of the whole range that its reader takes: every signed 32-bit value down
-// to -(2^31 - 1), zero and the largest among them; only what lies beyond is refused, with the others still
-// dispatched.
+// to -(2^31 - 1), zero and the largest among them; a value beyond it makes the document fail.
 TEST_F(ExternalRequestsTest, StartDocumentsCarryIdsOfTheWholeRange)
 {
     struct Case
     {
         const char* value;
-        const char* received; // nothing when the document is refused
+        const char* received; // nothing when the document fails
     };
     const Case cases[] = {
         {"0", "ids 0"},   {"2147483647", "ids 2147483647"}, {"-2147483647", "ids -2147483647"},
@@ -237,20 +231,14 @@ TEST_F(ExternalRequestsTest, StartDocumentsCarryIdsOfTheWholeRange)
         const std::wstring document =
             write("start.pvcmd", std::string("<ParvaneCommands><OpenFilters><Filter family_id=\"") + row.value +
                                      "\"/></OpenFilters></ParvaneCommands>");
-        std::vector<std::string> refusals;
-        const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
-            refusals.push_back(Zelk::Strings::to_utf8(ExternalRequestsManager::refusal_message(path, reason)));
-        };
-        EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {document}, refused));
         if (row.received != nullptr)
         {
-            EXPECT_TRUE(refusals.empty()) << refusals.front();
+            EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {document}));
             EXPECT_EQ(m_received.log, std::vector<std::string>{row.received});
         }
         else
         {
-            EXPECT_EQ(refusals, std::vector<std::string>{"Cannot open start.pvcmd. It is not a command document that "
-                                                         "this program can read."});
+            EXPECT_THROW(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {document}), Zelk::Exception);
             EXPECT_TRUE(m_received.log.empty());
         }
     }

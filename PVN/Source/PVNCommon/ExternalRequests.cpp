@@ -15,8 +15,6 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 
 namespace PVNCommon
 {
@@ -132,10 +130,10 @@ void ExternalRequestsManager::dispose()
 {
 }
 
-void ExternalRequestsManager::process_start_arguments(const FileRefusal& refused)
+void ExternalRequestsManager::process_start_arguments()
 {
     const std::vector<std::wstring>& arguments = Zelk::Kernel::get_arguments();
-    dispatch_arguments(*m_environment, arguments, arguments, refused);
+    dispatch_arguments(*m_environment, arguments, arguments);
 }
 
 void ExternalRequestsManager::add_family_ids(const std::vector<int32_t>& ids)
@@ -167,38 +165,8 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
 
 bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environment,
                                                  const std::vector<std::wstring>& arguments,
-                                                 const std::vector<std::wstring>& paths, const FileRefusal& refused)
+                                                 const std::vector<std::wstring>& paths)
 {
-    // The whole content of a file, or none when it cannot be read and the caller takes the refusal.
-    const auto read = [&](const std::wstring& path) -> std::optional<std::vector<uint8_t>> {
-        if (!refused)
-            return read_whole_file(path);
-        try
-        {
-            return read_whole_file(path);
-        }
-        catch (const Zelk::Exception& error)
-        {
-            refused(path, error.get_message());
-            return std::nullopt;
-        }
-    };
-    // A link or command document that was read but cannot be used: with a caller that takes refusals it is told
-    // in words, its error goes to the log, and the other arguments are dispatched all the same.
-    const auto use = [&](const std::wstring& what, const wchar_t* reason, const std::function<void()>& step) {
-        if (!refused)
-            return step();
-        try
-        {
-            step();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Cannot use " + what.substr(0, MAX_URL_LENGTH) +
-                                      L": " + Zelk::describe_exception(error) + L"\n");
-            refused(what.substr(0, MAX_URL_LENGTH), reason);
-        }
-    };
     bool dispatched = false;
     const std::wstring* url = nullptr;
     for (const std::wstring& argument : arguments)
@@ -206,7 +174,7 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
             url = &argument;
     if (url != nullptr)
     {
-        use(*url, L"It is not a link that this program opens.", [&] { dispatch_url(environment, *url, true); });
+        dispatch_url(environment, *url, true);
         dispatched = true;
     }
     std::vector<std::wstring> selected;
@@ -214,27 +182,20 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
     for (const std::wstring& path : selected)
     {
         dispatched = true;
-        const std::optional<std::vector<uint8_t>> content = read(path);
-        if (!content)
-            continue;
-        use(path, L"It is not a command document that this program can read.", [&] {
-            Zelk::IO::MemoryStream stream;
-            Zelk::IO::StreamCloser closer(stream);
-            stream.write(content->size(), content->data());
-            stream.seek(0, 0);
-            dispatch_command_document(environment, stream, true);
-            closer.close();
-        });
+        const std::vector<uint8_t> content = read_whole_file(path);
+        Zelk::IO::MemoryStream stream;
+        Zelk::IO::StreamCloser closer(stream);
+        stream.write(content.size(), content.data());
+        stream.seek(0, 0);
+        dispatch_command_document(environment, stream, true);
+        closer.close();
     }
     selected.clear();
     select_files(paths, L".pvxml", selected);
     for (const std::wstring& path : selected)
     {
         dispatched = true;
-        std::optional<std::vector<uint8_t>> content = read(path);
-        if (!content)
-            continue;
-        ExternalFilterLoadEvent event(path, std::move(*content));
+        ExternalFilterLoadEvent event(path, read_whole_file(path));
         environment.send_event(event);
     }
     selected.clear();
@@ -311,13 +272,6 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
             list.get_items().size(), MAX_COMMAND_IDS));
     ExternalCommandEvent event(std::move(ids));
     deliver(environment, event, send);
-}
-
-std::wstring ExternalRequestsManager::refusal_message(const std::wstring& path, const std::wstring& reason)
-{
-    if (starts_with(path, URL_SCHEME))
-        return Zelk::Strings::format(L"Cannot open the link %ls. %ls", path.c_str(), reason.c_str());
-    return Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(), reason.c_str());
 }
 
 void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,

@@ -100,17 +100,9 @@ public:
     bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
     bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
 
-    // Told of a file among the paths that cannot be read (too long, unreadable) or used (a command document the
-    // reader refuses), or of a link that cannot be used, with the reason in words; the other files are dispatched
-    // all the same.
-    using FileRefusal = std::function<void(const std::wstring& path, const std::wstring& reason)>;
-    // What the user is told of a refusal: "Cannot open <file name>. <reason>", for a link "Cannot open the link
-    // <link>. <reason>".
-    static std::wstring refusal_message(const std::wstring& path, const std::wstring& reason);
-
-    // Dispatches the process's start arguments to the application environment (sending); a file that cannot be
-    // read goes to `refused`.
-    void process_start_arguments(const FileRefusal& refused);
+    // Dispatches the process's start arguments to the application environment (sending); the first failure
+    // ends the dispatch and reaches the caller.
+    void process_start_arguments();
 
     void add_family_ids(const std::vector<int32_t>& ids);
     const std::vector<int32_t>& get_family_ids() const { return m_family_ids; }
@@ -125,19 +117,18 @@ public:
     // The link among the process's arguments (the last one), then the command documents, filter files and
     // project files among `paths`, each group in list order; always sends. True when anything was dispatched.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& paths);
-    // As above with the argument list to search for the link given. With `refused`, a link that cannot be used and
-    // a command document or filter file that cannot be read or used go to it and the others are dispatched;
-    // without, the first error ends the dispatch.
+    // As above with the argument list to search for the link given (the desktop's open-documents event passes
+    // none, so that the start link is not dispatched again with every document opened later). The first error
+    // ends the dispatch: what was sent before it stays delivered.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& arguments,
-                                   const std::vector<std::wstring>& paths, const FileRefusal& refused = nullptr);
+                                   const std::vector<std::wstring>& paths);
     // "parvane://open-" and a number in C notation (decimal, 0x hexadecimal, 0 octal; leading blanks and a sign
     // allowed, text after it ignored). RuntimeError "Unexpected URL '%ls'." for any other link, a missing
     // number or one beyond the 32-bit range. Sends or posts an ExternalCommandEvent; true.
     static bool dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send);
     // Reads a "ParvaneCommands" document and sends or posts the filter ids of its "OpenFilters" list.
     static void dispatch_command_document(Zelk::OS::Environment& environment, Zelk::IO::Stream& stream, bool send);
-    // Appends to `selected` each path that ends with the extension (in any case, as a dropped file's is read) and
-    // names a regular file.
+    // Appends to `selected` each path that ends with the extension (compared exactly) and names a regular file.
     static void select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
                              std::vector<std::wstring>& selected);
     // The whole content of a file; StateError "File is too long." beyond MAX_FILE_SIZE.

@@ -667,15 +667,9 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_external.ready = true;
     report_load_problem();
     run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
-    // The start's own arguments, now that the window is on screen: a file that cannot be read is told over it as a
-    // dropped one is, and the others open.
-    run_reporting_failure(*m_form, [&] {
-        application.get_external_requests_manager().process_start_arguments([this](const std::wstring& path,
-                                                                                   const std::wstring& reason) {
-            show_message_box(m_form->get_handle(), PVNCommon::ExternalRequestsManager::refusal_message(path, reason),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        });
-    });
+    // The start's own arguments, now that the window is on screen; a failure is reported over it and ends the
+    // dispatch of the arguments after it.
+    run_reporting_failure(*m_form, [&] { application.get_external_requests_manager().process_start_arguments(); });
     // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     // The arrow keys browse the filters from the start.

@@ -10,20 +10,15 @@ namespace PVN
 void ApplicationServicesAdapter::open_documents(Zelk::OS::Environment& environment,
                                                 const std::vector<std::wstring>& paths)
 {
-    // A file that cannot be read is told as a dropped one is, and the others open.
-    PVNCommon::ExternalRequestsManager::dispatch_arguments(
-        environment, {}, paths, [](const std::wstring& path, const std::wstring& reason) {
-            show_message_box(Controls::NativeHandle(),
-                             PVNCommon::ExternalRequestsManager::refusal_message(path, reason), MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        });
+    // Only the documents: the link among the start arguments was dispatched once, at the start.
+    PVNCommon::ExternalRequestsManager::dispatch_arguments(environment, {}, paths);
 }
 
 bool ApplicationServicesAdapter::open_url(Zelk::OS::Environment& environment, const std::wstring& url)
 {
     if (url.rfind(L"parvane://", 0) != 0)
         return false;
-    return PVNCommon::ExternalRequestsManager::dispatch_url(environment, url, false);
+    return PVNCommon::ExternalRequestsManager::dispatch_url(environment, url, true);
 }
 
 void ApplicationServicesAdapter::show_message(const std::wstring& message, const std::wstring& caption)
