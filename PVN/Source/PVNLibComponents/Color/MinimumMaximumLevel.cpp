@@ -5,8 +5,8 @@
 //   1  per channel only, a cut-off of its own per channel;
 //   2  one cut-off, the mode read once per pass;
 //   3  one cut-off, the mode drivable by a map.
-// The histogram's running sums are taken once per pass (HistogramLevels); with constant inputs the colour
-// itself is worked out once per pass.
+// The histogram's running sums are taken once per pass (HistogramLevels); with constant inputs the first two
+// generations work the colour out once per pass, the third measures at every point.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 #include "PVNLibComponents/Color/HistogramLevels.h"
 #include "PVNLibComponents/ExchangeInput.h"
@@ -100,7 +100,8 @@ public:
         m_is_constant = true;
         for (int i = 0; i < cutoff_count(); ++i)
             m_is_constant = m_is_constant && m_cutoff[i].map == nullptr;
-        if (!m_is_constant)
+        // The third generation measures at every point, also with a constant cut-off.
+        if (!m_is_constant || GENERATION == 3)
             return;
         // Constant cut-offs: both measurements are worked out now, the samples only pick one.
         const double f[3] = {m_cutoff[0].constant * 0.5, m_cutoff[cutoff_count() > 1 ? 1 : 0].constant * 0.5,
@@ -120,7 +121,7 @@ public:
             throw Zelk::StateError(unexpected_mode(mode));
         const uint32_t choice = mode > RGB_LEVELS ? RGB_LEVELS : mode;
         record.alpha = 1.0;
-        if (m_is_constant)
+        if (GENERATION < 3 && m_is_constant)
         {
             record.red = m_constant[choice][0];
             record.green = m_constant[choice][1];
