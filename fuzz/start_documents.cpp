@@ -1,10 +1,9 @@
 // Fuzz target: what a start hands to the program, along the whole start path. The first input byte picks the
 // arguments (a command document, a filter file, a project file, a link, or a command document and a filter file
 // split at the middle of the rest), the rest is their bytes. They are dispatched as the program dispatches its
-// start arguments, with a refusal; the events reach the requests manager as the application's handlers hand them
-// over; every filter file handed over then enters a filter library as the main window imports it, the user
-// allowing it in. Nothing may leave the dispatch (what cannot be used is refused, in words that name it and no
-// class of the program), and the import ends in a clear error at worst.
+// start arguments; the events reach the requests manager as the application's handlers hand them over; every
+// filter file handed over then enters a filter library as the main window imports it, the user allowing it in.
+// What cannot be used ends the dispatch in a clear error, and the import ends in a clear error at worst.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -105,18 +104,6 @@ std::vector<std::wstring> write_arguments(const std::uint8_t* data, std::size_t 
     }
 }
 
-// A refusal names the argument and tells why in words, with no class or address of the program in them.
-void check_refusal(const std::vector<std::wstring>& arguments, const std::wstring& path, const std::wstring& reason)
-{
-    bool named = false;
-    for (const std::wstring& argument : arguments)
-        named = named || argument.substr(0, ExternalRequestsManager::MAX_URL_LENGTH) == path;
-    const std::wstring message = ExternalRequestsManager::refusal_message(path, reason);
-    if (!named || reason.empty() || reason.find(L"::") != std::wstring::npos ||
-        reason.find(L"0x") != std::wstring::npos)
-        ParvaneFuzz::fail(Zelk::StateError(message), "a refusal that does not name the argument in words");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -136,16 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MethodEventHandler<PVNCommon::ExternalFilterLoadEvent, Handover>(&Handover::on_filter, &handover));
     environment.add_handler(
         MethodEventHandler<PVNCommon::ExternalProjectLoadEvent, Handover>(&Handover::on_project, &handover));
-    try
-    {
-        ExternalRequestsManager::dispatch_arguments(
-            environment, arguments, arguments,
-            [&](const std::wstring& path, const std::wstring& reason) { check_refusal(arguments, path, reason); });
-    }
-    catch (const Zelk::Exception& error)
-    {
-        ParvaneFuzz::fail(error, "a start argument ended the start");
-    }
+    ParvaneFuzz::expect_clear_error(
+        [&] { ExternalRequestsManager::dispatch_arguments(environment, arguments, arguments); });
 
     const std::wstring folder = Zelk::Strings::from_utf8(ParvaneFuzz::scratch_folder() + "/library");
     AllowAll allow;
