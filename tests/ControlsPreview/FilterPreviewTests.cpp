@@ -2,7 +2,9 @@
 
 #include "Controls/CursorWrapper.h"
 #include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
 #include "Controls/TimerWrapper.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 #include "support/ExceptionMessage.h"
 
 #include <QAbstractScrollArea>
@@ -123,6 +125,26 @@ TEST_F(PreviewFixture, TheLoadingScreenHasOneTimerAndLightsItsDots)
         }
     }
     EXPECT_EQ(lit, 3);
+    // "Loading..." shows whole: its dots reach past the rectangle laid out for the word.
+    // The preview has no font of its own here: it draws with the font of its font description.
+    const std::unique_ptr<Zelk::NativeFont> font(preview->get_font_info().create_font());
+    constexpr std::uint32_t flags = TF_CENTER | TF_SINGLE_LINE | TF_NO_PREFIX;
+    const Zelk::Graphics::Rect word = Utils::measure_text(nullptr, L"Loading", {0.0, 0.0, 400.0, 300.0}, *font, flags);
+    const int word_width = static_cast<int>(word.get_width().get_value());
+    const int word_height = static_cast<int>(word.get_height().get_value());
+    const int word_right = static_cast<int>(std::trunc((400 - word_width) / 2.0)) + word_width;
+    const Rgb background = rgb_at(screen, 2, 2);
+    int dot_ink = 0;
+    for (int y = 150 - word_height; y < 150; ++y)
+        for (int x = word_right; x < word_right + 30; ++x)
+            dot_ink += rgb_at(screen, x, y) != background;
+    EXPECT_GT(dot_ink, 0);
+    // The probe is sound: the same rows far left of the text are plain background.
+    int far_ink = 0;
+    for (int y = 150 - word_height; y < 150; ++y)
+        for (int x = 0; x < 30; ++x)
+            far_ink += rgb_at(screen, x, y) != background;
+    EXPECT_EQ(far_ink, 0);
     for (int i = 0; i < 4; ++i)
         preview->on_loading_tick(tick);
     EXPECT_EQ(preview->get_loading_dot(), 0);
