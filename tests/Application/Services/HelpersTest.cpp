@@ -6,6 +6,7 @@
 
 #include "Controls/MaskedBitmap.h"
 
+#include "PVNCommon/MessageBox.h"
 #include "PVNCommon/StandardImages.h"
 
 #include "Zelk_Core/Exception.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -34,6 +37,27 @@ TEST(UserInterfaceHelpers, FileNameCleaning)
         PVN::remove_invalid_file_name_chars(text);
         EXPECT_EQ(text, cleaned);
     }
+}
+
+// A browser that cannot be started is told to the user and the opening counts as failed (the message box's own
+// answer, its Ok, is not taken for an opened page).
+TEST(UserInterfaceHelpers, ABrowserThatCannotStartIsToldAndTheOpeningFails)
+{
+    TemporaryHome home;
+    auto scripted = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Ok"});
+    PVNCommon::ScriptedMessageBoxPresenter* presenter = scripted.get();
+    auto previous = PVNCommon::set_message_box_presenter(std::move(scripted));
+    // No xdg-open on the search path.
+    const char* search_path = std::getenv("PATH");
+    const std::string kept = search_path != nullptr ? search_path : "";
+    ::setenv("PATH", home.root().c_str(), 1);
+    const bool opened = PVN::open_url(L"https://example.org/page", Controls::NativeHandle(), true);
+    ::setenv("PATH", kept.c_str(), 1);
+    auto restored = PVNCommon::set_message_box_presenter(std::move(previous));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(presenter->get_requests().size(), 1u);
+    EXPECT_EQ(presenter->get_requests()[0].message, L"Could not open a web browser.");
+    EXPECT_EQ(presenter->get_requests()[0].icon, PVNCommon::MessageBoxIcon::information);
 }
 
 void write_picture(const fs::path& path, int width, int height)
