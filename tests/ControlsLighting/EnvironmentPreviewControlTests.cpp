@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -266,4 +267,52 @@ TEST_F(PreviewFixture, LeavingForANeighbourClearsTheMenuButtonHover)
     Utils::set_cursor_position(neighbour->client_to_screen(inside));
     hover(*neighbour, inside);
     EXPECT_FALSE(preview->is_menu_button_hovered());
+}
+
+// The gamma is that of the exchange at the time of each render: a changed gamma changes the next picture of the
+// ball, and the ring (background plus 0.1, no ambient light) stays as it was.
+TEST_F(PreviewFixture, EachRenderAsksForTheGammaOfTheExchangeItWorksOnNow)
+{
+    double gamma = 1.0;
+    int asked = 0;
+    preview->set_gamma_source([&] {
+        ++asked;
+        return gamma;
+    });
+    preview->set_ambient_color(0, 0, 0);
+    const auto ball = [this] {
+        const std::uint8_t* p = pixel(90.5, 90.5);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const double ring_x = 90.5 + (181 - 15 - 8) / 4.0 + 109 / 4.0;
+    preview->render();
+    const std::array<int, 3> linear = ball();
+    const int ring = pixel(ring_x, 90.5)[0];
+    gamma = 2.2;
+    preview->render();
+    EXPECT_EQ(asked, 2);
+    const std::array<int, 3> corrected = ball();
+    EXPECT_NE(corrected, linear);
+    // Delinearising with 1 / 2.2 lifts every channel that is neither black nor white.
+    for (int c = 0; c < 3; ++c)
+    {
+        if (linear[c] > 0 && linear[c] < 255)
+        {
+            EXPECT_GT(corrected[c], linear[c]) << c;
+        }
+    }
+    EXPECT_EQ(pixel(ring_x, 90.5)[0], ring);
+}
+
+// A scale notification divides the picture's three sizes by the factor it carries; the form's factor 1 keeps them.
+TEST_F(PreviewFixture, AScaleNotificationDividesTheSizesByItsFactor)
+{
+    preview->on_scale_changed(1, 1);
+    EXPECT_EQ(preview->get_geometry().size, 181);
+    EXPECT_EQ(preview->get_geometry().sphere, 109);
+    EXPECT_EQ(preview->get_geometry().marker, 15);
+    preview->on_scale_changed(2, 2);
+    EXPECT_EQ(preview->get_geometry().size, 90.5);
+    EXPECT_EQ(preview->get_geometry().sphere, 54.5);
+    EXPECT_EQ(preview->get_geometry().marker, 7.5);
 }

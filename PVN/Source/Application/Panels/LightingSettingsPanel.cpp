@@ -206,7 +206,7 @@ void LightingSettingsPanel::build()
                                                         marker_images(m_services), m_storage);
     m_preview->set_bounds({1, 1, 182, 182});
     m_preview->set_geometry(181, 109, 15);
-    m_preview->set_gamma(m_resources.get_data_exchange().get_gamma());
+    m_preview->set_gamma_source([&resources = m_resources] { return resources.get_data_exchange().get_gamma(); });
     m_preview->set_visible(true);
     m_preview->m_key_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_key_down));
     m_preview->m_mouse_down_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_down));

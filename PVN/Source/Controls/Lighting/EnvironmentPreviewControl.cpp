@@ -312,9 +312,12 @@ void EnvironmentPreviewControl::on_scale_changed(double scale_x, double scale_y)
 {
     CustomDrawControl::on_scale_changed(scale_x, scale_y);
     load_menu_buttons();
+    // The sizes are divided by the factor the form passes (1 when the window's display scale changed), and the
+    // pictures are made again at the window's scale.
+    const double factor = scale_x > 0 ? scale_x : 1.0;
     if (m_geometry.size > 0)
     {
-        set_geometry(m_geometry.size, m_geometry.sphere, m_geometry.marker);
+        set_geometry(m_geometry.size / factor, m_geometry.sphere / factor, m_geometry.marker / factor);
         render();
     }
 }
@@ -529,7 +532,8 @@ void EnvironmentPreviewControl::render()
 {
     if (!m_view.is_initialized() || m_directions.empty() || !m_environment || !m_layer)
         return;
-    const double gamma = m_gamma > 0 ? m_gamma : 1.0;
+    const double asked = m_gamma_source ? m_gamma_source() : 1.0;
+    const double gamma = asked > 0 ? asked : 1.0;
     const double ambient[3] = {linearize(m_ambient[0], gamma), linearize(m_ambient[1], gamma),
                                linearize(m_ambient[2], gamma)};
     compose_layer(gamma, ambient);

@@ -78,8 +78,9 @@ public:
     void set_environment(const std::wstring& identifier);
     const std::wstring& get_environment() const { return m_environment_id; }
     void set_environment_adjustments(double brightness, double saturation);
-    // The exchange's gamma, with which the preview linearises and delinearises.
-    void set_gamma(double gamma) { m_gamma = gamma; }
+    // Where the gamma of the active data exchange comes from: asked at every render, so that the ball follows the
+    // exchange the application works on now. Without a source the gamma is 1.
+    void set_gamma_source(std::function<double()> source) { m_gamma_source = std::move(source); }
     void set_ambient_color(double red, double green, double blue);
     void set_rotation(const PVNLib::Quaternion& rotation);
     const PVNLib::Quaternion& get_rotation() const { return m_rotation; }
@@ -146,7 +147,7 @@ private:
     std::unique_ptr<MaskedBitmap> m_layer;
     double m_brightness = 1.0;
     double m_saturation = 1.0;
-    double m_gamma = 1.0;
+    std::function<double()> m_gamma_source;
     std::vector<double> m_directions;
     PVNLib::Quaternion m_rotation;
     PVNLib::Quaternion m_drag_start_rotation;
