@@ -1,6 +1,7 @@
 #include "Controls/CurveEditor/CurveEditorControl.h"
 
 #include "Controls/CursorWrapper.h"
+#include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Exception.h"
 
@@ -370,12 +371,26 @@ void CurveEditorControl::invalidate()
     render();
 }
 
-bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region&)
+bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    if (m_picture.width <= 0 || m_picture.height <= 0)
+    const auto byte = [](double value) { return static_cast<std::uint8_t>(std::lround(value * 255)); };
+    const RGBColor background{byte(m_background.red), byte(m_background.green), byte(m_background.blue)};
+    if (m_picture.width <= 0 || m_picture.height <= 0 || !m_image.is_initialized())
+    {
+        Utils::fill_region(context, update_region, background);
         return false;
+    }
+    // The image has whole pixels of the window's scale; the strips of the control it does not reach show the
+    // background.
+    using Zelk::Graphics::UserInt;
     const ControlRect bounds = get_bounds();
-    m_image.draw(context, {0, 0, bounds.width(), bounds.height()}, {0, 0});
+    const double width = static_cast<double>(m_picture.width) / m_scale;
+    const double height = static_cast<double>(m_picture.height) / m_scale;
+    m_image.draw(context, {0, 0, UserInt(width), UserInt(height)}, {0, 0});
+    if (bounds.width() > width)
+        Utils::fill_rect(context, {UserInt(width), 0, UserInt(bounds.width()), UserInt(bounds.height())}, background);
+    if (bounds.height() > height)
+        Utils::fill_rect(context, {0, UserInt(height), UserInt(width), UserInt(bounds.height())}, background);
     return false;
 }
 
