@@ -14,6 +14,10 @@
 #include "Controls/SystemColors.h"
 
 #include "PVNLib/Library/FilterStorage.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Object.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Filters/FilterInfo.h"
 
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
@@ -159,6 +163,49 @@ TEST_F(FilterLibraryTest, AFilterThumbnailIsDrawnUnscaledWithItsBorderFaded)
     EXPECT_NE(qAlpha(enlarged.pixel(95, 95)), 0);
     EXPECT_EQ(qAlpha(enlarged.pixel(96, 50)), 0);
     EXPECT_NEAR(qRed(enlarged.pixel(61, 50)), 5 * 30, 8);
+}
+
+// A preset's thumbnail: an unknown selection kind is an error only where there is no picture to draw; with a
+// picture it is drawn without a frame.
+TEST_F(FilterLibraryTest, APresetThumbnailOfAnUnknownSelectionKindFailsOnlyWithoutAPicture)
+{
+    PVN::FilterStorageVisual& visual = open_library();
+    PVNLib::FilterStorage& storage = visual.get_filter_storage();
+    // A filter of no file: its pictures live in the library's memory only.
+    const std::unique_ptr<PVNLib::FilterInfo> made = PVNLib::FilterInfo::create();
+    PVNLib::FilterInfo& filter = *made;
+    PVNLib::Preset& preset = filter.get_preset(0);
+    const auto draw = [&](std::int32_t kind) {
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        {
+            Zelk::QtPlatform::QtPainterContext context(painter);
+            visual.draw_preset_thumbnail(kind, filter, preset, false, context, 0, 0);
+        }
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([&] { draw(0); }),
+              Zelk::Strings::format(L"Invalid selection type (%i) for virtual storage %ls.", 0,
+                                    Zelk::describe_object(&visual).c_str()));
+    EXPECT_NE(qAlpha(draw(1).pixel(83, 40)), 0);
+
+    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84);
+    for (int y = 0; y < 84; ++y)
+        for (int x = 0; x < 84; ++x)
+        {
+            auto& pixel = picture->get_row(y)[x];
+            pixel.channels[0] = 10;
+            pixel.channels[1] = 100;
+            pixel.channels[2] = 200;
+        }
+    storage.set_preset_thumbnail(filter, preset, std::move(picture), true);
+    const QImage drawn = draw(0);
+    EXPECT_EQ(qRed(drawn.pixel(42, 42)), 200);
+    EXPECT_EQ(qGreen(drawn.pixel(42, 42)), 100);
+    EXPECT_EQ(qBlue(drawn.pixel(42, 42)), 10);
+    storage.remove_preset_thumbnail(filter, preset);
 }
 
 TEST_F(FilterLibraryTls, ProjectsBringTheirFiltersIntoTheLibraryAndTakeThemAway)

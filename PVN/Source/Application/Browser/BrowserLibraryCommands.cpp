@@ -120,7 +120,7 @@ void FilterBrowserForm::add_to_favorites()
             storage.find_filter_category(filter) != nullptr ? storage.find_filter_category(filter)->get_type() : 0;
         if (target == nullptr || holder == PVNLib::CATEGORY_PROJECT || holder == PVNLib::CATEGORY_PROJECT_ROOT)
             continue;
-        if (target->add_shortcut(filter))
+        if (m_visual->add_to_favorites(*target, filter))
         {
             ++added;
             last = filter;

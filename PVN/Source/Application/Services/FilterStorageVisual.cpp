@@ -357,20 +357,23 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
                                                 PVNLib::Preset& preset, bool editable, Zelk::GraphicsContext& context,
                                                 double left, double top)
 {
-    if (selection != SELECTION_NONE && selection != SELECTION_FOCUSED && selection != SELECTION_UNFOCUSED)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i) for virtual storage %ls.",
-                                                        static_cast<int>(selection),
-                                                        Zelk::describe_object(this).c_str()));
     const Zelk::Graphics::Rect rect{left, top, left + PRESET_THUMBNAIL, top + PRESET_THUMBNAIL};
-    const Controls::RGBColor placeholder = Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30);
+    const bool selected = selection == SELECTION_FOCUSED || selection == SELECTION_UNFOCUSED;
     if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
     {
         draw_picture(context, *picture, rect, true);
-        if (selection != SELECTION_NONE)
+        if (selected)
             Controls::Utils::frame_rect(context, rect, m_frame_color);
     }
+    else if (selection == SELECTION_NONE)
+        Controls::Utils::frame_rect(context, rect,
+                                    Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
+    else if (selected)
+        Controls::Utils::frame_rect(context, rect, m_frame_color);
     else
-        Controls::Utils::frame_rect(context, rect, selection == SELECTION_NONE ? placeholder : m_frame_color);
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i) for virtual storage %ls.",
+                                                        static_cast<int>(selection),
+                                                        Zelk::describe_object(this).c_str()));
     if (editable)
         Controls::Utils::draw_corner_mark(context,
                                           {rect.right - EDITABLE_MARK, rect.top, rect.right, rect.top + EDITABLE_MARK});
@@ -384,6 +387,11 @@ PVNLib::FilterInfo* FilterStorageVisual::save_filter(std::unique_ptr<PVNLib::Fil
     PVNLib::FilterInfo* saved = m_storage->save_filter(std::move(source), previous, category);
     m_changed->raise(arguments);
     return saved;
+}
+
+bool FilterStorageVisual::add_to_favorites(PVNLib::FilterCategory& favorites, PVNLib::FilterInfo* filter)
+{
+    return m_storage->add_to_shortcuts(favorites, filter);
 }
 
 void FilterStorageVisual::remove_item(PVNLib::FilterCategoryItem& item, PVNLib::FilterCategory* parent,

@@ -118,8 +118,8 @@ public:
 
     // Draws a preset's 84-point thumbnail from the library's cache at the origin: the picture with its border
     // faded, or a placeholder frame; selection kind 1 (not selected), 2 (selected in the focused list) or 3
-    // (selected) sets the frame, and an editable preset gets the corner mark. ArgumentError "Invalid selection
-    // type (%i) for virtual storage %ls." for another kind.
+    // (selected) sets the frame, and an editable preset gets the corner mark. Without a picture another kind is
+    // ArgumentError "Invalid selection type (%i) for virtual storage %ls."; with one it is drawn without a frame.
     void draw_preset_thumbnail(std::int32_t selection, PVNLib::FilterInfo& filter, PVNLib::Preset& preset,
                                bool editable, Zelk::GraphicsContext& context, double left, double top);
 
@@ -131,6 +131,9 @@ public:
     void remove_item(PVNLib::FilterCategoryItem& item, PVNLib::FilterCategory* parent, bool from_shortcuts,
                      bool delete_files);
     void reload();
+    // Adds the filter to a favourites category through the library (a project's filter is refused); true when
+    // it was added. No event is raised.
+    bool add_to_favorites(PVNLib::FilterCategory& favorites, PVNLib::FilterInfo* filter);
     PVNLib::UIEvent& on_changing() { return *m_changing; }
     PVNLib::UIEvent& on_changed() { return *m_changed; }
 
