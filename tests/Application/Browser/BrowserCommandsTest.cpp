@@ -1,6 +1,7 @@
 // The main window's command table: identifiers, accelerators, handlers and the tags of the commands that come
 // later; and the menu bar built from it holds exactly the table's commands.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/PresetPictureRule.h"
 #include "Application/Browser/ViewCommandRules.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
@@ -13,6 +14,9 @@
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/StandardImages.h"
+
+#include "Zelk_Core/Strings.h"
 
 #include <algorithm>
 #include <map>
@@ -155,6 +159,35 @@ TEST(BrowserCommandsTest, ViewCommandsFollowTheDocumentAndItsPreview)
         EXPECT_EQ(PVN::ViewCommandRules::reduced(c.state), c.reduced) << c.name;
         EXPECT_EQ(PVN::ViewCommandRules::show_original(c.state), c.show_original) << c.name;
     }
+}
+
+// A preset brings its own built-in picture only in standalone mode and only from one built-in picture to another:
+// a preset picture that is empty (a render no preset has set) or names a file asks for nothing.
+TEST(BrowserCommandsTest, APresetBringsOnlyAnotherBuiltInPicture)
+{
+    const std::wstring lifesaver = L"LIFESAVER_OPAQUE";
+    const std::wstring garlic = L"GARLIC_OPAQUE";
+    ASSERT_TRUE(PVN::is_standard_image(lifesaver));
+    ASSERT_TRUE(PVN::is_standard_image(garlic));
+    struct Case
+    {
+        bool local;
+        std::wstring shown, preset;
+        bool needed;
+    };
+    const Case cases[] = {
+        {true, lifesaver, garlic, true},
+        {true, lifesaver, lifesaver, false},
+        {false, lifesaver, garlic, false},
+        {true, L"/home/user/picture.png", garlic, false},
+        {true, L"", garlic, false},
+        {true, lifesaver, L"", false},
+        {true, lifesaver, L"/home/user/picture.png", false},
+        {true, lifesaver, L"garlic_opaque", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PVN::PresetPictureRule::needs_other_picture(c.local, c.shown, c.preset), c.needed)
+            << c.local << " " << Zelk::Strings::to_utf8(c.shown) << " " << Zelk::Strings::to_utf8(c.preset);
 }
 
 using ParvaneApplicationTest::BrowserWindowTest;

@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/DocumentChannels.h"
+#include "Application/Browser/PresetPictureRule.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
@@ -56,14 +57,10 @@ void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
 
 bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
 {
-    if (active == nullptr || !m_window.application().get_data_exchange().is_local())
+    if (active == nullptr)
         return false;
-    const std::wstring& shown = active->get_standard_image_id();
-    // Only a built-in picture is brought in: a preset without a picture of its own would otherwise ask for a
-    // picture named "" ("file  cannot be found." and no render), and one naming a path would have a filter's
-    // preset open any file.
-    return !shown.empty() && is_standard_image(shown) && !preset_image.empty() && is_standard_image(preset_image) &&
-           preset_image != shown;
+    return PresetPictureRule::needs_other_picture(m_window.application().get_data_exchange().is_local(),
+                                                  active->get_standard_image_id(), preset_image);
 }
 
 void BrowserDocumentsArea::rebuild_channel_controls()
