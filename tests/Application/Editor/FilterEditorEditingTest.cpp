@@ -247,6 +247,24 @@ TEST_F(FilterEditorEditingTest, AControlDeletedOrPastedInsideAGroupChangesTheCla
     });
 }
 
+// While a gesture of the workspace holds the undo list, Delete does nothing: its step could not be recorded, so
+// the component stays and nothing fails.
+TEST_F(FilterEditorEditingTest, DeleteWhileAGestureHoldsTheUndoListLeavesTheSelection)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        select_only(editor, {L"warm"});
+        const std::uint64_t steps = editor.get_undo_list().get_count();
+        editor.get_undo_list().begin_editing_session(&workspace);
+        EXPECT_NO_THROW(editor.editing().delete_selection());
+        EXPECT_NE(workspace.get_component_manager()->find_component(L"warm"), nullptr);
+        editor.get_undo_list().end_editing_session(&workspace);
+        EXPECT_EQ(editor.get_undo_list().get_count(), steps);
+        editor.editing().delete_selection();
+        EXPECT_EQ(workspace.get_component_manager()->find_component(L"warm"), nullptr);
+    });
+}
+
 // Undoing a deletion brings the view to the components that come back.
 TEST_F(FilterEditorEditingTest, UndoingADeletionShowsWhatComesBack)
 {
