@@ -99,13 +99,19 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "pvn-plugin-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
-        for (const char* name : {"run", "tmp", "out"})
+        for (const char* name : {"run", "tmp", "out", "host"})
             fs::create_directory(m_folder / name);
         fs::permissions(m_folder / "run", fs::perms::owner_all);
+        // The plug-in starts the application beside its own file: a copy of the library with the scripted
+        // application beside it.
+        fs::copy_file(PARVANE_PLUGIN_LIBRARY, plugin_library());
+        fs::create_symlink(PARVANE_FAKEAPP, m_folder / "host" / "parvane");
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
     fs::path runtime_folder() const { return m_folder / "run" / "parvane"; }
+    // The library the host loads, with the scripted application "parvane" beside it.
+    std::string plugin_library() const { return (m_folder / "host" / "parvane-plugin.so").string(); }
     // The plug-in's own folder in the temporary folder.
     fs::path log_folder() const { return m_folder / "tmp" / ("Parvane plugin-" + std::to_string(::getuid())); }
 
@@ -122,16 +128,19 @@ protected:
     // Runs the test host on the real library with the document options and runs given; the variables are added
     // to (or, when empty, taken from) the environment of the host and so of the application it starts.
     HostRun run_host(const std::vector<std::string>& options, std::map<std::string, std::string> variables = {},
-                     const std::string& library = PARVANE_PLUGIN_LIBRARY)
+                     std::string library = std::string())
     {
+        if (library.empty())
+            library = plugin_library();
         const fs::path out = m_folder / "out";
         for (const char* name : {"report", "before.bin", "after.bin", "stderr"})
             fs::remove(out / name);
         std::vector<std::string> arguments = {PARVANE_TESTHOST, library, "--out", out.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::map<std::string, std::string> environment = {
-            {"XDG_RUNTIME_DIR", (m_folder / "run").string()},       {"TMPDIR", (m_folder / "tmp").string()},
-            {"PARVANE_PLUGIN_APPLICATION", PARVANE_FAKEAPP},        {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "20"},
+            {"XDG_RUNTIME_DIR", (m_folder / "run").string()},
+            {"TMPDIR", (m_folder / "tmp").string()},
+            {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "20"},
             {"PVN_FAKEAPP_REPORT", (out / "application").string()},
         };
         for (const auto& [name, value] : variables)
@@ -325,9 +334,10 @@ struct EndingCase
     std::vector<std::string> options;
     std::string prepare_result;
     std::string start_result;
-    std::string application_line; // a line the application reported, or empty
-    std::string log_text;         // a text of the plug-in's log, or empty
-    double max_seconds = 30.0;    // the longest the host may wait for the run
+    std::string application_line;     // a line the application reported, or empty
+    std::string log_text;             // a text of the plug-in's log, or empty
+    double max_seconds = 30.0;        // the longest the host may wait for the run
+    bool without_application = false; // nothing named "parvane" beside the library
 };
 
 class PluginEnding : public PluginHostTest, public ::testing::WithParamInterface<EndingCase>
@@ -339,6 +349,8 @@ TEST_P(PluginEnding, AnswersTheHostAndLeavesTheDocument)
     const EndingCase& c = GetParam();
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--runs", "interactive"});
+    if (c.without_application)
+        fs::remove(m_folder / "host" / "parvane");
     const HostRun run = run_host(options, c.variables);
     expect_host_intact(run);
     expect_no_pipes_left();
@@ -392,13 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"HostCancelsARead", {}, {"--advance-error", "3", "-128"}, "0", "-128", "block declined", ""},
         EndingCase{
             "HostFailsARead", {}, {"--advance-error", "3", "-108"}, "0", "-30100", "advanceState() returned -108", ""},
-        EndingCase{"MissingApplication",
-                   {{"PARVANE_PLUGIN_APPLICATION", "/nonexistent/parvane"}},
-                   {},
-                   "0",
-                   "-1",
-                   "",
-                   "::posix_spawn(application '/nonexistent/parvane') failed"},
+        EndingCase{"MissingApplication", {}, {}, "0", "-1", "", "/host/parvane') failed", 30.0, true},
         // An application that stalls for 120 s, idle or halfway through a request: the host's cancel after
         // 0.3 s is answered long before the stall ends (the default bound), a stall past the connect time-out
         // ends the run with an error.
@@ -537,16 +543,14 @@ TEST_F(PluginHostTest, StartsTheApplicationBesideTheLibrary)
     const fs::path installed = m_folder / "plugins";
     fs::create_directory(installed);
     fs::copy_file(PARVANE_PLUGIN_LIBRARY, installed / "parvane-plugin.so");
-    const HostRun missing = run_host({"--runs", "interactive"}, {{"PARVANE_PLUGIN_APPLICATION", ""}},
-                                     (installed / "parvane-plugin.so").string());
+    const HostRun missing = run_host({"--runs", "interactive"}, {}, (installed / "parvane-plugin.so").string());
     expect_host_intact(missing);
     EXPECT_EQ(missing.result_of("interactive", 3), "-1");
     EXPECT_TRUE(contains(missing.log, "::posix_spawn(application '" + (installed / "parvane").string() + "')"))
         << missing.log;
 
     fs::create_symlink(PARVANE_FAKEAPP, installed / "parvane");
-    const HostRun run = run_host({"--runs", "interactive"}, {{"PARVANE_PLUGIN_APPLICATION", ""}},
-                                 (installed / "parvane-plugin.so").string());
+    const HostRun run = run_host({"--runs", "interactive"}, {}, (installed / "parvane-plugin.so").string());
     expect_host_intact(run);
     EXPECT_EQ(run.result_of("interactive", 5), "0") << run.report << run.log;
     // The application is started in host mode with the exchange name it reads.
@@ -663,10 +667,12 @@ TEST_F(PluginHostTest, TheApplicationAppliesTheRecordedFilterAsTheRendererRender
     // Many cells of the result cache, so that blocks arrive one after another.
     constexpr int width = 300;
     constexpr int height = 200;
+    // The real program beside the library.
+    fs::remove(m_folder / "host" / "parvane");
+    fs::create_symlink(PARVANE_APPLICATION, m_folder / "host" / "parvane");
     const HostRun run = run_host({"--mode", "rgb8", "--size", std::to_string(width), std::to_string(height),
                                   "--parameters", recorded.string(), "--no-descriptors", "--runs", "repeat"},
-                                 {{"PARVANE_PLUGIN_APPLICATION", PARVANE_APPLICATION},
-                                  {"PARVANE_PREFIX", fs::path(PARVANE_APPLICATION).parent_path().string()},
+                                 {{"PARVANE_PREFIX", fs::path(PARVANE_APPLICATION).parent_path().string()},
                                   {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "60"},
                                   {"HOME", home.string()},
                                   {"XDG_DATA_HOME", (home / ".local/share").string()},

@@ -70,8 +70,6 @@ std::string ApplicationLauncher::get_host_mode_argument()
 
 std::string ApplicationLauncher::find_application()
 {
-    if (const char* path = std::getenv(APPLICATION_VARIABLE); path != nullptr && path[0] != 0)
-        return path;
     // The file this code was loaded from: the plug-in's shared library (on this system dladdr stands in for the
     // bundle lookup of macOS, CFBundleGetBundleWithIdentifier and CFBundleCopyBundleURL).
     Dl_info info{};

@@ -11,8 +11,6 @@ namespace PVN_Plugin
 class ApplicationLauncher
 {
 public:
-    // Names the application instead of the one beside the plug-in (tests).
-    static constexpr const char* APPLICATION_VARIABLE = "PARVANE_PLUGIN_APPLICATION";
     // Seconds the plug-in waits for the application to open its pipes (default 60).
     static constexpr const char* CONNECT_TIMEOUT_VARIABLE = "PARVANE_PLUGIN_CONNECT_TIMEOUT";
     // How long the end of a run, and the next launch, wait for the application to end after its exchange.
@@ -20,7 +18,7 @@ public:
     // The argument that starts the application in host mode, with the exchange name.
     static std::string get_host_mode_argument();
 
-    // The application: the variable's path when it is set, else "parvane" in the folder of the plug-in's file.
+    // The application: "parvane" in the folder of the plug-in's file.
     // StateError "Could not get module path for Parvane Plugin." when that file cannot be found.
     static std::string find_application();
     // The time the application has to connect.

@@ -6,6 +6,7 @@ the running window (no refusal message) and ends with 0; once the host has ended
 left."""
 
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,12 +24,17 @@ def drive(trip):
     session = trip.session
     out = os.path.join(trip.temporary, "host")
     os.makedirs(out)
+    # The plug-in starts the program beside its own file: a copy of the library with the program beside it.
+    installed = os.path.join(trip.temporary, "plugin")
+    os.makedirs(installed)
+    library = os.path.join(installed, os.path.basename(os.environ["PVN_PLUGIN_LIBRARY"]))
+    shutil.copyfile(os.environ["PVN_PLUGIN_LIBRARY"], library)
+    os.symlink(os.path.abspath(session.program), os.path.join(installed, "parvane"))
     with session.step("the host filters its document: the program comes up in host mode", timeout=45):
-        host = session.launch([os.environ["PVN_TESTHOST"], os.environ["PVN_PLUGIN_LIBRARY"], "--out", out,
+        host = session.launch([os.environ["PVN_TESTHOST"], library, "--out", out,
                                "--runs", "interactive", "--mode", "rgb8", "--size", str(WIDTH), str(HEIGHT),
                                "--selection"] + [str(side) for side in SELECTION],
-                              name="testhost", env={"PARVANE_PLUGIN_APPLICATION": session.program,
-                                                    "PARVANE_PLUGIN_CONNECT_TIMEOUT": "30"})
+                              name="testhost", env={"PARVANE_PLUGIN_CONNECT_TIMEOUT": "30"})
         # The program started by the plug-in writes to the host's standard output.
         window = session.wait_window(TITLE, timeout=30)
         host.wait_output(r"^library loaded: ", timeout=30)
