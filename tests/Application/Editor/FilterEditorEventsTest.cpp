@@ -362,6 +362,43 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
     });
 }
 
+// The workspace's content-changed notice shows the values of the selected component again in the settings panel;
+// while the form's updates are locked the refresh waits for their release.
+TEST_F(FilterEditorEventsTest, AContentChangeOfTheWorkspaceShowsTheValuesAgain)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        select_only(editor, {L"gradient"});
+        editor.preview_area().update_properties_panel();
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        Controls::ValueControl* field = nullptr;
+        std::optional<PVNLib::Property> found;
+        for (const auto& row : settings.get_rows())
+            if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_editor);
+                control != nullptr && field == nullptr && control->get_type() == Controls::VALUE_REAL)
+            {
+                field = control;
+                found = row->m_property;
+            }
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(settings.get_filter_item(), nullptr);
+        const double before = field->get_real_value();
+        double minimum = 0;
+        double maximum = 0;
+        found->get_real_range(minimum, maximum);
+        const double value = maximum != before ? maximum : minimum;
+        PVNLib::Property changed = *found;
+        changed.set_real(value);
+        settings.get_filter_item()->set_property(changed);
+
+        Controls::ControlNotificationEventArgs notice(&editor.get_workspace());
+        editor.set_update_lock(true);
+        editor.get_workspace().m_on_item_click.raise(notice);
+        EXPECT_EQ(field->get_real_value(), before);
+        editor.set_update_lock(false);
+        EXPECT_EQ(field->get_real_value(), value);
+    });
+}
+
 TEST_F(FilterEditorEventsTest, ASelectionChangeWhileASettingIsTypedTakesTheTypedValueFirst)
 {
     in_session(script_filter(), [](FilterEditorForm& editor) {

@@ -45,6 +45,7 @@ private:
     void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
     void on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
     void on_delete_request(Controls::ControlNotificationEventArgs& arguments);
+    void on_content_change(Controls::ControlNotificationEventArgs& arguments);
     void on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs& arguments);
     void on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments);
     void on_interaction_begin(Controls::ControlNotificationEventArgs& arguments);

@@ -42,6 +42,9 @@ public:
     virtual bool is_rendering_suspended() const = 0;
     // The group buttons and "Select Filter Controls" follow the selection and the group shown.
     virtual void update_group_commands() = 0;
+    // The component settings panel shows the values of its item again (full: its rows built anew); while the
+    // form's updates are locked the refresh waits for their release.
+    virtual void refresh_component_settings(bool full) = 0;
 };
 
 } // namespace PVN

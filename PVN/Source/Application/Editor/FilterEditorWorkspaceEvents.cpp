@@ -73,6 +73,8 @@ void EditorWorkspaceEvents::bind_workspace_events()
     workspace.m_on_component_lock_preview.set_handler(
         make_invoke_adapter(this, &EditorWorkspaceEvents::on_lock_preview_request));
     workspace.m_on_delete_request.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_delete_request));
+    // A click on a box or an input that changed what it shows: the settings panel shows the values anew.
+    workspace.m_on_item_click.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_content_change));
     workspace.m_on_zoom_change.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_zoom_change));
     workspace.m_on_selecting.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_selecting));
     // A scroll of the view (a pan, or the auto-scroll of a band, a move or a wire held past the canvas's edge) opens
@@ -459,6 +461,11 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
 void EditorWorkspaceEvents::on_delete_request(Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_selection_commands.delete_selection(); });
+}
+
+void EditorWorkspaceEvents::on_content_change(Controls::ControlNotificationEventArgs&)
+{
+    m_session.reporting([this] { m_session.refresh_component_settings(false); });
 }
 
 void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)
