@@ -94,23 +94,27 @@ public:
     std::shared_ptr<Zelk::Exception> m_exception;
 };
 
-class DataExchangeLoader::LoadingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
+// Reads one loading on the loader's thread; any other loading task is its equal, so that only one is queued.
+class DataExchangeLoadingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {
 public:
-    explicit LoadingTask(const LoadingStartEvent& event) : m_event(event) {}
-    LoadingTask(const LoadingTask& other) : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event) {}
+    explicit DataExchangeLoadingTask(const DataExchangeLoader::LoadingStartEvent& event) : m_event(event) {}
+    DataExchangeLoadingTask(const DataExchangeLoadingTask& other)
+        : Zelk::OS::Task(), Zelk::Features::NonAssignable(), m_event(other.m_event)
+    {
+    }
 
     bool equals(const Zelk::OS::Task& other) const override
     {
-        return dynamic_cast<const LoadingTask*>(&other) != nullptr;
+        return dynamic_cast<const DataExchangeLoadingTask*>(&other) != nullptr;
     }
-    LoadingTask* clone() const override { return new LoadingTask(*this); }
+    DataExchangeLoadingTask* clone() const override { return new DataExchangeLoadingTask(*this); }
 
     bool process(Zelk::OS::Environment& environment) override
     {
         struct Call
         {
-            const LoadingStartEvent* event;
+            const DataExchangeLoader::LoadingStartEvent* event;
             static void run(void* argument)
             {
                 const auto* call = static_cast<Call*>(argument);
@@ -121,14 +125,14 @@ public:
         if (!Zelk::Kernel::guarded_call(&Call::run, &call, &error) && error != nullptr)
         {
             std::unique_ptr<Zelk::Exception> kept(error);
-            m_event.m_reply_environment->post_event(LoadingExceptionEvent(*kept));
+            m_event.m_reply_environment->post_event(DataExchangeLoader::LoadingExceptionEvent(*kept));
         }
         environment.remove_task(*this);
         return true;
     }
 
 private:
-    LoadingStartEvent m_event;
+    DataExchangeLoader::LoadingStartEvent m_event;
 };
 
 DataExchangeLoader::DataExchangeLoader(Zelk::OS::Environment* owner_environment)
@@ -329,7 +333,7 @@ void DataExchangeLoader::run_loading(const LoadingStartEvent& event)
 
 bool DataExchangeLoader::on_start(Zelk::OS::Environment& environment, LoadingStartEvent& event)
 {
-    environment.add_task(LoadingTask(event), L"loading images");
+    environment.add_task(DataExchangeLoadingTask(event), L"loading images");
     return false;
 }
 

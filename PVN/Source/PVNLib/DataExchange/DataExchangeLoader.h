@@ -16,6 +16,7 @@ namespace PVNLib
 {
 
 class DataExchange;
+class DataExchangeLoadingTask;
 
 class DataExchangeLoader : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
@@ -85,7 +86,9 @@ public:
     class LoadingExceptionEvent;
 
 private:
-    class LoadingTask;
+    // The task that reads one loading on the loader's thread.
+    friend class DataExchangeLoadingTask;
+
     struct CurrentLoading
     {
         LoadingData data;
