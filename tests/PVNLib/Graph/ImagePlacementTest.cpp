@@ -71,4 +71,25 @@ TEST(ImagePlacement, AnchorsPlaceTheImage)
     expect_maps(bottom, 0.0, 1.0, 0.0, 0.0);
 }
 
+// An image without width or height cannot be placed: its transform has infinite or undefined entries, whose
+// determinant (infinite, or not a number) would pass a bare "at most 2^-52" test.
+TEST(ImagePlacement, ImagesWithoutAnAreaCannotBeInverted)
+{
+    const struct
+    {
+        double width, height;
+        int32_t mode;
+        bool invertible;
+    } cases[] = {
+        {2.0, 1.0, 0, true},  {1.0, 3.0, 2, true},  {5.0, 0.5, 1, true}, // fit, fill, stretch
+        {0.0, 1.0, 0, false}, {0.0, 1.0, 2, false},                      // no width: an infinite scale
+        {0.0, 0.0, 0, false}, {1.0, 0.0, 2, false},                      // no aspect at all, no height
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_placement_invertible(
+                      compute_placement_transform(placement_bound(c.width, c.height, 1, 1, c.mode), 1.0, 1.0)),
+                  c.invertible)
+            << c.width << " x " << c.height << ", mode " << c.mode;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "PVNLib/Graph/Map.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PVNLib
 {
@@ -78,6 +79,19 @@ PlacementMatrix compute_placement_transform(const MapBound& bound, double viewpo
     result.m[2][0] = -offset_x * scale_x;
     result.m[2][1] = -offset_y * scale_y;
     return result;
+}
+
+bool is_placement_invertible(const PlacementMatrix& matrix)
+{
+    const auto& m = matrix.m;
+    for (const auto& row : m)
+        for (const double entry : row)
+            if (!std::isfinite(entry))
+                return false;
+    const double determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return std::fabs(determinant) > 2.220446049250313e-16;
 }
 
 } // namespace PVNLib

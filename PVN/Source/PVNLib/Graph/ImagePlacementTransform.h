@@ -19,4 +19,8 @@ struct PlacementMatrix
 // the image size is given in units of the viewport's shorter side.
 PlacementMatrix compute_placement_transform(const MapBound& bound, double viewport_width, double viewport_height);
 
+// Whether the transform can be inverted: every entry finite and a determinant above 2^-52 in magnitude. An image
+// without width or height gives infinite or undefined entries, which a bare determinant test lets through.
+bool is_placement_invertible(const PlacementMatrix& matrix);
+
 } // namespace PVNLib

@@ -111,17 +111,10 @@ public:
         m_top = bound.top;
         m_width = bound.right - bound.left;
         m_height = bound.bottom - bound.top;
-        // A transform with entries that are no finite numbers cannot be inverted either.
-        const auto& m = m_placement.m;
-        const double determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        bool finite = std::isfinite(determinant) && std::isfinite(m_left) && std::isfinite(m_top) &&
-                      std::isfinite(m_width) && std::isfinite(m_height);
-        for (const auto& row : m)
-            for (const double entry : row)
-                finite = finite && std::isfinite(entry);
-        if (!finite || !(std::fabs(determinant) > 2.220446049250313e-16))
+        // A bound rectangle that is no finite one cannot be mapped onto either.
+        const bool finite =
+            std::isfinite(m_left) && std::isfinite(m_top) && std::isfinite(m_width) && std::isfinite(m_height);
+        if (!finite || !is_placement_invertible(m_placement))
         {
             m_bound_active = false;
             throw Zelk::StateError(
