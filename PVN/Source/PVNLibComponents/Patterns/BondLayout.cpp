@@ -5,6 +5,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace PVNLib
 {
@@ -250,7 +251,8 @@ void BondLayout::finish(BondCell& cell, uint32_t column, uint32_t row) const
 
 void BondLayout::locate_unset(BondCell&) const
 {
-    throw Zelk::StateError(L"Pattern bond is not set.");
+    // No locator is bound: the failure of calling an empty callable.
+    throw std::bad_function_call();
 }
 
 void BondLayout::locate_bricks(BondCell& cell) const

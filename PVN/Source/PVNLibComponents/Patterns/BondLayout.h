@@ -81,7 +81,7 @@ public:
     void update_periods(double region_x, double region_y);
 
     // Fills the cell of the point (cell.x, cell.y): identity, column and row, local position and origin.
-    // StateError "Pattern bond is not set." before a bond was bound.
+    // std::bad_function_call before a bond was bound.
     void locate(BondCell& cell) const { (this->*m_locate)(cell); }
     // The element box of the located cell and the point's profile; the identity becomes 0 outside the box.
     ElementBox shape(double mortar_width, double bevel_width, double corners, BondCell& cell) const;
