@@ -221,6 +221,15 @@ TEST(AverageColor, MeanOfTheSourcePicture)
     EXPECT_NEAR(out[0], 51 / 255.0, 1e-12);
     EXPECT_NEAR(out[2], 153 / 255.0, 1e-12);
     EXPECT_EQ(out[3], 1.0);
+    bench.end_pass();
+    // While the manager holds change notifications back the component cannot report the new picture, but it
+    // measures it all the same instead of failing the pass.
+    bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t, int32_t) { return Rgba{0.6, 0.2, 0.4, 1}; });
+    bench.manager->lock_notifications();
+    EXPECT_NO_THROW(bench.start_pass(map, 8, 8));
+    EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 153 / 255.0, 1e-12);
+    bench.end_pass();
+    bench.manager->unlock_notifications();
 }
 
 } // namespace
