@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +145,37 @@ TEST_F(EnvironmentMapStorageTest, RefusedImports)
                  Zelk::Threading::ExecutionContext::Aborted);
     EXPECT_FALSE(std::filesystem::exists(user / "Sky.pvenv"));
     EXPECT_FALSE(storage->has_environment(L"Sky"));
+}
+
+// An import whose file cannot be written whole leaves no file behind: a part-written environment file would
+// stop every later construction of the store.
+TEST_F(EnvironmentMapStorageTest, AFailedWriteLeavesNoFileBehind)
+{
+    auto storage = open();
+    // Files of this process cannot grow past 64 bytes for the import, so its writing fails part-way.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try
+    {
+        import(*storage, L"Sky");
+    }
+    catch (const Zelk::Exception&)
+    {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(std::filesystem::exists(user / "Sky.pvenv"));
+    EXPECT_FALSE(storage->has_environment(L"Sky"));
+    storage.reset();
+    auto reopened = open();
+    EXPECT_EQ(import(*reopened, L"Sky"), L"Sky");
 }
 
 TEST_F(EnvironmentMapStorageTest, DuplicateIdentifiersStopTheConstruction)
