@@ -39,6 +39,8 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ProgressBar.h"
 #include "Controls/Widgets/Panel.h"
@@ -434,6 +436,31 @@ TEST_F(FilterEditorPreviewTest, ARefusedConnectionAnswersFalseAndThePreviewRende
         EXPECT_EQ(input->get_connected_component()->get_name(), L"colour");
         EXPECT_TRUE(rendering());
         ASSERT_TRUE(preview_rendered(editor));
+    });
+}
+
+// A loop's body input is shown with the loop's warnings: a connection that cuts the Accumulated slave off the
+// body brings the missing-slave warning onto the loop's row, and connecting it again takes the warning away.
+TEST_F(FilterEditorPreviewTest, CuttingTheAccumulatedSlaveOffTheBodyShowsTheWarningOnTheLoopsRow)
+{
+    in_example("filters/engine/classes/Loop.pvxml", [&](FilterEditorForm& editor) {
+        const auto warned = [&] {
+            auto& box = dynamic_cast<Controls::ComponentInfo&>(editor.get_workspace().find_item_info(L"loop"));
+            for (const auto& row : box.get_connection_point_infos())
+                if (row->get_connection_point().get_name() == L"Accumulator")
+                    return row->find_info_area(L"Missing Required Slave") != 0;
+            ADD_FAILURE() << "the loop's box has no Accumulator row";
+            return false;
+        };
+        const PVNLib::ConnectionPoint* body =
+            editor.get_workspace().get_component_manager()->get_connection_point(L"loop", L"Accumulator");
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->is_accumulator());
+        EXPECT_FALSE(warned());
+        ASSERT_TRUE(editor.connect_in_instances(L"acc", L"SourceA", L"", nullptr));
+        EXPECT_TRUE(warned());
+        ASSERT_TRUE(editor.connect_in_instances(L"acc", L"SourceA", L"accumulated", nullptr));
+        EXPECT_FALSE(warned());
     });
 }
 

@@ -138,10 +138,13 @@ void FilterEditorForm::refresh_connection_points(const std::set<PVNLib::Connecti
     {
         if (point == nullptr || !point->is_visible() || !workspace->has_item_info(point->get_component()->get_name()))
             continue;
-        // A controlled input shows its control's value; the control's box shows what it drives.
-        if (point->is_controlled())
-        {
+        // A controlled input shows its control's value and a loop's body input the loop's warnings; the
+        // control's box shows what it drives.
+        const bool controlled = point->is_controlled();
+        if (controlled || point->is_accumulator())
             workspace->update_connection_point_info(*point, true);
+        if (controlled)
+        {
             const PVNLib::ControlComponent& control = point->get_source_control_component();
             if (workspace->has_item_info(control.get_name()))
                 workspace->update_item_of_component(control);

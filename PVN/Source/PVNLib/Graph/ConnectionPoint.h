@@ -208,6 +208,9 @@ public:
     void set_propagation_blocked() { m_is_propagation_blocked = true; }
     bool is_event_driven() const { return m_is_event_driven; }
     void set_event_driven(bool event_driven) { m_is_event_driven = event_driven; }
+    // A loop's body input: the editor refreshes its row like a controlled input's.
+    bool is_accumulator() const { return m_is_accumulator; }
+    void set_accumulator(bool accumulator) { m_is_accumulator = accumulator; }
     bool notifies_source_initialization() const { return m_notifies_source_initialization; }
     void set_notifies_source_initialization(bool notifies) { m_notifies_source_initialization = notifies; }
     uint32_t get_editor_style() const { return m_editor_style; }
@@ -306,6 +309,7 @@ private:
     bool m_is_derivative = false;
     bool m_is_propagation_blocked = false;
     bool m_is_event_driven = false;
+    bool m_is_accumulator = false;
     bool m_notifies_source_initialization = false;
     ControlComponent* m_proxy_control_component = nullptr;
     uint32_t m_editor_style = 0;

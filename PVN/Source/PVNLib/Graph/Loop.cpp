@@ -119,6 +119,7 @@ Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
     try
     {
         m_accumulator_point->set_perks(POINT_PERK_OWN_KEY);
+        m_accumulator_point->set_accumulator(true);
         m_accumulator_point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
             for (const LoopWarning& warning : LOOP_WARNINGS)
                 if ((this->*warning.condition)())
