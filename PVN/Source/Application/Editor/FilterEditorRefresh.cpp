@@ -193,11 +193,11 @@ void FilterEditorForm::release()
     });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
+    deferred.run([this] { m_window_events.unbind_environment(); });
     for (Controls::Dialog* dialog :
          {static_cast<Controls::Dialog*>(m_open_dialog.get()), static_cast<Controls::Dialog*>(m_save_dialog.get())})
         if (dialog != nullptr)
             deferred.run([dialog] { dialog->release(); });
-    deferred.run([this] { m_window_events.unbind_environment(); });
     // The image work, its progress windows and the notices.
     deferred.run([this] { m_images.release_map_load(); });
     deferred.run([this] { m_images.state().release(); });
