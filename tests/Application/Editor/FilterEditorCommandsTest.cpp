@@ -207,6 +207,34 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
     });
 }
 
+// A channel the filter offers but the preview does not render has no picture to show: its row is disabled, as
+// the preview holds no caches for it; the rendered channels' rows stay enabled.
+TEST_F(FilterEditorCommandsTest, ARenderChannelRowOutsideTheRenderedChannelsIsDisabled)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::FilterComponent& root =
+            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
+        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        PVNLib::Property type_after = type_before;
+        type_after.set_list_index(1);
+        editor.set_filter_item_property(root, type_before, type_after, true);
+        PVNLib::ExportRenderingInfo::ChannelList list;
+        editor.get_preview_manager()->get_export_channels(list);
+        ASSERT_GT(list.size(), 2u);
+        const std::uint64_t rendered = list[0].first | list[1].first;
+        editor.show_channels(list[0].first, rendered);
+        editor.menu_commands().fill_render_channels_menu();
+        Controls::MenuItem& submenu =
+            *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::RENDER_CHANNELS);
+        for (const auto& [mask, info] : list)
+        {
+            const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+            EXPECT_EQ(submenu.find_item(PVN::RENDER_CHANNEL_FIRST + number)->is_enabled(), (mask & rendered) == mask)
+                << number;
+        }
+    });
+}
+
 TEST_F(FilterEditorCommandsTest, AFilterTypeChangeCarriesTheEditorsChannelsAndOneUndoBringsThemBack)
 {
     in_session([&](FilterEditorForm& editor) {
