@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <string>
 
 namespace
@@ -139,6 +141,38 @@ TEST(EditorPaletteTables, TheFrameMovesThirtyPercentTowardsItsColourAndLeavesThe
         EXPECT_EQ(pixel[1], 100);
         EXPECT_EQ(pixel[2], 255);
     }
+}
+
+// A picture whose release fails: it still gives up what it holds, then reports.
+class FailingReleasePicture : public Controls::BitmapWrapper
+{
+public:
+    FailingReleasePicture(int& released, const wchar_t* failure) : m_released(released), m_failure(failure) {}
+    void release() override
+    {
+        ++m_released;
+        Controls::BitmapWrapper::release();
+        if (m_failure != nullptr)
+            throw Zelk::StateError(m_failure);
+    }
+
+private:
+    int& m_released;
+    const wchar_t* m_failure;
+};
+
+// The palette's pictures go when the form releases: a picture whose release fails neither keeps the others nor
+// ends the program; the first failure is reported once the list is empty.
+TEST(EditorPaletteTables, AFailingPictureReleaseReleasesTheRestAndReportsTheFirstFailure)
+{
+    int released = 0;
+    std::list<std::unique_ptr<Controls::BitmapWrapper>> previews;
+    previews.push_back(std::make_unique<FailingReleasePicture>(released, L"first"));
+    previews.push_back(std::make_unique<FailingReleasePicture>(released, nullptr));
+    previews.push_back(std::make_unique<FailingReleasePicture>(released, L"second"));
+    EXPECT_EQ(message_of([&] { ComponentPreviewLoader::release_all(previews); }), L"first");
+    EXPECT_TRUE(previews.empty());
+    EXPECT_EQ(released, 3);
 }
 
 } // namespace

@@ -94,4 +94,16 @@ std::wstring ComponentPreviewLoader::fold(const std::wstring& text)
     return folded;
 }
 
+void ComponentPreviewLoader::release_all(std::list<std::unique_ptr<Controls::BitmapWrapper>>& previews)
+{
+    Zelk::DeferredException deferred;
+    while (!previews.empty())
+    {
+        std::unique_ptr<Controls::BitmapWrapper> preview = std::move(previews.front());
+        previews.pop_front();
+        deferred.run([&] { preview->release(); });
+    }
+    deferred.raise_if_any();
+}
+
 } // namespace PVN

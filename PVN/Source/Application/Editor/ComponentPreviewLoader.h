@@ -6,6 +6,7 @@
 #include "Controls/BitmapWrapper.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ public:
     // Blends the outermost pixels of a square picture towards the colour (red, green, blue bytes).
     static void frame(Controls::BitmapWrapper::PixelBitmap& bitmap, std::uint8_t red, std::uint8_t green,
                       std::uint8_t blue);
+    // Releases and deletes every picture of the palette's list, each in turn, and empties it. A failing release
+    // does not stop the others (nor the program): the first failure is raised once the list is empty.
+    static void release_all(std::list<std::unique_ptr<Controls::BitmapWrapper>>& previews);
     // The palette's case folding, character by character.
     static std::wstring fold(const std::wstring& text);
 };

@@ -357,11 +357,7 @@ void EditorPanelEvents::clear_palette()
     m_state.palette_shown.clear();
     m_state.palette_found.clear();
     m_state.palette_categories.clear();
-    Zelk::DeferredException deferred;
-    for (std::unique_ptr<Controls::BitmapWrapper>& preview : m_state.palette_previews)
-        deferred.run([&] { preview->release(); });
-    m_state.palette_previews.clear();
-    deferred.raise_if_any();
+    ComponentPreviewLoader::release_all(m_state.palette_previews);
 }
 
 void FilterEditorForm::search_palette(const std::wstring& text)
