@@ -330,8 +330,8 @@ TEST_F(FilterEditorEditingTest, UndoingAPreviewLockChangeShowsTheComponentLocked
         PVNLib::FilterComponent& other = *master.get_component(L"g1");
         const Workspace::Rect box = workspace.get_item_rectangle(warm);
         workspace.set_item_rectangle(other, {box.left, double(box.top) + 20000, box.right, double(box.bottom) + 20000});
-        editor.set_locked_preview_component(L"warm");
-        editor.set_locked_preview_component(L"g1");
+        editor.lock_preview(L"warm");
+        editor.lock_preview(L"g1");
         const double scale = double(1u << workspace.get_zoom_level());
         const auto middle_of_view = [&] {
             return double(workspace.get_origin().y) + double(workspace.get_client_height()) * scale / 2;

@@ -176,7 +176,7 @@ protected:
 TEST_F(FilterEditorEventsTest, AClassEditedInTheInputEditorRemakesEveryInstanceInEveryCopyAsOneStep)
 {
     in_session<FailingEditor>(script_filter(), [](FailingEditor& editor) {
-        editor.set_locked_preview_component(L"gradient");
+        editor.lock_preview(L"gradient");
         select_only(editor, {L"script"});
         const std::string original = saved(editor);
         ASSERT_NE(original.find("<LockedComponent name=\"gradient\""), std::string::npos);

@@ -308,7 +308,7 @@ TEST_F(FilterEditorPreviewTest, ALockOnTheComponentShownKeepsItsPicture)
         const std::wstring root = master.get_root_map().get_name();
         select(editor, root);
         ASSERT_TRUE(preview_rendered(editor));
-        editor.set_locked_preview_component(root);
+        editor.lock_preview(root);
         EXPECT_TRUE(storage(editor).is_locked());
         EXPECT_TRUE(editor.get_preview_manager()->is_rendering_complete());
         EXPECT_TRUE(storage(editor).is_queue_empty());

@@ -55,7 +55,7 @@ public:
     virtual ComponentSettings* component_settings() const = 0;
     virtual FilterPresetsPanel* presets_panel() const = 0;
     // Empty unlocks.
-    virtual void set_locked_preview_component(const std::wstring& name) = 0;
+    virtual void lock_preview(const std::wstring& name) = 0;
     // The components of one group with everything inside the groups among them; the selection but its root.
     virtual std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components,
                                                                   bool flag) = 0;

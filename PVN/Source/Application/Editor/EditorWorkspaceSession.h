@@ -33,7 +33,7 @@ public:
     // The preview is locked on the component of that name.
     virtual bool is_preview_locked_on(const std::wstring& name) const = 0;
     // Empty unlocks.
-    virtual void set_locked_preview_component(const std::wstring& name) = 0;
+    virtual void lock_preview(const std::wstring& name) = 0;
     // The component of that name in the thumbnails' copy; null when it has none.
     virtual PVNLib::FilterComponent* find_thumbnails_component(const std::wstring& name) = 0;
     // The thumbnails stop rendering when they render into a storage.

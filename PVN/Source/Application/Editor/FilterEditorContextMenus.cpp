@@ -337,7 +337,7 @@ void EditorEditing::apply_preview_lock()
 {
     if (!m_parts.lock_preview->is_checked())
     {
-        m_session.set_locked_preview_component(std::wstring());
+        m_session.lock_preview(std::wstring());
         return;
     }
     const std::vector<EditorSelectedItem> selected = m_selection_view->get_selected_items();
@@ -348,7 +348,7 @@ void EditorEditing::apply_preview_lock()
         throw Zelk::StateError(
             Zelk::Strings::format(L"Could not lock the preview because the selected filter item %ls is not samplable.",
                                   Zelk::describe_object(selected.front().item).c_str()));
-    m_session.set_locked_preview_component(component->get_name());
+    m_session.lock_preview(component->get_name());
 }
 
 } // namespace PVN

@@ -246,8 +246,8 @@ public:
     // Selects exactly the component at once; the step returned is not applied yet. StateError "Missing root
     // component for the preview rendering storage." without the preview's root.
     std::unique_ptr<SelectionChangeAction> make_select_component_action(PVNLib::FilterComponent& component);
-    // Empty unlocks.
-    void set_locked_preview_component(const std::wstring& name) override;
+    // The lock as one undo step; empty unlocks. The step's work is the two-argument form below.
+    void lock_preview(const std::wstring& name) override;
     // The colour picker's options (COLOR_PICKER_ALPHA, COLOR_PICKER_HDR) are EditorPanelSession's.
     bool run_color_picker(Controls::Control& control, std::uint32_t options) override;
     bool run_curve_editor(Controls::Control& curve_control) override;

@@ -235,7 +235,7 @@ void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEv
 
 // ---- Preview lock ----
 
-void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
+void FilterEditorForm::lock_preview(const std::wstring& name)
 {
     const std::wstring before =
         m_preview_storage && m_preview_storage->is_locked() && m_preview_storage->get_active_root()
@@ -274,9 +274,9 @@ void EditorWorkspaceEvents::on_lock_preview_request(Controls::FilterEditor::Comp
         if (component == nullptr)
             return;
         if (m_session.is_preview_locked_on(arguments.name))
-            m_session.set_locked_preview_component(std::wstring());
+            m_session.lock_preview(std::wstring());
         else if (component->get_class_info().get_class_type() <= 1)
-            m_session.set_locked_preview_component(arguments.name);
+            m_session.lock_preview(arguments.name);
     });
 }
 
