@@ -52,6 +52,8 @@ TEST(ConnectServerResults, StatusesBecomeTheOperationsCodes)
         {DownloadResult::STATUS_ERROR, true, true, Version(11, 0), Results::OFFLINE},
         {DownloadResult::STATUS_ERROR, false, true, Version(11, 0), Results::NEEDS_NEWER_PROGRAM},
         {DownloadResult::STATUS_ERROR, false, true, Version(10, 3), Results::NEEDS_NEWER_PROGRAM},
+        // A service older than the program is no newer program: offering it as an update would install an
+        // older one.
         {DownloadResult::STATUS_ERROR, false, true, Version(9, 9), Results::CONNECT_FAILED},
         {DownloadResult::STATUS_ERROR, false, false, program, Results::CONNECT_FAILED},
         {DownloadResult::STATUS_TCP_ERROR, false, false, program, Results::CONNECT_FAILED},
