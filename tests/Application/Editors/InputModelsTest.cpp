@@ -221,18 +221,22 @@ TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
     storage.insert_item(input(L"Curve", 5));
     EXPECT_EQ(storage.insert_item(input(L"Colour", 3)), 0);
     EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Slider", L"Curve"}));
-    // A numeric input with the samplable flag stays numeric; a greyscale map is a map.
-    EXPECT_EQ(storage.insert_item(input(L"Angle", 2, SAMPLABLE)), 2);
+    // Any input but a curve that takes a map is in the map group; it goes before the first input that is no
+    // colour map or greyscale map, so a greyscale map that comes later still goes before it.
+    EXPECT_EQ(storage.insert_item(input(L"Angle", 2, SAMPLABLE)), 1);
     EXPECT_EQ(storage.insert_item(input(L"Grey", 4, SAMPLABLE)), 1);
     EXPECT_EQ(storage.insert_item(input(L"Last", 5)), 5);
     EXPECT_EQ(captions(storage),
-              (std::vector<std::wstring>{L"Colour", L"Grey", L"Slider", L"Angle", L"Curve", L"Last"}));
+              (std::vector<std::wstring>{L"Colour", L"Grey", L"Angle", L"Slider", L"Curve", L"Last"}));
+    using Groups = std::vector<InputGroups::Category>;
+    EXPECT_EQ(storage.get_categories(), (Groups{InputGroups::MAP, InputGroups::MAP, InputGroups::MAP,
+                                                InputGroups::NUMERIC, InputGroups::CURVE, InputGroups::CURVE}));
     EXPECT_THROW(storage.insert_item(input(L"List", 6)), Zelk::LogicError);
     EXPECT_EQ(storage.size(), 6u);
     // A category outside the three has no place among them.
     try
     {
-        InputGroups::get_insert_position(storage.get_categories(), static_cast<InputGroups::Category>(0), 7, 16);
+        InputGroups::get_insert_position(storage.get_kinds(), static_cast<InputGroups::Category>(0), 7, 16);
         ADD_FAILURE() << "no exception";
     }
     catch (const Zelk::RuntimeError& error)

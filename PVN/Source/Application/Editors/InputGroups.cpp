@@ -24,7 +24,7 @@ InputGroups::Category InputGroups::get_category(std::uint32_t type, std::uint32_
         throw Zelk::ArgumentError(format(L"Unexpected type %i.", static_cast<int>(type)));
     if (type == PVNLib::CONNECTION_POINT_CURVE)
         return CURVE;
-    return is_map_input(type, flags) ? MAP : NUMERIC;
+    return type == PVNLib::CONNECTION_POINT_COLOR || (flags & PVNLib::CONNECTION_POINT_SAMPLABLE) != 0 ? MAP : NUMERIC;
 }
 
 void InputGroups::check_supported(std::uint32_t type)
@@ -76,20 +76,20 @@ InputGroups::Colour InputGroups::get_frame_colour(Category category)
     return {0, 0, 0};
 }
 
-std::size_t InputGroups::get_insert_position(const std::vector<Category>& categories, Category category,
+std::size_t InputGroups::get_insert_position(const std::vector<InputKind>& inputs, Category category,
                                              std::uint32_t type, std::uint32_t flags)
 {
     std::size_t position = 0;
     switch (category)
     {
     case CURVE:
-        return categories.size();
+        return inputs.size();
     case NUMERIC:
-        while (position < categories.size() && categories[position] != CURVE)
+        while (position < inputs.size() && inputs[position].type != PVNLib::CONNECTION_POINT_CURVE)
             ++position;
         return position;
     case MAP:
-        while (position < categories.size() && categories[position] == MAP)
+        while (position < inputs.size() && is_map_input(inputs[position].type, inputs[position].flags))
             ++position;
         return position;
     }

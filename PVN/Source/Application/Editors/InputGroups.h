@@ -1,6 +1,6 @@
 // The three groups in which the inputs of a script or custom component are listed and kept: map inputs (colour
-// maps and greyscale inputs that take a map), then numeric inputs (check boxes, integer sliders, angles, sliders,
-// lists), then curves. The input editor and the order dialog share the grouping, the grouped insertion and the
+// maps and every other input but a curve that takes a map), then numeric inputs (check boxes, integer sliders,
+// angles, sliders, lists), then curves. The input editor and the order dialog share the grouping, the grouped insertion and the
 // moves inside a group; each keeps its own automatic order.
 #pragma once
 
@@ -39,6 +39,13 @@ public:
         std::uint8_t blue;
     };
 
+    // An input's type and flag word.
+    struct InputKind
+    {
+        std::uint32_t type;
+        std::uint32_t flags;
+    };
+
     // A colour map, or a greyscale input that takes a map.
     static bool is_map_input(std::uint32_t type, std::uint32_t flags);
     // ArgumentError "Unexpected type %i." above the list type.
@@ -51,12 +58,12 @@ public:
     static Colour get_fill_colour(Category category);
     static Colour get_frame_colour(Category category);
 
-    // Where an input of the category goes among inputs of these categories so that the groups stay together
-    // and each group keeps the order of arrival: a curve at the end, a numeric input before the first curve,
-    // a map input before the first input that is no map input. RuntimeError "Failed to insert item (type %d,
-    // flags %d) into the inputs storage." for a category outside the three (the input's type and flags).
-    static std::size_t get_insert_position(const std::vector<Category>& categories, Category category,
-                                           std::uint32_t type, std::uint32_t flags);
+    // Where an input of the category goes among these inputs so that the groups stay together: a curve at the
+    // end, a numeric input before the first curve, an input of the map group before the first input that is no
+    // map input (is_map_input). RuntimeError "Failed to insert item (type %d, flags %d) into the inputs
+    // storage." for a category outside the three (the input's type and flags).
+    static std::size_t get_insert_position(const std::vector<InputKind>& inputs, Category category, std::uint32_t type,
+                                           std::uint32_t flags);
     // The position the move takes the input at position to, or -1 when the move would leave its group or
     // leaves it where it is.
     static std::int32_t get_move_target(const std::vector<Category>& categories, std::int32_t position, Move move);

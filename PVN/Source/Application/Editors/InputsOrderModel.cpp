@@ -28,13 +28,22 @@ std::vector<InputGroups::Category> categories_of(const InputsOrderModel::Inputs&
     return categories;
 }
 
+std::vector<InputGroups::InputKind> kinds_of(const InputsOrderModel::Inputs& inputs)
+{
+    std::vector<InputGroups::InputKind> kinds;
+    kinds.reserve(inputs.size());
+    for (const PVNLib::ConnectionPointDescriptor& input : inputs)
+        kinds.push_back({input.get_type(), input.get_flags()});
+    return kinds;
+}
+
 } // namespace
 
 void InputsOrderModel::insert_input(Inputs& inputs, const PVNLib::ConnectionPointDescriptor& input)
 {
     InputGroups::check_supported(input.get_type());
-    const std::size_t position = InputGroups::get_insert_position(categories_of(inputs), category_of(input),
-                                                                  input.get_type(), input.get_flags());
+    const std::size_t position =
+        InputGroups::get_insert_position(kinds_of(inputs), category_of(input), input.get_type(), input.get_flags());
     inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(position), input);
 }
 

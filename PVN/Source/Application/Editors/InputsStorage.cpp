@@ -22,7 +22,7 @@ std::int32_t InputsStorage::insert_item(const InputItem& item)
 {
     InputGroups::check_supported(item.type);
     const std::size_t position =
-        InputGroups::get_insert_position(get_categories(), item.get_category(), item.type, item.flags);
+        InputGroups::get_insert_position(get_kinds(), item.get_category(), item.type, item.flags);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), item);
     return static_cast<std::int32_t>(position);
 }
@@ -64,6 +64,15 @@ std::int32_t InputsStorage::find_item(const InputItem& item) const
     if (found == m_items.end())
         throw Zelk::LogicError(L"Cannot find new item in Inputs storage");
     return static_cast<std::int32_t>(found - m_items.begin());
+}
+
+std::vector<InputGroups::InputKind> InputsStorage::get_kinds() const
+{
+    std::vector<InputGroups::InputKind> kinds;
+    kinds.reserve(m_items.size());
+    for (const InputItem& item : m_items)
+        kinds.push_back({item.type, item.flags});
+    return kinds;
 }
 
 std::vector<InputGroups::Category> InputsStorage::get_categories() const

@@ -52,6 +52,8 @@ public:
 
     // The categories of the items in order, for the group bands and the moves.
     std::vector<InputGroups::Category> get_categories() const;
+    // The type and flags of the items in order, for the grouped insertion.
+    std::vector<InputGroups::InputKind> get_kinds() const;
     // The position a move inside the group takes the item at position to; -1 when it cannot move.
     std::int32_t get_move_target(std::int32_t position, InputGroups::Move move) const;
     void swap_items(std::int32_t from, std::int32_t to) { InputGroups::swap_elements(m_items, from, to); }
