@@ -2,6 +2,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
 
 #include "Controls/Lists/TreeView.h"
 #include "Controls/SystemColors.h"
@@ -40,9 +41,19 @@ TEST_F(FilterSaveFormTest, ListsTheUserCategoriesRefusesAnEmptyNameAndGivesARoot
 {
     PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
     std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
+    // The dialog lists the user's roots while it runs; the storage's own mode comes back once it has run.
     const std::int32_t mode = storage().get_root_mode();
-    dialog.fill(*filter, my_filters());
+    ASSERT_NE(mode, 0);
+    std::int32_t running = -1;
+    ParvaneApplicationTest::later({[&] {
+        running = storage().get_root_mode();
+        dialog.get_form().set_modal_result(Controls::MODAL_RESULT_CANCEL);
+    }});
+    PVNLib::FilterCategory* chosen = my_filters();
+    EXPECT_FALSE(dialog.run(*filter, chosen));
+    EXPECT_EQ(running, 0);
     EXPECT_EQ(storage().get_root_mode(), mode);
+    EXPECT_EQ(dialog.fill(*filter, my_filters()), mode);
 
     // Only the user's own categories: the user root and what lies under it, the chosen one selected.
     Controls::TreeModel& model = dialog.get_tree().model();

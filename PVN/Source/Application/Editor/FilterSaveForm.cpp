@@ -37,17 +37,14 @@ constexpr std::int32_t USER_ROOTS = 0;
 constexpr std::int32_t PROJECT_ROOTS = 2;
 
 // Restores the storage's listing mode on every way out.
-class RootModeGuard
+// Gives the storage back the root listing mode it had before the dialog listed its own roots.
+class RootModeRestore
 {
 public:
-    RootModeGuard(PVNLib::FilterStorage& storage, std::int32_t mode)
-        : m_storage(storage), m_saved(storage.get_root_mode())
-    {
-        storage.set_root_mode(mode);
-    }
-    ~RootModeGuard() { m_storage.set_root_mode(m_saved); }
-    RootModeGuard(const RootModeGuard&) = delete;
-    RootModeGuard& operator=(const RootModeGuard&) = delete;
+    RootModeRestore(PVNLib::FilterStorage& storage, std::int32_t saved) : m_storage(storage), m_saved(saved) {}
+    ~RootModeRestore() { m_storage.set_root_mode(m_saved); }
+    RootModeRestore(const RootModeRestore&) = delete;
+    RootModeRestore& operator=(const RootModeRestore&) = delete;
 
 private:
     PVNLib::FilterStorage& m_storage;
@@ -177,11 +174,12 @@ void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
                            root ? visual.get_tree_bold_font(scale) : visual.get_tree_font(scale));
 }
 
-void FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
+std::int32_t FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
 {
     load_triangles();
     m_name->set_localized_text(filter.get_localized_name());
-    RootModeGuard mode(m_storage, mode_for(category));
+    const std::int32_t saved = m_storage.get_root_mode();
+    m_storage.set_root_mode(mode_for(category));
     Controls::TreeModel& model = m_tree->model();
     model.begin_update();
     try
@@ -203,9 +201,11 @@ void FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::Filter
     catch (...)
     {
         model.end_update();
+        m_storage.set_root_mode(saved);
         throw;
     }
     model.end_update();
+    return saved;
 }
 
 bool FilterSaveForm::confirm()
@@ -232,7 +232,8 @@ PVNLib::FilterCategory* FilterSaveForm::take_result(PVNLib::FilterInfo& filter)
 
 bool FilterSaveForm::run(PVNLib::FilterInfo& filter, PVNLib::FilterCategory*& category)
 {
-    fill(filter, category);
+    // The dialog's own listing holds while it runs.
+    const RootModeRestore restore(m_storage, fill(filter, category));
     m_name->set_focus();
     if (show_modal() != RESULT_OK)
         return false;

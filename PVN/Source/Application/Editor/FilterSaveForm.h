@@ -44,8 +44,10 @@ public:
     // gives its default category; none when nothing is selected) into category, and returns true.
     bool run(PVNLib::FilterInfo& filter, PVNLib::FilterCategory*& category);
 
-    // Fills the dialog as run does, without running it (tests and run itself).
-    void fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category);
+    // Fills the dialog as run does, without running it (tests and run itself): the storage lists the roots of
+    // the dialog's mode from here on; the mode it had before is returned (and set again when filling fails) for
+    // the caller to give back.
+    std::int32_t fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category);
     // Save as the button does: false (with the message) for an empty name.
     bool confirm();
     // What Save hands back: the chosen category and the name into the filter.
