@@ -18,6 +18,10 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/ComboBox.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "support/ControlEvents.h"
+#include "Controls/SystemColors.h"
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/DotLabel.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -32,9 +36,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -501,6 +507,54 @@ TEST_F(BrowserMessagesTest, ALibraryWindowWithoutItsPreviewPicturesIsToldAndTheW
     EXPECT_NO_THROW(window->run_library_window(false));
     EXPECT_EQ(library.runs, 2);
     window->set_online_library(nullptr);
+}
+
+// The pixels of the filter list's top band, where an empty list's text stands, that differ from the background.
+int list_text_pixels(Controls::ListBox& list)
+{
+    const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+    const Controls::RGBColor colour = Controls::Utils::get_system_color(0);
+    const std::array<int, 3> background{colour.red, colour.green, colour.blue};
+    const double scale = double(image.width()) / list.get_client_rect().width();
+    int drawn = 0;
+    for (int y = int(4 * scale); y < int(40 * scale); ++y)
+        for (int x = int(4 * scale); x < image.width() - int(4 * scale); ++x)
+            drawn += ParvaneTest::rgb_at(image, x, y) != background;
+    return drawn;
+}
+
+// A library window that looks at the filter list while it runs.
+class WatchedLibraryWindow : public UnbuildableLibraryWindow
+{
+public:
+    explicit WatchedLibraryWindow(std::function<void()> watch) : m_watch(std::move(watch)) {}
+    std::uint32_t run_library_window(Controls::Control*, bool) override
+    {
+        m_watch();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_watch;
+};
+
+// An empty category's list shows the text of its kind; while the library window runs the list stays blank, its
+// text included, and shows it again once the window has closed.
+TEST_F(BrowserMessagesTest, TheEmptyListsTextStaysAwayWhileTheLibraryWindowRuns)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(window->select_category(storage().get_search_root()));
+    Controls::ListBox& list = window->get_filter_list();
+    ASSERT_EQ(list.get_item_count(), 0);
+    EXPECT_GT(list_text_pixels(list), 20);
+    int running = -1;
+    WatchedLibraryWindow library([&] { running = list_text_pixels(list); });
+    window->set_online_library(&library);
+    window->run_library_window(false);
+    window->set_online_library(nullptr);
+    EXPECT_EQ(running, 0);
+    ASSERT_TRUE(window->select_category(storage().get_search_root()));
+    EXPECT_GT(list_text_pixels(list), 20);
 }
 
 } // namespace

@@ -59,6 +59,20 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
+namespace
+{
+
+// The text of an empty list: its inset from the list's edges, its system colour, and its layout (one centred
+// line, or the project's two lines wrapped and centred).
+constexpr double EMPTY_TEXT_INSET = 3;
+constexpr std::uint32_t EMPTY_TEXT_COLOUR = 1003;
+constexpr std::uint32_t EMPTY_TEXT_LINE_FLAGS =
+    Controls::TF_CENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+constexpr std::uint32_t EMPTY_TEXT_WRAPPED_FLAGS =
+    Controls::TF_CENTER | Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+
+} // namespace
+
 BrowserLibraryColumn::BrowserLibraryColumn(BrowserWindow& window, LibraryNavigation& navigation,
                                            LibraryTreeCommands& commands, PreviewTabs& tabs)
     : m_window(window), m_navigation(navigation), m_commands(commands), m_tabs(tabs)
@@ -161,9 +175,6 @@ void FilterBrowserForm::build_library_column()
     m_library.list->m_scroll_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
     m_library.list_rename_edit = m_library.make_rename_edit(m_library.list);
-    m_library.empty_list_label = make_label(m_library.list, L"", {6, 12, list_client.width() - 6, 60}, L | T | R, true);
-    m_library.empty_list_label->set_alignment(1);
-    m_library.empty_list_label->set_visible(false);
 
     m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
                             {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
@@ -337,10 +348,6 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
     }
     m_library.list->end_update();
     m_library.filling_list = false;
-    const bool empty = m_library.list->get_item_count() == 0;
-    m_library.empty_list_label->set_text(
-        empty ? get_empty_list_text(category, m_visual->get_filter_storage().has_no_project_filters()) : L"");
-    m_library.empty_list_label->set_visible(empty);
     // The row is selected once the list is whole: its selection shows the filter (unless the caller keeps it quiet).
     if (selected >= 0)
         m_library.list->set_selected_index(selected);
@@ -637,12 +644,36 @@ std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point)
     return item->text;
 }
 
+void BrowserLibraryColumn::draw_empty_list_text(Zelk::GraphicsContext& context)
+{
+    const PVNLib::FilterCategory* category = m_navigation.get_current_category();
+    if (category == nullptr || category->get_items_count(false) != 0)
+        return;
+    FilterStorageVisual& visual = m_window.get_visual();
+    const std::wstring text =
+        FilterBrowserForm::get_empty_list_text(category, visual.get_filter_storage().has_no_project_filters());
+    if (text.empty())
+        return;
+    // The project's two-line text wraps; the others are one centred line.
+    const bool two_lines = text.find(L"\r\n") != std::wstring::npos;
+    const Controls::ControlRect client = list->get_client_rect();
+    Controls::Utils::draw_text(context, text,
+                               {client.left + EMPTY_TEXT_INSET, client.top + EMPTY_TEXT_INSET,
+                                client.right - EMPTY_TEXT_INSET, client.bottom - EMPTY_TEXT_INSET},
+                               visual.get_font(false, m_window.get_form().get_scale_factor()),
+                               Controls::Utils::get_system_color(EMPTY_TEXT_COLOUR),
+                               two_lines ? EMPTY_TEXT_WRAPPED_FLAGS : EMPTY_TEXT_LINE_FLAGS);
+}
+
 void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0 || redraw_pending)
     {
         fill_background(arguments, L"ListBox fill_region_syscolor\n");
+        // A long library operation leaves the list blank until it ends.
+        if (arguments.index < 0 && !redraw_pending)
+            draw_empty_list_text(context);
         return;
     }
     PVNLib::FilterCategory* category = m_navigation.get_current_category();

@@ -84,6 +84,8 @@ public:
     static void fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure);
     void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
+    // The text of the current category's kind when it has no item, centred in the list inset by 3 points.
+    void draw_empty_list_text(Zelk::GraphicsContext& context);
     void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_back(Controls::ControlNotificationEventArgs& arguments);
     void on_forward(Controls::ControlNotificationEventArgs& arguments);
@@ -149,7 +151,6 @@ public:
     Controls::Panel* list_panel = nullptr;
     Controls::Panel* list_frame = nullptr;
     Controls::ListBox* list = nullptr;
-    Controls::Label* empty_list_label = nullptr;
     bool filling_list = false;
     // While set, the tree and the list paint only their background (a long library operation runs).
     bool redraw_pending = false;
