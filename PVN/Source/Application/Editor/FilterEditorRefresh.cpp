@@ -201,9 +201,6 @@ void FilterEditorForm::release()
     // The image work, its progress windows and the notices.
     deferred.run([this] { m_images.release_map_load(); });
     deferred.run([this] { m_images.state().release(); });
-    // The panels and their own pictures stop before the managers whose filters they show.
-    if (m_component_settings)
-        deferred.run([this] { m_component_settings->release(); });
     if (m_filter_controls)
         deferred.run([this] { m_filter_controls->release(); });
     if (m_control_preview)
@@ -225,6 +222,9 @@ void FilterEditorForm::release()
     });
     if (m_save_form)
         deferred.run([this] { m_save_form->release(); });
+    // The component settings panel goes last before the window that holds its controls.
+    if (m_component_settings)
+        deferred.run([this] { m_component_settings->release(); });
     if (m_form)
         deferred.run([this] { m_form->release(); });
     deferred.run([this] { Zelk::Object::release(); });
