@@ -54,7 +54,7 @@ public:
         read_source(record, GENERATION >= 2);
         for (double* channel : {&record.red, &record.green, &record.blue})
         {
-            const double power = Zelk::Math::pow_or_base(Zelk::Math::abs(*channel), p);
+            const double power = Zelk::Math::pow(Zelk::Math::abs(*channel), p);
             *channel = *channel > 0.0 ? power : -power;
         }
     }

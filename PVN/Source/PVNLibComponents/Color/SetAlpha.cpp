@@ -41,8 +41,16 @@ public:
             return;
         m_source.update();
         m_new_alpha.update();
-        // The older generations' switch takes no map: the record holds its value for the pass.
-        m_invert_alpha.update();
+        if constexpr (GENERATION == 3)
+        {
+            m_invert_alpha.update();
+        }
+        else
+        {
+            // The older generations' switch is the point's flag for the pass; a map on it is never sampled.
+            m_invert_alpha.map = nullptr;
+            m_invert_alpha.constant = m_invert_alpha.point->get_bool_value();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
