@@ -28,11 +28,19 @@ public:
         CurveEngine::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
+        // The first generation takes the count, the switch as the point's flag, then the curve; the current
+        // one the curve, the switch (which a map may drive), then the count.
+        if (m_generation == 1)
+        {
+            update_repeat();
+            m_mirror.map = nullptr;
+            m_mirror.constant = m_mirror.point->get_bool_value();
+            m_source.update();
+            return;
+        }
         m_source.update();
         m_mirror.update();
-        m_repeat = m_repeat_point->get_real_value() * 100.0;
-        if (m_repeat == 0.0)
-            m_repeat = CURVE_EPSILON;
+        update_repeat();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -57,7 +65,7 @@ public:
 
 protected:
     RepeatCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_source = CurveInput(input(L"Source"));
@@ -69,6 +77,14 @@ protected:
     }
 
 private:
+    void update_repeat()
+    {
+        m_repeat = m_repeat_point->get_real_value() * 100.0;
+        if (m_repeat == 0.0)
+            m_repeat = CURVE_EPSILON;
+    }
+
+    int m_generation;
     CurveInput m_source;
     ConnectionPoint* m_repeat_point = nullptr;
     // Repeats per unit of argument; never 0.
