@@ -38,10 +38,16 @@ public:
             return;
         m_source_a.update();
         m_source_b.update();
-        m_operation.update();
-        // An index outside the operations leaves the previous choice (the sum from construction) in force.
-        if (m_operation.constant < MATH_OPERATIONS)
-            m_operation_choice = m_operation.constant;
+        if (m_generation != 1)
+        {
+            m_operation.update();
+            return;
+        }
+        // The obsolete generation chooses its operation once per pass; an index outside the operations (which
+        // the list refuses to hold) leaves the previous choice, the sum from construction, in force.
+        const uint32_t index = m_operation.point->get_unsigned_value();
+        if (index < MATH_OPERATIONS)
+            m_operation_choice = index;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -55,7 +61,7 @@ public:
         const double b = m_source_b.sample_here(record, context, states, key);
         const double a = m_source_a.sample_here(record, context, states, key);
         const uint32_t operation =
-            m_operation.map != nullptr ? m_operation.sample(record, context, states, key) : m_operation_choice;
+            m_generation != 1 ? m_operation.sample(record, context, states, key) : m_operation_choice;
         double y = a;
         switch (operation)
         {
@@ -86,7 +92,7 @@ public:
 
 protected:
     MathCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_source_a = CurveInput(input(L"SourceA"));
@@ -101,10 +107,11 @@ protected:
     }
 
 private:
+    int m_generation;
     CurveInput m_source_a;
     CurveInput m_source_b;
     IntegerInput m_operation;
-    // The operation of an unconnected "Operation": the last valid index read, the sum until then.
+    // The obsolete generation's operation: the last valid index read, the sum until then.
     uint32_t m_operation_choice = 0;
 };
 
