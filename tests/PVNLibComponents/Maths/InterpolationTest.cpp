@@ -155,6 +155,11 @@ TEST(Derivative, StepFollowsTheOutputSize)
     bench.start_pass(map, 1000, 800);
     // The probe clamps nothing for exact samples; along x at x = 0.25 the ramp is smooth: 1.
     EXPECT_NEAR(bench.compute(map, 0.25, 0.25).red, 1.0, 1e-6);
+    // The difference is halved and then divided by the step, to the last bit (a precomputed 0.5 / h rounds
+    // twice: 1.0000000003174134 here instead of 1.0000000003174137).
+    const double h = 0.0005 / 800.0;
+    const double x = 2.5;
+    EXPECT_EQ(bench.compute(map, x, 0.25).red, ((x + h) - (x - h)) * 0.5 / h);
     // A constant source gives 0 and the source's alpha.
     GradientBench flat;
     Map& constant = flat.create_map(L"Derivative");

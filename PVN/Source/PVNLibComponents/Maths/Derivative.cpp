@@ -84,10 +84,9 @@ public:
         m_source->compute_sample(second, context, states, probe_key);
         record.checksum = merge_sample_checksum(record.checksum, first.checksum);
         record.checksum = merge_sample_checksum(record.checksum, second.checksum);
-        const double scale = 0.5 / m_step;
-        record.red = (second.red - first.red) * scale;
-        record.green = (second.green - first.green) * scale;
-        record.blue = (second.blue - first.blue) * scale;
+        record.red = (second.red - first.red) * 0.5 / m_step;
+        record.green = (second.green - first.green) * 0.5 / m_step;
+        record.blue = (second.blue - first.blue) * 0.5 / m_step;
         record.alpha = (second.alpha + first.alpha) * 0.5;
     }
 
