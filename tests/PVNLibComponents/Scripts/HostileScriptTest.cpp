@@ -192,6 +192,15 @@ TEST_F(HostileScriptTest, LongLibraryCallsEndAtTheTimeBudget)
     bench.end_pass();
 }
 
+// A script chooses the length of its error text: the message keeps its start, so a megabyte of text never
+// reaches the error dialog or the log.
+TEST_F(HostileScriptTest, LongErrorTextsKeepTheirStart)
+{
+    const std::wstring message = error_of(make_map("error(string.rep('x', 1000000))"));
+    EXPECT_EQ(message.find(L"Script error (line 1): xxxx"), 0u) << narrow(message.substr(0, 80));
+    EXPECT_LT(message.size(), 5000u);
+}
+
 TEST_F(HostileScriptTest, SafeBoxesHandOutNoAddresses)
 {
     ScriptMap& map = make_map("function prepare()\n"
