@@ -338,6 +338,9 @@ TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharac
     EXPECT_LE(panel->get_title()->get_bounds().bottom, panel->get_tabs()->get_bounds().top);
     EXPECT_TRUE(panel->get_input_editor_button()->is_enabled());
     EXPECT_TRUE(panel->get_script_settings_button()->is_enabled());
+    // The shortcut's Command key is Ctrl here, and the caption names it.
+    ASSERT_NE(panel->get_apply_changes_button(), nullptr);
+    EXPECT_EQ(panel->get_apply_changes_button()->get_text(), L"Apply Changes (Ctrl+Enter)");
     const auto row = std::find_if(panel->get_rows().begin(), panel->get_rows().end(),
                                   [](const auto& r) { return r->m_property.get_type() == PVNLib::PROPERTY_BYTES; });
     ASSERT_NE(row, panel->get_rows().end());

@@ -191,6 +191,7 @@ public:
     Controls::PushButton* get_info_button() const { return m_info_button; }
     Controls::PushButton* get_input_editor_button() const { return m_input_editor_button; }
     Controls::PushButton* get_script_settings_button() const { return m_script_settings_button; }
+    Controls::PushButton* get_apply_changes_button() const { return m_apply_changes_button; }
     Controls::Panel* get_scroll_content() const { return m_scroll_content; }
     Controls::Panel* get_scroll_frame() const { return m_scroll_frame; }
     Controls::ScrollBox* get_scroll_box() const { return m_scroll_box; }

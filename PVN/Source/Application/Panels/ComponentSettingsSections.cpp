@@ -162,7 +162,8 @@ void ComponentSettings::create_section_controls()
         m_apply_changes_button->set_bounds({9 + 89, top, PANEL_WIDTH, top + 26});
         m_apply_changes_button->set_anchors(LEFT_BOTTOM);
         m_apply_changes_button->set_focus_order(1900004);
-        // Ctrl stands for the Command key on this system.
+        // The Command key of the shortcut is Ctrl on this system (the command-key test reads Ctrl): the caption
+        // names the key the user presses.
         m_apply_changes_button->set_text(L"Apply Changes (Ctrl+Enter)");
         m_apply_changes_button->set_visible(true);
         m_caret_label = new Controls::Label(m_script_page);
@@ -191,6 +192,7 @@ void ComponentSettings::create_section_controls()
     m_info_text->set_alignment(Controls::LABEL_ALIGN_CENTER);
     m_info_text->set_word_wrap(true);
     m_info_text->set_text_color(muted_text());
+    m_info_text->set_auto_size(true);
     // The form recolours the information text as it does the text labels of the rows.
     if (const auto* handler = m_text_label_refresh.get_handler())
         m_info_text->refresh_event.set_handler(handler->clone());
@@ -297,11 +299,11 @@ void ComponentSettings::destroy_section_controls()
     step(m_scroll_content);
     step(m_scroll_box);
     step(m_scroll_frame);
+    step(m_script_help_link);
     step(m_script_settings_button);
     step(m_apply_changes_button);
     step(m_info_button);
     step(m_caret_label);
-    step(m_script_help_link);
     step(m_script_page);
     step(m_configure_inputs_label);
     step(m_input_editor_button);
