@@ -13,6 +13,8 @@
 #include "support/QtTestApplication.h"
 
 #include "Controls/Form.h"
+#include "Controls/Lists/ScrollBox.h"
+#include <QCoreApplication>
 #include "Controls/MessageEvents.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TimerWrapper.h"
@@ -923,3 +925,34 @@ TEST_F(ComponentSettingsTest, RefreshKeepsTheRowsAndWhatTheUserIsEditing)
     EXPECT_EQ(edit->get_real_value(), shown + 4);
     form->show(Controls::SHOW_HIDE);
 }
+
+namespace
+{
+
+// The scroll frame follows the panel's host on every side, and the scroll box fills the frame's inside after each
+// change: the box never reaches over the frame's lines.
+TEST_F(ComponentSettingsTest, TheScrollBoxFillsItsFrameAfterTheHostIsResized)
+{
+    open("engine/classes/ValueControl.pvxml");
+    panel->show_filter_item(manager->get_component(L"value"), false, 0);
+    ASSERT_NE(panel->get_scroll_box(), nullptr);
+    form->show(Controls::SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    for (const Controls::ControlRect bounds :
+         {Controls::ControlRect{0, 0, 472, 800}, Controls::ControlRect{0, 0, 300, 420},
+          Controls::ControlRect{0, 0, 372, 700}})
+    {
+        host->set_bounds(bounds);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->get_scroll_frame()->get_bounds().width(), bounds.width() - 20);
+        const Controls::ControlRect inside = panel->get_scroll_frame()->get_client_rect();
+        const Controls::ControlRect box = panel->get_scroll_box()->get_bounds();
+        EXPECT_LE(box.width(), inside.width()) << bounds.width();
+        EXPECT_LE(box.height(), inside.height()) << bounds.width();
+        EXPECT_GT(box.width(), inside.width() - 1) << bounds.width();
+        EXPECT_GT(box.height(), inside.height() - 1) << bounds.width();
+    }
+    form->show(Controls::SHOW_HIDE);
+}
+
+} // namespace

@@ -14,6 +14,8 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
+#include <QCoreApplication>
+#include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
@@ -109,6 +111,35 @@ TEST_F(FilterControlsTest, CallsBeforeAttachOrLoadAreRefusedAndChangeNothing)
     panel->set_controls_visible(false);
     EXPECT_TRUE(panel->get_message_panel()->is_visible());
     EXPECT_FALSE(panel->get_main_panel()->is_visible());
+}
+
+// The frame follows the host on every side, and the scroll box fills the frame's inside after each change: the
+// box never reaches over the frame's lines.
+TEST_F(FilterControlsTest, TheScrollBoxFillsItsFrameAfterTheHostIsResized)
+{
+    panel->attach(host);
+    // Shown, as a rebuild shows it.
+    panel->get_main_panel()->set_visible(true);
+    form->show(Controls::SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    const auto fills_frame = [&] {
+        const Controls::ControlRect inside = panel->get_main_panel()->get_client_rect();
+        const Controls::ControlRect box = panel->get_scroll_box()->get_bounds();
+        return box.width() <= inside.width() && box.height() <= inside.height() && box.width() > inside.width() - 1 &&
+               box.height() > inside.height() - 1;
+    };
+    EXPECT_TRUE(fills_frame());
+    for (const Controls::ControlRect bounds :
+         {Controls::ControlRect{0, 0, 482, 700}, Controls::ControlRect{0, 0, 300, 420},
+          Controls::ControlRect{0, 0, 382, 600}})
+    {
+        host->set_bounds(bounds);
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(panel->get_main_panel()->get_bounds().width(), bounds.width() - 20);
+        EXPECT_TRUE(fills_frame()) << bounds.width() << " x " << bounds.height();
+    }
+    form->show(Controls::SHOW_HIDE);
 }
 
 TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)

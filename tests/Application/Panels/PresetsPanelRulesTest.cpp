@@ -101,6 +101,8 @@ TEST(PresetsPanelRules, InverseOrderAndDeletionChecks)
         {{-1, 3}, L"Unable to delete presets because of invalid indexes in the presets list is out of bounds."},
         {{4, 0}, L"Unable to delete default factory preset."},
         {{5, 1}, L"Unable to delete not editable preset."},
+        // From the largest number down: the factory preset 1 is refused before the default preset is reached.
+        {{0, 1}, L"Unable to delete not editable preset."},
     };
     for (const auto& test : refused)
         EXPECT_EQ(message_of([&] { PVN::check_presets_deletion(library, test.indexes); }), test.message)

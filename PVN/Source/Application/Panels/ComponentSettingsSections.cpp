@@ -100,9 +100,8 @@ void ComponentSettings::create_scroll_area(Controls::Control* host, double top)
     m_scroll_frame->set_visible(false);
     // The vertical scroll bar always, the horizontal one only for content wider than the box.
     m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, false);
-    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
-    // of the frame, over the frame's right and bottom lines.
     m_scroll_box->set_bounds(m_scroll_frame->get_client_rect());
+    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_scroll_wheel));
     m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_scroll_box_change));

@@ -138,9 +138,8 @@ void FilterControls::attach(Controls::Control* parent)
     m_message_label->set_visible(true);
     // The vertical scroll bar always, the horizontal one only for content wider than the box.
     m_scroll_box = new Controls::ScrollBox(m_main_panel, true, false);
-    // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
-    // of the frame, over the frame's lines.
     m_scroll_box->set_bounds(m_main_panel->get_client_rect());
+    m_scroll_box->set_anchors(ALL_SIDES);
     m_scroll_box->set_scroll_step({1, 60});
     m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &FilterControls::on_scroll_wheel));
     m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &FilterControls::on_scroll_layout));

@@ -93,11 +93,14 @@ std::vector<std::uint32_t> check_presets_deletion(const PresetListFacts& facts,
     if (sorted.front() < 0 || std::uint32_t(sorted.back()) >= facts.count)
         throw Zelk::StateError(
             L"Unable to delete presets because of invalid indexes in the presets list is out of bounds.");
-    if (sorted.front() == 0)
-        throw Zelk::StateError(L"Unable to delete default factory preset.");
-    for (const std::int32_t number : sorted)
-        if (!facts.is_editable(number))
+    // Checked from the largest number down, the order in which the presets are deleted.
+    for (auto number = sorted.rbegin(); number != sorted.rend(); ++number)
+    {
+        if (*number == 0)
+            throw Zelk::StateError(L"Unable to delete default factory preset.");
+        if (!facts.is_editable(*number))
             throw Zelk::StateError(L"Unable to delete not editable preset.");
+    }
     return std::vector<std::uint32_t>(sorted.begin(), sorted.end());
 }
 
