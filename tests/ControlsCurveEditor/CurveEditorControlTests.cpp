@@ -3,6 +3,7 @@
 
 #include "Controls/CurveEditor/CurveEditorControl.h"
 #include "Controls/Form.h"
+#include "support/ControlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,26 @@ TEST_F(CurveControlFixture, ZoomLevelsGesturesAndCursors)
     for (int i = 0; i < 4; ++i)
         control->zoom_in(at(1, 1));
     EXPECT_EQ(control->get_zoom(), 16);
+}
+
+// The wheel zooms about the pointer and does nothing else: a zoomed-in view that shows its scroll bars is not
+// scrolled by the same turn. Zooming about the centre of the square view moves both axes alike; a scroll by the
+// wheel would move the vertical axis only.
+TEST_F(CurveControlFixture, TheWheelZoomsWithoutScrolling)
+{
+    const Zelk::NativePoint centre{150, 150};
+    control->zoom_in(centre);
+    control->zoom_in(centre);
+    const int32_t zoom = control->get_zoom();
+    const double before = control->get_scroll_position(SCROLL_VERTICAL);
+    ASSERT_EQ(control->get_scroll_position(SCROLL_HORIZONTAL), before);
+    for (const double delta : {1.0, 3.0, -1.0})
+    {
+        ParvaneTest::send_wheel(*control, delta, centre.x, centre.y);
+        EXPECT_EQ(control->get_scroll_position(SCROLL_HORIZONTAL), control->get_scroll_position(SCROLL_VERTICAL))
+            << delta;
+    }
+    EXPECT_EQ(control->get_zoom(), zoom * 2);
 }
 
 TEST_F(CurveControlFixture, AScaleChangeScalesThePaddingAndTheEditorSize)
