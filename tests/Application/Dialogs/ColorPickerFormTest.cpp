@@ -44,6 +44,11 @@ TEST(ColorPickerCodes, HexCodesRoundHalvesToEvenAndRefuseMoreThanSixDigits)
     EXPECT_EQ(orange.green, 128.0 / 255.0);
     EXPECT_EQ(orange.blue, 0.0);
     EXPECT_EQ(orange.alpha, 1.0);
+    // Bytes become their value times 1/255; for 33 (and 23 other bytes) that is not the quotient 33 / 255.
+    const RealColor dark = Picker::color_from_hex(0x210021);
+    EXPECT_EQ(dark.red, 33.0 * (1.0 / 255.0));
+    EXPECT_NE(dark.red, 33.0 / 255.0);
+    EXPECT_EQ(dark.blue, dark.red);
     try
     {
         Picker::color_from_hex(0x1000000);

@@ -95,10 +95,12 @@ Controls::RealColor ColorPickerForm::color_from_hex(std::uint32_t code)
 {
     if (code >= 0x1000000u)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Hex code %X must be less than 0x00FFFFFF", code));
+    // Each byte times 1/255: for some bytes the product differs in its last bit from the quotient.
+    constexpr double BYTE_UNIT = 1.0 / 255.0;
     Controls::RealColor color;
-    color.red = static_cast<double>((code >> 16) & 0xFF) / 255.0;
-    color.green = static_cast<double>((code >> 8) & 0xFF) / 255.0;
-    color.blue = static_cast<double>(code & 0xFF) / 255.0;
+    color.red = static_cast<double>((code >> 16) & 0xFF) * BYTE_UNIT;
+    color.green = static_cast<double>((code >> 8) & 0xFF) * BYTE_UNIT;
+    color.blue = static_cast<double>(code & 0xFF) * BYTE_UNIT;
     color.alpha = 1.0;
     return color;
 }
