@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+
+#include <pthread.h>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -326,6 +329,88 @@ TEST(LuaPersistenceLibrary, UpvaluesCountInTheDepth)
     ASSERT_EQ(luaL_loadstring(L, script), LUA_OK);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
     EXPECT_STREQ(lua_tostring(L, -1), "false true false true");
+}
+
+// A chain of n tables, each the first entry of the one before, and its length.
+const std::string NESTING_HELPERS =
+    "local function chain(n) local t = {} local c = t for i = 2, n do c[1] = {} c = c[1] end return t end\n"
+    "local function length(t) local n = 0 while t do n = n + 1 t = t[1] end return n end\n"
+    "local function refused(ok, message)\n"
+    "  return ok and 'accepted' or (tostring(message):match('object too complex') or tostring(message))\n"
+    "end\n";
+
+// Runs a script that returns one string in the box; "failed: ..." when it raised.
+std::string run_returning_text(lua_State* L, const std::string& script)
+{
+    if (luaL_loadstring(L, script.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
+        return std::string("failed: ") + lua_tostring(L, -1);
+    const char* text = lua_tostring(L, -1);
+    return text != nullptr ? text : "no text";
+}
+
+// Nesting is allowed up to "maxrec", 10000 unless set: a chain of 9,990 tables is written and read back, one of
+// 10,001 is not written, and a stream of 10,000 levels written with a larger limit is not read with the default.
+TEST(LuaPersistenceLibrary, ValuesNestUpToTheDefaultLimitOf10000)
+{
+    LuaBox box;
+    lua_State* L = open_with_persistence(box);
+    const std::string script = NESTING_HELPERS + "local seen = {tostring(eris.settings('maxrec'))}\n"
+                                                 "seen[#seen + 1] = length(eris.unpersist(eris.persist(chain(9990))))\n"
+                                                 "seen[#seen + 1] = refused(pcall(eris.persist, chain(10001)))\n"
+                                                 "eris.settings('maxrec', 20000)\n"
+                                                 "local deep = eris.persist(chain(10000))\n"
+                                                 "eris.settings('maxrec', nil)\n"
+                                                 "seen[#seen + 1] = refused(pcall(eris.unpersist, deep))\n"
+                                                 "return table.concat(seen, ' ')";
+    EXPECT_EQ(run_returning_text(L, script), "10000 9990 object too complex object too complex");
+}
+
+// What the thread with the small stack did with a deep value, written and read.
+struct SmallStackRun
+{
+    std::string stream;
+    std::string outcome;
+};
+
+void* run_nesting_on_this_thread(void* argument)
+{
+    auto* run = static_cast<SmallStackRun*>(argument);
+    LuaBox box;
+    lua_State* L = open_with_persistence(box);
+    lua_pushlstring(L, run->stream.data(), run->stream.size());
+    lua_setglobal(L, "stream");
+    run->outcome =
+        run_returning_text(L, NESTING_HELPERS + "return refused(pcall(eris.persist, chain(5000))) .. ', ' ..\n"
+                                                "  refused(pcall(eris.unpersist, stream))");
+    return nullptr;
+}
+
+// Each level of nesting takes native stack: a thread with far less than what 5,000 levels need (a host's thread
+// may have little) refuses a deep value with the nesting error, writing and reading, instead of overrunning.
+TEST(LuaPersistenceLibrary, DeepValuesAreRefusedOnAThreadWithASmallStack)
+{
+    SmallStackRun run;
+    {
+        LuaBox box;
+        lua_State* L = open_with_persistence(box);
+        const std::string script = NESTING_HELPERS +
+                                   "local t = chain(5000) assert(length(eris.unpersist(eris.persist(t))) == 5000)\n"
+                                   "return eris.persist(t)";
+        ASSERT_EQ(luaL_loadstring(L, script.c_str()), LUA_OK);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+        std::size_t size = 0;
+        const char* bytes = lua_tolstring(L, -1, &size);
+        run.stream.assign(bytes, size);
+    }
+    constexpr std::size_t SMALL_STACK = std::size_t(256) << 10;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, SMALL_STACK), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, run_nesting_on_this_thread, &run), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_EQ(run.outcome, "object too complex, object too complex");
 }
 
 struct Bytes

@@ -149,7 +149,7 @@ TEST_F(ScriptMapTest, UnsafeBoxesPersistValuesWithTheirLibrary)
                               "  eris.settings('maxrec', 3)\n"
                               "  deep = pcall(eris.persist, {{{{}}}})\n"
                               "  eris.settings('maxrec', nil)\n"
-                              "  assert(eris.settings('m') == 1000 and eris.settings('s') == '__persist')\n"
+                              "  assert(eris.settings('m') == 10000 and eris.settings('s') == '__persist')\n"
                               "end\n"
                               "function get_sample(x, y) return result, deep and 1 or 0, 0 end");
     map.set_script_settings(map_settings(false));

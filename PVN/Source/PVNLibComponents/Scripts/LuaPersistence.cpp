@@ -1,6 +1,7 @@
 #include "PVNLibComponents/Scripts/LuaPersistence.h"
 
 #include "PVNLibComponents/Scripts/BoundedPatterns.h"
+#include "PVNLibComponents/Scripts/NativeStackRoom.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
 #include "Zelk_Core/Exception.h"
@@ -54,8 +55,9 @@ constexpr std::size_t MAX_STREAM_SIZE = std::size_t(256) << 20;
 // The largest prepared state: its chunk framing takes nine bytes for each byte most values are written in.
 constexpr std::size_t MAX_PREPARED_SIZE = std::size_t(512) << 20;
 constexpr std::size_t CHUNK_LENGTH_SIZE = 8;
-// Nesting allowed in one write or read. Kept well below what a worker thread's native stack holds.
-constexpr int MAX_DEPTH = 1000;
+// Nesting allowed in one write or read unless "maxrec" says otherwise. Each level also asks the thread's native
+// stack for room, which refuses deep values on a thread with a small stack with the same error.
+constexpr int MAX_DEPTH = 10000;
 const char* const SPECIAL_KEY = "__persist";
 
 // The settings of the persistence library, stored in the registry under the addresses of their names.
@@ -80,13 +82,13 @@ bool flag_setting(lua_State* L, int index, bool default_value)
     return value;
 }
 
-// The nesting limit of a write or read: the stored "maxrec" within 1 and the native stack's limit.
+// The nesting limit of a write or read: the stored "maxrec", at least 1.
 int depth_limit(lua_State* L)
 {
     push_setting(L, SETTING_MAXREC);
     const lua_Integer stored = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : MAX_DEPTH;
     lua_pop(L, 1);
-    return static_cast<int>(stored < 1 ? 1 : (stored > MAX_DEPTH ? MAX_DEPTH : stored));
+    return static_cast<int>(stored < 1 ? 1 : (stored > INT32_MAX ? INT32_MAX : stored));
 }
 const double HEADER_TEST = -1.23456789;
 
@@ -572,6 +574,8 @@ struct Writer
     // Bytes a special persistence function hands to the writer; they follow its restore function in the
     // stream, where the reader's input stands when that function is called.
     std::vector<uint8_t> raw;
+    // The room left on the thread's native stack, asked with the depth.
+    NativeStackRoom stack = NativeStackRoom();
 
     // One call of the writer.
     void bytes(const void* data, std::size_t size)
@@ -606,7 +610,7 @@ struct Writer
     // depth like every typed value.
     void upvalue()
     {
-        if (depth >= max_depth)
+        if (depth >= max_depth || !stack.has_room())
             trail.fail("object too complex");
         ++depth;
         integer(TAG_UPVALUE);
@@ -681,7 +685,7 @@ void Writer::value()
 
 void Writer::typed(int type)
 {
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     switch (type)
@@ -902,7 +906,7 @@ void Writer::prototype(const Proto* p)
     lua_pop(L, 1);
     if (!first)
         return;
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     integer(TAG_PROTOTYPE);
@@ -1126,6 +1130,8 @@ struct Reader
     lua_Integer next_reference = 1;
     int depth = 0;
     int max_depth = MAX_DEPTH;
+    // The room left on the thread's native stack, asked with the depth.
+    NativeStackRoom stack = NativeStackRoom();
     int int_size = 4;
     int size_size = 8;
     bool special_io = false;
@@ -1259,7 +1265,7 @@ struct Reader
 void Reader::value()
 {
     luaL_checkstack(L, 8, "object too complex");
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     tagged(integer());
@@ -1409,7 +1415,7 @@ void Reader::constant(bool name)
 {
     luaL_checkstack(L, 8, "object too complex");
     // Counted in the depth like every value read.
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     const int32_t tag = integer();
@@ -1437,7 +1443,7 @@ TString* Reader::name()
 void Reader::prototype(Proto** slot, GCObject* owner)
 {
     luaL_checkstack(L, 8, "object too complex");
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     const int32_t tag = integer();
@@ -1656,7 +1662,7 @@ void Reader::function()
             lua_pop(L, 1);
         }
         // The upvalue, new or a reference, is a value read.
-        if (depth >= max_depth)
+        if (depth >= max_depth || !stack.has_room())
             trail.fail("object too complex");
         ++depth;
         const int32_t tag = integer();
@@ -1733,7 +1739,7 @@ void Reader::remember_first_user(lua_Integer upvalue_number, int closure, int sl
 void Reader::open_upvalue(lua_State* co, StkId slot)
 {
     // The upvalue, new or a reference, is a value read.
-    if (depth >= max_depth)
+    if (depth >= max_depth || !stack.has_room())
         trail.fail("object too complex");
     ++depth;
     const int32_t tag = integer();
