@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +177,74 @@ TEST(FilterStorageLoadTest, AReloadMovesAFilterTheStructureStoppedListingToTheCu
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(loaded.storage.get_user_filters()[0]->get_path())));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dropped)));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kept)));
+}
+
+namespace
+{
+
+// Sets or clears the immutable flag of a file, which even the superuser cannot unlink; false when the file
+// system or the process's capabilities refuse it.
+bool set_immutable(const std::wstring& path, bool on)
+{
+    const int descriptor = ::open(std::filesystem::path(path).string().c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done)
+    {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+}
+
+} // namespace
+
+// A library file that cannot be removed once its filter was copied to the custom filters (here an immutable file,
+// which even the superuser cannot unlink) is told in the log and left: the reload goes on and keeps the copy, and a
+// further reload does not copy the filter a second time.
+TEST(FilterStorageLoadTest, ALibraryFileThatCannotBeRemovedAfterItsCopyIsToldAndLeft)
+{
+    LibraryFolder library;
+    const std::wstring dropped = library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    ASSERT_EQ(loaded.storage.get_library_filters_count(), 1u);
+    {
+        PVNLib::LibraryStructure structure(library.folder.file(L"System/LibraryStructure.xml"),
+                                           library.folder.file(L"System/Library.xml"));
+        ASSERT_TRUE(structure.load(std::wstring()));
+        structure.remove_filters({{5, 1}});
+        structure.save_structure();
+        structure.save_library();
+    }
+    if (!set_immutable(dropped, true))
+        GTEST_SKIP() << "the file system refuses the immutable flag";
+    testing::internal::CaptureStderr();
+    bool raised = false;
+    try
+    {
+        loaded.storage.reload(true);
+    }
+    catch (const Zelk::Exception&)
+    {
+        raised = true;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    set_immutable(dropped, false);
+    EXPECT_FALSE(raised);
+    EXPECT_NE(log.find("The library filter " + std::filesystem::path(dropped).string() +
+                       " could not be moved to the custom filters: "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(loaded.storage.get_library_filters_count(), 0u);
+    ASSERT_EQ(loaded.storage.get_user_filters().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(loaded.storage.get_user_filters()[0]->get_path())));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dropped)));
+
+    loaded.storage.reload(true);
+    EXPECT_EQ(loaded.storage.get_user_filters().size(), 1u);
 }
 
 TEST(FilterStorageLoadTest, AFailedReloadKeepsTheOldStateAndASuccessfulOneRestoresPositions)
