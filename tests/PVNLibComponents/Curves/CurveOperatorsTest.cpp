@@ -134,17 +134,17 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
     Curve& same = create(L"TransitionCurve");
     point(same, L"SourceA").connect(&gamma);
     point(same, L"SourceB").connect(&gamma);
-    // Unconnected, the weight is the selected preset: the built-in "Linear" (the identity limited to 0..1)
-    // unless another is chosen; "Smooth1" is here a default gain curve.
+    // Unconnected, the weight is the selected preset: "Smooth1" (here a default gain curve) unless another is
+    // chosen, such as the built-in "Linear" (the identity limited to 0..1) before it.
     Curve& preset = create(L"TransitionCurve");
     point(preset, L"SourceA").connect(&zero);
     point(preset, L"SourceB").connect(&one);
-    Curve& smooth = create(L"TransitionCurve");
-    point(smooth, L"SourceA").connect(&zero);
-    point(smooth, L"SourceB").connect(&one);
-    point(smooth, L"Transition").set_unsigned_value(1);
+    Curve& linear = create(L"TransitionCurve");
+    point(linear, L"SourceA").connect(&zero);
+    point(linear, L"SourceB").connect(&one);
+    point(linear, L"Transition").set_unsigned_value(0);
     start();
-    EXPECT_EQ(point(preset, L"Transition").get_unsigned_value(), 0u);
+    EXPECT_EQ(point(preset, L"Transition").get_unsigned_value(), 1u);
     EXPECT_EQ(point(preset, L"Transition").get_string(0), L"Linear");
     EXPECT_EQ(point(preset, L"Transition").get_string(1), L"Smooth1");
     EXPECT_EQ(point(preset, L"Transition").get_string(2), L"Steep");
@@ -153,10 +153,10 @@ TEST_F(CurveOperators, TransitionBlendsByItsWeight)
         EXPECT_EQ(value(weighs, x), value(gamma, x));
         EXPECT_NEAR(value(linear_weight, x), 0.2 + 0.4 * x, 1e-15);
         EXPECT_EQ(value(same, x), value(gamma, x));
-        EXPECT_EQ(value(preset, x), x);
-        EXPECT_EQ(value(smooth, x), gain_default(x));
+        EXPECT_EQ(value(preset, x), gain_default(x));
+        EXPECT_EQ(value(linear, x), x);
     }
-    EXPECT_EQ(value(preset, 1.5), 1.0);
+    EXPECT_EQ(value(linear, 1.5), 1.0);
 }
 
 TEST_F(CurveOperators, StoredComponentDefaultsReplaceTheClassDefaults)

@@ -62,6 +62,8 @@ TEST(ProfileGradient, HalfInTheChecksum)
 {
     GradientBench bench;
     Map& map = bench.create_map(L"ProfileGradient4");
+    // The built-in "Linear" profile mixes nothing of its own.
+    bench.point(map, L"Profile").set_unsigned_value(0);
     bench.start_pass(map, 16, 16);
     const uint32_t flipped = map.get_checksum_salt() ^ 1u;
     EXPECT_EQ(bench.compute(map, 0.25, 0.0).checksum, merge_sample_checksum(0, flipped));
@@ -146,6 +148,9 @@ TEST(ProfileGradient, PresetsAndRoundTrip)
         SCOPED_TRACE(narrow(name));
         GradientBench bench;
         Map& map = bench.create_map(name);
+        // "Linear", then the three named presets, of which "Smooth" is selected.
+        EXPECT_EQ(bench.point(map, L"Profile").get_unsigned_value(), 1u);
+        EXPECT_EQ(bench.point(map, L"Profile").get_string(1), L"Smooth");
         EXPECT_EQ(bench.point(map, L"Profile").get_string(2), L"Reflected Linear");
         set_non_default_values(map);
         expect_round_trip(bench, name);

@@ -5,6 +5,14 @@
 namespace PVNLib
 {
 
+namespace
+{
+
+// The index of "Smooth1" in the Transition point's presets, after the built-in "Linear".
+constexpr uint32_t SMOOTH1_PRESET = 1;
+
+} // namespace
+
 class TransitionCurveEngine : public CurveEngine
 {
 public:
@@ -58,10 +66,10 @@ protected:
             m_a = CurveInput(input(L"SourceA"));
             m_b = CurveInput(input(L"SourceB"));
             m_weight = CurveInput(input(L"Transition"));
-            // The point lists the built-in "Linear" first (index 0, selected), then these presets.
+            // The point lists the built-in "Linear" first (index 0), then these presets; "Smooth1" is selected.
             m_weight.point->add_string(L"Smooth1");
             m_weight.point->add_string(L"Steep");
-            m_weight.apply_default(params.get_defaults(), 0);
+            m_weight.apply_default(params.get_defaults(), SMOOTH1_PRESET);
         });
     }
 

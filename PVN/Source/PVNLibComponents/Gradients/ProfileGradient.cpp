@@ -14,6 +14,14 @@
 namespace PVNLib
 {
 
+namespace
+{
+
+// The index of "Smooth" in the Profile point's presets, after the built-in "Linear".
+constexpr uint32_t SMOOTH_PRESET = 1;
+
+} // namespace
+
 template <int Generation>
 class ProfileGradientGeneration final : public MapFrame<ProfileGradientGeneration<Generation>>
 {
@@ -44,9 +52,10 @@ public:
             add_rotate_items(*m_direction.rotate.point);
             m_direction.rotate.apply_default(defaults, 0);
             m_direction.repeat.apply_default(defaults, 1);
+            // After the point's built-in "Linear" (index 0); "Smooth" is selected.
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
                 m_profile.point->add_string(preset);
-            m_profile.apply_default(defaults, 0);
+            m_profile.apply_default(defaults, SMOOTH_PRESET);
             if (Generation == 1)
                 m_profile.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
