@@ -378,7 +378,7 @@ TEST_F(DownloadStorageTls, TheDownloadQueueOrdersByPriorityAndTakesEachFilterOnc
     storage->add_small_preview_to_download_queue(at(4), 7);
     EXPECT_EQ(storage->get_urgent_queue().size() + storage->get_background_queue().size(), 5u);
 
-    // An error result starts the next item; a canceled one empties the queues.
+    // An error result starts the next item, as a failed task does; a canceled one empties the queues.
     std::vector<FilterDataReadyEventArgs> raised;
     struct Window
     {
@@ -394,6 +394,12 @@ TEST_F(DownloadStorageTls, TheDownloadQueueOrdersByPriorityAndTakesEachFilterOnc
     EXPECT_EQ(raised[0].m_result.m_status, 3);
     EXPECT_EQ(storage->get_current_item().get_filter_record().get_version_id(), 1);
     EXPECT_EQ(storage->get_urgent_queue().size(), 3u);
+    // A download whose task failed with an exception has ended too: the next item starts, with no result raised.
+    DownloadExceptionEvent thrown(9, storage->get_current_item());
+    reply.send_event(thrown);
+    EXPECT_EQ(raised.size(), 1u);
+    EXPECT_EQ(storage->get_current_item().get_filter_record().get_version_id(), 3);
+    EXPECT_EQ(storage->get_urgent_queue().size(), 2u);
     FilterPreviewReadyEvent canceled(DownloadResult(2, L""), at(1), generation);
     reply.send_event(canceled);
     EXPECT_TRUE(storage->get_current_item().is_empty());
