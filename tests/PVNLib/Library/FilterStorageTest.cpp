@@ -85,6 +85,13 @@ TEST(FilterStorageTest, SavedSearchesAreRequestedFromTheIndexerAndTheAnswerHandl
     fixture.storage->on_search_complete(L"'wood grain'", {});
     fixture.storage->on_search_complete(L"wood grain", {});
     EXPECT_EQ(saved->get_filters().size(), 0u);
+    // The text must match exactly: a difference of letter case fills nothing.
+    fixture.storage->add_library_filter(
+        LibraryFilterInfo::create_from_cached_info(L"/x/Library_42-1.pvxml", CachedFilterInfo(), false), nullptr);
+    fixture.storage->on_search_complete(L"Wood Grain", {L"42"});
+    EXPECT_EQ(saved->get_filters().size(), 0u);
+    fixture.storage->on_search_complete(L"wood grain", {L"42"});
+    EXPECT_EQ(saved->get_filters().size(), 1u);
 
     // An answer for a search that no longer exists changes nothing.
     FilterStorageBase::SearchCompleteEvent answer(L"Wood", {L"42"}, 0);
@@ -261,6 +268,9 @@ TEST(FilterStorageTest, SearchHitsResolveDecimalIdsAsLibraryIdsAndAreListedAsSor
     EXPECT_TRUE(storage.fill_search_result(search, {L"7"}));
     ASSERT_EQ(search.get_filters_count(false), 1u);
     EXPECT_EQ(search.get_filter(0), storage.get_library_filter(7));
+    // A number past the int range names no filter; cut to 32 bits it would read as 42.
+    EXPECT_TRUE(storage.fill_search_result(search, {L"4294967338", L"-4294967254"}));
+    EXPECT_EQ(search.get_filters_count(false), 0u);
 }
 
 TEST(FilterStorageTest, AFactoryCopyRestampsTheThumbnailsOfTheCopiedLibraryFiles)
