@@ -258,6 +258,10 @@ TEST(FilterStorageLite, ComparisonAndTransferIntoAFullStorage)
     EXPECT_EQ(StorageTestFolder::read(elsewhere.file(L"victim")), "keep");
     EXPECT_FALSE(fs::exists(fs::path(library.folder.file(L"System/Thumbnails/Library_6-10"))));
     EXPECT_FALSE(lite.storage.is_in_transaction(lite.storage.find_filter(L"Library_7-1")));
+    // The target's new filters never name the package's own filter objects: they go with the package storage,
+    // and the target's list would keep pointers to freed filters.
+    for (const wchar_t* id : {L"Library_6-10", L"Library_7-1"})
+        EXPECT_FALSE(target.storage.is_new_filter(lite.storage.find_filter(id))) << id;
     EXPECT_EQ(lite.storage.get_new_filters()->get_filters_count(false), 0u);
     EXPECT_EQ(lite.storage.get_updates()->get_filters_count(false), 0u);
     // The target's cache is written for the filters the target holds, which the transferred ones are not yet;
