@@ -179,17 +179,9 @@ LocalApplication::LocalApplication()
         &LocalApplication::on_render_start_event, this));
 }
 
-// The curve presets handed over by the program object at its end (see the destructor).
-const PVNLib::CurvePresetsCache* presets_left_to_exit = nullptr;
-
 LocalApplication::~LocalApplication()
 {
     prepare_destruction();
-    // The program object goes when the process ends: the presets' tree, a few thousand items, is left to the
-    // process's end instead of being taken apart item by item, kept reachable through a pointer of external
-    // linkage (one of internal linkage that nothing reads may be dropped by the compiler, and the tree would
-    // then be a leak).
-    presets_left_to_exit = m_curve_presets.release();
 }
 
 void LocalApplication::release()
