@@ -186,6 +186,7 @@ TEST(LibraryServiceTypes, TheElementDispatchReadsByNameOrTypeAttribute)
                             SOAP_TYPE_ns1__FilterShortInfo},
                            {"<ns1:other xsi:type=\"ns1:FilterShortInfo\"><ns1:familyId>1</ns1:familyId></ns1:other>",
                             SOAP_TYPE_ns1__FilterShortInfo},
+                           {"<ns1:other xsi:type=\"xsd:string\">text</ns1:other>", SOAP_TYPE_std__wstring},
                            {"<ns1:GetFilterXmlResponse/>", SOAP_TYPE__ns1__GetFilterXmlResponse},
                            {"<ns1:unknown/>", 0}})
     {
