@@ -134,6 +134,18 @@ TEST(PercentileHistogramTest, RanksOfNineValues)
     EXPECT_DOUBLE_EQ(value[0], 0.0);
     histogram.get_counted(NAN, value, false);
     EXPECT_DOUBLE_EQ(value[0], 0.0);
+    // A NaN percentile finds no bin even where the window holds no 0: every channel 0, not the minimum.
+    PercentileHistogram<uint32_t> bright(256, 4);
+    const uint16_t half = quantise(0.5, 256);
+    const uint16_t halves[4] = {half, half, half, half};
+    bright.change(halves, 9);
+    for (const bool plain_rank : {false, true})
+    {
+        bright.get_counted(NAN, value, plain_rank);
+        EXPECT_EQ(std::vector<double>(value, value + 4), std::vector<double>(4, 0.0)) << plain_rank;
+        bright.get_counted(0.0, value, plain_rank);
+        EXPECT_DOUBLE_EQ(value[0], half / 255.0) << plain_rank;
+    }
     EXPECT_EQ(quantise(0.999, 256), 254);
     EXPECT_EQ(quantise(NAN, 256), 0);
     EXPECT_EQ(quantise(7.0f, 256), 255);

@@ -13,6 +13,7 @@
 #include "Zelk_Core/Math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -131,10 +132,13 @@ public:
 
     // The percentile p of each channel of a counted histogram: for p <= 0.5 the value of rank T_low =
     // trunc(N p + 1e-10), else of rank T_high - 1 with T_high = trunc(N p - 1e-10); the column-histogram
-    // kernel uses trunc(N p) for both. p is first limited to [-1, 2] (NaN as 0), which keeps every rank the
-    // unlimited p gives and keeps N p within range.
+    // kernel uses trunc(N p) for both. p is first limited to [-1, 2], which keeps every rank the unlimited p
+    // gives and keeps N p within range; a NaN p takes the upper search, where no bin is below it: every
+    // channel 0.
     void get_counted(double p, double (&value)[4], bool plain_rank) const
     {
+        if (answer_nan(p, value))
+            return;
         p = limit(p);
         const double n = static_cast<double>(static_cast<int64_t>(static_cast<int32_t>(m_total)));
         const double low = plain_rank ? n * p : n * p + 1e-10;
@@ -150,6 +154,8 @@ public:
     // The same for a weighted histogram: T_low = W p + 1e-10, T_high = W p - 1e-10.
     void get_weighted(double p, double (&value)[4]) const
     {
+        if (answer_nan(p, value))
+            return;
         p = limit(p);
         const double w = static_cast<double>(m_total);
         get(p, w * p + 1e-10, w * p - 1e-10, value, w);
@@ -158,7 +164,17 @@ public:
     Count get_total() const { return m_total; }
 
 private:
-    static double limit(double p) { return p > -1.0 ? (p < 2.0 ? p : 2.0) : (p == p ? -1.0 : 0.0); }
+    static double limit(double p) { return p > -1.0 ? (p < 2.0 ? p : 2.0) : -1.0; }
+
+    // No bin answers a NaN percentile: every channel 0.
+    static bool answer_nan(double p, double (&value)[4])
+    {
+        if (!std::isnan(p))
+            return false;
+        for (double& channel : value)
+            channel = 0.0;
+        return true;
+    }
 
     // Every bin and the total of `other` into this histogram's through op(to, from).
     template <class Op>
