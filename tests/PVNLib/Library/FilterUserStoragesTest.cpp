@@ -285,6 +285,31 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     EXPECT_EQ(StorageTestFolder::read(fixture.folder.file(L"System/UserStorages.xml.bad")), "<UserStorages><");
 }
 
+TEST(FilterUserStoragesTest, AStorageNamedLikeAFolderOfTheCurrentFolderIsKept)
+{
+    // A storage's name is a display name: a folder of that name wherever the program runs neither refuses
+    // the name nor drops the storage from the list (which the next save would then lose).
+    StorageFixture fixture;
+    FilterStorage& storage = *fixture.storage;
+    FilterCategoryUserRoot& root = user_root(storage);
+    StorageTestFolder elsewhere;
+    StorageTestFolder current;
+    fs::create_directories(fs::path(current.file(L"Work")));
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(current.path()));
+    const std::string file = "<UserStorages><UserStorage name=\"Work\" default=\"true\" path=\"" +
+                             fs::path(elsewhere.file(L"w")).string() + "\"/></UserStorages>";
+    fs::create_directories(fs::path(fixture.folder.file(L"System")));
+    StorageTestFolder::write(fixture.folder.file(L"System/UserStorages.xml"), file);
+    fixture.log.messages.clear();
+    const bool complete = root.reload();
+    fs::current_path(previous);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"Work"});
+    EXPECT_EQ(fixture.log.messages, std::vector<std::wstring>{});
+    EXPECT_FALSE(root.validate_name(L"Work", storage)) << "a sibling's name stays refused";
+}
+
 TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
 {
     LibraryFolder library;
