@@ -2,6 +2,42 @@
 // references, type identifiers, allocation, instantiation in a context and dispatch by element.
 #include "SoapTestContext.h"
 
+#include <new>
+
+namespace LibraryServiceTest
+{
+// While set, the non-throwing allocations of this thread fail: the creation operations meet a short memory.
+thread_local bool g_fail_nothrow_new = false;
+} // namespace LibraryServiceTest
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (LibraryServiceTest::g_fail_nothrow_new)
+        return nullptr;
+    try
+    {
+        return ::operator new(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (LibraryServiceTest::g_fail_nothrow_new)
+        return nullptr;
+    try
+    {
+        return ::operator new[](size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
 namespace LibraryServiceTest
 {
 namespace
@@ -172,6 +208,24 @@ TEST(LibraryServiceTypes, ObjectsMadeInAContextBelongToIt)
     unknown.type = SOAP_TYPE_int;
     unknown.size = -1;
     EXPECT_EQ(soap_fdelete(soap, &unknown), SOAP_ERR);
+}
+
+TEST(LibraryServiceTypes, ACreationThatFindsNoMemoryAnswersNullWithOrWithoutAContext)
+{
+    SoapContext soap;
+    g_fail_nothrow_new = true;
+    ns1__FamilyVersion* one_alone = soap_instantiate_ns1__FamilyVersion(nullptr, -1, nullptr, nullptr, nullptr);
+    ns1__FamilyVersion* array_alone = soap_instantiate_ns1__FamilyVersion(nullptr, 3, nullptr, nullptr, nullptr);
+    ns1__FamilyVersion* linked = soap_instantiate_ns1__FamilyVersion(soap, -1, nullptr, nullptr, nullptr);
+    g_fail_nothrow_new = false;
+    EXPECT_EQ(one_alone, nullptr);
+    EXPECT_EQ(array_alone, nullptr);
+    EXPECT_EQ(linked, nullptr);
+    EXPECT_EQ(soap.get()->error, SOAP_EOM);
+    // The entry made for the failed object stays without one, and deleting it does nothing.
+    ASSERT_NE(soap.get()->clist, nullptr);
+    EXPECT_EQ(soap.get()->clist->ptr, nullptr);
+    EXPECT_EQ(soap.get()->clist->type, SOAP_TYPE_ns1__FamilyVersion);
 }
 
 TEST(LibraryServiceTypes, TheElementDispatchReadsByNameOrTypeAttribute)

@@ -4,6 +4,8 @@
 #   SOAP 1.2, a missing subcode record as the other accessors do (the generator reads the members directly);
 # - soap_faultdetail answers null when the detail record cannot be made, where the generator's version goes on
 #   with the null record.
+# Every creation operation (soap_instantiate_<T>) also sets the out-of-memory error only when it has a context:
+# the generator's version writes to the context also when it was called without one.
 # A generator whose output differs from the texts below stops the build here.
 file(READ "${FILE}" text)
 
@@ -55,4 +57,12 @@ foreach(part subcode detail)
   endif()
   string(REPLACE "${${part}_generated}" "${${part}_rewritten}" text "${text}")
 endforeach()
+set(creation_generated "${tab}if (!p)\n${tab}${tab}soap->error = SOAP_EOM;")
+set(creation_rewritten "${tab}if (!p && soap)\n${tab}${tab}soap->error = SOAP_EOM;")
+string(FIND "${text}" "${creation_generated}" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "${FILE}: the generated creation operations are not the expected ones; check them against the "
+                      "out-of-memory handling this build needs and update FaultAccessors.cmake.")
+endif()
+string(REPLACE "${creation_generated}" "${creation_rewritten}" text "${text}")
 file(WRITE "${FILE}" "${text}")
