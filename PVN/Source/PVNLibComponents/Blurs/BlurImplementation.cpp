@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -289,7 +290,9 @@ void sample_map_line(Map& map, ConnectionPoint* point, Pixel* line, int32_t n, i
                      double sine)
 {
     const uint64_t key = reinterpret_cast<uintptr_t>(point);
-    std::vector<RowColor> samples(static_cast<std::size_t>(n));
+    // The thread's kept buffer: a line of samples allocates nothing once the thread has met a line as long.
+    ThreadBuffer<RowColor> buffer(static_cast<std::size_t>(n));
+    const std::span<RowColor> samples(buffer.values.data(), static_cast<std::size_t>(n));
     if constexpr (std::is_same_v<RowColor, Map::RowColor>)
         map.sample_row_rotated(samples, key, a, b, cosine, sine);
     else
