@@ -192,10 +192,10 @@ TEST(PropertyTest, InputCacheSettingsIgnoreNameAndTinyDifferences)
     b.set_settings(settings);
     EXPECT_FALSE(a.equals(b));
     EXPECT_FALSE(a.equals(TestObject(1)));
-    // Fractions compare by their difference: one that is no number is unequal even to itself, as property values.
+    // The same object is equal to itself whatever its fractions hold.
     settings.jittering = std::numeric_limits<double>::quiet_NaN();
     b.set_settings(settings);
-    EXPECT_FALSE(b.equals(b));
+    EXPECT_TRUE(b.equals(b));
 }
 
 TEST(PropertyTest, PerksEqualityLooksAtImageUseOnly)

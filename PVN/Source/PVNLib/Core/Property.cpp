@@ -24,6 +24,9 @@ InputCacheSettingsProrperty* InputCacheSettingsProrperty::clone() const
 
 bool InputCacheSettingsProrperty::equals(const PropertyObject& other) const
 {
+    // A value is equal to itself, even one whose fractions are no numbers.
+    if (&other == this)
+        return true;
     const auto* that = dynamic_cast<const InputCacheSettingsProrperty*>(&other);
     if (that == nullptr)
         return false;
