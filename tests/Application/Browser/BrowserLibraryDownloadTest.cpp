@@ -53,6 +53,8 @@ protected:
         DownloadWindowFixture::SetUp();
         window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
                                                           PVN::LocalApplication::get_instance());
+        // The application's search follows its main window, as at the program's start.
+        application->open_filter_search();
         windows.emplace();
         window->set_online_library(&*windows);
         window->get_form().show(Controls::SHOW_NORMAL);

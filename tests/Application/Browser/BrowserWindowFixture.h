@@ -63,6 +63,8 @@ protected:
             before_window();
             window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
                                                               PVN::LocalApplication::get_instance());
+            // The application's search follows its main window, as at the program's start.
+            application->open_filter_search();
         }
         catch (const Zelk::Exception& error)
         {

@@ -225,9 +225,14 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
     window->get_form().show(Controls::SHOW_HIDE);
 
-    // The index is kept for the next run in the data folder's "Search Index".
+    // The search outlives the window: the application keeps it, and it keeps its index for the next run in the data
+    // folder's "Search Index" when the application goes.
     window->release();
+    window.reset();
+    ASSERT_NE(application->get_filter_search(), nullptr);
     const std::filesystem::path index = Zelk::Strings::to_utf8(application->get_user_data_path(L"Search Index"));
+    application->release();
+    application.reset();
     ASSERT_TRUE(std::filesystem::is_directory(index));
     EXPECT_FALSE(std::filesystem::is_empty(index));
 }

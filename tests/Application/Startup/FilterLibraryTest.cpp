@@ -18,10 +18,13 @@
 #include "Zelk_Core/Object.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <QImage>
 #include <QPainter>
@@ -85,6 +88,37 @@ TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked
 
     application->release();
     EXPECT_FALSE(application->has_filter_storage_visual());
+}
+
+// The library's search is the application's too: made over the library once there is one, one per application,
+// handed to the browser and left behind by it.
+TEST_F(FilterLibraryTest, TheSearchIsTheApplicationsOneOverItsLibrary)
+{
+    EXPECT_EQ(application->get_filter_search(), nullptr);
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { application->open_filter_search(); }),
+              L"No filter storage available.");
+    EXPECT_EQ(application->get_filter_search(), nullptr);
+
+    open_library();
+    application->open_filter_search();
+    PVNLib::FilterSearch::FilterSearchIndexer* search = application->get_filter_search();
+    ASSERT_NE(search, nullptr);
+    application->open_filter_search();
+    EXPECT_EQ(application->get_filter_search(), search);
+
+    {
+        PVN::FilterBrowserForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        Zelk::ReleaseGuard guard(window);
+        // Its search is answered through the application's.
+        const int handled = window.get_handled_event_count();
+        window.start_filter_search(L"cells", 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (window.get_handled_event_count() == handled && std::chrono::steady_clock::now() < deadline)
+            ParvaneTest::run_environment(application->get_environment(), 0.05);
+        EXPECT_GT(window.get_handled_event_count(), handled);
+        guard.release();
+    }
+    EXPECT_EQ(application->get_filter_search(), search);
 }
 
 // A filter's thumbnail drawn enlarged takes its size times the zoom, its badge in the corner too; the lists draw

@@ -81,6 +81,11 @@ BrowserLibraryColumn::BrowserLibraryColumn(BrowserWindow& window, LibraryNavigat
 
 BrowserLibraryColumn::~BrowserLibraryColumn() = default;
 
+PVNLib::FilterSearch::FilterSearchIndexer* BrowserLibraryColumn::get_search() const
+{
+    return m_window.application().get_filter_search();
+}
+
 LibraryColumn::ScrollPositions BrowserLibraryColumn::get_scroll_positions() const
 {
     return {.tree = tree->get_scroll_position(Controls::SCROLL_VERTICAL),

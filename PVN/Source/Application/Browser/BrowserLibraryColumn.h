@@ -125,7 +125,7 @@ public:
     void focus_search() override;
     Controls::TreeView* get_tree() const override { return tree; }
     Controls::ListBox* get_list() const override { return list; }
-    PVNLib::FilterSearch::FilterSearchIndexer* get_search() const override { return search.get(); }
+    PVNLib::FilterSearch::FilterSearchIndexer* get_search() const override;
     PVNLib::RenderingManager* get_thumbnails_renderer() const override { return thumbnails_renderer.get(); }
     Controls::Panel* get_panel() const override { return panel; }
     Controls::Panel* get_filters_area() const override { return filters_area; }
@@ -166,8 +166,7 @@ public:
     Controls::Edit* tree_rename_edit = nullptr;
     Controls::Edit* list_rename_edit = nullptr;
     PVNLib::FilterCategoryItem* rename_target = nullptr;
-    // The search index and the timers of the pause in typing and of the search's commit.
-    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
+    // The timers of the pause in typing and of the search's commit.
     std::unique_ptr<Controls::TimerWrapper> search_timer;
     std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
     // The thumbnails of the visible rows: the library filters load only built-in and project images.

@@ -271,9 +271,9 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
             m_form->set_focus();
         return;
     }
-    if (m_library.search && !is_project_folder)
-        m_library.search->update_filters({former_key},
-                                         {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
+    if (m_library.get_search() && !is_project_folder)
+        m_library.get_search()->update_filters({former_key},
+                                               {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
     m_library.end_rename(!leaving);
     fill_filter_list(filter);
     m_library.tree->invalidate();

@@ -145,9 +145,9 @@ void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
 
 void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32_t request_kind)
 {
-    if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER || !m_library.search)
+    if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER || !m_library.get_search())
         return;
-    m_library.search->get_environment()->post_event(
+    m_library.get_search()->get_environment()->post_event(
         BrowserSearchStart({text}, &m_services.get_environment(), request_kind));
 }
 

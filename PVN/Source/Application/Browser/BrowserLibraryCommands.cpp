@@ -295,8 +295,8 @@ void FilterBrowserForm::delete_selected_items()
             folders = folders || filter == nullptr;
             if (filter != nullptr && !shortcuts)
             {
-                if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.search)
-                    m_library.search->remove_filter(*filter);
+                if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.get_search())
+                    m_library.get_search()->remove_filter(*filter);
                 // A project's copy shares its identifier with the library's filter, whose settings stay.
                 const bool project_copy = m_documents.active != nullptr &&
                                           m_documents.active->get_artboard() != nullptr &&

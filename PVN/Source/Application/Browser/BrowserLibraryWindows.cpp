@@ -235,8 +235,8 @@ void FilterBrowserForm::finish_library_redraw()
 void FilterBrowserForm::reindex_library()
 {
     // The search finds what the library window downloaded.
-    if (m_library.search)
-        m_library.search->synchronize();
+    if (m_library.get_search())
+        m_library.get_search()->synchronize();
 }
 
 void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)

@@ -134,10 +134,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_removed));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
-        m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
-            &services.get_environment(), services.get_user_data_path(L"Search Index"), &m_visual->get_filter_storage());
-        // The index is brought in step on its own thread; a search typed meanwhile waits behind it.
-        m_library.search->synchronize();
+        // The search is the application's (made after this window); its answers come to this window.
         services.get_environment().add_handler(
             Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
 
@@ -337,8 +334,8 @@ void FilterBrowserForm::release()
             unsubscribe_environment();
     });
     deferred.run([&] {
-        if (m_library.search)
-            m_library.search->abort_indexing();
+        if (PVNLib::FilterSearch::FilterSearchIndexer* search = m_application.get_filter_search())
+            search->abort_indexing();
     });
     deferred.run([&] {
         if (m_visual)
@@ -417,7 +414,6 @@ void FilterBrowserForm::release()
     deferred.run([&] { m_import.drop_import_manager(); });
     // The documents are the application's: they go after the window.
     m_documents.active = nullptr;
-    m_library.search.reset();
     for (std::unique_ptr<PVNLib::DataExchangeStorage>* storage :
          {&m_documents.images, &m_library.thumbnail_images_storage})
     {

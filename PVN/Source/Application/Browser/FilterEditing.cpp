@@ -170,8 +170,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         const PVNLib::FilterCategory* shown = get_current_category();
         const bool in_project = dynamic_cast<const PVNLib::FilterCategoryProject*>(shown) != nullptr ||
                                 dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(shown) != nullptr;
-        if (!in_project && m_library.search)
-            m_library.search->update_filter(*edited);
+        if (!in_project && m_library.get_search())
+            m_library.get_search()->update_filter(*edited);
     }
     else if (starting != nullptr)
         select_filter(starting);

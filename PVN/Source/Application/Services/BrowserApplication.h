@@ -17,7 +17,11 @@ namespace PVNLib
 {
 class DataExchange;
 class FilterInfo;
+namespace FilterSearch
+{
+class FilterSearchIndexer;
 }
+} // namespace PVNLib
 
 namespace PVN
 {
@@ -65,6 +69,9 @@ public:
     virtual XProject& create_project() = 0;
     virtual XProject* open_project(const std::wstring& path) = 0;
     virtual void close_project() = 0;
+
+    // The full-text search of the filter library, made after the main window; null without one.
+    virtual PVNLib::FilterSearch::FilterSearchIndexer* get_filter_search() const = 0;
 };
 
 } // namespace PVN

@@ -51,6 +51,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
@@ -682,7 +683,27 @@ void LocalApplication::start_interface()
     m_show_interface =
         exchange.is_local() || exchange.get_host_client().get_host_info().is_interactive || !has_result_filter();
     if (m_show_interface)
+    {
         open_main_window();
+        if (!m_filter_search)
+            m_filter_search = make_filter_search();
+    }
+    // The index is brought in step on its own thread; a search asked for meanwhile waits behind it.
+    if (m_filter_search)
+        m_filter_search->synchronize();
+}
+
+std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> LocalApplication::make_filter_search()
+{
+    return std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
+        m_environment.get(), get_user_data_path(L"Search Index"), &get_filter_storage_visual().get_filter_storage());
+}
+
+void LocalApplication::open_filter_search()
+{
+    if (!m_filter_search)
+        m_filter_search = make_filter_search();
+    m_filter_search->synchronize();
 }
 
 void LocalApplication::open_main_window()

@@ -69,6 +69,10 @@ class RenderingManager;
 class DataExchangeMap;
 class DataExchangeStorageBase;
 class DownloadStorage;
+namespace FilterSearch
+{
+class FilterSearchIndexer;
+}
 } // namespace PVNLib
 
 namespace PVN
@@ -207,6 +211,11 @@ public:
     // Opens the filter library and the main window the program installed (once); the start does it when it
     // shows its interface.
     void open_main_window();
+    // Makes the full-text search of the filter library over the user data's "Search Index" when there is none
+    // (StateError "No filter storage available." without the library), then starts its indexing; the interface
+    // start does it after opening the main window. The search is kept until the application object goes.
+    void open_filter_search();
+    PVNLib::FilterSearch::FilterSearchIndexer* get_filter_search() const override { return m_filter_search.get(); }
 
     // The open project, or null.
     XProject* get_project() const override { return m_project.get(); }
@@ -291,6 +300,8 @@ private:
     template <class Member>
     void release_saving(Zelk::DeferredException& deferred, std::unique_ptr<Member>& member);
     void start_interface();
+    // The search over the user data's "Search Index" and the library's filters.
+    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> make_filter_search();
     // The image source of the first document; documents join once they exist.
     void create_image_source();
     void read_host_settings_block();
@@ -344,6 +355,8 @@ private:
     Documents m_documents;
     Document* m_active_document = nullptr;
     std::unique_ptr<XProject> m_project;
+    // Destroyed with the object, after the library and before the environment its answers go to.
+    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> m_filter_search;
     // The open project's images as the image-id converter finds them.
     std::unique_ptr<ProjectImageFiles> m_project_images;
     // The rendering error of the host apply is shown once per process.
