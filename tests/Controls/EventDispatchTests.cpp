@@ -209,6 +209,31 @@ TEST_F(ControlFixture, AWindowsOwnSizeLimitsAreAnsweredAsItsClientAreas)
     const Zelk::NativeSize maximum = answer(Zelk::EC_EVENT_WINDOW_QUERY_MAX_SIZE);
     EXPECT_EQ(maximum.width, 600);
     EXPECT_EQ(maximum.height, 500);
+
+    // A menu bar in the window does not come off them either: the native window gets the client's least size with
+    // the bar's height added, shown or not yet shown.
+    form->get_main_menu().add_item(L"File", 1)->add_item(L"Open", 2);
+    QCoreApplication::processEvents();
+    form->set_size_limits(300, 200, 600, 500);
+    const Controls::ControlRect bounds = form->get_bounds();
+    const Controls::ControlRect client = form->get_client_bounds();
+    const int bar = static_cast<int>(bounds.height() - client.height());
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(answer(Zelk::EC_EVENT_WINDOW_QUERY_MIN_SIZE).height, 200);
+    QWidget* native = window.get_native_window();
+    for (const bool shown : {false, true})
+    {
+        if (shown)
+        {
+            form->show(SHOW_NORMAL);
+            QCoreApplication::processEvents();
+            form->set_size_limits(300, 200, 600, 500);
+        }
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        EXPECT_EQ(native->minimumWidth(), 300);
+        EXPECT_EQ(native->minimumHeight(), 200 + bar);
+        EXPECT_EQ(native->maximumHeight(), 500 + bar);
+    }
 }
 
 // The platform is not asked for ordinary keys: a held Space answers not pressed, also after a window received it.

@@ -262,8 +262,13 @@ void Control::dispatch_size_limits(MessageEvent& event)
     const double dh = bounds.height() - client.height();
     const bool child = is_child_control();
     double min_w = 0, min_h = 0, max_w = 0, max_h = 0;
-    // A form's own limits are its client's: the window manager's decoration is not the program's,
-    // and the native window adds its menu bar to the answer.
+    // A form's own limits are its client's, not reduced by dw, dh. On X11 the limits end up as the
+    // client window's size hints (QWidget::setMinimumSize/setMaximumSize, WM_NORMAL_HINTS), while the
+    // window manager's frame (_NET_FRAME_EXTENTS) is known only after the window is mapped:
+    // QWidget::frameGeometry() equals geometry() when the limits are first asked for, in show, and holds
+    // the decoration only later. Taken off, the decoration would make the same window's least size
+    // change once it has been shown; and the menu bar, inside the window here, would come off the
+    // client its limits were made for. The native window adds its menu bar to the answer.
     if (m_min_width != 0)
         min_w = m_min_width;
     if (m_min_height != 0)
