@@ -158,6 +158,12 @@ TEST_F(ButtonWrapperTest, TheTriangleTitleHitsWithoutTurningTheTriangle)
     triangle->get_triangle_button()->click();
     EXPECT_EQ(triangle->get_state(), 1);
     EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 2u);
+    // A click performed on the view itself hits as the title does; the triangle stays open.
+    triangle->perform_click();
+    EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 3u);
+    EXPECT_EQ(triangle->get_state(), 1);
+    // The focus frame: the view's bounds (112 x 31) inset by 4 across and 8 down.
+    EXPECT_EQ(triangle->get_focus_ring_rect(), QRect(4, 8, 104, 15));
     try
     {
         triangle->set_image(QImage(), nullptr);

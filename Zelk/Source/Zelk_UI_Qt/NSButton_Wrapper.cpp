@@ -304,8 +304,6 @@ void NSButton_Wrapper::set_button_type(std::int32_t type)
 namespace
 {
 
-// The view holding the triangle and its title; a click on it acts like a click on the triangle's
-// title.
 // The triangle itself: pointing right when closed, down when open, drawn in the text colour
 // without a button panel (a checked tool button would draw one).
 class DisclosureArrow : public QToolButton
@@ -333,11 +331,48 @@ protected:
     }
 };
 
+// The view holding the triangle and its title. A click performed on the view itself sends its action to its
+// target, as a click on the title does; while it has the focus it shows the focus frame inside its bounds.
 class ZelkDisclosureButtonView : public QWidget, public ZelkViewLink
 {
 public:
     explicit ZelkDisclosureButtonView(const NativeRect& frame) { setGeometry(to_qrect(frame)); }
+
+    void set_target(std::weak_ptr<ZelkControlTarget> target) { m_target = std::move(target); }
+
+    void perform_click()
+    {
+        if (std::shared_ptr<ZelkControlTarget> target = m_target.lock())
+            target->on_control_hit();
+    }
+
+    // The bounds inset by 4 across and 8 down.
+    QRect focus_ring_rect() const { return rect().adjusted(4, 8, -4, -8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = focus_ring_rect();
+        focus.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+
+private:
+    std::weak_ptr<ZelkControlTarget> m_target;
 };
+
+ZelkDisclosureButtonView& disclosure_view_of(QWidget* view)
+{
+    auto* disclosure = dynamic_cast<ZelkDisclosureButtonView*>(view);
+    if (!disclosure)
+        throw CocoaRuntimeError("ZelkDisclosureTriangleButton");
+    return *disclosure;
+}
 
 const ButtonMargins triangle_margins{6, 5, 6};
 
@@ -363,7 +398,18 @@ ZelkDisclosureTriangleButton::ZelkDisclosureTriangleButton(const NativeRect& fra
     m_title_button = title;
     connect_hit(triangle, *this);
     connect_hit(title, *this);
+    disclosure_view_of(view).set_target(get_control_target());
     place_buttons();
+}
+
+void ZelkDisclosureTriangleButton::perform_click()
+{
+    disclosure_view_of(get_native_view()).perform_click();
+}
+
+QRect ZelkDisclosureTriangleButton::get_focus_ring_rect() const
+{
+    return disclosure_view_of(get_native_view()).focus_ring_rect();
 }
 
 void ZelkDisclosureTriangleButton::place_buttons()

@@ -9,6 +9,8 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QRect>
+
 class QAbstractButton;
 
 namespace Zelk
@@ -68,6 +70,11 @@ public:
     // The triangle's state: 1 open, 0 closed.
     void set_state(std::int32_t state) override;
     std::int32_t get_state() const override;
+
+    // A click on the view itself: the control hit, the triangle's state unchanged.
+    void perform_click();
+    // Where the view draws its focus frame while it has the focus.
+    QRect get_focus_ring_rect() const;
 
     QAbstractButton* get_triangle_button() const { return m_triangle_button; }
     QAbstractButton* get_title_button() const { return m_title_button; }
