@@ -121,13 +121,20 @@ TEST_F(ButtonWrapperTest, ClicksHitStatesAndButtonTypes)
     radio->dispose();
 
     NSButton_Wrapper* push = NSButton_Wrapper::create_push_button({0, 0, 80, 24});
-    push->set_state(1);
+    // A push button keeps the state it is given (mixed counts as on), and keeps it as it becomes push-on
+    // push-off.
+    push->set_state(-1);
+    EXPECT_EQ(push->get_state(), 1);
+    push->set_state(0);
     EXPECT_EQ(push->get_state(), 0);
+    push->set_state(1);
+    EXPECT_EQ(push->get_state(), 1);
     EXPECT_THROW(push->set_button_type(3), CocoaRuntimeError);
     push->set_button_type(4);
     EXPECT_EQ(push->get_kind(), NBK_PUSH);
-    push->set_state(1);
     EXPECT_EQ(push->get_state(), 1);
+    qobject_cast<QAbstractButton*>(push->get_native_view())->click();
+    EXPECT_EQ(push->get_state(), 0);
     push->set_text(u"OK");
     EXPECT_EQ(push->get_text(), u"OK");
     push->dispose();

@@ -281,6 +281,8 @@ void NSButton_Wrapper::set_state(std::int32_t state)
     }
     if (b->isCheckable() || m_kind == NBK_RADIO)
         b->setChecked(state != 0);
+    else
+        m_plain_state = state != 0 ? 1 : 0;
 }
 
 std::int32_t NSButton_Wrapper::get_state() const
@@ -290,6 +292,8 @@ std::int32_t NSButton_Wrapper::get_state() const
         return 0;
     if (auto* check = qobject_cast<QCheckBox*>(b); check && check->checkState() == Qt::PartiallyChecked)
         return -1;
+    if (!b->isCheckable() && m_kind != NBK_RADIO)
+        return m_plain_state;
     return b->isChecked() ? 1 : 0;
 }
 
@@ -298,7 +302,10 @@ void NSButton_Wrapper::set_button_type(std::int32_t type)
     if (type != 4)
         throw CocoaRuntimeError("Updation to this type of button is not implemented.");
     if (QAbstractButton* b = button())
+    {
         b->setCheckable(true);
+        b->setChecked(m_plain_state != 0);
+    }
 }
 
 namespace

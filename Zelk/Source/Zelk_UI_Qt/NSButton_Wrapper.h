@@ -55,6 +55,9 @@ private:
     QAbstractButton* button() const;
 
     std::int32_t m_kind;
+    // The state of a button that a click does not turn (a push or circular button before it becomes push-on
+    // push-off): kept as set, mixed counting as on.
+    std::int32_t m_plain_state = 0;
 };
 
 class ZelkDisclosureTriangleButton : public NSView_Wrapper
