@@ -615,6 +615,27 @@ TEST_F(BrowserProjectImportTest, AFailedThumbnailIsKeptInMemoryWithOrWithoutACur
     EXPECT_TRUE(kept_in_memory_only()) << "without a current category";
 }
 
+// A filter's thumbnail that finishes while the tree has no current category (the tree rebuilt with an artboard shown)
+// is stored for the filter, and the user is told nothing.
+TEST_F(BrowserProjectImportTest, AThumbnailFinishedWithoutACurrentCategoryIsStoredSilently)
+{
+    PVNLib::FilterInfo& filter = library_filter();
+    window->suspend_thumbnails();
+    storage().get_filter_thumbnail(filter);
+    storage().remove_filter_thumbnail(filter);
+    ASSERT_EQ(storage().get_filter_thumbnail(filter), nullptr);
+    ASSERT_NE(window->get_thumbnails_renderer(), nullptr);
+    window->new_project();
+    window->new_artboard();
+    ASSERT_EQ(window->get_current_category(), nullptr);
+    PVNLib::RenderingStorage::QueueItem item;
+    item.filter = &filter;
+    PVNLib::RenderCompleteEventArgs done(window->get_thumbnails_renderer(), item, PVNLib::RenderResult::done);
+    EXPECT_NO_THROW(window->get_thumbnails_renderer()->m_render_complete_event.raise(done));
+    EXPECT_TRUE(take_messages().empty());
+    EXPECT_NE(storage().get_filter_thumbnail(filter), nullptr);
+}
+
 // The Lighting page offers only the factory environments, which a project file can name, for a filter shown from
 // the project's folder, and the user's own as well for a filter shown from a library folder.
 TEST_F(BrowserProjectImportTest, TheLightingPageOffersOnlyTheFactoryEnvironmentsInTheProjectsFolder)
