@@ -54,11 +54,14 @@ def drive(session):
                                 else "the row under the pointer is not lit (%s)" % (image.pixel(*probe),), window)
 
     with session.step("type a search and see the results after the pause", timeout=30):
+        # The first row's name: the category's first filter before the search, the first result after it.
+        first_name = (border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40)
+        before = session.screenshot("3a-before-search", window).crop(*first_name).rows
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
         session.type("voronoi")
         program.wait_output(r"^search results: voronoi: [1-9]", timeout=15)
-        session.wait_screenshot("3-search", lambda image: None if image.dark_pixels(
-            border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no result in the list", window, timeout=20)
+        session.wait_screenshot("3-search", lambda image: None if image.dark_pixels(*first_name) > 30 and image.crop(
+            *first_name).rows != before else "the list does not show the results", window, timeout=20)
 
     with session.step("select the first result and wait for its preview", timeout=90):
         # A category chosen shows its remembered filter: the result's own choice is the one after the click.
