@@ -74,6 +74,26 @@ std::string example_filter(const char* path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// The map control example with its pictures taken from files; empty when the example no longer reads so.
+std::string map_control_filter_from_files()
+{
+    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
+    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
+    const std::size_t mode = text.find(internal);
+    if (mode == std::string::npos)
+        return {};
+    return text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+}
+
+// The first map control among the editor's filter controls; null when there is none.
+Controls::MappableControl* map_control_of(FilterEditorForm& editor)
+{
+    for (const auto& row : editor.get_filter_controls().get_rows())
+        if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+            return map;
+    return nullptr;
+}
+
 std::unique_ptr<PVNLib::FilterInfo> read_filter(const std::string& text)
 {
     Zelk::IO::MemoryStream stream;
@@ -543,25 +563,16 @@ TEST_F(FilterEditorImageStepsTest, AFileOpenedForAMapControlLoadsAlsoInALibraryF
     const fs::path picture = root / "chosen.png";
     write_png(picture, 64, 64);
     const std::wstring id = Zelk::Strings::from_utf8(picture.string());
-    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
-    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
-    const std::size_t mode = text.find(internal);
-    ASSERT_NE(mode, std::string::npos);
-    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::string text = map_control_filter_from_files();
+    ASSERT_FALSE(text.empty());
     const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
-    const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl* {
-        for (const auto& row : editor.get_filter_controls().get_rows())
-            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
-                return map;
-        return nullptr;
-    };
     in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
               {Stage{[&](FilterEditorForm& editor) {
-                         ASSERT_NE(map_of(editor), nullptr);
+                         ASSERT_NE(map_control_of(editor), nullptr);
                          // As the map's Open... loads the dialog's file.
-                         editor.images().load_map_image(*map_of(editor), id, false, true);
+                         editor.images().load_map_image(*map_control_of(editor), id, false, true);
                      },
-                     [&](FilterEditorForm& editor) { EXPECT_EQ(map_of(editor)->get_image_name(), id); }}});
+                     [&](FilterEditorForm& editor) { EXPECT_EQ(map_control_of(editor)->get_image_name(), id); }}});
     fs::remove_all(root);
 }
 
@@ -575,31 +586,22 @@ TEST_F(FilterEditorImageStepsTest, AMapImageThatCannotBeReadIsToldAndTheControlK
     const fs::path broken = root / "broken.png";
     std::ofstream(broken, std::ios::binary) << "not a picture";
     const std::wstring id = Zelk::Strings::from_utf8(broken.string());
-    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
-    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
-    const std::size_t mode = text.find(internal);
-    ASSERT_NE(mode, std::string::npos);
-    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::string text = map_control_filter_from_files();
+    ASSERT_FALSE(text.empty());
     const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
-    const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl* {
-        for (const auto& row : editor.get_filter_controls().get_rows())
-            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
-                return map;
-        return nullptr;
-    };
     std::wstring before;
     auto* recorder = new PVNCommon::ScriptedMessageBoxPresenter();
     std::unique_ptr<PVNCommon::MessageBoxPresenter> kept;
     in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
               {Stage{[&](FilterEditorForm& editor) {
-                         ASSERT_NE(map_of(editor), nullptr);
-                         before = map_of(editor)->get_image_name();
+                         ASSERT_NE(map_control_of(editor), nullptr);
+                         before = map_control_of(editor)->get_image_name();
                          kept = PVNCommon::set_message_box_presenter(
                              std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
-                         editor.images().load_map_image(*map_of(editor), id, false, true);
+                         editor.images().load_map_image(*map_control_of(editor), id, false, true);
                      },
                      [&](FilterEditorForm& editor) {
-                         EXPECT_EQ(map_of(editor)->get_image_name(), before);
+                         EXPECT_EQ(map_control_of(editor)->get_image_name(), before);
                          std::vector<std::wstring> messages;
                          for (const PVNCommon::MessageBoxRequest& request : recorder->get_requests())
                              messages.push_back(request.message);
@@ -627,11 +629,8 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
     const std::wstring first_id = Zelk::Strings::from_utf8(first.string());
     const std::wstring second_id = Zelk::Strings::from_utf8(second.string());
     // The map control takes pictures from files.
-    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
-    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
-    const std::size_t mode = text.find(internal);
-    ASSERT_NE(mode, std::string::npos);
-    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::string text = map_control_filter_from_files();
+    ASSERT_FALSE(text.empty());
     // A user's own filter, shown in the window, may read pictures from files.
     PVNLib::FilterInfo* filter = save_user_filter(text, L"Map load");
     ASSERT_NE(filter, nullptr);
@@ -656,9 +655,8 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
         }
     });
     const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl& {
-        for (const auto& row : editor.get_filter_controls().get_rows())
-            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
-                return *map;
+        if (Controls::MappableControl* map = map_control_of(editor))
+            return *map;
         throw std::runtime_error("no map control");
     };
     const auto load = [&](FilterEditorForm& editor, const std::wstring& id) {
