@@ -172,19 +172,26 @@ TEST_F(FilterEditorCommandsTest, ARenderChannelItemIsOneStepAndAnIdOutsideTheMen
     });
 }
 
+// Sets the filter's type to the second of its list (a type of several channels) as the Result's property panel
+// does; the channels the preview then offers.
+PVNLib::ExportRenderingInfo::ChannelList change_to_the_second_filter_type(FilterEditorForm& editor)
+{
+    PVNLib::FilterComponent& root = *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
+    const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    PVNLib::Property type_after = type_before;
+    type_after.set_list_index(1);
+    editor.set_filter_item_property(root, type_before, type_after, true);
+    PVNLib::ExportRenderingInfo::ChannelList list;
+    editor.get_preview_manager()->get_export_channels(list);
+    return list;
+}
+
 // Each Render Channels row shows the channel it names: for a filter of several channels, the rows past a gap in
 // the channel numbers (Normal after Bump) select their own channel, not the one at their place in the list.
 TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
 {
     in_session([&](FilterEditorForm& editor) {
-        PVNLib::FilterComponent& root =
-            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
-        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
-        PVNLib::Property type_after = type_before;
-        type_after.set_list_index(1);
-        editor.set_filter_item_property(root, type_before, type_after, true);
-        PVNLib::ExportRenderingInfo::ChannelList list;
-        editor.get_preview_manager()->get_export_channels(list);
+        const PVNLib::ExportRenderingInfo::ChannelList list = change_to_the_second_filter_type(editor);
         ASSERT_GT(list.size(), 4u);
         editor.menu_commands().fill_render_channels_menu();
         Controls::MenuItem& submenu =
@@ -212,14 +219,7 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
 TEST_F(FilterEditorCommandsTest, ARenderChannelRowOutsideTheRenderedChannelsIsDisabled)
 {
     in_session([&](FilterEditorForm& editor) {
-        PVNLib::FilterComponent& root =
-            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
-        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
-        PVNLib::Property type_after = type_before;
-        type_after.set_list_index(1);
-        editor.set_filter_item_property(root, type_before, type_after, true);
-        PVNLib::ExportRenderingInfo::ChannelList list;
-        editor.get_preview_manager()->get_export_channels(list);
+        const PVNLib::ExportRenderingInfo::ChannelList list = change_to_the_second_filter_type(editor);
         ASSERT_GT(list.size(), 2u);
         const std::uint64_t rendered = list[0].first | list[1].first;
         editor.show_channels(list[0].first, rendered);
