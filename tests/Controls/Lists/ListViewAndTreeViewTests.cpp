@@ -40,6 +40,22 @@ protected:
             view->model().add_item(nullptr, std::to_wstring(i));
         return *view;
     }
+    // A list whose items may be dragged within it, every drag allowed to start.
+    ListView& make_draggable(int count, double width, double height)
+    {
+        form->set_declined_cursor(Utils::get_system_cursor(0));
+        form->set_move_cursor(Utils::get_system_cursor(0));
+        form->set_copy_cursor(Utils::get_system_cursor(0));
+        ListView& list = make(count, width, height);
+        list.set_allow_drag(true);
+        list.set_self_drop_only(true);
+        list.m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&starter, &Starter::on_start));
+        return list;
+    }
+    struct Starter
+    {
+        void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
+    } starter;
     ListView* view = nullptr;
 };
 
@@ -73,17 +89,7 @@ TEST_F(ListViewTest, CellsAreHandedToTheOwnerThenTheRestOfTheRegion)
 
 TEST_F(ListViewTest, TheBackgroundIsHandedToTheOwnerUnlessTheCellsCoverTheRegion)
 {
-    form->set_declined_cursor(Utils::get_system_cursor(0));
-    form->set_move_cursor(Utils::get_system_cursor(0));
-    form->set_copy_cursor(Utils::get_system_cursor(0));
-    ListView& list = make(5, 90, 90);
-    list.set_allow_drag(true);
-    list.set_self_drop_only(true);
-    struct Starter
-    {
-        void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
-    } starter;
-    list.m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&starter, &Starter::on_start));
+    ListView& list = make_draggable(5, 90, 90);
     send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 5, 5, LEFT);
     send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 5, 40, LEFT);
     // A drop before item 0: its marker reaches 2 units left of the first cell.
@@ -122,17 +128,7 @@ TEST_F(ListViewTest, KeysMoveTheSelectionAndReturnStaysWithTheList)
 
 TEST_F(ListViewTest, AutomaticScrollingStopsWithTheReleaseTheFocusAndTheControl)
 {
-    form->set_declined_cursor(Utils::get_system_cursor(0));
-    form->set_move_cursor(Utils::get_system_cursor(0));
-    form->set_copy_cursor(Utils::get_system_cursor(0));
-    ListView& list = make(200, 100, 100);
-    list.set_allow_drag(true);
-    list.set_self_drop_only(true);
-    struct Starter
-    {
-        void on_start(DragStartQueryEventArgs& arguments) { arguments.allowed = true; }
-    } starter;
-    list.m_drag_start_query_event.set_handler(Zelk::Events::make_invoke_adapter(&starter, &Starter::on_start));
+    ListView& list = make_draggable(200, 100, 100);
     list.set_scroll_position(SCROLL_VERTICAL, 300);
     send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 5, 50, LEFT);
     send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 5, -5, LEFT);
