@@ -4,6 +4,7 @@
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Exception.h"
 
 namespace PVN
 {
@@ -54,7 +55,9 @@ void EditorMapImageLoad::cancel()
     m_finish = nullptr;
     m_progress = nullptr;
     const PVNLib::DataExchangeStorage::ImageRequest request{{m_image_id}, m_reload, &m_environment, this, m_serial, 0};
-    // A request that has just ended is no longer the storage's; its answer is dropped by the serial.
+    // A request that has just ended is no longer the storage's; its answer is dropped by the serial, which moves
+    // on so that only the answer to a running load matches it.
+    ++m_serial;
     if (storage->has_request(request))
         storage->cancel_request(request);
 }
@@ -62,8 +65,11 @@ void EditorMapImageLoad::cancel()
 bool EditorMapImageLoad::on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
 {
     // Another requester's answer, or the answer to a request given up since.
-    if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr)
+    if (event.m_requester != this || event.m_serial != m_serial)
         return true;
+    // The answer to the current request when no load waits for it (it was answered already).
+    if (m_storage == nullptr || !m_finish)
+        throw Zelk::StateError(L"No control for image loading is defined");
     m_storage = nullptr;
     m_progress = nullptr;
     Finish finish = std::move(m_finish);
