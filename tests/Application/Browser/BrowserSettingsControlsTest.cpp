@@ -32,6 +32,7 @@
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
 
@@ -313,6 +314,44 @@ TEST_F(BrowserSettingsControlsTest, ACancelledColourPickerPutsTheColourBackAndRe
     const double width = opened[1].right - opened[1].left;
     EXPECT_DOUBLE_EQ(opened[1].left, std::min(opened[0].left + 40, display.x + display.width - width));
     EXPECT_DOUBLE_EQ(opened[1].bottom, opened[0].bottom + 10);
+}
+
+// An open request that comes while the colour picker or the curve editor runs is taken once the dialog is gone.
+TEST_F(BrowserSettingsControlsTest, RequestsThatCameWhileAControlDialogRanAreTakenWhenItCloses)
+{
+    struct Case
+    {
+        const wchar_t* filter;
+        bool curve;
+    };
+    // The window takes requests once it has been shown.
+    window->get_form().show(Controls::SHOW_NORMAL);
+    for (int pass = 0; pass < 5; ++pass)
+        ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+    for (const Case& test :
+         {Case{L"engine/classes/ColorControl.pvxml", false}, Case{L"engine/classes/CurveControl.pvxml", true}})
+    {
+        ASSERT_NE(choose_user_filter(test.filter), nullptr) << test.curve;
+        PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+        const std::int32_t library_id = storage().get_library_filters().back()->get_library_id();
+        bool waited = false;
+        window->set_dialog_runner([&](Controls::Form&, const std::function<bool()>&) {
+            requests.add_family_ids({library_id});
+            waited = !requests.get_family_ids().empty();
+            return false;
+        });
+        Controls::Control& control = *controls().get_rows().front()->m_control;
+        Controls::ControlNotificationEventArgs click(&control);
+        if (test.curve)
+            controls().on_curve_edit_requested.raise(click);
+        else
+            controls().on_color_clicked.raise(click);
+        EXPECT_TRUE(waited) << test.curve;
+        EXPECT_TRUE(requests.get_family_ids().empty()) << test.curve;
+        EXPECT_TRUE(take_messages().empty()) << test.curve;
+        window->set_dialog_runner({});
+    }
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 TEST_F(BrowserSettingsControlsTest, AMovedSliderRendersThePreviewAgain)

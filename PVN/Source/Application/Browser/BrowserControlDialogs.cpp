@@ -120,12 +120,16 @@ bool BrowserControlsArea::run_control_dialog(Controls::Form& dialog, std::int32_
 
 void BrowserControlsArea::run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor)
 {
-    ColorPickerForm picker(&m_window.get_form(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
-    Zelk::ReleaseGuard guard(picker);
-    const Controls::RealColor kept = swatch.get_color();
-    if (!run_control_dialog(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, anchor,
-                            [&] { return picker.execute(swatch); }))
-        swatch.set_color(kept);
+    {
+        ColorPickerForm picker(&m_window.get_form(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
+        Zelk::ReleaseGuard guard(picker);
+        const Controls::RealColor kept = swatch.get_color();
+        if (!run_control_dialog(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, anchor,
+                                [&] { return picker.execute(swatch); }))
+            swatch.set_color(kept);
+    }
+    // Open requests that came while the picker ran are taken once it is gone.
+    m_commands.process_pending_requests();
 }
 
 void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
@@ -152,16 +156,20 @@ void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& 
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
-        CurveEditorForm editor(&m_window.get_form(), m_window.services());
-        Zelk::ReleaseGuard guard(editor);
-        editor.set_invert_mouse_wheel_zoom(m_window.services().get_options().get_invert_mouse_wheel_zoom());
-        const std::unique_ptr<Controls::CurveValue> kept =
-            curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
-        if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
-                                screen_rect(curve, curve.get_bounds().width()),
-                                [&] { return editor.execute(curve); }) &&
-            kept != nullptr)
-            curve.set_curve(*kept);
+        {
+            CurveEditorForm editor(&m_window.get_form(), m_window.services());
+            Zelk::ReleaseGuard guard(editor);
+            editor.set_invert_mouse_wheel_zoom(m_window.services().get_options().get_invert_mouse_wheel_zoom());
+            const std::unique_ptr<Controls::CurveValue> kept =
+                curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
+            if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
+                                    screen_rect(curve, curve.get_bounds().width()),
+                                    [&] { return editor.execute(curve); }) &&
+                kept != nullptr)
+                curve.set_curve(*kept);
+        }
+        // Open requests that came while the editor ran are taken once it is gone.
+        m_commands.process_pending_requests();
     });
 }
 
