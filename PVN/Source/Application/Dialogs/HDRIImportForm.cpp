@@ -168,8 +168,8 @@ void HDRIImportForm::on_import()
         return show_message(L"Please specify the filename.", MESSAGE_ICON_INFORMATION);
     if (!Zelk::IO::file_exists(path))
         return show_message(L"The specified HDRI file cannot be found.", MESSAGE_ICON_CAUTION);
-    // The name in the current language itself: a name given for another language only is none.
-    if (m_name->get_localized_text().get_exact_value(Zelk::Languages::get_current_language()).empty())
+    // The name for the current language (the edit keeps its own language's entry, also when empty).
+    if (m_name->get_localized_text().get_value(Zelk::Languages::get_current_language()).empty())
         return show_message(L"Please specify the display name.", MESSAGE_ICON_INFORMATION);
     std::wstring size_message;
     try
