@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <pthread.h>
@@ -348,21 +349,49 @@ std::string run_returning_text(lua_State* L, const std::string& script)
     return text != nullptr ? text : "no text";
 }
 
+// Runs the step on a thread of its own with the given stack size and waits for it.
+void on_thread_with_stack(std::size_t stack_size, const std::function<void()>& step)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_size), 0);
+    pthread_t thread;
+    auto* argument = const_cast<std::function<void()>*>(&step);
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* it) -> void* {
+            (*static_cast<std::function<void()>*>(it))();
+            return nullptr;
+        },
+        argument);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Stack enough for the deepest value allowed whatever a level's frame takes (a sanitizer's frames are larger).
+constexpr std::size_t LARGE_STACK = std::size_t(512) << 20;
+
 // Nesting is allowed up to "maxrec", 10000 unless set: a chain of 9,990 tables is written and read back, one of
 // 10,001 is not written, and a stream of 10,000 levels written with a larger limit is not read with the default.
 TEST(LuaPersistenceLibrary, ValuesNestUpToTheDefaultLimitOf10000)
 {
-    LuaBox box;
-    lua_State* L = open_with_persistence(box);
-    const std::string script = NESTING_HELPERS + "local seen = {tostring(eris.settings('maxrec'))}\n"
-                                                 "seen[#seen + 1] = length(eris.unpersist(eris.persist(chain(9990))))\n"
-                                                 "seen[#seen + 1] = refused(pcall(eris.persist, chain(10001)))\n"
-                                                 "eris.settings('maxrec', 20000)\n"
-                                                 "local deep = eris.persist(chain(10000))\n"
-                                                 "eris.settings('maxrec', nil)\n"
-                                                 "seen[#seen + 1] = refused(pcall(eris.unpersist, deep))\n"
-                                                 "return table.concat(seen, ' ')";
-    EXPECT_EQ(run_returning_text(L, script), "10000 9990 object too complex object too complex");
+    std::string outcome;
+    on_thread_with_stack(LARGE_STACK, [&] {
+        LuaBox box;
+        lua_State* L = open_with_persistence(box);
+        const std::string script = NESTING_HELPERS +
+                                   "local seen = {tostring(eris.settings('maxrec'))}\n"
+                                   "seen[#seen + 1] = length(eris.unpersist(eris.persist(chain(9990))))\n"
+                                   "seen[#seen + 1] = refused(pcall(eris.persist, chain(10001)))\n"
+                                   "eris.settings('maxrec', 20000)\n"
+                                   "local deep = eris.persist(chain(10000))\n"
+                                   "eris.settings('maxrec', nil)\n"
+                                   "seen[#seen + 1] = refused(pcall(eris.unpersist, deep))\n"
+                                   "return table.concat(seen, ' ')";
+        outcome = run_returning_text(L, script);
+    });
+    EXPECT_EQ(outcome, "10000 9990 object too complex object too complex");
 }
 
 // What the thread with the small stack did with a deep value, written and read.
@@ -390,18 +419,24 @@ void* run_nesting_on_this_thread(void* argument)
 TEST(LuaPersistenceLibrary, DeepValuesAreRefusedOnAThreadWithASmallStack)
 {
     SmallStackRun run;
-    {
+    std::string written;
+    on_thread_with_stack(LARGE_STACK, [&] {
         LuaBox box;
         lua_State* L = open_with_persistence(box);
         const std::string script = NESTING_HELPERS +
                                    "local t = chain(5000) assert(length(eris.unpersist(eris.persist(t))) == 5000)\n"
                                    "return eris.persist(t)";
-        ASSERT_EQ(luaL_loadstring(L, script.c_str()), LUA_OK);
-        ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+        if (luaL_loadstring(L, script.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
+        {
+            written = std::string("failed: ") + lua_tostring(L, -1);
+            return;
+        }
         std::size_t size = 0;
         const char* bytes = lua_tolstring(L, -1, &size);
         run.stream.assign(bytes, size);
-    }
+        written = "written";
+    });
+    ASSERT_EQ(written, "written");
     constexpr std::size_t SMALL_STACK = std::size_t(256) << 10;
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
