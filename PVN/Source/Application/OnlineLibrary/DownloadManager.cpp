@@ -223,6 +223,12 @@ bool DownloadManager::on_download_start(Zelk::OS::Environment& environment, Down
 
 bool DownloadManager::on_download_terminate(Zelk::OS::Environment& environment, DownloadTerminateEvent&)
 {
+    const auto remove = [&environment](const Zelk::OS::EventHandler& handler) {
+        if (environment.has_handler(handler))
+            environment.remove_handler(handler);
+    };
+    remove(Handler<DownloadStartEvent>(&DownloadManager::on_download_start, this));
+    remove(Handler<DownloadTerminateEvent>(&DownloadManager::on_download_terminate, this));
     environment.stop();
     return true;
 }
