@@ -156,6 +156,30 @@ TEST_F(LibraryListModelTest, EachCategoryHasItsOrderAndHidesInstalledFilters)
     EXPECT_TRUE(model().get_rows(9, false, false).empty());
 }
 
+// However many filters a category holds, each one gets its row and its count.
+TEST_F(LibraryListModelTest, ALargeCategoryListsEveryFilter)
+{
+    constexpr std::int32_t COUNT = 10050;
+    std::vector<std::pair<std::int32_t, std::int32_t>> many;
+    PVNLib::LibraryStructure& store = storage->get_store();
+    const int major = PVNLib::get_application_version().get_major() + 1;
+    for (std::int32_t family = 20000; family < 20000 + COUNT; ++family)
+    {
+        store.set_filter_info(family, 1, major, Zelk::LocalizedString(L"Pebble"), L"A. Author", 8);
+        store.update_rating_info(family, 2, 0, false, false, 0, false);
+        many.push_back({family, 2});
+    }
+    store.put_category({Zelk::LocalizedString(L"Stones"), 8, 2});
+    add(L"Stones", 2, 8, many);
+    PVN::LibraryListModel lists = model();
+    const std::vector<std::int32_t> rows = families(3, false, false);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(COUNT));
+    EXPECT_EQ(rows.front(), 20000 + COUNT - 1);
+    EXPECT_EQ(rows.back(), 20000);
+    EXPECT_EQ(lists.get_category_rows(false)[3].count, static_cast<std::uint32_t>(COUNT));
+    EXPECT_EQ(lists.map_families().at(20000), 3u);
+}
+
 TEST_F(LibraryListModelTest, SearchResultsComeInTheirRelevance)
 {
     {

@@ -1,7 +1,7 @@
 // The download window's rules without a window: the separators and the family map of the category list, the
 // message of an empty filter list, the commands a selection allows, the preset pager's steps and commands,
 // where the selection goes after a removal, and the limits that keep the library's data (which comes from the
-// network) within what the window shows: list sizes, preview sizes and names drawn as plain text.
+// network) within what the window shows: preview sizes and names drawn as plain text.
 #pragma once
 
 #include "Application/OnlineLibrary/LibraryListRules.h"
@@ -16,8 +16,6 @@
 namespace PVN
 {
 
-// Most rows the filter list and the category list show; entries beyond are left out.
-constexpr std::size_t MAX_LIBRARY_LIST_ROWS = 10000;
 // Most presets the pager steps through, as many as the client fetches previews for.
 constexpr std::uint32_t MAX_LIBRARY_PRESETS = 1000;
 // Largest preview drawn, in pixels, as the client accepts; larger ones are drawn as a missing preview.

@@ -20,8 +20,7 @@ using Position = PVNLib::DownloadCategory::Position;
 
 std::uint32_t LibraryListModel::library_count() const
 {
-    return std::min<std::uint32_t>(m_storage.get_library_categories_count(),
-                                   static_cast<std::uint32_t>(MAX_LIBRARY_LIST_ROWS));
+    return m_storage.get_library_categories_count();
 }
 
 std::uint32_t LibraryListModel::get_category_count() const
@@ -43,9 +42,7 @@ LibraryListKind LibraryListModel::get_kind(std::uint32_t category) const
 
 PVNLib::DownloadCategory& LibraryListModel::category_at(std::uint32_t index) const
 {
-    // The client numbers its special categories after all of its library categories, also those left out here.
-    const std::uint32_t library = library_count();
-    return m_storage.get_category(index < library ? index : m_storage.get_library_categories_count() + index - library);
+    return m_storage.get_category(index);
 }
 
 std::vector<LibraryListModel::CategoryRow> LibraryListModel::get_category_rows(bool hide_downloaded) const
@@ -61,7 +58,7 @@ std::vector<LibraryListModel::CategoryRow> LibraryListModel::get_category_rows(b
     {
         PVNLib::DownloadCategory& category = category_at(index);
         std::vector<LibraryListItem> items;
-        for (auto entry = category.begin(); entry != category.end() && items.size() < MAX_LIBRARY_LIST_ROWS; ++entry)
+        for (auto entry = category.begin(); entry != category.end(); ++entry)
         {
             LibraryListItem item;
             item.state = (*entry)->get_state();
@@ -86,7 +83,7 @@ std::map<std::int32_t, std::uint32_t> LibraryListModel::map_families() const
     {
         PVNLib::DownloadCategory& category = category_at(index);
         std::vector<std::int32_t>& ids = families.emplace_back();
-        for (auto entry = category.begin(); entry != category.end() && ids.size() < MAX_LIBRARY_LIST_ROWS; ++entry)
+        for (auto entry = category.begin(); entry != category.end(); ++entry)
             ids.push_back((*entry)->get_family_id());
     }
     return map_families_to_categories(families);
@@ -99,7 +96,7 @@ std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hi
     PVNLib::DownloadCategory& list = category_at(category);
 
     std::vector<Position> rows;
-    for (auto entry = list.begin(); entry != list.end() && rows.size() < MAX_LIBRARY_LIST_ROWS; ++entry)
+    for (auto entry = list.begin(); entry != list.end(); ++entry)
         if (!hide_downloaded || (*entry)->get_state() != PVNLib::FilterUpdateInfo::STATE_INSTALLED)
             rows.push_back(entry);
 

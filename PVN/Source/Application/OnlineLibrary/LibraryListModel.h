@@ -1,7 +1,7 @@
 // What the download window's two lists show, read from the library client: the category rows with their
 // separators, counts and bold face, the category of each family, and the rows of a category in the order the
 // category and the sort choice ask for. Names and authors come from the network: they are drawn as plain
-// text, cut to a length the tiles can show, and the lists are cut at MAX_LIBRARY_LIST_ROWS rows.
+// text, cut to a length the tiles can show.
 #pragma once
 
 #include "Application/OnlineLibrary/DownloadWindowRules.h"
