@@ -168,7 +168,8 @@ void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& argum
     if (in_downloads || state == PVNLib::FilterUpdateInfo::STATE_INSTALLED)
     {
         // A checked box at the thumbnail's bottom-right corner: active for the download list, dimmed for a
-        // filter already installed.
+        // filter already installed. Drawn by hand: the native themed check box (HIThemeDrawButton) is a macOS
+        // call with no Linux counterpart.
         const double box_left = left + THUMBNAIL - 16;
         const double box_top = top + THUMBNAIL - 16;
         const RGBColor mark = in_downloads ? get_system_color(4) : blend_system_colors(0, 1000, 40);
