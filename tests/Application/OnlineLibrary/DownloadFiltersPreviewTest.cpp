@@ -175,6 +175,29 @@ TEST_F(DownloadFiltersPreviewTest, TheSelectedFilterRendersAndItsPresetsStepRoun
     guard.release();
 }
 
+// However many presets a filter has, the pager steps through all of them.
+TEST_F(DownloadFiltersPreviewTest, EveryPresetOfAFilterWithVeryManyIsAPage)
+{
+    constexpr int EXTRA = 1005;
+    serve_real_filters({{9101, pass_through_filter(EXTRA, "GARLIC_OPAQUE")}});
+    ScriptedAlerts alerts;
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    Zelk::ReleaseGuard guard(window);
+    Controls::PaginatorControl& pager = window.get_presets_pager();
+    run_until(window, {
+                          [&] {
+                              if (!shows_open_filter(window))
+                                  return false;
+                              EXPECT_EQ(pager.get_page_count(), EXTRA + 1);
+                              window.previous_preset();
+                              EXPECT_EQ(pager.get_current_page(), EXTRA);
+                              window.close_window();
+                              return true;
+                          },
+                      });
+    guard.release();
+}
+
 TEST_F(DownloadFiltersPreviewTest, AMissingLightingIsToldOncePerFilterAndNeverOverTheAboutBox)
 {
     ScriptedAlerts alerts;

@@ -327,7 +327,7 @@ void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
         Controls::SuppressedEvent quiet(m_controls.pager->page_changed_event);
         try
         {
-            set_preset_count(std::min(filter.get_read_only_presets_count(), MAX_LIBRARY_PRESETS));
+            set_preset_count(filter.get_read_only_presets_count());
         }
         catch (...)
         {

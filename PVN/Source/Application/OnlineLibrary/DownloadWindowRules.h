@@ -16,8 +16,6 @@
 namespace PVN
 {
 
-// Most presets the pager steps through, as many as the client fetches previews for.
-constexpr std::uint32_t MAX_LIBRARY_PRESETS = 1000;
 // Largest preview drawn, in pixels, as the client accepts; larger ones are drawn as a missing preview.
 constexpr std::int64_t MAX_LIBRARY_PREVIEW_PIXELS = 4096 * 4096;
 // Longest name or author drawn, in characters.
