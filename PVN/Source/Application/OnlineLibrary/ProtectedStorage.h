@@ -2,7 +2,10 @@
 // salt and nonce, and the AES-256-GCM encryption of "login\0password\0" with its tag; the key is derived with
 // HKDF-SHA-256 from a per-user random 32-byte key file in the user's data folder and the configured password.
 // The key file is created once (exclusively, mode 0600, never through a link) and refused when it is not a
-// regular file of the user or others may read it. Holds no state beyond the two settings.
+// regular file of the user or others may read it. Holds no state beyond the two settings. This stands in for a
+// temporary keychain file (SecKeychainCreate, SecKeychainAddGenericPassword, SecKeychainFindGenericPassword), a
+// macOS service with no Linux counterpart; the per-user key keeps a fixed built-in password from being the
+// only secret.
 #pragma once
 
 #include "Zelk_Core/Object.h"
