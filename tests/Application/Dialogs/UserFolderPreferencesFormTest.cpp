@@ -16,11 +16,10 @@
 
 #include "Zelk_Core/Events.h"
 
+#include "support/ImmutableEntry.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,42 +35,6 @@ using Form = PVN::UserFolderPreferencesForm;
 
 const fs::path EXAMPLE_FILTER =
     fs::path(PARVANE_TEST_DATA_DIR) / ".." / ".." / "examples" / "filters" / "FlatColor.pvxml";
-
-// A folder in which nobody may add, rename or remove entries, not even its owner, while the object lives (the
-// immutable attribute; set only where the file system and the process allow it).
-class ImmutableFolder
-{
-public:
-    explicit ImmutableFolder(const fs::path& folder) : m_folder(folder) { m_set = change(true); }
-    ~ImmutableFolder()
-    {
-        if (m_set)
-            change(false);
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool is_set() const { return m_set; }
-
-private:
-    bool change(bool on) const
-    {
-        const int descriptor = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done)
-        {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(descriptor);
-        return done;
-    }
-
-    fs::path m_folder;
-    bool m_set = false;
-};
 
 // Runs the action once the form is enabled again (the dialog stays disabled until its worker has told how it ended).
 void when_enabled(Controls::Form& form, std::function<void()> action)
@@ -264,7 +227,7 @@ TEST_F(UserFolderPreferencesFormTest, AMigrationWhoseOldFolderStaysIsCompleteAnd
     {
         // The old folder's filters can be copied and removed, but the folder itself can be neither moved nor
         // deleted from its parent.
-        ImmutableFolder kept(parent);
+        ParvaneTest::ImmutableEntry kept(parent);
         if (!kept.is_set())
             GTEST_SKIP() << "the file system or the process does not allow immutable folders";
         Form form(nullptr, *storage);
@@ -321,7 +284,7 @@ TEST_F(UserFolderPreferencesFormTest, ACancelledMigrationKeepsTheOldFolderAndThe
     ScriptedAlerts alerts;
     {
         // The old folder cannot be moved out of its parent: the migration copies file by file.
-        ImmutableFolder fixed(parent);
+        ParvaneTest::ImmutableEntry fixed(parent);
         if (!fixed.is_set())
             GTEST_SKIP() << "the file system or the process does not allow immutable folders";
         Form form(nullptr, *storage);
@@ -380,7 +343,7 @@ TEST_F(UserFolderPreferencesFormTest, AFailingMigrationIsToldOnceByTheStorageAnd
     StorageMessages told(*storage);
     {
         // The empty target passes the checks, but nothing can be copied into it.
-        ImmutableFolder sealed(target);
+        ParvaneTest::ImmutableEntry sealed(target);
         if (!sealed.is_set())
             GTEST_SKIP() << "the file system or the process does not allow immutable folders";
         Form form(nullptr, *storage);

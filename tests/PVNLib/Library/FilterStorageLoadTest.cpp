@@ -13,12 +13,11 @@
 #include "Zelk_IO/Utils.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/ImmutableEntry.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,29 +178,6 @@ TEST(FilterStorageLoadTest, AReloadMovesAFilterTheStructureStoppedListingToTheCu
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kept)));
 }
 
-namespace
-{
-
-// Sets or clears the immutable flag of a file, which even the superuser cannot unlink; false when the file
-// system or the process's capabilities refuse it.
-bool set_immutable(const std::wstring& path, bool on)
-{
-    const int descriptor = ::open(std::filesystem::path(path).string().c_str(), O_RDONLY);
-    if (descriptor < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done)
-    {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(descriptor);
-    return done;
-}
-
-} // namespace
-
 // A library file that cannot be removed once its filter was copied to the custom filters (here an immutable file,
 // which even the superuser cannot unlink) is told in the log and left: the reload goes on and keeps the copy, and a
 // further reload does not copy the filter a second time.
@@ -219,20 +195,23 @@ TEST(FilterStorageLoadTest, ALibraryFileThatCannotBeRemovedAfterItsCopyIsToldAnd
         structure.save_structure();
         structure.save_library();
     }
-    if (!set_immutable(dropped, true))
-        GTEST_SKIP() << "the file system refuses the immutable flag";
-    testing::internal::CaptureStderr();
     bool raised = false;
-    try
+    std::string log;
     {
-        loaded.storage.reload(true);
+        const ParvaneTest::ImmutableEntry sealed(dropped);
+        if (!sealed.is_set())
+            GTEST_SKIP() << "the file system refuses the immutable flag";
+        testing::internal::CaptureStderr();
+        try
+        {
+            loaded.storage.reload(true);
+        }
+        catch (const Zelk::Exception&)
+        {
+            raised = true;
+        }
+        log = testing::internal::GetCapturedStderr();
     }
-    catch (const Zelk::Exception&)
-    {
-        raised = true;
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
-    set_immutable(dropped, false);
     EXPECT_FALSE(raised);
     EXPECT_NE(log.find("The library filter " + std::filesystem::path(dropped).string() +
                        " could not be moved to the custom filters: "),
