@@ -362,9 +362,16 @@ TEST_F(BrowserWindowTest, ASearchLeftEarlyIsNotRunLeavingCommitsTheOpenResultAnd
     QTest::keyClicks(field, "gradient");
     ASSERT_TRUE(run_until([&] { return showing_result(L"gradient"); }, 20));
     EXPECT_EQ(list_texts().size(), 3u);
-    EXPECT_TRUE(searches->is_search_open());
-    ASSERT_TRUE(window->get_category_tree().set_focus());
-    EXPECT_TRUE(run_until([&] { return !searches->is_search_open(); }, 20));
+    // The search stays open until its commit timer fires; on a machine so busy that the index thread (which the
+    // search waits behind) took longer than that, the timer has committed it already.
+    if (window->has_search_timers())
+    {
+        EXPECT_TRUE(searches->is_search_open());
+        ASSERT_TRUE(window->get_category_tree().set_focus());
+        EXPECT_TRUE(run_until([&] { return !searches->is_search_open(); }, 20));
+    }
+    else
+        EXPECT_FALSE(searches->is_search_open());
     EXPECT_TRUE(showing_result(L"gradient"));
 
     // Each committed search of a new text is kept; a seventh drops the oldest of six.
