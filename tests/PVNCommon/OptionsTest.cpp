@@ -12,6 +12,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include "support/TextFiles.h"
+#include "support/SchemaNames.h"
 
 #include <gtest/gtest.h>
 
@@ -789,7 +790,7 @@ TEST(RenderingOptionsTest, SchemaDeclaresTheSeventeenKeysInOrder)
                                                 L"UseCachePreservation",
                                                 L"CachePreservationMegapixels",
                                                 L"UseDebugScripts"};
-    EXPECT_EQ(group.get_unique_item_order(), expected);
+    EXPECT_EQ(ParvaneTest::names_of(group.get_unique_item_order()), expected);
     for (const std::wstring& name : expected)
         EXPECT_EQ(group.get_item(name).get_mode(), PVNLib::Serialization::ITEM_UNIQUE) << name;
 }

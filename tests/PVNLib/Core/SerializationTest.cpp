@@ -1,12 +1,14 @@
 #include "PVNLib/Core/Serialization.h"
 
 #include "Zelk_Core/Strings.h"
+#include "support/SchemaNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 using namespace PVNLib::Serialization;
 
@@ -78,8 +80,8 @@ TEST(SerializationSchema, ChildrenParametersAndOrders)
     root.add_parameter(L"z", TYPE_REAL, PARAMETER_REQUIRED);
     root.add_parameter(L"a", TYPE_ID, PARAMETER_OPTIONAL);
 
-    EXPECT_EQ(root.get_unique_item_order(), (std::vector<std::wstring>{L"Zeta", L"Alpha"}));
-    EXPECT_EQ(root.get_parameter_order(), (std::vector<std::wstring>{L"z", L"a"}));
+    EXPECT_EQ(ParvaneTest::names_of(root.get_unique_item_order()), (std::vector<std::wstring>{L"Zeta", L"Alpha"}));
+    EXPECT_EQ(ParvaneTest::names_of(root.get_parameter_order()), (std::vector<std::wstring>{L"z", L"a"}));
     EXPECT_EQ(root.get_items().begin()->first, L"Alpha"); // the map is in name order
     EXPECT_EQ(root.get_item(L"Alpha").get_item_flags(), 4);
     EXPECT_TRUE(root.get_item(L"Alpha").is_class_definition());
@@ -109,6 +111,20 @@ TEST(SerializationSchema, ChildrenParametersAndOrders)
     EXPECT_FALSE(root.has_item(L"More"));
     EXPECT_EQ(root.get_unique_item_order().size(), 2u);
     EXPECT_EQ(copy.get_unique_item_order().size(), 3u);
+
+    // A copy's orders name its own children and parameters: they outlive the original, and so does a copy assigned.
+    auto original = std::make_unique<Schema>(root);
+    Schema kept(*original);
+    Schema assigned(L"Other", ITEM_NORMAL);
+    assigned = *original;
+    original.reset();
+    for (const Schema* schema : {&kept, &assigned})
+    {
+        EXPECT_EQ(ParvaneTest::names_of(schema->get_unique_item_order()),
+                  (std::vector<std::wstring>{L"Zeta", L"Alpha"}));
+        EXPECT_EQ(ParvaneTest::names_of(schema->get_parameter_order()), (std::vector<std::wstring>{L"z", L"a"}));
+        EXPECT_EQ(&schema->get_unique_item_order()[0].get(), &schema->get_items().find(L"Zeta")->first);
+    }
 }
 
 TEST(SerializationDataItem, NormalAndUniqueChildren)

@@ -62,7 +62,7 @@ TEST(UtilsValueSchemas, DeclareRequiredParametersOfTheirTypes)
         ASSERT_EQ(item.get_parameter_order().size(), c.parameters.size());
         for (std::size_t i = 0; i < c.parameters.size(); ++i)
         {
-            EXPECT_EQ(item.get_parameter_order()[i], c.parameters[i].first);
+            EXPECT_EQ(item.get_parameter_order()[i].get(), c.parameters[i].first);
             EXPECT_EQ(item.get_parameter(c.parameters[i].first).get_type(), c.parameters[i].second);
             EXPECT_EQ(item.get_parameter(c.parameters[i].first).get_mode(), PARAMETER_REQUIRED);
         }

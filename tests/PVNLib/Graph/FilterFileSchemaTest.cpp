@@ -5,6 +5,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "support/SchemaNames.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ namespace
 bool same_content(const Schema& a, const Schema& b)
 {
     if (a.get_mode() != b.get_mode() || a.get_item_flags() != b.get_item_flags() ||
-        a.get_parameter_order() != b.get_parameter_order() || a.get_unique_item_order() != b.get_unique_item_order() ||
+        ParvaneTest::names_of(a.get_parameter_order()) != ParvaneTest::names_of(b.get_parameter_order()) ||
+        ParvaneTest::names_of(a.get_unique_item_order()) != ParvaneTest::names_of(b.get_unique_item_order()) ||
         a.get_items().size() != b.get_items().size())
         return false;
     for (const auto& [name, parameter] : a.get_parameters())
@@ -42,7 +44,7 @@ TEST(FilterFileSchema, PlainTreeLayout)
     EXPECT_EQ(&root, &PVNLib::get_filter_schema());
     EXPECT_EQ(root.get_name(), L"Filter");
     EXPECT_EQ(root.get_mode(), ITEM_REQUIRED_UNIQUE);
-    EXPECT_EQ(root.get_unique_item_order(),
+    EXPECT_EQ(ParvaneTest::names_of(root.get_unique_item_order()),
               (std::vector<std::wstring>{L"CustomClasses", L"Components", L"GroupNames", L"Groups", L"SettingsOverride",
                                          L"Settings", L"Presets", L"Locks", L"Information", L"ControlsOrder",
                                          L"FilterEditor"}));
@@ -57,10 +59,12 @@ TEST(FilterFileSchema, PlainTreeLayout)
     const Schema& default_preset = presets.get_item(L"DefaultPreset");
     EXPECT_EQ(preset.get_mode(), ITEM_NORMAL);
     EXPECT_EQ(default_preset.get_mode(), ITEM_REQUIRED_UNIQUE);
-    EXPECT_EQ(preset.get_unique_item_order(), default_preset.get_unique_item_order());
+    EXPECT_EQ(ParvaneTest::names_of(preset.get_unique_item_order()),
+              ParvaneTest::names_of(default_preset.get_unique_item_order()));
     for (const auto& [name, child] : preset.get_items())
         EXPECT_TRUE(same_content(child, default_preset.get_item(name))) << Zelk::Strings::narrow(name);
-    EXPECT_EQ(preset.get_unique_item_order(), (std::vector<std::wstring>{L"Settings", L"Lighting", L"Controls"}));
+    EXPECT_EQ(ParvaneTest::names_of(preset.get_unique_item_order()),
+              (std::vector<std::wstring>{L"Settings", L"Lighting", L"Controls"}));
 
     const Schema& canvas = root.get_item(L"FilterEditor").get_item(L"Canvas");
     EXPECT_EQ(canvas.get_parameter(L"zoom_factor").get_type(), TYPE_UNSIGNED);
@@ -70,7 +74,7 @@ TEST(FilterFileSchema, PlainTreeLayout)
     const Schema& information = PVNLib::get_information_schema();
     EXPECT_EQ(information.get_name(), L"Information");
     EXPECT_TRUE(same_content(information, root.get_item(L"Information")));
-    EXPECT_EQ(information.get_parameter_order(),
+    EXPECT_EQ(ParvaneTest::names_of(information.get_parameter_order()),
               (std::vector<std::wstring>{L"author", L"name", L"url", L"description", L"keywords", L"update_notes",
                                          L"major_version", L"minor_version"}));
 }
@@ -79,10 +83,10 @@ TEST(FilterFileSchema, InputFlagHelpers)
 {
     Schema plain(L"Color", ITEM_NORMAL);
     PVNLib::declare_input_flags(0, plain);
-    EXPECT_EQ(plain.get_parameter_order(), (std::vector<std::wstring>{L"required", L"hdr"}));
+    EXPECT_EQ(ParvaneTest::names_of(plain.get_parameter_order()), (std::vector<std::wstring>{L"required", L"hdr"}));
     Schema hdr(L"HDRColor", ITEM_NORMAL, 2);
     PVNLib::declare_input_flags(2, hdr);
-    EXPECT_EQ(hdr.get_parameter_order(), (std::vector<std::wstring>{L"hdr"}));
+    EXPECT_EQ(ParvaneTest::names_of(hdr.get_parameter_order()), (std::vector<std::wstring>{L"hdr"}));
     Schema curve(L"Curve", ITEM_NORMAL);
     PVNLib::declare_required_flag(0, curve);
     EXPECT_EQ(curve.get_parameter(L"required").get_mode(), PARAMETER_OPTIONAL);
@@ -147,7 +151,8 @@ TEST(FilterFileSchema, ComponentItemsAreThoseTheRegistriesDeclare)
             if (functions.create_component_schema)
                 functions.create_component_schema(declared);
         ASSERT_FALSE(declared.get_items().empty());
-        EXPECT_EQ(place->get_unique_item_order(), declared.get_unique_item_order());
+        EXPECT_EQ(ParvaneTest::names_of(place->get_unique_item_order()),
+                  ParvaneTest::names_of(declared.get_unique_item_order()));
         for (const auto& [name, item] : declared.get_items())
         {
             ASSERT_TRUE(place->has_item(name)) << Zelk::Strings::narrow(name);

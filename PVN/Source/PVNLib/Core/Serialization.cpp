@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -27,7 +28,7 @@ using Zelk::Strings::format;
 
 // Names -----------------------------------------------------------------------
 
-bool is_valid_item_name(const std::wstring& name)
+bool is_valid_item_name(std::wstring_view name)
 {
     if (name.empty())
         return false;
@@ -67,6 +68,15 @@ const Blob& empty_blob()
     return value;
 }
 
+// Makes room for one more name before the map changes, so that the append after it cannot throw and a refused
+// insertion leaves the schema as it was; the room grows geometrically (a reserve of size + 1 would copy every name
+// at each insertion).
+void reserve_for_one_more(Schema::NameOrder& names)
+{
+    if (names.size() == names.capacity())
+        names.reserve(std::max<std::size_t>(8, names.capacity() * 2));
+}
+
 // Warm the shared empty values at static initialisation.
 [[maybe_unused]] const bool g_empty_values_created = (empty_id(), empty_string(), empty_blob(), true);
 
@@ -84,19 +94,39 @@ SchemaParameter::SchemaParameter(std::uint32_t type, std::uint32_t mode) : m_typ
 
 // Schema ------------------------------------------------------------------------
 
-Schema::Schema(const std::wstring& name, std::uint32_t mode, std::int32_t item_flags, bool class_definition)
-    : m_name(name), m_mode(mode), m_item_flags(item_flags), m_class_definition(class_definition)
+Schema::Schema(std::wstring name, std::uint32_t mode, std::int32_t item_flags, bool class_definition)
+    : m_name(std::move(name)), m_mode(mode), m_item_flags(item_flags), m_class_definition(class_definition)
 {
-    if (!is_valid_item_name(name))
-        throw Zelk::ArgumentError(format(L"Invalid schema item name '%ls'.", name.c_str()));
+    if (!is_valid_item_name(m_name))
+        throw Zelk::ArgumentError(format(L"Invalid schema item name '%ls'.", m_name.c_str()));
     if (mode > ITEM_REQUIRED_UNIQUE)
         throw Zelk::ArgumentError(
-            format(L"Invalid schema mode %i for schema '%ls'.", static_cast<int>(mode), name.c_str()));
+            format(L"Invalid schema mode %i for schema '%ls'.", static_cast<int>(mode), m_name.c_str()));
 }
 
-Schema::Schema(const Schema& other) = default;
+// A copy's order sequences name the keys of its own maps.
+Schema::Schema(const Schema& other)
+    : m_name(other.m_name), m_mode(other.m_mode), m_item_flags(other.m_item_flags),
+      m_class_definition(other.m_class_definition), m_item_name(other.m_item_name), m_parameters(other.m_parameters),
+      m_items(other.m_items)
+{
+    m_unique_item_order.reserve(other.m_unique_item_order.size());
+    for (const std::wstring& name : other.m_unique_item_order)
+        m_unique_item_order.push_back(m_items.find(name)->first);
+    m_parameter_order.reserve(other.m_parameter_order.size());
+    for (const std::wstring& name : other.m_parameter_order)
+        m_parameter_order.push_back(m_parameters.find(name)->first);
+}
+
 Schema::Schema(Schema&& other) noexcept = default;
-Schema& Schema::operator=(const Schema& other) = default;
+
+Schema& Schema::operator=(const Schema& other)
+{
+    if (this != &other)
+        *this = Schema(other);
+    return *this;
+}
+
 Schema& Schema::operator=(Schema&& other) noexcept = default;
 Schema::~Schema() = default;
 
@@ -109,7 +139,7 @@ Schema& Schema::insert_item(Schema&& item)
             format(L"Schema item '%ls' already present in schema '%ls'.", item.m_name.c_str(), m_name.c_str()));
     const bool unique = item.m_mode != ITEM_NORMAL;
     if (unique)
-        m_unique_item_order.reserve(m_unique_item_order.size() + 1);
+        reserve_for_one_more(m_unique_item_order);
     // The key is copied from the item's name before the item is moved into place.
     const auto stored = m_items.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(item.m_name),
                                              std::forward_as_tuple(std::move(item)));
@@ -118,9 +148,9 @@ Schema& Schema::insert_item(Schema&& item)
     return stored->second;
 }
 
-Schema& Schema::add_item(const std::wstring& name, std::uint32_t mode, std::int32_t item_flags, bool class_definition)
+Schema& Schema::add_item(std::wstring name, std::uint32_t mode, std::int32_t item_flags, bool class_definition)
 {
-    return insert_item(Schema(name, mode, item_flags, class_definition));
+    return insert_item(Schema(std::move(name), mode, item_flags, class_definition));
 }
 
 Schema& Schema::add_item(const Schema& item)
@@ -133,51 +163,52 @@ Schema& Schema::add_item(Schema&& item)
     return insert_item(std::move(item));
 }
 
-bool Schema::has_item(const std::wstring& name) const
+bool Schema::has_item(std::wstring_view name) const
 {
-    return m_items.count(name) != 0;
+    return m_items.find(name) != m_items.end();
 }
 
-const Schema& Schema::get_item(const std::wstring& name) const
+const Schema& Schema::get_item(std::wstring_view name) const
 {
     const auto found = m_items.find(name);
     if (found == m_items.end())
-        throw SchemaItemNotFound(format(L"Schema item '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
+        throw SchemaItemNotFound(
+            format(L"Schema item '%ls' not found in schema '%ls'.", std::wstring(name).c_str(), m_name.c_str()));
     return found->second;
 }
 
-Schema& Schema::get_item(const std::wstring& name)
+Schema& Schema::get_item(std::wstring_view name)
 {
     return const_cast<Schema&>(static_cast<const Schema&>(*this).get_item(name));
 }
 
-const SchemaParameter& Schema::add_parameter(const std::wstring& name, std::uint32_t type, std::uint32_t mode)
+const SchemaParameter& Schema::add_parameter(std::wstring_view name, std::uint32_t type, std::uint32_t mode)
 {
     SchemaParameter parameter(type, mode);
     if (!is_valid_item_name(name))
-        throw Zelk::ArgumentError(
-            format(L"Invalid schema parameter name '%ls' in schema '%ls'.", name.c_str(), m_name.c_str()));
+        throw Zelk::ArgumentError(format(L"Invalid schema parameter name '%ls' in schema '%ls'.",
+                                         std::wstring(name).c_str(), m_name.c_str()));
     const auto position = m_parameters.lower_bound(name);
     if (position != m_parameters.end() && position->first == name)
-        throw SchemaParameterAlreadyPresent(
-            format(L"Schema parameter '%ls' already present in schema '%ls'.", name.c_str(), m_name.c_str()));
-    m_parameter_order.reserve(m_parameter_order.size() + 1);
+        throw SchemaParameterAlreadyPresent(format(L"Schema parameter '%ls' already present in schema '%ls'.",
+                                                   std::wstring(name).c_str(), m_name.c_str()));
+    reserve_for_one_more(m_parameter_order);
     const auto stored = m_parameters.emplace_hint(position, name, parameter);
     m_parameter_order.push_back(stored->first);
     return stored->second;
 }
 
-bool Schema::has_parameter(const std::wstring& name) const
+bool Schema::has_parameter(std::wstring_view name) const
 {
-    return m_parameters.count(name) != 0;
+    return m_parameters.find(name) != m_parameters.end();
 }
 
-const SchemaParameter& Schema::get_parameter(const std::wstring& name) const
+const SchemaParameter& Schema::get_parameter(std::wstring_view name) const
 {
     auto found = m_parameters.find(name);
     if (found == m_parameters.end())
         throw SchemaParameterNotFound(
-            format(L"Schema parameter '%ls' not found in schema '%ls'.", name.c_str(), m_name.c_str()));
+            format(L"Schema parameter '%ls' not found in schema '%ls'.", std::wstring(name).c_str(), m_name.c_str()));
     return found->second;
 }
 

@@ -15,7 +15,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zelk::IO
@@ -84,7 +86,7 @@ constexpr std::int32_t ITEM_FLAG_IGNORE_ATTRIBUTES = 8;
 using Blob = std::vector<std::uint8_t>;
 
 // True for a non-empty name of ASCII letters, digits and underscores.
-bool is_valid_item_name(const std::wstring& name);
+bool is_valid_item_name(std::wstring_view name);
 // True for a non-empty name without "-".
 bool is_valid_parameter_name(const std::wstring& name);
 
@@ -124,27 +126,29 @@ private:
 class Schema
 {
 public:
-    using ItemMap = std::map<std::wstring, Schema>;
-    using ParameterMap = std::map<std::wstring, SchemaParameter>;
+    // Transparent comparisons: a lookup by a literal or a view makes no string.
+    using ItemMap = std::map<std::wstring, Schema, std::less<>>;
+    using ParameterMap = std::map<std::wstring, SchemaParameter, std::less<>>;
+    // The order sequences name the entries by their keys in the maps, which node-based maps keep in place.
+    using NameOrder = std::vector<std::reference_wrapper<const std::wstring>>;
 
-    Schema(const std::wstring& name, std::uint32_t mode, std::int32_t item_flags = 0, bool class_definition = false);
+    Schema(std::wstring name, std::uint32_t mode, std::int32_t item_flags = 0, bool class_definition = false);
     Schema(const Schema& other);
     Schema(Schema&& other) noexcept;
     Schema& operator=(const Schema& other);
     Schema& operator=(Schema&& other) noexcept;
     ~Schema();
 
-    Schema& add_item(const std::wstring& name, std::uint32_t mode, std::int32_t item_flags = 0,
-                     bool class_definition = false);
+    Schema& add_item(std::wstring name, std::uint32_t mode, std::int32_t item_flags = 0, bool class_definition = false);
     Schema& add_item(const Schema& item);
     Schema& add_item(Schema&& item);
-    bool has_item(const std::wstring& name) const;
-    const Schema& get_item(const std::wstring& name) const;
-    Schema& get_item(const std::wstring& name);
+    bool has_item(std::wstring_view name) const;
+    const Schema& get_item(std::wstring_view name) const;
+    Schema& get_item(std::wstring_view name);
 
-    const SchemaParameter& add_parameter(const std::wstring& name, std::uint32_t type, std::uint32_t mode);
-    bool has_parameter(const std::wstring& name) const;
-    const SchemaParameter& get_parameter(const std::wstring& name) const;
+    const SchemaParameter& add_parameter(std::wstring_view name, std::uint32_t type, std::uint32_t mode);
+    bool has_parameter(std::wstring_view name) const;
+    const SchemaParameter& get_parameter(std::wstring_view name) const;
 
     void set_item_name(const std::wstring& item_name) { m_item_name = item_name; }
     const std::wstring& get_item_name() const { return m_item_name.empty() ? m_name : m_item_name; }
@@ -156,8 +160,8 @@ public:
 
     const ItemMap& get_items() const { return m_items; }
     const ParameterMap& get_parameters() const { return m_parameters; }
-    const std::vector<std::wstring>& get_unique_item_order() const { return m_unique_item_order; }
-    const std::vector<std::wstring>& get_parameter_order() const { return m_parameter_order; }
+    const NameOrder& get_unique_item_order() const { return m_unique_item_order; }
+    const NameOrder& get_parameter_order() const { return m_parameter_order; }
 
 private:
     Schema& insert_item(Schema&& item);
@@ -169,8 +173,8 @@ private:
     std::wstring m_item_name;
     ParameterMap m_parameters;
     ItemMap m_items;
-    std::vector<std::wstring> m_unique_item_order;
-    std::vector<std::wstring> m_parameter_order;
+    NameOrder m_unique_item_order;
+    NameOrder m_parameter_order;
 };
 
 // DataParameter ---------------------------------------------------------------
