@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -104,6 +105,16 @@ public:
     }
 };
 
+// A project whose lookup fails with a failure of any kind.
+class FailingProject : public PVN::ProjectImages
+{
+public:
+    bool find_image(std::uint32_t, std::wstring&, std::wstring&) const override
+    {
+        throw std::runtime_error("the project's image table is unreadable");
+    }
+};
+
 TEST(ImageIdConverter, StandardProjectAndPathIds)
 {
     PVN::PVNImageIDConverter converter(L"/opt/parvane");
@@ -126,6 +137,12 @@ TEST(ImageIdConverter, StandardProjectAndPathIds)
     EXPECT_EQ(converter.get_image_display_name(L"/pictures/night.png"), L"night.png");
     EXPECT_THROW(converter.get_image_display_name(L""), Zelk::ArgumentError);
     EXPECT_THROW(converter.get_standard_image_path(L"123"), Zelk::ArgumentError);
+
+    // A failing lookup is no match: the id is taken to be a path.
+    FailingProject failing;
+    converter.set_project_images(&failing);
+    EXPECT_EQ(converter.convert(L"123"), L"123");
+    EXPECT_EQ(converter.get_image_display_name(L"123"), L"123");
 }
 
 } // namespace

@@ -35,8 +35,9 @@ bool PVNImageIDConverter::find_project_image(const std::wstring& id, std::wstrin
         }
         return m_project->find_image(static_cast<std::uint32_t>(hash), path, name);
     }
-    catch (const Zelk::Exception&)
+    catch (...)
     {
+        // A project that cannot answer holds no image of that number.
         return false;
     }
 }
