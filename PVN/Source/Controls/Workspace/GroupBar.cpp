@@ -92,8 +92,10 @@ void GroupBar::layout_items(double available_width)
     double x = 0;
     for (Item& item : m_items)
     {
-        const double width =
-            double(Utils::get_text_width(item.label, nullptr, *m_fonts[0])) + m_left_margin + m_right_margin;
+        const double width = double(Utils::measure_text(nullptr, item.label, {0, 0, label_box_width, bar_height},
+                                                        *m_fonts[0], TF_SINGLE_LINE)
+                                        .get_width()) +
+                             m_left_margin + m_right_margin;
         item.rect = {x, 0, x + width, bar_height};
         item.visible = true;
         x += width;
