@@ -1061,6 +1061,55 @@ TEST_F(FilterEditorStateTest, AChangeThatDoesNotAffectPresetsLeavesThePresetsCop
     });
 }
 
+// Refreshing the boxes of an item's class needs a component: a connection point's property that asks for it is
+// refused with the framework's type cast error. Listing an item's other properties leaves out the named one and
+// refuses a property the item does not have.
+TEST_F(FilterEditorStateTest, ClassRefreshNeedsAComponentAndTheOtherPropertiesLeaveOutTheNamedOne)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const PVNLib::FilterComponent& blend = *master.get_component(L"blend");
+        PVNLib::PropertiesList all;
+        blend.get_properties(all, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        ASSERT_FALSE(all.empty());
+        const PVNLib::Property named = all.front();
+        PVNLib::PropertiesList others{named};
+        FilterEditorForm::remove_property_from_list(blend, others, named);
+        EXPECT_EQ(others.size() + 1, all.size());
+        for (const PVNLib::Property& property : others)
+            EXPECT_FALSE(property.get_name() == named.get_name() && property.get_type() == named.get_type());
+        // Of the same name but another type, and of another name: neither is the item's.
+        const PVNLib::Property other_type(named.get_name(), named.get_display_name(), named.get_type() + 1,
+                                          named.get_kind(), PVNLib::PROPERTY_INTERFACE_ORDINARY, false);
+        EXPECT_THROW(FilterEditorForm::remove_property_from_list(blend, others, other_type), Zelk::StateError);
+        const PVNLib::Property stranger(L"NoSuchProperty", L"No such property", named.get_type(), named.get_kind(),
+                                        PVNLib::PROPERTY_INTERFACE_ORDINARY, false);
+        try
+        {
+            FilterEditorForm::remove_property_from_list(blend, others, stranger);
+            ADD_FAILURE() << "a property the item lacks was removed";
+        }
+        catch (const Zelk::StateError& error)
+        {
+            EXPECT_EQ(
+                error.get_message().rfind(L"Missing property 'NoSuchProperty' in the properties list, filter item ", 0),
+                0u)
+                << error.get_message();
+        }
+
+        PVNLib::ConnectionPoint& point = *master.get_connection_point(L"blend", L"Opacity");
+        const PVNLib::Property original = point.get_property(L"Opacity", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        PVNLib::Property value(original);
+        value.set_real(original.get_real() / 2);
+        value.set_attributes(value.get_attributes() | 0x200);
+        EXPECT_THROW(editor.set_connection_point_property(L"blend", L"Opacity", value, true, false, nullptr),
+                     Zelk::TypeCastError);
+        editor.set_connection_point_property(L"blend", L"Opacity", original, true, false, nullptr);
+        editor.get_undo_list().clear();
+        editor.set_info_changed(false);
+    });
+}
+
 TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheNoticeStrip)
 {
     in_grouped_session([](FilterEditorForm& editor) {

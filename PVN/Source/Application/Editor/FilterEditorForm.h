@@ -416,6 +416,10 @@ public:
                                                                     const std::wstring& property,
                                                                     std::uint32_t interface_id) override;
     void get_component_properties(const std::wstring& component, PVNLib::PropertiesList& list) override;
+    // The item's properties of interface 1 without the one of the property's name and type. StateError "Missing
+    // property '%ls' in the properties list, filter item %p('%ls')." when the item has no such property.
+    static void remove_property_from_list(const PVNLib::FilterItem& item, PVNLib::PropertiesList& list,
+                                          const PVNLib::Property& property);
     void get_connection_point_properties(const std::wstring& component, const std::wstring& point,
                                          PVNLib::PropertiesList& list) override;
     std::wstring get_component_class_name(const std::wstring& group) override;

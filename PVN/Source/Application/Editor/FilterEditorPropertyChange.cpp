@@ -20,7 +20,10 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
+
+#include <algorithm>
 
 namespace PVN
 {
@@ -116,6 +119,21 @@ void FilterEditorForm::set_property_on_counterparts(PVNLib::FilterItem& first,
         find_counterpart(manager, *items[index]).set_property(property);
 }
 
+void FilterEditorForm::remove_property_from_list(const PVNLib::FilterItem& item, PVNLib::PropertiesList& list,
+                                                 const PVNLib::Property& property)
+{
+    list.clear();
+    item.get_properties(list, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    const auto found = std::find_if(list.begin(), list.end(), [&](const PVNLib::Property& candidate) {
+        return candidate.get_name() == property.get_name() && candidate.get_type() == property.get_type();
+    });
+    if (found == list.end())
+        throw Zelk::StateError(format(L"Missing property '%ls' in the properties list, filter item %p('%ls').",
+                                      property.get_name().c_str(), static_cast<const void*>(&item),
+                                      Zelk::describe_object(&item).c_str()));
+    list.erase(found);
+}
+
 void FilterEditorForm::refresh_group_control(PVNLib::FilterComponent& component, const std::wstring& name)
 {
     if (!component.is_a_group())
@@ -190,8 +208,10 @@ void FilterEditorForm::apply_property_change(const std::vector<PVNLib::FilterIte
     refresh_connection_points(refreshed);
     if (has_bits(property, REFRESH_CLASS_INFOS) && m_controls.workspace != nullptr)
     {
-        const auto& component = dynamic_cast<const PVNLib::FilterComponent&>(first);
-        m_controls.workspace->recreate_item_infos_of_class(component.get_class_info().get_class_name());
+        const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(&first);
+        if (component == nullptr)
+            Zelk::raise_type_cast_error(&first, "PVNLib::FilterComponent");
+        m_controls.workspace->recreate_item_infos_of_class(component->get_class_info().get_class_name());
     }
     if (has_attribute(property.get_attributes(), AFFECT_LIGHTING))
     {
