@@ -107,6 +107,24 @@ TEST_F(EditorMirrorSetTest, AChangeInsideAGroupReachesEveryInstanceOfEveryCopyAn
     EXPECT_TRUE(logged.empty());
 }
 
+// The copies go in the fixed order, or in the order a change lists them, leaving out those it does not list.
+TEST_F(EditorMirrorSetTest, CopiesAreVisitedInTheFixedOrderOrInTheListedOne)
+{
+    using Copy = EditorMirrorSet::Copy;
+    std::vector<Copy> visited;
+    const auto record = [&visited](PVNLib::ComponentManager&, Copy copy) { visited.push_back(copy); };
+    mirror.apply(record);
+    EXPECT_EQ(visited, (std::vector<Copy>{EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW, EditorMirrorSet::PRESETS,
+                                          EditorMirrorSet::FILTER_CONTROLS, EditorMirrorSet::COMPONENT_SETTINGS,
+                                          EditorMirrorSet::CONTROL_PREVIEW}));
+    visited.clear();
+    const std::vector<Copy> order{EditorMirrorSet::PREVIEW, EditorMirrorSet::FILTER_CONTROLS,
+                                  EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW,
+                                  EditorMirrorSet::PRESETS};
+    mirror.apply(order, record);
+    EXPECT_EQ(visited, order);
+}
+
 TEST_F(EditorMirrorSetTest, AFailureInTheFourthCopyEndsWithSixEqualCopies)
 {
     mirror.apply([](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {

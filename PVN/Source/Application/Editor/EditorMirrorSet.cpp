@@ -22,18 +22,25 @@ void EditorMirrorSet::clear()
 
 void EditorMirrorSet::apply(const Change& change)
 {
-    for (std::size_t index = 0; index < COPY_COUNT; ++index)
+    static const std::vector<Copy> every_copy{EDITOR,         PREVIEW, PRESETS, FILTER_CONTROLS, COMPONENT_SETTINGS,
+                                              CONTROL_PREVIEW};
+    apply(every_copy, change);
+}
+
+void EditorMirrorSet::apply(const std::vector<Copy>& order, const Change& change)
+{
+    for (const Copy copy : order)
     {
-        PVNLib::RenderingManager* manager = m_copies[index];
+        PVNLib::RenderingManager* manager = m_copies[copy];
         if (manager == nullptr || !manager->has_filter())
             continue;
         try
         {
-            change(manager->get_component_manager(), static_cast<Copy>(index));
+            change(manager->get_component_manager(), copy);
         }
         catch (const Zelk::Exception& error)
         {
-            if (index == EDITOR)
+            if (copy == EDITOR)
                 throw;
             const std::wstring message = L"A change reached only some copies of the filter (" + error.get_message() +
                                          L"); they were made equal to the editor's again.";

@@ -53,6 +53,8 @@ public:
     // not touched); a failure in another copy makes the copies equal to the master again, is logged, and the
     // change counts as made.
     void apply(const Change& change);
+    // The same over the listed copies, in the list's order; a copy left out is not visited.
+    void apply(const std::vector<Copy>& order, const Change& change);
     // Loads every copy but the master again from the master's current graph.
     void resynchronise();
 

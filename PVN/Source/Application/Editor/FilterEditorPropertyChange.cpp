@@ -325,8 +325,12 @@ void FilterEditorForm::mirror_property(const std::vector<PVNLib::FilterItem*>& i
         PVNLib::FilterItem& counterpart = find_counterpart(manager, *items.front());
         return counterpart.property_differs(property) ? &counterpart : nullptr;
     };
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
-        if (copy == EditorMirrorSet::EDITOR || (copy == EditorMirrorSet::PRESETS && !affects_presets))
+    // The workspace's copy holds the value already; the presets' copy comes last.
+    static const std::vector<EditorMirrorSet::Copy> order{EditorMirrorSet::PREVIEW, EditorMirrorSet::FILTER_CONTROLS,
+                                                          EditorMirrorSet::COMPONENT_SETTINGS,
+                                                          EditorMirrorSet::CONTROL_PREVIEW, EditorMirrorSet::PRESETS};
+    m_mirror.apply(order, [&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
+        if (copy == EditorMirrorSet::PRESETS && !affects_presets)
             return;
         PVNLib::FilterItem* counterpart = differs(manager);
         if (counterpart == nullptr)
