@@ -3,9 +3,11 @@
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterCategoryFolder.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,25 @@ TEST(FilterCategoryTest, LookupsByPathNameAndOwnerAreExact)
     EXPECT_EQ(wood->get_top_category(), &root);
     EXPECT_EQ(filters->get_subcategory_index(lower_wood), 1u);
     EXPECT_EQ(filters->get_subcategory_index(&root), 0xFFFFFFFFu);
+}
+
+// A folder category compares paths with a trailing "/" on both sides, but in their case: on this system Wood and
+// wood are two folders, and a lower-cased comparison would answer the first of them for either.
+TEST(FilterCategoryTest, FolderCategoriesFindTheirPathWithOrWithoutTheSlashInItsOwnCase)
+{
+    FilterCategoryUser filters(nullptr, L"Filters", L"/Users/a/Filters", nullptr);
+    auto* wood = new FilterCategoryUser(nullptr, L"Wood", L"/Users/a/Filters/Wood", &filters);
+    filters.add_subcategory(wood);
+    auto* lower_wood = new FilterCategoryUser(nullptr, L"wood", L"/Users/a/Filters/wood/", &filters);
+    filters.add_subcategory(lower_wood);
+    const std::vector<std::pair<std::wstring, FilterCategory*>> cases = {
+        {L"/Users/a/Filters", &filters},        {L"/Users/a/Filters/", &filters},
+        {L"/Users/a/Filters/Wood", wood},       {L"/Users/a/Filters/Wood/", wood},
+        {L"/Users/a/Filters/wood", lower_wood}, {L"/users/a/filters/wood/", nullptr},
+        {L"/USERS/A/FILTERS/WOOD", nullptr},    {L"/Users/a/Filters/Woo", nullptr},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(filters.find_category(path), expected) << Zelk::Strings::narrow(path);
 }
 
 TEST(FilterCategoryTest, PruningRemovesEmptyChainsAndKeepsDeepFilters)
