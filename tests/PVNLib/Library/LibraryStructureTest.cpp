@@ -409,6 +409,53 @@ TEST(LibraryStructureTest, DayCodes)
               std::string::npos);
 }
 
+// A record whose group, category or family the store does not hold (as an answer of the library service may
+// leave it) is not written: written, it would make the whole file fail its load. Everything placed is kept.
+TEST(LibraryStructureTest, RecordsWithoutTheirPlaceAreLeftOutOfTheSavedStructure)
+{
+    Files files;
+    LibraryStructure& store = files.store;
+    store.set_filter_info(100, 1, 3, Zelk::LocalizedString(L"Placed"), L"a", 10);
+    store.set_filter_info(200, 1, 3, Zelk::LocalizedString(L"In Stone"), L"b", 20);
+    store.set_filter_info(300, 1, 3, Zelk::LocalizedString(L"Nowhere"), L"c", 30);
+    store.set_filter_info(400, 1, 3, Zelk::LocalizedString(L"Orphan"), L"d", 10);
+    // A categories-list update in which family 400 does not come back.
+    store.clear_structure();
+    store.set_categories_list_revision(3);
+    store.put_group({Zelk::LocalizedString(L"Effects"), 1, FilterType(1), 5});
+    store.put_category({Zelk::LocalizedString(L"Wood"), 10, 1});
+    store.put_category({Zelk::LocalizedString(L"Stone"), 20, 2}); // group 2 is unknown
+    for (const auto& [id, category] :
+         std::vector<std::pair<int32_t, int32_t>>{{100, 10}, {200, 20}, {300, 30}}) // category 30 is unknown
+    {
+        Family family;
+        family.m_id = id;
+        family.m_category = category;
+        family.m_rank = 2;
+        store.add_family(family);
+    }
+    ::testing::internal::CaptureStderr();
+    store.save_structure();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Library structure: 6 records without their group, category or family were left out of"),
+              std::string::npos)
+        << log;
+
+    LibraryStructure reader(files.structure, files.library);
+    ASSERT_TRUE(reader.load(L""));
+    EXPECT_EQ(reader.get_categories_list_revision(), 3);
+    EXPECT_NE(reader.find_category(10), nullptr);
+    EXPECT_EQ(reader.find_category(20), nullptr);
+    EXPECT_TRUE(reader.has_family(100));
+    EXPECT_TRUE(reader.has_filter(100, 1));
+    for (int32_t id : {200, 300, 400})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(reader.has_family(id));
+        EXPECT_FALSE(reader.has_filter(id, 1));
+    }
+}
+
 // A failed write leaves the old file and the data in memory as they were.
 TEST(LibraryStructureTest, FailedSaveReachesTheCaller)
 {
