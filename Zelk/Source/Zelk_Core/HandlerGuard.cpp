@@ -58,9 +58,9 @@ void describe_exception_failure(const Exception& exception, HandlerFailure& fail
     stack = Kernel::describe_exception_location(exception);
 }
 
-// Logs the failure and hands it to the reporter; what fails meanwhile passes on. A handler's own program fault
-// also stops a debug build where the stop is asked for; a worker's failure handed over is told and logged only.
-void log_and_report(GuardState& state, HandlerFailure& failure, const std::wstring& stack, bool handed)
+// Logs the failure and hands it to the reporter; what fails meanwhile passes on. A program fault also stops a
+// debug build where the stop is asked for.
+void log_and_report(GuardState& state, HandlerFailure& failure, const std::wstring& stack)
 {
     try
     {
@@ -75,8 +75,7 @@ void log_and_report(GuardState& state, HandlerFailure& failure, const std::wstri
         pass_on(std::current_exception());
     }
 #ifndef NDEBUG
-    assert(!(failure.program_fault && state.stops && !handed) &&
-           "a window's handler failed with a fault of the program");
+    assert(!(failure.program_fault && state.stops) && "a window's handler failed with a fault of the program");
 #endif
     if (state.depth >= MAX_REPORT_DEPTH)
         return;
@@ -181,27 +180,7 @@ void handle_handler_failure(std::exception_ptr error, const HandlerContext& cont
     {
         pass_on(std::current_exception());
     }
-    log_and_report(state, failure, stack, false);
-}
-
-bool report_handed_failure(const Exception& exception, const HandlerContext& context)
-{
-    GuardState& state = guard_state();
-    if (state.reporter == nullptr)
-        return false;
-    std::wstring stack;
-    HandlerFailure failure;
-    failure.window = context.window;
-    try
-    {
-        describe_exception_failure(exception, failure, stack);
-    }
-    catch (...)
-    {
-        pass_on(std::current_exception());
-    }
-    log_and_report(state, failure, stack, true);
-    return true;
+    log_and_report(state, failure, stack);
 }
 
 } // namespace Zelk::OS

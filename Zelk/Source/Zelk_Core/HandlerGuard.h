@@ -54,11 +54,6 @@ struct HandlerContext
 // reach the last handler.
 void handle_handler_failure(std::exception_ptr error, const HandlerContext& context);
 
-// Reports a failure that a handler was handed rather than caught (a worker's exception carried by its completion
-// event) as the guard reports a handler's own failure. False when the thread has no reporter: the caller tells it
-// its own way.
-bool report_handed_failure(const Exception& exception, const HandlerContext& context = HandlerContext());
-
 // Runs the handler's body; true when it ended normally, false when it failed and the failure was reported.
 template <class Body>
 bool guard_handler(Body&& body, const HandlerContext& context = HandlerContext())

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "Zelk_Core/Application.h"
-#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
@@ -508,10 +507,6 @@ void handle_caught_exception(const Exception& exception)
     if (!location.empty())
         text += L"\n" + location + L"\n";
     log_message(text);
-    // On a window's thread the failure is told over the window as its handler's own, by its kind: the program's
-    // last-resort alert would offer a bug report for a refusal from outside (a picture that cannot be read).
-    if (OS::report_handed_failure(exception))
-        return;
     show_message(description, title);
 }
 

@@ -22,8 +22,8 @@ namespace Kernel
 
 // Shows a message through the program, else on standard error.
 void show_message(const std::wstring& text, const std::wstring& title);
-// Logs the exception and shows it to the user: on a thread whose windows report their handlers' failures, as
-// such a failure (in words over the window); elsewhere with the thread and the exception's location.
+// Logs the exception with its thread and recorded location, then shows its description to the user (the
+// program's alert, else standard error) under a title that names the thread.
 void handle_caught_exception(const Exception& exception);
 // Logs the exception only.
 void report_exception(const Exception& exception);

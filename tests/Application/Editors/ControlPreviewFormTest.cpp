@@ -520,7 +520,7 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
 }
 
 // Two failing blocks of one run give one message, and the dialog closes; a failure that is no workflow error
-// is told as the window's failure and leaves the dialog open.
+// is shown as a caught exception (through the program, here on standard error) and leaves the dialog open.
 TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
 {
     ScriptedAlerts alerts;
@@ -529,8 +529,11 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
         item.tag = form->get_render_generation();
         const Zelk::RuntimeError other(L"Not a workflow failure.");
         PVNLib::RenderExceptionEventArgs logged(other, item);
+        ::testing::internal::CaptureStderr();
         form->get_rendering_manager().m_render_exception_event.raise(logged);
-        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Not a workflow failure."});
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(shown.find("':\n<Zelk::RuntimeError> Not a workflow failure.\n"), std::string::npos) << shown;
+        EXPECT_TRUE(alerts.messages().empty());
         EXPECT_EQ(form->get_form().get_modal_result(), 0);
         const PVNLib::RenderWorkflowException failure(L"Division by zero.", L"Map");
         for (int block = 0; block < 2; ++block)
@@ -540,11 +543,11 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
         }
     }});
     EXPECT_FALSE(execute());
-    ASSERT_EQ(alerts.messages().size(), 2u);
-    EXPECT_EQ(alerts.messages()[1],
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(alerts.messages()[0],
               L"The rendering has been terminated due to an error. The preview window will be closed.");
-    EXPECT_EQ(alerts.requests()[1].icon, PVNCommon::MessageBoxIcon::caution);
-    EXPECT_EQ(alerts.requests()[1].buttons.size(), 1u);
+    EXPECT_EQ(alerts.requests()[0].icon, PVNCommon::MessageBoxIcon::caution);
+    EXPECT_EQ(alerts.requests()[0].buttons.size(), 1u);
 }
 
 // The tools show their pictures. The preview's context menu from the keyboard (no position): its zoom items follow

@@ -364,21 +364,21 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
               L"Download error \u2013.\nError code: 28\n");
 }
 
-// Any other failure (here a file that is no installer archive) is told as the program tells a caught failure: in
-// its own words, without the installer's heading.
+// Any other failure (here a file that is no installer archive) is shown as the program shows a caught exception
+// (its alert; here standard error, under the title that names the thread), without the installer's heading.
 TEST_F(DownloadManagerTest, TheInstallerWindowTellsAnyOtherFailureAsACaughtOne)
 {
     LoopbackHttpServer server({{"/Parvane.tar.gz", LoopbackHttpServer::ok(pattern(4096))}});
     auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(
         PVN::InstallerDownload::download(*application, nullptr, server.url("/Parvane.tar.gz"), wide(folder)).empty());
-    std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
-    const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].message.rfind(L"Unable to download the update installer.", 0), std::wstring::npos)
-        << Zelk::Strings::to_utf8(requests[0].message);
-    EXPECT_NE(requests[0].message.find(L"not a whole installer archive"), std::wstring::npos)
-        << Zelk::Strings::to_utf8(requests[0].message);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> boxes = PVNCommon::set_message_box_presenter(std::move(previous));
+    EXPECT_TRUE(static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*boxes).get_requests().empty());
+    EXPECT_NE(shown.find("Exception caught at thread "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("not a whole installer archive"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Unable to download the update installer."), std::string::npos) << shown;
     EXPECT_TRUE(leftovers().empty());
 }
 

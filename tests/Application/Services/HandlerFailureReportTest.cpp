@@ -279,38 +279,28 @@ TEST_F(HandlerGuardTest, ARefusalFromOutsideIsToldWithoutAStackAndAFailedCallAsW
     EXPECT_EQ(log.find("Call stack:"), std::string::npos);
 }
 
-// A worker's failure that its completion event hands to the window (a render, a fetch, a thumbnail) is told as a
-// handler's own failure, over the window, instead of in the program's last-resort alert; it is logged with its
-// thread first either way, and without a reporter (the renderer, a worker thread) shown with its thread.
-TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsToldAsAHandlersFailure)
+// A worker's failure that its completion event hands to the window (a render, a fetch, a thumbnail) is a caught
+// exception like any other: logged with its thread and shown through the program (here on standard error, under
+// the title that names the thread), never as a failure of the window's own handler.
+TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsShownAsACaughtException)
 {
     ScriptedAlerts alerts;
     start_log();
-    ASSERT_NO_THROW(Zelk::Kernel::handle_caught_exception(Zelk::StateError(L"The render target was released.")));
+    // Without a log file the log's texts and the shown text both reach standard error, which start_log captures.
+    const bool log_in_file = !Zelk::Kernel::get_log_file_path().empty();
+    if (log_in_file)
+        ::testing::internal::CaptureStderr();
     ASSERT_NO_THROW(Zelk::Kernel::handle_caught_exception(Zelk::RuntimeError(L"Cannot read the picture.")));
-    std::string log = end_log();
-    EXPECT_EQ(alerts.messages(),
-              (std::vector<std::wstring>{L"The render target was released.", L"Cannot read the picture."}));
-    const std::size_t fault =
-        log.find("The window's action failed: <Zelk::StateError> The render target was released.");
-    ASSERT_NE(fault, std::string::npos) << log;
-    const std::size_t refusal = log.find("The window's action failed: <Zelk::RuntimeError> Cannot read the picture.");
-    ASSERT_NE(refusal, std::string::npos) << log;
-    EXPECT_NE(log.substr(fault, refusal - fault).find("Call stack:"), std::string::npos) << log;
-    // Each is logged with its thread first, as every caught exception is.
-    const std::size_t caught = log.find("Exception caught at thread");
-    ASSERT_NE(caught, std::string::npos) << log;
-    EXPECT_LT(caught, fault);
-    EXPECT_NE(log.find("Exception caught at thread", caught + 1), std::string::npos) << log;
-
-    std::thread worker([&] {
-        start_log();
-        Zelk::Kernel::handle_caught_exception(Zelk::StateError(L"No reporter here."));
-        log = end_log();
-    });
-    worker.join();
-    EXPECT_NE(log.find("Exception caught at thread"), std::string::npos) << log;
-    EXPECT_EQ(alerts.messages().size(), 2u);
+    const std::string shown = log_in_file ? ::testing::internal::GetCapturedStderr() : std::string();
+    const std::string log = end_log();
+    const std::string both = shown + log;
+    EXPECT_TRUE(alerts.messages().empty());
+    const std::string record = "':\n<Zelk::RuntimeError> Cannot read the picture.\n";
+    const std::size_t first = both.find(record);
+    ASSERT_NE(first, std::string::npos) << both;
+    EXPECT_NE(both.find(record, first + 1), std::string::npos) << both; // logged, and shown
+    EXPECT_NE(both.find("Exception caught at thread "), std::string::npos) << both;
+    EXPECT_EQ(both.find("The window's action failed"), std::string::npos) << both;
 }
 
 TEST_F(HandlerGuardTest, OutOfMemoryAndAFailingReportStillReachTheLastHandler)
