@@ -1,6 +1,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
 #include "PVNLib/DataExchange/MaskBitmap.h"
+#include "PVNLib/DataExchange/ReleaseEntries.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/Histogram.h"
@@ -10,6 +11,7 @@
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace PVNLib;
@@ -625,6 +628,42 @@ TEST_F(DataExchangeTest, MapOwnsExchangesByIdentifier)
     map.remove_data_exchange(L"b");
     EXPECT_THROW(map.get_data_exchange(L"b"), Zelk::ArgumentError);
     map.release();
+}
+
+// The map's release goes on past an exchange whose release fails: every object is released in identifier order
+// and deleted, and the first failure is passed on. Stopping at the failure would leave the later ones unreleased,
+// and the map's destruction would end the program over them.
+TEST(DataExchangeMapRelease, AFailingReleaseLeavesNoLaterObjectUnreleased)
+{
+    struct Probe : public Zelk::Object
+    {
+        Probe(std::vector<std::wstring>& log, std::wstring name, bool fails) : log(log), name(name), fails(fails) {}
+        ~Probe() override { prepare_destruction(); }
+        // As an exchange's release: its own steps run to their end, then their failure is passed on.
+        void release() override
+        {
+            log.push_back(name);
+            Zelk::Object::release();
+            if (fails)
+                throw Zelk::RuntimeError(L"release of " + name + L" failed");
+        }
+        std::vector<std::wstring>& log;
+        std::wstring name;
+        bool fails;
+    };
+    std::vector<std::wstring> released;
+    std::map<std::wstring, std::unique_ptr<Probe>> entries;
+    for (const auto& [name, fails] :
+         {std::pair<std::wstring, bool>{L"d", false}, {L"b", true}, {L"a", false}, {L"c", true}})
+        entries[name] = std::make_unique<Probe>(released, name, fails);
+    entries[L"empty"] = nullptr;
+    Zelk::DeferredException failures;
+    release_entries(entries, failures);
+    EXPECT_EQ(released, (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
+    for (const auto& [name, probe] : entries)
+        EXPECT_EQ(probe, nullptr) << Zelk::Strings::to_utf8(name);
+    ASSERT_TRUE(failures.has_exception());
+    EXPECT_EQ(failures.get()->get_message(), L"release of b failed");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PVNLib/DataExchange/DataExchangeMap.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/ReleaseEntries.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -15,17 +16,8 @@ DataExchangeMap::~DataExchangeMap()
 
 void DataExchangeMap::release()
 {
-    // Every exchange is released even when one fails; the first error is rethrown. Stopping at the failing one
-    // would leave the later exchanges unreleased in the map, and the map's destruction (dispose deletes what it
-    // still holds) would then end the program with "Object ... was not released before destruction.".
     Zelk::DeferredException deferred;
-    for (auto& entry : m_exchanges)
-    {
-        std::unique_ptr<DataExchange> exchange = std::move(entry.second);
-        if (!exchange)
-            continue;
-        deferred.run([&] { exchange->release(); });
-    }
+    release_entries(m_exchanges, deferred);
     Zelk::Object::release();
     deferred.raise_if_any();
 }
