@@ -167,6 +167,28 @@ TEST_F(ScriptHostFunctionsTest, InputTableRefusalsNameTheRequest)
     bench.end_pass();
 }
 
+// An exception of the engine's own that a host function meets inside the interpreter's protected call leaves the
+// call as itself, with its class and message, not as a script error; the same interpreter samples on afterwards.
+TEST_F(ScriptHostFunctionsTest, AnEngineExceptionLeavesTheProtectedCallAsItselfAndTheBoxGoesOn)
+{
+    ScriptMap& map = make_map("function get_sample(x, y) "
+                              "  if x < 0.5 then return get_sample_grayscale(x, y, LEVEL), 0, 0 end "
+                              "  return 1, 2, 3 "
+                              "end",
+                              INPUTS);
+    bench.start_pass(map, 4, 4);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { bench.compute(map, 0.25, 0.5); }),
+                  L"Cannot get map value for non-samplable input 'Level'.");
+        const auto sample = bench.compute(map, 0.75, 0.5);
+        EXPECT_EQ(sample.red, 1.0);
+        EXPECT_EQ(sample.blue, 3.0);
+    }
+    bench.end_pass();
+}
+
 TEST_F(ScriptHostFunctionsTest, BlendsNoiseAndZones)
 {
     ScriptMap& map = make_map("");
