@@ -2,6 +2,7 @@
 // exactly one event, leaves no partial file behind and keeps an earlier file unless the new one arrived whole;
 // Cancel, Escape and the close box end a stalled transfer at once.
 #include "Application/OnlineLibrary/DownloadManager.h"
+#include "Application/Services/MessageBoxes.h"
 #include "Application/OnlineLibrary/InstallerDownloadWindow.h"
 #include "Application/Startup/InstallerDownload.h"
 
@@ -16,6 +17,8 @@
 
 #include "PVNCommon/MessageBox.h"
 
+#include "Controls/ControlMap.h"
+#include "Controls/Form.h"
 #include "Controls/Widgets/PushButton.h"
 #include "support/ThreadWaits.h"
 
@@ -343,12 +346,29 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
     int refused_port = 0;
     ::close(ParvaneTests::listen_on_loopback(1, refused_port));
     const std::wstring refused = L"http://127.0.0.1:" + std::to_wstring(refused_port) + L"/Parvane.tar.gz";
-    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    // Each message goes over the download's progress window, also when the download has no parent.
+    class ParentsSeen : public PVNCommon::ScriptedMessageBoxPresenter
+    {
+    public:
+        std::size_t present(const PVNCommon::MessageBoxRequest& request) override
+        {
+            const Controls::NativeHandle& parent = PVN::get_message_box_parent();
+            Controls::ControlMap& map = Controls::ControlMap::instance();
+            Zelk::Threading::RecursiveMutex::Guard guard(map.mutex);
+            const auto found = map.controls.find(parent);
+            over_form.push_back(found != map.controls.end() &&
+                                dynamic_cast<const Controls::Form*>(found->second) != nullptr);
+            return ScriptedMessageBoxPresenter::present(request);
+        }
+        std::vector<bool> over_form;
+    };
+    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<ParentsSeen>());
     EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, server.url("/missing"), wide(folder)).empty());
     EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, refused, wide(folder)).empty());
     std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
     const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
     ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(static_cast<ParentsSeen&>(*shown).over_form, (std::vector<bool>{true, true}));
     EXPECT_EQ(requests[0].message,
               L"Unable to download the update installer.\nURL: " + server.url("/missing") + L"\nHTTP status code: 404");
     const std::wstring& network = requests[1].message;

@@ -1,5 +1,6 @@
 #include "Application/OnlineLibrary/InstallerDownloadWindow.h"
 
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/OnlineLibrary/DownloadManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -34,7 +35,8 @@ public:
     }
     void on_exception(DownloadExceptionEventArgs& arguments)
     {
-        const Controls::NativeHandle parent = get_window_handle(arguments.m_manager->get_parent());
+        // The message goes over the download's progress window, which the manager has closed by now.
+        const Controls::NativeHandle parent = get_window_handle(&arguments.m_manager->get_progress_form().get_form());
         if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception))
             show_message_box(
                 parent,
