@@ -196,6 +196,32 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
         EXPECT_EQ(installed(9100), nullptr) << "not asked for";
         guard.release();
     }
+    // Once the window is connected the service answers every request with an HTTP error, a body that is no
+    // message or a redirection, and the user opens another category: the window tells the failed request's own
+    // text, whatever the kind of failure, and closes.
+    serve_real_filters();
+    for (const LibraryServiceTest::ServiceBehaviour failing :
+         {LibraryServiceTest::ServiceBehaviour::Fault, LibraryServiceTest::ServiceBehaviour::BareHttp500,
+          LibraryServiceTest::ServiceBehaviour::Garbage, LibraryServiceTest::ServiceBehaviour::Redirect})
+    {
+        SCOPED_TRACE(static_cast<int>(failing));
+        ScriptedAlerts alerts;
+        Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        Zelk::ReleaseGuard guard(window);
+        EXPECT_FALSE(run(window, {[&] {
+                             service->set_behaviour(failing);
+                             window.get_category_list().set_selected_index(1);
+                         }}));
+        ASSERT_EQ(unexpected(alerts).size(), 1u);
+        const std::wstring told = unexpected(alerts).front();
+        EXPECT_EQ(told.rfind(L"get_filter_", 0), 0u) << Zelk::Strings::to_utf8(told);
+        EXPECT_TRUE(told.ends_with(L") failed.")) << Zelk::Strings::to_utf8(told);
+        // The failure ends the window's downloads: no request goes out after it, whose failure would tell a second
+        // message or close the window's next run at once.
+        EXPECT_TRUE(storage->get_current_item().is_empty());
+        guard.release();
+        service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Answer);
+    }
 }
 
 TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWindow)

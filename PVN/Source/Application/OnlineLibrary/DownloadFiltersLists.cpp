@@ -380,11 +380,10 @@ void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs&
     const std::int32_t status = arguments.m_result.m_status;
     if (status == PVNLib::DownloadResult::STATUS_TCP_ERROR || status == PVNLib::DownloadResult::STATUS_ERROR)
     {
+        // The window's downloads end with the failure: a request started after it would fail the same way and
+        // tell its failure again, or close the window's next run with it.
         m_storage.clear_download_queue();
-        // A failure of a known kind (a connection that ran out of time among them) is told in that kind's words.
-        const PVNLib::ServiceFailure failure = arguments.m_result.m_failure;
-        show_message(failure != PVNLib::ServiceFailure::other ? PVNLib::describe_service_failure(failure)
-                     : status == PVNLib::DownloadResult::STATUS_TCP_ERROR
+        show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR
                          ? PVNLib::DownloadStorage::get_connection_error_text()
                          : arguments.m_result.m_message,
                      MESSAGE_ICON_CAUTION);
