@@ -101,6 +101,31 @@ TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndThe
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// A filter whose thumbnail fails to render gets the error thumbnail wherever its row is in the list: the failure
+// names the filter, and its row is the one the filter holds when the failure arrives. Without it the row would stay
+// without a thumbnail and be queued again each time it is painted.
+TEST_F(BrowserHandlerFailuresTest, AThumbnailThatFailsGetsTheErrorThumbnailInAnyRow)
+{
+    PVNLib::FilterInfo* good = make_filter_with_image("", "Aa Good");
+    ASSERT_NE(good, nullptr);
+    PVNLib::FilterInfo source;
+    PVNLib::Version version;
+    ASSERT_EQ(source.load(std::wstring(L"" PARVANE_TEST_DATA_DIR) + L"/documents/ScriptError.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    PVNLib::FilterInfo* broken = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+    ASSERT_NE(broken, nullptr);
+    window->rebuild_category_tree();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    const PVNLib::FilterCategory* shown = my_filters();
+    ASSERT_EQ(shown->get_items_count(false), 2u);
+    ASSERT_EQ(shown->get_item(1), broken) << "the failing filter is not in the first row";
+    // A guard against a hang only.
+    EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*broken) != nullptr; }));
+    EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*good) != nullptr; }));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 // Library filters (a downloaded filter may hold any name) whose map control takes its picture from a path no filter
 // of the library may read.
 class BrowserRefusedLibraryImageTest : public BrowserHandlerFailuresTest
