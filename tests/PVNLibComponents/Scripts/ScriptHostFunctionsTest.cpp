@@ -187,6 +187,29 @@ TEST_F(ScriptHostFunctionsTest, AnEngineExceptionLeavesTheProtectedCallAsItselfA
         EXPECT_EQ(sample.blue, 3.0);
     }
     bench.end_pass();
+    // The protected calls of an unsafe script do not catch it either: the script goes no further, so that a later
+    // failure cannot take its place.
+    bench.unsafe_scripts_enabled = true;
+    const std::vector<ScriptInputSpec> two_sliders = {{L"Level", CONNECTION_POINT_GRAYSCALE},
+                                                      {L"Other", CONNECTION_POINT_GRAYSCALE}};
+    const char* const caught[] = {
+        "pcall(get_sample_grayscale, x, y, LEVEL)",
+        "xpcall(get_sample_grayscale, function(m) return m end, x, y, LEVEL)",
+        "local f = load('return get_sample_grayscale(...)'); pcall(f, x, y, LEVEL)",
+        "coroutine.resume(coroutine.create(get_sample_grayscale), x, y, LEVEL)",
+    };
+    for (const char* call : caught)
+    {
+        SCOPED_TRACE(call);
+        ScriptMap& again = make_map(std::string("function get_sample(x, y) ") + call +
+                                        " return get_sample_grayscale(x, y, OTHER), 0, 0 end",
+                                    two_sliders);
+        again.set_script_settings(map_settings(false));
+        bench.start_pass(again, 4, 4);
+        EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { bench.compute(again, 0.25, 0.5); }),
+                  L"Cannot get map value for non-samplable input 'Level'.");
+        bench.end_pass();
+    }
 }
 
 TEST_F(ScriptHostFunctionsTest, BlendsNoiseAndZones)

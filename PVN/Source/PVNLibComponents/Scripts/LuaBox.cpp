@@ -685,6 +685,13 @@ void LuaBox::install_watchdog()
     m_budget.start(m_state);
 }
 
+void LuaBox::set_pending_exception(lua_State* state, std::exception_ptr exception)
+{
+    if (!m_pending)
+        m_pending = std::move(exception);
+    m_budget.stop_call(state, m_state);
+}
+
 void LuaBox::rethrow_pending()
 {
     std::exception_ptr pending = std::move(m_pending);

@@ -102,7 +102,9 @@ public:
 
     // Host-function plumbing: the reusable error slot and the C++ exception a host function raised.
     std::string& error_slot() { return m_error_slot; }
-    void set_pending_exception(std::exception_ptr exception) { m_pending = std::move(exception); }
+    // Keeps the first C++ exception a host function raised on the thread, for the runner to raise again after the
+    // call, and ends the call there: the script goes no further, whatever protected calls of its own enclose it.
+    void set_pending_exception(lua_State* state, std::exception_ptr exception);
     // Budget of print() output left.
     std::size_t& print_budget() { return m_print_budget; }
     std::wstring get_component_name() const;

@@ -40,6 +40,7 @@ void ScriptBudget::start(lua_State* L)
     m_work = 0;
     m_armed = false;
     m_calling = true;
+    m_stopping = false;
     lua_sethook(L, m_hook_count != 0 ? hook : nullptr, m_hook_count != 0 ? LUA_MASKCOUNT : 0,
                 static_cast<int>(m_hook_count));
 }
@@ -49,6 +50,11 @@ void ScriptBudget::hook(lua_State* L, lua_Debug*)
     ScriptBudget* budget = find(L);
     if (budget == nullptr)
         return;
+    if (budget->m_stopping && budget->m_calling)
+    {
+        lua_pushstring(L, "The script was ended by a failure outside it");
+        lua_error(L);
+    }
     budget->m_instructions_left -= std::min(budget->m_instructions_left, budget->m_hook_count);
     if (budget->m_instructions_left == 0 || budget->expired())
         raise_timeout(L);
@@ -88,6 +94,14 @@ void ScriptBudget::stop_if_expired(lua_State* L)
     // The hook comes at the next instruction and finds the time over.
     m_hook_count = 1;
     lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+}
+
+void ScriptBudget::stop_call(lua_State* L, lua_State* main_state)
+{
+    m_stopping = true;
+    lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+    if (main_state != L)
+        lua_sethook(main_state, hook, LUA_MASKCOUNT, 1);
 }
 
 void ScriptBudget::raise_timeout(lua_State* L)

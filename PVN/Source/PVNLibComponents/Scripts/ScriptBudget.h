@@ -54,6 +54,10 @@ public:
     }
     // The call has ended: work charged from now on (closing the state, collecting) is not counted.
     void finish() { m_calling = false; }
+    // Ends the running call on a failure that is not the script's: from now on the count hook raises a script
+    // error before every instruction of the thread that failed and of the main thread (and at its next count in
+    // any other), so that none of the script's own protected calls lets the script go on past the failure.
+    void stop_call(lua_State* state, lua_State* main_state);
 
     // The Lua error of a call ended by its budget, at the innermost script line:
     // "[chunk]:N: The script did not respond in a timely manner and has been auto-terminated".
@@ -74,6 +78,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline{};
     bool m_armed = false;
     bool m_calling = false;
+    bool m_stopping = false;
 };
 
 } // namespace PVNLib

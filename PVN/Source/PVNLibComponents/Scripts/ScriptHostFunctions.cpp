@@ -45,7 +45,8 @@ ScriptContext& context_of(lua_State* L)
 }
 
 // The trampoline: calls the host function named by the closure's upvalue; an error text becomes a Lua error,
-// a C++ exception is kept in the box (the runner rethrows it after the call) and ends the call as well.
+// a C++ exception is kept in the box (the runner rethrows it after the call) and ends the whole call, past any
+// protected call of the script.
 template <HostFunction Function>
 int trampoline(lua_State* L)
 {
@@ -59,7 +60,7 @@ int trampoline(lua_State* L)
     }
     catch (const Zelk::Exception& exception)
     {
-        box.set_pending_exception(std::current_exception());
+        box.set_pending_exception(L, std::current_exception());
         error = Zelk::Strings::narrow(exception.get_message());
         // An exception without a text still ends the call.
         if (error.empty())
@@ -67,7 +68,7 @@ int trampoline(lua_State* L)
     }
     catch (const std::exception& exception)
     {
-        box.set_pending_exception(std::current_exception());
+        box.set_pending_exception(L, std::current_exception());
         error = exception.what();
         if (error.empty())
             error = "host function failed";
