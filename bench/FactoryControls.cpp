@@ -1,14 +1,17 @@
-// Factory filters against the same graphs with their map controls' values written into the components: every
-// example filter whose table (resources/FactoryLibrary/Controls/*.txt) gives it a colour or greyscale map
-// control, rendered through the rendering manager from a 1024 x 1024 16-bit source image of a data exchange,
-// preset 0, with one worker. Each iteration renders the filter as shipped, then the copy whose map controls
-// holding a plain value (no image, not inside a group) are disconnected with their value (as the control's
-// read hands it out) written into the points they drove, so that the two alternate (A B A B) on a loaded
-// machine. Reports the processor time of the whole process per render of each ("cpu_shipped_s",
-// "cpu_written_s") and their ratio; the filter is loaded again before every render, so that each render fills
-// its caches afresh as the command-line renderer does.
+// Factory filters against the same graphs with their controls' values written into the components: every
+// example filter whose table (resources/FactoryLibrary/Controls/*.txt) gives it controls, rendered through the
+// rendering manager from a 1024 x 1024 16-bit source image of a data exchange, preset 0, with one worker. Each
+// iteration renders the filter as shipped, then the copy whose controls (not inside a group) are disconnected
+// with their values written into the points they drove: a map control holding a plain value (no image) as
+// the control's read hands it out, a value control (slider, angle, integer slider, checkbox, colour) as the
+// point reads it through the control; curve controls stay. The two alternate (A B A B) on a loaded machine.
+// Reports the processor time of the whole process per render of each ("cpu_shipped_s", "cpu_written_s") and
+// their ratio; the filter is loaded again before every render, so that each render fills its caches afresh as
+// the command-line renderer does.
 //
-// --benchmark_filter=Threshold (a regular expression over "BM_FactoryFilter/<filter>") picks filters.
+// --benchmark_filter=Threshold (a regular expression over "BM_FactoryFilter/<filter>") picks filters; the
+// table of ratios over all of them: --benchmark_min_time=0.1 --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true (the median row of each).
 #include "SmoothSource.h"
 
 #include "PVNLib/Core/Remapper.h"
@@ -21,6 +24,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ColorMapControlComponent.h"
+#include "PVNLib/Graph/Controls/CurveControlComponent.h"
 #include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/ExportChannels.h"
@@ -65,8 +69,8 @@ const std::vector<std::uint8_t>& source_png()
     return bytes;
 }
 
-// The filters (paths under examples/filters) whose tables give them a colour or greyscale map control.
-std::vector<std::string> filters_with_map_controls()
+// The filters (paths under examples/filters) whose tables give them controls.
+std::vector<std::string> filters_with_controls()
 {
     std::set<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(PARVANE_RESOURCES_DIR "/FactoryLibrary/Controls"))
@@ -82,13 +86,7 @@ std::vector<std::string> filters_with_map_controls()
             if (keyword == "filter")
                 words >> filter;
             else if (keyword == "control")
-            {
-                std::string name;
-                std::string type;
-                words >> name >> type;
-                if (type == "ColorMapControl" || type == "GrayscaleMapControl")
-                    found.insert(filter);
-            }
+                found.insert(filter);
         }
     }
     return {found.begin(), found.end()};
@@ -116,30 +114,79 @@ RGBAColor held_color(const MapControlComponent& control)
     return color;
 }
 
-// Disconnects every map control that holds a plain value and writes the value into the points it drove; the
-// number of points written.
-int write_map_controls(ComponentManager& components)
+// The value a value control gives the point it drives, written into the point once the control is gone.
+void write_point_value(ConnectionPoint& point)
+{
+    switch (point.get_type())
+    {
+    case CONNECTION_POINT_BOOL:
+    {
+        const bool value = point.get_bool_value();
+        point.connect(nullptr);
+        point.set_bool_value(value);
+        break;
+    }
+    case CONNECTION_POINT_UNSIGNED:
+    case CONNECTION_POINT_LIST:
+    {
+        const uint32_t value = point.get_unsigned_value();
+        point.connect(nullptr);
+        point.set_unsigned_value(value);
+        break;
+    }
+    case CONNECTION_POINT_COLOR:
+    {
+        const RGBAColor value = point.get_color_value();
+        point.connect(nullptr);
+        point.set_color_value(value);
+        break;
+    }
+    default:
+    {
+        const bool big = point.has_extended_values();
+        const double value = big ? point.get_big_value() : point.get_real_value();
+        point.connect(nullptr);
+        if (big)
+            point.set_big_value(value);
+        else
+            point.set_real_value(value);
+        break;
+    }
+    }
+}
+
+// Disconnects every control outside a group (but map controls showing an image and curve controls) and writes
+// its value into the points it drove; the number of points written.
+int write_controls(ComponentManager& components)
 {
     int written = 0;
     const ComponentManager::Components all = components.get_components();
     for (const auto& [name, component] : all)
     {
-        auto* control = dynamic_cast<MapControlComponent*>(component);
-        if (control == nullptr || control->get_image_settings().is_image_loaded() ||
-            control->get_proxy_connection_point() != nullptr)
+        auto* control = dynamic_cast<ControlComponent*>(component);
+        if (control == nullptr || control->get_proxy_connection_point() != nullptr ||
+            dynamic_cast<CurveControlComponent*>(control) != nullptr)
             continue;
-        const RGBAColor color = held_color(*control);
+        auto* map_control = dynamic_cast<MapControlComponent*>(control);
+        if (map_control != nullptr && map_control->get_image_settings().is_image_loaded())
+            continue;
         const std::vector<ConnectionPoint*> driven(control->get_outgoing_connections().begin(),
                                                    control->get_outgoing_connections().end());
         for (ConnectionPoint* point : driven)
         {
-            point->connect(nullptr);
-            if (point->get_type() == CONNECTION_POINT_COLOR)
-                point->set_color_value(color);
-            else if (point->has_extended_values())
-                point->set_big_value((color.r + color.g + color.b) * color.a / 3.0);
+            if (map_control == nullptr)
+                write_point_value(*point);
             else
-                point->set_real_value((color.r + color.g + color.b) * color.a / 3.0);
+            {
+                const RGBAColor color = held_color(*map_control);
+                point->connect(nullptr);
+                if (point->get_type() == CONNECTION_POINT_COLOR)
+                    point->set_color_value(color);
+                else if (point->has_extended_values())
+                    point->set_big_value((color.r + color.g + color.b) * color.a / 3.0);
+                else
+                    point->set_real_value((color.r + color.g + color.b) * color.a / 3.0);
+            }
             ++written;
         }
     }
@@ -192,7 +239,7 @@ struct Variant
         manager->apply_preset(&filter.get_preset(0));
         // A reload of the same filter may keep its components, whose controls are then written already.
         if (write)
-            points_written += write_map_controls(manager->get_component_manager());
+            points_written += write_controls(manager->get_component_manager());
     }
 
     bool write;
@@ -206,7 +253,7 @@ struct Variant
     std::unique_ptr<PVNBench::ManagerRuns> runs;
 };
 
-// Renders the filter as shipped and with its map controls written, alternately, for the state's iterations.
+// Renders the filter as shipped and with its controls written, alternately, for the state's iterations.
 void render_pair(benchmark::State& state, const std::wstring& path, CacheStorage& caches, DataExchange& exchange,
                  const Serialization::DataItem& curve_presets)
 {
@@ -281,11 +328,10 @@ void BM_FactoryFilter(benchmark::State& state, const std::string& relative)
 
 int main(int argc, char** argv)
 {
-    for (const std::string& filter : filters_with_map_controls())
+    for (const std::string& filter : filters_with_controls())
         benchmark::RegisterBenchmark(("BM_FactoryFilter/" + filter).c_str(), BM_FactoryFilter, filter)
             ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
