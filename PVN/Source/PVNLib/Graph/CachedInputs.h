@@ -59,10 +59,7 @@ inline double gray_value(const SampleRecord& record)
 // checksum 0.
 inline SampleRecord fresh_sample_record(const SampleRecord& caller)
 {
-    SampleRecord record;
-    record.x = caller.x;
-    record.y = caller.y;
-    return record;
+    return SampleRecord(caller.x, caller.y);
 }
 
 // Map-driven readers, for inputs read per sample point whether or not a record holds them.

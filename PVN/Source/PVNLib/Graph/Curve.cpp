@@ -74,9 +74,7 @@ void Curve::unbind_sampling_context(SamplingContext& context)
 void Curve::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingContext& context,
                           const MetadataStack* states, uint64_t caller_key)
 {
-    SampleRecord fresh;
-    fresh.x = record.x;
-    fresh.y = record.y;
+    SampleRecord fresh(record.x, record.y);
     fresh.t = record.t;
     compute_sample(fresh, context, states, caller_key);
 
@@ -100,9 +98,7 @@ double sample_curve_input(SampleRecord& record, SamplingContext& context, const 
 {
     if (curve == nullptr)
         return t;
-    SampleRecord curve_record;
-    curve_record.x = record.x;
-    curve_record.y = record.y;
+    SampleRecord curve_record(record.x, record.y);
     curve_record.t = t;
     curve->sample_cached(curve_record, context, states, caller_key);
     record.checksum = merge_sample_checksum(record.checksum, curve_record.checksum);

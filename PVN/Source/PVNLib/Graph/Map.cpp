@@ -111,9 +111,7 @@ void Map::unbind_sampling_context(SamplingContext& context)
 void Map::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingContext& context,
                         const MetadataStack* states, uint64_t caller_key)
 {
-    SampleRecord fresh;
-    fresh.x = record.x;
-    fresh.y = record.y;
+    SampleRecord fresh(record.x, record.y);
     compute_sample(fresh, context, states, caller_key);
 
     // The entry is written only now: a nested read of this map during the computation may have used it.

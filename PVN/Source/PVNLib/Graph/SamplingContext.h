@@ -18,6 +18,12 @@ namespace PVNLib
 // One sample travelling through the graph: the point, the curve argument and the results.
 struct SampleRecord
 {
+    // Spelled out, so that the compiler clears a record with a few vector stores: for the implicit constructor
+    // it emits a string store, whose start-up costs more than many a sample the record serves.
+    SampleRecord() {}
+    // A record at the point (x, y), everything else as above.
+    SampleRecord(double at_x, double at_y) : x(at_x), y(at_y) {}
+
     uint64_t leading_word = 1;
     double x = 0.0;
     double y = 0.0;
