@@ -5,9 +5,9 @@
 // with their values written into the points they drove: a map control holding a plain value (no image) as
 // the control's read hands it out, a value control (slider, angle, integer slider, checkbox, colour) as the
 // point reads it through the control; curve controls stay. The two alternate (A B A B) on a loaded machine.
-// Reports the processor time of the whole process per render of each ("cpu_shipped_s", "cpu_written_s") and
-// their ratio; the filter is loaded again before every render, so that each render fills its caches afresh as
-// the command-line renderer does.
+// Reports the processor time of the whole process per render of each ("cpu_shipped_s", "cpu_written_s"), their
+// ratio and whether the two last pictures agree bit for bit ("same_picture"); the filter is loaded again
+// before every render, so that each render fills its caches afresh as the command-line renderer does.
 //
 // --benchmark_filter=Threshold (a regular expression over "BM_FactoryFilter/<filter>") picks filters; the
 // table of ratios over all of them: --benchmark_min_time=0.1 --benchmark_repetitions=5
@@ -128,6 +128,7 @@ void write_point_value(ConnectionPoint& point)
     }
     case CONNECTION_POINT_UNSIGNED:
     case CONNECTION_POINT_LIST:
+    case CONNECTION_POINT_CURVE: // an integer slider picks the curve preset by its index
     {
         const uint32_t value = point.get_unsigned_value();
         point.connect(nullptr);
@@ -290,6 +291,8 @@ void render_pair(benchmark::State& state, const std::wstring& path, CacheStorage
     }
     const auto renders = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["points_written"] = written.points_written;
+    // 1 when the last renders of the two gave the same picture, bit for bit.
+    state.counters["same_picture"] = shipped.storage->same_pixels(*written.storage) ? 1.0 : 0.0;
     state.counters["cpu_shipped_s"] = cpu[0] / renders;
     state.counters["cpu_written_s"] = cpu[1] / renders;
     state.counters["ratio"] = cpu[1] > 0.0 ? cpu[0] / cpu[1] : 0.0;

@@ -10,6 +10,7 @@
 #include "Zelk_Core/Kernel.h"
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -44,6 +45,26 @@ public:
     int32_t get_start_pass() const override { return 0; }
     int32_t get_end_pass() const override { return 0; }
     void cleanup() override {}
+
+    // True when every block holds the same pixels, bit for bit, as the other storage's block at its place.
+    bool same_pixels(const BlockStorage& other) const
+    {
+        if (m_blocks.size() != other.m_blocks.size())
+            return false;
+        for (const auto& [place, block] : m_blocks)
+        {
+            const auto found = other.m_blocks.find(place);
+            if (found == other.m_blocks.end())
+                return false;
+            const auto& mine = block->get_low_precision_bitmap();
+            const auto& theirs = found->second->get_low_precision_bitmap();
+            const auto row_bytes = static_cast<std::size_t>(block->get_width()) * sizeof(*mine.get_row(0));
+            for (int row = 0; row < block->get_height(); ++row)
+                if (std::memcmp(mine.get_row(row), theirs.get_row(row), row_bytes) != 0)
+                    return false;
+        }
+        return true;
+    }
     void do_rebuild_queue(int32_t, uint64_t) override
     {
         clear_completed();
