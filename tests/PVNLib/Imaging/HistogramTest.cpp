@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,6 +59,107 @@ TEST(HistogramTest, CountsSamplesAndGrey)
     wide.add_argb_pixels(argb, 1);
     EXPECT_EQ(wide.get_red_count(), 0.0);
     EXPECT_EQ(wide.get_gray_count(), 1.0); // 0.298839 * 1.22 lies within 0..1
+}
+
+// The histogram of Algorithm 1 taken one sample at a time: the running mean, the bin trunc(v / w) and the count
+// per channel, the grey value of the pixel's three values.
+struct ReferenceHistogram
+{
+    double width;
+    bool upper_only;
+    double count[4] = {0, 0, 0, 0};
+    double mean[3] = {0, 0, 0};
+    std::vector<double> bins[4];
+
+    explicit ReferenceHistogram(int format) : width(Histogram::get_bin_width(format)), upper_only(format <= 2)
+    {
+        for (auto& channel : bins)
+            channel.assign(Histogram::get_bin_count(format), 0.0);
+    }
+
+    void add(const double (&v)[3])
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (upper_only ? !(v[k] <= 1) : !(v[k] >= 0 && v[k] <= 1))
+                continue;
+            mean[k] = (mean[k] * count[k] + v[k]) / (count[k] + 1);
+            bins[k][static_cast<std::size_t>(v[k] / width)] += 1;
+            count[k] += 1;
+        }
+        const double y = 0.298839 * v[0] + 0.586811 * v[1] + 0.11435 * v[2];
+        if (y >= 0 && y <= 1)
+        {
+            bins[3][static_cast<std::size_t>(y / width)] += 1;
+            count[3] += 1;
+        }
+    }
+
+    void expect_same(const Histogram& histogram) const
+    {
+        EXPECT_EQ(histogram.get_red_count(), count[0]);
+        EXPECT_EQ(histogram.get_green_count(), count[1]);
+        EXPECT_EQ(histogram.get_blue_count(), count[2]);
+        EXPECT_EQ(histogram.get_gray_count(), count[3]);
+        // Bit for bit: the running means depend on the order of the samples and on every rounding.
+        EXPECT_EQ(histogram.get_red_mean(), mean[0]);
+        EXPECT_EQ(histogram.get_green_mean(), mean[1]);
+        EXPECT_EQ(histogram.get_blue_mean(), mean[2]);
+        EXPECT_EQ(histogram.get_red(), bins[0]);
+        EXPECT_EQ(histogram.get_green(), bins[1]);
+        EXPECT_EQ(histogram.get_blue(), bins[2]);
+        EXPECT_EQ(histogram.get_gray(), bins[3]);
+    }
+};
+
+// Runs of pixels added in pieces, as an image's block rows are, give the histogram of their samples one at a
+// time: every 8-bit value, 16-bit values of both scales beyond full scale, floats out of range and NaN.
+TEST(HistogramTest, RunsOfPixelsGiveTheSamplesOneAtATime)
+{
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    constexpr std::size_t PIXELS = 3000;
+    {
+        std::vector<std::uint8_t> rgba(PIXELS * 4);
+        for (std::size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = static_cast<std::uint8_t>(i < 1024 ? i / 4 : next());
+        Histogram histogram(0);
+        ReferenceHistogram reference(0);
+        for (std::size_t start = 0; start < PIXELS; start += 700)
+            histogram.add_rgba_pixels(rgba.data() + start * 4, std::min<std::size_t>(700, PIXELS - start));
+        for (std::size_t i = 0; i < PIXELS; ++i)
+            reference.add(
+                {rgba[i * 4] * (1.0 / 255.0), rgba[i * 4 + 1] * (1.0 / 255.0), rgba[i * 4 + 2] * (1.0 / 255.0)});
+        reference.expect_same(histogram);
+    }
+    for (int format : {1, 2})
+    {
+        std::vector<std::uint16_t> argb(PIXELS * 4);
+        for (auto& sample : argb)
+            sample = static_cast<std::uint16_t>(next());
+        Histogram histogram(format);
+        ReferenceHistogram reference(format);
+        histogram.add_argb_pixels(argb.data(), PIXELS);
+        const double scale = format == 1 ? 0.000030517578125 : 1.0 / 65535.0;
+        for (std::size_t i = 0; i < PIXELS; ++i)
+            reference.add({argb[i * 4 + 1] * scale, argb[i * 4 + 2] * scale, argb[i * 4 + 3] * scale});
+        reference.expect_same(histogram);
+    }
+    {
+        std::vector<float> rgb(PIXELS * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = i % 97 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                 : static_cast<float>(next() % 3000) / 2000.0f - 0.25f;
+        Histogram histogram(4);
+        ReferenceHistogram reference(4);
+        histogram.add_rgb_pixels(rgb.data(), PIXELS);
+        for (std::size_t i = 0; i < PIXELS; ++i)
+            reference.add({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]});
+        reference.expect_same(histogram);
+    }
 }
 
 TEST(HistogramTest, LevelsUseEachChannelsOwnCount)

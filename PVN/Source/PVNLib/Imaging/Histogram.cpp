@@ -133,33 +133,69 @@ Histogram::Histogram(Zelk::IO::Stream& stream, bool swap)
     m_gray = std::move(arrays[3]);
 }
 
-void Histogram::add_sample(double v, double& mean, double& count, std::vector<double>& bins)
+namespace
 {
-    const bool counted = m_format <= 2 ? v <= 1 : (v >= 0 && v <= 1);
-    if (!counted)
-        return;
-    mean = (mean * count + v) / (count + 1);
-    bins[static_cast<std::size_t>(v / m_bin_width)] += 1;
-    count += 1;
+
+// The normalised value, whether it is counted and the bin of each 8-bit raw value, worked out once by the same
+// operations as a sample of any other format: raw × (1/255), v ≤ 1, then trunc(v / w).
+struct EightBitLevels
+{
+    double value[256];
+    bool counted[256];
+    std::size_t bin[256];
+
+    EightBitLevels()
+    {
+        const double width = Histogram::get_bin_width(0);
+        for (int raw = 0; raw < 256; ++raw)
+        {
+            value[raw] = normalise(static_cast<std::uint8_t>(raw), 0);
+            counted[raw] = value[raw] <= 1;
+            bin[raw] = static_cast<std::size_t>(value[raw] / width);
+        }
+    }
+};
+
+const EightBitLevels& eight_bit_levels()
+{
+    static const EightBitLevels levels;
+    return levels;
 }
 
-void Histogram::add_pixel(double r, double g, double b)
+// One channel's running state, kept in registers over a run of pixels: stores into the bins could otherwise
+// alias the mean and the count, and every sample would wait for them to be written and read back.
+struct ChannelSums
 {
-    add_sample(r, m_red_mean, m_red_count, m_red);
-    add_sample(g, m_green_mean, m_green_count, m_green);
-    add_sample(b, m_blue_mean, m_blue_count, m_blue);
-    const double y = 0.298839 * r + 0.586811 * g + 0.11435 * b;
-    if (y >= 0 && y <= 1)
+    double mean;
+    double count;
+    double* bins;
+
+    void add(double v, std::size_t bin)
     {
-        m_gray[static_cast<std::size_t>(y / m_bin_width)] += 1;
-        m_gray_count += 1;
+        mean = (mean * count + v) / (count + 1);
+        bins[bin] += 1;
+        count += 1;
     }
-}
+};
+
+} // namespace
 
 template <class Channel>
 void Histogram::add_pixels(const void* pixels, std::size_t count, int red_index, int stride)
 {
+    // The same operations in the same order per channel as adding each sample alone (Algorithm 1), so the
+    // counts, bins and means are the same to the bit.
     const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+    ChannelSums red{m_red_mean, m_red_count, m_red.data()};
+    ChannelSums green{m_green_mean, m_green_count, m_green.data()};
+    ChannelSums blue{m_blue_mean, m_blue_count, m_blue.data()};
+    double gray_count = m_gray_count;
+    double* const gray = m_gray.data();
+    const double width = m_bin_width;
+    const std::int32_t format = m_format;
+    const bool upper_only = format <= 2;
+    const EightBitLevels* const levels = std::is_same_v<Channel, std::uint8_t> ? &eight_bit_levels() : nullptr;
+    ChannelSums* const sums[3] = {&red, &green, &blue};
     for (std::size_t i = 0; i < count; ++i, bytes += stride * sizeof(Channel))
     {
         Channel c[3];
@@ -167,13 +203,35 @@ void Histogram::add_pixels(const void* pixels, std::size_t count, int red_index,
         double v[3];
         for (int k = 0; k < 3; ++k)
         {
-            if constexpr (std::is_same_v<Channel, Zelk::Graphics::half>)
+            if constexpr (std::is_same_v<Channel, std::uint8_t>)
+            {
+                v[k] = levels->value[c[k]];
+                if (levels->counted[c[k]])
+                    sums[k]->add(v[k], levels->bin[c[k]]);
+                continue;
+            }
+            else if constexpr (std::is_same_v<Channel, Zelk::Graphics::half>)
                 v[k] = read_half(c[k]);
             else
-                v[k] = normalise(c[k], m_format);
+                v[k] = normalise(c[k], format);
+            const bool counted = upper_only ? v[k] <= 1 : (v[k] >= 0 && v[k] <= 1);
+            if (counted)
+                sums[k]->add(v[k], static_cast<std::size_t>(v[k] / width));
         }
-        add_pixel(v[0], v[1], v[2]);
+        const double y = 0.298839 * v[0] + 0.586811 * v[1] + 0.11435 * v[2];
+        if (y >= 0 && y <= 1)
+        {
+            gray[static_cast<std::size_t>(y / width)] += 1;
+            gray_count += 1;
+        }
     }
+    m_red_mean = red.mean;
+    m_red_count = red.count;
+    m_green_mean = green.mean;
+    m_green_count = green.count;
+    m_blue_mean = blue.mean;
+    m_blue_count = blue.count;
+    m_gray_count = gray_count;
 }
 
 namespace

@@ -58,8 +58,6 @@ public:
 private:
     template <class Channel>
     void add_pixels(const void* pixels, std::size_t count, int red_index, int stride);
-    void add_pixel(double r, double g, double b);
-    void add_sample(double v, double& mean, double& count, std::vector<double>& bins);
 
     std::int32_t m_format = 0;
     double m_bin_width = 0;
