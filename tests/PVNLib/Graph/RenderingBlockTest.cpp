@@ -66,6 +66,30 @@ TEST(DirtyBitmapTest, WordCountsAndMarkingStayInsideTheBitmap)
     EXPECT_FALSE(above.has_set_bits());
 }
 
+// A range of bits is tested by whole words: ranges that start, end or lie inside one word, and ranges across
+// words, against the bits one by one, with a single bit set at each place of a bitmap whose rows straddle words.
+TEST(DirtyBitmapTest, RangesOfBitsAcrossAndInsideWords)
+{
+    constexpr int WIDTH = 45;
+    constexpr int HEIGHT = 3;
+    constexpr std::size_t BITS = std::size_t(WIDTH) * HEIGHT;
+    for (std::size_t set : {std::size_t(0), std::size_t(31), std::size_t(32), std::size_t(44), std::size_t(63),
+                            std::size_t(64), BITS - 1})
+    {
+        DirtyBitmap bitmap(WIDTH, HEIGHT);
+        bitmap.set(set);
+        for (std::size_t first = 0; first < BITS; ++first)
+            for (std::size_t count = 0; first + count <= BITS; ++count)
+            {
+                const bool expected = set >= first && set < first + count;
+                ASSERT_EQ(bitmap.has_set_bits(first, count), expected)
+                    << "bit " << set << ", range " << first << " + " << count;
+            }
+    }
+    DirtyBitmap clear(WIDTH, HEIGHT);
+    EXPECT_FALSE(clear.has_set_bits(0, BITS));
+}
+
 TEST(DirtyBitmapTest, MultibitmapOrsTheMasksAndRefusesMixedSizes)
 {
     DirtyBitmap a(3, 2);

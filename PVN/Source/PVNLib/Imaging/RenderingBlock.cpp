@@ -65,6 +65,26 @@ bool DirtyBitmap::has_set_bits() const
     return false;
 }
 
+bool DirtyBitmap::has_set_bits(std::size_t first, std::size_t count) const
+{
+    if (count == 0)
+        return false;
+    const std::size_t last = first + count - 1;
+    const std::size_t first_word = first >> 5;
+    const std::size_t last_word = last >> 5;
+    // The bits of the first word from `first` on, and of the last word up to `last`.
+    const uint32_t head = ~uint32_t(0) << (first & 31);
+    const uint32_t tail = ~uint32_t(0) >> (31 - (last & 31));
+    if (first_word == last_word)
+        return (m_words[first_word] & head & tail) != 0;
+    if ((m_words[first_word] & head) != 0 || (m_words[last_word] & tail) != 0)
+        return true;
+    for (std::size_t i = first_word + 1; i < last_word; ++i)
+        if (m_words[i] != 0)
+            return true;
+    return false;
+}
+
 // ---- DirtyMultibitmap ----
 
 DirtyMultibitmap::DirtyMultibitmap(int32_t width, int32_t height)

@@ -64,6 +64,8 @@ public:
     void mark(int32_t x, int32_t y, bool differs_from_left, bool differs_from_above);
     void clear();
     bool has_set_bits() const;
+    // Whether any of the `count` bits from `first` on is set; whole words are tested at once.
+    bool has_set_bits(std::size_t first, std::size_t count) const;
 
 private:
     void set_checked(int32_t x, int32_t y)
