@@ -23,6 +23,45 @@ TEST(Math, RoundHalvesToEven)
     EXPECT_EQ(M::round_to_int(2.5), 2);
 }
 
+// floor_to_int is floor followed by the conversion to int for every double: around zero and the integers, at
+// both ends of the int range and beyond them, and for infinities and NaN.
+TEST(Math, FloorToIntIsFloorThenConversion)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.0,
+                            -1.0,
+                            -1.0000000000000002,
+                            0.9999999999999999,
+                            -0.9999999999999999,
+                            -4.9406564584124654e-324,
+                            4095.5,
+                            -4096.5,
+                            2147483647.0,
+                            2147483647.75,
+                            2147483648.0,
+                            -2147483648.0,
+                            -2147483647.5,
+                            -2147483648.25,
+                            -2147483649.0,
+                            -2147483649.5,
+                            1e300,
+                            -1e300,
+                            inf,
+                            -inf,
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (double x : cases)
+        EXPECT_EQ(M::floor_to_int(x), M::to_int(std::floor(x))) << x;
+    for (int step = -3000; step <= 3000; ++step)
+    {
+        const double x = step / 7.0;
+        EXPECT_EQ(M::floor_to_int(x), M::to_int(std::floor(x))) << x;
+    }
+}
+
 TEST(Math, ConversionsAndFractions)
 {
     EXPECT_EQ(M::truncate(-1.75), -1.0);

@@ -77,9 +77,15 @@ inline double ceil(double x)
 {
     return std::ceil(x);
 }
+// floor, then conversion to int: worked out from the truncation without a call into the C library. floor(x)
+// lies in the int range exactly when x does (from -2^31 on, below 2^31); a truncation above x (a negative
+// fraction) is one too high.
 inline std::int32_t floor_to_int(double x)
 {
-    return to_int(std::floor(x));
+    if (!(x >= -2147483648.0 && x < 2147483648.0))
+        return INT32_MIN;
+    const std::int32_t i = static_cast<std::int32_t>(x);
+    return static_cast<double>(i) > x ? i - 1 : i;
 }
 inline std::int32_t ceil_to_int(double x)
 {

@@ -20,6 +20,7 @@
 
 #include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -1178,14 +1179,15 @@ void RootComponent::unbind_sampling_context(SamplingContext& context)
 
 double RootComponent::get_selection_weight(int32_t x, int32_t y, bool mirror) const
 {
-    x = fold_coordinate(x, m_image_width, mirror);
-    y = fold_coordinate(y, m_image_height, mirror);
     if (!m_blend_with_source || m_mask_mode == ResultBlendingMode::unweighted)
         return 1.0;
     if (!is_known_blending(m_mask_mode))
         return 0.0;
     if (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected)
         return 1.0;
+    // Only the selection's read needs the point folded into the picture.
+    x = fold_coordinate(x, m_image_width, mirror);
+    y = fold_coordinate(y, m_image_height, mirror);
     if (x < m_image_rect.left || y < m_image_rect.top || x >= m_image_rect.right || y >= m_image_rect.bottom)
         return 0.0;
     return m_mask_cache ? m_mask_cache->get_value(x, y) : 1.0;
@@ -1763,8 +1765,9 @@ void RootComponent::composite(double color[4], uint32_t& checksum, double x, dou
 {
     if (!m_image_cache)
         return;
-    const int32_t px = static_cast<int32_t>(std::floor(x * m_pixel_factor_x));
-    const int32_t py = static_cast<int32_t>(std::floor(y * m_pixel_factor_y));
+    // The floor's conversion gives the int minimum beyond the int range, as the processor's does.
+    const int32_t px = Zelk::Math::floor_to_int(x * m_pixel_factor_x);
+    const int32_t py = Zelk::Math::floor_to_int(y * m_pixel_factor_y);
     const bool mirror = !m_seamless;
     const double weight = get_selection_weight(px, py, mirror);
     if (weight == 1.0 && color[3] == 1.0)
