@@ -331,37 +331,40 @@ TEST_F(RenderCallTest, SupersampledPixelsAreTheMeanOfTheirSamples)
 {
     map->pattern = RenderTestMap::Pattern::EDGE;
     map->edge_x = 5.3;
-    for (bool all_pixels : {false, true})
-        for (bool high : {true, false})
-        {
-            renderer.set_settings(make_settings(2, all_pixels));
-            Job job(0, 0, 12, 3, high);
-            EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
-            ASSERT_TRUE(job.block.is_complete());
-            const RenderParams params(renderer.get_effective_settings(),
-                                      RenderDraftOptions::from_settings(renderer.get_effective_settings()));
-            auto value = [&](double x) { return x < 5.3 ? 0.0 : 1.0; };
-            int supersampled = 0;
-            for (int32_t y = 0; y < 3; ++y)
-                for (int32_t x = 0; x < 12; ++x)
-                {
-                    const double centre = value(x + 0.5);
-                    double expected = centre;
-                    if (all_pixels || job.block.get_dirty_bitmap().get(x, y))
+    // Kernel 1 takes no samples beyond the centre: its pixels keep the full-resolution colour.
+    for (uint32_t kernel : {1u, 2u})
+        for (bool all_pixels : {false, true})
+            for (bool high : {true, false})
+            {
+                renderer.set_settings(make_settings(kernel, all_pixels));
+                Job job(0, 0, 12, 3, high);
+                EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
+                ASSERT_TRUE(job.block.is_complete());
+                const RenderParams params(renderer.get_effective_settings(),
+                                          RenderDraftOptions::from_settings(renderer.get_effective_settings()));
+                auto value = [&](double x) { return x < 5.3 ? 0.0 : 1.0; };
+                int supersampled = 0;
+                for (int32_t y = 0; y < 3; ++y)
+                    for (int32_t x = 0; x < 12; ++x)
                     {
-                        ++supersampled;
-                        double sum = high ? centre : static_cast<double>(static_cast<float>(centre));
-                        for (uint32_t k = 0; k < params.get_sample_count(); ++k)
-                            sum += value(x + params.get_offsets(0)[k].x);
-                        expected = sum * params.get_sample_weight();
+                        const double centre = value(x + 0.5);
+                        double expected = centre;
+                        if (all_pixels || job.block.get_dirty_bitmap().get(x, y))
+                        {
+                            ++supersampled;
+                            double sum = high ? centre : static_cast<double>(static_cast<float>(centre));
+                            for (uint32_t k = 0; k < params.get_sample_count(); ++k)
+                                sum += value(x + params.get_offsets(0)[k].x);
+                            expected = sum * params.get_sample_weight();
+                        }
+                        const double stored = high ? expected : static_cast<double>(static_cast<float>(expected));
+                        EXPECT_EQ(job.pixel(x, y)[0], stored) << x << "," << y;
+                        EXPECT_EQ(job.pixel(x, y)[3], 1.0);
                     }
-                    const double stored = high ? expected : static_cast<double>(static_cast<float>(expected));
-                    EXPECT_EQ(job.pixel(x, y)[0], stored) << x << "," << y;
-                    EXPECT_EQ(job.pixel(x, y)[3], 1.0);
-                }
-            EXPECT_EQ(supersampled, all_pixels ? 36 : 6) << "edges only: columns 4 and 5 of every row";
-            EXPECT_EQ(job.pixel(5, 1)[0], high ? 3.0 * 0.2 : static_cast<double>(static_cast<float>(3.0 * 0.2)));
-        }
+                EXPECT_EQ(supersampled, all_pixels ? 36 : 6) << "edges only: columns 4 and 5 of every row";
+                const double mixed = kernel == 1 ? 1.0 : 3.0 * 0.2;
+                EXPECT_EQ(job.pixel(5, 1)[0], high ? mixed : static_cast<double>(static_cast<float>(mixed)));
+            }
 }
 
 TEST_F(RenderCallTest, KernelOneSupersamplingStillStopsAtAnAbort)
