@@ -692,6 +692,31 @@ row_gaussian_blur_fast() {
     gegl:png-save path=@OUT@ compression=1 bitdepth=8
   peer magick "$magick" @IN@ -gaussian-blur "0x$blur_sigma" "${png_level1[@]}" @OUT@
 }
+# The pass-through and the Gaussian with an uncompressed 8-bit RGB TIFF in and out on every side (the 8-bit
+# source above, written once by libvips without compression): no codec work is left to hide the operation.
+source8_tiff() {
+  local file="$work/source8.tif"
+  [[ -f $file ]] || vips copy "$(source8)" "$file[compression=none]"
+  echo "$file"
+}
+tiff8=('<BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/>')
+row_pass_through_tiff() {
+  row "load 8-bit TIFF, save 8-bit TIFF, uncompressed" tif 0.00005
+  peer_source=$(source8_tiff)
+  ours "image:$peer_source" ImagePassThrough.pvxml TIF "${tiff8[@]}"
+  peer vips vips copy @IN@ "@OUT@[compression=none]"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:convert-format "format=R'G'B' u8" gegl:tiff-save path=@OUT@
+  peer magick "$magick" @IN@ -depth 8 -compress None TIFF:@OUT@
+}
+row_gaussian_blur_tiff() {
+  row "Gaussian blur, sigma 10.5, 8-bit TIFF, uncompressed" tif 0.03
+  peer_source=$(source8_tiff)
+  ours "image:$peer_source" blurs/GaussianPeer.pvxml TIF "${tiff8[@]}"
+  peer vips vips gaussblur @IN@ "@OUT@[compression=none]" "$blur_sigma"
+  peer gegl gegl -- gegl:load path=@IN@ gegl:gaussian-blur std-dev-x="$blur_sigma" std-dev-y="$blur_sigma" \
+    gegl:convert-format "format=R'G'B' u8" gegl:tiff-save path=@OUT@
+  peer magick "$magick" @IN@ -gaussian-blur "0x$blur_sigma" -depth 8 -compress None TIFF:@OUT@
+}
 row_median_fast() {
   row "median 7 x 7, 8-bit, zlib 1" png 0.0045
   peer_source=$(source8)
@@ -758,5 +783,5 @@ rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve 
   row_dovazu_rere_no_edges row_checker row_bricks row_frame row_flip row_offset row_rotate row_scale row_polar
   row_script_formula row_bomber_defaults row_bomber_worst_case row_smudge row_smudge_anti_aliased row_gaussian_blur
   row_motion_blur row_unsharp_mask row_median row_minimum row_edges row_pass_through_fast row_gaussian_blur_fast
-  row_median_fast row_levels_fast row_hue_saturation_fast)
+  row_median_fast row_levels_fast row_hue_saturation_fast row_pass_through_tiff row_gaussian_blur_tiff)
 
