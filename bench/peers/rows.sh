@@ -708,8 +708,10 @@ row_pass_through_tiff() {
   peer gegl gegl -- gegl:load path=@IN@ gegl:convert-format "format=R'G'B' u8" gegl:tiff-save path=@OUT@
   peer magick "$magick" @IN@ -depth 8 -compress None TIFF:@OUT@
 }
+# The 16-bit rows' tolerance for the box sums against true Gaussians, plus a level of 255 of rounding to 8 bits
+# on each side (libvips and ImageMagick come within 8 levels).
 row_gaussian_blur_tiff() {
-  row "Gaussian blur, sigma 10.5, 8-bit TIFF, uncompressed" tif 0.03
+  row "Gaussian blur, sigma 10.5, 8-bit TIFF, uncompressed" tif 0.038
   peer_source=$(source8_tiff)
   ours "image:$peer_source" blurs/GaussianPeer.pvxml TIF "${tiff8[@]}"
   peer vips vips gaussblur @IN@ "@OUT@[compression=none]" "$blur_sigma"
