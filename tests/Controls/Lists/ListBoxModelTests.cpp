@@ -198,6 +198,17 @@ TEST_F(ListBoxModelTest, CentringAndVisibilityUseTheViewHeight)
     EXPECT_TRUE(list.is_item_visible(10));
     EXPECT_FALSE(list.is_item_visible(0));
     EXPECT_EQ(list.get_item_at(0), 7); // 158 content: the item whose bottom reaches it
+
+    // Bringing an item into view scrolls only as far as needed; no item asks for nothing, and an index outside
+    // the list is refused rather than ignored.
+    list.ensure_visible(19);
+    EXPECT_EQ(host.scroll_y, 400 - 105);
+    list.ensure_visible(-1);
+    EXPECT_EQ(host.scroll_y, 400 - 105);
+    list.ensure_visible(2);
+    EXPECT_EQ(host.scroll_y, 40);
+    EXPECT_EQ(message_of([&] { list.ensure_visible(20); }), L"Cannot make visible item (index 20) for control <list>.");
+    EXPECT_EQ(message_of([&] { list.ensure_visible(-2); }), L"Cannot make visible item (index -2) for control <list>.");
 }
 
 TEST_F(ListBoxModelTest, FontChangesFollowTheStyle)

@@ -178,7 +178,8 @@ int ListBoxModel::get_last_visible_index() const
 
 void ListBoxModel::ensure_visible(int index)
 {
-    if (!valid(index))
+    // No item asks for nothing; an index outside the list fails in the scroll it would need.
+    if (index == -1)
         return;
     if (index < get_first_visible_index())
         scroll_item_to_top(index);
