@@ -329,16 +329,16 @@ void FilterEditorForm::fill_categories_list()
         m_panel_events.clear_palette();
         add_palette_classes();
         add_palette_custom_classes();
-        if (!m_panel_events.state().palette_categories.empty())
+        std::vector<ComponentPaletteCategory>& categories = m_panel_events.state().palette_categories;
+        if (!categories.empty())
         {
             list.add_item(L"All");
             list.add_item(L"Search Results", true);
+            // The last group ends with the list: its last category has the band below as every group's has.
+            categories.back().last_in_group = true;
         }
-        for (const ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
+        for (const ComponentPaletteCategory& category : categories)
             list.add_item(category.name, category.last_in_group);
-        const int count = list.get_item_count();
-        if (count > 0 && list.model().get_separator(count - 1, false))
-            list.model().set_separator(count - 1, false, false);
     }
     catch (...)
     {
