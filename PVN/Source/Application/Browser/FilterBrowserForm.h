@@ -647,6 +647,9 @@ private:
     // Backup and restore run as long operations of the window: started here, finished when the worker's end
     // reaches the window.
     void start_settings_operation(bool restore);
+    // Builds and runs the backup's or the restore's file panel; a panel that fails is told with its message and
+    // the requests that waited are opened: false then.
+    bool run_backup_dialog(const std::function<void()>& dialog);
     void finish_settings_operation(bool restore, const std::wstring& path, const std::vector<std::wstring>& skipped,
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     // The load problem report at start: after a structure update the user agreed to, the problem is reported

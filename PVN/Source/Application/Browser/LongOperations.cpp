@@ -33,6 +33,24 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
+bool FilterBrowserForm::run_backup_dialog(const std::function<void()>& dialog)
+{
+    try
+    {
+        dialog();
+        return true;
+    }
+    catch (const Zelk::Exception& error)
+    {
+        // A panel that cannot be shown ends the command with its message; requests that waited are opened.
+        m_operations.backup_path.clear();
+        show_message_box(m_form->get_handle(), error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        process_pending_requests();
+        return false;
+    }
+}
+
 void FilterBrowserForm::backup_filters_and_settings()
 {
     // The backup holds the data folder only: filters kept elsewhere are named before the user goes on.
@@ -47,30 +65,34 @@ void FilterBrowserForm::backup_filters_and_settings()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    Controls::SaveDialog dialog(m_form.get());
-    Zelk::ReleaseGuard guard(dialog);
-    dialog.set_filter(L"PVBAK|.pvbak");
-    dialog.set_default_extension(L"pvbak");
-    dialog.set_type_names({L"PVBAK"});
-    dialog.set_filter_index(1);
-    dialog.set_file_name(format(L"%i.%i.%i.pvbak", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900));
-    m_operations.backup_path = dialog.run() ? dialog.get_file_name() : std::wstring();
-    guard.release();
-    if (m_operations.backup_path.empty())
+    const bool chosen = run_backup_dialog([&] {
+        Controls::SaveDialog dialog(m_form.get());
+        Zelk::ReleaseGuard guard(dialog);
+        dialog.set_filter(L"PVBAK|.pvbak");
+        dialog.set_default_extension(L"pvbak");
+        dialog.set_type_names({L"PVBAK"});
+        dialog.set_filter_index(1);
+        dialog.set_file_name(format(L"%i.%i.%i.pvbak", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900));
+        m_operations.backup_path = dialog.run() ? dialog.get_file_name() : std::wstring();
+        guard.release();
+    });
+    if (!chosen || m_operations.backup_path.empty())
         return;
     start_settings_operation(false);
 }
 
 void FilterBrowserForm::restore_filters_and_settings()
 {
-    Controls::OpenDialog dialog(m_form.get());
-    Zelk::ReleaseGuard guard(dialog);
-    dialog.set_filter(L"PVBAK|.pvbak");
-    dialog.set_default_extension(L"pvbak");
-    m_operations.backup_path =
-        dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
-    guard.release();
-    if (m_operations.backup_path.empty())
+    const bool chosen = run_backup_dialog([&] {
+        Controls::OpenDialog dialog(m_form.get());
+        Zelk::ReleaseGuard guard(dialog);
+        dialog.set_filter(L"PVBAK|.pvbak");
+        dialog.set_default_extension(L"pvbak");
+        m_operations.backup_path =
+            dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
+        guard.release();
+    });
+    if (!chosen || m_operations.backup_path.empty())
         return;
     const Controls::NativeHandle window = m_form->get_handle();
     const std::int32_t check = SettingsBackupManager().check_backup(m_operations.backup_path);
