@@ -2,6 +2,7 @@
 
 #include "Controls/MessageEvents.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_UI/PlatformEvent.h"
 
 using namespace Controls;
@@ -76,4 +77,37 @@ TEST(MessageEventsTest, MouseRecordsMapButtonsAndCommandToBothBits)
     EXPECT_TRUE(mouse.is_command_down());
 
     EXPECT_THROW(ColorControlEvent unsupported(message), Zelk::RuntimeError);
+}
+
+// A record that no slot took is logged with its class and kind, unless an exception unwinds or one was reported
+// already (that report included): the run went wrong then, and records left undone on the way are its consequence.
+TEST(MessageEventsTest, ARecordNoSlotTookIsLoggedUntilAnExceptionWasReported)
+{
+    const bool reported_before = Zelk::Kernel::was_exception_reported();
+    const auto log_of_unprocessed = [](Zelk::NativeEvent record) {
+        ::testing::internal::CaptureStderr();
+        {
+            MessageEvent message(record);
+        }
+        return ::testing::internal::GetCapturedStderr();
+    };
+    Zelk::Kernel::clear_exception_reported();
+    const std::string key = log_of_unprocessed(key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'q'));
+    EXPECT_NE(key.find("Message event (EC_EVENT_CLASS_KEYBOARD, 36) was not handled properly."), std::string::npos)
+        << key;
+    EXPECT_TRUE(Zelk::Kernel::is_exception_in_flight());
+    EXPECT_EQ(log_of_unprocessed(NativeEvent(9, 50)), "");
+
+    Zelk::Kernel::clear_exception_reported();
+    const std::string other = log_of_unprocessed(NativeEvent(9, 50));
+    EXPECT_NE(other.find("Message event (9, 50) was not handled properly."), std::string::npos) << other;
+
+    Zelk::Kernel::clear_exception_reported();
+    ::testing::internal::CaptureStderr();
+    Zelk::Kernel::report_exception(Zelk::RuntimeError(L"earlier failure"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log_of_unprocessed(key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'q')), "");
+
+    if (!reported_before)
+        Zelk::Kernel::clear_exception_reported();
 }

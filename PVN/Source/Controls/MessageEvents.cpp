@@ -46,7 +46,7 @@ MessageEvent::MessageEvent(const MessageEvent& message, int)
 
 MessageEvent::~MessageEvent()
 {
-    if (!processed && std::uncaught_exceptions() == 0)
+    if (!processed && !Zelk::Kernel::is_exception_in_flight())
         report_unprocessed(L"Message event %hs was not handled properly.", native_event->describe());
 }
 
@@ -159,7 +159,7 @@ ColorControlEvent::ColorControlEvent(const MessageEvent& message) : MessageEvent
 
 SetFontEvent::~SetFontEvent()
 {
-    if (!processed && std::uncaught_exceptions() == 0)
+    if (!processed && !Zelk::Kernel::is_exception_in_flight())
     {
         try
         {

@@ -34,7 +34,8 @@ public:
     explicit MessageEvent(Zelk::NativeEvent& native_event);
     MessageEvent(const MessageEvent&) = delete;
     MessageEvent& operator=(const MessageEvent&) = delete;
-    // Reports a record that no slot marked processed (never while an exception unwinds).
+    // Reports a record that no slot marked processed (never while an exception unwinds or after one was
+    // reported).
     ~MessageEvent() override;
 
     // Copies handled and result back into another record (typed event into its message).

@@ -385,6 +385,7 @@ bool finalize()
         return false;
     const bool result = guarded_call(&shut_down_application, nullptr);
     Core::Kernel_Platform_Unix::finalize();
+    clear_exception_reported();
     state.arguments.clear();
     state.running = false;
     on_thread_finish();

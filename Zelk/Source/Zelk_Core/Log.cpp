@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <vector>
 
 #include "Zelk_Core/Application.h"
@@ -60,6 +61,13 @@ struct CriticalState
 };
 
 // Both live for the whole process (never destroyed), so late static destructors may log.
+// Set by the first exception report of the process; the kernel's finish clears it.
+std::atomic<bool>& exception_reported_flag()
+{
+    static std::atomic<bool> reported{false};
+    return reported;
+}
+
 LogState& log_state()
 {
     static LogState* state = new LogState;
@@ -520,6 +528,22 @@ void report_exception(const Exception& exception)
     if (!location.empty())
         text += L"\nPossible original exception location:\n" + location + L"\n";
     log_message(text);
+    exception_reported_flag().store(true, std::memory_order_release);
+}
+
+bool was_exception_reported()
+{
+    return exception_reported_flag().load(std::memory_order_acquire);
+}
+
+void clear_exception_reported()
+{
+    exception_reported_flag().store(false, std::memory_order_release);
+}
+
+bool is_exception_in_flight()
+{
+    return std::uncaught_exceptions() > 0 || was_exception_reported();
 }
 
 std::wstring describe_exception_location(const Exception& exception)

@@ -25,8 +25,14 @@ void show_message(const std::wstring& text, const std::wstring& title);
 // Logs the exception with its thread and recorded location, then shows its description to the user (the
 // program's alert, else standard error) under a title that names the thread.
 void handle_caught_exception(const Exception& exception);
-// Logs the exception only.
+// Logs the exception only, and marks that an exception was reported.
 void report_exception(const Exception& exception);
+// Whether an exception was reported since the start (or the last kernel finish).
+bool was_exception_reported();
+void clear_exception_reported();
+// True while an exception unwinds, or once one was reported: records that report what their receivers left
+// undone stay quiet then, since the run already went wrong.
+bool is_exception_in_flight();
 
 // Appends the text verbatim to the process log (standard error while no log is active).
 void log_message(const std::wstring& text);
