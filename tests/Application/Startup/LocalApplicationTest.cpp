@@ -10,6 +10,8 @@
 #include "Application/Startup/ScriptEditorKeywords.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/DialogTestSupport.h"
+#include "Application/Services/ShowMessageEvent.h"
 
 #include "Controls/Widgets/ScintillaEdit.h"
 
@@ -230,3 +232,20 @@ TEST_F(ApplicationFixture, ShutDownReleasesEveryMemberAndRethrowsTheFirstFailure
 }
 
 } // namespace
+
+// Background work that needs the user's answer sends its message to the application, which shows every one in a
+// box and hands back the answer, the library's notes of unsaved records included.
+TEST_F(ApplicationFixture, EveryMessageSentFromBackgroundWorkIsShownAndAnswered)
+{
+    ParvaneApplicationTest::ScriptedAlerts alerts({L"Cancel"});
+    const std::wstring unsaved = L"The filter library cannot save its records in /x/System; nothing was lost. Full.";
+    PVN::ShowMessageEvent question(L"Go on?", PVNCommon::MESSAGE_BUTTONS_OK_CANCEL, PVNCommon::MESSAGE_ICON_CAUTION, 1);
+    PVN::ShowMessageEvent first(unsaved, PVNCommon::MESSAGE_BUTTONS_OK, PVNCommon::MESSAGE_ICON_CAUTION, 1);
+    PVN::ShowMessageEvent again(unsaved, PVNCommon::MESSAGE_BUTTONS_OK, PVNCommon::MESSAGE_ICON_CAUTION, 1);
+    application->get_environment().send_event(question);
+    application->get_environment().send_event(first);
+    application->get_environment().send_event(again);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Go on?", unsaved, unsaved}));
+    EXPECT_EQ(question.result, PVNCommon::MESSAGE_RESULT_CANCEL);
+    EXPECT_EQ(first.result, PVNCommon::MESSAGE_RESULT_OK);
+}

@@ -660,18 +660,6 @@ bool LocalApplication::on_external_project_load(Zelk::OS::Environment&, PVNCommo
 
 bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent& event)
 {
-    // The library tells of records it cannot save in its own words; with the settings' notice that is one
-    // message of the same failure, so only the first of the two is shown.
-    if (event.message.rfind(L"The filter library cannot save its records in ", 0) == 0)
-    {
-        if (m_write_failure_notice.was_shown())
-        {
-            Zelk::Kernel::log_message(event.message + L"\n");
-            event.result = PVNCommon::MESSAGE_RESULT_OK;
-            return false;
-        }
-        m_write_failure_notice.mark_told();
-    }
     event.result = show_message_box(get_modal_parent_handle(), event.message, event.button_set, event.icon_kind,
                                     event.flags, event.default_button);
     return false;
