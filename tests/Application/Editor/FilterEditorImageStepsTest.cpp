@@ -592,23 +592,27 @@ TEST_F(FilterEditorImageStepsTest, AMapImageThatCannotBeReadIsToldAndTheControlK
     std::wstring before;
     auto* recorder = new PVNCommon::ScriptedMessageBoxPresenter();
     std::unique_ptr<PVNCommon::MessageBoxPresenter> kept;
-    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
-              {Stage{[&](FilterEditorForm& editor) {
-                         ASSERT_NE(map_control_of(editor), nullptr);
-                         before = map_control_of(editor)->get_image_name();
-                         kept = PVNCommon::set_message_box_presenter(
-                             std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
-                         editor.images().load_map_image(*map_control_of(editor), id, false, true);
-                     },
-                     [&](FilterEditorForm& editor) {
-                         EXPECT_EQ(map_control_of(editor)->get_image_name(), before);
-                         std::vector<std::wstring> messages;
-                         for (const PVNCommon::MessageBoxRequest& request : recorder->get_requests())
-                             messages.push_back(request.message);
-                         EXPECT_EQ(messages, std::vector<std::wstring>{L"Error loading " + id + L"."});
-                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
-                         PVNCommon::set_message_box_presenter(std::move(kept));
-                     }}});
+    in_stages(
+        filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+        {Stage{[&](FilterEditorForm& editor) {
+                   ASSERT_NE(map_control_of(editor), nullptr);
+                   before = map_control_of(editor)->get_image_name();
+                   kept =
+                       PVNCommon::set_message_box_presenter(std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
+                   editor.images().load_map_image(*map_control_of(editor), id, false, true);
+               },
+               [&](FilterEditorForm& editor) {
+                   EXPECT_EQ(map_control_of(editor)->get_image_name(), before);
+                   std::vector<std::wstring> messages;
+                   for (const PVNCommon::MessageBoxRequest& request : recorder->get_requests())
+                       messages.push_back(request.message);
+                   // The picture's reader refuses it before any load starts, in its own words.
+                   ASSERT_EQ(messages.size(), 1u);
+                   EXPECT_EQ(messages.front().rfind(L"Unknown bitmap storage format in file '" + id + L"'", 0), 0u)
+                       << Zelk::Strings::to_utf8(messages.front());
+                   EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
+                   PVNCommon::set_message_box_presenter(std::move(kept));
+               }}});
     fs::remove_all(root);
 }
 

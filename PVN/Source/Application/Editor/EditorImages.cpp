@@ -23,7 +23,6 @@
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "PVNCommon/UserWords.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
 #include "Application/Services/MessageBoxes.h"
@@ -363,12 +362,10 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            m_state.show_notice(
-                *m_controls.workspace_holder,
-                EditorImageRules::notice_text(L"Could not paste the image due to an error:",
-                                              EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
-                                                  error.get_message(), {.pasted_file = L"", .pasted = true}))),
-                PASTING_NOTICE, PASTING_NOTICE_TIME);
+            m_state.show_notice(*m_controls.workspace_holder,
+                                EditorImageRules::notice_text(L"Could not paste the image due to an error:",
+                                                              EditorImageRules::cut_error_text(error.get_message())),
+                                PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
             m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;

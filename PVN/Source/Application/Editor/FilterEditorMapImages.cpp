@@ -4,6 +4,7 @@
 #include "Application/Editor/EditorImages.h"
 
 #include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImageWork.h"
 #include "Application/Editor/EditorImagesSession.h"
 #include "Application/Editor/EditorPreviewRestart.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -32,6 +33,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
 
 #include <filesystem>
 #include <map>
@@ -114,6 +116,20 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
         preferences.remove_recent_image(path);
         preferences.end_update();
         refill_recent_images();
+        return;
+    }
+    // The picture's size and format are read before the load starts: a file that is no picture, or one too
+    // large, is told with the reader's message and changes nothing.
+    try
+    {
+        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        EditorImageWork::check_picture(file, 0);
+        closer.close();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
     PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_resources);
