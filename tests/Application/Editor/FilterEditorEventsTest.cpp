@@ -14,6 +14,8 @@
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
 
+#include "Controls/BitmapWrapper.h"
+#include "Controls/OwnerDrawControl.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -553,8 +555,25 @@ TEST_F(FilterEditorEventsTest, TheSettingsStatusLabelsTakeTheirTextColoursAndOth
             Controls::ControlNotificationEventArgs other(&editor.get_left_column());
             EXPECT_THROW(c.event->raise(other), Zelk::TypeCastError);
         }
-        // The status rows are drawn by the window's painter.
-        EXPECT_NE(settings.m_marker_paint.get_handler(), nullptr);
+        // The status rows are drawn by the window's painter: a frame tinted towards the text colour round a fill
+        // of the status background.
+        ASSERT_NE(settings.m_marker_paint.get_handler(), nullptr);
+        auto* row = new Controls::Label(&editor.get_left_column());
+        row->set_bounds({0, 0, 20, 10});
+        Controls::BitmapWrapper canvas({20, 10}, 1);
+        Controls::PaintEventArgs paint(row, &canvas.get_context(), nullptr);
+        settings.m_marker_paint.raise(paint);
+        const auto pixel = [&](int x, int y) {
+            const std::uint8_t* bytes = canvas.get_bitmap().get_row_data(y) + x * 4;
+            return Controls::RGBColor{bytes[0], bytes[1], bytes[2]};
+        };
+        const Controls::RGBColor frame = blend_system_colors(1, 1000, 15);
+        const Controls::RGBColor fill = blend_system_colors(1, 0, 40);
+        ASSERT_NE(frame.pack(), fill.pack());
+        EXPECT_EQ(pixel(0, 0).pack(), frame.pack());
+        EXPECT_EQ(pixel(19, 9).pack(), frame.pack());
+        EXPECT_EQ(pixel(10, 5).pack(), fill.pack());
+        canvas.release();
     });
 }
 

@@ -91,8 +91,8 @@ private:
     std::optional<Controls::RGBColor> m_text;
 };
 
-// A status row's frame: one unit of the status background's colour round a fill lightly tinted towards the
-// text colour.
+// A status row's frame: one unit lightly tinted towards the text colour round a fill of the status background's
+// colour.
 class StatusFrame : public Zelk::Events::EventInvokeAdapter
 {
 public:
@@ -103,8 +103,8 @@ public:
             return;
         const Controls::ControlRect bounds = paint->sender->get_bounds();
         Controls::Utils::draw_framed_rect(*paint->context, {0, 0, bounds.width(), bounds.height()},
-                                          Controls::Utils::blend_system_colors(FACE, TEXT, 15),
-                                          Controls::Utils::blend_system_colors(FACE, WINDOW, 40));
+                                          Controls::Utils::blend_system_colors(FACE, WINDOW, 40),
+                                          Controls::Utils::blend_system_colors(FACE, TEXT, 15));
     }
     StatusFrame* clone() const override { return new StatusFrame(*this); }
 };
