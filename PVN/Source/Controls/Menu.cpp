@@ -23,23 +23,23 @@ using Zelk::Strings::to_utf16;
 std::map<std::wstring, HotKeyEntry> build_hot_key_table()
 {
     std::map<std::wstring, HotKeyEntry> table{
-        {L"Ctrl", {0, HOT_KEY_CTRL, 0, false}},
-        {L"Alt", {0, HOT_KEY_ALT, 0, false}},
-        {L"Shift", {0, HOT_KEY_SHIFT, 0, false}},
-        {L"Apple", {0, HOT_KEY_APPLE, 0, false}},
-        {L"Plus", {1, 0, U'=', false}},
-        {L"Minus", {1, 0, U'-', false}},
-        {L"Ins", {1, 0, U'?', false}},
-        {L"Del", {1, 0, 0xF728, false}},
-        {L"Enter", {1, 0, 13, false}},
-        {L"Space", {1, 0, 32, false}},
+        {L"Ctrl", {HOT_KEY_ENTRY_MODIFIER, HOT_KEY_CTRL, 0, false}},
+        {L"Alt", {HOT_KEY_ENTRY_MODIFIER, HOT_KEY_ALT, 0, false}},
+        {L"Shift", {HOT_KEY_ENTRY_MODIFIER, HOT_KEY_SHIFT, 0, false}},
+        {L"Apple", {HOT_KEY_ENTRY_MODIFIER, HOT_KEY_APPLE, 0, false}},
+        {L"Plus", {HOT_KEY_ENTRY_KEY, 0, U'=', false}},
+        {L"Minus", {HOT_KEY_ENTRY_KEY, 0, U'-', false}},
+        {L"Ins", {HOT_KEY_ENTRY_KEY, 0, U'?', false}},
+        {L"Del", {HOT_KEY_ENTRY_KEY, 0, 0xF728, false}},
+        {L"Enter", {HOT_KEY_ENTRY_KEY, 0, 13, false}},
+        {L"Space", {HOT_KEY_ENTRY_KEY, 0, 32, false}},
     };
     for (wchar_t letter = L'A'; letter <= L'Z'; ++letter)
-        table[std::wstring(1, letter)] = {1, 0, static_cast<char32_t>(letter - L'A' + L'a'), false};
+        table[std::wstring(1, letter)] = {HOT_KEY_ENTRY_KEY, 0, static_cast<char32_t>(letter - L'A' + L'a'), false};
     for (wchar_t digit = L'0'; digit <= L'9'; ++digit)
-        table[std::wstring(1, digit)] = {1, 0, static_cast<char32_t>(digit), false};
+        table[std::wstring(1, digit)] = {HOT_KEY_ENTRY_KEY, 0, static_cast<char32_t>(digit), false};
     for (int n = 1; n <= 12; ++n)
-        table[Zelk::Strings::format(L"F%d", n)] = {1, 0, static_cast<char32_t>(0xF703 + n), true};
+        table[Zelk::Strings::format(L"F%d", n)] = {HOT_KEY_ENTRY_KEY, 0, static_cast<char32_t>(0xF703 + n), true};
     return table;
 }
 
@@ -105,7 +105,7 @@ HotKey parse_hot_key(const std::wstring& text)
         if (found == table.end())
             throw Zelk::RuntimeError(
                 Zelk::Strings::format(L"Hot key '%ls' not found in the list of keys.", part.c_str()));
-        if (found->second.kind == 0)
+        if (found->second.kind == HOT_KEY_ENTRY_MODIFIER)
         {
             result.modifiers |= found->second.modifiers;
         }

@@ -56,10 +56,14 @@ struct HotKey
     bool function_key = false;
 };
 
+// What a part of a shortcut text stands for: a modifier or the key.
+constexpr std::int32_t HOT_KEY_ENTRY_MODIFIER = 0;
+constexpr std::int32_t HOT_KEY_ENTRY_KEY = 1;
+
 struct HotKeyEntry
 {
-    // 0 modifier, 1 key.
-    std::int32_t kind = 0;
+    // HOT_KEY_ENTRY_MODIFIER or HOT_KEY_ENTRY_KEY.
+    std::int32_t kind = HOT_KEY_ENTRY_MODIFIER;
     std::uint32_t modifiers = 0;
     char32_t key = 0;
     bool function_key = false;

@@ -64,6 +64,13 @@ constexpr double FRAME_TOP = 48;
 constexpr std::int32_t KEY_OPTION = 0xF735;
 constexpr std::int32_t KEY_COMMAND = static_cast<std::int32_t>(0xFFFF0003u);
 
+// The preview's context menu items.
+constexpr std::uint32_t MENU_ZOOM_IN = 1;
+constexpr std::uint32_t MENU_ZOOM_OUT = 2;
+constexpr std::uint32_t MENU_ACTUAL_PIXELS = 3;
+constexpr std::uint32_t MENU_ZOOM_TO_FIT = 4;
+constexpr std::uint32_t MENU_SHOW_ORIGINAL = 5;
+
 const wchar_t* const LIST_LABELS[4] = {L"Horizontal Anchor", L"Vertical Anchor", L"Placement", L"Tiling"};
 const wchar_t* const LIST_ITEMS[4][3] = {{L"Left", L"Center", L"Right"},
                                          {L"Top", L"Center", L"Bottom"},
@@ -592,12 +599,12 @@ void ControlPreviewForm::on_context_menu(Controls::ContextMenuEventArgs& argumen
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
     const int zoom = m_preview->get_zoom_factor();
-    menu.add_item(L"Zoom In", 1)->set_enabled(zoom != m_preview->get_max_zoom_factor());
-    menu.add_item(L"Zoom Out", 2)->set_enabled(zoom != m_preview->get_min_zoom_factor());
-    menu.add_item(L"Actual Pixels", 3)->set_enabled(zoom != 1);
-    menu.add_item(L"Zoom to Fit", 4);
+    menu.add_item(L"Zoom In", MENU_ZOOM_IN)->set_enabled(zoom != m_preview->get_max_zoom_factor());
+    menu.add_item(L"Zoom Out", MENU_ZOOM_OUT)->set_enabled(zoom != m_preview->get_min_zoom_factor());
+    menu.add_item(L"Actual Pixels", MENU_ACTUAL_PIXELS)->set_enabled(zoom != 1);
+    menu.add_item(L"Zoom to Fit", MENU_ZOOM_TO_FIT);
     menu.add_separator();
-    menu.add_item(L"Show Original", 5)->set_checked(m_show_original);
+    menu.add_item(L"Show Original", MENU_SHOW_ORIGINAL)->set_checked(m_show_original);
     const Controls::ContextMenuEventArgs request(m_preview, arguments.point);
     const Zelk::NativePoint at = Controls::context_menu_position(request, *m_preview);
     const Controls::MenuItem* chosen = menu.popup(at.x, at.y);
@@ -609,19 +616,19 @@ void ControlPreviewForm::on_context_menu(Controls::ContextMenuEventArgs& argumen
                                    static_cast<double>(static_cast<std::int32_t>(view.height) / 2)};
     switch (chosen->get_identifier())
     {
-    case 1:
+    case MENU_ZOOM_IN:
         m_preview->zoom_in(centre);
         break;
-    case 2:
+    case MENU_ZOOM_OUT:
         m_preview->zoom_out(centre);
         break;
-    case 3:
+    case MENU_ACTUAL_PIXELS:
         m_preview->reset_zoom();
         break;
-    case 4:
+    case MENU_ZOOM_TO_FIT:
         m_preview->zoom_to_fit();
         break;
-    case 5:
+    case MENU_SHOW_ORIGINAL:
         set_show_original(!m_show_original);
         break;
     default:

@@ -32,6 +32,7 @@
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/SuppressedEvent.h"
 #include "PVNCommon/MessageBox.h"
+#include "PVNLib/Core/ControlPoint.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -46,6 +47,14 @@ namespace
 constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
 constexpr std::int32_t KEY_INSERT = 63302;
 constexpr std::uint64_t FOCUS_TIMER_ID = 700;
+
+// The curve's context menu items.
+constexpr std::uint32_t MENU_CORNER = 1;
+constexpr std::uint32_t MENU_CUSP = 2;
+constexpr std::uint32_t MENU_SMOOTH = 3;
+constexpr std::uint32_t MENU_SYMMETRICAL = 4;
+constexpr std::uint32_t MENU_ADD_POINT = 5;
+constexpr std::uint32_t MENU_DELETE_POINT = 6;
 
 bool no_modifier(const Controls::KeyboardEvent& event)
 {
@@ -185,33 +194,35 @@ void CurveEditorForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
     const int32_t kind = selection.get_code();
     if (kind == Controls::CURVE_HIT_POINT || kind == Controls::CURVE_HIT_MULTIPLE)
     {
-        Controls::MenuItem* items[4] = {menu.add_item(L"Corner", 1, true, 1), menu.add_item(L"Cusp", 2, true, 1),
-                                        menu.add_item(L"Smooth", 3, true, 1),
-                                        menu.add_item(L"Symmetrical", 4, true, 1)};
+        Controls::MenuItem* items[4] = {
+            menu.add_item(L"Corner", MENU_CORNER, true, 1), menu.add_item(L"Cusp", MENU_CUSP, true, 1),
+            menu.add_item(L"Smooth", MENU_SMOOTH, true, 1), menu.add_item(L"Symmetrical", MENU_SYMMETRICAL, true, 1)};
         if (kind == Controls::CURVE_HIT_POINT)
         {
             const uint32_t type = m_curve_editor->get_selected_point().get_type();
             if (m_curve_editor->is_selected_point_at_boundary())
             {
-                if (type == 1)
+                if (type == PVNLib::Smooth)
                     throw Zelk::LogicError(L"Boundary point cannot be smooth");
-                if (type == 3)
+                if (type == PVNLib::Symmetrical)
                     throw Zelk::LogicError(L"Boundary point cannot be symmetrical");
                 items[2]->set_enabled(false);
                 items[3]->set_enabled(false);
             }
-            const int item = type == 0 ? 0 : type == 2 ? 1 : type == 1 ? 2 : 3;
+            // The items in menu order: Corner, Cusp, Smooth, Symmetrical.
+            const int item = type == PVNLib::Corner ? 0 : type == PVNLib::Cusp ? 1 : type == PVNLib::Smooth ? 2 : 3;
             items[item]->set_checked(true);
         }
         menu.add_separator();
-        menu.add_item(L"Add Point", L"Ins", 5)->set_enabled(m_curve_editor->has_inspection_point());
-        menu.add_item(kind == Controls::CURVE_HIT_MULTIPLE ? L"Delete Points" : L"Delete Point", L"Del", 6)
+        menu.add_item(L"Add Point", L"Ins", MENU_ADD_POINT)->set_enabled(m_curve_editor->has_inspection_point());
+        menu.add_item(kind == Controls::CURVE_HIT_MULTIPLE ? L"Delete Points" : L"Delete Point", L"Del",
+                      MENU_DELETE_POINT)
             ->set_enabled(m_curve_editor->can_delete_selected());
     }
     else
     {
-        menu.add_item(L"Add Point", L"Ins", 5)->set_enabled(m_curve_editor->has_inspection_point());
-        menu.add_item(L"Delete Point", L"Del", 6)->set_enabled(false);
+        menu.add_item(L"Add Point", L"Ins", MENU_ADD_POINT)->set_enabled(m_curve_editor->has_inspection_point());
+        menu.add_item(L"Delete Point", L"Del", MENU_DELETE_POINT)->set_enabled(false);
     }
     const Controls::ContextMenuEventArgs request(m_curve_editor, arguments.point);
     const Zelk::NativePoint at = Controls::context_menu_position(request, *m_curve_editor);
@@ -220,22 +231,22 @@ void CurveEditorForm::on_context_menu(Controls::ContextMenuEventArgs& arguments)
         return;
     switch (chosen->get_identifier())
     {
-    case 1:
-        convert_selected_points(0);
+    case MENU_CORNER:
+        convert_selected_points(PVNLib::Corner);
         break;
-    case 2:
-        convert_selected_points(2);
+    case MENU_CUSP:
+        convert_selected_points(PVNLib::Cusp);
         break;
-    case 3:
-        convert_selected_points(1);
+    case MENU_SMOOTH:
+        convert_selected_points(PVNLib::Smooth);
         break;
-    case 4:
-        convert_selected_points(3);
+    case MENU_SYMMETRICAL:
+        convert_selected_points(PVNLib::Symmetrical);
         break;
-    case 5:
+    case MENU_ADD_POINT:
         add_point();
         break;
-    case 6:
+    case MENU_DELETE_POINT:
         delete_points();
         break;
     default:

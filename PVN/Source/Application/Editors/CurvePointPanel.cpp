@@ -10,6 +10,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/SuppressedEvent.h"
+#include "PVNLib/Core/ControlPoint.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -182,9 +183,9 @@ void CurvePointPanel::update(Controls::ChildControl* except)
             for (uint64_t index : selection.get_indices())
             {
                 const int32_t type = static_cast<int32_t>(m_editor->get_point(index).get_type());
-                if (boundary && type == 1)
+                if (boundary && type == PVNLib::Smooth)
                     throw Zelk::LogicError(L"Boundary point cannot be smooth");
-                if (boundary && type == 3)
+                if (boundary && type == PVNLib::Symmetrical)
                     throw Zelk::LogicError(L"Boundary point cannot be symmetrical");
                 if (shared == -1)
                     shared = type;

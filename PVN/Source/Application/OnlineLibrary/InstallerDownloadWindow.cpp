@@ -74,7 +74,7 @@ void install_installer_download_window()
         DownloadManager::Connection connection;
         // Only a whole installer archive is kept.
         connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
-        if (application.get_options().get_internet_connection_type() == 2)
+        if (application.get_options().get_internet_connection_type() == PVNCommon::INTERNET_CONNECTION_PROXY)
         {
             connection.proxy_host = application.get_options().get_proxy_host();
             connection.proxy_port = static_cast<std::int32_t>(application.get_options().get_proxy_port());

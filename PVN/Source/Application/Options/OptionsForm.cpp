@@ -417,7 +417,7 @@ void OptionsForm::load_options(const PVNCommon::Options& options)
             }
 
     m_ram->set_value(std::clamp<std::uint32_t>(options.get_ram_usage_limit(), 10, 90));
-    if (options.get_unsafe_script_notification_type() <= 2)
+    if (options.get_unsafe_script_notification_type() <= PVNCommon::UNSAFE_SCRIPTS_OPEN)
         m_unsafe_opening->set_selected_index(static_cast<std::int32_t>(options.get_unsafe_script_notification_type()));
     m_lua_limit->set_integer_value(static_cast<std::int32_t>(options.get_lua_instructions_limit() / 1000000));
     m_gamma->set_real_value(options.get_gamma());
@@ -427,8 +427,8 @@ void OptionsForm::load_options(const PVNCommon::Options& options)
     if (connection <= 2)
     {
         set_choice(m_connection, connection);
-        m_host->set_enabled(connection == 2);
-        m_port->set_enabled(connection == 2);
+        m_host->set_enabled(connection == PVNCommon::INTERNET_CONNECTION_PROXY);
+        m_port->set_enabled(connection == PVNCommon::INTERNET_CONNECTION_PROXY);
     }
     m_host->set_text(options.get_proxy_host());
     m_port->set_text(Zelk::Strings::format(L"%u", options.get_proxy_port()));

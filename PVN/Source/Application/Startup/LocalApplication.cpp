@@ -616,12 +616,12 @@ void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorag
     }
     switch (settings.type)
     {
-    case 0:
+    case PVNCommon::INTERNET_CONNECTION_AUTOMATIC:
         return;
-    case 1:
+    case PVNCommon::INTERNET_CONNECTION_DIRECT:
         storage.clear_proxy();
         return;
-    case 2:
+    case PVNCommon::INTERNET_CONNECTION_PROXY:
         storage.set_proxy(settings.proxy_host, settings.proxy_port);
         return;
     default:

@@ -17,6 +17,17 @@ struct RenderingSettings;
 namespace PVNCommon
 {
 
+// The stored unsafe script notification types, in the order of the Options window's list: ask, do not open,
+// open.
+constexpr uint32_t UNSAFE_SCRIPTS_ASK = 0;
+constexpr uint32_t UNSAFE_SCRIPTS_REFUSE = 1;
+constexpr uint32_t UNSAFE_SCRIPTS_OPEN = 2;
+
+// The stored internet connection types: automatic, a direct connection, through the proxy.
+constexpr uint32_t INTERNET_CONNECTION_AUTOMATIC = 0;
+constexpr uint32_t INTERNET_CONNECTION_DIRECT = 1;
+constexpr uint32_t INTERNET_CONNECTION_PROXY = 2;
+
 class Options : public SettingsFile
 {
 public:

@@ -1,5 +1,7 @@
 #include "Application/Browser/Logic/UnsafeScripts.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
 namespace PVN::UnsafeScripts
 {
 
@@ -7,9 +9,9 @@ Behaviour behaviour(std::uint32_t notification_type)
 {
     switch (notification_type)
     {
-    case 0:
+    case PVNCommon::UNSAFE_SCRIPTS_ASK:
         return Behaviour::Ask;
-    case 2:
+    case PVNCommon::UNSAFE_SCRIPTS_OPEN:
         return Behaviour::Open;
     default:
         return Behaviour::Refuse;
@@ -18,7 +20,7 @@ Behaviour behaviour(std::uint32_t notification_type)
 
 bool tells_refusal(std::uint32_t notification_type)
 {
-    return notification_type == 1;
+    return notification_type == PVNCommon::UNSAFE_SCRIPTS_REFUSE;
 }
 
 } // namespace PVN::UnsafeScripts

@@ -56,7 +56,11 @@ class FetchingCompleteEvent : public Zelk::OS::Event, public Zelk::Features::Non
 {
     ZELK_DECLARE_EVENT(FetchingCompleteEvent)
 public:
-    // Status 0: copied; 2: failed, to be retried.
+    // The statuses: the cell was copied; accepted, nothing to record; the copy failed and is to be retried.
+    static constexpr std::int32_t COPIED = 0;
+    static constexpr std::int32_t ACCEPTED = 1;
+    static constexpr std::int32_t RETRY = 2;
+
     FetchingCompleteEvent(Zelk::OS::Environment* fetching_environment, const FetchingStartEvent& start,
                           std::int32_t status)
         : m_fetching_environment(fetching_environment), m_start(start), m_status(status)

@@ -204,13 +204,13 @@ bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent&
     const FetchingItem& item = start.m_item;
     switch (event.m_status)
     {
-    case 0:
+    case FetchingCompleteEvent::COPIED:
         m_in_progress.erase({item.x, item.y});
         m_completed.insert({item.x, item.y});
         break;
-    case 1:
+    case FetchingCompleteEvent::ACCEPTED:
         break;
-    case 2:
+    case FetchingCompleteEvent::RETRY:
         m_in_progress.erase({item.x, item.y});
         m_queue.push_back(item);
         break;
@@ -219,7 +219,7 @@ bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent&
             L"Unexpected fetching result %i for queue item with origin (%i;%i) in fetching manager %p.", event.m_status,
             item.x, item.y, static_cast<const void*>(this)));
     }
-    if (event.m_status == 0)
+    if (event.m_status == FetchingCompleteEvent::COPIED)
     {
         FetchCompleteEventArgs arguments(this, 0);
         on_fetch_complete.raise(arguments);

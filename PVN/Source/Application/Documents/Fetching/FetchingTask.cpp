@@ -94,19 +94,20 @@ void FetchingTask::post_outcome(Zelk::OS::Environment& environment, const Fetchi
         // Another thread is filling the cell: no failure, the cell comes back after the others. The pause keeps
         // a lone cell from circling between the threads while a slow fill lasts.
         std::this_thread::sleep_for(SKIP_PAUSE);
-        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 2));
+        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, FetchingCompleteEvent::RETRY));
         return;
     }
     if (copied)
     {
-        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 0));
+        start.m_reply_environment->post_event(
+            FetchingCompleteEvent(&environment, start, FetchingCompleteEvent::COPIED));
         return;
     }
     if (start.m_item.failures < MAX_RETRIES)
     {
         FetchingStartEvent retry = start;
         ++retry.m_item.failures;
-        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, retry, 2));
+        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, retry, FetchingCompleteEvent::RETRY));
         return;
     }
     const Zelk::RuntimeError unknown(L"The copy of a source image cell failed.");
