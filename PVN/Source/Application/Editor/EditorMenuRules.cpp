@@ -1,5 +1,7 @@
 #include "Application/Editor/EditorMenuRules.h"
 
+#include "Application/Editor/FilterEditorMenuIds.h"
+
 #include "PVNLib/Graph/ExportChannels.h"
 
 #include "Zelk_Core/Exception.h"
@@ -14,14 +16,15 @@ namespace PVN
 namespace
 {
 
-constexpr std::uint32_t LEVEL_OFF = 56;
-constexpr std::uint32_t LEVEL_LAST = 63;
-constexpr std::uint32_t EDGES_ONLY = 64;
-constexpr std::uint32_t ALL_PIXELS = 65;
-constexpr std::uint32_t JITTER_OFF = 67;
-constexpr std::uint32_t JITTER_LAST = 72;
-constexpr std::uint32_t DIAGNOSTICS_OFF = 75;
-constexpr std::uint32_t DIAGNOSTICS_LAST = 77;
+// The Anti-Aliasing submenu's items of the editor's menu bar.
+constexpr std::uint32_t LEVEL_OFF = FilterEditorMenuIds::ANTIALIASING_OFF;
+constexpr std::uint32_t LEVEL_LAST = FilterEditorMenuIds::ANTIALIASING_65;
+constexpr std::uint32_t EDGES_ONLY = FilterEditorMenuIds::EDGES_ONLY;
+constexpr std::uint32_t ALL_PIXELS = FilterEditorMenuIds::ALL_PIXELS;
+constexpr std::uint32_t JITTER_OFF = FilterEditorMenuIds::JITTER_OFF;
+constexpr std::uint32_t JITTER_LAST = FilterEditorMenuIds::JITTER_100;
+constexpr std::uint32_t DIAGNOSTICS_OFF = FilterEditorMenuIds::DIAGNOSTICS_OFF;
+constexpr std::uint32_t DIAGNOSTICS_LAST = FilterEditorMenuIds::DIAGNOSTICS_EDGES;
 
 } // namespace
 

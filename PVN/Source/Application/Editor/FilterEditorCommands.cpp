@@ -360,7 +360,7 @@ std::vector<Row> filter_menu()
             .jitter = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); },
             .clip_hdr = [](Form& w, Item&) { w.menu_commands().toggle_clip_hdr(); },
             .diagnostics = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); },
-            .first_samples_item = 3 /* 17 Samples */});
+            .first_samples_item = Ids::ANTIALIASING_17 - Ids::ANTIALIASING_OFF});
     rows.insert(
         rows.end(),
         {
