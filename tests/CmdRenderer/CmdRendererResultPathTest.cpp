@@ -43,7 +43,7 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "filters");
         fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml", m_folder / "filters/flat.pvxml");
-        const std::string picture = std::string(PARVANE_TEST_DATA_DIR) + "/references/images/selection.png";
+        const std::string picture = std::string(PARVANE_TEST_DATA_DIR) + "/references/images/images_Selection.png";
         fs::copy_file(picture, m_folder / "in.png");
         fs::copy_file(picture, m_folder / "mask.png");
     }

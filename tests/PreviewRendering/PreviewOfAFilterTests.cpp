@@ -96,7 +96,7 @@ TEST_F(PreviewOfAFilterTest, ShowsTheReferencePixelsAtEveryZoom)
     ASSERT_TRUE(render.run());
     const Zelk::Graphics::BitmapRGBA_U8 reference =
         ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() +
-                                      L"/references/gradients/gradients_free_gradient_linear.png");
+                                      L"/references/gradients/gradients_FreeGradientLinear.png");
     const auto expected = [&](int x, int y) { return reinterpret_cast<const std::uint8_t*>(reference.get_row(y) + x); };
     const int probes[][2] = {{0, 0}, {17, 90}, {64, 64}, {100, 3}, {127, 127}, {45, 120}};
 
@@ -159,7 +159,7 @@ TEST_F(PreviewOfAFilterTest, ACoarsePassShowsSquaresBeforeTheFinalPixels)
     EXPECT_EQ(coarse_checked, 1);
     const Zelk::Graphics::BitmapRGBA_U8 reference =
         ParvaneTest::read_png_picture((std::filesystem::path(PARVANE_TEST_DATA_DIR)).wstring() +
-                                      L"/references/gradients/gradients_free_gradient_linear.png");
+                                      L"/references/gradients/gradients_FreeGradientLinear.png");
     QImage final_image = grab();
     for (const auto& probe : {std::pair{9, 9}, std::pair{10, 11}, std::pair{100, 77}})
         EXPECT_TRUE(near(final_image.pixel(screen_of(probe.first, probe.second, 1)),

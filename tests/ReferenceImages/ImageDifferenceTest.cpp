@@ -120,7 +120,7 @@ TEST(ReferenceCheckTest, AWrongReferenceFailsWithADifferencePictureAndAMissingOn
     const fs::path folder = scratch_folder("pvn-reference-check");
     fs::create_directories(folder / "references/flat_color");
     ImageRGBA wrong = filled(256, 256, 1.0f);
-    ParvaneTest::write_png_image(wrong, folder / "references/flat_color/flat_color.png");
+    ParvaneTest::write_png_image(wrong, folder / "references/flat_color/flat_color_FlatColor.png");
     const auto run = [&] {
         return ParvaneTest::run_in_folder(PARVANE_REFERENCE_CHECK,
                                           {"--renderer", PARVANE_CMDRENDERER, "--example-images",
@@ -143,7 +143,7 @@ TEST(ReferenceCheckTest, AWrongReferenceFailsWithADifferencePictureAndAMissingOn
     fs::remove_all(
         failed.output.substr(kept_at + kept.size(), failed.output.find('\n', kept_at) - kept_at - kept.size()));
 
-    fs::remove(folder / "references/flat_color/flat_color.png");
+    fs::remove(folder / "references/flat_color/flat_color_FlatColor.png");
     const ParvaneTest::ProgramRun missing = run();
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_NE(missing.output.find("no reference"), std::string::npos) << missing.output;

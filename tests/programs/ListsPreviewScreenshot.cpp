@@ -354,7 +354,7 @@ int main(int argc, char** argv)
         }
         // The split view: the render right of the divider (the reference pixels), the stripes left.
         const Zelk::Graphics::BitmapRGBA_U8 reference = ParvaneTest::read_png_picture(
-            std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_free_gradient_linear.png");
+            std::wstring(PARVANE_TEST_DATA_DIR_W) + L"/references/gradients/gradients_FreeGradientLinear.png");
         const Zelk::Graphics::IntPoint offset = rendered->get_image_offset();
         const int divider = rendered->get_divider_x();
         const int image_left = 12 * s + offset.x;

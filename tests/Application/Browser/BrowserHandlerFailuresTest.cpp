@@ -143,7 +143,7 @@ protected:
         return {
             {401, "/dev/zero", "Zero Device"},
             {402, "/proc/self/environ", "Environment"},
-            {403, Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/gallery/patterns/patterns_frame.png", "Outside"}};
+            {403, Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/gallery/patterns/patterns_Frame.png", "Outside"}};
     }
 
     void before_application() override

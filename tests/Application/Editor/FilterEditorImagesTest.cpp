@@ -1290,7 +1290,7 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
              exchange().get_image_size(width, height);
              had_mask = exchange().has_mask();
              // A 128 x 128 picture: not the size of the editor's source picture.
-             editor.images().load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_frame.png",
+             editor.images().load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_Frame.png",
                                         EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
              when(
                  enabled,

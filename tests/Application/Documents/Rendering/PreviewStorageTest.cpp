@@ -197,7 +197,7 @@ TEST_F(PreviewRenderTest, ThePreviewShowsWhatTheCommandLineRendererWrites)
     const Zelk::Graphics::BitmapRGBA_U8 reference = [] {
         Zelk::Graphics::BitmapRGBA_U8 bitmap;
         Zelk::IO::File file(std::wstring(L"" PARVANE_TEST_DATA_DIR) +
-                                L"/references/gradients/gradients_free_gradient_linear.png",
+                                L"/references/gradients/gradients_FreeGradientLinear.png",
                             Zelk::IO::File::mode_read);
         Zelk::Graphics::read_png(bitmap, file, false);
         file.release();
