@@ -29,7 +29,7 @@ PVNLib::ResultBitmapCache& find_result_cache(const ResultCacheList& caches, uint
 
 OutputRenderingStorage::OutputRenderingStorage(PVNLib::DataExchange* data_exchange,
                                                PVNLib::RenderableComponent* root_map, ResultCacheList& result_caches)
-    : PVNLib::RenderingStorage(0, false), m_data_exchange(data_exchange), m_root_map(root_map),
+    : PVNLib::RenderingStorage(KIND_ONE_FILTER, false), m_data_exchange(data_exchange), m_root_map(root_map),
       m_result_caches(result_caches)
 {
 }

@@ -128,7 +128,7 @@ void EditorImages::save_image_as()
 {
     if (m_state.is_running() || !m_session.get_preview_manager())
         return;
-    if (m_controls.preview->get_preview_mode() != 0)
+    if (m_controls.preview->get_preview_mode() != Controls::FilterPreview::PREVIEW_IMAGE)
     {
         m_operations.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
                                       L"that a single map component is selected.",

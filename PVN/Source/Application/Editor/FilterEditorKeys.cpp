@@ -400,7 +400,8 @@ void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
 void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     Controls::FilterPreview& preview = *m_controls.preview;
-    if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE || preview.get_preview_mode() != 0)
+    if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE ||
+        preview.get_preview_mode() != Controls::FilterPreview::PREVIEW_IMAGE)
         return;
     Zelk::NativePoint at = arguments.point;
     if (at.x == -1 && at.y == -1)

@@ -309,6 +309,9 @@ public:
     ControlEvent m_inspect_finished_event;
 
 private:
+    // The identifier of the timer that animates the loading picture.
+    static constexpr std::uint64_t LOADING_TIMER = 11;
+
     PreviewGeometry geometry() const;
     Zelk::NativeFont* painting_font();
     void repaint();

@@ -326,7 +326,7 @@ bool FilterPreview::is_autoscrolling() const
 
 void FilterPreview::on_loading_tick(TimerEventArgs& arguments)
 {
-    if (arguments.sender == nullptr || arguments.sender->get_identifier() != 11)
+    if (arguments.sender == nullptr || arguments.sender->get_identifier() != LOADING_TIMER)
         return;
     m_loading_dot = m_loading_dot < 6 ? m_loading_dot + 1 : 0;
     repaint();

@@ -29,7 +29,6 @@ using Zelk::Strings::format;
 namespace
 {
 
-constexpr std::uint64_t LOADING_TIMER = 11;
 constexpr std::uint32_t LOADING_INTERVAL_MS = 200;
 
 } // namespace

@@ -14,6 +14,11 @@ namespace Controls
 namespace
 {
 
+// The context menu items.
+constexpr std::uint32_t MENU_COPY_COLOR = 1;
+constexpr std::uint32_t MENU_PASTE_COLOR = 2;
+constexpr std::uint32_t MENU_PASTE_IMAGE = 3;
+
 bool same_bytes(const RealColor& a, const RealColor& b)
 {
     return std::memcmp(&a, &b, sizeof(RealColor)) == 0;
@@ -191,12 +196,12 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
 {
     PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
-    menu.add_item(L"Copy Color", 1);
-    menu.add_item(L"Paste Color", 2)->set_enabled(!ColorControl::is_clipboard_empty());
+    menu.add_item(L"Copy Color", MENU_COPY_COLOR);
+    menu.add_item(L"Paste Color", MENU_PASTE_COLOR)->set_enabled(!ColorControl::is_clipboard_empty());
     if (is_external_images_mode())
     {
         menu.add_separator();
-        menu.add_item(L"Paste Image", 3)->set_enabled(!is_clipboard_empty());
+        menu.add_item(L"Paste Image", MENU_PASTE_IMAGE)->set_enabled(!is_clipboard_empty());
     }
     const ContextMenuEventArgs request(this, arguments.point);
     const Zelk::NativePoint at = context_menu_position(request, *this);
@@ -205,10 +210,10 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
         return;
     switch (chosen->get_identifier())
     {
-    case 1:
+    case MENU_COPY_COLOR:
         ColorControl::set_clipboard_color(m_swatch->get_color());
         break;
-    case 2:
+    case MENU_PASTE_COLOR:
     {
         const RealColor pasted = ColorControl::get_clipboard_color();
         if (same_bytes(pasted, m_swatch->get_color()))
@@ -219,7 +224,7 @@ void ColorMapControl::on_swatch_context_menu(ContextMenuEventArgs& arguments)
         color_paste.raise(paste);
         break;
     }
-    case 3:
+    case MENU_PASTE_IMAGE:
         paste_image_from_clipboard();
         break;
     default:

@@ -43,7 +43,7 @@ void add_custom_class_component_schema(Schema& components, const DataItem& defin
             L"not be found.",
             class_name.c_str(), base_name.c_str()));
     base->create_component_schema(class_name, components);
-    const bool group_interface = base->get_class_domain && base->get_class_domain() == 2;
+    const bool group_interface = base->get_class_domain && base->get_class_domain() == CLASS_DOMAIN_GROUP;
     const ComponentInterfaceDescription description(definition, group_interface ? 1u : 0u);
     description.create_schema(components.get_item(class_name));
 }

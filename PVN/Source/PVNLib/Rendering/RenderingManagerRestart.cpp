@@ -76,7 +76,8 @@ void RenderingManager::update_rendering()
     if (!m_enabled)
         return;
     const RenderingStorage& storage = get_rendering_storage();
-    if (is_rendering_complete() || (storage.get_kind() == 1 && storage.is_queue_empty()) ||
+    if (is_rendering_complete() ||
+        (storage.get_kind() == RenderingStorage::KIND_OWN_FILTERS && storage.is_queue_empty()) ||
         m_rendering_threads_counter == 0)
         start_rendering();
     else if (m_restart_mode == RestartMode::none)
@@ -90,7 +91,7 @@ void RenderingManager::restart_rendering()
     check_not_in_handler();
     const RenderingStorage& storage = get_rendering_storage();
     std::size_t items = storage.get_in_progress().size() + storage.get_completed().size() + storage.get_queue().size();
-    if (storage.get_kind() == 1)
+    if (storage.get_kind() == RenderingStorage::KIND_OWN_FILTERS)
         items += storage.get_waiting_for_images().size();
     if (m_rendering_threads_counter > 0 && items > 1 && (get_flags() & RenderingStorage::FLAG_PROGRESSIVE) != 0 &&
         !m_fanned_out)

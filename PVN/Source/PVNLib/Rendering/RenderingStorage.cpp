@@ -82,7 +82,7 @@ void RenderingStorage::dispose()
 uint32_t RenderingStorage::get_rendering_flags(uint64_t& value) const
 {
     require_kind();
-    return m_kind == 0 ? (FLAG_PROGRESSIVE | FLAG_PARALLEL_ITEMS) : 0;
+    return m_kind == KIND_ONE_FILTER ? (FLAG_PROGRESSIVE | FLAG_PARALLEL_ITEMS) : 0;
 }
 
 void RenderingStorage::set_export_channels(uint64_t channels)
@@ -97,7 +97,7 @@ void RenderingStorage::rebuild_queue()
 
 void RenderingStorage::require_kind() const
 {
-    if (m_kind != 0 && m_kind != 1)
+    if (m_kind != KIND_ONE_FILTER && m_kind != KIND_OWN_FILTERS)
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected rendering storage kind %i.", m_kind));
 }
 
@@ -135,12 +135,12 @@ const RenderingStorage::QueueItem* RenderingStorage::hand_out(Queue::iterator po
 
 const RenderingStorage::QueueItem* RenderingStorage::get_next_item(RestartMode restart_mode, uint64_t value)
 {
-    if (m_kind == 1)
+    if (m_kind == KIND_OWN_FILTERS)
     {
         m_queue.splice(m_queue.end(), m_requests);
         rebuild_queue();
     }
-    else if (m_kind == 0)
+    else if (m_kind == KIND_ONE_FILTER)
     {
         if (restart_mode == RestartMode::restart)
         {
@@ -251,7 +251,7 @@ void RenderingStorage::queue_order_check_end()
 bool RenderingStorage::is_queue_empty() const
 {
     require_kind();
-    return m_queue.empty() && (m_kind == 0 || m_requests.empty());
+    return m_queue.empty() && (m_kind == KIND_ONE_FILTER || m_requests.empty());
 }
 
 void RenderingStorage::clear_queue()
@@ -260,7 +260,7 @@ void RenderingStorage::clear_queue()
         throw Zelk::StateError(Zelk::Strings::format(
             L"Cannot clear the rendering queue while the rendering is still in progress (rendering storage %p('%ls')).",
             address(this), Zelk::describe_object(this).c_str()));
-    if (m_kind == 1)
+    if (m_kind == KIND_OWN_FILTERS)
         m_requests.splice(m_requests.end(), m_queue);
     m_queue.clear();
 }
@@ -274,7 +274,7 @@ std::pair<double, uint64_t> RenderingStorage::get_progress() const
 {
     const uint64_t completed = m_completed.size();
     uint64_t total = completed + m_in_progress.size() + m_queue.size();
-    if (m_kind == 1)
+    if (m_kind == KIND_OWN_FILTERS)
         total += m_requests.size();
     if (total == 0)
         return {0.0, 0};
@@ -285,9 +285,9 @@ void RenderingStorage::set_queue(const std::vector<QueueItem>& items)
 {
     for (const QueueItem& item : items)
     {
-        if (m_kind == 0 && item.filter != nullptr)
+        if (m_kind == KIND_ONE_FILTER && item.filter != nullptr)
             throw Zelk::ArgumentError(L"Preview rendering storage must render single filter.");
-        if (m_kind == 1 && item.filter != nullptr && item.source != nullptr)
+        if (m_kind == KIND_OWN_FILTERS && item.filter != nullptr && item.source != nullptr)
             throw Zelk::ArgumentError(
                 L"Root component must be zero because of filter will be reloaded before rendering.");
     }
@@ -297,7 +297,7 @@ void RenderingStorage::set_queue(const std::vector<QueueItem>& items)
 bool RenderingStorage::add_queue_item(int32_t origin_x, int32_t origin_y, FilterInfo* filter,
                                       RenderableComponent* source, int32_t pass, Preset* preset, uint64_t tag)
 {
-    if (m_kind == 0)
+    if (m_kind == KIND_ONE_FILTER)
         throw Zelk::StateError(L"Invalid rendering storage kind.");
     if (source != nullptr && !source->has_samplable_source())
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Root component %ls(%ls) does not have samplable source.",

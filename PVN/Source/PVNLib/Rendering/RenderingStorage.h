@@ -82,8 +82,11 @@ public:
     using Queue = std::list<QueueItem>;
     using ItemSet = std::set<QueueItem, QueueItemOrder>;
 
-    // kind 0: one filter, items may render in parallel; kind 1: items name their own filters and render
-    // one at a time.
+    // The kinds: one filter whose items may render in parallel (0); items that name their own filters and
+    // render one at a time (1).
+    static constexpr int32_t KIND_ONE_FILTER = 0;
+    static constexpr int32_t KIND_OWN_FILTERS = 1;
+
     RenderingStorage(int32_t kind, bool prepare_every_item);
     ~RenderingStorage() override;
 

@@ -10,7 +10,7 @@ namespace PVN
 {
 
 ApplyRenderingStorage::ApplyRenderingStorage(PVNLib::RenderableComponent* root)
-    : PVNLib::RenderingStorage(0, true), m_root(root)
+    : PVNLib::RenderingStorage(KIND_ONE_FILTER, true), m_root(root)
 {
 }
 

@@ -11,7 +11,7 @@ namespace PVN
 
 GridRenderingStorage::GridRenderingStorage(IGetVisibleRectGetter* getter, PVNLib::RenderableComponent* root,
                                            std::int32_t passes, bool prepare_every_item)
-    : PVNLib::RenderingStorage(0, prepare_every_item), m_getter(getter), m_root(root), m_passes(passes)
+    : PVNLib::RenderingStorage(KIND_ONE_FILTER, prepare_every_item), m_getter(getter), m_root(root), m_passes(passes)
 {
 }
 

@@ -12,7 +12,8 @@ namespace PVN
 ThumbnailRenderingStorage::ThumbnailRenderingStorage(const wchar_t* kind_name, std::int32_t block_width,
                                                      std::int32_t block_height, std::uint32_t flags,
                                                      bool item_exceptions)
-    : PVNLib::RenderingStorage(1, true), m_kind_name(kind_name), m_flags(flags), m_item_exceptions(item_exceptions)
+    : PVNLib::RenderingStorage(KIND_OWN_FILTERS, true), m_kind_name(kind_name), m_flags(flags),
+      m_item_exceptions(item_exceptions)
 {
     if (block_width > 0 && block_height > 0)
         m_block = std::make_unique<PVNLib::RenderingBlock>(
