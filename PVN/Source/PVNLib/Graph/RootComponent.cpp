@@ -1179,15 +1179,14 @@ void RootComponent::unbind_sampling_context(SamplingContext& context)
 
 double RootComponent::get_selection_weight(int32_t x, int32_t y, bool mirror) const
 {
+    x = fold_coordinate(x, m_image_width, mirror);
+    y = fold_coordinate(y, m_image_height, mirror);
     if (!m_blend_with_source || m_mask_mode == ResultBlendingMode::unweighted)
         return 1.0;
     if (!is_known_blending(m_mask_mode))
         return 0.0;
     if (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected)
         return 1.0;
-    // Only the selection's read needs the point folded into the picture.
-    x = fold_coordinate(x, m_image_width, mirror);
-    y = fold_coordinate(y, m_image_height, mirror);
     if (x < m_image_rect.left || y < m_image_rect.top || x >= m_image_rect.right || y >= m_image_rect.bottom)
         return 0.0;
     return m_mask_cache ? m_mask_cache->get_value(x, y) : 1.0;

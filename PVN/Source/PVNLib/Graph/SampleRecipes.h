@@ -286,23 +286,21 @@ private:
     std::vector<Record> m_records;
 };
 
-// The metadata stack of the passes' samples: the global pixel column and row of the sample under their keys.
+// The metadata stack of the passes' samples: cleared before every sample, then the global pixel column and row
+// pushed under their keys.
 class PixelMetadata : public Zelk::Features::NonCopyable
 {
 public:
-    // The stack holds the column's and the row's entries, pointing at this object's own values, and nothing
-    // else: readers only ever get it as a constant (and push onto copies), so it is built once and each
-    // sample writes the two values alone.
-    PixelMetadata()
-    {
-        push_metadata(m_stack, PIXEL_COLUMN_METADATA_KEY, &m_column);
-        push_metadata(m_stack, PIXEL_ROW_METADATA_KEY, &m_row);
-    }
-
     void set(int32_t column, int32_t row)
     {
         m_column = column;
         m_row = row;
+        // Clearing frees the two entries the last sample pushed: readers get the stack as a constant (and push onto
+        // copies), so no other entry is ever taken, and the stack is empty after it without a store to all 32.
+        m_stack.entries[0] = MetadataEntry{};
+        m_stack.entries[1] = MetadataEntry{};
+        push_metadata(m_stack, PIXEL_COLUMN_METADATA_KEY, &m_column);
+        push_metadata(m_stack, PIXEL_ROW_METADATA_KEY, &m_row);
     }
 
     const MetadataStack* get_stack() const { return &m_stack; }
