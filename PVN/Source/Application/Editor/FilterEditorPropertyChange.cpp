@@ -192,7 +192,7 @@ void FilterEditorForm::apply_property_change(const std::vector<PVNLib::FilterIte
     if (items.empty())
         throw Zelk::ArgumentError(L"The list of filter items cannot be empty");
     PVNLib::FilterItem& first = *items.front();
-    if (check && !first.accepts_property_change(property))
+    if (check && !first.accepts_property(property))
         return;
     const PVNLib::Property before = first.get_property(property.get_name(), property.get_interface());
     if (before.equals(property))

@@ -71,7 +71,7 @@ void FilterItem::set_property(const Property& property)
                                      Zelk::describe_object(this).c_str(), property.get_name().c_str()));
 }
 
-bool FilterItem::accepts_property_change(const Property& property) const
+bool FilterItem::accepts_property(const Property& property) const
 {
     return true;
 }

@@ -46,7 +46,7 @@ public:
     virtual void get_properties(PropertiesList& properties, uint32_t interface_id) const;
     virtual Property get_property(const std::wstring& name, uint32_t interface_id) const;
     virtual void set_property(const Property& property);
-    virtual bool accepts_property_change(const Property& property) const;
+    virtual bool accepts_property(const Property& property) const;
     virtual const ScriptSettings& get_script_settings() const;
     virtual void set_script_settings(const ScriptSettings& settings);
 

@@ -181,7 +181,7 @@ void ControlComponent::set_property(const Property& property)
     FilterItem::set_property(property);
 }
 
-bool ControlComponent::accepts_property_change(const Property& property) const
+bool ControlComponent::accepts_property(const Property& property) const
 {
     if (!get_group_name().empty())
         return true;

@@ -33,7 +33,7 @@ public:
     void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
-    bool accepts_property_change(const Property& property) const override;
+    bool accepts_property(const Property& property) const override;
     void fetch(FetchItemHolder& holder) override;
     void store(StoreItemHolder& holder) const override;
     bool depends_on_position() const override { return false; }
