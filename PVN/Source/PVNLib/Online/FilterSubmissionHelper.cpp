@@ -222,19 +222,12 @@ void FilterSubmissionHelper::convert_to_preview_bitmap(Zelk::Graphics::BitmapBGR
             Zelk::Strings::format(L"Invalid checkerboard cell size (%g, %g).", cell_width, cell_height));
 
     const int width = source.get_width();
-    // A run's draws go on from one row of its tile to the next: each run keeps its state between rows, so that
-    // only the first row of a tile computes it afresh.
-    std::vector<std::uint32_t> run_states(dither ? static_cast<std::size_t>((width + dither_tile - 1) / dither_tile)
-                                                 : 0);
     std::uint32_t state = 0;
     for (int y = 0; y < source.get_height(); ++y)
     {
         const std::uint8_t* source_row = source.get_row_data(y);
         std::uint8_t* destination_row = destination.get_row_data(y);
         const bool odd_row = is_odd_cell(y / cell_height);
-        if (y % dither_tile == 0)
-            for (std::size_t run = 0; run < run_states.size(); ++run)
-                run_states[run] = run_state(y, static_cast<int>(run));
         for (int x = 0; x < width; ++x)
         {
             float pixel[4];
@@ -245,22 +238,12 @@ void FilterSubmissionHelper::convert_to_preview_bitmap(Zelk::Graphics::BitmapBGR
             double alpha = pixel[3];
             if (dither)
             {
-                std::uint32_t& run = run_states[static_cast<std::size_t>(x / dither_tile)];
                 if (x % dither_tile == 0)
-                    state = run;
+                    state = run_state(y, x / dither_tile);
                 red = dither_channel(red, state);
                 green = dither_channel(green, state);
                 blue = dither_channel(blue, state);
                 alpha = dither_channel(alpha, state);
-                if (x % dither_tile == dither_tile - 1)
-                    run = state;
-                else if (x == width - 1)
-                {
-                    // A run cut short by the right edge still takes the draws of its whole width.
-                    run = state;
-                    for (int draw = 0; draw < 4 * (dither_tile - 1 - x % dither_tile); ++draw)
-                        Zelk::Math::next_random(run);
-                }
             }
             red = clamp_unit(red);
             green = clamp_unit(green);
