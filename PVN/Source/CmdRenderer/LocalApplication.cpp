@@ -294,7 +294,7 @@ void LocalApplication::process_command_line()
     }
     catch (const XMLParseError& error)
     {
-        print(PVNCommon::in_users_words_logged(error.get_message()));
+        print(error.get_message());
         return;
     }
     m_task_file_path = argument;
