@@ -26,9 +26,34 @@ void SegmentedControl::release()
 {
     change_event.delete_handler();
     data_event.delete_handler();
-    // The view is a child of the panel: the panel's release releases and deletes it.
-    m_view = nullptr;
+    // The view goes first; a failure of its release is told after the panel's release.
+    Zelk::DeferredException deferred;
+    if (SegmentedView* view = m_view)
+    {
+        m_view = nullptr;
+        deferred.run([&] {
+            try
+            {
+                view->release();
+            }
+            catch (...)
+            {
+                // Marked released so that its destruction does not report it a second time.
+                try
+                {
+                    view->Zelk::Object::release();
+                }
+                catch (...)
+                {
+                }
+                throw;
+            }
+        });
+        remove_child(view);
+        delete view;
+    }
     Panel::release();
+    deferred.raise_if_any();
 }
 
 void SegmentedControl::dispose()
