@@ -309,6 +309,13 @@ TEST_F(PictureFixture, ImageControlsFitTheirPictureOrFillAroundIt)
     Canvas stretched(200, 100);
     paint(*image, stretched);
     EXPECT_EQ(stretched.at(150, 75), RED);
+
+    // Without a picture there is nothing to fit: turning auto size back on keeps the control as it is.
+    auto* empty = new ImageControl(form.get());
+    empty->set_bounds({0, 0, 30, 20});
+    empty->set_auto_size(false);
+    EXPECT_NO_THROW(empty->set_auto_size(true));
+    EXPECT_EQ(empty->get_bounds(), (ControlRect{0, 0, 30, 20}));
 }
 
 TEST_F(PictureFixture, InputPreviewFramesItsSourcePicture)
