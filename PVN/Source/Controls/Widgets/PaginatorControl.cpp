@@ -7,6 +7,7 @@
 #include "Controls/TextDrawing.h"
 #include "Controls/Widgets/OwnedFont.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include <cmath>
@@ -100,9 +101,9 @@ double PaginatorControl::label_width(const std::wstring& label, bool with_paddin
 {
     OwnedFont fallback;
     const ControlRect client = get_client_rect();
-    const Zelk::Graphics::Rect measured =
-        Utils::measure_text(nullptr, label, {client.left, client.top, client.right, client.bottom},
-                            font_or_default(*this, fallback), LABEL_FLAGS);
+    const Zelk::Graphics::Rect measured = Utils::measure_text(
+        m_back_buffer && m_back_buffer->is_initialized() ? &m_back_buffer->get_context() : nullptr, label,
+        {client.left, client.top, client.right, client.bottom}, font_or_default(*this, fallback), LABEL_FLAGS);
     return measured.get_width().get_value() + (with_paddings ? m_left_padding + m_right_padding : 0);
 }
 
@@ -282,6 +283,7 @@ void PaginatorControl::on_double_click(MouseEvent& event)
 {
     if ((event.pressed_buttons & 5) != 0 && is_mouse_over())
     {
+        // The press took the capture already: a second capture here would keep the mouse after the release.
         on_mouse_down(event);
         return;
     }
@@ -339,7 +341,7 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
     const ControlRect client = get_client_rect();
     const double w = client.width();
     const double h = client.height();
-    const auto scale = static_cast<unsigned>(get_form()->get_scale_factor());
+    const unsigned scale = get_form()->get_handle().get_window()->get_backing_scale_factor() > 1.0 ? 2 : 1;
     const bool keep =
         m_back_buffer && m_back_buffer->is_initialized() &&
         m_back_buffer->get_bitmap().get_width() / int(m_back_buffer->get_bitmap().get_display_scale()) == w &&
