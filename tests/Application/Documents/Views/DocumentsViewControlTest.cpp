@@ -11,6 +11,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/Edit.h"
 
 // Qt's headers come after the engine's, whose members Qt's keywords would rename.
@@ -372,6 +373,20 @@ TEST_F(DocumentsViewControlTest, TheEmptyStateOffersANewTab)
     EXPECT_GT(link.get_width().get_value(), 10);
     // Centred: the text and the link together sit around the middle.
     EXPECT_GT(link.right.get_value(), 250);
+    // The face colour beside the dark panel of the empty view, and the link in the link colour on the panel.
+    const qreal ratio = shot.devicePixelRatio();
+    const auto at = [&](double x, double y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+    const auto near = [](const QColor& c, Controls::RGBColor expected, int tolerance) {
+        return std::abs(c.red() - expected.red) <= tolerance && std::abs(c.green() - expected.green) <= tolerance &&
+               std::abs(c.blue() - expected.blue) <= tolerance;
+    };
+    EXPECT_TRUE(near(at(496, 200), Controls::Utils::get_system_color(1), 2));
+    EXPECT_TRUE(near(at(250, 80), Controls::Utils::get_system_color(2000), 2));
+    bool link_coloured = false;
+    for (double y = link.top.get_value(); y < link.bottom.get_value() && !link_coloured; y += 0.5)
+        for (double x = link.left.get_value(); x < link.right.get_value() && !link_coloured; x += 0.5)
+            link_coloured = near(at(x, y), Controls::Utils::get_system_color(1004), 24);
+    EXPECT_TRUE(link_coloured);
     Recorder empty;
     control->on_empty_link.subscribe(Zelk::Events::make_invoke_adapter(&empty, &Recorder::notification));
     const double x = (link.left.get_value() + link.right.get_value()) / 2;

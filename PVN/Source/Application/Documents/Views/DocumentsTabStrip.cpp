@@ -268,16 +268,16 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
                                blend(background, text_color, 30));
 }
 
-void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Controls::Region&)
+void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Controls::Region& region)
 {
     const Controls::ControlRect client = get_client_bounds();
     const double top = 39 + m_header_height;
     double parent_height = client.height();
     if (Controls::Control* parent = get_parent())
         parent_height = parent->get_client_bounds().height();
-    Controls::Utils::fill_rect(context,
-                               {0.0, top, client.width() - 8, top + (parent_height - 2 - (45 + 39 + m_header_height))},
-                               system(COLOR_STRIP));
+    const Rect panel{0.0, top, client.width() - 8, top + (parent_height - 2 - (45 + 39 + m_header_height))};
+    Controls::Utils::fill_rect(context, panel, system(COLOR_STRIP));
+    region.exclude(Controls::Region(panel));
     std::wstring text;
     std::wstring link;
     DocumentServices& services = DocumentServices::get();
@@ -309,7 +309,9 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     }
     else
         m_link_rect = {};
-    Controls::Utils::draw_text(context, text, combined, font(),
+    std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> text_font(get_font_info().create_font(),
+                                                                             &Controls::free_font);
+    Controls::Utils::draw_text(context, text, combined, *text_font,
                                Controls::Utils::blend_system_colors(COLOR_STRIP, COLOR_TEXT, 60), 0x140);
     if (!link.empty())
     {
@@ -318,9 +320,7 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
             info.style |= 8;
         std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> link_font(info.create_font(),
                                                                                  &Controls::free_font);
-        // The link colour lightened: the empty view's dark strip would swallow the plain one.
-        const Controls::RGBColor light = Controls::Utils::blend_colors(system(COLOR_LINK), {0xFF, 0xFF, 0xFF}, 60);
-        Controls::Utils::draw_text(context, link, m_link_rect, *link_font, light, 0x142);
+        Controls::Utils::draw_text(context, link, m_link_rect, *link_font, system(COLOR_LINK), 0x142);
     }
 }
 
@@ -332,18 +332,21 @@ bool DocumentsViewControl::on_render(Zelk::GraphicsContext& context, const Contr
     {
         if (m_header_dirty)
             draw_header();
-        Controls::Utils::fill_rect(context, all, system(COLOR_FACE));
-        if (m_items.empty())
-        {
-            Controls::Region region(all);
-            draw_empty_state(context, region);
-        }
         if (m_header_bitmap.is_initialized())
         {
+            Controls::Region region(all);
             const auto& pixels = m_header_bitmap.get_bitmap();
             const double scale = std::max(pixels.get_display_scale(), 1);
-            m_header_bitmap.draw(context, {0.0, 0.0, pixels.get_width() / scale, pixels.get_height() / scale},
-                                 {0.0, 0.0});
+            const Rect strip{0.0, 0.0, pixels.get_width() / scale, pixels.get_height() / scale};
+            m_header_bitmap.draw(context, strip, {0.0, 0.0});
+            region.exclude(Controls::Region(strip));
+            if (m_items.empty())
+                draw_empty_state(context, region);
+            Controls::Utils::fill_region_syscolor(context, region, COLOR_FACE);
+        }
+        else
+        {
+            Controls::Utils::fill_rect(context, all, system(COLOR_FACE));
         }
     }
     catch (const Zelk::Exception&)
