@@ -39,9 +39,11 @@ public:
         Controls::Utils::fill_rect(context, rect, {200, 20, 20});
         return true;
     }
+    Zelk::NativeFont* get_text_font(bool small) override { return small ? nullptr : plain_font; }
     FilterTexts texts;
     bool has_thumbnail = true;
     bool fails = false;
+    Zelk::NativeFont* plain_font = nullptr;
 };
 
 class Counter
@@ -126,6 +128,37 @@ TEST_F(ProjectFilterPreviewTest, ThumbnailPlaceholderAndFailingSource)
     source.fails = true;
     box->invalidate();
     EXPECT_EQ(pixel(20, 20), placeholder);
+}
+
+// The name line is drawn in the font the source gives: a tall one reaches rows that the box's own 14-unit font
+// leaves to the dimmer author line.
+TEST_F(ProjectFilterPreviewTest, TheNameIsDrawnInTheSourcesFont)
+{
+    const int artboard = 0;
+    source.texts = {true, L"WWWWWW", L""};
+    box->set_artboard(&artboard);
+    const auto text = rgb(Controls::Utils::get_system_color(1000));
+    const auto text_rows_below = [&](int top) {
+        const QImage image = box->get_handle().get_view()->get_native_view()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        int count = 0;
+        for (int y = int(top * ratio); y < image.height(); ++y)
+            for (int x = int(60 * ratio); x < image.width(); ++x)
+            {
+                const auto c = ParvaneTest::rgb_at(image, x, y);
+                if (std::abs(c[0] - text[0]) + std::abs(c[1] - text[1]) + std::abs(c[2] - text[2]) < 60)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(text_rows_below(40), 0);
+    Controls::FontInfo tall;
+    tall.size = 40;
+    std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> font(tall.create_font(), &Controls::free_font);
+    source.plain_font = font.get();
+    box->invalidate();
+    EXPECT_GT(text_rows_below(40), 0);
+    box->set_artboard(nullptr);
 }
 
 } // namespace

@@ -47,4 +47,10 @@ bool ArtboardFilterSource::draw_thumbnail(const void* artboard, Zelk::GraphicsCo
     return true;
 }
 
+Zelk::NativeFont* ArtboardFilterSource::get_text_font(bool small)
+{
+    constexpr double UNSCALED = 1;
+    return small ? &m_visual.get_small_font(UNSCALED) : &m_visual.get_font(false, UNSCALED);
+}
+
 } // namespace PVN

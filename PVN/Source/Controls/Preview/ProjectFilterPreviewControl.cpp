@@ -148,8 +148,21 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
 
     const double size = get_font_info().size;
     const double top = std::floor((height - std::floor(2 * size)) / 2);
-    const auto plain = make_font(14);
-    const auto small = make_font(12);
+    // The library's fonts, or fonts of their sizes when the source has none.
+    std::unique_ptr<Zelk::NativeFont, FontDeleter> own_plain;
+    std::unique_ptr<Zelk::NativeFont, FontDeleter> own_small;
+    Zelk::NativeFont* plain = m_source->get_text_font(false);
+    if (plain == nullptr)
+    {
+        own_plain = make_font(14);
+        plain = own_plain.get();
+    }
+    Zelk::NativeFont* small = m_source->get_text_font(true);
+    if (small == nullptr)
+    {
+        own_small = make_font(12);
+        small = own_small.get();
+    }
     const double shift = std::floor(14.0 / 4);
     const std::wstring first = filter.has_filter ? L" " + filter.name : L" No filter selected";
     const std::wstring second = filter.has_filter ? L"by " + filter.author : L"Click here to select a filter";
@@ -158,7 +171,7 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     Utils::draw_text(canvas, second, {TEXT_LEFT, top + first_height, width, height}, *small, dim, TEXT_FLAGS);
     composed.draw(context, {0, 0, width, height}, {0, 0});
     composed_guard.release();
-    return true;
+    return false;
 }
 
 } // namespace Controls
