@@ -27,6 +27,15 @@ TEST(NativeFontTest, StyleAndWholePixelSize)
     EXPECT_EQ(font.get_face_name(), u"Lucida Grande");
 }
 
+// A size below one whole pixel, or not a number, sets the smallest pixel size rather than leaving the
+// font at the toolkit's default size.
+TEST(NativeFontTest, SizesBelowOnePixelDrawAtOnePixel)
+{
+    ZelkQtTests::application();
+    for (const double size : {0.5, 0.0, -3.0, std::nan("")})
+        EXPECT_EQ(NativeFont(u"", 0, size).create_font().pixelSize(), 1) << size;
+}
+
 // A control font draws with the system's interface family whatever face it names, a fixed-pitch
 // one included.
 TEST(NativeFontTest, EveryFaceDrawsWithTheInterfaceFamily)
