@@ -160,13 +160,27 @@ TEST(FilePanelTest, TypePopupKeepsTheNameInStepOnlyWhileTheRunLasts)
         Q_EMIT delegate.get_type_popup()->activated(0);
         EXPECT_EQ(panel.get_name_field_value(), L"Untitled.png");
         EXPECT_EQ(data.selected_index, 1u);
-        delegate.popup_did_change(-1);
+        // The label and the pop-up sit in the accessory view at their places.
+        ASSERT_NE(data.accessory_view.get(), nullptr);
+        EXPECT_EQ(data.label->get_native_view()->parentWidget(), data.accessory_view->get_native_view());
+        EXPECT_EQ(data.type_popup->get_native_view(), delegate.get_type_popup());
+        EXPECT_EQ(data.label->get_native_view()->property("text").toString(), "Select file type:");
+        EXPECT_EQ(data.accessory_view->get_autoresizing_mask(), 45u);
+        // No item selected: nothing changes.
+        data.type_popup->select_item(-1);
+        delegate.popup_did_change(*data.type_popup.get());
         EXPECT_EQ(data.selected_index, 1u);
+        EXPECT_EQ(panel.get_name_field_value(), L"Untitled.png");
+        data.type_popup->select_item(1);
         delegate.end_save_panel();
     }
     // The run's data is gone: later actions change nothing.
     panel.set_name_field_value(L"kept.png");
-    delegate.popup_did_change(1);
+    ScopedWrapper<NSPopUpButton_Wrapper> stray(new NSPopUpButton_Wrapper({0, 0, 100, 30}), true);
+    stray->add_item(u"PNG");
+    stray->add_item(u"TGA");
+    stray->select_item(1);
+    delegate.popup_did_change(*stray.get());
     EXPECT_EQ(panel.get_name_field_value(), L"kept.png");
 }
 

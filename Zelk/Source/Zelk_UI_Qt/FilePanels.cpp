@@ -486,32 +486,53 @@ void ZelkOpenPanelDelegate::prepare_save_panel(NSSavePanel_Wrapper& panel, SaveD
     const std::uint32_t index = runtime_data.filter_index;
     check_filter_index(runtime_data.filters, index);
 
-    auto* accessory = new QWidget;
-    accessory->setFixedSize(400, 60);
-    auto* label = new QLabel(QStringLiteral("Select file type:"), accessory);
-    label->setGeometry(11, 11, 100, 30);
-    auto* popup = new QComboBox(accessory);
-    popup->setGeometry(116, 8, 110, 35);
+    runtime_data.accessory_view = ScopedViewWrapper(NSView_Wrapper::create_view({0, 0, 400, 60}), true);
+    NSView_Wrapper& accessory = *runtime_data.accessory_view.get();
+    accessory.set_autoresizes_subviews(false);
+    accessory.set_autoresizing_mask(AUTORESIZE_LEFT_MARGIN | AUTORESIZE_RIGHT_MARGIN | AUTORESIZE_BOTTOM_MARGIN |
+                                    AUTORESIZE_TOP_MARGIN);
+
+    runtime_data.label = ScopedWrapper<NSTextField_Wrapper>(new NSTextField_Wrapper(false, {11, 11, 100, 30}), true);
+    runtime_data.label->set_text(u"Select file type:");
+    accessory.add_subview(*runtime_data.label.get());
+
+    runtime_data.type_popup = ScopedWrapper<NSPopUpButton_Wrapper>(new NSPopUpButton_Wrapper({116, 8, 110, 35}), true);
+    NSPopUpButton_Wrapper& popup = *runtime_data.type_popup.get();
+    auto* control = qobject_cast<QComboBox*>(popup.get_native_view());
+    if (control)
+    {
+        m_type_popup = control;
+        QObject::connect(control, &QComboBox::activated, control, [this] {
+            EventGuard::guard([this] {
+                if (m_runtime_data && m_runtime_data->type_popup.get())
+                    popup_did_change(*m_runtime_data->type_popup.get());
+            });
+        });
+    }
+    accessory.add_subview(popup);
     for (const FileFilterPair& pair : runtime_data.filters)
-        popup->addItem(to_qstring(pair.first), to_qstring(Strings::to_lower(pair.second)));
+    {
+        popup.add_item(to_qstring(pair.first).toStdU16String());
+        // Each item knows its extension, so that a typed name can choose the type it names.
+        if (control)
+            control->setItemData(control->count() - 1, to_qstring(Strings::to_lower(pair.second)));
+    }
 
     m_save_panel = &panel;
     m_runtime_data = &runtime_data;
-    m_type_popup = popup;
-    QObject::connect(popup, &QComboBox::activated, popup,
-                     [this](int item) { EventGuard::guard([&] { popup_did_change(item); }); });
 
     panel.set_name_field_value(replace_file_extension(panel.get_name_field_value(), L".default_extension",
                                                       runtime_data.filters[index - 1].second));
     runtime_data.selected_index = index;
-    popup->setCurrentIndex(static_cast<int>(index - 1));
+    popup.select_item(static_cast<std::int32_t>(index - 1));
     // The panel lists the files of the type the pop-up shows.
     panel.set_file_types(runtime_data.filters, index);
-    panel.set_accessory_view(accessory);
+    panel.set_accessory_view(accessory.get_native_view());
 }
 
-void ZelkOpenPanelDelegate::popup_did_change(int index)
+void ZelkOpenPanelDelegate::popup_did_change(NSView_Wrapper& popup)
 {
+    const std::int32_t index = popup.get_selected_index();
     if (index < 0 || !m_save_panel || !m_runtime_data)
         return;
     const FileFilterData& filters = m_runtime_data->filters;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "Zelk_UI_Qt/FileFilters.h"
+#include "Zelk_UI_Qt/NSPopUpButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSTextField_Wrapper.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QPointer>
 #include <QString>
@@ -119,12 +122,16 @@ public:
     void set_accessory_view(QWidget* view);
 };
 
-// What a save panel's type pop-up works with during one run.
+// What a save panel's type pop-up works with during one run. The three wrappers are owned and
+// released when the run ends (their views belong to the panel).
 struct SaveDialogRuntimeData
 {
     FileFilterData filters;
     std::uint32_t filter_index = 0;   // 1-based type selected when the run started
     std::uint32_t selected_index = 0; // 1-based type chosen in the pop-up
+    ScopedWrapper<NSTextField_Wrapper> label{nullptr, false};
+    ScopedWrapper<NSPopUpButton_Wrapper> type_popup{nullptr, false};
+    ScopedViewWrapper accessory_view{nullptr, false};
 };
 
 // Holds the filter data (not owned) of the open dialog that created the delegate.
@@ -157,8 +164,8 @@ public:
     // Builds the type pop-up of a save panel from the runtime data and sets the panel's name to
     // the selected type's extension. The delegate keeps both until end_save_panel.
     void prepare_save_panel(NSSavePanel_Wrapper& panel, SaveDialogRuntimeData& runtime_data);
-    // Action of the type pop-up: index is the 0-based item chosen, -1 for none.
-    void popup_did_change(int index);
+    // Action of the type pop-up: reads the item the pop-up selects (none: nothing changes).
+    void popup_did_change(NSView_Wrapper& popup);
     // Forgets the panel and the runtime data of a finished run; later pop-up actions do nothing.
     void end_save_panel();
 
