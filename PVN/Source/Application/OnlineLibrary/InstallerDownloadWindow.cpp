@@ -28,12 +28,12 @@ class InstallerDownloadOwner
 public:
     explicit InstallerDownloadOwner(const std::wstring& url) : m_url(url) {}
 
-    void on_complete(DownloadCompleteEventArgs& arguments)
+    void on_update_downloaded(DownloadCompleteEventArgs& arguments)
     {
         if (arguments.m_status == DownloadCompleteEvent::COMPLETED)
             m_path = arguments.m_path;
     }
-    void on_exception(DownloadExceptionEventArgs& arguments)
+    void on_update_download_failed(DownloadExceptionEventArgs& arguments)
     {
         // The message goes over the download's progress window, which the manager has closed by now.
         const Controls::NativeHandle parent = get_window_handle(&arguments.m_manager->get_progress_form().get_form());
@@ -82,9 +82,10 @@ void install_installer_download_window()
         InstallerDownloadOwner owner(url);
         DownloadManager manager(application.get_environment(), parent, connection);
         Zelk::ReleaseGuard guard(manager);
-        manager.on_complete.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
+        manager.on_complete.subscribe(
+            Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_update_downloaded));
         manager.on_exception.subscribe(
-            Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
+            Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_update_download_failed));
         manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
         guard.release();
         return owner.get_path();
