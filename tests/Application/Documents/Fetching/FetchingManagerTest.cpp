@@ -56,6 +56,11 @@ public:
     {
         if (std::this_thread::get_id() == m_ui_thread)
             ++ui_releases;
+        else if (release_failures_left.load() > 0)
+        {
+            --release_failures_left;
+            throw Zelk::RuntimeError(L"The cells could not be given up.");
+        }
     }
     Zelk::Graphics::IntRect get_visible_image_rect() override { return visible; }
 
@@ -92,6 +97,8 @@ public:
     std::atomic<int> failures_left{0};
     // Copies that meet a cell another thread is filling.
     std::atomic<int> skips_left{0};
+    // Releases of the fetching thread's cells that fail.
+    std::atomic<int> release_failures_left{0};
     // Cells given up by the thread that made the sink, the user-interface thread of the tests.
     int ui_releases = 0;
 
@@ -342,6 +349,21 @@ TEST_F(FetchingManagerTest, FailedCopiesAreRetriedFiveTimesThenReported)
     EXPECT_FALSE(manager->is_idle());
     manager->abort();
     EXPECT_TRUE(manager->is_idle());
+}
+
+// A copy whose cells cannot be given up afterwards still counts: the next cell follows and the fetch ends, where
+// a lost result would leave the manager busy for good.
+TEST_F(FetchingManagerTest, ACellReleaseThatFailsAfterACopyLetsTheFetchGoOn)
+{
+    make(true, 600, 400);
+    ASSERT_GT(expected_order({}).size(), 3u);
+    sink.release_failures_left = 3;
+    manager->start();
+    run();
+    EXPECT_EQ(sink.release_failures_left.load(), 0);
+    EXPECT_EQ(exceptions, 0) << Zelk::Strings::to_utf8(last_exception);
+    EXPECT_TRUE(manager->is_idle());
+    EXPECT_EQ(completions, static_cast<int>(expected_order({}).size()));
 }
 
 TEST_F(FetchingManagerTest, ACopyWithoutAPreviewNamesTheManager)
