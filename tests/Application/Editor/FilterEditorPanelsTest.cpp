@@ -399,6 +399,19 @@ TEST_F(FilterEditorPanelsTest, TheGlobalSizeRefusesZeroButNotANegativeSize)
         }
         // A negative size passes this check: what it means is the rendering context's to say.
         EXPECT_EQ(ParvaneTest::message_of([&] { editor.set_global_size(-size); }), L"<no exception>");
+
+        // Seamless tiling takes its size by the same rule.
+        const bool seamless = editor.get_preview_manager()->get_settings(true).seamless;
+        for (const double refused : {0.0, std::numeric_limits<double>::quiet_NaN()})
+        {
+            EXPECT_EQ(ParvaneTest::message_of([&] {
+                          editor.set_seamless(!seamless, refused);
+                      }).rfind(L"Invalid size value ", 0),
+                      0u);
+            EXPECT_EQ(editor.get_preview_manager()->get_settings(false).seamless, seamless);
+        }
+        EXPECT_EQ(ParvaneTest::message_of([&] { editor.set_seamless(!seamless, -size); }), L"<no exception>");
+        EXPECT_EQ(editor.get_preview_manager()->get_settings(false).seamless, !seamless);
     }});
 }
 

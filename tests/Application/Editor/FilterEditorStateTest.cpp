@@ -1257,8 +1257,8 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
             EXPECT_THROW(change.redo(), Zelk::ArgumentError) << bad;
             EXPECT_THROW(editor.set_seamless(true, bad), Zelk::ArgumentError) << bad;
         }
-        // A negative seamless size is refused; a negative global size is the renderings' to judge.
-        EXPECT_THROW(editor.set_seamless(true, -2.0), Zelk::ArgumentError);
+        // A negative size, global or seamless, is the renderings' to judge
+        // (FilterEditorPanelsTest.TheGlobalSizeRefusesZeroButNotANegativeSize).
         EXPECT_EQ(settings(EditorMirrorSet::PREVIEW), preview);
         EXPECT_EQ(settings(EditorMirrorSet::EDITOR), thumbnails);
 

@@ -175,7 +175,9 @@ void FilterEditorForm::set_random_variation(std::int32_t variation)
 
 void FilterEditorForm::set_seamless(bool seamless, double size)
 {
-    if (!std::isfinite(size) || size <= 0)
+    // As for the global size: 0 and sizes that are no finite number are refused before they reach a copy; a
+    // negative size is left to the renderings.
+    if (size == 0 || !std::isfinite(size))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size value %g.", size));
     const double size_before =
         m_preview_manager && m_preview_manager->has_filter() ? m_preview_manager->get_settings(true).size : size;
