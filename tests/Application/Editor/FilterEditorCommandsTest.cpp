@@ -209,6 +209,14 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
             gaps += number != index ? 1 : 0;
             item->click();
             EXPECT_EQ(editor.current_channels().shown, mask) << number;
+            // The chosen row is the checked one of its radio group.
+            for (const auto& [other, other_info] : list)
+            {
+                const std::uint32_t other_number =
+                    PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(other);
+                EXPECT_EQ(submenu.find_item(PVN::RENDER_CHANNEL_FIRST + other_number)->is_checked(), other == mask)
+                    << number << " " << other_number;
+            }
         }
         EXPECT_GT(gaps, 0u);
     });

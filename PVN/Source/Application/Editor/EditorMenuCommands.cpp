@@ -191,7 +191,7 @@ void EditorMenuCommands::fill_render_channels_menu()
         else if (id == CONFIGURE_CHANNELS)
             submenu->add_item(L"Configure Channels...", id)
                 ->click_event.set_handler(
-                    Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
+                    Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_configure_channels));
         else
         {
             const auto& [mask, info] = entries[next++];
@@ -199,22 +199,29 @@ void EditorMenuCommands::fill_render_channels_menu()
             entry->set_enabled((mask & allowed) == mask && (mask & held) == mask);
             entry->set_checked(mask == channels.shown);
             entry->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
+                Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channel));
         }
     }
 }
 
-void EditorMenuCommands::on_render_channels_item(Controls::ControlNotificationEventArgs& arguments)
+void EditorMenuCommands::on_render_channel(Controls::ControlNotificationEventArgs& arguments)
 {
-    const Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
+    Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
     m_session.reporting([&] {
+        // The chosen channel's radio item is checked, its siblings unchecked.
+        item.set_checked(true);
         // A change of the channels is an undo step: the value a control is being edited to is taken first, as
         // the other commands of the menu take it.
         m_undo.finish_editing_session();
-        if (item.get_identifier() == CONFIGURE_CHANNELS)
-            m_session.configure_channels();
-        else
-            m_session.select_render_channels(item.get_identifier());
+        m_session.select_render_channels(item.get_identifier());
+    });
+}
+
+void EditorMenuCommands::on_configure_channels(Controls::ControlNotificationEventArgs&)
+{
+    m_session.reporting([&] {
+        m_undo.finish_editing_session();
+        m_session.configure_channels();
     });
 }
 

@@ -57,7 +57,9 @@ public:
     void show_about();
 
 private:
-    void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
+    // The render channel items and "Configure Channels..." of the Render Channels submenu.
+    void on_render_channel(Controls::ControlNotificationEventArgs& arguments);
+    void on_configure_channels(Controls::ControlNotificationEventArgs& arguments);
 
     FilterEditorOperations& m_operations;
     EditorMenuSession& m_session;
