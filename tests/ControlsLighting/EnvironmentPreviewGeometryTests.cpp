@@ -150,8 +150,8 @@ TEST(EnvironmentPreviewGeometry, SelectionsAreCheckedNormalisedAndFittedToTheLig
               }),
               L"Invalid combination of selected light index = 0 and selected lighting item = 3");
     EXPECT_NO_THROW(validate_selection({LIGHTING_HIT_LIGHT, 5}));
-    EXPECT_EQ(normalize_selection({LIGHTING_HIT_ROTATE_VERTICALLY, -1}).hittest_code, LIGHTING_HIT_ENVIRONMENT);
-    EXPECT_EQ(normalize_selection({LIGHTING_HIT_BACKGROUND, -1}).hittest_code, LIGHTING_HIT_BACKGROUND);
+    EXPECT_EQ(normalize_selection({LIGHTING_HIT_ROTATE_VERTICALLY, -1}).HittestCode, LIGHTING_HIT_ENVIRONMENT);
+    EXPECT_EQ(normalize_selection({LIGHTING_HIT_BACKGROUND, -1}).HittestCode, LIGHTING_HIT_BACKGROUND);
     // A stored light index at or past the list gives the environment.
     EXPECT_EQ(fit_selection({LIGHTING_HIT_LIGHT, 3}, 2), (LightingSelectionInfo{3, -1}));
     EXPECT_EQ(fit_selection({LIGHTING_HIT_LIGHT, 2}, 2), (LightingSelectionInfo{3, -1}));

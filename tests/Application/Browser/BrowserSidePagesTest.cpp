@@ -173,15 +173,15 @@ TEST_F(BrowserWindowTest, ALitFilterLeftAndChosenAgainGetsItsLightingSelectionBa
     PVNLib::FilterInfo lit, plain;
     show_example(lit, L"LitSurface.pvxml", L"test-lit-surface");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NE(lighting.get_selection().hittest_code, Controls::LIGHTING_HIT_BACKGROUND);
+    ASSERT_NE(lighting.get_selection().HittestCode, Controls::LIGHTING_HIT_BACKGROUND);
     lighting.set_selection({Controls::LIGHTING_HIT_BACKGROUND, -1});
 
     show_example(plain, L"patterns/Bricks.pvxml", L"test-bricks");
     ASSERT_FALSE(HasFatalFailure());
     window->select_filter(&lit);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
-    EXPECT_EQ(lighting.get_selection().hittest_code, Controls::LIGHTING_HIT_BACKGROUND);
-    EXPECT_EQ(lighting.get_selection().selected_light_index, -1);
+    EXPECT_EQ(lighting.get_selection().HittestCode, Controls::LIGHTING_HIT_BACKGROUND);
+    EXPECT_EQ(lighting.get_selection().SelectedLightIndex, -1);
     window->leave_filter();
 }
 

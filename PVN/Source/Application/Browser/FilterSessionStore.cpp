@@ -90,7 +90,7 @@ ArtboardFilterState current_record(Document& document, const Controls::LightingS
     if (lighting != nullptr)
     {
         const Controls::LightingSelectionInfo selection = Controls::normalize_selection(*lighting);
-        record.set_lighting_selection(selection.hittest_code, selection.selected_light_index);
+        record.set_lighting_selection(selection.HittestCode, selection.SelectedLightIndex);
     }
     else if (kept != nullptr)
         record.set_lighting_selection(kept->get_selected_lighting_item(), kept->get_selected_light_index());

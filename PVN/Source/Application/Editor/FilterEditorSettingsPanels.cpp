@@ -276,8 +276,8 @@ void FilterEditorForm::set_lighting_selection(std::int32_t item, std::int32_t li
     if (m_panel_events.state().lighting == nullptr)
         return;
     Controls::LightingSelectionInfo selection;
-    selection.hittest_code = item;
-    selection.selected_light_index = light_index;
+    selection.HittestCode = item;
+    selection.SelectedLightIndex = light_index;
     m_panel_events.state().lighting->set_selection(selection);
 }
 
@@ -361,8 +361,8 @@ void EditorPanelEvents::on_lighting_selection_change(Zelk::Events::BaseEventArgs
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs>(&arguments);
         LightingSelectionChangeAction action(
-            &m_operations, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
-            {change.new_selection.hittest_code, change.new_selection.selected_light_index});
+            &m_operations, {change.old_selection.HittestCode, change.old_selection.SelectedLightIndex},
+            {change.new_selection.HittestCode, change.new_selection.SelectedLightIndex});
         if (action.redo())
             m_undo.add(action);
     });
@@ -373,8 +373,8 @@ void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& argu
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<LightingSettingsPanel::AddDeleteLightEventArgs>(&arguments);
         LightingSelectionChangeAction selection(
-            &m_operations, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
-            {change.new_selection.hittest_code, change.new_selection.selected_light_index});
+            &m_operations, {change.old_selection.HittestCode, change.old_selection.SelectedLightIndex},
+            {change.new_selection.HittestCode, change.new_selection.SelectedLightIndex});
         LightingSettingsChangeAction settings(&m_operations, change.old_settings, change.new_settings);
         LightingBatchAction batch(&m_operations, BaseAction::NotApplied);
         // A deletion changes the lights before the selection moves; an addition selects after the light exists.

@@ -138,13 +138,13 @@ void LightingSettingsPanel::preview_selection_change(
 void LightingSettingsPanel::build_lighting_menu(Controls::PopupMenu& menu, bool at_pointer) const
 {
     const SelectionInfo selection = m_preview->get_selection_info();
-    const bool light_selected = selection.hittest_code == Controls::LIGHTING_HIT_LIGHT;
+    const bool light_selected = selection.HittestCode == Controls::LIGHTING_HIT_LIGHT;
     menu.add_item(L"Add Light", L"Ins", MENU_ADD_LIGHT)->set_enabled(!light_selected || !at_pointer);
     menu.add_item(L"Delete Light", L"Del", MENU_DELETE_LIGHT)->set_enabled(light_selected);
     menu.add_separator();
     Controls::MenuItem* copy = menu.add_item(L"Copy", MENU_COPY);
     copy->add_item(L"Environment Settings", MENU_COPY_ENVIRONMENT);
-    copy->add_item(format(L"Light #%d", light_selected ? selection.selected_light_index + 1 : 1), MENU_COPY_LIGHT)
+    copy->add_item(format(L"Light #%d", light_selected ? selection.SelectedLightIndex + 1 : 1), MENU_COPY_LIGHT)
         ->set_enabled(light_selected);
     copy->add_separator();
     copy->add_item(L"All Lighting Settings", MENU_COPY_ALL);
@@ -155,7 +155,7 @@ void LightingSettingsPanel::build_lighting_menu(Controls::PopupMenu& menu, bool 
     paste->add_item(L"All Lighting Settings", MENU_PASTE_ALL)->set_enabled(!is_lighting_clipboard_empty());
     menu.add_separator();
     menu.add_item(L"Reset Environment Rotation", MENU_RESET_ROTATION)
-        ->set_enabled(!at_pointer || selection.hittest_code == Controls::LIGHTING_HIT_ENVIRONMENT);
+        ->set_enabled(!at_pointer || selection.HittestCode == Controls::LIGHTING_HIT_ENVIRONMENT);
 }
 
 void LightingSettingsPanel::show_lighting_menu(Controls::Control*, bool at_pointer,

@@ -127,9 +127,9 @@ void LightingSettingsPanel::check_settings(const PVNLib::LightingSettings& setti
         throw Zelk::StateError(L"LightingSettingsPanel: Incorrect combination of ambient (=false) and reflective "
                                L"(=true) occlusion parameters for Surface filter type");
     const SelectionInfo selection = Controls::fit_selection(m_preview->get_selection_info(), settings.m_lights.size());
-    if (selection.hittest_code == Controls::LIGHTING_HIT_LIGHT)
+    if (selection.HittestCode == Controls::LIGHTING_HIT_LIGHT)
     {
-        const PVNLib::AreaLight& light = settings.m_lights[std::size_t(selection.selected_light_index)];
+        const PVNLib::AreaLight& light = settings.m_lights[std::size_t(selection.SelectedLightIndex)];
         if (!light.m_affects_diffuse && !light.m_affects_specular)
             throw Zelk::StateError(L"Seleted light doesn't affect diffuse and specular channels");
     }

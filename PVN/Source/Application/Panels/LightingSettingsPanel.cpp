@@ -485,8 +485,8 @@ void LightingSettingsPanel::set_selection(const SelectionInfo& selection)
 {
     Controls::validate_selection(selection);
     const SelectionInfo fitted = Controls::fit_selection(selection, m_preview->get_lights().size());
-    const PVNLib::AreaLight* light = fitted.hittest_code == Controls::LIGHTING_HIT_LIGHT
-                                         ? &m_preview->get_lights()[std::size_t(fitted.selected_light_index)]
+    const PVNLib::AreaLight* light = fitted.HittestCode == Controls::LIGHTING_HIT_LIGHT
+                                         ? &m_preview->get_lights()[std::size_t(fitted.SelectedLightIndex)]
                                          : nullptr;
     if (light != nullptr && !light->m_affects_diffuse && !light->m_affects_specular)
         throw Zelk::StateError(L"Seleted light doesn't affect diffuse and specular channels");
@@ -526,11 +526,11 @@ void LightingSettingsPanel::update_lighting_elements()
         ~EndUpdate() { box->end_update(); }
     } end{m_scroll_box};
     const SelectionInfo selection = m_preview->get_selection_info();
-    const bool light = selection.hittest_code == Controls::LIGHTING_HIT_LIGHT;
+    const bool light = selection.HittestCode == Controls::LIGHTING_HIT_LIGHT;
     const bool pbr = m_filter_type == 1;
     if (light)
     {
-        const PVNLib::AreaLight& l = m_preview->get_lights().at(std::size_t(selection.selected_light_index));
+        const PVNLib::AreaLight& l = m_preview->get_lights().at(std::size_t(selection.SelectedLightIndex));
         std::int32_t influence = 0;
         if (l.m_affects_diffuse && l.m_affects_specular)
             influence = 0;
@@ -540,7 +540,7 @@ void LightingSettingsPanel::update_lighting_elements()
             influence = 2;
         else
             throw Zelk::StateError(L"Seleted light doesn't affect diffuse and specular channels");
-        m_selection_caption->set_text(format(L"(Light #%d)", selection.selected_light_index + 1));
+        m_selection_caption->set_text(format(L"(Light #%d)", selection.SelectedLightIndex + 1));
         {
             Controls::SuppressedEvent quiet(m_light_color->change_event);
             m_light_color->set_color(real(l.m_color));

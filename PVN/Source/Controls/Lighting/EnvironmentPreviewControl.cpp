@@ -226,10 +226,10 @@ PVNLib::AreaLight& EnvironmentPreviewControl::add_light(const PVNLib::AreaLight&
 
 void EnvironmentPreviewControl::delete_selected_light()
 {
-    if (m_selection.hittest_code != LIGHTING_HIT_LIGHT || m_selection.selected_light_index < 0 ||
-        std::size_t(m_selection.selected_light_index) >= m_lights.size())
+    if (m_selection.HittestCode != LIGHTING_HIT_LIGHT || m_selection.SelectedLightIndex < 0 ||
+        std::size_t(m_selection.SelectedLightIndex) >= m_lights.size())
         return;
-    m_lights.erase(m_lights.begin() + m_selection.selected_light_index);
+    m_lights.erase(m_lights.begin() + m_selection.SelectedLightIndex);
     if (m_lights.empty())
         m_selection = SelectionInfo{};
     else
@@ -238,7 +238,7 @@ void EnvironmentPreviewControl::delete_selected_light()
 
 PVNLib::AreaLight* EnvironmentPreviewControl::get_selected_light()
 {
-    const std::int32_t index = m_selection.selected_light_index;
+    const std::int32_t index = m_selection.SelectedLightIndex;
     if (index < 0 || std::size_t(index) >= m_lights.size())
         return nullptr;
     return &m_lights[std::size_t(index)];
@@ -513,14 +513,14 @@ void EnvironmentPreviewControl::draw_markers(bool back)
 {
     for (std::size_t i = 0; i < m_lights.size(); ++i)
         if ((m_lights[i].m_direction[2] < 0) == back)
-            draw_marker(m_lights[i], m_selection.hittest_code == LIGHTING_HIT_LIGHT &&
-                                         m_selection.selected_light_index == std::int32_t(i));
+            draw_marker(m_lights[i], m_selection.HittestCode == LIGHTING_HIT_LIGHT &&
+                                         m_selection.SelectedLightIndex == std::int32_t(i));
 }
 
 void EnvironmentPreviewControl::draw_cone(bool back)
 {
     const PVNLib::AreaLight* light = get_selected_light();
-    if (light == nullptr || !m_selection_shown || m_selection.hittest_code != LIGHTING_HIT_LIGHT)
+    if (light == nullptr || !m_selection_shown || m_selection.HittestCode != LIGHTING_HIT_LIGHT)
         return;
     const RingTarget view = view_target(m_view);
     const double spread = light_spread(light->m_angular_width_index);
@@ -586,7 +586,7 @@ void EnvironmentPreviewControl::render()
     m_layer->draw(bitmap, 0);
 
     const RingTarget view = view_target(m_view);
-    const std::int32_t code = m_selection.hittest_code;
+    const std::int32_t code = m_selection.HittestCode;
     if (code != LIGHTING_HIT_NONE && code != LIGHTING_HIT_LIGHT)
         draw_view_ring(view, g.centre, g.centre, RingColor{1, 1, 0.7, 1}, std::nullopt, g.sphere / 2, g.sphere / 2 + 3);
 

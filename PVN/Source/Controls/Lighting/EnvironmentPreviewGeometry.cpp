@@ -29,8 +29,8 @@ double truncated(double value)
 
 void validate_selection(const LightingSelectionInfo& selection)
 {
-    const std::int32_t code = selection.hittest_code;
-    const std::int32_t index = selection.selected_light_index;
+    const std::int32_t code = selection.HittestCode;
+    const std::int32_t index = selection.SelectedLightIndex;
     if (code == LIGHTING_HIT_LIGHT && index < -1)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selected light index = %d", index));
     if ((code == LIGHTING_HIT_LIGHT && index == -1) || (code != LIGHTING_HIT_LIGHT && index != -1))
@@ -41,16 +41,15 @@ void validate_selection(const LightingSelectionInfo& selection)
 LightingSelectionInfo normalize_selection(const LightingSelectionInfo& selection)
 {
     LightingSelectionInfo result = selection;
-    if (result.hittest_code == LIGHTING_HIT_ROTATE_HORIZONTALLY ||
-        result.hittest_code == LIGHTING_HIT_ROTATE_VERTICALLY)
-        result.hittest_code = LIGHTING_HIT_ENVIRONMENT;
+    if (result.HittestCode == LIGHTING_HIT_ROTATE_HORIZONTALLY || result.HittestCode == LIGHTING_HIT_ROTATE_VERTICALLY)
+        result.HittestCode = LIGHTING_HIT_ENVIRONMENT;
     return result;
 }
 
 LightingSelectionInfo fit_selection(const LightingSelectionInfo& selection, std::size_t light_count)
 {
-    if (selection.hittest_code == LIGHTING_HIT_LIGHT &&
-        (selection.selected_light_index < 0 || std::size_t(selection.selected_light_index) >= light_count))
+    if (selection.HittestCode == LIGHTING_HIT_LIGHT &&
+        (selection.SelectedLightIndex < 0 || std::size_t(selection.SelectedLightIndex) >= light_count))
         return LightingSelectionInfo{};
     return selection;
 }

@@ -26,8 +26,8 @@ enum LightingHitCode : std::int32_t
 // The selected item: a hit-test code and, for a light, its index (-1 otherwise).
 struct LightingSelectionInfo
 {
-    std::int32_t hittest_code = LIGHTING_HIT_ENVIRONMENT;
-    std::int32_t selected_light_index = -1;
+    std::int32_t HittestCode = LIGHTING_HIT_ENVIRONMENT;
+    std::int32_t SelectedLightIndex = -1;
     friend bool operator==(const LightingSelectionInfo&, const LightingSelectionInfo&) = default;
 };
 

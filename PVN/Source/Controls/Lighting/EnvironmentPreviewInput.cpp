@@ -75,8 +75,8 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
         return;
     const SelectionInfo before = get_selection_info();
     std::int32_t index = -1;
-    m_selection.hittest_code = hit_test(event.point, &index);
-    m_selection.selected_light_index = index;
+    m_selection.HittestCode = hit_test(event.point, &index);
+    m_selection.SelectedLightIndex = index;
     const SelectionInfo after = get_selection_info();
     if (!(before == after))
     {
@@ -86,7 +86,7 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
     }
     if (event.button != 1)
         return;
-    switch (m_selection.hittest_code)
+    switch (m_selection.HittestCode)
     {
     case LIGHTING_HIT_ROTATE_HORIZONTALLY:
     case LIGHTING_HIT_ROTATE_VERTICALLY:
@@ -123,7 +123,7 @@ void EnvironmentPreviewControl::on_mouse_move(MouseEvent& event)
     {
         const double dx = event.point.x - m_last_point.x, dy = event.point.y - m_last_point.y;
         bool moved = true;
-        switch (m_selection.hittest_code)
+        switch (m_selection.HittestCode)
         {
         case LIGHTING_HIT_ROTATE_HORIZONTALLY:
             m_horizontal_angle += dx * -ROTATION_RATE;
