@@ -94,7 +94,7 @@ TEST(PasteboardTest, FormatsAreCheckedAfterDataAreTaken)
     EXPECT_THROW(pasteboard.wrapper.has_data(8), Zelk::ArgumentError);
     std::unique_ptr<Stream> stream;
     EXPECT_THROW(pasteboard.wrapper.get_data(-1, stream), Zelk::ArgumentError);
-    EXPECT_THROW(Zelk::get_pasteboard_type_of_index(7), Zelk::ArgumentError);
+    EXPECT_THROW(Zelk::get_image_type_uti(7), Zelk::ArgumentError);
 }
 
 TEST(PasteboardTest, ReleasedWrapperLeavesThePasteboardAlone)

@@ -23,7 +23,7 @@ TEST(NSDataWrapperTest, MutableDataGrowsAndReplaces)
     EXPECT_EQ(std::memcmp(data->get_bytes(), "\0XYb123", 7), 0);
     EXPECT_THROW(data->replace_bytes(8, 1, "z"), ArgumentError); // would leave a hole
     EXPECT_EQ(data->get_length(), 7u);
-    EXPECT_EQ(data->get_data_object()->size(), 7u);
+    EXPECT_EQ(data->get_data()->size(), 7u);
 
     NSMutableData_Wrapper empty;
     EXPECT_EQ(empty.get_length(), 0u);

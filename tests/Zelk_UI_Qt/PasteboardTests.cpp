@@ -58,8 +58,8 @@ TEST_F(PasteboardTest, ItemsGoToTheSystemClipboardUnderTheirFormats)
     png.append_bytes("png!", 4);
     NSMutableData_Wrapper exr(0);
     exr.append_bytes("exr", 3);
-    const std::string png_type = get_pasteboard_type_of_index(4);
-    const std::string exr_type = get_pasteboard_type_of_index(5);
+    const std::string png_type = get_image_type_uti(4);
+    const std::string exr_type = get_image_type_uti(5);
     write_pasteboard_items(*pasteboard, {{&exr, exr_type}});
     write_pasteboard_items(*pasteboard, {{&png, png_type}});
 
@@ -72,10 +72,10 @@ TEST_F(PasteboardTest, ItemsGoToTheSystemClipboardUnderTheirFormats)
     ASSERT_EQ(read->get_length(), 4u);
     EXPECT_EQ(std::string(static_cast<const char*>(read->get_bytes()), 4), "png!");
 
-    const std::string tga_type = get_pasteboard_type_of_index(3);
+    const std::string tga_type = get_image_type_uti(3);
     EXPECT_FALSE(pasteboard_has_type(*pasteboard, tga_type));
     std::unique_ptr<NSStaticData_Wrapper> missing(read_pasteboard_data(*pasteboard, tga_type));
-    EXPECT_EQ(missing->get_data_object(), nullptr);
+    EXPECT_EQ(missing->get_data(), nullptr);
     EXPECT_EQ(missing->get_length(), 0u);
 
     clear_pasteboard(*pasteboard);
@@ -84,7 +84,7 @@ TEST_F(PasteboardTest, ItemsGoToTheSystemClipboardUnderTheirFormats)
 
 TEST_F(PasteboardTest, ForeignImagesAreReadAsPngWithinThePixelLimit)
 {
-    const std::string png_type = get_pasteboard_type_of_index(4);
+    const std::string png_type = get_image_type_uti(4);
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     offer("image/bmp", encoded(image, "BMP"));
@@ -112,7 +112,7 @@ TEST_F(PasteboardTest, ForeignImagesAreReadAsPngWithinThePixelLimit)
     put(28, 24, 2);
     offer("image/bmp", header);
     std::unique_ptr<NSStaticData_Wrapper> refused(read_pasteboard_data(*pasteboard, png_type));
-    EXPECT_EQ(refused->get_data_object(), nullptr);
+    EXPECT_EQ(refused->get_data(), nullptr);
 }
 
 TEST_F(PasteboardTest, OnlyTheUserInterfaceThreadUsesIt)

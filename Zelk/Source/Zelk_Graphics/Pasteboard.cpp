@@ -5,6 +5,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PasteboardType.h"
 
 #include <utility>
 
@@ -20,7 +21,7 @@ std::string type_of_format(int format)
     if (format < clipboard_bmp || format > clipboard_pfm)
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Unsupported clipboard data format for conversion %d", format));
-    return Zelk::get_pasteboard_type_of_index(format - 1);
+    return Zelk::PasteboardType(format - 1).get_identifier();
 }
 
 } // namespace

@@ -18,7 +18,7 @@ class NSDataWrapper_Interface
 public:
     virtual ~NSDataWrapper_Interface() = default;
 
-    virtual NSDataObject get_data_object() const = 0;
+    virtual NSDataObject get_data() const = 0;
     // Appends count bytes from bytes.
     virtual void append_bytes(const void* bytes, std::size_t count) = 0;
     virtual std::uint64_t get_length() const = 0;
@@ -34,7 +34,7 @@ class NSMutableData_Wrapper : public NSDataWrapper_Interface
 public:
     explicit NSMutableData_Wrapper(std::uint64_t initial_length = 0);
 
-    NSDataObject get_data_object() const override { return m_data; }
+    NSDataObject get_data() const override { return m_data; }
     void append_bytes(const void* bytes, std::size_t count) override;
     std::uint64_t get_length() const override { return m_length; }
     const void* get_bytes() const override;
@@ -52,7 +52,7 @@ class NSStaticData_Wrapper : public NSDataWrapper_Interface
 public:
     explicit NSStaticData_Wrapper(NSDataObject data);
 
-    NSDataObject get_data_object() const override { return m_data; }
+    NSDataObject get_data() const override { return m_data; }
     // Raises StateError "Static nsdata does not support appendBytes method.".
     void append_bytes(const void* bytes, std::size_t count) override;
     std::uint64_t get_length() const override;

@@ -77,7 +77,7 @@ void clear_pasteboard(Pasteboard& pasteboard)
     pasteboard.clear_contents();
 }
 
-std::string get_pasteboard_type_of_index(int index)
+std::string get_image_type_uti(int index)
 {
     static const char* const types[] = {
         "com.microsoft.bmp", "public.jpeg",           "public.tiff", "com.truevision.tga-image",
@@ -105,7 +105,7 @@ void write_pasteboard_items(Pasteboard& pasteboard,
     for (const auto& [data, type] : items)
     {
         Pasteboard::Item item;
-        item.emplace(type, data->get_data_object());
+        item.emplace(type, data->get_data());
         written.push_back(std::move(item));
     }
     pasteboard.write_objects(std::move(written));

@@ -43,7 +43,7 @@ PasteboardRef set_general_pasteboard(PasteboardRef pasteboard);
 void clear_pasteboard(Pasteboard& pasteboard);
 // Type identifier of a type index 0..6; ArgumentError
 // "Unsupported convertion to uti of type %d" for any other index.
-std::string get_pasteboard_type_of_index(int index);
+std::string get_image_type_uti(int index);
 bool pasteboard_has_type(const Pasteboard& pasteboard, const std::string& type);
 // A new read-only wrapper of the pasteboard's data of the type (empty when there is none).
 NSStaticData_Wrapper* read_pasteboard_data(const Pasteboard& pasteboard, const std::string& type);
