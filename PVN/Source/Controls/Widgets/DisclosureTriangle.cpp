@@ -35,8 +35,7 @@ void DisclosureTriangle::set_state(bool open)
     if (open == m_state)
         return;
     m_state = open;
-    if (Zelk::NSView_Wrapper* view = get_handle().get_view())
-        view->set_state(open ? 1 : 0);
+    get_handle().get_view()->set_state(open ? 1 : 0);
     ControlNotificationEventArgs arguments(this);
     change_event.raise(arguments);
 }
