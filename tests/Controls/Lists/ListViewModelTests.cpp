@@ -288,3 +288,20 @@ TEST_F(ListViewModelTest, DropOrdersAndTheMarker)
     single.reorder_items(order);
     EXPECT_EQ(single.get_item(0).text, L"0");
 }
+
+// An order that is not a permutation of the items would drop one item and copy another: it is refused and
+// the items stay as they were.
+TEST_F(ListViewModelTest, ReorderingTakesAPermutationOfTheItemsOnly)
+{
+    ListViewModel& grid = make(2, 3);
+    grid.reorder_items({2, 0, 1});
+    EXPECT_EQ(grid.get_item(0).text, L"2");
+    EXPECT_EQ(grid.get_item(2).text, L"1");
+    for (const std::vector<int>& order : {std::vector<int>{0, 0, 1}, std::vector<int>{0, 1}, std::vector<int>{0, 1, 3}})
+    {
+        EXPECT_THROW(grid.reorder_items(order), Zelk::ArgumentError);
+        EXPECT_EQ(grid.get_item(0).text, L"2");
+        EXPECT_EQ(grid.get_item(1).text, L"0");
+        EXPECT_EQ(grid.get_item(2).text, L"1");
+    }
+}
