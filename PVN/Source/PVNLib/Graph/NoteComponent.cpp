@@ -107,11 +107,8 @@ void NoteComponent::set_property(const Property& property)
 void NoteComponent::fetch(FetchItemHolder& holder)
 {
     const Serialization::DataParameter& parameter = holder.get_item().get_parameter(TEXT_PARAMETER);
-    // Built on a copy, so that a language the program does not support leaves the note unchanged.
-    Zelk::LocalizedString text = m_text;
     for (const auto& [code, value] : parameter.get_string().get_values())
-        text.set_value(marks_to_line_breaks(value), code);
-    m_text = text;
+        m_text.set_value(marks_to_line_breaks(value), code);
     NonRenderableComponent::fetch(holder);
 }
 
