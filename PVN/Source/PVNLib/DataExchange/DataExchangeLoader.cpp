@@ -154,7 +154,6 @@ DataExchangeLoader::DataExchangeLoader(Zelk::OS::Environment* owner_environment)
             MethodEventHandler<LoadingStartEvent, DataExchangeLoader>(&DataExchangeLoader::on_start, this));
         m_loader_environment.add_handler(
             MethodEventHandler<WaitLoadingEvent, DataExchangeLoader>(&DataExchangeLoader::on_wait, this));
-        m_handlers_registered = true;
         m_loader_environment.start(2, Zelk::Strings::format("DataExchangeLoader %p", static_cast<const void*>(this)));
     }
     catch (...)
@@ -184,28 +183,27 @@ void DataExchangeLoader::release()
     Zelk::DeferredException deferred;
     dispose();
     deferred.run([this] { m_loader_environment.stop(); });
-    if (m_handlers_registered)
-    {
-        m_handlers_registered = false;
-        deferred.run([this] {
-            m_reply_environment.remove_handler(MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(
-                &DataExchangeLoader::on_loading_exception, this));
-            m_reply_environment.remove_handler(
-                MethodEventHandler<LoadingProcessEvent, DataExchangeLoader>(&DataExchangeLoader::on_process, this));
-            m_reply_environment.remove_handler(MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(
-                &DataExchangeLoader::on_loading_complete, this));
-            m_reply_environment.remove_handler(MethodEventHandler<LoadingCancelledEvent, DataExchangeLoader>(
-                &DataExchangeLoader::on_loading_cancelled, this));
-            m_reply_environment.remove_handler(
-                MethodEventHandler<LoadingErrorEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_error, this));
+    // Each handler only when it is registered: a construction that failed part-way registered only some.
+    const auto remove = [&deferred](Zelk::OS::Environment& environment, const Zelk::OS::EventHandler& handler) {
+        deferred.run([&] {
+            if (environment.has_handler(handler))
+                environment.remove_handler(handler);
         });
-        deferred.run([this] {
-            m_loader_environment.remove_handler(
-                MethodEventHandler<LoadingStartEvent, DataExchangeLoader>(&DataExchangeLoader::on_start, this));
-            m_loader_environment.remove_handler(
-                MethodEventHandler<WaitLoadingEvent, DataExchangeLoader>(&DataExchangeLoader::on_wait, this));
-        });
-    }
+    };
+    remove(m_reply_environment, MethodEventHandler<LoadingExceptionEvent, DataExchangeLoader>(
+                                    &DataExchangeLoader::on_loading_exception, this));
+    remove(m_reply_environment,
+           MethodEventHandler<LoadingProcessEvent, DataExchangeLoader>(&DataExchangeLoader::on_process, this));
+    remove(m_reply_environment, MethodEventHandler<LoadingCompleteEvent, DataExchangeLoader>(
+                                    &DataExchangeLoader::on_loading_complete, this));
+    remove(m_reply_environment, MethodEventHandler<LoadingCancelledEvent, DataExchangeLoader>(
+                                    &DataExchangeLoader::on_loading_cancelled, this));
+    remove(m_reply_environment,
+           MethodEventHandler<LoadingErrorEvent, DataExchangeLoader>(&DataExchangeLoader::on_loading_error, this));
+    remove(m_loader_environment,
+           MethodEventHandler<LoadingStartEvent, DataExchangeLoader>(&DataExchangeLoader::on_start, this));
+    remove(m_loader_environment,
+           MethodEventHandler<WaitLoadingEvent, DataExchangeLoader>(&DataExchangeLoader::on_wait, this));
     Zelk::Object::release();
     deferred.raise_if_any();
 }

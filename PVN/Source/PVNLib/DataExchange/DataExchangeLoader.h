@@ -114,7 +114,6 @@ private:
     std::unique_ptr<CurrentLoading> m_current_loading;
     bool m_cancel_requested = false;
     Zelk::Threading::RecursiveMutex m_lock;
-    bool m_handlers_registered = false;
 };
 
 } // namespace PVNLib
