@@ -1,5 +1,6 @@
-// Messages name a component by the class name it is registered under ("<PVNLib::Levels3>@0x..."), never by
-// the C++ template or engine that implements it.
+// Messages name a component by its class: a class of its own by its C++ name ("<PVNLib::NoteComponent>@0x..."),
+// a class made from a template by the class name it is registered under ("<PVNLib::Levels3>@0x..."), never by
+// the template or engine that implements it.
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/TestProgramClasses.h"
 
@@ -21,7 +22,15 @@ namespace
 using ParvaneTests::ComponentBench;
 using ParvaneTests::narrow;
 
-TEST(ComponentTypeNames, EveryRegisteredClassIsNamedByItsClassName)
+// The class part of a reference text "<name>@address".
+std::string described_class(const Zelk::Mixins::TypeConvertible& object)
+{
+    const std::string text = narrow(Zelk::describe_object(&object));
+    const std::size_t end = text.find(">@");
+    return text.size() > 1 && text[0] == '<' && end != std::string::npos ? text.substr(1, end - 1) : text;
+}
+
+TEST(ComponentTypeNames, EveryRegisteredClassIsNamedWithoutTemplateArguments)
 {
     PVNLib::CurvePresetsCache cache(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
     const PVNLib::Serialization::DataItem presets = cache.get_presets();
@@ -45,14 +54,49 @@ TEST(ComponentTypeNames, EveryRegisteredClassIsNamedByItsClassName)
             // The root exists once per manager; the bench's own stands for its class.
             PVNLib::FilterComponent& component =
                 name == L"Result" ? static_cast<PVNLib::FilterComponent&>(bench.root()) : bench.create_component(name);
-            EXPECT_EQ(narrow(Zelk::describe_object(&component)).rfind("<PVNLib::" + narrow(name) + ">@", 0), 0u)
-                << narrow(Zelk::describe_object(&component));
+            const std::string described = described_class(component);
+            EXPECT_EQ(described.rfind("PVNLib::", 0), 0u) << described;
+            EXPECT_EQ(described.find_first_of("<>"), std::string::npos) << described;
         }
         catch (const Zelk::Exception& error)
         {
             ADD_FAILURE() << narrow(error.get_message());
         }
     }
+}
+
+TEST(ComponentTypeNames, AClassOfItsOwnKeepsItsNameATemplateTakesTheRegisteredOne)
+{
+    struct Case
+    {
+        const wchar_t* registered;
+        const char* type_name;
+    };
+    const Case cases[] = {
+        {L"Note", "PVNLib::NoteComponent"},
+        {L"If", "PVNLib::ChannelIf"},
+        {L"AngleControl", "PVNLib::AngleControlComponent"},
+        {L"BlendHDR", "PVNLib::HDRBlend"},
+        {L"Levels3", "PVNLib::Levels3"},
+        {L"Bricks2", "PVNLib::Bricks2"},
+    };
+    PVNLib::CurvePresetsCache cache(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
+    const PVNLib::Serialization::DataItem presets = cache.get_presets();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.registered));
+        try
+        {
+            ComponentBench bench(&presets);
+            EXPECT_EQ(described_class(bench.create_component(c.registered)), c.type_name);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            ADD_FAILURE() << narrow(error.get_message());
+        }
+    }
+    ComponentBench bench;
+    EXPECT_EQ(described_class(bench.root()), "PVNLib::RootComponent");
 }
 
 TEST(ComponentTypeNames, RangeMessagesNameTheClass)

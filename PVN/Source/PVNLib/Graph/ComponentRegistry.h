@@ -109,8 +109,8 @@ bool register_nonrenderable_component_class(const std::wstring& class_name,
 bool register_custom_component_class(const std::wstring& base_class_name,
                                      const CustomComponentClassFunctions& functions);
 
-// The name by which messages name an object of a registered C++ class: "PVNLib::" and the class name it is
-// registered under (a custom component: its base class name); empty for a class no registration names.
+// "PVNLib::" and the class name a registered C++ class is registered under (a custom component: its base
+// class name); empty for a class no registration names. Names the objects of classes made from templates.
 std::wstring get_registered_type_name(const std::type_info& type);
 
 } // namespace PVNLib

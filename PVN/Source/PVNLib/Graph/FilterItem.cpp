@@ -23,8 +23,11 @@ FilterItem::~FilterItem()
 std::wstring FilterItem::get_type_name() const
 {
     // The dynamic type is known here also while a base part is being built or destroyed (then it is the base).
-    std::wstring name = get_registered_type_name(typeid(*this));
-    return name.empty() ? Zelk::Object::get_type_name() : name;
+    const std::wstring name = Zelk::Object::get_type_name();
+    if (name.find(L'<') == std::wstring::npos)
+        return name;
+    const std::wstring registered = get_registered_type_name(typeid(*this));
+    return registered.empty() ? name : registered;
 }
 
 bool FilterItem::is_valid_item_name(const std::wstring& name)

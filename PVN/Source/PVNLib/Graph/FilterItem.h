@@ -36,8 +36,9 @@ public:
     // Letters, digits, underscore and space of ASCII only; not empty.
     static bool is_valid_item_name(const std::wstring& name);
 
-    // "PVNLib::" and the class name the item's class is registered under, which every message that names a
-    // component shows (see Zelk::describe_object); the C++ name for a class no registration names.
+    // The demangled name of the item's class. A class made from a template (one engine serving several
+    // generations or models) has no name of its own there: it is named "PVNLib::" and the class name it is
+    // registered under.
     std::wstring get_type_name() const override;
 
     virtual std::wstring get_display_name() const = 0;
