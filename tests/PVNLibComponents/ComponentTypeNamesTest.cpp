@@ -1,6 +1,6 @@
 // Messages name a component by its class: a class of its own by its C++ name ("<PVNLib::NoteComponent>@0x..."),
-// a class made from a template by the class name it is registered under ("<PVNLib::Levels3>@0x..."), never by
-// the template or engine that implements it.
+// a class made from a template by its class name ("<PVNLib::Levels3>@0x...", "<PVNLib::Ngon4>@0x..." for the
+// class registered as "Polygon4"), never by the template or engine that implements it.
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/TestProgramClasses.h"
 
@@ -65,7 +65,7 @@ TEST(ComponentTypeNames, EveryRegisteredClassIsNamedWithoutTemplateArguments)
     }
 }
 
-TEST(ComponentTypeNames, AClassOfItsOwnKeepsItsNameATemplateTakesTheRegisteredOne)
+TEST(ComponentTypeNames, EachClassIsNamedByItsOwnClassName)
 {
     struct Case
     {
@@ -79,6 +79,13 @@ TEST(ComponentTypeNames, AClassOfItsOwnKeepsItsNameATemplateTakesTheRegisteredOn
         {L"BlendHDR", "PVNLib::HDRBlend"},
         {L"Levels3", "PVNLib::Levels3"},
         {L"Bricks2", "PVNLib::Bricks2"},
+        // Registered under another name than their class's.
+        {L"Polygon4", "PVNLib::Ngon4"},
+        {L"FreePolygon3", "PVNLib::FreeNgon3"},
+        {L"Lookup2", "PVNLib::LookupXY2"},
+        {L"AssembleHSY3", "PVNLib::HSYAssemble3"},
+        // "ColorGradient3" is the first three-colour generation, not a class of that name.
+        {L"ColorGradient3", "PVNLib::Color3Gradient"},
     };
     PVNLib::CurvePresetsCache cache(Zelk::Strings::from_utf8(PARVANE_RESOURCES_DIR));
     const PVNLib::Serialization::DataItem presets = cache.get_presets();
@@ -103,18 +110,21 @@ TEST(ComponentTypeNames, RangeMessagesNameTheClass)
 {
     struct Case
     {
-        const wchar_t* class_name;
+        const wchar_t* registered;
         const wchar_t* input;
+        const wchar_t* type_name;
     };
-    const Case cases[] = {{L"Levels3", L"BlackPoint"}, {L"AssembleHSB3", L"H"}, {L"Bomber4", L"Details"}};
+    const Case cases[] = {{L"Levels3", L"BlackPoint", L"PVNLib::Levels3"},
+                          {L"AssembleHSB3", L"H", L"PVNLib::HSBAssemble3"},
+                          {L"Bomber4", L"Details", L"PVNLib::Bomber4"}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(narrow(c.class_name));
+        SCOPED_TRACE(narrow(c.registered));
         ComponentBench bench;
-        PVNLib::FilterComponent& component = bench.create_component(c.class_name, L"named");
+        PVNLib::FilterComponent& component = bench.create_component(c.registered, L"named");
         const std::wstring message =
             ParvaneTest::message_of([&] { bench.point(component, c.input).set_real_value(1e9); });
-        EXPECT_NE(message.find(L"component 'named'(<PVNLib::" + std::wstring(c.class_name) + L">@"), std::wstring::npos)
+        EXPECT_NE(message.find(L"component 'named'(<" + std::wstring(c.type_name) + L">@"), std::wstring::npos)
             << narrow(message);
     }
 }
