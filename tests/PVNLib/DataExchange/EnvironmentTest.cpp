@@ -290,7 +290,7 @@ TEST(EnvironmentIntegratorTest, ConvolvesMaps)
     for (std::uint32_t exponent : {1u, 16u})
     {
         EnvironmentIntegrator integrator(w, h, exponent, false);
-        integrator.integrate(target, source, 0, 0, w, h, nullptr);
+        integrator.integrate(target, source, 0, 0, w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 ASSERT_NEAR(target.get_row(y)[x].channels[1], 0.7f, 1e-4);
@@ -304,7 +304,7 @@ TEST(EnvironmentIntegratorTest, ConvolvesMaps)
             for (float& c : source.get_row(y)[x].channels)
                 c = static_cast<float>(x);
     EnvironmentIntegrator sharp(w, h, 2000, false);
-    sharp.integrate(target, source, 10, 8, 11, 9, nullptr);
+    sharp.integrate(target, source, 10, 8, 11, 9);
     EXPECT_NEAR(target.get_row(8)[10].channels[0], 10.0f, 0.5f);
 
     Zelk::Threading::ExecutionContext context;

@@ -22,6 +22,12 @@ public:
     void integrate(Zelk::Graphics::BitmapRGB_F32& target, const Zelk::Graphics::BitmapRGB_F32& source,
                    std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                    Zelk::Threading::ExecutionContext* context);
+    // The same without an execution context.
+    void integrate(Zelk::Graphics::BitmapRGB_F32& target, const Zelk::Graphics::BitmapRGB_F32& source,
+                   std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+    {
+        integrate(target, source, left, top, right, bottom, nullptr);
+    }
 
 private:
     struct Run
