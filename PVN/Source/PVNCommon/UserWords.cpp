@@ -4,6 +4,8 @@
 
 #include "PVNCommon/UserWords.h"
 
+#include "PVNLib/Graph/RegisteredClassNames.h"
+
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/WriteFailure.h"
@@ -29,9 +31,13 @@ std::wstring replace_all(std::wstring text, const std::wstring& from, const std:
     return text;
 }
 
-// The class's own name: "PVNLib::Blend6" is "Blend6".
+// The class's own name: "PVNLib::Blend6" is "Blend6"; a component class by the name it is registered under,
+// which filter files store ("PVNLib::RootComponent" is "Result").
 std::wstring short_class_name(const std::wstring& name)
 {
+    const std::wstring registered = PVNLib::find_registered_class_name(name);
+    if (!registered.empty())
+        return registered;
     const std::size_t colon = name.rfind(L':');
     return colon == std::wstring::npos ? name : name.substr(colon + 1);
 }

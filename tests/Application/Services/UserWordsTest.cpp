@@ -44,6 +44,9 @@ TEST(UserWordsTest, ObjectsAreNamedAsTheUserKnowsThemAndTheRestOfTheMessageStays
     auto* blend =
         dynamic_cast<PVNLib::RenderableComponent*>(components.create_component(L"Blend6", L"blend6 01", false));
     ASSERT_NE(blend, nullptr);
+    // A class whose C++ name is not the name it is registered under.
+    PVNLib::FilterComponent* polygon = components.create_component(L"Polygon4", L"polygon4 01", false);
+    ASSERT_NE(polygon, nullptr);
     PVNLib::ConnectionPoint* foreground = blend->get_interface().get_connection_point(L"Foreground");
     ASSERT_NE(foreground, nullptr);
     Zelk::IO::MemoryStream stream;
@@ -72,6 +75,10 @@ TEST(UserWordsTest, ObjectsAreNamedAsTheUserKnowsThemAndTheRestOfTheMessageStays
          L"Unexpected component " + Zelk::describe_object(&components.get_root_map()) + L" in the group.",
          {},
          L"Unexpected component Result in the group."},
+        {"an object without a name of a class registered under another name",
+         L"Unexpected component " + Zelk::describe_object(polygon) + L" in the group.",
+         {},
+         L"Unexpected component Polygon4 in the group."},
         {"a pasted picture read from memory",
          message_of([&] { stream.read(1, &byte); }),
          {.pasted_file = L"", .pasted = true},
