@@ -12,7 +12,6 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
-#include "support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -442,26 +441,4 @@ TEST_F(SamplableTest, PrecisionNeedsStayTheOrOverRandomConnections)
     // The walk met demands that came and went.
     EXPECT_GT(demanding_steps, step_count / 10);
     EXPECT_GT(quiet_steps, 0);
-}
-
-// Each new connection to a shared source costs the same however many the source already feeds: four times the
-// consumers take about four times the connecting thread's processor time, where a walk of the source's other
-// connections at each new one takes sixteen times. The larger filter holds 20,000 consumers.
-TEST_F(SamplableTest, ConnectingToASharedSourceIsLinear)
-{
-    const auto connect_consumers = [&](int count) {
-        SamplableTestMap& shared = create((L"shared" + std::to_wstring(count)).c_str());
-        std::vector<SamplableTestMap*> consumers;
-        for (int i = 0; i < count; ++i)
-            consumers.push_back(&create((L"consumer" + std::to_wstring(count) + L"_" + std::to_wstring(i)).c_str()));
-        const double start = ParvaneTest::thread_processor_seconds();
-        for (SamplableTestMap* consumer : consumers)
-            consumer->get_interface().get_connection_point(L"Input")->connect(&shared);
-        const double seconds = ParvaneTest::thread_processor_seconds() - start;
-        EXPECT_EQ(shared.get_outgoing_connections().size(), static_cast<std::size_t>(count));
-        return seconds;
-    };
-    const double small = connect_consumers(5000);
-    const double large = connect_consumers(20000);
-    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s for 5000, " << large << " s for 20000";
 }

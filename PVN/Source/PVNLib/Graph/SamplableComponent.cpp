@@ -165,59 +165,7 @@ bool SamplableComponent::is_bitmap_based_upstream() const
 void SamplableComponent::register_outgoing_connection(ConnectionPoint* point, bool add)
 {
     RenderableComponent::register_outgoing_connection(point, add);
-    if (add)
-        count_fed_demand(*point);
-    else
-        forget_fed_demand(*point);
     update_precision_needs();
-}
-
-uint8_t SamplableComponent::demand_of(const ConnectionPoint& point)
-{
-    const auto* owner = dynamic_cast<const SamplableComponent*>(point.get_component());
-    if (owner == nullptr)
-        return 0;
-    uint8_t demand = 0;
-    if (point.is_high_precision() || owner->m_needs_high_precision)
-        demand |= DEMAND_HIGH_PRECISION;
-    if (point.is_derivative() || owner->m_needs_derivative)
-        demand |= DEMAND_DERIVATIVE;
-    return demand;
-}
-
-void SamplableComponent::count_fed_demand(const ConnectionPoint& point)
-{
-    const auto [it, added] = m_fed_demands.try_emplace(&point, uint8_t{0});
-    if (added)
-        if (auto* owner = dynamic_cast<SamplableComponent*>(point.get_component()))
-            owner->m_counting_sources.emplace(&point, this);
-    const uint8_t demand = demand_of(point);
-    const uint8_t counted = it->second;
-    it->second = demand;
-    m_high_precision_feeds += ((demand & DEMAND_HIGH_PRECISION) != 0 ? 1 : 0);
-    m_high_precision_feeds -= ((counted & DEMAND_HIGH_PRECISION) != 0 ? 1 : 0);
-    m_derivative_feeds += ((demand & DEMAND_DERIVATIVE) != 0 ? 1 : 0);
-    m_derivative_feeds -= ((counted & DEMAND_DERIVATIVE) != 0 ? 1 : 0);
-}
-
-void SamplableComponent::forget_fed_demand(const ConnectionPoint& point)
-{
-    const auto it = m_fed_demands.find(&point);
-    if (it == m_fed_demands.end())
-        return;
-    m_high_precision_feeds -= ((it->second & DEMAND_HIGH_PRECISION) != 0 ? 1 : 0);
-    m_derivative_feeds -= ((it->second & DEMAND_DERIVATIVE) != 0 ? 1 : 0);
-    m_fed_demands.erase(it);
-    if (auto* owner = dynamic_cast<SamplableComponent*>(point.get_component()))
-    {
-        auto [first, last] = owner->m_counting_sources.equal_range(&point);
-        for (; first != last; ++first)
-            if (first->second == this)
-            {
-                owner->m_counting_sources.erase(first);
-                break;
-            }
-    }
 }
 
 Renderer& SamplableComponent::get_renderer() const
@@ -231,16 +179,21 @@ Renderer& SamplableComponent::get_renderer() const
 void SamplableComponent::update_precision_needs()
 {
     // The OR, over the points this component feeds that belong to samplable components, of each point's own
-    // flag and its owner's: the points that ask for each flag are counted as they come, go and change.
-    const bool high_precision = m_high_precision_feeds > 0;
-    const bool derivative = m_derivative_feeds > 0;
+    // flag and its owner's; points of other owners count for nothing.
+    bool high_precision = false;
+    bool derivative = false;
+    for (const ConnectionPoint* point : get_outgoing_connections())
+    {
+        const auto* owner = dynamic_cast<const SamplableComponent*>(point->get_component());
+        if (owner == nullptr)
+            continue;
+        high_precision = high_precision || point->is_high_precision() || owner->m_needs_high_precision;
+        derivative = derivative || point->is_derivative() || owner->m_needs_derivative;
+    }
     if (high_precision == m_needs_high_precision && derivative == m_needs_derivative)
         return;
     m_needs_high_precision = high_precision;
     m_needs_derivative = derivative;
-    // What this component's inputs ask of the components that feed them changed with its flags.
-    for (const auto& [point, source] : m_counting_sources)
-        source->count_fed_demand(*point);
     notify_changed(nullptr);
     for (ConnectionPoint* point : get_interface())
         if (point->is_visible())

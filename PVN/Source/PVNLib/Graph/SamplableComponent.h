@@ -10,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace PVNLib
@@ -131,33 +130,13 @@ public:
     // Consumer flags: whether a component this one feeds asks for high precision or derivatives.
     bool needs_high_precision() const { return m_needs_high_precision; }
     bool needs_derivative() const { return m_needs_derivative; }
-    // Recomputes both flags from the points this component feeds; on a change stores them, counts again what
-    // its inputs ask of the components that feed them, notifies it and walks on through its own inputs.
+    // Recomputes both flags from the points this component feeds; on a change stores them, notifies it and
+    // walks on through its own inputs.
     void update_precision_needs();
     // Lets the samplable source connected to one of this component's inputs recompute its flags.
     void update_source_flags(ConnectionPoint& point);
 
 private:
-    static constexpr uint8_t DEMAND_HIGH_PRECISION = 1;
-    static constexpr uint8_t DEMAND_DERIVATIVE = 2;
-
-    // What a fed point asks of the component that feeds it: the point's own flags and its owner's, when the
-    // owner is samplable; nothing otherwise.
-    static uint8_t demand_of(const ConnectionPoint& point);
-    // Counts the point this component feeds with its present demand in place of the one counted before.
-    void count_fed_demand(const ConnectionPoint& point);
-    void forget_fed_demand(const ConnectionPoint& point);
-
-    // The demand counted for each point this component feeds, and how many of them ask for each flag: the
-    // flags are the OR over those points, kept at hand so that a new connection costs no walk of the others.
-    std::unordered_map<const ConnectionPoint*, uint8_t> m_fed_demands;
-    uint64_t m_high_precision_feeds = 0;
-    uint64_t m_derivative_feeds = 0;
-    // For each point of this component that a samplable component feeds and counts (a connected source, or
-    // the shared curve preset of an unconnected curve input), that component: it counts again when this
-    // component's flags change.
-    std::unordered_multimap<const ConnectionPoint*, SamplableComponent*> m_counting_sources;
-
     friend class Renderer;
 
     // Binds the component to the renderer of a pass and registers it there, leaving the renderer it was bound
