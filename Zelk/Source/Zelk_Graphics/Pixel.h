@@ -8,6 +8,8 @@
 // the channel conversion inlined.
 #pragma once
 
+#include "Zelk_Core/Math.h"
+
 #include <Imath/half.h>
 
 #include <cstddef>
@@ -115,28 +117,21 @@ inline constexpr uint32_t alpha_mask = 0x2222224;
 // halves to the even neighbour, saturated to 0..Max; NaN gives 0.
 // ---------------------------------------------------------------------------
 
+// Rounds to the nearest integer, halves to the even neighbour (Zelk::Math::round_to_int), within 0..Max: values
+// above Max give Max, values below 0 and NaN give 0 (the comparisons fail for NaN).
 template <uint32_t Max>
 inline uint32_t round_saturated(double value)
 {
-    // Written as selects so that they compile to min/max without branches;
-    // the comparison fails for NaN, which therefore becomes 0.
     double v = value > 0.0 ? value : 0.0;
     v = v < static_cast<double>(Max) ? v : static_cast<double>(Max);
-    // Adding and removing 2^52 leaves the nearest integer under the default
-    // round-to-nearest-even mode, without a library call.
-    constexpr double shift = 4503599627370496.0;
-    return static_cast<uint32_t>(static_cast<int32_t>((v + shift) - shift));
+    return static_cast<uint32_t>(Zelk::Math::round_to_int(v));
 }
 
-// The same for a single-precision product; a float up to 65535 rounds the
-// same way as its widened double, so the work stays in single precision.
+// A single-precision product is widened to double for the rounding.
 template <uint32_t Max>
 inline uint32_t round_saturated(float value)
 {
-    float v = value > 0.0f ? value : 0.0f;
-    v = v < static_cast<float>(Max) ? v : static_cast<float>(Max);
-    constexpr float shift = 8388608.0f; // 2^23
-    return static_cast<uint32_t>(static_cast<int32_t>((v + shift) - shift));
+    return round_saturated<Max>(static_cast<double>(value));
 }
 
 // ---------------------------------------------------------------------------

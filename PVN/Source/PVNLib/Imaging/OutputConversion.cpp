@@ -3,6 +3,7 @@
 #include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace
 // Power of one normalised value keeping its sign; 0 and negative values give the negative power.
 inline double signed_power(double v, double exponent)
 {
-    const double w = std::pow(std::fabs(v), exponent);
+    const double w = Zelk::Math::pow(Zelk::Math::abs(v), exponent);
     return v > 0 ? w : -w;
 }
 
