@@ -80,6 +80,7 @@ public:
     {
         if (connect_shape)
             curve->get_interface().get_connection_point(L"Shape")->connect(source);
+        curve->prepare(renderer);
         curve->initialize(renderer, {});
         scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, std::vector<SamplableComponent*>{curve});
     }
@@ -167,6 +168,7 @@ TEST(SamplableComponentTest, LoopsCountComesFromTheFlowValues)
     EXPECT_FALSE(map.is_inside_loop());
     SamplableComponent::SampleFlowValues flow;
     flow.loop_pass_through_count = 2;
+    map.prepare(renderer);
     map.initialize(renderer, flow);
     EXPECT_EQ(map.get_loops_count(), 2);
     EXPECT_TRUE(map.is_inside_loop());

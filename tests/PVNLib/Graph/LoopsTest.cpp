@@ -71,6 +71,8 @@ protected:
             flow.pass_through_size += 4;
         }
         for (SamplableComponent* component : components)
+            component->prepare(renderer);
+        for (SamplableComponent* component : components)
             component->initialize(renderer, flow);
         scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
     }
@@ -132,6 +134,7 @@ TEST_F(LoopsTest, SlavesWithoutLoopShowMagentaAndRefuseThePreview)
 {
     auto& position = create<LoopPosition>(L"LoopPosition", L"lonely");
     std::vector<SamplableComponent*> components{&position};
+    position.prepare(renderer);
     position.initialize(renderer, {});
     scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, components);
     const SampleRecord record = sample(position);

@@ -85,6 +85,7 @@ public:
     {
         map = dynamic_cast<CountingMap*>(manager->create_component(L"TestCountingMap", L"counting"));
         map->clamps = clamps;
+        map->prepare(renderer);
         map->initialize(renderer, flow);
         scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, std::vector<SamplableComponent*>{map});
     }

@@ -64,6 +64,7 @@ protected:
     {
         (void)wall_registered;
         wall = dynamic_cast<OcclusionTestWall*>(manager->create_component(L"OcclusionTestWall", L"wall"));
+        wall->prepare(renderer);
         wall->initialize(renderer, {});
         scope = std::make_unique<Renderer::ThreadSamplingScope>(renderer, std::vector<SamplableComponent*>{wall});
         inputs.height_map = wall;

@@ -215,6 +215,8 @@ public:
     virtual bool depends_on_position() const = 0;
     virtual void set_custom_class(const CustomClassDefinition& definition);
     virtual void complete_setup() {}
+    // Called by the source of one of this component's inputs marked with source-change notification when the
+    // source re-initialises after a change.
     virtual void on_input_changed(ConnectionPoint* point) {}
     virtual std::vector<std::wstring> get_extra_list() const { return {}; }
     virtual Perks collect_perks(PerksMemo& memo) const;

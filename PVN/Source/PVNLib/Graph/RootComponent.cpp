@@ -596,7 +596,7 @@ void RootComponent::set_property(const Property& property)
         Map::set_property(property);
 }
 
-void RootComponent::on_source_changed(ConnectionPoint* point)
+void RootComponent::on_input_changed(ConnectionPoint* point)
 {
     if (point == nullptr)
         return;

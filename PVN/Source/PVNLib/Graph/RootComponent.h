@@ -66,7 +66,7 @@ public:
     void set_property(const Property& property) override;
     void fetch(FetchItemHolder& holder) override;
     void store(StoreItemHolder& holder) const override;
-    void on_source_changed(ConnectionPoint* point) override;
+    void on_input_changed(ConnectionPoint* point) override;
     Perks get_own_perks() const override;
     bool can_be_master_for(const RenderableComponent* slave) const override;
     void on_slaves_changed() override;

@@ -118,14 +118,11 @@ void SamplableComponent::prepare(Renderer& renderer)
 
 void SamplableComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
-    if (m_renderer == nullptr)
-        bind_renderer(renderer);
     if (is_changed())
     {
         for (ConnectionPoint* point : get_outgoing_connections())
             if (point->notifies_source_initialization())
-                if (auto* owner = dynamic_cast<SamplableComponent*>(point->get_component()))
-                    owner->on_source_changed(point);
+                point->get_component()->on_input_changed(point);
 
         const RenderingSettings& settings = renderer.get_effective_settings();
         const double scale = settings.size / settings.sampling_rate;

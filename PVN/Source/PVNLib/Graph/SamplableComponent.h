@@ -71,9 +71,6 @@ public:
     // takes the sampling scale, the seamless region and the flow values; clears the modified flag.
     // Subclasses call the base first and do their own work only when is_changed.
     virtual void initialize(Renderer& renderer, const SampleFlowValues& flow_values);
-    // Called by a source of one of this component's inputs marked with source-change notification when the
-    // source re-initialises after a change.
-    virtual void on_source_changed(ConnectionPoint* point) {}
     // Whether the output is read from a raster, and whether that holds here or anywhere upstream.
     virtual bool is_bitmap_based() const { return false; }
     virtual bool is_bitmap_based_upstream() const;
