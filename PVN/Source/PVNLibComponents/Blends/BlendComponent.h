@@ -137,8 +137,8 @@ private:
             Zelk::Strings::format(L"Unexpected mode %u in blend '%ls'.", mode, this->get_name().c_str()));
     }
 
-    // The per-pass operation; Normal until the first pass chooses one.
-    BlendFunction m_operation = T::mode_function(0);
+    // The per-pass operation; none until the first pass chooses one.
+    BlendFunction m_operation = nullptr;
     ColorInput m_foreground;
     ColorInput m_background;
     ValueInput m_opacity;
