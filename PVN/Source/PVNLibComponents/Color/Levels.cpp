@@ -132,9 +132,7 @@ private:
             this->merge_choice(record, 1);
         }
         const double gamma = m_gamma.sample(record, context, states, key, false);
-        // 0.1^0 is exactly 1: the neutral gamma leaves pow out.
-        const double twice = (gamma + gamma) - 1.0;
-        ramp.exponent = twice == 0.0 ? 1.0 : Zelk::Math::pow(0.1, twice);
+        ramp.exponent = Zelk::Math::pow(0.1, (gamma + gamma) - 1.0);
         ramp.scale = 1.0 / (ramp.hi - ramp.lo);
         return ramp;
     }
@@ -180,7 +178,7 @@ private:
             this->merge_choice(record, 1);
             return 0.0;
         }
-        return Zelk::Math::pow_or_base((v - lo) * scale, exponent);
+        return Zelk::Math::pow((v - lo) * scale, exponent);
     }
 
     ColorInput m_source;
