@@ -153,17 +153,6 @@ public:
             m_type.constant = type;
         }
         m_profile.update();
-        double fx = 1.0;
-        double fy = 1.0;
-        m_constant_geometry = m_start_x.map == nullptr && m_start_y.map == nullptr && m_end_x.map == nullptr &&
-                              m_end_y.map == nullptr && m_mode.map == nullptr &&
-                              anchor_factors(m_mode.constant, fx, fy);
-        if (m_constant_geometry)
-        {
-            m_geometry = Geometry(m_mode.constant, fx, fy, m_start_x.constant, m_start_y.constant, m_end_x.constant,
-                                  m_end_y.constant);
-            m_angle = m_geometry.direction_angle();
-        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -191,19 +180,15 @@ private:
             type = m_type.sample(record, context, states, key);
             mode = m_mode.sample(record, context, states, key);
         }
-        Geometry geometry = m_geometry;
-        if (!m_constant_geometry)
-        {
-            double fx = 1.0;
-            double fy = 1.0;
-            if (!anchor_factors(mode, fx, fy))
-                throw_unexpected_mode(mode);
-            const double sx = m_start_x.sample(record, context, states, key, true);
-            const double sy = m_start_y.sample(record, context, states, key, true);
-            const double ex = m_end_x.sample(record, context, states, key, true);
-            const double ey = m_end_y.sample(record, context, states, key, true);
-            geometry = Geometry(mode, fx, fy, sx, sy, ex, ey);
-        }
+        double fx = 1.0;
+        double fy = 1.0;
+        if (!anchor_factors(mode, fx, fy))
+            throw_unexpected_mode(mode);
+        const double start_x = m_start_x.sample(record, context, states, key, true);
+        const double start_y = m_start_y.sample(record, context, states, key, true);
+        const double end_x = m_end_x.sample(record, context, states, key, true);
+        const double end_y = m_end_y.sample(record, context, states, key, true);
+        const Geometry geometry(mode, fx, fy, start_x, start_y, end_x, end_y);
         double high[4];
         read_colour(m_color2, high);
         double low[4];
@@ -223,7 +208,7 @@ private:
             t = Zelk::Math::sqrt((u * u + v * v) / length2);
         else if (type == 2)
         {
-            const double a0 = m_constant_geometry ? m_angle : geometry.direction_angle();
+            const double a0 = geometry.direction_angle();
             double a1 = Zelk::Math::atan2(v, u);
             if (a1 < 0.0)
                 a1 += TWO_PI;
@@ -342,10 +327,6 @@ private:
     // The output in sample units: the anchors of "Max Size" and "Image Bounds".
     double m_width = 1.0;
     double m_height = 1.0;
-    // With constant points and a constant mode the geometry is worked out once per pass.
-    bool m_constant_geometry = false;
-    Geometry m_geometry;
-    double m_angle = 0.0;
 };
 
 using FreeGradient = FreeGradientGeneration<1>;
