@@ -34,7 +34,7 @@ public:
         {
             update_repeat();
             m_mirror.map = nullptr;
-            m_mirror.constant = m_mirror.point->get_bool_value();
+            m_mirror.constant = input(L"Mirror").get_bool_value();
             m_source.update();
             return;
         }
@@ -70,8 +70,7 @@ protected:
         construct([&] {
             m_source = CurveInput(input(L"Source"));
             m_mirror = BoolInput(input(L"Mirror"));
-            m_repeat_point = &input(L"Repeat");
-            m_repeat_point->apply_default_real_value(params.get_defaults(), 0.05);
+            input(L"Repeat").apply_default_real_value(params.get_defaults(), 0.05);
             m_mirror.apply_default(params.get_defaults(), false);
         });
     }
@@ -79,14 +78,13 @@ protected:
 private:
     void update_repeat()
     {
-        m_repeat = m_repeat_point->get_real_value() * 100.0;
+        m_repeat = input(L"Repeat").get_real_value() * 100.0;
         if (m_repeat == 0.0)
             m_repeat = CURVE_EPSILON;
     }
 
     int m_generation;
     CurveInput m_source;
-    ConnectionPoint* m_repeat_point = nullptr;
     // Repeats per unit of argument; never 0.
     double m_repeat = 0.05;
     BoolInput m_mirror;
