@@ -57,9 +57,6 @@ public:
             return;
         m_angle.update();
         m_source = m_source_point->get_map();
-        if (m_source == nullptr)
-            throw Zelk::RuntimeError(Zelk::Strings::format(
-                L"Cannot get map value for unconnected connection point %ls.", m_source_point->describe().c_str()));
         m_step = 0.0005 / static_cast<double>(std::min(get_output_width(), get_output_height()));
     }
 
