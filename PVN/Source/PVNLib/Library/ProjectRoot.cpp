@@ -163,18 +163,19 @@ FilterInfo* FilterCategoryProject::import_filter(FilterInfo& filter, const Prese
     {
         const std::wstring target = make_filter_file_path(filter.get_name(), get_path());
         Zelk::IO::copy_file(filter.get_path(), target);
+        const bool copied = Zelk::IO::files_equal(filter.get_path(), target);
+        const std::wstring new_id = make_filter_offline_id(target, root);
+        copy_thumbnail(new_id, filter.get_offline_id(), target);
         uint32_t status = 0;
         Version version;
         std::unique_ptr<FilterInfo> read;
-        if (Zelk::IO::files_equal(filter.get_path(), target))
+        if (copied)
             read = read_filter_file(target, status, version);
         if (!read)
         {
             Zelk::IO::delete_file(target, true);
             return nullptr;
         }
-        const std::wstring new_id = make_filter_offline_id(target, root);
-        copy_thumbnail(new_id, filter.get_offline_id(), target);
         const CachedFilterInfo record = CachedFilterInfo::from_filter(*read);
         cached[new_id] = record;
         std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, record, true);
