@@ -86,7 +86,7 @@ FilterCategoryLibGroup* FilterCategoryLibRoot::obtain_group(const std::wstring& 
 void FilterCategoryLibRoot::sort_filters_by_mode(uint32_t mode)
 {
     for (FilterCategory* group : get_subcategories())
-        for (FilterCategory* category : group->get_subcategories())
+        for (FilterCategory* category : Zelk::checked_cast<FilterCategoryLibGroup>(group)->get_subcategories())
             Zelk::checked_cast<FilterCategoryLib>(category)->sort_filters_by_mode(mode);
 }
 
