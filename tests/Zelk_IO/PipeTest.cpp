@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -200,6 +201,49 @@ static int descriptor_on(const std::string& path, int mode)
     }
     return -1;
 }
+
+// The pipe's descriptors may be numbered beyond what a `select` descriptor set holds (1024): polling them
+// still answers at once and reads what came, and nothing outside the pipe is overwritten.
+TEST(Pipe, PollWorksForDescriptorsBeyondTheSelectSetSize)
+{
+    constexpr int select_set_size = 1024;
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const struct rlimit saved = limit;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < select_set_size + 16)
+        GTEST_SKIP() << "descriptor limit too small";
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? select_set_size + 64 : limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    // Take every free number below the set size, so that the pipe's descriptors come above it.
+    std::vector<int> fillers;
+    for (;;)
+    {
+        const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_NE(descriptor, -1);
+        if (descriptor >= select_set_size)
+        {
+            ::close(descriptor);
+            break;
+        }
+        fillers.push_back(descriptor);
+    }
+    {
+        TempFolder folder;
+        Pair pair(location_in(folder));
+        char buffer[4] = {};
+        EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_empty);
+        pair.slave->write(4, "REQ2");
+        EXPECT_EQ(pair.master->poll(4, buffer), MasterPipe::poll_read);
+        EXPECT_EQ(std::string(buffer, 4), "REQ2");
+        EXPECT_GE(descriptor_on(get_pipe_path(location_in(folder), true), O_RDONLY), select_set_size);
+    }
+    for (const int descriptor : fillers)
+        ::close(descriptor);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
 
 // A close that fails in the release is raised after the release is done; the other descriptor stays open for
 // the disposal, which closes it.
