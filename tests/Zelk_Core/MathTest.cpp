@@ -96,6 +96,28 @@ TEST(Math, Powers)
     EXPECT_EQ(M::power(-1, 4.0), 0.25);
 }
 
+// Arguments at the ends of the int range: the conversions give the processor's integer-indefinite value for
+// every double outside it (NaN and infinities included), and the most negative exponent is a power like any
+// other (its negation does not fit an int).
+TEST(Math, ArgumentsBeyondTheIntRange)
+{
+    constexpr std::int32_t indefinite = std::numeric_limits<std::int32_t>::min();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double x : {nan, infinity, -infinity, 2147483648.0, -2147483649.0, 1e300})
+    {
+        EXPECT_EQ(M::truncate_to_int(x), indefinite) << x;
+        EXPECT_EQ(M::floor_to_int(x), indefinite) << x;
+        EXPECT_EQ(M::ceil_to_int(x), indefinite) << x;
+        EXPECT_EQ(M::round_to_int(x), indefinite) << x;
+    }
+    EXPECT_EQ(M::truncate_to_int(2147483647.75), 2147483647);
+    EXPECT_EQ(M::truncate_to_int(-2147483648.75), indefinite);
+    EXPECT_EQ(M::power(indefinite, -1.0), 1.0);
+    EXPECT_EQ(M::power(indefinite, 2.0), 0.0);
+    EXPECT_EQ(M::power(indefinite, 0.5), infinity);
+}
+
 TEST(Math, NormalizeAngle)
 {
     const double cases[][3] = {{0, 360, 0},  {0, -90, 270}, {0, 450, 90}, {0, -360, 0},
