@@ -2,6 +2,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,31 @@ TEST_F(ZipperTest, EntriesThatLieAboutTheirSizeAreRefused)
         EXPECT_EQ(message_of([&] { unzipper.extract(std::string("big.txt"), out.stream); }), c.message);
         EXPECT_LE(out.stream.get_size(), c.most_written);
     }
+}
+
+// An archive whose path holds bytes that are not UTF-8 (as the system's own listings hand them over) is
+// written and read at exactly that path.
+TEST_F(ZipperTest, ArchivePathsKeepBytesThatAreNotUtf8)
+{
+    const std::string native = (m_root / "raw\xff\xfe.zip").string();
+    const std::wstring path = Zelk::IO::from_native_path(native);
+    write_file(m_root / "folder" / "a.txt", "alpha");
+    try
+    {
+        Zipper zipper(path);
+        zipper.zip_folder(wide(m_root / "folder"));
+        zipper.close();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::narrow(Zelk::describe_exception(error));
+    }
+    ASSERT_TRUE(fs::exists(fs::path(native)));
+    Unzipper unzipper(path);
+    unzipper.read_directory();
+    Buffer out;
+    unzipper.extract(std::string("a.txt"), out.stream);
+    EXPECT_EQ(out.text(), "alpha");
 }
 
 TEST_F(ZipperTest, FailedOpenAndCloseRaise)
