@@ -1,6 +1,7 @@
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ConnectionPoints/CurveConnectionPoint.h"
 #include "PVNLib/Graph/ConnectionPoints/UnsignedConnectionPoint.h"
 #include "PVNLib/Graph/ConnectionPoints/ListConnectionPoint.h"
 #include "PVNLib/Core/Serialization.h"
@@ -105,8 +106,9 @@ void IntSliderControlComponent::clamp_range()
     for (auto it = outgoing_connections_begin(); it != outgoing_connections_end(); ++it)
     {
         ConnectionPoint* point = *it;
-        if (point->get_type() != CONNECTION_POINT_UNSIGNED && point->get_type() != CONNECTION_POINT_CURVE &&
-            point->get_type() != CONNECTION_POINT_LIST)
+        if (dynamic_cast<UnsignedConnectionPoint*>(point) == nullptr &&
+            dynamic_cast<CurveConnectionPoint*>(point) == nullptr &&
+            dynamic_cast<ListConnectionPoint*>(point) == nullptr)
             continue;
         uint32_t minimum = 0;
         uint32_t maximum = 0;
