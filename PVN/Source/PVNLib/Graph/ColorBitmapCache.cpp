@@ -285,33 +285,6 @@ void ColorBitmapCache::read_row_of(Out* begin, Out* end, int32_t x, int32_t y, d
         px = fold(px, size.width);
         py = fold(py, size.height);
     }
-    if (m_sampling_mode == SAMPLING_NEAREST && sx == 1.0 && sy == 1.0)
-    {
-        // Stored pixels one to one: copied cell by cell, a run at a time.
-        Out* out = begin;
-        while (out != end)
-        {
-            Cell& cell = get_cell(px, py);
-            const auto& bitmap = bitmap_of<Pixel>(*static_cast<const RenderingBlock*>(get_data(cell)));
-            const auto& rect = cell.get_rect();
-            int32_t limit = rotated ? rect.bottom - py : rect.right - px;
-            if (wrapped)
-                limit = std::min(limit, rotated ? size.height - py : size.width - px);
-            const int32_t n = static_cast<int32_t>(std::min<std::ptrdiff_t>(end - out, limit));
-            for (int32_t k = 0; k < n; ++k, ++out)
-            {
-                const Pixel& pixel = rotated ? bitmap.get_row(py - rect.top + k)[px - rect.left]
-                                             : bitmap.get_row(py - rect.top)[px - rect.left + k];
-                for (int c = 0; c < 4; ++c)
-                    out->channels[c] = static_cast<OutChannel>(pixel.channels[c]);
-            }
-            if (rotated)
-                py = wrapped ? (py + n) % size.height : py + n;
-            else
-                px = wrapped ? (px + n) % size.width : px + n;
-        }
-        return;
-    }
     Channel<Pixel> value[4];
     for (Out* out = begin; out != end; ++out)
     {
