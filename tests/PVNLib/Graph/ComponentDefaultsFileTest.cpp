@@ -57,7 +57,7 @@ TEST_F(ComponentDefaultsFileTest, MissingFileIsWrittenAtExit)
     EXPECT_EQ(read_text(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Defaults/>\r\n");
 }
 
-TEST_F(ComponentDefaultsFileTest, DefaultsSurviveARunAndUnchangedFilesAreLeftAlone)
+TEST_F(ComponentDefaultsFileTest, DefaultsSurviveARunAndAreWrittenAtEveryExit)
 {
     ComponentDefaults& first = ComponentDefaults::create_instance(path);
     DataItem item(L"TestMap");
@@ -70,10 +70,10 @@ TEST_F(ComponentDefaultsFileTest, DefaultsSurviveARunAndUnchangedFilesAreLeftAlo
     ComponentDefaults& second = ComponentDefaults::create_instance(path);
     ASSERT_TRUE(second.has_defaults(L"TestMap"));
     EXPECT_DOUBLE_EQ(second.get_defaults(L"TestMap")->get_item(L"Amount").get_parameter(L"value").get_real(), 0.5);
-    // Nothing changed: the file is not written again (a marker in it survives).
-    write_text(written + "<!-- kept -->");
+    // Nothing changed: the file is still written again at exit (a marker in it is gone).
+    write_text(written + "<!-- marker -->");
     ComponentDefaults::remove_instance();
-    EXPECT_NE(read_text(path).find("kept"), std::string::npos);
+    EXPECT_EQ(read_text(path), written);
 
     ComponentDefaults::create_instance(path).remove_defaults(L"TestMap");
     ComponentDefaults::remove_instance();

@@ -62,13 +62,10 @@ public:
     static void add_defaults_schema(Serialization::Schema& root);
 
 private:
-    // Saves when the instance came from create_instance and the file is missing or the defaults
-    // changed since they were read or written; failures are logged.
+    // Saves when the instance came from create_instance; failures are logged.
     void save_at_exit() noexcept;
 
     bool m_saves_at_exit = false;
-    bool m_file_present = false;
-    std::map<std::wstring, std::shared_ptr<const Serialization::DataItem>> m_saved_defaults;
 };
 
 

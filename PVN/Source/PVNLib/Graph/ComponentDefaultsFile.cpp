@@ -65,8 +65,7 @@ ComponentDefaults& ComponentDefaults::create_instance(const std::wstring& path)
 
 void ComponentDefaults::load()
 {
-    m_file_present = Zelk::IO::file_exists(m_path);
-    if (!m_file_present)
+    if (!Zelk::IO::file_exists(m_path))
         return;
     if (!m_schema)
         m_schema = build_defaults_schema();
@@ -93,7 +92,6 @@ void ComponentDefaults::load()
         try
         {
             const std::wstring kept = Zelk::IO::keep_unreadable_file(m_path, L".unreadable");
-            m_file_present = false;
             Zelk::Kernel::log_message(
                 format(L"[ComponentDefaults] The unreadable file was kept as %ls.\n", kept.c_str()));
         }
@@ -107,7 +105,6 @@ void ComponentDefaults::load()
     }
     for (const auto& entry : root->get_unique_items())
         set_defaults(entry.first, entry.second);
-    m_saved_defaults = get_all_defaults();
 }
 
 void ComponentDefaults::save()
@@ -120,8 +117,6 @@ void ComponentDefaults::save()
         root.add_unique_item(*entry.second);
     XMLSerializer serializer(*m_schema);
     serializer.write_file(m_path, root);
-    m_saved_defaults = snapshot;
-    m_file_present = true;
 }
 
 void ComponentDefaults::save_at_exit() noexcept
@@ -130,8 +125,6 @@ void ComponentDefaults::save_at_exit() noexcept
         return;
     try
     {
-        if (m_file_present && get_all_defaults() == m_saved_defaults)
-            return;
         save();
     }
     catch (const Zelk::Exception& error)
