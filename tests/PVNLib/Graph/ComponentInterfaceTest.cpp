@@ -248,6 +248,16 @@ TEST_F(ComponentInterfaceTest, ReplacingKeepsThePositionAndTheControlButRefusesC
     EXPECT_EQ(interface.get_connection_point(L"Amount")->get_display_name(), L"New");
     EXPECT_EQ(CountingPoint::live, 2);
 
+    // A replacement that its type refuses leaves the old point with its control component.
+    ConnectionPoint* old_inner = interface.get_connection_point(L"Inner");
+    EXPECT_THROW(interface.replace_connection_point(
+                     L"Inner", ConnectionPointDescriptor(L"Inner", L"Refused", CONNECTION_POINT_COLOR,
+                                                         CONNECTION_POINT_EXTERNALLY_FED, 0, 0)),
+                 Zelk::ArgumentError);
+    EXPECT_EQ(interface.get_connection_point(L"Inner"), old_inner);
+    EXPECT_EQ(old_inner->get_proxy_control_component(), &grey);
+    EXPECT_EQ(grey.get_proxy_connection_point(), old_inner);
+
     interface.replace_connection_point(
         L"Inner", ConnectionPointDescriptor(L"Inner", L"Renamed", CONNECTION_POINT_GRAYSCALE,
                                             CONNECTION_POINT_SAMPLABLE | CONNECTION_POINT_HDR, 1, 0));

@@ -145,8 +145,18 @@ void ComponentInterface::replace_connection_point(const std::wstring& name, cons
     ControlComponent* control = old_point->get_proxy_control_component();
     if (control != nullptr)
         old_point->set_proxy_control_component(nullptr);
-    std::unique_ptr<ConnectionPoint> new_point(
-        ConnectionPointRegistry::create_connection_point(m_manager, descriptor, m_owner));
+    std::unique_ptr<ConnectionPoint> new_point;
+    try
+    {
+        new_point.reset(ConnectionPointRegistry::create_connection_point(m_manager, descriptor, m_owner));
+    }
+    catch (...)
+    {
+        // A replacement that cannot be built leaves the old point as it was, with its control component.
+        if (control != nullptr)
+            old_point->set_proxy_control_component(control);
+        throw;
+    }
     if (control != nullptr)
         new_point->set_proxy_control_component(control);
     *it = new_point.release();
