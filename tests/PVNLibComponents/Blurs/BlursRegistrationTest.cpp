@@ -6,6 +6,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLibComponents/Blurs/BlurGeneration.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,27 @@ TEST(BlursRegistration, EveryClassWithItsInformationInputsAndOutput)
         Map& map = bench.create_map(r.class_name);
         EXPECT_EQ(map.clamps_output(), r.clamps_output);
         EXPECT_EQ(map.is_metadata_suppressor(1), r.input_cache);
+    }
+}
+
+// Each blur class renders through the engine class of its generation.
+TEST(BlursRegistration, EveryBlurClassDerivesFromTheEngineOfItsGeneration)
+{
+    struct Case
+    {
+        const wchar_t* class_name;
+        int generation;
+    };
+    for (const Case& c : {Case{L"Blur", 1}, Case{L"Blur2", 2}, Case{L"MotionBlur", 1}, Case{L"MotionBlur2", 2},
+                          Case{L"MotionBlur3", 3}, Case{L"Sharpen", 1}, Case{L"Sharpen2", 2}, Case{L"Sharpen3", 2}})
+    {
+        SCOPED_TRACE(narrow(c.class_name));
+        ASSERT_TRUE(get_component_class_registry().find(c.class_name).has_value());
+        ComponentBench bench;
+        Map& map = bench.create_map(c.class_name);
+        EXPECT_NE(dynamic_cast<BlurBase*>(&map), nullptr);
+        EXPECT_EQ(dynamic_cast<BlurBase2*>(&map) != nullptr, c.generation == 2);
+        EXPECT_EQ(dynamic_cast<BlurBase3*>(&map) != nullptr, c.generation == 3);
     }
 }
 

@@ -1,18 +1,18 @@
 // Blur: a box blur of "Radius" sample units in both directions, or (with "Gaussian") three boxes of a third
 // of the radius each. Generation 1 ("Blur 1.017") blurs through the first engine generation (clamped results,
 // a non-HDR source); generation 2 keeps high dynamic range values.
-#include "PVNLibComponents/Blurs/BlurBase.h"
+#include "PVNLibComponents/Blurs/BlurGeneration.h"
 
 namespace PVNLib
 {
 
 template <int GENERATION>
-class BlurEngine : public PlainBlurFrame<BlurEngine<GENERATION>>
+class BlurEngine : public PlainBlurFrame<BlurEngine<GENERATION>, BlurBaseOf<GENERATION>>
 {
-    using Frame = PlainBlurFrame<BlurEngine<GENERATION>>;
+    using Frame = PlainBlurFrame<BlurEngine<GENERATION>, BlurBaseOf<GENERATION>>;
 
 public:
-    BlurEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params, GENERATION)
+    BlurEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             this->input(L"Radius").apply_default_real_value(params.get_defaults(), 0.1);

@@ -28,8 +28,9 @@ public:
     const BlurImplementation& get_second_pass() const { return m_second; }
 
 protected:
+    // The first generation; BlurBase2 and BlurBase3 name the later ones.
     BlurBase(ComponentManager* manager, const ComponentCreateParams& params,
-             const ComponentInterfaceDescription& description, int generation);
+             const ComponentInterfaceDescription& description, int generation = 1);
 
     // Rebuilds the passes and the caches: radii in sample units, angle in degrees.
     void setup_blur(bool gaussian, double radius_x, double radius_y, double angle);
@@ -51,18 +52,18 @@ private:
 };
 
 // The registered frame of a class on the blur engine.
-template <class T>
-using BlurFrame = InputCacheFrame<T, BlurBase>;
+template <class T, class Base = BlurBase>
+using BlurFrame = InputCacheFrame<T, Base>;
 
 // The frame of a class whose output is the blur itself (Blur, Motion Blur): with a "Radius" of 0 the source is
 // read at the sample point (perks 1), otherwise only through the blurred bitmap (perks 2).
-template <class T>
-class PlainBlurFrame : public BlurFrame<T>
+template <class T, class Base = BlurBase>
+class PlainBlurFrame : public BlurFrame<T, Base>
 {
 public:
     void prepare(Renderer& renderer) override
     {
-        BlurFrame<T>::prepare(renderer);
+        BlurFrame<T, Base>::prepare(renderer);
         if (this->is_changed())
             this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? POINT_PERK_FORWARDS_KEYS
                                                                                            : POINT_PERK_OWN_KEY);
@@ -76,7 +77,7 @@ public:
     }
 
 protected:
-    using BlurFrame<T>::BlurFrame;
+    using BlurFrame<T, Base>::BlurFrame;
 };
 
 } // namespace PVNLib

@@ -1,19 +1,18 @@
 // Motion Blur: blurs "Radius" sample units along "Angle" and (1 - "Directional") x "Radius" across it, with a
 // box or (with "Gaussian") three-box kernel. Generation 3 blurs through the third engine generation (results
 // centred on the source pixel), 2 through the second, 1 through the first (clamped, non-HDR source).
-#include "PVNLibComponents/Blurs/BlurBase.h"
+#include "PVNLibComponents/Blurs/BlurGeneration.h"
 
 namespace PVNLib
 {
 
 template <int GENERATION>
-class MotionBlurEngine : public PlainBlurFrame<MotionBlurEngine<GENERATION>>
+class MotionBlurEngine : public PlainBlurFrame<MotionBlurEngine<GENERATION>, BlurBaseOf<GENERATION>>
 {
-    using Frame = PlainBlurFrame<MotionBlurEngine<GENERATION>>;
+    using Frame = PlainBlurFrame<MotionBlurEngine<GENERATION>, BlurBaseOf<GENERATION>>;
 
 public:
-    MotionBlurEngine(ComponentManager* manager, const ComponentCreateParams& params)
-        : Frame(manager, params, GENERATION)
+    MotionBlurEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();

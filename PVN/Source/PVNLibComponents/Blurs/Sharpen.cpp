@@ -3,7 +3,7 @@
 //   3  "PreserveColor" may be driven by a map; HDR source and result;
 //   2  "PreserveColor" is a plain setting;
 //   1  first blur engine generation, source read clamped, precise luminance weights, result clamped.
-#include "PVNLibComponents/Blurs/BlurBase.h"
+#include "PVNLibComponents/Blurs/BlurGeneration.h"
 
 #include "PVNLib/Core/Utils.h"
 
@@ -11,13 +11,12 @@ namespace PVNLib
 {
 
 template <int GENERATION>
-class SharpenEngine : public BlurFrame<SharpenEngine<GENERATION>>
+class SharpenEngine : public BlurFrame<SharpenEngine<GENERATION>, BlurBaseOf<GENERATION >= 2 ? 2 : 1>>
 {
-    using Frame = BlurFrame<SharpenEngine<GENERATION>>;
+    using Frame = BlurFrame<SharpenEngine<GENERATION>, BlurBaseOf<GENERATION >= 2 ? 2 : 1>>;
 
 public:
-    SharpenEngine(ComponentManager* manager, const ComponentCreateParams& params)
-        : Frame(manager, params, GENERATION >= 2 ? 2 : 1)
+    SharpenEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
