@@ -206,6 +206,9 @@ TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)
     // Command+Option+Z is no edit shortcut.
     press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(edit->text(), "ab");
+    // Nor is Command+Z with the keypad flag: only Caps Lock and the device bits are ignored.
+    press(edit, Qt::Key_Z, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(edit->text(), "ab");
 
     TextRecorder secure_recorder;
     auto* secure = place(new NSSecureTextField_Wrapper({10, 40, 100, 20}), secure_recorder);
@@ -214,6 +217,13 @@ TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)
     password->setFocus();
     press(password, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(secure->get_selected_range(), (NativeRange{0, 2}));
+    // A password never leaves its field, and a cut does not delete it either.
+    QApplication::clipboard()->setText("before");
+    press(password, Qt::Key_X, Qt::ControlModifier);
+    press(password, Qt::Key_Delete, Qt::ShiftModifier);
+    press(password, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(password->text(), "pw");
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
 
     // A field without the focus refuses the shortcut.
     QApplication::clipboard()->setText("clip");

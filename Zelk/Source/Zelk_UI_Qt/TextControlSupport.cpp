@@ -9,9 +9,17 @@
 namespace Zelk::QtPlatform
 {
 
+namespace
+{
+
+// The modifier bits a key equivalent compares: all but Caps Lock and the device-dependent bits.
+constexpr std::uint64_t key_equivalent_modifier_mask = 0xfffe0000u;
+
+} // namespace
+
 EditCommand edit_command_of(const QKeyEvent& event, bool with_command_y)
 {
-    const std::uint64_t modifiers = modifier_flags_from_qt(event.modifiers()) & ~std::uint64_t(PMF_NUMERIC_PAD);
+    const std::uint64_t modifiers = modifier_flags_from_qt(event.modifiers()) & key_equivalent_modifier_mask;
     const int key = event.key();
     if (modifiers == (PMF_COMMAND | PMF_SHIFT))
         return key == Qt::Key_Z ? EditCommand::redo : EditCommand::none;

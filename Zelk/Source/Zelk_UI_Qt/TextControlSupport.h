@@ -25,8 +25,8 @@ enum class EditCommand
     select_all
 };
 
-// The command of a key press; Caps Lock and the keypad flag are ignored, other modifiers must
-// match exactly. Command+Y is redo only when with_command_y is set.
+// The command of a key press; Caps Lock and the device-dependent bits are ignored, every other
+// modifier (the keypad flag among them) must match exactly. Command+Y is redo only when with_command_y is set.
 EditCommand edit_command_of(const QKeyEvent& event, bool with_command_y);
 
 inline QColor to_qcolor(const NativeColor& color)
