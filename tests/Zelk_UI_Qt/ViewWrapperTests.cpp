@@ -5,6 +5,8 @@
 #include "Zelk_UI/NativeColor.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NativeFont.h"
+#include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/ZelkView.h"
 
 #include <QApplication>
@@ -162,6 +164,13 @@ TEST_F(ViewWrapperTest, TextTooltipsAndTheViewsWithoutText)
     auto* button = new NSView_Wrapper(new QPushButton());
     button->set_text(u"OK");
     EXPECT_EQ(button->get_text(), u"OK");
+    // A view's font is the system font at the whole size; the face and the style are not used.
+    button->set_font(NativeFont(u"Courier", NFS_BOLD | NFS_ITALIC, 12.7));
+    const QFont font = button->get_native_view()->font();
+    EXPECT_EQ(font.family(), QString::fromLatin1(QtPlatform::default_font_family));
+    EXPECT_EQ(font.pixelSize(), 12);
+    EXPECT_FALSE(font.bold());
+    EXPECT_FALSE(font.italic());
     button->dispose();
 }
 
