@@ -315,6 +315,9 @@ void Control::attach_handle(const NativeHandle& handle)
             if (content.get() != nullptr)
                 content->add_subview(*view);
         }
+        // Linux has no platform tracking area (NSTrackingArea initWithRect:options:owner:userInfo: with the
+        // options 0x643 over the view's bounds); the area would never be added to the view in any case, since
+        // entering and leaving are tracked by the library itself, so only its presence is kept.
         m_tracking_area = true;
     }
     m_style = get_style();
