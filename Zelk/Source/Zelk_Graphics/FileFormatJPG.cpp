@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <set>
 
 namespace Zelk::Graphics
@@ -447,8 +448,13 @@ FillResult fill(Source& source) noexcept
     }
 }
 
-void on_init_source(j_decompress_ptr)
+// Takes the page-sized buffer from the codec's permanent pool, released with the decompressor.
+void on_init_source(j_decompress_ptr codec)
 {
+    auto& source = *reinterpret_cast<Source*>(codec->src);
+    source.buffer = static_cast<JOCTET*>(
+        (*codec->mem->alloc_small)(reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, source.buffer_size));
+    source.skipping = false;
 }
 
 boolean on_fill_input_buffer(j_decompress_ptr codec)
@@ -537,9 +543,12 @@ bool flush(Destination& destination, std::size_t count) noexcept
     }
 }
 
+// Takes the page-sized buffer from the codec's permanent pool, released with the compressor.
 void on_init_destination(j_compress_ptr codec)
 {
     auto& destination = *reinterpret_cast<Destination*>(codec->dest);
+    destination.buffer = static_cast<JOCTET*>(
+        (*codec->mem->alloc_small)(reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, destination.buffer_size));
     destination.pub.next_output_byte = destination.buffer;
     destination.pub.free_in_buffer = destination.buffer_size;
 }
@@ -623,7 +632,6 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
     {
         jpeg_decompress_struct codec;
         ErrorManager errors;
-        Source source;
         bool created = false;
         ~Decompressor()
         {
@@ -632,7 +640,6 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
         }
     } state;
     std::exception_ptr pending;
-    std::vector<JOCTET> input(page_size());
 
     jpeg_decompress_struct* codec = &state.codec;
     set_up_errors(state.errors);
@@ -642,19 +649,27 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
     state.created = true;
     codec->mem->max_memory_to_use = codec_memory_to_use();
 
-    state.source.pub.init_source = on_init_source;
-    state.source.pub.fill_input_buffer = on_fill_input_buffer;
-    state.source.pub.skip_input_data = on_skip_input_data;
-    state.source.pub.resync_to_restart = jpeg_resync_to_restart;
-    state.source.pub.term_source = on_term_source;
-    state.source.pub.next_input_byte = nullptr;
-    state.source.pub.bytes_in_buffer = 0;
-    state.source.stream = &stream;
-    state.source.buffer_size = input.size();
-    state.source.buffer = input.data();
-    state.source.skipping = false;
-    state.source.pending = &pending;
-    codec->src = &state.source.pub;
+    // The source record lives in the codec's permanent pool, released with the decompressor.
+    Source* source = nullptr;
+    if (!jpeg_protected(state.errors, [&] {
+            source =
+                new ((*codec->mem->alloc_small)(reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, sizeof(Source)))
+                    Source{};
+        }))
+        raise_failure(state.errors, pending);
+    source->pub.init_source = on_init_source;
+    source->pub.fill_input_buffer = on_fill_input_buffer;
+    source->pub.skip_input_data = on_skip_input_data;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = on_term_source;
+    source->pub.next_input_byte = nullptr;
+    source->pub.bytes_in_buffer = 0;
+    source->stream = &stream;
+    source->buffer_size = page_size();
+    source->buffer = nullptr;
+    source->skipping = false;
+    source->pending = &pending;
+    codec->src = &source->pub;
 
     int header = 0;
     if (!jpeg_protected(state.errors, [&] {
@@ -680,7 +695,7 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
         raise_failure(state.errors, pending);
     if (!metadata_only && !fits_image_memory_budget(codec->output_width, codec->output_height, PixelFormat::RGB_U8))
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(codec->output_width, codec->output_height));
-    if (!metadata_only && !data_can_hold_blocks(*codec, state.source))
+    if (!metadata_only && !data_can_hold_blocks(*codec, *source))
         throw JPEGError(L"Image data are too short for the JPEG image dimensions.");
 
     if (!jpeg_protected(state.errors, [&] { jpeg_start_decompress(codec); }))
@@ -813,7 +828,6 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
     {
         jpeg_compress_struct codec;
         ErrorManager errors;
-        Destination destination;
         bool created = false;
         ~Compressor()
         {
@@ -822,7 +836,6 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
         }
     } state;
     std::exception_ptr pending;
-    std::vector<JOCTET> output(page_size());
 
     jpeg_compress_struct* codec = &state.codec;
     set_up_errors(state.errors);
@@ -831,14 +844,21 @@ void write_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, const ImageMetaDat
         raise_failure(state.errors, pending);
     state.created = true;
 
-    state.destination.pub.init_destination = on_init_destination;
-    state.destination.pub.empty_output_buffer = on_empty_output_buffer;
-    state.destination.pub.term_destination = on_term_destination;
-    state.destination.stream = &stream;
-    state.destination.buffer_size = output.size();
-    state.destination.buffer = output.data();
-    state.destination.pending = &pending;
-    codec->dest = &state.destination.pub;
+    // The destination record lives in the codec's permanent pool, released with the compressor.
+    Destination* destination = nullptr;
+    if (!jpeg_protected(state.errors, [&] {
+            destination = new ((*codec->mem->alloc_small)(reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT,
+                                                          sizeof(Destination))) Destination{};
+        }))
+        raise_failure(state.errors, pending);
+    destination->pub.init_destination = on_init_destination;
+    destination->pub.empty_output_buffer = on_empty_output_buffer;
+    destination->pub.term_destination = on_term_destination;
+    destination->stream = &stream;
+    destination->buffer_size = page_size();
+    destination->buffer = nullptr;
+    destination->pending = &pending;
+    codec->dest = &destination->pub;
 
     const std::uint8_t* exif_data = exif.data();
     const unsigned exif_size = static_cast<unsigned>(exif.size());
