@@ -545,16 +545,11 @@ DataItem& DataItem::append_item(DataItem&& item)
 
 DataItem& DataItem::insert_unique_item(DataItem&& item)
 {
-    // A unique item of the name is found by the insertion itself, which leaves the item where it is when the
-    // name is taken (a unique and a normal item never share a name, so the order of the two tests is free).
-    check_no_normal_item(item.m_name);
+    check_unique_insertion(item.m_name);
     if (!m_unique_items)
         m_unique_items = std::make_unique<UniqueItemMap>();
     // The key is made from the name before the item moves into the entry.
-    const auto [entry, added] = m_unique_items->try_emplace(item.m_name, std::move(item));
-    if (!added)
-        throw_unique_present(item.m_name);
-    return entry->second;
+    return m_unique_items->try_emplace(item.m_name, std::move(item)).first->second;
 }
 
 DataItem& DataItem::add_item(const std::wstring& name, std::int32_t flags)
@@ -608,7 +603,7 @@ DataItem& DataItem::add_unique_item(const std::wstring& name, std::int32_t flags
 
 DataItem& DataItem::add_unique_item(const DataItem& item)
 {
-    check_unique_insertion(item.m_name);
+    check_unique_insertion(item.m_name); // before the copy
     return insert_unique_item(DataItem(item));
 }
 
