@@ -663,6 +663,12 @@ TEST(HostXIServerTest, RefusesOutOfOrderAndHostileRequests)
     EXPECT_THROW(pipes.server->process_requests(), Zelk::ArgumentError);
     EXPECT_EQ(pipes.receive_failure(), L"Invalid additional data size 4294967280.");
 
+    // Rows for a written rectangle outside the image cannot be taken or skipped: refused and raised before
+    // anything is made for them.
+    pipes.send({HostXI::WriteImage, 0, 0, 1000000, 1000000});
+    EXPECT_THROW(pipes.server->process_requests(), Zelk::ArgumentError);
+    EXPECT_EQ(pipes.receive_failure(), L"Invalid write image rectangle (0;0 1000000;1000000).");
+
     pipes.send({99});
     EXPECT_THROW(pipes.server->process_requests(), Zelk::ArgumentError);
     EXPECT_EQ(pipes.receive_failure(), L"Invalid request type 99.");

@@ -100,11 +100,6 @@ ResponseState Server::call(Operation&& operation, std::wstring& message)
         m_wire.write_failure(std::wstring());
         throw;
     }
-    if (state != Success && state != Declined && state != Failed)
-    {
-        message = format(L"Invalid response state %u.", static_cast<unsigned>(state));
-        state = Failed;
-    }
     return state;
 }
 
