@@ -288,55 +288,6 @@ const DataItem& GroupDescriptor::get_item() const
 // Each control inside a group, except the obsolete colour control, stands behind a point of the group
 // component's interface named by the control's group id.
 
-namespace
-{
-
-std::optional<ConnectionPointDescriptor> make_proxy_descriptor(const std::wstring& group_id,
-                                                               const std::wstring& caption,
-                                                               const ControlComponent& control)
-{
-    const uint32_t hdr = control.is_hdr_mode() ? static_cast<uint32_t>(CONNECTION_POINT_HDR) : 0u;
-    switch (control.get_control_type())
-    {
-    case CONTROL_COLOR_MAP:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_COLOR, hdr, 1, 0);
-    case CONTROL_GRAYSCALE_MAP:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE,
-                                         hdr | CONNECTION_POINT_SAMPLABLE, 1, 0);
-    case CONTROL_SLIDER:
-    {
-        ConnectionPointDescriptor descriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE, 0, 1, 0);
-        double minimum = 0.0;
-        double maximum = 0.0;
-        control.get_real_range(minimum, maximum);
-        descriptor.set_double_range(minimum, maximum);
-        return descriptor;
-    }
-    case CONTROL_ANGLE:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_ANGLE, 0, 1, 0);
-    case CONTROL_INT_SLIDER:
-    {
-        ConnectionPointDescriptor descriptor(group_id, caption, CONNECTION_POINT_UNSIGNED, 0, 1, 0);
-        uint32_t minimum = 0;
-        uint32_t maximum = 0;
-        control.get_unsigned_range(minimum, maximum);
-        descriptor.set_unsigned_range(minimum, maximum);
-        return descriptor;
-    }
-    case CONTROL_VALUE:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_GRAYSCALE, CONNECTION_POINT_HDR, 1, 0);
-    case CONTROL_CHECKBOX:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_BOOL, 0, 1, 0);
-    case CONTROL_CURVE:
-        return ConnectionPointDescriptor(group_id, caption, CONNECTION_POINT_CURVE,
-                                         CONNECTION_POINT_SELF_SUPPLIED | CONNECTION_POINT_REQUIRED, 1, 0);
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 void GroupInfo::attach_proxy_point(ControlComponent& control, const std::wstring& group_id)
 {
     if (control.get_control_type() == CONTROL_COLOR)
@@ -346,7 +297,8 @@ void GroupInfo::attach_proxy_point(ControlComponent& control, const std::wstring
     if (point == nullptr)
     {
         if (const std::optional<ConnectionPointDescriptor> descriptor =
-                make_proxy_descriptor(group_id, control.get_localized_name().get_value(), control))
+                ComponentManager::create_control_input_descriptor(group_id, control.get_localized_name().get_value(),
+                                                                  control))
         {
             interface.add_connection_point(*descriptor);
             point = interface.find_connection_point(group_id);
