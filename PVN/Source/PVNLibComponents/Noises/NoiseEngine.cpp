@@ -582,6 +582,11 @@ distance_array_item BasicNoiseImplementation::evaluate_cellular(const CellularOc
         items[k] = {INITIAL_DISTANCE, 0.0, 0.0};
     const double px = x * octave.frequency_x;
     const double py = y * octave.frequency_y;
+    const auto finish = [&] {
+        const distance_array_item r = m_formula != nullptr ? m_formula(items) : items[0];
+        return distance_array_item{(r.distance + m_output_offset) * m_output_scale, r.x / octave.frequency_x,
+                                   r.y / octave.frequency_y};
+    };
     switch (m_distance_type)
     {
     case 0:
@@ -598,13 +603,13 @@ distance_array_item BasicNoiseImplementation::evaluate_cellular(const CellularOc
         seamless ? search<4, true>(octave, px, py, items) : search<4, false>(octave, px, py, items);
         break;
     default:
-        break;
+        // No search: the items keep their initial values.
+        return finish();
     }
-    if (m_take_square_roots && m_distance_type == 0)
+    if (m_take_square_roots)
         for (uint32_t k = 0; k < count; ++k)
             items[k].distance = Zelk::Math::sqrt(items[k].distance);
-    const distance_array_item r = m_formula != nullptr ? m_formula(items) : items[0];
-    return {(r.distance + m_output_offset) * m_output_scale, r.x / octave.frequency_x, r.y / octave.frequency_y};
+    return finish();
 }
 
 distance_array_item BasicNoiseImplementation::formula_f1(const distance_array_item (&items)[4])
