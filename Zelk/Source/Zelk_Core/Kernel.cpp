@@ -72,6 +72,8 @@ struct StaticSetUp
     {
         if (!installed)
             return;
+        // std::set_unexpected is gone from C++20 (dynamic exception specifications with it): the terminate
+        // handler is the only one to install.
         previous_terminate = std::set_terminate(&terminate_handler);
         set_up_locale();
     }

@@ -252,12 +252,14 @@ unsigned get_page_size()
     return state.page_size;
 }
 
+// Linux has no sysctl "hw.ncpu": sysconf(_SC_NPROCESSORS_ONLN) answers the same question.
 unsigned get_processor_count()
 {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
+// Linux has no sysctl (CTL_HW, HW_MEMSIZE): sysconf(_SC_PHYS_PAGES) times sysconf(_SC_PAGESIZE) gives the size.
 std::uint64_t get_physical_memory_size()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
