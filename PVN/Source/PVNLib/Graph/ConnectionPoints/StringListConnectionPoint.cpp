@@ -354,7 +354,7 @@ Property StringListConnectionPoint::get_property(const std::wstring& name, uint3
     return ConnectionPoint::get_property(name, interface_id);
 }
 
-void StringListConnectionPoint::set_remapper_field(uint32_t ListRemapperSettings::*field, uint32_t index)
+void StringListConnectionPoint::set_remapper_index(uint32_t ListRemapperSettings::*field, uint32_t index)
 {
     check_list_use(ListUse::REMAPPER);
     const uint32_t before = get_unsigned_value();
@@ -363,7 +363,7 @@ void StringListConnectionPoint::set_remapper_field(uint32_t ListRemapperSettings
         notify_changed();
 }
 
-void StringListConnectionPoint::set_remapper_field(double ListRemapperSettings::*field, double value)
+void StringListConnectionPoint::set_remapper_real(double ListRemapperSettings::*field, double value)
 {
     check_list_use(ListUse::REMAPPER);
     const uint32_t before = get_unsigned_value();
@@ -395,16 +395,16 @@ void StringListConnectionPoint::set_property(const Property& property)
     {
         check_remapper_property_set(name, CONTROL_CHECKBOX, property.get_interface());
         const uint32_t index = check_string_index(property.get_list_index());
-        set_remapper_field(
+        set_remapper_index(
             name == L"RemapperChecked" ? &ListRemapperSettings::m_checked : &ListRemapperSettings::m_unchecked, index);
         return;
     }
     if (name == L"RemapperSourceMinimum" || name == L"RemapperSourceMaximum")
     {
         check_remapper_property_set(name, CONTROL_VALUE, property.get_interface());
-        set_remapper_field(name == L"RemapperSourceMinimum" ? &ListRemapperSettings::m_source_minimum
-                                                            : &ListRemapperSettings::m_source_maximum,
-                           property.get_value());
+        set_remapper_real(name == L"RemapperSourceMinimum" ? &ListRemapperSettings::m_source_minimum
+                                                           : &ListRemapperSettings::m_source_maximum,
+                          property.get_value());
         return;
     }
     ConnectionPoint::set_property(property);

@@ -85,8 +85,8 @@ protected:
     uint32_t limit_index(uint32_t index) const;
 
 private:
-    void set_remapper_field(uint32_t ListRemapperSettings::*field, uint32_t index);
-    void set_remapper_field(double ListRemapperSettings::*field, double value);
+    void set_remapper_index(uint32_t ListRemapperSettings::*field, uint32_t index);
+    void set_remapper_real(double ListRemapperSettings::*field, double value);
 
     std::vector<std::wstring> m_strings;
     uint32_t m_value = 0xFFFFFFFFu;
