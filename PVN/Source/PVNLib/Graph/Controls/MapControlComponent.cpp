@@ -27,14 +27,18 @@ void write_unsigned(DataItem& item, const wchar_t* name, uint32_t value)
     item.add_unique_item(name).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value);
 }
 
-// The input image only when present and images are allowed; else none. Then the four placement items.
-void read_image_and_placement(const DataItem& item, MapControlImageSettings& settings)
+// The input image only when present and images are allowed; else none.
+void read_input_image(const DataItem& item, MapControlImageSettings& settings)
 {
     if (item.has_item(L"InputImage") && settings.is_external_images_enabled())
         settings.set_input_image(item.get_item(L"InputImage").get_parameter(L"value").get_id());
     else
         settings.clear_input_image();
-    // Anchors and modes are stored unchecked; the image source gives them their meaning.
+}
+
+// The four placement items. Anchors and modes are stored unchecked; the image source gives them their meaning.
+void read_placement(const DataItem& item, MapControlImageSettings& settings)
+{
     settings.set_placement(ImagePlacement(static_cast<int32_t>(read_unsigned(item, L"HorizontalAnchor")),
                                           static_cast<int32_t>(read_unsigned(item, L"VerticalAnchor")),
                                           static_cast<int32_t>(read_unsigned(item, L"PlacementMode")),
@@ -253,7 +257,8 @@ void MapControlComponent::fetch(FetchItemHolder& holder)
     if (hdr_mode > 3)
         throw Zelk::RuntimeError(format(L"Invalid HDR mode = %d", static_cast<int>(hdr_mode)));
     settings.set_hdr_enabled(hdr_mode != 0);
-    read_image_and_placement(item, settings);
+    read_input_image(item, settings);
+    read_placement(item, settings);
     set_image_settings(settings);
 }
 
@@ -272,7 +277,8 @@ void MapControlComponent::fetch_preset(FetchItemHolder& holder)
 {
     ControlComponent::fetch_preset(holder);
     MapControlImageSettings settings = get_image_settings();
-    read_image_and_placement(holder.get_item(), settings);
+    read_input_image(holder.get_item(), settings);
+    read_placement(holder.get_item(), settings);
     set_image_settings(settings);
 }
 
