@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -658,7 +659,10 @@ TEST_F(BitmapCacheStoreTest, ImageCacheFoldingAndSolidColour)
     };
     for (const Case& c :
          {Case{-1, true, 0}, Case{-10, true, 9}, Case{10, true, 9}, Case{19, true, 0}, Case{20, true, 0},
-          Case{-1, false, 9}, Case{-10, false, 0}, Case{-11, false, 9}, Case{10, false, 0}, Case{25, false, 5}})
+          Case{-1, false, 9}, Case{-10, false, 0}, Case{-11, false, 9}, Case{10, false, 0}, Case{25, false, 5},
+          // The extremes of the integer range fold without overflow.
+          Case{std::numeric_limits<int32_t>::min(), true, 7}, Case{std::numeric_limits<int32_t>::max(), true, 7},
+          Case{std::numeric_limits<int32_t>::min(), false, 2}, Case{std::numeric_limits<int32_t>::max(), false, 7}})
         EXPECT_EQ(ImageBitmapCache::fold(c.c, 10, c.mirror), c.folded) << c.c << (c.mirror ? " mirror" : " repeat");
 
     const uint64_t sizes[6] = {65536, 131072, 131072, 131072, 262144, 524288};

@@ -52,8 +52,7 @@ public:
             get_wrap_size();
         x = fold(x, region.width, mirror);
         y = fold(y, region.height, mirror);
-        Cell& cell = get_folded_cell(x, y);
-        const ImageBlock& block = *static_cast<const ImageBlock*>(get_data(cell));
+        const ImageBlock& block = get_image_block(x, y);
         block.read_color(color, x - block.get_rect().left, y - block.get_rect().top);
     }
 
