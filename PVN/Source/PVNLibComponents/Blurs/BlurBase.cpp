@@ -174,6 +174,8 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
     }
     catch (...)
     {
+        // No pass may keep reading a cache that is about to go.
+        clear_inputs();
         Zelk::DeferredException ignored;
         release_caches(ignored);
         throw;
