@@ -115,7 +115,7 @@ private:
     // |x|^gamma with the sign of x (a channel of 0 or below gives -|x|^gamma).
     double expand(double x) const
     {
-        const double p = Zelk::Math::pow_or_base(Zelk::Math::abs(x), m_gamma);
+        const double p = Zelk::Math::pow(Zelk::Math::abs(x), m_gamma);
         return x > 0.0 ? p : -p;
     }
 
@@ -129,15 +129,15 @@ private:
             if (GENERATION == 1)
             {
                 const double y = (0.298839 * expand(r) + 0.586811 * expand(g)) + 0.11435 * expand(b);
-                return ColorAdjustments::clamp_unit(Zelk::Math::pow_or_base(y, inverse));
+                return ColorAdjustments::clamp_unit(Zelk::Math::pow(y, inverse));
             }
             if (GENERATION == 2)
             {
                 const double y = (0.59 * expand(g) + 0.3 * expand(r)) + 0.11 * expand(b);
-                return Zelk::Math::pow_or_base(y, inverse);
+                return Zelk::Math::pow(y, inverse);
             }
             const double y = (0.3 * expand(r) + 0.59 * expand(g)) + 0.11 * expand(b);
-            const double c = Zelk::Math::pow_or_base(Zelk::Math::abs(y), inverse);
+            const double c = Zelk::Math::pow(Zelk::Math::abs(y), inverse);
             return y > 0.0 ? c : -c;
         }
         case AVERAGE:
