@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
@@ -327,6 +328,43 @@ TEST_F(WindowTest, AWindowClosedInsideItsOwnPassStaysModalUntilThePassReturns)
     EXPECT_TRUE(application.is_current_session_window(lower->get_native_window()));
     lower->close();
     EXPECT_EQ(application.get_session_count(), sessions);
+    upper->dispose();
+    lower->dispose();
+}
+
+// A handler that answers a size query without giving the size fails the show with the parameter read's error.
+TEST_F(WindowTest, ASizeQueryAnsweredWithoutASizeFailsTheShow)
+{
+    WindowRecorder recorder;
+    recorder.answer = true; // answers the maximum-size query, with no size in the record
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    try
+    {
+        window->show(false);
+        ADD_FAILURE();
+    }
+    catch (const CocoaRuntimeError& error)
+    {
+        EXPECT_STREQ(error.what(), "No parameter for paramater name found.");
+    }
+    EXPECT_FALSE(window->is_visible());
+    recorder.answer = false;
+    window->dispose();
+}
+
+// Closing a window shown over another leaves Qt with no modal window, so the one below takes input again.
+TEST_F(WindowTest, ClosingTheUpperWindowLeavesNoWindowBlocked)
+{
+    WindowRecorder lower_recorder;
+    WindowRecorder upper_recorder;
+    auto* lower = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &lower_recorder);
+    auto* upper = new NSWindow_Wrapper(0, {20, 20, 100, 100}, NWS_TITLED, WindowRecorder::callback, &upper_recorder);
+    lower->show(true);
+    upper->show(true);
+    EXPECT_EQ(QGuiApplication::modalWindow(), upper->get_native_window()->windowHandle());
+    upper->close();
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    lower->close();
     upper->dispose();
     lower->dispose();
 }

@@ -700,6 +700,8 @@ void NSWindow_Wrapper::show(bool activate, bool maximized)
     }
     if (!m_window)
         return;
+    // The session comes before the showing: Qt takes a window's modality (QWidget::setWindowModality) only when
+    // the window is shown, so a session begun after it would have to hide and show the window again.
     if (activate)
         NSApplication_Wrapper::instance().begin_session(m_window);
     // A window shown without activating leaves the keyboard where it is.
@@ -748,18 +750,18 @@ void NSWindow_Wrapper::update_size_limits()
     NativeEvent min_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MIN_SIZE);
     min_query.set_pointer(EC_PARAM_SOURCE, this);
     auto* framework = dynamic_cast<ZelkWindow*>(m_window.data());
-    if (send_event(min_query) && m_window)
+    if (send_event(min_query))
     {
         // The limits are the client's; the menu bar above it is part of the framework window.
         const NativeSize size = min_query.get_size(EC_PARAM_SIZE);
         if (framework)
             framework->client_minimum = QSizeF(size.width, size.height);
-        else
+        else if (m_window)
             m_window->setMinimumSize(QSizeF(size.width, size.height).toSize());
     }
     NativeEvent max_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MAX_SIZE);
     max_query.set_pointer(EC_PARAM_SOURCE, this);
-    if (send_event(max_query) && m_window)
+    if (send_event(max_query))
     {
         const NativeSize size = max_query.get_size(EC_PARAM_SIZE);
         if (framework)
@@ -767,7 +769,7 @@ void NSWindow_Wrapper::update_size_limits()
             framework->client_maximum = QSizeF(size.width, size.height);
             framework->has_client_maximum = true;
         }
-        else
+        else if (m_window)
             m_window->setMaximumSize(
                 QSizeF(size.width, size.height).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     }
