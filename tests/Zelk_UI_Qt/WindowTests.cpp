@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QUrl>
@@ -367,6 +369,42 @@ TEST_F(WindowTest, ClosingTheUpperWindowLeavesNoWindowBlocked)
     lower->close();
     upper->dispose();
     lower->dispose();
+}
+
+// Files dragged onto a window: only a drag offering the copy operation is looked at, and of three files the one
+// with an accepted ending is stored and dropped.
+TEST_F(WindowTest, ADragOfThreeFilesDropsTheOneWithAnAcceptedEnding)
+{
+    struct DropRecorder
+    {
+        std::vector<std::u16string> files;
+        static bool callback(NativeEvent* event, void* data)
+        {
+            if (event->get_event_id() == EC_EVENT_WINDOW_DROP_FILES)
+                static_cast<DropRecorder*>(data)->files = *event->get_array(EC_PARAM_FILES);
+            return false;
+        }
+    } recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, DropRecorder::callback, &recorder);
+    window->set_drop_extensions({L".pvxml"});
+    QWidget* widget = window->get_native_window();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.pvxml"),
+                  QUrl::fromLocalFile("/tmp/c.pvxml.bak")});
+    QDragEnterEvent moved(QPoint(5, 5), Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &moved);
+    EXPECT_FALSE(moved.isAccepted());
+    EXPECT_FALSE(window->has_accepted_files());
+
+    QDragEnterEvent copied(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &copied);
+    EXPECT_TRUE(copied.isAccepted());
+    EXPECT_EQ(copied.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    EXPECT_EQ(recorder.files, (std::vector<std::u16string>{u"/tmp/b.pvxml"}));
+    EXPECT_TRUE(window->has_accepted_files()); // kept until the next drag
+    window->dispose();
 }
 
 TEST_F(WindowTest, TheWindowBelowAModalWindowTakesTheKeysBackWhenItCloses)

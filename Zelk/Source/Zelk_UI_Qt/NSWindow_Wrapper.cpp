@@ -281,6 +281,8 @@ public:
     }
 
 protected:
+    // Qt tells no start of a live resize (the X window manager takes the size limits as hints given ahead,
+    // WM_NORMAL_HINTS): the limits are asked for when the window is shown and when its control's limits change.
     void resizeEvent(QResizeEvent* event) override
     {
         apply_pending_placement();
