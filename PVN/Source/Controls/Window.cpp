@@ -124,6 +124,8 @@ void Window::show_modal(std::int32_t kind)
         report_modal_state(false);
 }
 
+// The host editor's window belongs to another program: a window shown over it is made its transient
+// (QWindow::setTransientParent, WM_TRANSIENT_FOR on X) so that the window manager keeps it above the host.
 void Window::keep_above_host_parent()
 {
     auto* parent = dynamic_cast<Window*>(m_parent);
@@ -167,13 +169,9 @@ void Window::center(bool on_parent)
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();
-    // Offsets of the truncated differences, halved with integer division.
-    const auto half = [](double difference) {
-        const double truncated = std::trunc(difference);
-        if (!(std::fabs(truncated) < 2147483647.0))
-            return 0.0;
-        return static_cast<double>(static_cast<std::int32_t>(truncated) / 2);
-    };
+    // Offsets of the truncated differences, halved with integer division (towards zero), kept in doubles so that
+    // no difference overflows a conversion.
+    const auto half = [](double difference) { return std::trunc(std::trunc(difference) / 2); };
     ControlRect result;
     result.left = reference.left + half(reference.width() - w);
     result.top = reference.top + half(reference.height() - h);
