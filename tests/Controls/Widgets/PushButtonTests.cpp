@@ -6,6 +6,7 @@
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
@@ -191,6 +192,39 @@ TEST_F(ControlFixture, CheckBoxesToggleReportClicksAndFitTheirTitle)
     box->set_text(L"Remember");
     const double title = Utils::get_text_width(L" Remember", nullptr, *box->get_font()).get_value();
     EXPECT_EQ(box->get_bounds(), (ControlRect{10, 10, 28 + title + 2, 28}));
+}
+
+// The control that loses the focus to a clicked box may have its window show the document again, this box
+// included: the click still reports the state the user chose.
+TEST_F(ControlFixture, ACheckBoxKeepsTheUsersStateAcrossTakingTheFocus)
+{
+    struct Resetter
+    {
+        CheckBox* box = nullptr;
+        void on_focus(FocusEventArgs& arguments)
+        {
+            if (!arguments.event.focused)
+                box->set_checked(false);
+        }
+        bool reported = false;
+        void on_click(ControlNotificationEventArgs&) { reported = box->is_checked(); }
+    } resetter;
+    auto* other = new CheckBox(form.get());
+    other->set_bounds({10, 40, 100, 58});
+    auto* box = new CheckBox(form.get());
+    box->set_bounds({10, 10, 100, 28});
+    resetter.box = box;
+    other->focus_event.set_handler(Zelk::Events::make_invoke_adapter(&resetter, &Resetter::on_focus));
+    box->click_event.set_handler(Zelk::Events::make_invoke_adapter(&resetter, &Resetter::on_click));
+    form->show(SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    other->set_focus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(other->is_focused());
+    native_button(*box)->click();
+    EXPECT_TRUE(box->is_focused());
+    EXPECT_TRUE(box->is_checked());
+    EXPECT_TRUE(resetter.reported);
 }
 
 TEST_F(ControlFixture, ReturnPressesTheDefaultPushButtonUnlessAnEditWantsIt)

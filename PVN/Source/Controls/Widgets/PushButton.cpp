@@ -5,7 +5,6 @@
 #include "Controls/Form.h"
 #include "Controls/Private/ScaledImages.h"
 #include "Controls/TextDrawing.h"
-#include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_IO/File.h"
@@ -159,9 +158,9 @@ void PushButton::set_bounds(const ControlRect& rect)
     const double height = rect.height();
     if (height > BUTTON_HEIGHT)
     {
-        // Centred at the button's own height, the offset in whole points.
-        const std::int64_t offset = Zelk::Math::to_int64_saturated(height - BUTTON_HEIGHT) / 2;
-        placed.top = rect.top + static_cast<double>(offset);
+        // Centred at the button's own height: the truncated difference halved with integer division (towards
+        // zero), kept in doubles so that no height overflows a conversion.
+        placed.top = rect.top + std::trunc(std::trunc(height - BUTTON_HEIGHT) / 2);
         placed.bottom = placed.top + BUTTON_HEIGHT;
     }
     CustomControl::set_bounds(placed);
