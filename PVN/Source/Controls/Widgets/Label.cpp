@@ -38,7 +38,7 @@ std::uint32_t alignment_flags(std::int32_t alignment)
 // ---------------------------------------------------------------------------------------------
 // Label
 
-Label::Label(Control* parent) : CustomDrawControl(parent, 0)
+Label::Label(Control* parent) : CustomDrawControl(parent, 1)
 {
     construct_or_release([&] {
         create_view(false, false);
