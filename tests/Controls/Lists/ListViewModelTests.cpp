@@ -73,6 +73,17 @@ TEST_F(ListViewModelTest, CellsFillTheClientWidthRowByRow)
     EXPECT_EQ(five.get_item_at_content(5, -40), -1);
 }
 
+// Cells scaled below one unit (whole part 0) are counted as one unit wide and high: no division by zero.
+TEST_F(ListViewModelTest, CellsBelowOneUnitStillLayOut)
+{
+    ListViewModel& grid = make(2, 6);
+    grid.set_item_width(0.5);
+    grid.set_item_height(0.5);
+    EXPECT_EQ(grid.get_column_count(), static_cast<int>(host.client_width));
+    EXPECT_EQ(grid.get_content_height(), 0);
+    EXPECT_EQ(grid.get_item_at_content(3, 0), 3);
+}
+
 TEST_F(ListViewModelTest, ItemIndexesAreCheckedWithTheirMessages)
 {
     ListViewModel& grid = make(3, 3);
