@@ -175,6 +175,24 @@ TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
 }
 
 // The focus is seen on the tree's edge, with rows drawn by the owner and without a selection, and goes with the focus.
+// A scale change scales the line height, the wheel's step (two and a half lines, half to even) and every item's
+// height; a factor of zero changes nothing.
+TEST_F(TreeViewTest, AScaleChangeScalesTheLinesTheWheelStepAndEveryItem)
+{
+    TreeView& view = make(TreeModel::STYLE_FIXED);
+    auto& model = view.model();
+    TreeModel::Item* root = model.add_item(L"root", nullptr, true, nullptr, false, false);
+    TreeModel::Item* child = model.add_item(L"child", root, false, nullptr, false, false);
+    view.on_scale_changed(2, 3);
+    EXPECT_EQ(model.get_line_height(), 30);
+    EXPECT_EQ(view.get_scroll_step().height, 75);
+    EXPECT_EQ(model.get_item_height(root), 30);
+    EXPECT_EQ(model.get_item_height(child), 30);
+    view.on_scale_changed(0, 2);
+    EXPECT_EQ(model.get_line_height(), 30);
+    EXPECT_EQ(model.get_item_height(child), 30);
+}
+
 TEST_F(TreeViewTest, TheFocusFrameIsDrawnWhileTheTreeHasTheFocus)
 {
     TreeView& view = make();

@@ -87,9 +87,19 @@ void TreeModel::font_changed()
 
 void TreeModel::scale_changed(double old_factor, double new_factor)
 {
+    scale_line_height(old_factor, new_factor);
+    scale_item_heights(old_factor, new_factor);
+}
+
+void TreeModel::scale_line_height(double old_factor, double new_factor)
+{
     m_line_height = std::floor(m_line_height * new_factor / old_factor);
     if (m_style == STYLE_FIXED)
         update_scroll_bars();
+}
+
+void TreeModel::scale_item_heights(double old_factor, double new_factor)
+{
     struct Scaler
     {
         double old_factor, new_factor;

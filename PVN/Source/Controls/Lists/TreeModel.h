@@ -79,6 +79,9 @@ public:
     void set_separator_height(bool above, double height);
     void font_changed();
     void scale_changed(double old_factor, double new_factor);
+    // The two halves of a scale change: the line height (relayout in the fixed style), then every item's height.
+    void scale_line_height(double old_factor, double new_factor);
+    void scale_item_heights(double old_factor, double new_factor);
 
     // Items.
     Item* add_item(const std::wstring& text, Item* parent, bool expanded, void* data, bool separator_below,

@@ -102,9 +102,14 @@ void TreeView::invalidate()
 
 void TreeView::on_scale_changed(double old_factor, double new_factor)
 {
-    ScrollableList::on_scale_changed(old_factor, new_factor);
+    // The wheel's step follows the new line height before the items take their new heights.
     if (old_factor > 0 && new_factor > 0)
+    {
+        m_model.scale_line_height(old_factor, new_factor);
         set_scroll_step({0, Zelk::Math::round(m_model.get_line_height() * 2.5)});
+        m_model.scale_item_heights(old_factor, new_factor);
+    }
+    ScrollableControl::on_scale_changed(old_factor, new_factor);
 }
 
 void TreeView::on_layout_notification(MessageEvent& event)
