@@ -49,6 +49,19 @@ protected:
 
 } // namespace
 
+// In a view lower than one row, the last row partly hidden at the top is still the first visible item (there is
+// no next one to take its place), so Page Up still finds where to go.
+TEST_F(TreeModelTest, APartlyHiddenLastRowIsTheFirstVisibleItem)
+{
+    make();
+    add(L"a");
+    Item* b = add(L"b");
+    host.view_height = host.client_height = 10;
+    host.set_scroll_y(25);
+    ASSERT_EQ(host.scroll_y, 25);
+    EXPECT_EQ(tree->get_first_visible_item(), b);
+}
+
 TEST_F(TreeModelTest, SeparatorsAndMessages)
 {
     TreeModel& model = make(14);

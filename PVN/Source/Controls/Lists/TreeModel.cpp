@@ -530,6 +530,8 @@ TreeModel::Item* TreeModel::get_first_visible_item() const
 {
     const double scroll = m_host.get_scroll_y();
     const auto [item, top] = get_item_at_y(scroll);
+    // A partly hidden item gives way to the next one; the last row has none and stays (else a view lower than
+    // one row would report nothing visible).
     if (item != nullptr && top < scroll)
     {
         if (Item* next = get_next_item(item, true))
