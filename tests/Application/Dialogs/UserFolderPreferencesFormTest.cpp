@@ -213,6 +213,28 @@ TEST_F(UserFolderPreferencesFormTest, EditingWithoutAChangeAnswersFalseAndARenam
     EXPECT_EQ(added->get_path(), wide(folder));
 }
 
+// The storage made the default location in the dialog is still the default when the library is read again.
+TEST_F(UserFolderPreferencesFormTest, TheDefaultLocationChosenInTheDialogOutlastsTheRun)
+{
+    const fs::path folder = filters_folder("Mine", false);
+    auto* added = static_cast<PVNLib::FilterCategoryUserStorage*>(
+        storage->add_custom_storage(L"Mine", wide(folder), false, nullptr, nullptr));
+    ASSERT_NE(added, nullptr);
+    auto& root = *static_cast<PVNLib::FilterCategoryUserRoot*>(storage->get_user_root());
+    ASSERT_NE(root.get_default_category(), added);
+    Form form(nullptr, *storage);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_default_box().set_checked(true);
+        form.get_ok_button().perform_click();
+    }});
+    EXPECT_TRUE(form.run_edit(*added));
+    guard.release();
+    root.reload();
+    ASSERT_NE(root.get_default_category(), nullptr);
+    EXPECT_EQ(root.get_default_category()->get_name(), L"Mine");
+}
+
 TEST_F(UserFolderPreferencesFormTest, AMigrationWhoseOldFolderStaysIsCompleteAndSaysSoUnderTheProductsName)
 {
     const fs::path parent = home.root() / "Locked";
