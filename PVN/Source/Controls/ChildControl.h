@@ -166,9 +166,9 @@ public:
     void apply_anchors(const ControlRect& client);
 
     // Counted mouse capture: the first level makes the view the process-wide capture view.
-    void begin_capture();
+    void capture_mouse();
     // Drops one level (or all); at zero clears the capture view when it is this control's view.
-    void end_capture(bool release_all);
+    void release_mouse_capture(bool release_all);
     std::uint32_t get_capture_count() const { return m_capture_count; }
 
     ControlEvent m_drag_data_event;

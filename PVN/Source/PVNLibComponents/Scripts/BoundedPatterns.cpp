@@ -274,7 +274,7 @@ const char* start_capture(MatchState& ms, const char* s, const char* p, std::ptr
     return result;
 }
 
-const char* end_capture(MatchState& ms, const char* s, const char* p)
+const char* release_mouse_capture(MatchState& ms, const char* s, const char* p)
 {
     const int l = capture_to_close(ms);
     ms.capture[l].len = s - ms.capture[l].init;
@@ -313,7 +313,7 @@ const char* MatchState::match(const char* s, const char* p)
                 s = start_capture(*this, s, p + 1, CAP_UNFINISHED);
             break;
         case ')':
-            s = end_capture(*this, s, p + 1);
+            s = release_mouse_capture(*this, s, p + 1);
             break;
         case '$':
             if (p + 1 != p_end)
