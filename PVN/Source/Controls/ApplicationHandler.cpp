@@ -30,7 +30,9 @@ void activate_window_menu(const Zelk::NativeEvent& event)
         form->get_main_menu().activate(true);
 }
 
-// The form of the window whose menu bar holds the chosen item, when the event names one.
+// The form of the window whose menu bar holds the chosen item, when the event names one. Linux has no
+// application-wide menu bar (NSApp mainMenu): each window holds its own QMenuBar, so the window that raised the
+// choice names the menu; the walk over the running forms serves events that name no window.
 Form* form_of_menu_window(const Zelk::NativeEvent& event)
 {
     if (!event.has_parameter(Zelk::EC_PARAM_WINDOW))

@@ -112,6 +112,8 @@ std::string escape_url_text(const std::wstring& text)
     return add_percent_escapes(replace_percent_escapes(Zelk::Strings::to_utf8(text)));
 }
 
+// Linux has no Launch Services (LSOpenCFURLRef) and no CFURL escaping calls: the address is escaped here and
+// handed to the desktop's default handler (xdg-open through Zelk::Platform::open_in_browser).
 bool open_url(const std::wstring& text, const NativeHandle& /*owner*/, bool reencode)
 {
     const std::string url = make_url_to_open(text, reencode);
@@ -127,6 +129,8 @@ std::string make_file_uri(const std::wstring& path)
     return uri;
 }
 
+// Linux has no Finder and no Apple events (AEBuildAppleEvent 'misc'/'mvis', 'actv'; FSNewAlias): the item is
+// shown through the freedesktop FileManager1 D-Bus interface, which also raises the file manager.
 bool reveal_in_finder(const std::wstring& path)
 {
     std::error_code error;
@@ -155,6 +159,8 @@ std::wstring get_user_name()
     return user != nullptr ? Zelk::Strings::widen(user) : std::wstring(L"Unknown");
 }
 
+// CGGetDisplaysWithRect, CGDisplayIsActive and CGMainDisplayID do not exist on Linux: the screens Qt reports
+// (QGuiApplication::screens, primaryScreen) are the active displays.
 ControlRect get_display_bounds(const ControlRect& rect)
 {
     const auto to_rect = [](const QRect& r) {
@@ -193,6 +199,8 @@ ControlRect get_display_bounds(const Control& control)
     return get_display_bounds(control.get_bounds());
 }
 
+// NSEvent mouseLocation, CGEventCreateMouseEvent/CGEventPost and GetCurrentKeyModifiers do not exist on Linux:
+// the pointer and the modifier state come from Qt (QCursor::pos/setPos, queryKeyboardModifiers).
 bool get_cursor_position(Zelk::NativePoint& point)
 {
     const QPoint position = QCursor::pos();
