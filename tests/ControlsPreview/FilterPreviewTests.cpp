@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Controls;
@@ -543,4 +544,47 @@ TEST_F(PreviewFixture, TheViewShowsTheCursorTheToolChose)
     EXPECT_EQ(shape(), Qt::BitmapCursor);
     preview->set_interactive(false);
     EXPECT_EQ(shape(), Qt::ArrowCursor);
+}
+
+// Copies source pixels into the destination rectangle cut to the destination and to the clip's
+// bounds in pixels; a negative source point starts at the source's corner.
+TEST(FilterPreviewCopyPixels, CopiesWithinTheDestinationAndTheClipFromTheSourcePoint)
+{
+    Zelk::Graphics::BitmapRGBA_U8 source(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                source.get_row_data(y)[x * 4 + c] = static_cast<std::uint8_t>(10 * y + x + 1);
+    const auto value = [](const Zelk::Graphics::BitmapRGBA_U8& bitmap, int x, int y) {
+        return int(bitmap.get_row_data(y)[x * 4]);
+    };
+    struct Case
+    {
+        const char* name;
+        Controls::Region clip;
+        Zelk::Graphics::IntRect rect;
+        Zelk::Graphics::IntPoint source_point;
+        // Pixel (x, y) of the 6 x 6 destination and the source value expected there (0: untouched).
+        std::vector<std::array<int, 3>> expected;
+    };
+    const Case cases[] = {
+        {"whole", Controls::Region(0, 0, 3, 3), {1, 1, 5, 5}, {0, 0}, {{1, 1, 1}, {4, 4, 34}, {0, 0, 0}, {5, 5, 0}}},
+        {"negative source point", Controls::Region(0, 0, 3, 3), {1, 1, 5, 5}, {-3, -2}, {{1, 1, 1}, {2, 1, 2}}},
+        {"clip in points at scale 2",
+         Controls::Region(1, 1, 2, 2),
+         {0, 0, 4, 4},
+         {0, 0},
+         {{1, 1, 0}, {2, 2, 23}, {3, 3, 34}, {3, 1, 0}}},
+        {"past the destination", Controls::Region(0, 0, 10, 10), {4, 4, 8, 8}, {1, 1}, {{4, 4, 12}, {5, 5, 23}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Zelk::Graphics::BitmapRGBA_U8 destination(6, 6);
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(destination.get_row_data(y), 6 * 4, std::uint8_t(0));
+        Controls::FilterPreview::copy_pixels(source, destination, 2, test.clip, test.rect, test.source_point);
+        for (const auto& [x, y, expected] : test.expected)
+            EXPECT_EQ(value(destination, x, y), expected) << x << ", " << y;
+    }
 }

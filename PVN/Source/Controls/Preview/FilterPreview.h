@@ -289,6 +289,12 @@ public:
     void draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& bitmap, const Zelk::Graphics::IntRect& rect);
     void set_grid_color(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void layout_curve_rect();
+    // Copies 4-byte pixels row by row from the source, starting at the source point (negative
+    // coordinates count as 0), into the destination rectangle cut to the destination's size and to
+    // the clip region's bounds (points, turned into pixels with the destination's scale).
+    static void copy_pixels(const BitmapWrapper::PixelBitmap& source, BitmapWrapper::PixelBitmap& destination,
+                            int destination_scale, const Region& clip, const Zelk::Graphics::IntRect& rect,
+                            Zelk::Graphics::IntPoint source_point);
     ControlRect get_curve_rect() const { return m_curve_rect; }
     int get_grid_divisions() const { return m_grid_divisions; }
 

@@ -468,6 +468,36 @@ void FilterPreview::paint_version_notice(PaintState& state)
                      TF_CENTER | TF_SINGLE_LINE | TF_NO_PREFIX);
 }
 
+void FilterPreview::copy_pixels(const BitmapWrapper::PixelBitmap& source, BitmapWrapper::PixelBitmap& destination,
+                                int destination_scale, const Region& clip, const IntRect& rect,
+                                Zelk::Graphics::IntPoint source_point)
+{
+    if (clip.is_empty())
+        return;
+    const Zelk::Graphics::Rect box = clip.get_bounds();
+    const double s = destination_scale;
+    IntRect target = intersect(rect, IntRect{0, 0, int(destination.get_width()), int(destination.get_height())});
+    target = intersect(
+        target, IntRect{truncate(double(box.left.get_value()) * s), truncate(double(box.top.get_value()) * s),
+                        truncate(double(box.right.get_value()) * s), truncate(double(box.bottom.get_value()) * s)});
+    if (is_empty(target))
+        return;
+    const int source_left = std::max(source_point.x, 0) + (target.left - rect.left);
+    const int source_top = std::max(source_point.y, 0) + (target.top - rect.top);
+    // Rows and columns the source does not have are left as they are.
+    const int columns = std::min(target.right - target.left, int(source.get_width()) - source_left);
+    if (columns <= 0)
+        return;
+    for (int y = target.top; y < target.bottom; ++y)
+    {
+        const int source_row = source_top + (y - target.top);
+        if (source_row >= int(source.get_height()))
+            break;
+        std::copy_n(source.get_row_data(source_row) + std::ptrdiff_t(source_left) * 4, std::size_t(columns) * 4,
+                    destination.get_row_data(y) + std::ptrdiff_t(target.left) * 4);
+    }
+}
+
 void FilterPreview::paint_curve_picture(PaintState& state)
 {
     const double s = state.scale;
@@ -478,11 +508,9 @@ void FilterPreview::paint_curve_picture(PaintState& state)
         const BitmapWrapper::PixelBitmap& curve = m_curve_storage.get_bitmap();
         if (curve.get_width() == picture.right - picture.left && curve.get_height() == picture.bottom - picture.top)
         {
-            const IntRect clip = intersect(intersect(picture, state.dirty_pixels), state.view);
-            for (int y = clip.top; y < clip.bottom; ++y)
-                std::copy_n(curve.get_row_data(y - picture.top) + std::ptrdiff_t(clip.left - picture.left) * 4,
-                            std::size_t(clip.right - clip.left) * 4,
-                            state.pixels.get_row_data(y) + std::ptrdiff_t(clip.left) * 4);
+            copy_pixels(curve, state.pixels, s,
+                        Region(m_curve_rect.left, m_curve_rect.top, m_curve_rect.right, m_curve_rect.bottom), picture,
+                        {0, 0});
         }
         else
         {
