@@ -61,8 +61,11 @@ TEST_F(ControlFixture, FailuresReportTheirMessages)
     EXPECT_EQ(message_of([&] { bare.as_child_control(); }), L"The control " + name + L" is not a child control.");
     EXPECT_EQ(message_of([&] { Control::from_handle(NativeHandle()); }),
               L"Cannot find unknown handle type in control map.");
-    EXPECT_EQ(message_of([&] { NativeHandle::check_type(NativeHandle(), HANDLE_VIEW); }),
-              L"Mismatch handle type 1 (4 expected).");
+    EXPECT_EQ(message_of([&] { NativeHandle().check_type(HANDLE_VIEW); }), L"Mismatch handle type 1 (4 expected).");
+    // The expected kind comes back when the handle's kind holds all its bits.
+    NativeHandle both;
+    both.kind = HANDLE_WINDOW | HANDLE_VIEW;
+    EXPECT_EQ(both.check_type(HANDLE_WINDOW), std::uint32_t(HANDLE_WINDOW));
     EXPECT_EQ(message_of([&] { Control external(nullptr, NativeHandle(), true); }), L"Zero external window handle.");
     bare.release();
 

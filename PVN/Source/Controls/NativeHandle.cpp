@@ -35,22 +35,23 @@ void NativeHandle::release_foreign_window(NativeHandle& handle)
     handle = NativeHandle(nullptr, HANDLE_WINDOW);
 }
 
-void NativeHandle::check_type(const NativeHandle& handle, std::uint32_t expected)
+std::uint32_t NativeHandle::check_type(std::uint32_t expected) const
 {
-    if ((handle.kind & expected) != expected)
-        throw Zelk::InvalidHandleOperation(format(L"Mismatch handle type %i (%i expected).",
-                                                  static_cast<int>(handle.kind), static_cast<int>(expected)));
+    if ((kind & expected) != expected)
+        throw Zelk::InvalidHandleOperation(
+            format(L"Mismatch handle type %i (%i expected).", static_cast<int>(kind), static_cast<int>(expected)));
+    return expected;
 }
 
 Zelk::NSView_Wrapper* NativeHandle::get_view() const
 {
-    check_type(*this, HANDLE_VIEW);
+    check_type(HANDLE_VIEW);
     return static_cast<Zelk::NSView_Wrapper*>(native);
 }
 
 Zelk::NSWindow_Wrapper* NativeHandle::get_window() const
 {
-    check_type(*this, HANDLE_WINDOW);
+    check_type(HANDLE_WINDOW);
     return static_cast<Zelk::NSWindow_Wrapper*>(native);
 }
 

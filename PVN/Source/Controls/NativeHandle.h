@@ -42,8 +42,8 @@ struct NativeHandle
     static void release_foreign_window(NativeHandle& handle);
 
     bool is_valid() const { return (kind == HANDLE_WINDOW || kind == HANDLE_VIEW) && native != nullptr; }
-    // Passes when the kind holds every expected bit; InvalidHandleOperation otherwise.
-    static void check_type(const NativeHandle& handle, std::uint32_t expected);
+    // The expected kind when the handle's kind holds every expected bit; InvalidHandleOperation otherwise.
+    std::uint32_t check_type(std::uint32_t expected) const;
     // Typed access after the kind check.
     Zelk::NSView_Wrapper* get_view() const;
     Zelk::NSWindow_Wrapper* get_window() const;

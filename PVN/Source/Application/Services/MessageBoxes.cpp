@@ -49,7 +49,7 @@ std::uint32_t show_message_box_titled(const Controls::NativeHandle& parent, cons
     Controls::NativeHandle owner;
     if (parent.kind != Controls::HANDLE_NONE)
     {
-        Controls::NativeHandle::check_type(parent, Controls::HANDLE_WINDOW);
+        parent.check_type(Controls::HANDLE_WINDOW);
         owner = parent;
     }
     ParentScope scope(owner);

@@ -72,7 +72,7 @@ Zelk::NSView_Wrapper* Edit::create_native_field(const EditOptions& options)
 
 void Edit::construct(bool with_menu)
 {
-    NativeHandle::check_type(get_form()->get_handle(), HANDLE_WINDOW);
+    get_form()->get_handle().check_type(HANDLE_WINDOW);
     attach_view(*this, create_native_field(m_options));
     // The handler's name also names the inherited overload on a point, so the argument class is given.
     if (with_menu)
