@@ -769,7 +769,7 @@ private:
     // was a full one.
     std::optional<bool> m_deferred_settings_rebuild;
     EditorMirrorSet m_mirror;
-    std::int32_t m_rendering_suspended = 0;
+    std::int32_t m_allow_rendering_counter = 0;
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;

@@ -175,7 +175,7 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
                 refresh_connection_points(refreshed);
                 allow_rendering(true);
                 // The hold stopped the preview: it renders again what it showed.
-                if (m_rendering_suspended == 0)
+                if (m_allow_rendering_counter == 0)
                     m_preview_area.start_preview();
                 return false;
             }

@@ -90,13 +90,15 @@ void FilterEditorForm::allow_rendering(bool allow)
 {
     if (!allow)
     {
-        if (m_rendering_suspended++ == 0)
+        // The count goes up once everything is stopped: a failing stop leaves rendering allowed.
+        if (m_allow_rendering_counter == 0)
             suspend_all_rendering();
+        ++m_allow_rendering_counter;
         return;
     }
-    if (m_rendering_suspended == 0)
+    if (m_allow_rendering_counter == 0)
         throw Zelk::StateError(L"Allow rendering reference counter is underflow.");
-    if (--m_rendering_suspended != 0)
+    if (--m_allow_rendering_counter != 0)
         return;
     // Only allowed again: each caller restarts what it changed.
     release_all_rendering();
@@ -142,7 +144,7 @@ void FilterEditorForm::release_all_rendering()
 
 void FilterEditorForm::resume_rendering()
 {
-    if (!m_update_lock.request(EditorUpdateLock::RENDERING) || m_rendering_suspended > 0)
+    if (!m_update_lock.request(EditorUpdateLock::RENDERING) || m_allow_rendering_counter > 0)
         return;
     m_preview_area.start_preview();
     m_preview_area.refresh_thumbnails(0);

@@ -62,7 +62,7 @@ bool FilterEditorForm::preview_settings_step(const std::function<bool(PVNLib::Re
         return false;
     if (after_store)
         after_store();
-    if (rendering && m_rendering_suspended == 0)
+    if (rendering && m_allow_rendering_counter == 0)
     {
         if (restart)
             m_preview_manager->restart_rendering();

@@ -252,7 +252,7 @@ void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& set
         root != nullptr && !(root->get_lighting_settings() == settings))
     {
         root->set_lighting_settings(settings);
-        if (m_preview_manager->has_rendering_storage() && m_rendering_suspended == 0)
+        if (m_preview_manager->has_rendering_storage() && m_allow_rendering_counter == 0)
             m_preview_manager->restart_rendering();
         refresh_randomize(false);
     }

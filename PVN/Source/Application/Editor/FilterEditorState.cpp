@@ -256,7 +256,7 @@ void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides& ov
         if (take_overrides(settings, overrides))
         {
             m_preview_manager->set_settings(settings);
-            if (m_preview_manager->has_rendering_storage() && m_rendering_suspended == 0)
+            if (m_preview_manager->has_rendering_storage() && m_allow_rendering_counter == 0)
                 m_preview_manager->restart_rendering();
             refresh_randomize(false);
         }

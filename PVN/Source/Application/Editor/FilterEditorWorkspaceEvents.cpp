@@ -126,7 +126,7 @@ void FilterEditorForm::stop_thumbnails_rendering()
 
 bool FilterEditorForm::is_rendering_suspended() const
 {
-    return m_rendering_suspended != 0;
+    return m_allow_rendering_counter != 0;
 }
 
 void FilterEditorForm::update_group_commands()
