@@ -24,6 +24,10 @@ constexpr int record_count = 256;
 std::atomic<char*> records[record_count];
 // Set first thing by the handler; from then on forgotten paths are kept (the handler may be unlinking them).
 std::atomic<bool> terminating{false};
+// Threads between creating a file and recording it. Blocking the signals holds them off that thread only: a signal
+// sent to the process runs the handler on another thread, which waits until the file is recorded (or, once the
+// handler has begun, never made).
+std::atomic<int> creating{0};
 
 static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler reads the records without a lock");
@@ -82,9 +86,17 @@ int TerminationCleanup::create_remembered(std::string& native_template, int flag
     for (const int signal : handled_signals)
         sigaddset(&held, signal);
     ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-    const int descriptor = ::mkostemp(native_template.data(), flags);
-    const int saved = errno;
-    token = descriptor == -1 ? -1 : remember(native_template);
+    creating.fetch_add(1);
+    int descriptor = -1;
+    int saved = EINTR;
+    token = -1;
+    if (!terminating.load())
+    {
+        descriptor = ::mkostemp(native_template.data(), flags);
+        saved = errno;
+        token = descriptor == -1 ? -1 : remember(native_template);
+    }
+    creating.fetch_sub(1);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = saved;
     return descriptor;
@@ -104,6 +116,10 @@ void TerminationCleanup::on_signal(int signal)
 {
     terminating.store(true);
     const int saved = errno;
+    // A file being made on another thread is recorded in a moment; none is begun from now on.
+    while (creating.load() != 0)
+    {
+    }
     for (std::atomic<char*>& record : records)
         if (const char* path = record.load())
             ::unlink(path);
