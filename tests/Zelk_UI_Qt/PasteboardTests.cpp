@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace Zelk;
@@ -25,8 +26,9 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
-        pasteboard = get_general_pasteboard();
-        clear_pasteboard(*pasteboard);
+        platform = get_general_pasteboard();
+        pasteboard.emplace();
+        pasteboard->clear();
     }
 
     QByteArray encoded(const QImage& image, const char* format)
@@ -46,50 +48,51 @@ protected:
         QGuiApplication::clipboard()->setMimeData(data);
     }
 
-    PasteboardRef pasteboard;
+    PlatformPasteboardRef platform;
+    std::optional<Pasteboard> pasteboard;
 };
 
 } // namespace
 
 TEST_F(PasteboardTest, ItemsGoToTheSystemClipboardUnderTheirFormats)
 {
-    ASSERT_NE(dynamic_cast<QtPlatform::QtPasteboard*>(pasteboard.get()), nullptr);
+    ASSERT_NE(dynamic_cast<QtPlatform::QtPasteboard*>(platform.get()), nullptr);
     NSMutableData_Wrapper png(0);
     png.append_bytes("png!", 4);
     NSMutableData_Wrapper exr(0);
     exr.append_bytes("exr", 3);
-    const std::string png_type = get_image_type_uti(4);
-    const std::string exr_type = get_image_type_uti(5);
-    write_pasteboard_items(*pasteboard, {{&exr, exr_type}});
-    write_pasteboard_items(*pasteboard, {{&png, png_type}});
+    const PasteboardType png_type(4);
+    const PasteboardType exr_type(5);
+    pasteboard->write_items({{&exr, &exr_type}});
+    pasteboard->write_items({{&png, &png_type}});
 
     // The second write adds to the first.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     EXPECT_EQ(data->data("image/png"), QByteArray("png!"));
     EXPECT_EQ(data->data("image/x-exr"), QByteArray("exr"));
-    EXPECT_TRUE(pasteboard_has_type(*pasteboard, exr_type));
-    std::unique_ptr<NSStaticData_Wrapper> read(read_pasteboard_data(*pasteboard, png_type));
+    EXPECT_TRUE(pasteboard->can_read(exr_type));
+    std::unique_ptr<NSStaticData_Wrapper> read(pasteboard->read_data(png_type));
     ASSERT_EQ(read->get_length(), 4u);
     EXPECT_EQ(std::string(static_cast<const char*>(read->get_bytes()), 4), "png!");
 
-    const std::string tga_type = get_image_type_uti(3);
-    EXPECT_FALSE(pasteboard_has_type(*pasteboard, tga_type));
-    std::unique_ptr<NSStaticData_Wrapper> missing(read_pasteboard_data(*pasteboard, tga_type));
+    const PasteboardType tga_type(3);
+    EXPECT_FALSE(pasteboard->can_read(tga_type));
+    std::unique_ptr<NSStaticData_Wrapper> missing(pasteboard->read_data(tga_type));
     EXPECT_EQ(missing->get_data(), nullptr);
     EXPECT_EQ(missing->get_length(), 0u);
 
-    clear_pasteboard(*pasteboard);
-    EXPECT_FALSE(pasteboard_has_type(*pasteboard, png_type));
+    pasteboard->clear();
+    EXPECT_FALSE(pasteboard->can_read(png_type));
 }
 
 TEST_F(PasteboardTest, ForeignImagesAreReadAsPngWithinThePixelLimit)
 {
-    const std::string png_type = get_image_type_uti(4);
+    const PasteboardType png_type(4);
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     offer("image/bmp", encoded(image, "BMP"));
-    ASSERT_TRUE(pasteboard_has_type(*pasteboard, png_type));
-    std::unique_ptr<NSStaticData_Wrapper> read(read_pasteboard_data(*pasteboard, png_type));
+    ASSERT_TRUE(pasteboard->can_read(png_type));
+    std::unique_ptr<NSStaticData_Wrapper> read(pasteboard->read_data(png_type));
     const QImage pasted =
         QImage::fromData(static_cast<const uchar*>(read->get_bytes()), static_cast<int>(read->get_length()), "PNG");
     EXPECT_EQ(pasted.size(), QSize(7, 5));
@@ -111,7 +114,7 @@ TEST_F(PasteboardTest, ForeignImagesAreReadAsPngWithinThePixelLimit)
     put(26, 1, 2);
     put(28, 24, 2);
     offer("image/bmp", header);
-    std::unique_ptr<NSStaticData_Wrapper> refused(read_pasteboard_data(*pasteboard, png_type));
+    std::unique_ptr<NSStaticData_Wrapper> refused(pasteboard->read_data(png_type));
     EXPECT_EQ(refused->get_data(), nullptr);
 }
 
@@ -121,7 +124,7 @@ TEST_F(PasteboardTest, OnlyTheUserInterfaceThreadUsesIt)
     std::thread other([&] {
         try
         {
-            clear_pasteboard(*pasteboard);
+            pasteboard->clear();
         }
         catch (const StateError&)
         {

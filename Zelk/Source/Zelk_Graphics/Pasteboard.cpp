@@ -16,12 +16,12 @@ namespace
 {
 
 // Pasteboard type of a format 1..7; ArgumentError for any other number but 0.
-std::string type_of_format(int format)
+Zelk::PasteboardType type_of_format(int format)
 {
     if (format < clipboard_bmp || format > clipboard_pfm)
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Unsupported clipboard data format for conversion %d", format));
-    return Zelk::PasteboardType(format - 1).get_identifier();
+    return Zelk::PasteboardType(format - 1);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ void NativeClipboardWrapper::clear()
 {
     if (!m_open)
         return;
-    Zelk::clear_pasteboard(*Zelk::get_general_pasteboard());
+    Zelk::Pasteboard().clear();
 }
 
 void NativeClipboardWrapper::put_data(int format, GlobalMemoryStream& stream)
@@ -49,25 +49,25 @@ void NativeClipboardWrapper::put_data(int format, GlobalMemoryStream& stream)
         return;
     // The stream gives its data up first; an unknown format then fails and the data are freed.
     std::unique_ptr<Zelk::NSDataWrapper_Interface> data(stream.detach_data());
-    const std::string type = type_of_format(format);
+    const Zelk::PasteboardType type = type_of_format(format);
     if (!data)
         return;
-    Zelk::write_pasteboard_items(*Zelk::get_general_pasteboard(), {{data.get(), type}});
+    Zelk::Pasteboard().write_items({{data.get(), &type}});
 }
 
 bool NativeClipboardWrapper::has_data(int format) const
 {
     if (format == clipboard_none)
         return false;
-    return Zelk::pasteboard_has_type(*Zelk::get_general_pasteboard(), type_of_format(format));
+    return Zelk::Pasteboard().can_read(type_of_format(format));
 }
 
 void NativeClipboardWrapper::get_data(int format, std::unique_ptr<Stream>& stream) const
 {
     if (format == clipboard_none)
         return;
-    const std::string type = type_of_format(format);
-    std::unique_ptr<Zelk::NSStaticData_Wrapper> data(Zelk::read_pasteboard_data(*Zelk::get_general_pasteboard(), type));
+    const Zelk::PasteboardType type = type_of_format(format);
+    std::unique_ptr<Zelk::NSStaticData_Wrapper> data(Zelk::Pasteboard().read_data(type));
     stream.reset(new GlobalMemoryStream(data.get()));
     data.release(); // the stream owns it now
 }

@@ -1,12 +1,14 @@
-// One pasteboard type identifier, made from an image file format id (see get_image_type_uti).
+// One pasteboard type identifier, made from an image file format id.
 #pragma once
-
-#include "Zelk_IO/Pasteboard.h"
 
 #include <string>
 
 namespace Zelk
 {
+
+// Type identifier of image file format id 0..6 (BMP, JPEG, TIFF, TGA, PNG, OpenEXR, PFM); ArgumentError
+// "Unsupported convertion to uti of type %d" for any other id.
+std::string get_image_type_uti(int image_format);
 
 class PasteboardType
 {

@@ -4,7 +4,7 @@
 // image readers know is converted to PNG within a pixel limit.
 #pragma once
 
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -31,7 +31,7 @@ std::optional<QByteArray> image_as_png(const QByteArray& bytes, std::int64_t max
 // The MIME format of a pasteboard type identifier (identifiers without one are their own format).
 QString mime_type_of(const std::string& type);
 
-class QtPasteboard : public Pasteboard
+class QtPasteboard : public PlatformPasteboard
 {
 public:
     // Each must be called on the user-interface thread (StateError otherwise).

@@ -39,7 +39,7 @@
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_IO/MemoryStream.h"
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>

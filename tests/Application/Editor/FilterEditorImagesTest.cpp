@@ -50,7 +50,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -218,7 +218,7 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
     FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
     std::int32_t width = 0;
     std::int32_t height = 0;

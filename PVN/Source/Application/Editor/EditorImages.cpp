@@ -46,7 +46,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
@@ -321,7 +321,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
         }
         else
         {
-            Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+            Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
             const EditorImageRules::ClipboardFormat* found = nullptr;
             for (const EditorImageRules::ClipboardFormat& candidate : EditorImageRules::clipboard_formats())
                 if (pasteboard->can_read_type(candidate.type))
@@ -608,7 +608,7 @@ bool EditorImages::clipboard_has_image() const
     if (Document* document = DocumentServices::get().get_active_document();
         document != nullptr && document->get_artboard() != nullptr)
         return false;
-    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     for (const EditorImageRules::ClipboardFormat& format : EditorImageRules::clipboard_formats())
         if (pasteboard->can_read_type(format.type))
             return true;

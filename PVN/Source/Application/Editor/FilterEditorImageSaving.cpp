@@ -43,7 +43,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/NSDataWrapper.h"
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 #include "Zelk_IO/ReplacementFile.h"
 
 #include <algorithm>
@@ -300,9 +300,9 @@ void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::Clipboard
 {
     // The clipboard is written here, on the user-interface thread: the worker only encodes, because the system
     // clipboard (QGuiApplication::clipboard(), a QClipboard) may be used from the GUI thread alone.
-    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
-    std::vector<Zelk::Pasteboard::Item> items(1);
+    std::vector<Zelk::PlatformPasteboard::Item> items(1);
     for (EditorImageWork::ClipboardImage& image : formats)
         items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
     pasteboard->write_objects(std::move(items));

@@ -1,7 +1,7 @@
 #include "Controls/Widgets/TextPasteboard.h"
 
 #include "Zelk_Core/Strings.h"
-#include "Zelk_IO/Pasteboard.h"
+#include "Zelk_IO/PlatformPasteboard.h"
 
 #include <memory>
 
@@ -18,17 +18,17 @@ const char* const UTF16_TEXT = "public.utf16-plain-text";
 
 void set_pasteboard_text(const std::wstring& text)
 {
-    const Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    const Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
     const std::string bytes = Zelk::Strings::to_utf8(text);
-    Zelk::Pasteboard::Item item;
+    Zelk::PlatformPasteboard::Item item;
     item[UTF8_TEXT] = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
     pasteboard->write_objects({item});
 }
 
 std::optional<std::wstring> get_pasteboard_text()
 {
-    const Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    const Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     if (const Zelk::NSDataObject data = pasteboard->data_for_type(UTF8_TEXT))
         return Zelk::Strings::from_utf8(std::string(data->begin(), data->end()));
     if (const Zelk::NSDataObject data = pasteboard->data_for_type(UTF16_TEXT))
@@ -43,7 +43,7 @@ std::optional<std::wstring> get_pasteboard_text()
 
 bool pasteboard_has_text()
 {
-    const Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    const Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     return pasteboard->can_read_type(UTF8_TEXT) || pasteboard->can_read_type(UTF16_TEXT);
 }
 
