@@ -218,7 +218,7 @@ void grab_add_input(const std::string& suffix)
     guard.release();
 }
 
-// The balloon under a field of a small form: its beak on the field, the keyboard left in the field.
+// The balloon under a field of a small form: its beak on the field.
 void grab_validator_balloon(const std::string& suffix)
 {
     auto owner = std::make_unique<Controls::Form>(&PVN::LocalApplication::get_instance().get_environment(),
@@ -236,9 +236,7 @@ void grab_validator_balloon(const std::string& suffix)
         field->set_focus();
         const Controls::ControlRect bounds = field->get_bounds();
         const Zelk::NativePoint anchor = field->client_to_screen({0, std::floor(bounds.height() / 3) * 2});
-        balloon.show(anchor, std::wstring(L"- Must not begin with a digit, hyphen or underscore.") +
-                                 Controls::ScriptBasedControl::get_format(0) +
-                                 L"- Only letters, digits, underscores, spaces and hyphens are allowed.");
+        // The balloon runs modally: it is grabbed and closed from within its run.
         QTimer::singleShot(700, [&, anchor, bounds] {
             QWidget* window = owner->get_handle().get_window()->get_native_window();
             QWidget* tip = balloon.get_form().get_handle().get_window()->get_native_window();
@@ -247,7 +245,7 @@ void grab_validator_balloon(const std::string& suffix)
                                      ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                      .toImage();
             save(image, "validator-balloon" + suffix);
-            expect(field->is_focused(), "the field keeps the keyboard while the balloon shows");
+            expect(balloon.is_visible(), "the balloon shows over its field");
             // The beak's tip lies inside the field, below its top edge.
             const Zelk::NativePoint top_left = balloon.get_form().client_to_screen({0, 0});
             const Zelk::NativePoint field_top = field->client_to_screen({0, 0});
@@ -258,8 +256,11 @@ void grab_validator_balloon(const std::string& suffix)
                        " / " + std::to_string(anchor.x) + "," + std::to_string(anchor.y) + " / " +
                        std::to_string(field_top.y) + ")");
             balloon.hide();
-            owner->set_modal_result(2);
         });
+        balloon.show(anchor, std::wstring(L"- Must not begin with a digit, hyphen or underscore.") +
+                                 Controls::ScriptBasedControl::get_format(0) +
+                                 L"- Only letters, digits, underscores, spaces and hyphens are allowed.");
+        owner->set_modal_result(2);
     });
     owner->show_modal(Controls::SHOW_NORMAL);
     balloon_guard.release();
@@ -283,7 +284,7 @@ void grab_input_editor(const std::string& suffix)
     QTimer::singleShot(700, [&] {
         form.get_list().set_selected_index(2);
         form.get_field(PVN::InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Counts");
-        form.end_display_name_editing();
+        // The balloon runs modally: it is grabbed and closed from within its run.
         QTimer::singleShot(500, [&] {
             QWidget* window = form.get_form().get_handle().get_window()->get_native_window();
             QWidget* tip = form.get_balloon().get_form().get_handle().get_window()->get_native_window();
@@ -295,8 +296,9 @@ void grab_input_editor(const std::string& suffix)
             expect(form.get_balloon().is_visible(), "the input editor's balloon");
             expect(form.get_sign(PVN::InputEditorForm::FIELD_DISPLAY_NAME).is_visible(), "the display name's sign");
             form.get_balloon().hide();
-            form.get_form().set_modal_result(2);
         });
+        form.end_display_name_editing();
+        form.get_form().set_modal_result(2);
     });
     // Closing asks whether to drop the rename; the scripted answer is the default, Yes.
     auto presenter = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Yes"});

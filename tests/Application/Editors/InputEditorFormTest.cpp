@@ -111,22 +111,24 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
                form.end_display_name_editing();
                EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Angle", L"Amount", L"Curve"}));
                EXPECT_EQ(form.get_list().get_selected_index(), 1);
-               // A name that breaks two rules.
+               // A name that breaks two rules: the balloon runs until the window shown again hides it.
+               later({[&] {
+                          EXPECT_TRUE(form.get_balloon().is_visible());
+                          EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
+                          EXPECT_EQ(
+                              form.get_balloon().get_control().get_balloon_text(),
+                              std::wstring(L"- Only letters, digits, underscores, spaces and hyphens are allowed.") +
+                                  Controls::ScriptBasedControl::get_format(0) +
+                                  L"- Must not begin with a digit, hyphen or underscore.");
+                          Controls::ShowEventArgs shown(&form.get_form(), true);
+                          form.get_form().m_after_show_event.raise(shown);
+                      },
+                      [&] { form.get_balloon().hide(); }});
                form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Dots!");
                form.end_display_name_editing();
            },
            [&] {
-               EXPECT_TRUE(form.get_balloon().is_visible());
-               EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
-               EXPECT_EQ(form.get_balloon().get_control().get_balloon_text(),
-                         std::wstring(L"- Only letters, digits, underscores, spaces and hyphens are allowed.") +
-                             Controls::ScriptBasedControl::get_format(0) +
-                             L"- Must not begin with a digit, hyphen or underscore.");
-               // The window brought to the front again hides the balloon; the field keeps its sign.
-               Controls::ShowEventArgs shown(&form.get_form(), true);
-               form.get_form().m_after_show_event.raise(shown);
-           },
-           [&] {
+               // The field keeps its sign.
                EXPECT_FALSE(form.get_balloon().is_visible());
                EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
                click_native(form.get_automatic_button());
@@ -152,35 +154,35 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
     guard.release();
 }
 
-// The balloon leaves the editor usable: while it shows, the user types the field right and leaving the field
-// hides it, with no need to close the balloon first.
-TEST_F(InputEditorFormTest, TheFieldStaysEditableWhileTheBalloonShows)
+// The balloon runs over the editor, which waits until Escape closes it; then the user types the field right.
+TEST_F(InputEditorFormTest, TheBalloonRunsOverTheEditorUntilEscapeClosesIt)
 {
     const auto definition = definition_of({slider(L"COUNT", L"Count", 1, 10)});
     InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
+    bool shown = false;
     later({[] {},
            [&] {
                later({[&] {
-                          ASSERT_TRUE(form.get_balloon().is_visible());
-                          EXPECT_TRUE(form.get_form().is_enabled());
-                          Controls::Edit& field = form.get_field(InputEditorForm::FIELD_DISPLAY_NAME);
-                          auto* edit = qobject_cast<QLineEdit*>(field.get_handle().get_view()->get_native_view());
-                          ASSERT_NE(edit, nullptr);
-                          EXPECT_TRUE(edit->isEnabled());
-                          edit->selectAll();
-                          QTest::keyClicks(edit, "Dots");
-                          EXPECT_EQ(field.get_text(), L"Dots");
-                          form.end_display_name_editing();
-                          EXPECT_FALSE(form.get_balloon().is_visible());
+                          shown = form.get_balloon().is_visible();
+                          EXPECT_FALSE(form.get_form().is_enabled());
+                          press_key(form.get_balloon().get_form(), Qt::Key_Escape);
                       },
-                      [&] {
-                          // Whatever the steps above found, the test ends with the balloon closed.
-                          form.get_balloon().hide();
-                          press_key(form.get_form(), Qt::Key_Return);
-                      }});
+                      // Whatever the step above found, the run ends with the balloon closed.
+                      [&] { form.get_balloon().hide(); }});
                form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"3 Dots!");
                form.end_display_name_editing();
+               // Back once the balloon is closed.
+               EXPECT_TRUE(shown);
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               EXPECT_TRUE(form.get_form().is_enabled());
+               EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
+           },
+           [&] {
+               form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).set_text(L"Dots");
+               form.end_display_name_editing();
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               press_key(form.get_form(), Qt::Key_Return);
            }});
     const auto result = form.execute(definition);
     ASSERT_NE(result, nullptr);
@@ -205,21 +207,24 @@ TEST_F(InputEditorFormTest, TypedBoundsAreReadAsUnsignedNumbersWithinTheirRange)
                    EXPECT_EQ(minimum.get_text(), L"5") << text;
                }
                EXPECT_FALSE(form.get_balloon().is_visible());
-               // 2^32 + 5 over a stored 5: a change, out of range.
+               // 2^32 + 5 over a stored 5: a change, out of range; the balloon runs until a right bound hides it.
+               later({[&] {
+                          EXPECT_EQ(form.get_storage().at(0).minimum, 5u);
+                          EXPECT_EQ(form.get_storage().at(0).m_typed_minimum, 4294967301ull);
+                          EXPECT_TRUE(form.get_balloon().is_visible());
+                          EXPECT_NE(form.get_balloon().get_control().get_balloon_text().find(
+                                        L"- Must be between 1 and 2^32-3."),
+                                    std::wstring::npos);
+                          form.get_field(InputEditorForm::FIELD_MINIMUM).set_text(L"2");
+                          form.end_minimum_editing();
+                          EXPECT_FALSE(form.get_balloon().is_visible());
+                      },
+                      [&] { form.get_balloon().hide(); }});
                minimum.set_text(L"4294967301");
                form.end_minimum_editing();
-               EXPECT_EQ(form.get_storage().at(0).minimum, 5u);
-               EXPECT_EQ(form.get_storage().at(0).m_typed_minimum, 4294967301ull);
+               EXPECT_EQ(form.get_storage().at(0).minimum, 2u);
            },
-           [&] {
-               EXPECT_TRUE(form.get_balloon().is_visible());
-               EXPECT_NE(form.get_balloon().get_control().get_balloon_text().find(L"- Must be between 1 and 2^32-3."),
-                         std::wstring::npos);
-               form.get_field(InputEditorForm::FIELD_MINIMUM).set_text(L"2");
-               form.end_minimum_editing();
-               EXPECT_FALSE(form.get_balloon().is_visible());
-               press_key(form.get_form(), Qt::Key_Return);
-           }});
+           [&] { press_key(form.get_form(), Qt::Key_Return); }});
     const auto result = form.execute(definition);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->get_interface_description().get_descriptors()[0].get_unsigned_minimum(), 2u);

@@ -1,12 +1,14 @@
 // The validator balloon on the offscreen platform: its size follows the text, its beak's tip the anchor, and it
-// shows without a modal run of its own.
+// runs modally until Escape, its cross or hide closes it.
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/DialogTestSupport.h"
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Widgets/ActiveImage.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -42,38 +44,48 @@ TEST_F(InputsValidatorBalloonTest, ShowsAtTheAnchorSizedToTheTextAndClosesWithIt
     balloon.hide();
     const std::wstring two_lines = std::wstring(L"- Must be non-empty.") + Controls::ScriptBasedControl::get_format(0) +
                                    L"- Must not begin with a digit or underscore.";
+    bool checked = false;
+    later({[&] {
+               ASSERT_TRUE(balloon.is_visible());
+               const Controls::ControlRect client = balloon.get_form().get_client_rect();
+               const Controls::ControlRect text = balloon.get_control().get_text_view().get_bounds();
+               EXPECT_EQ(client.width(), text.width() + InputsValidatorBalloonControl::EXTRA_WIDTH);
+               EXPECT_EQ(client.height(), text.height() + InputsValidatorBalloonControl::EXTRA_HEIGHT);
+               EXPECT_GT(text.height(), 20);
+               const Zelk::NativePoint origin = balloon.get_form().client_to_screen({0, 0});
+               EXPECT_EQ(origin.x + InputsValidatorBalloonControl::BEAK_X, 300);
+               EXPECT_EQ(origin.y, 200);
+
+               // A second show while open returns at once, moved and refilled, within the same run.
+               balloon.show({420, 260}, L"- Must be non-empty.");
+               EXPECT_TRUE(balloon.is_visible());
+               EXPECT_EQ(balloon.get_form().client_to_screen({0, 0}).x, 420 - InputsValidatorBalloonControl::BEAK_X);
+               EXPECT_LT(balloon.get_form().get_client_rect().height(), client.height());
+               balloon.move_to({500, 300});
+               EXPECT_EQ(balloon.get_form().client_to_screen({0, 0}).y, 300);
+
+               // A long message wraps at the layout width.
+               balloon.show({300, 200}, L"- " + std::wstring(400, L'x') + L" " + std::wstring(400, L'y'));
+               EXPECT_LE(balloon.get_control().get_text_view().get_bounds().width(),
+                         InputsValidatorBalloonControl::LAYOUT_SIZE);
+
+               Controls::ControlNotificationEventArgs click(&balloon.get_control().get_cross());
+               balloon.get_control().get_cross().click_event.raise(click);
+               checked = true;
+           },
+           [&] { balloon.hide(); }});
+    // Returns once the balloon is closed.
     balloon.show({300, 200}, two_lines);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(balloon.is_visible());
-    const Controls::ControlRect client = balloon.get_form().get_client_rect();
-    const Controls::ControlRect text = balloon.get_control().get_text_view().get_bounds();
-    EXPECT_EQ(client.width(), text.width() + InputsValidatorBalloonControl::EXTRA_WIDTH);
-    EXPECT_EQ(client.height(), text.height() + InputsValidatorBalloonControl::EXTRA_HEIGHT);
-    EXPECT_GT(text.height(), 20);
-    const Zelk::NativePoint origin = balloon.get_form().client_to_screen({0, 0});
-    EXPECT_EQ(origin.x + InputsValidatorBalloonControl::BEAK_X, 300);
-    EXPECT_EQ(origin.y, 200);
-
-    // A second show while open moves and refills it at once.
-    balloon.show({420, 260}, L"- Must be non-empty.");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(balloon.is_visible());
-    EXPECT_EQ(balloon.get_form().client_to_screen({0, 0}).x, 420 - InputsValidatorBalloonControl::BEAK_X);
-    EXPECT_LT(balloon.get_form().get_client_rect().height(), client.height());
-    balloon.move_to({500, 300});
-    EXPECT_EQ(balloon.get_form().client_to_screen({0, 0}).y, 300);
-
-    // A long message wraps at the layout width.
-    balloon.show({300, 200}, L"- " + std::wstring(400, L'x') + L" " + std::wstring(400, L'y'));
-    EXPECT_LE(balloon.get_control().get_text_view().get_bounds().width(), InputsValidatorBalloonControl::LAYOUT_SIZE);
-
-    Controls::ControlNotificationEventArgs click(&balloon.get_control().get_cross());
-    balloon.get_control().get_cross().click_event.raise(click);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(checked);
     EXPECT_FALSE(balloon.is_visible());
+    EXPECT_EQ(balloon.get_form().get_modal_result(), Controls::MODAL_RESULT_CANCEL);
+
+    // Escape closes it as well, and so does hide.
+    later({[&] { press_key(balloon.get_form(), Qt::Key_Escape); }, [&] { balloon.hide(); }});
     balloon.show({300, 200}, L"- Must be non-empty.");
-    EXPECT_TRUE(balloon.is_visible());
-    balloon.hide();
+    EXPECT_FALSE(balloon.is_visible());
+    later({[&] { balloon.hide(); }});
+    balloon.show({300, 200}, L"- Must be non-empty.");
     EXPECT_FALSE(balloon.is_visible());
     guard.release();
 }
@@ -108,14 +120,19 @@ TEST_F(InputsValidatorBalloonTest, ACrossDrawnInOtherColoursIsDrawnAgain)
     paint_crosses(255);
     PVN::InputsValidatorBalloon balloon(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(balloon);
+    // Each check a pass after the paint it looks at.
+    later({[] {},
+           [&] {
+               EXPECT_EQ(corner(balloon), expected);
+               paint_crosses(200);
+               balloon.get_form().refresh();
+           },
+           [] {},
+           [&] {
+               EXPECT_EQ(corner(balloon), expected);
+               balloon.hide();
+           }});
     balloon.show({300, 200}, L"- Must be non-empty.");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(corner(balloon), expected);
-    paint_crosses(200);
-    balloon.get_form().refresh();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(corner(balloon), expected);
-    balloon.hide();
     guard.release();
 }
 
@@ -145,22 +162,25 @@ TEST_F(InputsValidatorBalloonTest, PaintsTheFaceInsideTheOutlineAndTheBorderAlon
 {
     PVN::InputsValidatorBalloon balloon(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(balloon);
+    later({[&] {
+        auto* view = qobject_cast<QWidget*>(balloon.get_control().get_handle().get_view()->get_native_view());
+        const QImage image = view->grab().toImage();
+        const auto rgb = [](Controls::RGBColor color) {
+            return std::array<int, 3>{color.red, color.green, color.blue};
+        };
+        const std::array<int, 3> face = rgb(Controls::Utils::get_system_color(2001));
+        const std::array<int, 3> border = rgb(Controls::Utils::blend_system_colors(2001, 1000, 60));
+        // The left edge between the corners' arcs, the body, the beak and the body's top edge.
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 0, 40), border);
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 10, 40), face);
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 80, 25), face);
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 40, 30), border);
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 40, image.height() - 1), border);
+        EXPECT_NE(ParvaneTest::rgb_at(image, 40, 10), face);
+        EXPECT_NE(ParvaneTest::rgb_at(image, 120, 10), face);
+        balloon.hide();
+    }});
     balloon.show({300, 200}, L"- Must be non-empty.");
-    QCoreApplication::processEvents();
-    auto* view = qobject_cast<QWidget*>(balloon.get_control().get_handle().get_view()->get_native_view());
-    const QImage image = view->grab().toImage();
-    const auto rgb = [](Controls::RGBColor color) { return std::array<int, 3>{color.red, color.green, color.blue}; };
-    const std::array<int, 3> face = rgb(Controls::Utils::get_system_color(2001));
-    const std::array<int, 3> border = rgb(Controls::Utils::blend_system_colors(2001, 1000, 60));
-    // The left edge between the corners' arcs, the body, the beak and the body's top edge.
-    EXPECT_EQ(ParvaneTest::rgb_at(image, 0, 40), border);
-    EXPECT_EQ(ParvaneTest::rgb_at(image, 10, 40), face);
-    EXPECT_EQ(ParvaneTest::rgb_at(image, 80, 25), face);
-    EXPECT_EQ(ParvaneTest::rgb_at(image, 40, 30), border);
-    EXPECT_EQ(ParvaneTest::rgb_at(image, 40, image.height() - 1), border);
-    EXPECT_NE(ParvaneTest::rgb_at(image, 40, 10), face);
-    EXPECT_NE(ParvaneTest::rgb_at(image, 120, 10), face);
-    balloon.hide();
     guard.release();
 }
 

@@ -6,6 +6,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Widgets/ActiveImage.h"
 
 
@@ -51,11 +52,11 @@ void InputsValidatorBalloon::show(const Zelk::NativePoint& anchor, const std::ws
 {
     m_control->set_text(text);
     move_to(anchor);
-    // In place of the modal run (which would disable the editor's window, see the header), the balloon shows
-    // without taking the keyboard and comes to the front as the modal run would bring it.
-    if (!m_form->is_visible())
-        m_form->show(Controls::SHOW_NO_ACTIVATE);
-    m_form->bring_to_front();
+    // Shown already: the modal run under way keeps it; otherwise the run returns when the balloon is closed.
+    if (m_form->is_visible())
+        m_form->bring_to_front();
+    else
+        m_form->show_modal(Controls::SHOW_NORMAL);
 }
 
 void InputsValidatorBalloon::move_to(const Zelk::NativePoint& anchor)
@@ -68,7 +69,7 @@ void InputsValidatorBalloon::move_to(const Zelk::NativePoint& anchor)
 void InputsValidatorBalloon::hide()
 {
     if (m_form->is_visible())
-        m_form->show(Controls::SHOW_HIDE);
+        m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void InputsValidatorBalloon::on_close(Controls::ControlNotificationEventArgs&)

@@ -1,8 +1,7 @@
 // The balloon that lists what is wrong with one field of the input editor: a frameless window shaped as a
-// rounded body with a beak whose tip touches the field, the rule messages and a close cross. It shows
-// without taking the keyboard from the field and without a modal run of its own: a modal run disables the
-// editor's window, so the user could not correct the field while the balloon shows. The editor moves it with its
-// window and hides it when the field's errors no longer apply.
+// rounded body with a beak whose tip touches the field, the rule messages and a close cross. It runs modally
+// until Escape, its cross or hide closes it; the editor's handlers that move, refill or hide it run from within
+// that run.
 #pragma once
 
 #include "Zelk_Core/Object.h"
@@ -34,12 +33,12 @@ public:
     void release() override;
     void dispose() override {}
 
-    // Lays the text out, places the beak's tip on the anchor (screen coordinates) and shows the balloon in
-    // front, or only moves and refills it when it is shown already.
+    // Lays the text out, places the beak's tip on the anchor (screen coordinates) and runs the balloon modally,
+    // returning when it is closed; when it is shown already, only moves and refills it and brings it to the front.
     void show(const Zelk::NativePoint& anchor, const std::wstring& text);
     // Keeps the size; the beak's tip on the anchor.
     void move_to(const Zelk::NativePoint& anchor);
-    // Nothing when hidden.
+    // Ends the modal run with the cancel result; nothing when hidden.
     void hide();
     bool is_visible() const;
 
