@@ -78,10 +78,10 @@ struct ExportRenderingInfo
         bool operator==(const ExportChannelInfo& other) const = default;
 
         // Set bits among all 64, branch-free.
+        // Branch-free parallel bit count of each 32-bit half (sums of bit pairs, nibbles and bytes).
         static uint32_t count_channels(ExportChannelsMask mask)
         {
-            return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(mask))) +
-                   static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(mask >> 32)));
+            return count_half(static_cast<uint32_t>(mask)) + count_half(static_cast<uint32_t>(mask >> 32));
         }
 
         // Calls the function with each set bit as a one-bit mask, lowest first, until it answers false.
@@ -98,7 +98,10 @@ struct ExportRenderingInfo
         {
             if (mask == 0)
                 raise_empty_mask();
-            return static_cast<uint16_t>(std::countr_zero(mask));
+            uint16_t index = 0;
+            for (; (mask & 1) == 0; mask >>= 1)
+                ++index;
+            return index;
         }
 
         // The mask of a MapType; 0 outside 0..18.
@@ -110,6 +113,14 @@ struct ExportRenderingInfo
         static void store(const ExportChannelInfo& info, Serialization::DataItem& parent, uint32_t position);
 
     private:
+        static uint32_t count_half(uint32_t bits)
+        {
+            bits = bits - ((bits >> 1) & 0x55555555u);
+            bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+            bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+            return (bits * 0x01010101u) >> 24;
+        }
+
         [[noreturn]] static void raise_empty_mask();
     };
 
