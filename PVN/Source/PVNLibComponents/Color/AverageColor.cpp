@@ -41,17 +41,17 @@ public:
         DataExchange& exchange = get_renderer().get_data_exchange();
         if (!is_changed())
         {
-            if (m_measured && m_image_revision == exchange.get_image_revision())
+            if (m_histogram != nullptr && m_image_revision == exchange.get_image_revision())
                 return;
             reinitialize_after_unnoticed_change(*this, renderer, flow_values);
         }
         const Histogram& histogram = exchange.get_histogram(&get_renderer().get_execution_context());
+        m_histogram = &histogram;
         m_image_revision = exchange.get_image_revision();
         m_colour[0] = histogram.get_red_mean();
         m_colour[1] = histogram.get_green_mean();
         m_colour[2] = histogram.get_blue_mean();
         m_colour[3] = 1.0;
-        m_measured = true;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
@@ -71,9 +71,10 @@ public:
     static ComponentInterfaceDescription get_class_interface_description() { return {}; }
 
 private:
+    // The revision of the picture the colour was taken from; it counts only while a histogram is recorded.
     int32_t m_image_revision = 0;
-    // Whether a histogram was read; only then does the revision count.
-    bool m_measured = false;
+    // The data exchange's histogram the colour was taken from (not owned); none before the first pass.
+    const Histogram* m_histogram = nullptr;
     double m_colour[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
