@@ -21,9 +21,13 @@ public:
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_amount = ValueInput(this->input(L"Amount"));
-            m_preserve = BoolInput(this->input(L"PreserveColor"));
+            if constexpr (GENERATION == 3)
+                m_preserve = BoolInput(this->input(L"PreserveColor"));
             m_amount.apply_default(defaults, 0.3, 1);
-            m_preserve.apply_default(defaults, false);
+            if constexpr (GENERATION == 3)
+                m_preserve.apply_default(defaults, false);
+            else
+                this->input(L"PreserveColor").apply_default_bool_value(defaults, false);
             this->m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
             this->input(L"Radius").apply_default_real_value(defaults, 0.2);
         });
@@ -38,7 +42,10 @@ public:
         if (!this->is_changed())
             return;
         m_amount.update();
-        m_preserve.update();
+        if constexpr (GENERATION == 3)
+            m_preserve.update();
+        else
+            m_preserve_setting = this->input(L"PreserveColor").get_bool_value();
         const double radius = this->input(L"Radius").get_real_value() / 20.0;
         this->setup_blur(true, radius, radius, 0.0);
     }
@@ -46,7 +53,9 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool preserve = m_preserve.sample(record, context, states, key);
+        bool preserve = m_preserve_setting;
+        if constexpr (GENERATION == 3)
+            preserve = m_preserve.sample(record, context, states, key);
         this->refuse_loops();
         const double amount = m_amount.sample(record, context, states, key, false);
         if (!this->sample_blurred(record, context, key))
@@ -107,8 +116,9 @@ public:
 
 private:
     ValueInput m_amount;
-    // The older generations take no map here: their point is not samplable, so the record holds the setting.
+    // "PreserveColor": a map may drive it in the current generation; the older ones read the setting per pass.
     BoolInput m_preserve;
+    bool m_preserve_setting = false;
 };
 
 using Sharpen = SharpenEngine<1>;
