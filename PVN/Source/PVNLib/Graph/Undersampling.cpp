@@ -61,28 +61,32 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
                 return false;
             }
             const int32_t target_row = grid_row > 0 ? grid_row : 0;
+            // The cursors start at the target column of the row's first grid column and advance by addition.
+            const int32_t first_target_column = first_column > 0 ? first_column : 0;
+            std::size_t index = static_cast<std::size_t>(target_row) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(first_target_column);
             for (auto& record : records)
-                record.pixel_cursor = record.row(target_row);
+            {
+                record.pixel_cursor = record.row(target_row) + first_target_column;
+                if (record.progressive_info != nullptr)
+                    record.element_cursor = record.progressive_info->get_edge_bitmap().get_elements() + index;
+            }
             double x = x_start;
             for (int32_t grid_column = first_column; grid_column < width; grid_column += step)
             {
-                const int32_t target_column = grid_column > 0 ? grid_column : 0;
                 const bool exact = grid_column >= 0 && grid_row >= 0;
-                const std::size_t index = static_cast<std::size_t>(target_row) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(target_column);
                 if (done == nullptr || !done->is_done(index))
                 {
                     sampler.sample(x, y, x0 + grid_column, y0 + grid_row, mask);
                     for (auto& record : records)
                     {
-                        store_color(record.pixel_cursor + target_column, sampler.get_color(record.channel_index));
+                        store_color(record.pixel_cursor, sampler.get_color(record.channel_index));
                         if (exact && record.progressive_info != nullptr)
                         {
-                            record.element_cursor = record.progressive_info->get_edge_bitmap().get_elements() + index;
                             *record.element_cursor =
                                 make_element<Element>(sampler.get_checksum(record.channel_index), sampler.get_surface(),
                                                       record.surface_independent);
-                            if (target_column < record.progressive_info->get_width() &&
+                            if (grid_column < record.progressive_info->get_width() &&
                                 target_row < record.progressive_info->get_height())
                                 record.progressive_info->set_done(index);
                         }
@@ -90,6 +94,17 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
                 }
                 for (int32_t i = 0; i < step; ++i)
                     x += dx;
+                if (grid_column + step >= width)
+                    break;
+                // A first grid column left of the block was stored into column 0: the next one lies s + f0 on.
+                const int32_t advance = grid_column < 0 ? step + first_column : step;
+                index += static_cast<std::size_t>(advance);
+                for (auto& record : records)
+                {
+                    record.pixel_cursor += advance;
+                    if (record.progressive_info != nullptr)
+                        record.element_cursor += advance;
+                }
             }
             for (int32_t i = 0; i < step; ++i)
                 y += dy;
