@@ -69,7 +69,7 @@ TEST(BondLayout, ElementIdentitiesAndBoxDraws)
     {
         int32_t c = row.column;
         int32_t r = row.row;
-        EXPECT_EQ(layout.element_id(c, r, false), row.id) << row.column << ", " << row.row;
+        EXPECT_EQ(layout.get_element_id(c, r, false), row.id) << row.column << ", " << row.row;
     }
     uint32_t r1 = 0;
     uint32_t r2 = 0;
@@ -82,7 +82,7 @@ TEST(BondLayout, ElementIdentitiesAndBoxDraws)
     // Extreme rows and columns wrap in 32 bits.
     int32_t c = INT32_MIN;
     int32_t r = INT32_MAX;
-    EXPECT_EQ(layout.element_id(c, r, false), (0x80000000u * 702395077u) ^ (0x7FFFFFFFu * 915488749u + 1u));
+    EXPECT_EQ(layout.get_element_id(c, r, false), (0x80000000u * 702395077u) ^ (0x7FFFFFFFu * 915488749u + 1u));
 }
 
 TEST(BondLayout, RefusedBondsAndBrickTypesKeepTheLayout)

@@ -173,7 +173,7 @@ void BondLayout::update_periods(double region_x, double region_y)
     m_period_alt_columns = static_cast<int32_t>(x * static_cast<uint32_t>(m_alt_columns) * repeat_h);
 }
 
-uint32_t BondLayout::element_id(int32_t& column, int32_t& row, bool alternate) const
+uint32_t BondLayout::get_element_id(int32_t& column, int32_t& row, bool alternate) const
 {
     if (seamless)
     {
@@ -246,7 +246,7 @@ void BondLayout::finish(BondCell& cell, uint32_t column, uint32_t row) const
 {
     int32_t c = static_cast<int32_t>(column);
     int32_t r = static_cast<int32_t>(row);
-    cell.id = element_id(c, r, cell.alternate);
+    cell.id = get_element_id(c, r, cell.alternate);
 }
 
 void BondLayout::locate_unset(BondCell&) const

@@ -88,7 +88,7 @@ public:
 
     // The identity of column c, row r; in seamless renders both are first wrapped by one period (written
     // back). Wrapping 32-bit arithmetic.
-    uint32_t element_id(int32_t& column, int32_t& row, bool alternate) const;
+    uint32_t get_element_id(int32_t& column, int32_t& row, bool alternate) const;
     // The element box of a cell of width w and height h, moved inside its mortar by the seed's random draws.
     static ElementBox make_element_box(uint32_t seed, double w, double h, double mortar_width, double bevel_width,
                                        double corners, double chaos);
