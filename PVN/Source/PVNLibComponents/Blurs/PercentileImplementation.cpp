@@ -176,6 +176,19 @@ void extreme_percentile(const PercentileImplementation& impl, RenderingBlock& bl
     }
 }
 
+// The kernels of percentile 0 and 1 without a percentile input.
+template <class Pixel>
+void min_percentile(const PercentileImplementation& impl, RenderingBlock& block)
+{
+    extreme_percentile<Pixel, false>(impl, block);
+}
+
+template <class Pixel>
+void max_percentile(const PercentileImplementation& impl, RenderingBlock& block)
+{
+    extreme_percentile<Pixel, true>(impl, block);
+}
+
 // Quantised pixels of a row, four bins a pixel.
 template <class Pixel>
 void quantise_row(const std::vector<Pixel>& pixels, std::vector<uint16_t>& bins, uint32_t bin_count)
@@ -628,14 +641,14 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
     else if (!has_percentile_input() && percentile == 0.0)
     {
         m_kind = MINIMUM;
-        m_low_precision = &extreme_percentile<LowPrecisionPixel, false>;
-        m_high_precision = &extreme_percentile<HighPrecisionPixel, false>;
+        m_low_precision = &min_percentile<LowPrecisionPixel>;
+        m_high_precision = &min_percentile<HighPrecisionPixel>;
     }
     else if (!has_percentile_input() && percentile == 1.0)
     {
         m_kind = MAXIMUM;
-        m_low_precision = &extreme_percentile<LowPrecisionPixel, true>;
-        m_high_precision = &extreme_percentile<HighPrecisionPixel, true>;
+        m_low_precision = &max_percentile<LowPrecisionPixel>;
+        m_high_precision = &max_percentile<HighPrecisionPixel>;
     }
     else if (high_precision_histogram)
     {
