@@ -673,11 +673,13 @@ private:
             const bool hdr_list = hdr || ALWAYS_HDR;
             s.tint_blend = blend_function(
                 this->input(hdr && HDR_SWITCH ? L"HDRTintMode" : L"TintMode").get_unsigned_value(), hdr_list, true);
-            s.layer_order = this->input(L"LayerOrder").get_unsigned_value() != 0 ? 1u : 0u;
         }
         s.variation_seed = this->randomize(this->input(L"Variation").get_unsigned_value());
         for (uint32_t k = 0; k < Bombers::MAX_OCTAVES; ++k)
             s.octave_seeds[k] = (s.variation_seed | (s.variation_seed << 16)) ^ (k << 16);
+        // The older generations read their layer order once the seeds are set.
+        if constexpr (!MAPPED_MODES)
+            s.layer_order = this->input(L"LayerOrder").get_unsigned_value() != 0 ? 1u : 0u;
         s.shape = Bombers::build_window_shape(s.density);
         m_settings = std::move(s);
     }
