@@ -74,15 +74,26 @@ class AssembleEngine : public MapFrame<AssembleEngine<MODEL, GENERATION>>
         }
     }
     static constexpr bool reads_hdr(int i) { return GENERATION >= 2 && channel(i).intensity; }
+    // The order in which the constructor binds and sets up the channels: interface order, except HLS,
+    // which takes H, S, L.
+    static constexpr int record_channel(int r)
+    {
+        constexpr int hls[3] = {0, 2, 1};
+        return MODEL == ColorModel::HLS ? hls[r] : r;
+    }
 
 public:
     AssembleEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
-            for (int i = 0; i < 3; ++i)
-                m_channels[i] = ValueInput(this->input(channel(i).name));
-            for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < 3; ++r)
             {
+                const int i = record_channel(r);
+                m_channels[i] = ValueInput(this->input(channel(i).name));
+            }
+            for (int r = 0; r < 3; ++r)
+            {
+                const int i = record_channel(r);
                 const Channel c = channel(i);
                 m_channels[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
                 if (c.ui_maximum != c.ui_minimum)
