@@ -142,9 +142,8 @@ public:
             const uint32_t channel = m_channel.point->get_unsigned_value();
             m_channel.constant = channel;
             if (channel >= 3)
-                ColorAdjustments::refuse_setting(*this, Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.",
-                                                                              channel, cpp_class_name().c_str(),
-                                                                              this->get_name().c_str()));
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.", channel,
+                                                             cpp_class_name().c_str(), this->get_name().c_str()));
         }
         m_source.update();
         m_invert.update();
