@@ -11,14 +11,6 @@
 namespace PVNLib
 {
 
-namespace
-{
-
-// The limiter passes |z| up to the knee and maps 2 to 1.
-constexpr double LIMIT_KNEE = 0.9;
-
-} // namespace
-
 template <int Generation>
 class NoiseGradientGeneration final : public ComponentFrame<NoiseGradientGeneration<Generation>, BasicNoise>
 {
@@ -56,7 +48,9 @@ public:
             this->input(L"Details").apply_default_real_value(defaults, this->m_details);
             this->input(L"Variation").apply_default_unsigned_value(defaults, 1);
             this->input(L"Randomizable").apply_default_bool_value(defaults, true);
-            m_limit_scale = solve_log_scale(LIMIT_KNEE, 2.0);
+            // The limiter passes |z| up to the knee and maps 2 to 1.
+            m_limit_knee = 0.9;
+            m_limit_scale = solve_log_scale(m_limit_knee, 2.0);
         });
     }
     ~NoiseGradientGeneration() override { this->prepare_destruction(); }
@@ -105,10 +99,11 @@ public:
         m_h_range.update();
         m_l_range.update();
         m_s_range.update();
+        if (this->m_roughness_input)
+            this->m_roughness_input->update();
         if constexpr (!MAPPED_VERTICAL)
             m_vertical.constant = m_vertical.point->get_bool_value();
         m_contrast.update();
-        m_constant_slope = contrast_slope(m_contrast.constant);
         this->prepare_gradient_octaves(this->m_frequency_x, 0.0, 0.0, this->m_frequency_y, 1.0, 0.0);
         if (!this->roughness_is_mapped())
             this->compute_octave_weights(this->m_gradient_octaves, this->roughness_constant());
@@ -146,7 +141,7 @@ public:
         saturation = clamp_unit(saturation + s_range * limit(2.0 * noise[2]) * 0.5);
         Utils::hlsa_to_rgba(hue, lightness, saturation, alpha, record.red, record.green, record.blue, record.alpha);
 
-        const double slope = m_contrast.map == nullptr ? m_constant_slope : contrast_slope(contrast);
+        const double slope = contrast_slope(contrast);
         const double d = PRECISE_LUMINANCE ? 0.298839 * record.red + 0.586811 * record.green + 0.11435 * record.blue
                                            : 0.3 * record.red + 0.59 * record.green + 0.11 * record.blue;
         double target;
@@ -174,7 +169,7 @@ public:
     }
 
 private:
-    double limit(double z) const { return apply_log_scale(z, LIMIT_KNEE, m_limit_scale); }
+    double limit(double z) const { return apply_log_scale(z, m_limit_knee, m_limit_scale); }
 
     ColorInput m_base_color;
     ValueInput m_h_range;
@@ -184,8 +179,7 @@ private:
     // The first two generations hold the flag read per pass as a constant.
     BoolInput m_vertical;
     double m_limit_scale = 1.0;
-    // The slope of a constant Contrast, worked out once per pass.
-    double m_constant_slope = 1.0;
+    double m_limit_knee = 0.0;
 };
 
 using NoiseGradient = NoiseGradientGeneration<1>;
