@@ -133,7 +133,7 @@ private:
         if (t <= first)
             u = gap == 0.0 ? 1.0 : (1.0 - last + t) / gap;
         else if (t > last)
-            u = gap == 0.0 ? 1.0 : (t - last) / gap;
+            u = (t - last) / gap;
         else
         {
             // A phase that is not a number finds no stop and takes the last segment.
