@@ -83,6 +83,20 @@ TEST(ColorGradient, MiddleIsExactlyColor2)
     EXPECT_EQ(rgba_of(bench.sample(map, 0.5, 0.5, true)), C2);
 }
 
+// The colour points pass the sample key on unmixed from construction on; the other points keep their perks.
+TEST(ColorGradient, ColourPointPerksFromConstruction)
+{
+    for (const wchar_t* name : CLASSES)
+    {
+        SCOPED_TRACE(narrow(name));
+        GradientBench bench;
+        Map& map = bench.create_map(name);
+        EXPECT_FALSE(bench.point(map, L"Color1").has_perks(POINT_PERK_MIXES_KEY));
+        EXPECT_FALSE(bench.point(map, L"Color3").has_perks(POINT_PERK_MIXES_KEY));
+        EXPECT_TRUE(bench.point(map, L"Position1").has_perks(POINT_PERK_MIXES_KEY));
+    }
+}
+
 TEST(ColorGradient, StopOrder)
 {
     struct Case
