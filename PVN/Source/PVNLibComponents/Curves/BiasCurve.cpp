@@ -23,48 +23,39 @@ public:
         WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        m_bias.update();
+        m_shape.update();
         update_window();
-        m_bias_factor = Curves::bias_factor(m_bias.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::ALL_THEN_TESTS, [&](double t) {
-            const double factor = m_bias.map == nullptr
-                                      ? m_bias_factor
-                                      : Curves::bias_factor(m_bias.sample(record, context, states, key, false));
+            const double factor = Curves::bias_factor(m_shape.sample(record, context, states, key, false));
             return Curves::apply_bias(t, factor);
         });
     }
 
 protected:
     BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation))
+        : WindowCurve(manager, params, describe(generation), L"Bias")
     {
         construct([&] {
-            m_bias = ValueInput(input(L"Bias"));
             const Serialization::DataItem* defaults = params.get_defaults();
             // The Bias default goes in before its range of -1 to 1, so it reads as 0.9.
-            m_bias.apply_default(defaults, 0.8, 1);
+            m_shape.apply_default(defaults, 0.8, 1);
             m_maximum.apply_default(defaults, 1.0, 1);
             m_minimum.apply_default(defaults, 0.0, 1);
             m_end.apply_default(defaults, 0.0, 1);
             m_start.apply_default(defaults, 1.0, 1);
             // The first generation sets the Bias range before the Invert default, the current one after it.
             if (generation == 1)
-                m_bias.point->set_real_ui_range(-1.0, 1.0);
+                m_shape.point->set_real_ui_range(-1.0, 1.0);
             m_invert.apply_default(defaults, false);
             if (generation != 1)
-                m_bias.point->set_real_ui_range(-1.0, 1.0);
+                m_shape.point->set_real_ui_range(-1.0, 1.0);
         });
     }
-
-private:
-    ValueInput m_bias;
-    // The shaping factor of the constant Bias, worked out once per pass.
-    double m_bias_factor = 0.0;
 };
 
 using BiasCurve = ComponentGeneration<BiasCurveEngine, 1>;

@@ -19,10 +19,12 @@ ComponentInterfaceDescription WindowCurve::describe_window(const wchar_t* shape,
 }
 
 WindowCurve::WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
-                         const ComponentInterfaceDescription& description)
+                         const ComponentInterfaceDescription& description, const wchar_t* shape)
     : CurveEngine(manager, params, description)
 {
     construct([&] {
+        if (shape != nullptr)
+            m_shape = ValueInput(input(shape));
         m_maximum = ValueInput(input(L"Maximum"));
         m_minimum = ValueInput(input(L"Minimum"));
         m_end = ValueInput(input(L"End"));

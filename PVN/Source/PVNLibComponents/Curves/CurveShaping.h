@@ -121,8 +121,10 @@ public:
     static ComponentInterfaceDescription describe_window(const wchar_t* shape, int generation);
 
 protected:
+    // The shape input, when the class has one, is looked up first, then Maximum, Minimum, End, Start and
+    // Invert.
     WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
-                const ComponentInterfaceDescription& description);
+                const ComponentInterfaceDescription& description, const wchar_t* shape = nullptr);
 
     void update_window();
 
@@ -137,6 +139,7 @@ protected:
                           std::forward<Shape>(shape));
     }
 
+    ValueInput m_shape;
     ValueInput m_maximum;
     ValueInput m_minimum;
     ValueInput m_end;

@@ -23,17 +23,17 @@ public:
         WindowCurve::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        m_gain.update();
+        m_shape.update();
         update_window();
-        m_gain_factor = gain_factor(m_gain.constant);
+        m_gain_factor = gain_factor(m_shape.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::START_THEN_END, [&](double t) {
-            const double k =
-                m_gain.map == nullptr ? m_gain_factor : gain_factor(m_gain.sample(record, context, states, key, false));
+            const double k = m_shape.map == nullptr ? m_gain_factor
+                                                    : gain_factor(m_shape.sample(record, context, states, key, false));
             const double l = (1.0 - 2.0 * t) * k;
             return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
         });
@@ -41,14 +41,13 @@ public:
 
 protected:
     GainCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation))
+        : WindowCurve(manager, params, describe(generation), L"Gain")
     {
         construct([&] {
-            m_gain = ValueInput(input(L"Gain"));
             const Serialization::DataItem* defaults = params.get_defaults();
             // The range of -1 to 1 comes first, so the default reads back as 0.875.
-            m_gain.point->set_real_ui_range(-1.0, 1.0);
-            m_gain.apply_default(defaults, 0.875, 1);
+            m_shape.point->set_real_ui_range(-1.0, 1.0);
+            m_shape.apply_default(defaults, 0.875, 1);
             m_minimum.apply_default(defaults, 0.0, 1);
             m_maximum.apply_default(defaults, 1.0, 1);
             m_start.apply_default(defaults, 0.0, 1);
@@ -60,8 +59,6 @@ protected:
 private:
     // Schlick's gain with the parameter 1 - g: the bias factor of 1 - g.
     static double gain_factor(double gain) { return Curves::bias_factor(1.0 - gain); }
-
-    ValueInput m_gain;
     // The factor of the constant Gain, worked out once per pass.
     double m_gain_factor = 0.0;
 };

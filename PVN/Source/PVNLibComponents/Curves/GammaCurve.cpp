@@ -31,9 +31,9 @@ public:
         m_minimum.update();
         m_end.update();
         m_start.update();
-        m_gamma.update();
+        m_shape.update();
         m_invert.update();
-        m_exponent = exponent(m_gamma.constant);
+        m_exponent = exponent(m_shape.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -41,20 +41,19 @@ public:
     {
         record.value = map(record, context, states, key, Curves::WindowReading::END_THEN_START, [&](double t) {
             const double power =
-                m_gamma.map == nullptr ? m_exponent : exponent(m_gamma.sample(record, context, states, key, false));
+                m_shape.map == nullptr ? m_exponent : exponent(m_shape.sample(record, context, states, key, false));
             return Zelk::Math::pow(t, power);
         });
     }
 
 protected:
     GammaCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation))
+        : WindowCurve(manager, params, describe(generation), L"Gamma")
     {
         construct([&] {
-            m_gamma = ValueInput(input(L"Gamma"));
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_gamma.point->set_real_ui_range(-1.0, 1.0);
-            m_gamma.apply_default(defaults, 0.65);
+            m_shape.point->set_real_ui_range(-1.0, 1.0);
+            m_shape.apply_default(defaults, 0.65);
             m_start.apply_default(defaults, 0.0);
             m_end.apply_default(defaults, 1.0);
             m_minimum.apply_default(defaults, 0.0);
@@ -66,8 +65,6 @@ protected:
 private:
     // From 10 at Gamma 0 through 1 at 0.5 to 0.1 at 1.
     static double exponent(double gamma) { return Zelk::Math::pow(0.1, 2.0 * gamma - 1.0); }
-
-    ValueInput m_gamma;
     // The exponent of the constant Gamma, worked out once per pass.
     double m_exponent = 1.0;
 };
