@@ -13,9 +13,6 @@ namespace PVNLib
 
 class PerlinNoiseCurve final : public ComponentFrame<PerlinNoiseCurve, BasicNoiseCurve>
 {
-    // Magnitudes up to the knee pass unchanged; the steepness makes 2 reach 1.
-    static constexpr double KNEE = 0.9;
-
 public:
     PerlinNoiseCurve(ComponentManager* manager, const ComponentCreateParams& params) : ComponentFrame(manager, params)
     {
@@ -24,6 +21,8 @@ public:
             m_amplitude = ValueInput(input(L"Amplitude"));
             m_maximum = ValueInput(input(L"Maximum"));
             m_minimum = ValueInput(input(L"Minimum"));
+            // Magnitudes up to the knee pass unchanged; the steepness makes 2 reach 1.
+            m_knee = 0.9;
             const auto value_default = [&](ValueInput& record, double value) {
                 record.apply_default(defaults, value);
                 record.point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -40,7 +39,7 @@ public:
             input(L"Details").apply_default_real_value(defaults, 0.4);
             input(L"Periodic").apply_default_bool_value(defaults, true);
             input(L"Randomizable").apply_default_bool_value(defaults, true);
-            m_steepness = solve_log_scale(KNEE, 2.0);
+            m_steepness = solve_log_scale(m_knee, 2.0);
         });
     }
     ~PerlinNoiseCurve() override { prepare_destruction(); }
@@ -115,7 +114,7 @@ public:
             table = &weighted;
         }
         const double n = sum_octaves(*table, 0, x);
-        const double s = apply_log_scale(4.0 * amplitude * (2.0 * n - 1.0), KNEE, m_steepness);
+        const double s = apply_log_scale(4.0 * amplitude * (2.0 * n - 1.0), m_knee, m_steepness);
         const double u = clamp_unit((s + 1.0) * 0.5);
         record.value = u * (top - bottom) + bottom;
     }
@@ -125,6 +124,7 @@ private:
     ValueInput m_maximum;
     ValueInput m_minimum;
     double m_steepness = 1.0;
+    double m_knee = 0.0;
 };
 
 } // namespace PVNLib
