@@ -146,22 +146,34 @@ public:
         m_f_variance.update();
         m_a_variance.update();
         m_shape.update();
-        m_invert.update();
-        m_randomizable.update();
-        m_wave.update();
-        // An index outside the shapes leaves the previous choice (the sine from construction) in force.
-        if (m_wave.constant < WAVE_SHAPES)
-            m_wave_choice = m_wave.constant;
-        m_frequency_factor = (m_frequency_point->get_real_value() * 100.0) * 2.0;
-        m_seed = m_variation_point->get_unsigned_value();
+        if (m_generation >= 2)
+        {
+            m_invert.update();
+            m_randomizable.update();
+        }
+        if (m_generation >= 3)
+            m_wave.update();
+        else
+            m_wave_function = input(L"Wave").get_unsigned_value();
+        m_frequency_factor = (input(L"Frequency").get_real_value() * 100.0) * 2.0;
+        if (m_generation == 1)
+            m_invert_flag = input(L"Invert").get_bool_value();
+        m_seed = input(L"Variation").get_unsigned_value();
+        // The first generation combines the render's variation into the seed once per pass.
+        if (m_generation == 1)
+            m_seed = randomize(m_seed, input(L"Randomizable").get_bool_value());
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        // Unconnected flags read nothing and merge nothing, so the older generations' fixed settings fit here.
-        const bool invert = m_invert.sample(record, context, states, key);
-        const bool randomizable = m_randomizable.sample(record, context, states, key);
+        bool invert = m_invert_flag;
+        bool randomizable = false;
+        if (m_generation >= 2)
+        {
+            invert = m_invert.sample(record, context, states, key);
+            randomizable = m_randomizable.sample(record, context, states, key);
+        }
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
         Curves::order_pair(record, get_checksum_salt(), lo, hi);
@@ -172,8 +184,8 @@ public:
         const double offset = ((2.0 * phase) - 1.0) + 0.5;
         const double bend = Curves::shape_bias(shape);
         const double t = record.t * m_frequency_factor - offset;
-        const uint32_t seed = randomize(m_seed, randomizable);
-        const uint32_t index = m_wave.map != nullptr ? m_wave.sample(record, context, states, key) : m_wave_choice;
+        const uint32_t seed = m_generation >= 2 ? randomize(m_seed, randomizable) : m_seed;
+        const uint32_t index = m_generation >= 3 ? m_wave.sample(record, context, states, key) : m_wave_function;
 
         uint32_t n = 0;
         auto [y, choice] = wave_shape(index, t, seed, f_variance, bend, n);
@@ -192,20 +204,23 @@ public:
 
 protected:
     WaveCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_maximum = ValueInput(input(L"Maximum"));
             m_minimum = ValueInput(input(L"Minimum"));
             m_phase = ValueInput(input(L"Phase"));
+            if (generation >= 2)
+            {
+                m_invert = BoolInput(input(L"Invert"));
+                m_randomizable = BoolInput(input(L"Randomizable"));
+            }
+            if (generation >= 3)
+                m_wave = IntegerInput(input(L"Wave"));
             m_shape = ValueInput(input(L"Shape"));
             m_f_variance = ValueInput(input(L"FVariance"));
             m_a_variance = ValueInput(input(L"AVariance"));
-            m_invert = BoolInput(input(L"Invert"));
-            m_randomizable = BoolInput(input(L"Randomizable"));
-            m_wave = IntegerInput(input(L"Wave"));
-            m_frequency_point = &input(L"Frequency");
-            m_variation_point = &input(L"Variation");
+            m_invert_flag = false;
             const Serialization::DataItem* defaults = params.get_defaults();
             m_shape.point->set_real_ui_range(-1.0, 1.0);
             m_shape.apply_default(defaults, 0.5);
@@ -215,32 +230,46 @@ protected:
             m_phase.apply_default(defaults, 0.5);
             m_minimum.apply_default(defaults, 0.0);
             m_maximum.apply_default(defaults, 1.0);
-            m_invert.apply_default(defaults, false);
-            m_randomizable.apply_default(defaults, true);
+            if (generation >= 2)
+            {
+                m_invert.apply_default(defaults, false);
+                m_randomizable.apply_default(defaults, true);
+            }
+            ConnectionPoint& wave = input(L"Wave");
             for (const wchar_t* item : {L"Sine", L"Rectangle", L"Triangle", L"Bounce"})
-                m_wave.point->add_string(item);
-            m_wave.apply_default(defaults, 0);
-            m_frequency_point->apply_default_real_value(defaults, 0.01);
-            m_variation_point->apply_default_unsigned_value(defaults, 1);
+                wave.add_string(item);
+            if (generation >= 3)
+                m_wave.apply_default(defaults, 0);
+            else
+                wave.apply_default_unsigned_value(defaults, 0);
+            input(L"Frequency").apply_default_real_value(defaults, 0.01);
+            if (generation == 1)
+                input(L"Invert").apply_default_bool_value(defaults, false);
+            input(L"Variation").apply_default_unsigned_value(defaults, 1);
+            if (generation == 1)
+                input(L"Randomizable").apply_default_bool_value(defaults, true);
         });
     }
 
 private:
+    const int m_generation;
     ValueInput m_maximum;
     ValueInput m_minimum;
     ValueInput m_phase;
     ValueInput m_shape;
     ValueInput m_f_variance;
     ValueInput m_a_variance;
-    ConnectionPoint* m_frequency_point = nullptr;
-    ConnectionPoint* m_variation_point = nullptr;
     // (Frequency x 100) x 2.
     double m_frequency_factor = 0.01;
+    // The first generation's Invert, read by initialize.
+    bool m_invert_flag = false;
+    // From the second generation: Invert and Randomizable, read per point.
     BoolInput m_invert;
     BoolInput m_randomizable;
+    // The first two generations' wave, chosen by initialize from the "Wave" index.
+    uint32_t m_wave_function = 0;
+    // The third generation's "Wave", read per point.
     IntegerInput m_wave;
-    // The shape of an unconnected "Wave": the last valid index read, the sine until then.
-    uint32_t m_wave_choice = 0;
     uint32_t m_seed = 0;
 };
 
