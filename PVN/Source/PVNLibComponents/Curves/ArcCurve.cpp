@@ -78,8 +78,6 @@ public:
         m_start.update();
         m_end.update();
         m_invert.update();
-        // The sines of a constant sector are the same for every sample.
-        m_constant_arc = Arc(m_sector.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -108,11 +106,9 @@ public:
         }
         else
         {
+            const double sector = m_sector.sample(record, context, states, key, false);
             const double m = (x - start) / (end - start);
-            if (m_sector.map == nullptr)
-                t = m_constant_arc.shape(m);
-            else
-                t = Arc(m_sector.sample(record, context, states, key, false)).shape(m);
+            t = Arc(sector).shape(m);
         }
         if (invert)
             t = 1.0 - t;
@@ -148,7 +144,6 @@ private:
     ValueInput m_end;
     ValueInput m_start;
     BoolInput m_invert;
-    Arc m_constant_arc{0.9};
 };
 
 using ArcCurve = ComponentGeneration<ArcCurveEngine, 1>;
