@@ -17,6 +17,7 @@ public:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_image = ColorInput(input(L"Image"));
             m_offset = ValueInput(input(L"Offset"));
+            m_orientation = -1;
             m_offset.apply_default(defaults, 0.5);
             ConnectionPoint& orientation = input(L"Orientation");
             orientation.add_string(L"Horizontal");
@@ -49,10 +50,10 @@ public:
         m_offset.update();
         m_image.update();
         const uint32_t orientation = input(L"Orientation").get_unsigned_value();
-        if (orientation >= 2)
+        m_orientation = static_cast<int32_t>(orientation);
+        if (orientation >= ORIENTATION_COUNT)
             throw Zelk::StateError(Zelk::Strings::format(L"Unexpected orientation index %u in Cross Section '%ls'.",
                                                          orientation, get_name().c_str()));
-        m_vertical = orientation == 1;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -61,17 +62,23 @@ public:
         const double t = m_offset.sample(record, context, states, key, false);
         double x = record.x;
         double y = record.y;
-        if (m_vertical)
-            y = t * get_seamless_region_y();
-        else
+        if (m_orientation == HORIZONTAL)
             x = t * get_seamless_region_x();
+        else if (m_orientation == VERTICAL)
+            y = t * get_seamless_region_y();
         sample_source_at(m_image, record, x, y, context, states, key, false);
     }
 
 private:
+    // The "Orientation" items.
+    static constexpr int32_t HORIZONTAL = 0;
+    static constexpr int32_t VERTICAL = 1;
+    static constexpr uint32_t ORIENTATION_COUNT = 2;
+
     ColorInput m_image;
     ValueInput m_offset;
-    bool m_vertical = false;
+    // The index read by the last initialize; -1 before the first.
+    int32_t m_orientation = -1;
 };
 
 } // namespace PVNLib
