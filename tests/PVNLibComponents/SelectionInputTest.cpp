@@ -137,6 +137,23 @@ TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUp)
     manager->unlock_notifications();
 }
 
+// The selection takes the same path: without a mask it holds no cache, so a new revision with still no mask
+// is an unnoticed change, which it sets itself up for while notifications are held back.
+TEST_F(SelectionFixture, SelectionSetsItselfUpAgainWhileNotificationsAreHeld)
+{
+    set_image(PictureFormat::PNG8, 4, 4, grey_image);
+    Map& selection = create(L"Selection3", L"selection");
+    start_pass(selection, 4, 4);
+    end_pass();
+    set_mask(PictureFormat::PNG8, 4, 4, ramp);
+    exchange->remove_mask();
+    manager->lock_notifications();
+    EXPECT_NO_THROW(start_pass(selection, 4, 4));
+    EXPECT_EQ(compute(selection, 0.3, 0.6).red, 1.0);
+    end_pass();
+    manager->unlock_notifications();
+}
+
 TEST_F(SelectionFixture, FilterFilesKeepTheComponentsAndTheScalingMode)
 {
     Map& image = create(L"Image2", L"particle");
