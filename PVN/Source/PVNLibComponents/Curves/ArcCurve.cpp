@@ -77,14 +77,16 @@ public:
         m_maximum.update();
         m_start.update();
         m_end.update();
-        m_invert.update();
+        if (m_invert_is_input)
+            m_invert.update();
+        else
+            m_invert_flag = input(L"Invert").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        // An unconnected "Invert" reads nothing and merges nothing, so the old generation's setting fits here.
-        const bool invert = m_invert.sample(record, context, states, key);
+        const bool invert = m_invert_is_input ? m_invert.sample(record, context, states, key) : m_invert_flag;
         const uint32_t salt = get_checksum_salt();
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
@@ -117,7 +119,7 @@ public:
 
 protected:
     ArcCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_invert_is_input(generation != 1)
     {
         construct([&] {
             m_sector = ValueInput(input(L"Sector"));
@@ -125,7 +127,9 @@ protected:
             m_minimum = ValueInput(input(L"Minimum"));
             m_end = ValueInput(input(L"End"));
             m_start = ValueInput(input(L"Start"));
-            m_invert = BoolInput(input(L"Invert"));
+            if (m_invert_is_input)
+                m_invert = BoolInput(input(L"Invert"));
+            m_invert_flag = false;
             const Serialization::DataItem* defaults = params.get_defaults();
             m_sector.point->set_real_ui_range(-0.9, 0.9);
             m_sector.apply_default(defaults, 0.9, 1);
@@ -133,7 +137,10 @@ protected:
             m_maximum.apply_default(defaults, 1.0, 1);
             m_start.apply_default(defaults, 0.0, 1);
             m_end.apply_default(defaults, 1.0, 1);
-            m_invert.apply_default(defaults, false);
+            if (m_invert_is_input)
+                m_invert.apply_default(defaults, false);
+            else
+                input(L"Invert").apply_default_bool_value(defaults, false);
         });
     }
 
@@ -143,6 +150,9 @@ private:
     ValueInput m_minimum;
     ValueInput m_end;
     ValueInput m_start;
+    // Invert: a setting read per pass in the first generation, an input from the second on.
+    const bool m_invert_is_input;
+    bool m_invert_flag = false;
     BoolInput m_invert;
 };
 

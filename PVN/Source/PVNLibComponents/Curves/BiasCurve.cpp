@@ -38,7 +38,7 @@ public:
 
 protected:
     BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation), L"Bias")
+        : WindowCurve(manager, params, describe(generation), generation, L"Bias")
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -51,7 +51,7 @@ protected:
             // The first generation sets the Bias range before the Invert default, the current one after it.
             if (generation == 1)
                 m_shape.point->set_real_ui_range(-1.0, 1.0);
-            m_invert.apply_default(defaults, false);
+            apply_invert_default(defaults);
             if (generation != 1)
                 m_shape.point->set_real_ui_range(-1.0, 1.0);
         });

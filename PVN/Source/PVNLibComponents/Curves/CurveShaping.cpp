@@ -19,8 +19,8 @@ ComponentInterfaceDescription WindowCurve::describe_window(const wchar_t* shape,
 }
 
 WindowCurve::WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
-                         const ComponentInterfaceDescription& description, const wchar_t* shape)
-    : CurveEngine(manager, params, description)
+                         const ComponentInterfaceDescription& description, int generation, const wchar_t* shape)
+    : CurveEngine(manager, params, description), m_invert_is_input(generation != 1)
 {
     construct([&] {
         if (shape != nullptr)
@@ -29,7 +29,9 @@ WindowCurve::WindowCurve(ComponentManager* manager, const ComponentCreateParams&
         m_minimum = ValueInput(input(L"Minimum"));
         m_end = ValueInput(input(L"End"));
         m_start = ValueInput(input(L"Start"));
-        m_invert = BoolInput(input(L"Invert"));
+        if (m_invert_is_input)
+            m_invert = BoolInput(input(L"Invert"));
+        m_invert_flag = false;
     });
 }
 
@@ -39,7 +41,23 @@ void WindowCurve::update_window()
     m_maximum.update();
     m_start.update();
     m_end.update();
-    m_invert.update();
+    update_invert();
+}
+
+void WindowCurve::update_invert()
+{
+    if (m_invert_is_input)
+        m_invert.update();
+    else
+        m_invert_flag = input(L"Invert").get_bool_value();
+}
+
+void WindowCurve::apply_invert_default(const Serialization::DataItem* defaults)
+{
+    if (m_invert_is_input)
+        m_invert.apply_default(defaults, false);
+    else
+        input(L"Invert").apply_default_bool_value(defaults, false);
 }
 
 } // namespace PVNLib::Curves

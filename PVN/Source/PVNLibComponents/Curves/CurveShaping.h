@@ -121,19 +121,23 @@ public:
     static ComponentInterfaceDescription describe_window(const wchar_t* shape, int generation);
 
 protected:
-    // The shape input, when the class has one, is looked up first, then Maximum, Minimum, End, Start and
-    // Invert.
+    // The shape input, when the class has one, is looked up first, then Maximum, Minimum, End, Start and,
+    // from the second generation on, Invert; the first generation keeps Invert as a setting read per pass.
     WindowCurve(ComponentManager* manager, const ComponentCreateParams& params,
-                const ComponentInterfaceDescription& description, const wchar_t* shape = nullptr);
+                const ComponentInterfaceDescription& description, int generation, const wchar_t* shape = nullptr);
 
+    // Minimum, Maximum, Start and End, then Invert.
     void update_window();
+    // The Invert input (second generation on), or the setting read by name from its point (first).
+    void update_invert();
+    void apply_invert_default(const Serialization::DataItem* defaults);
 
     // Invert first (its map, if any, sampled before the other inputs), then the mapping.
     template <class Shape>
     double map(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                WindowReading reading, Shape&& shape)
     {
-        const bool invert = m_invert.sample(record, context, states, key);
+        const bool invert = m_invert_is_input ? m_invert.sample(record, context, states, key) : m_invert_flag;
         return map_window(record, context, states, key, get_checksum_salt(),
                           WindowInputs{m_maximum, m_minimum, m_start, m_end}, reading, invert,
                           std::forward<Shape>(shape));
@@ -144,7 +148,12 @@ protected:
     ValueInput m_minimum;
     ValueInput m_end;
     ValueInput m_start;
+    // The first generation's Invert setting.
+    bool m_invert_flag = false;
     BoolInput m_invert;
+
+private:
+    bool m_invert_is_input;
 };
 
 // Bias of a shape setting in 0..1: the open interval from -1 to 1, 0.5 giving exactly 0.

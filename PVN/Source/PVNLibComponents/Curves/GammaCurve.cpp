@@ -32,7 +32,7 @@ public:
         m_end.update();
         m_start.update();
         m_shape.update();
-        m_invert.update();
+        update_invert();
         m_exponent = exponent(m_shape.constant);
     }
 
@@ -48,7 +48,7 @@ public:
 
 protected:
     GammaCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation), L"Gamma")
+        : WindowCurve(manager, params, describe(generation), generation, L"Gamma")
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -58,7 +58,7 @@ protected:
             m_end.apply_default(defaults, 1.0);
             m_minimum.apply_default(defaults, 0.0);
             m_maximum.apply_default(defaults, 1.0);
-            m_invert.apply_default(defaults, false);
+            apply_invert_default(defaults);
         });
     }
 

@@ -35,7 +35,7 @@ public:
 
 protected:
     LinearCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : WindowCurve(manager, params, describe(generation))
+        : WindowCurve(manager, params, describe(generation), generation)
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
@@ -43,7 +43,7 @@ protected:
             m_maximum.apply_default(defaults, 1.0, 1);
             m_start.apply_default(defaults, 0.0, 1);
             m_end.apply_default(defaults, 1.0, 1);
-            m_invert.apply_default(defaults, false);
+            apply_invert_default(defaults);
         });
     }
 

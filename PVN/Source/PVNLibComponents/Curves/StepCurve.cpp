@@ -34,16 +34,28 @@ public:
         m_threshold.update();
         m_smooth.update();
         m_shape.update();
-        m_invert.update();
-        m_linear.update();
+        if (m_flags_are_inputs)
+        {
+            m_invert_input.update();
+            m_linear_input.update();
+        }
+        else
+        {
+            m_invert = input(L"Invert").get_bool_value();
+            m_linear = input(L"Linear").get_bool_value();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        // Unconnected flags read nothing and merge nothing, so the old generation's fixed settings fit here.
-        const bool invert = m_invert.sample(record, context, states, key);
-        const bool linear = m_linear.sample(record, context, states, key);
+        bool invert = m_invert;
+        bool linear = m_linear;
+        if (m_flags_are_inputs)
+        {
+            invert = m_invert_input.sample(record, context, states, key);
+            linear = m_linear_input.sample(record, context, states, key);
+        }
         const double threshold = m_threshold.sample(record, context, states, key, false);
         const double smooth = m_smooth.sample(record, context, states, key, false);
         const double shape = m_shape.sample(record, context, states, key, false);
@@ -83,21 +95,34 @@ public:
 
 protected:
     StepCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_flags_are_inputs(generation != 1)
     {
         construct([&] {
             m_threshold = ValueInput(input(L"Threshold"));
             m_smooth = ValueInput(input(L"Smooth"));
             m_shape = ValueInput(input(L"Shape"));
-            m_invert = BoolInput(input(L"Invert"));
-            m_linear = BoolInput(input(L"Linear"));
+            m_invert = false;
+            m_linear = false;
+            if (m_flags_are_inputs)
+            {
+                m_invert_input = BoolInput(input(L"Invert"));
+                m_linear_input = BoolInput(input(L"Linear"));
+            }
             const Serialization::DataItem* defaults = params.get_defaults();
             m_threshold.apply_default(defaults, 0.5, 1);
             m_smooth.apply_default(defaults, 0.1, 1);
             m_shape.point->set_real_ui_range(-1.0, 1.0);
             m_shape.apply_default(defaults, 0.5, 1);
-            m_linear.apply_default(defaults, false);
-            m_invert.apply_default(defaults, false);
+            if (m_flags_are_inputs)
+            {
+                m_linear_input.apply_default(defaults, false);
+                m_invert_input.apply_default(defaults, false);
+            }
+            else
+            {
+                input(L"Linear").apply_default_bool_value(defaults, false);
+                input(L"Invert").apply_default_bool_value(defaults, false);
+            }
         });
     }
 
@@ -105,8 +130,12 @@ private:
     ValueInput m_threshold;
     ValueInput m_smooth;
     ValueInput m_shape;
-    BoolInput m_invert;
-    BoolInput m_linear;
+    // "Invert" and "Linear": settings read per pass in the first generation, inputs from the second on.
+    const bool m_flags_are_inputs;
+    bool m_invert = false;
+    bool m_linear = false;
+    BoolInput m_invert_input;
+    BoolInput m_linear_input;
 };
 
 using StepCurve = ComponentGeneration<StepCurveEngine, 1>;
