@@ -186,4 +186,40 @@ TEST(Assemble, ColoursOfEachModel)
     run({"Lab defaults at gamma 1", L"AssembleLab", none, true, {0.3646922, 0.2160626, 0.8191273, 1}, 1e-6}, 1.0);
 }
 
+// Each channel's map is read in interface order (HLS: H, L, S, not its construction order), so their checksum
+// words enter the output's path hash in that order.
+TEST(Assemble, ChannelMapsEnterThePathHashInInterfaceOrder)
+{
+    const struct
+    {
+        const wchar_t* class_name;
+        const wchar_t* names[3];
+    } cases[] = {{L"AssembleRGB", {L"R", L"G", L"B"}},
+                 {L"AssembleRGB3", {L"R", L"G", L"B"}},
+                 {L"AssembleHLS", {L"H", L"L", L"S"}}};
+    const uint32_t words[3] = {11, 22, 33};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.class_name));
+        ComponentBench bench;
+        Map& map = bench.create_map(c.class_name);
+        for (int i = 0; i < 3; ++i)
+            bench.connect_constant(map, c.names[i], {0.5, 0.5, 0.5, 1}, words[i]);
+        bench.start_pass(map, 4, 4);
+        // A cached read merges the source's own checksum (its word merged into 0) into the reader's; the
+        // bench's read of the assemble does the same once more.
+        uint32_t own[3];
+        for (int i = 0; i < 3; ++i)
+            own[i] = merge_sample_checksum(0, words[i]);
+        const auto chain = [&](int a, int b, int c) {
+            return merge_sample_checksum(
+                0, merge_sample_checksum(merge_sample_checksum(merge_sample_checksum(0, own[a]), own[b]), own[c]));
+        };
+        const uint32_t in_order = chain(0, 1, 2);
+        const uint32_t reordered = chain(0, 2, 1);
+        ASSERT_NE(in_order, reordered);
+        EXPECT_EQ(bench.sample(map, 0.5, 0.5).checksum, in_order);
+    }
+}
+
 } // namespace
