@@ -110,8 +110,12 @@ public:
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(this->input(L"Source"));
-            m_invert = BoolInput(this->input(L"Invert"));
-            m_channel = IntegerInput(this->input(L"Channel"));
+            if (INVERT_MAP)
+                m_invert = BoolInput(this->input(L"Invert"));
+            if (CHANNEL_MAP)
+                m_channel = IntegerInput(this->input(L"Channel"));
+            m_invert_flag = false;
+            m_channel_index = -1;
             if (MODEL == ExtractModel::LAB)
             {
                 double x = 0.0, y = 0.0, z = 0.0;
@@ -120,10 +124,17 @@ public:
             }
             m_source.apply_default(defaults, RGBAColor{93 / 255.0, 16 / 255.0, 180 / 255.0, 1.0});
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_invert.apply_default(defaults, false);
+            if (INVERT_MAP)
+                m_invert.apply_default(defaults, false);
+            else
+                this->input(L"Invert").apply_default_bool_value(defaults, false);
+            ConnectionPoint& channel = this->input(L"Channel");
             for (const wchar_t* item : items())
-                m_channel.point->add_string(item);
-            m_channel.apply_default(defaults, 0);
+                channel.add_string(item);
+            if (CHANNEL_MAP)
+                m_channel.apply_default(defaults, 0);
+            else
+                channel.apply_default_unsigned_value(defaults, 0);
         });
     }
     ~ExtractEngine() override { this->prepare_destruction(); }
@@ -139,23 +150,27 @@ public:
         {
             // The older releases take the channel once per pass and refuse one they do not know (it stays
             // stored; the inputs are then not refreshed).
-            const uint32_t channel = m_channel.point->get_unsigned_value();
-            m_channel.constant = channel;
+            const uint32_t channel = this->input(L"Channel").get_unsigned_value();
+            m_channel_index = static_cast<int32_t>(channel);
             if (channel >= 3)
                 throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in %ls '%ls'.", channel,
                                                              cpp_class_name().c_str(), this->get_name().c_str()));
         }
         m_source.update();
-        m_invert.update();
+        if (INVERT_MAP)
+            m_invert.update();
+        else
+            m_invert_flag = this->input(L"Invert").get_bool_value();
         if (MODEL == ExtractModel::LAB)
             m_gamma = this->get_renderer().get_data_exchange().get_gamma();
-        m_channel.update();
+        if (CHANNEL_MAP)
+            m_channel.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert.sample(record, context, states, key);
+        const bool invert = INVERT_MAP ? m_invert.sample(record, context, states, key) : m_invert_flag;
         m_source.sample(record, context, states, key, SOURCE_HDR);
         double r = record.red, g = record.green, b = record.blue;
         if (RELEASE >= 2 && MODEL == ExtractModel::HSB)
@@ -166,7 +181,8 @@ public:
             for (double* c : {&r, &g, &b})
                 if (!(*c > 0.0))
                     *c = 0.0;
-        const uint32_t channel = m_channel.sample(record, context, states, key);
+        const uint32_t channel =
+            CHANNEL_MAP ? m_channel.sample(record, context, states, key) : static_cast<uint32_t>(m_channel_index);
         double v = channel < 3 ? value(channel, r, g, b) : 0.0;
         if (invert)
             v = 1.0 - v;
@@ -299,8 +315,11 @@ private:
     }
 
     ColorInput m_source;
-    // Without the samplable flag (older releases) these records hold the constant for the pass.
+    // Invert: a flag read per pass by the releases before 6.003, an input from 6.003 on.
+    bool m_invert_flag = false;
     BoolInput m_invert;
+    // Channel: the index read per pass by the older releases (-1 until the first), an input in the current one.
+    int32_t m_channel_index = -1;
     IntegerInput m_channel;
     // Lab: the render's gamma of the source colours and the D50 white.
     double m_gamma = 1.0;
