@@ -136,6 +136,19 @@ TEST(BrightnessContrast, ChannelsThroughTheLine)
     for (const Case& c : cases)
         run(c);
 
+    // Preserve Color, a setting in the older generations and an input in the current one, moves a coloured
+    // source by the change of its luminance alone (default slope, no shift).
+    const double slope = std::tan((0.75 * 0.9999999999999996 + 2.220446049250313e-16) * 1.5707963267948966);
+    const double luma = (0.6 * 0.3 + 0.5 * 0.59) + 0.4 * 0.11;
+    const double delta = (luma - 0.5) * slope + 0.5 - luma;
+    for (const wchar_t* name : {L"BrightnessContrast2", L"BrightnessContrast3"})
+        run({"a colour with Preserve Color keeps its chroma",
+             name,
+             [](ComponentBench& b, Map& m) { b.point(m, L"PreserveColor").set_bool_value(true); },
+             {0.6, 0.5, 0.4, 1.0},
+             {0.6 + delta, 0.5 + delta, 0.4 + delta, 1.0},
+             1e-12});
+
     // Marks: defaults on (0.2, 0.5, 0.8) clip red low (1) and blue high (2).
     ComponentBench bench;
     Map& map = bench.create_map(L"BrightnessContrast3");

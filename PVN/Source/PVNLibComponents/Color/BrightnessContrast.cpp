@@ -8,6 +8,8 @@
 
 #include "Zelk_Core/Math.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -15,6 +17,7 @@ template <int GENERATION>
 class BrightnessContrastEngine : public MapFrame<BrightnessContrastEngine<GENERATION>>
 {
     using Frame = MapFrame<BrightnessContrastEngine<GENERATION>>;
+    static constexpr bool MAPPED_PRESERVE = GENERATION == 3;
 
 public:
     BrightnessContrastEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -24,14 +27,20 @@ public:
             m_source = ColorInput(this->input(L"Source"));
             m_brightness = ValueInput(this->input(L"Brightness"));
             m_contrast = ValueInput(this->input(L"Contrast"));
-            m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            if constexpr (MAPPED_PRESERVE)
+                m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            else
+                m_preserve_color = false;
             for (auto [value, built_in] : {std::pair{&m_contrast, 0.75}, std::pair{&m_brightness, 0.5}})
             {
                 value->point->set_perks(POINT_PERK_FORWARDS_KEYS);
                 value->point->set_real_ui_range(-1.0, 1.0);
                 value->apply_default(defaults, built_in);
             }
-            m_preserve_color.apply_default(defaults, false);
+            if constexpr (MAPPED_PRESERVE)
+                m_preserve_color.apply_default(defaults, false);
+            else
+                this->input(L"PreserveColor").apply_default_bool_value(defaults, false);
         });
     }
     ~BrightnessContrastEngine() override { this->prepare_destruction(); }
@@ -41,13 +50,13 @@ public:
         Frame::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        // The current generation takes Preserve Color last; the older ones read it first.
-        if (GENERATION != 3)
-            m_preserve_color.update();
+        // The current generation takes Preserve Color last; the older ones read the setting first.
+        if constexpr (!MAPPED_PRESERVE)
+            m_preserve_color = this->input(L"PreserveColor").get_bool_value();
         m_brightness.update();
         m_contrast.update();
         m_source.update();
-        if (GENERATION == 3)
+        if constexpr (MAPPED_PRESERVE)
             m_preserve_color.update();
     }
 
@@ -63,7 +72,11 @@ public:
     void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                 const ReadSource& read_source)
     {
-        const bool preserve = m_preserve_color.sample(record, context, states, key);
+        bool preserve = false;
+        if constexpr (MAPPED_PRESERVE)
+            preserve = m_preserve_color.sample(record, context, states, key);
+        else
+            preserve = m_preserve_color;
         const double brightness = m_brightness.sample(record, context, states, key, false);
         const double contrast = m_contrast.sample(record, context, states, key, false);
         const double shift = (brightness + brightness) - 1.0;
@@ -135,7 +148,8 @@ private:
     ColorInput m_source;
     ValueInput m_brightness;
     ValueInput m_contrast;
-    BoolInput m_preserve_color;
+    // A map may drive Preserve Color in the current generation; the older ones read it once per pass.
+    std::conditional_t<MAPPED_PRESERVE, BoolInput, bool> m_preserve_color{};
 };
 
 using BrightnessContrast = BrightnessContrastEngine<1>;
