@@ -8,6 +8,8 @@
 
 #include "PVNLib/Core/Utils.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -28,7 +30,8 @@ public:
             m_l_range = ValueInput(this->input(L"LRange"));
             m_s_range = ValueInput(this->input(L"SRange"));
             m_contrast = ValueInput(this->input(L"Contrast"));
-            m_vertical = BoolInput(this->input(L"Vertical"));
+            if constexpr (MAPPED_VERTICAL)
+                m_vertical = BoolInput(this->input(L"Vertical"));
             m_base_color.apply_default(defaults, {0.0, 0.7501960784313726, 0.3749019607843137, 1.0});
             m_base_color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             for (auto [input, value] :
@@ -37,7 +40,13 @@ public:
                 input->apply_default(defaults, value);
                 input->point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
-            m_vertical.apply_default(defaults, true);
+            if constexpr (MAPPED_VERTICAL)
+                m_vertical.apply_default(defaults, true);
+            else
+            {
+                m_vertical = true;
+                this->input(L"Vertical").apply_default_bool_value(defaults, true);
+            }
             ConnectionPoint& roughness = this->input(L"Roughness");
             roughness.apply_default_real_value(defaults, 0.2);
             roughness.set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -102,7 +111,7 @@ public:
         if (this->m_roughness_input)
             this->m_roughness_input->update();
         if constexpr (!MAPPED_VERTICAL)
-            m_vertical.constant = m_vertical.point->get_bool_value();
+            m_vertical = this->input(L"Vertical").get_bool_value();
         m_contrast.update();
         this->prepare_gradient_octaves(this->m_frequency_x, 0.0, 0.0, this->m_frequency_y, 1.0, 0.0);
         if (!this->roughness_is_mapped())
@@ -112,7 +121,11 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool vertical = MAPPED_VERTICAL ? m_vertical.sample(record, context, states, key) : m_vertical.constant;
+        bool vertical = false;
+        if constexpr (MAPPED_VERTICAL)
+            vertical = m_vertical.sample(record, context, states, key);
+        else
+            vertical = m_vertical;
         const double contrast = m_contrast.sample(record, context, states, key, false);
         const BasicNoiseImplementation::GradientOctaveTable* table = &this->m_gradient_octaves;
         BasicNoiseImplementation::GradientOctaveTableCopy weighted_copy;
@@ -176,8 +189,8 @@ private:
     ValueInput m_l_range;
     ValueInput m_s_range;
     ValueInput m_contrast;
-    // The first two generations hold the flag read per pass as a constant.
-    BoolInput m_vertical;
+    // "Vertical": a setting read per pass in the first two generations, an input in the third.
+    std::conditional_t<MAPPED_VERTICAL, BoolInput, bool> m_vertical{};
     double m_limit_scale = 1.0;
     double m_limit_knee = 0.0;
 };
