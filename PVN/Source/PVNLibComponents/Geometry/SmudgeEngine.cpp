@@ -66,26 +66,12 @@ struct BasicSmudgeImplementation<ClampsColours>::Rows
     {
         if (engine.m_input_cache == nullptr)
             sampled.resize(length);
-        // With one trail length for every pixel the falloff depends on the distance alone.
-        if (radius.empty())
-        {
-            const double r = engine.m_radius;
-            const int32_t d = Zelk::Math::floor_to_int(r);
-            if (d > 0)
-            {
-                const std::size_t reach = std::min<std::size_t>(static_cast<std::size_t>(d), length);
-                falloff.resize(reach + 1);
-                for (std::size_t e = 1; e <= reach; ++e)
-                    falloff[e] = engine.falloff(static_cast<int32_t>(e), r);
-            }
-        }
     }
 
     std::size_t length;
     std::vector<Pixel> source;
     std::vector<float> radius;
     std::vector<MapRowColor<Pixel>> sampled;
-    std::vector<double> falloff;
 };
 
 template <bool ClampsColours>
@@ -368,7 +354,7 @@ void BasicSmudgeImplementation<ClampsColours>::fetch_radius_row(Rows<Pixel>& row
 template <bool ClampsColours>
 template <class Pixel>
 void BasicSmudgeImplementation<ClampsColours>::smear_pixel(Pixel* destination, int32_t count, int32_t a, double r,
-                                                           const Pixel& source, const double* falloff) const
+                                                           const Pixel& source) const
 {
     const int32_t d = Zelk::Math::floor_to_int(r);
     if (d <= 0)
@@ -382,7 +368,7 @@ void BasicSmudgeImplementation<ClampsColours>::smear_pixel(Pixel* destination, i
     for (int32_t i = first; i < end; ++i)
     {
         const int32_t e = a - i;
-        lay_over(destination[i], p, (falloff != nullptr ? falloff[e] : this->falloff(e, r)) * alpha);
+        lay_over(destination[i], p, falloff(e, r) * alpha);
     }
 }
 
@@ -396,7 +382,6 @@ void BasicSmudgeImplementation<ClampsColours>::render_row(Rows<Pixel>& rows, Pix
     if (mapped)
         fetch_radius_row(rows, x, y);
     const int32_t length = static_cast<int32_t>(rows.length);
-    const double* falloff = rows.falloff.empty() ? nullptr : rows.falloff.data();
     const auto trail = [&](int32_t a) {
         return mapped ? unit_clamp(rows.radius[static_cast<std::size_t>(a)]) * m_radius_amplitude : m_radius;
     };
@@ -404,16 +389,14 @@ void BasicSmudgeImplementation<ClampsColours>::render_row(Rows<Pixel>& rows, Pix
     {
         std::copy(rows.source.begin(), rows.source.begin() + count, destination);
         for (int32_t a = 0; a < length; ++a)
-            smear_pixel(destination, count, a, trail(a), rows.source[static_cast<std::size_t>(a)],
-                        mapped ? nullptr : falloff);
+            smear_pixel(destination, count, a, trail(a), rows.source[static_cast<std::size_t>(a)]);
         return;
     }
     for (int32_t i = 0; i < count; ++i)
         for (auto& channel : destination[i].channels)
             channel = 0;
     for (int32_t a = length - 1; a >= 0; --a)
-        smear_pixel(destination, count, a, trail(a), rows.source[static_cast<std::size_t>(a)],
-                    mapped ? nullptr : falloff);
+        smear_pixel(destination, count, a, trail(a), rows.source[static_cast<std::size_t>(a)]);
     // Each source pixel over its own destination pixel.
     for (int32_t i = 0; i < count; ++i)
     {

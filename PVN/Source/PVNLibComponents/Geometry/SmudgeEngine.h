@@ -104,8 +104,7 @@ private:
     template <class Pixel>
     void fetch_radius_row(Rows<Pixel>& rows, int32_t x, int32_t y) const;
     template <class Pixel>
-    void smear_pixel(Pixel* destination, int32_t count, int32_t a, double r, const Pixel& source,
-                     const double* falloff) const;
+    void smear_pixel(Pixel* destination, int32_t count, int32_t a, double r, const Pixel& source) const;
     template <class Pixel>
     void fill_input_rows(RenderingBlock& block) const;
     // Trail opacity at distance e of a trail of length r, before the source alpha.
