@@ -56,6 +56,8 @@ struct UnaryRow
 constexpr RGBAColor ROUNDING_SOURCE = {3.7, 2.3, 1.1, 1};
 constexpr RGBAColor ARC_SOURCE = {1, 0, -1, 1};
 constexpr RGBAColor GRANULARITY_DEFAULT = {0.5, 0.5, 0.5, 1};
+// The colour of a cached input before any default.
+constexpr RGBAColor BASE_SOURCE = {0, 0, 0, 1};
 
 // Indexed by UnaryOperation.
 const UnaryRow UNARY_ROWS[] = {
@@ -168,6 +170,9 @@ protected:
             const UnaryRow& row = UNARY_ROWS[operation];
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(input(L"Source"));
+            // Negate and Abs first give the point the base's colour, then their own default.
+            if (row.shape == PLAIN)
+                m_source.apply_default(defaults, BASE_SOURCE);
             m_source.apply_default(defaults, row.source_default);
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if (row.shape == GRANULARITY)
