@@ -18,40 +18,6 @@ const double GRADIENTS[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0
                                  {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
                                  {1, 1, 0},  {0, -1, 1},  {-1, 1, 0}, {0, -1, -1}};
 
-// The rotation taking (1, 1, 1) onto the z axis: axis (1, -1, 0)/sqrt(2), angle arccos(1/sqrt(3)).
-struct Rotation
-{
-    double x, y, z, w;
-
-    Rotation()
-    {
-        const double theta = std::acos(1.0 / std::sqrt(3.0));
-        const double s = std::sin(theta / 2.0) / std::sqrt(2.0);
-        x = s;
-        y = -s;
-        z = 0.0;
-        w = std::cos(theta / 2.0);
-    }
-
-    // q v q^-1 with q^-1 the conjugate divided by the squared norm.
-    void apply(double& px, double& py, double& pz) const
-    {
-        // t = q * (v, 0)
-        const double tw = -x * px - y * py - z * pz;
-        const double tx = w * px + y * pz - z * py;
-        const double ty = w * py + z * px - x * pz;
-        const double tz = w * pz + x * py - y * px;
-        const double n = x * x + y * y + z * z + w * w;
-        const double cx = -x / n, cy = -y / n, cz = -z / n, cw = w / n;
-        // r = t * conj(q) / n
-        px = tw * cx + tx * cw + ty * cz - tz * cy;
-        py = tw * cy + ty * cw + tz * cx - tx * cz;
-        pz = tw * cz + tz * cw + tx * cy - ty * cx;
-    }
-};
-
-const Rotation ROTATION;
-
 double fade(double t)
 {
     const double u = t * t * t * (t * (6.0 * t - 15.0) + 10.0);
@@ -100,6 +66,29 @@ double wrap(double v, double size)
 }
 
 } // namespace
+
+NoiseRotation NoiseRotation::fixed()
+{
+    const double theta = std::acos(1.0 / std::sqrt(3.0));
+    const double s = std::sin(theta / 2.0) / std::sqrt(2.0);
+    return NoiseRotation{s, -s, 0.0, std::cos(theta / 2.0)};
+}
+
+// q v q^-1 with q^-1 the conjugate divided by the squared norm.
+void NoiseRotation::apply(double& px, double& py, double& pz) const
+{
+    // t = q * (v, 0)
+    const double tw = -x * px - y * py - z * pz;
+    const double tx = w * px + y * pz - z * py;
+    const double ty = w * py + z * px - x * pz;
+    const double tz = w * pz + x * py - y * px;
+    const double n = x * x + y * y + z * z + w * w;
+    const double cx = -x / n, cy = -y / n, cz = -z / n, cw = w / n;
+    // r = t * conj(q) / n
+    px = tw * cx + tx * cw + ty * cz - tz * cy;
+    py = tw * cy + ty * cw + tz * cx - tx * cz;
+    pz = tw * cz + tz * cw + tx * cy - ty * cx;
+}
 
 LuaNoise::LuaNoise()
     : m_region_width(std::numeric_limits<double>::quiet_NaN()),
@@ -187,6 +176,7 @@ void LuaNoise::rebuild()
         m_permutation[256 + i] = m_permutation[i];
         m_gradient_index[256 + i] = m_gradient_index[i];
     }
+    m_rotation = NoiseRotation::fixed();
 }
 
 double LuaNoise::gradient_noise(int32_t offset, double x, double y, double z, double cell) const
@@ -195,7 +185,7 @@ double LuaNoise::gradient_noise(int32_t offset, double x, double y, double z, do
     double px = x * k;
     double py = y * k;
     double pz = z;
-    ROTATION.apply(px, py, pz);
+    m_rotation.apply(px, py, pz);
     int32_t ix, iy, iz;
     double fx, fy, fz;
     split(px, ix, fx);
@@ -268,7 +258,7 @@ double LuaUniformNoise::value(double x, double y, double z) const
     double px = x * 10000000.0;
     double py = y * 10000000.0;
     double pz = z * 10000000.0;
-    ROTATION.apply(px, py, pz);
+    m_rotation.apply(px, py, pz);
     const uint32_t ix = Zelk::Math::truncate_to_low_word(px);
     const uint32_t iy = Zelk::Math::truncate_to_low_word(py);
     const uint32_t iz = Zelk::Math::truncate_to_low_word(pz);

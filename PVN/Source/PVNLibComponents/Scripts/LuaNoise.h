@@ -14,6 +14,19 @@ namespace PVNLib
 
 using SeamlessRegion = std::pair<double, double>;
 
+// A unit quaternion (x, y, z, w) turning the sampling space of the generators.
+struct NoiseRotation
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 1.0;
+
+    // The rotation taking (1, 1, 1) onto the z axis: axis (1, -1, 0)/sqrt(2), angle arccos(1/sqrt(3)).
+    static NoiseRotation fixed();
+    void apply(double& px, double& py, double& pz) const;
+};
+
 class LuaNoise : public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -44,6 +57,8 @@ private:
     int32_t m_script_seed = 0;
     int32_t m_permutation[512] = {};
     int32_t m_gradient_index[512] = {};
+    // Unset until the tables are first built.
+    NoiseRotation m_rotation;
     double m_region_width;
     double m_region_height;
     int32_t m_seamless = 1;
@@ -68,6 +83,7 @@ public:
 private:
     int32_t m_base_seed = 0;
     int32_t m_script_seed = 0;
+    NoiseRotation m_rotation = NoiseRotation::fixed();
 };
 
 } // namespace PVNLib
