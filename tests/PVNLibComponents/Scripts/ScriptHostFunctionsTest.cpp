@@ -3,10 +3,13 @@
 #include "ScriptFixture.h"
 
 #include "PVNLibComponents/Scripts/LuaBox.h"
+#include "PVNLibComponents/Scripts/ScriptHostFunctions.h"
 
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
 #include "support/ExceptionMessage.h"
+
+#include <lua.hpp>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -250,6 +253,39 @@ TEST_F(ScriptHostFunctionsTest, AaZonesAreRoundedAndMixedWithTheSalt)
                   c.mixed == 0 ? 0u : merge_aa_zone(0, merge_aa_zone(0, c.mixed, salt), salt))
             << c.zone;
     }
+}
+
+// Each global is a closure of one trampoline whose upvalue is the host function's address; a box opened
+// without argument checking holds the second forms, which read missing arguments as 0.
+TEST(ScriptHostForms, CheckingAndUncheckedFormsShareOneTrampoline)
+{
+    std::string results[2];
+    for (bool check : {true, false})
+    {
+        LuaBox box;
+        box.open_libraries(true, check);
+        lua_State* L = box.get_state();
+        const char* trampolines[2] = {};
+        const char* names[2] = {"get_noise", "blend_screen"};
+        for (int i = 0; i < 2; ++i)
+        {
+            lua_getglobal(L, names[i]);
+            ASSERT_TRUE(lua_iscfunction(L, -1));
+            trampolines[i] = reinterpret_cast<const char*>(lua_tocfunction(L, -1));
+            ASSERT_NE(lua_getupvalue(L, -1, 1), nullptr);
+            EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
+            lua_pop(L, 2);
+        }
+        EXPECT_EQ(trampolines[0], trampolines[1]);
+        std::string& result = results[check ? 0 : 1];
+        if (luaL_loadstring(L, "local n = get_noise() return type(n)") == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
+            result = lua_tostring(L, -1);
+        else
+            result = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(results[0], "Invalid argument count in get_noise() - 1-3 expected, but 0 provided.");
+    EXPECT_EQ(results[1], "number");
 }
 
 TEST(ScriptNames, KeywordListsAndErrorPositions)

@@ -91,8 +91,6 @@ public:
     // The budget of each call: its instructions, and the time they give (ScriptBudget).
     uint32_t get_instructions_limit() const { return m_budget.get_instructions_limit(); }
     void set_instructions_limit(uint32_t limit) { m_budget.set_instructions_limit(limit); }
-    bool checks_arguments() const { return m_check_arguments; }
-    void set_checks_arguments(bool check) { m_check_arguments = check; }
     void set_memory_limit(std::size_t limit) { m_memory_limit = limit; }
     std::size_t get_memory_used() const { return m_memory_used; }
 
@@ -136,7 +134,6 @@ private:
     std::size_t m_memory_used = 0;
     std::size_t m_memory_limit = DEFAULT_MEMORY_LIMIT;
     std::size_t m_print_budget = PRINT_LIMIT;
-    bool m_check_arguments = true;
 };
 
 // "prepare get_sample get_sample_map ... blend_color" and "SIZE VARIATION ... SEAMLESS": the keyword lists of

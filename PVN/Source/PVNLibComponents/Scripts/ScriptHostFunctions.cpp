@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <exception>
@@ -31,32 +32,24 @@ using Zelk::Strings::format;
 namespace
 {
 
-// A host function: the state and the error slot; returns its result count, or stores an error text.
-using HostFunction = int (*)(lua_State* L, std::string& error);
-
-bool checking(lua_State* L)
-{
-    return LuaBox::from_state(L).checks_arguments();
-}
-
 ScriptContext& context_of(lua_State* L)
 {
     return *LuaBox::from_state(L).get_context();
 }
 
-// The trampoline: calls the host function named by the closure's upvalue; an error text becomes a Lua error,
-// a C++ exception is kept in the box (the runner rethrows it after the call) and ends the whole call, past any
-// protected call of the script.
-template <HostFunction Function>
+// The trampoline: calls the host function whose address is the closure's first upvalue; an error text becomes
+// a Lua error, a C++ exception is kept in the box (the runner rethrows it after the call) and ends the whole
+// call, past any protected call of the script.
 int trampoline(lua_State* L)
 {
+    const auto function = std::bit_cast<HostFunction>(lua_touserdata(L, lua_upvalueindex(1)));
     LuaBox& box = LuaBox::from_state(L);
     std::string& error = box.error_slot();
     error.clear();
     int results = 0;
     try
     {
-        results = Function(L, error);
+        results = function(L, error);
     }
     catch (const Zelk::Exception& exception)
     {
@@ -130,20 +123,19 @@ const ScriptInput* find_input(lua_State* L, int index)
 
 // ---- Sampling ----
 
-template <int Kind>
+template <int Kind, bool Check>
 int sample_function(lua_State* L, std::string& error)
 {
     static constexpr const char* names[3] = {"get_sample_map", "get_sample_grayscale", "get_sample_curve"};
     const char* name = names[Kind];
     if (!phase_check(L, name, 2, error))
         return 0;
-    const bool check = checking(L);
     const int expected = Kind == 2 ? 4 : 3;
-    if (check && !count_check(L, name, expected, error))
+    if (Check && !count_check(L, name, expected, error))
         return 0;
     for (int i = 1; i <= (Kind == 2 ? 3 : 2); ++i)
     {
-        if (check && !lua_isnumber(L, i))
+        if (Check && !lua_isnumber(L, i))
         {
             error = format(i == 3 ? "Unexpected type in argument %d in %s() - number expected."
                                   : "Unexpected type for argument %d in %s() - number expected.",
@@ -225,7 +217,7 @@ int sample_function(lua_State* L, std::string& error)
 
 // ---- Input getters ----
 
-template <int Kind>
+template <int Kind, bool Check>
 int input_function(lua_State* L, std::string& error)
 {
     static constexpr const char* names[4] = {"get_checkbox_input", "get_intslider_input", "get_slider_input",
@@ -233,7 +225,7 @@ int input_function(lua_State* L, std::string& error)
     const char* name = names[Kind];
     if (!phase_check(L, name, 1, error))
         return 0;
-    if (checking(L) && !count_check(L, name, 1, error))
+    if (Check && !count_check(L, name, 1, error))
         return 0;
     const ScriptInput* input = find_input(L, 1);
     if (input == nullptr)
@@ -249,7 +241,7 @@ int input_function(lua_State* L, std::string& error)
             // The unchecked form answers 0 or 1.
             if (input->get_checkbox_value())
                 lua_pushnumber(L, 1.0);
-            else if (checking(L))
+            else if (Check)
                 lua_pushnil(L);
             else
                 lua_pushnumber(L, 0.0);
@@ -273,12 +265,13 @@ int input_function(lua_State* L, std::string& error)
     return 1;
 }
 
+template <bool Check>
 int combine_aa_zones(lua_State* L, std::string& error)
 {
     const char* name = "combine_aa_zones";
     if (!phase_check(L, name, 2, error))
         return 0;
-    if (checking(L) &&
+    if (Check &&
         (!count_check(L, name, 2, error) || !number_check(L, 1, name, error) || !number_check(L, 2, name, error)))
         return 0;
     const uint32_t zone = Zelk::Math::truncate_to_low_word(number(L, 1));
@@ -290,21 +283,23 @@ int combine_aa_zones(lua_State* L, std::string& error)
 
 // ---- Noise ----
 
+template <bool Check>
 int set_perlin_noise_seed(lua_State* L, std::string& error)
 {
     const char* name = "set_perlin_noise_seed";
-    if (checking(L) && (!count_check(L, name, 1, error) || !number_check(L, 1, name, error)))
+    if (Check && (!count_check(L, name, 1, error) || !number_check(L, 1, name, error)))
         return 0;
     LuaBox::from_state(L).get_perlin_noise().set_script_seed(Zelk::Math::to_int32_saturated(number(L, 1)));
     return 0;
 }
 
+template <bool Check>
 int set_perlin_noise_seamless(lua_State* L, std::string& error)
 {
     const char* name = "set_perlin_noise_seamless";
-    if (checking(L) && !count_check(L, name, 1, error))
+    if (Check && !count_check(L, name, 1, error))
         return 0;
-    if (checking(L) && !lua_isboolean(L, 1))
+    if (Check && !lua_isboolean(L, 1))
     {
         error = format("Unexpected type for argument %d in %s() - bool expected.", 1, name);
         return 0;
@@ -313,10 +308,11 @@ int set_perlin_noise_seamless(lua_State* L, std::string& error)
     return 0;
 }
 
+template <bool Check>
 int set_perlin_noise_seamless_region(lua_State* L, std::string& error)
 {
     const char* name = "set_perlin_noise_seamless_region";
-    if (checking(L) &&
+    if (Check &&
         (!count_check(L, name, 2, error) || !number_check(L, 1, name, error) || !number_check(L, 2, name, error)))
         return 0;
     for (int i = 1; i <= 2; ++i)
@@ -341,8 +337,6 @@ bool range_check(lua_State* L, const char* name, int minimum, int maximum, std::
 // 1 to maximum arguments, all numbers (checking form only).
 bool numbers_check(lua_State* L, const char* name, int maximum, std::string& error)
 {
-    if (!checking(L))
-        return true;
     if (!range_check(L, name, 1, maximum, error))
         return false;
     for (int i = 1; i <= lua_gettop(L); ++i)
@@ -351,9 +345,10 @@ bool numbers_check(lua_State* L, const char* name, int maximum, std::string& err
     return true;
 }
 
+template <bool Check>
 int get_perlin_noise(lua_State* L, std::string& error)
 {
-    if (!numbers_check(L, "get_perlin_noise", 4, error))
+    if (Check && !numbers_check(L, "get_perlin_noise", 4, error))
         return 0;
     const int count = lua_gettop(L);
     const double x = number(L, 1);
@@ -364,18 +359,20 @@ int get_perlin_noise(lua_State* L, std::string& error)
     return 1;
 }
 
+template <bool Check>
 int set_noise_seed(lua_State* L, std::string& error)
 {
     const char* name = "set_noise_seed";
-    if (checking(L) && (!count_check(L, name, 1, error) || !number_check(L, 1, name, error)))
+    if (Check && (!count_check(L, name, 1, error) || !number_check(L, 1, name, error)))
         return 0;
     LuaBox::from_state(L).set_uniform_noise_seed(Zelk::Math::to_int32_saturated(number(L, 1)));
     return 0;
 }
 
+template <bool Check>
 int get_noise(lua_State* L, std::string& error)
 {
-    if (!numbers_check(L, "get_noise", 3, error))
+    if (Check && !numbers_check(L, "get_noise", 3, error))
         return 0;
     const int count = lua_gettop(L);
     const double x = number(L, 1);
@@ -416,12 +413,12 @@ const BlendEntry BLENDS[19] = {
     {"blend_color", blend_color, blend_color_hdr},
 };
 
-template <int Mode>
+template <int Mode, bool Check>
 int blend_function(lua_State* L, std::string& error)
 {
     const BlendEntry& entry = BLENDS[Mode];
     const int count = lua_gettop(L);
-    if (checking(L))
+    if (Check)
     {
         if (entry.hdr != nullptr ? (count < 9 || count > 10) : count != 9)
         {
@@ -479,36 +476,41 @@ int unsafe_stub(lua_State*, std::string& error)
 struct Registration
 {
     const char* name;
-    lua_CFunction function;
+    HostFunction function;
 };
 
-template <int... I>
+template <bool Check, int... I>
 constexpr std::array<Registration, sizeof...(I)> make_blends(std::integer_sequence<int, I...>)
 {
-    return {Registration{BLENDS[I].name, &trampoline<&blend_function<I>>}...};
+    return {Registration{BLENDS[I].name, &blend_function<I, Check>}...};
 }
 
-const Registration HOST_FUNCTIONS[14] = {
-    {"get_sample_map", &trampoline<&sample_function<0>>},
-    {"get_sample_grayscale", &trampoline<&sample_function<1>>},
-    {"get_sample_curve", &trampoline<&sample_function<2>>},
-    {"get_checkbox_input", &trampoline<&input_function<0>>},
-    {"get_intslider_input", &trampoline<&input_function<1>>},
-    {"get_slider_input", &trampoline<&input_function<2>>},
-    {"get_angle_input", &trampoline<&input_function<3>>},
-    {"combine_aa_zones", &trampoline<&combine_aa_zones>},
-    {"set_perlin_noise_seed", &trampoline<&set_perlin_noise_seed>},
-    {"set_perlin_noise_seamless", &trampoline<&set_perlin_noise_seamless>},
-    {"set_perlin_noise_seamless_region", &trampoline<&set_perlin_noise_seamless_region>},
-    {"get_perlin_noise", &trampoline<&get_perlin_noise>},
-    {"set_noise_seed", &trampoline<&set_noise_seed>},
-    {"get_noise", &trampoline<&get_noise>},
-};
+// The host functions before the blends, in their order: their checking (true) or unchecked forms.
+template <bool Check>
+constexpr std::array<Registration, 14> make_host_functions()
+{
+    return {{
+        {"get_sample_map", &sample_function<0, Check>},
+        {"get_sample_grayscale", &sample_function<1, Check>},
+        {"get_sample_curve", &sample_function<2, Check>},
+        {"get_checkbox_input", &input_function<0, Check>},
+        {"get_intslider_input", &input_function<1, Check>},
+        {"get_slider_input", &input_function<2, Check>},
+        {"get_angle_input", &input_function<3, Check>},
+        {"combine_aa_zones", &combine_aa_zones<Check>},
+        {"set_perlin_noise_seed", &set_perlin_noise_seed<Check>},
+        {"set_perlin_noise_seamless", &set_perlin_noise_seamless<Check>},
+        {"set_perlin_noise_seamless_region", &set_perlin_noise_seamless_region<Check>},
+        {"get_perlin_noise", &get_perlin_noise<Check>},
+        {"set_noise_seed", &set_noise_seed<Check>},
+        {"get_noise", &get_noise<Check>},
+    }};
+}
 
 template <int... I>
-std::array<Registration, sizeof...(I)> make_stubs(std::integer_sequence<int, I...>)
+constexpr std::array<Registration, sizeof...(I)> make_stubs(std::integer_sequence<int, I...>)
 {
-    return {Registration{STUB_NAMES[I], &trampoline<&unsafe_stub<I>>}...};
+    return {Registration{STUB_NAMES[I], &unsafe_stub<I>}...};
 }
 
 const char* const ALL_NAMES[33] = {"get_sample_map",
@@ -552,33 +554,40 @@ std::span<const char* const> get_host_function_names()
     return ALL_NAMES;
 }
 
+void register_host_function(lua_State* L, const char* name, HostFunction function)
+{
+    lua_pushlightuserdata(L, std::bit_cast<void*>(function));
+    lua_pushcclosure(L, &trampoline, 1);
+    lua_setglobal(L, name);
+}
+
+namespace
+{
+template <bool Check>
+void register_forms(lua_State* L)
+{
+    static constexpr auto functions = make_host_functions<Check>();
+    for (const Registration& entry : functions)
+        register_host_function(L, entry.name, entry.function);
+    static constexpr auto blends = make_blends<Check>(std::make_integer_sequence<int, 19>());
+    for (const Registration& entry : blends)
+        register_host_function(L, entry.name, entry.function);
+}
+} // namespace
+
 void register_host_functions(lua_State* L, bool check_arguments)
 {
-    LuaBox::from_state(L).set_checks_arguments(check_arguments);
-    for (const Registration& entry : HOST_FUNCTIONS)
-    {
-        lua_pushinteger(L, 0);
-        lua_pushcclosure(L, entry.function, 1);
-        lua_setglobal(L, entry.name);
-    }
-    static const auto blends = make_blends(std::make_integer_sequence<int, 19>());
-    for (const Registration& entry : blends)
-    {
-        lua_pushinteger(L, 0);
-        lua_pushcclosure(L, entry.function, 1);
-        lua_setglobal(L, entry.name);
-    }
+    if (check_arguments)
+        register_forms<true>(L);
+    else
+        register_forms<false>(L);
 }
 
 void register_unsafe_stubs(lua_State* L)
 {
-    static const auto stubs = make_stubs(std::make_integer_sequence<int, 13>());
+    static constexpr auto stubs = make_stubs(std::make_integer_sequence<int, 13>());
     for (const Registration& entry : stubs)
-    {
-        lua_pushinteger(L, 0);
-        lua_pushcclosure(L, entry.function, 1);
-        lua_setglobal(L, entry.name);
-    }
+        register_host_function(L, entry.name, entry.function);
 }
 
 } // namespace PVNLib

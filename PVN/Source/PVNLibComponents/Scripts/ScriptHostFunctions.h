@@ -5,14 +5,22 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct lua_State;
 
 namespace PVNLib
 {
 
+// A host function: the state and an error slot (empty on entry); returns its result count, or leaves an error
+// text that the trampoline raises as a script error.
+using HostFunction = int (*)(lua_State* state, std::string& error);
+
 // The 33 host functions in their order.
 std::span<const char* const> get_host_function_names();
+// Installs the function as the global of the name: a closure of the trampoline whose one upvalue is the
+// function's address.
+void register_host_function(lua_State* state, const char* name, HostFunction function);
 // Installs them as globals: their checking forms, or the forms without argument tests.
 void register_host_functions(lua_State* state, bool check_arguments);
 // Installs the refusing stubs of dofile, load, pcall, setmetatable ... (safe boxes).
