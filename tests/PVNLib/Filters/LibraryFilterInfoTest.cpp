@@ -194,3 +194,24 @@ TEST(LibraryFilterInfoTest, UnreadableUserFileIsKeptAside)
     EXPECT_EQ(folder.list(L"My Presets"), std::vector<std::wstring>{L"Library_12.xml.bad"});
     EXPECT_EQ(StorageTestFolder::read(folder.file(L"My Presets/Library_12.xml.bad")), "<MyPresets><Preset");
 }
+
+// A preset of the user's file whose values the preset refuses (a negative size factor) fails the file like
+// malformed text does: the filter loads without the user's presets instead of the whole load failing.
+TEST(LibraryFilterInfoTest, AUserPresetWithARefusedValueFailsOnlyItsFile)
+{
+    StorageTestFolder folder;
+    std::unique_ptr<LibraryFilterInfo> filter = make_library_filter(folder);
+    filter->add_preset().set_notes(L"mine");
+    filter->save(folder.path());
+    const std::wstring presets = folder.file(L"My Presets/Library_12.xml");
+    std::string text = StorageTestFolder::read(presets);
+    const std::size_t at = text.find("size_factor=\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + std::string("size_factor=\"").size(), "-");
+    StorageTestFolder::write(presets, text);
+
+    std::unique_ptr<LibraryFilterInfo> again = make_library_filter(folder);
+    EXPECT_FALSE(again->load_user_data(folder.path()));
+    EXPECT_EQ(again->get_editable_presets_count(), 0u);
+    EXPECT_EQ(folder.list(L"My Presets"), std::vector<std::wstring>{L"Library_12.xml.bad"});
+}
