@@ -5,6 +5,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +18,31 @@ namespace
 const double GRADIENTS[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
                                  {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
                                  {1, 1, 0},  {0, -1, 1},  {-1, 1, 0}, {0, -1, -1}};
+
+// Two gradients side by side, by component: the gradients of the corners at x and at x + 1 of one lattice
+// edge, whose dot products with the offsets fx and fx - 1 come out of one multiplication per component.
+struct GradientPair
+{
+    double x[2];
+    double y[2];
+    double z[2];
+};
+
+using GradientPairs = std::array<std::array<GradientPair, 16>, 16>;
+
+// Every pair of gradient numbers, filled at start-up from the sixteen gradients.
+const GradientPairs GRADIENT_PAIRS = [] {
+    GradientPairs pairs{};
+    for (int first = 0; first < 16; ++first)
+        for (int second = 0; second < 16; ++second)
+        {
+            GradientPair& pair = pairs[static_cast<std::size_t>(first)][static_cast<std::size_t>(second)];
+            pair = {{GRADIENTS[first][0], GRADIENTS[second][0]},
+                    {GRADIENTS[first][1], GRADIENTS[second][1]},
+                    {GRADIENTS[first][2], GRADIENTS[second][2]}};
+        }
+    return pairs;
+}();
 
 double fade(double t)
 {
@@ -202,19 +228,31 @@ double LuaNoise::gradient_noise(int32_t offset, double x, double y, double z, do
     const int32_t ab = p[a + 1] + z0;
     const int32_t ba = p[b] + z0;
     const int32_t bb = p[b + 1] + z0;
-    auto grad = [&](int32_t h, double dx, double dy, double dz) {
-        const double* g = GRADIENTS[m_gradient_index[h] / 4];
-        return g[0] * dx + g[1] * dy + g[2] * dz;
+    // The corners at x and x + 1 of the edge through the hashes h0 and h1 (the same y and z offsets).
+    const double dx[2] = {fx, fx - 1};
+    auto edge = [&](int32_t h0, int32_t h1, double dy, double dz, double(&dot)[2]) {
+        const GradientPair& pair = GRADIENT_PAIRS[static_cast<std::size_t>(m_gradient_index[h0] / 4)]
+                                                 [static_cast<std::size_t>(m_gradient_index[h1] / 4)];
+        for (int k = 0; k < 2; ++k)
+            dot[k] = pair.x[k] * dx[k] + pair.y[k] * dy + pair.z[k] * dz;
     };
+    double y0z0[2];
+    double y1z0[2];
+    double y0z1[2];
+    double y1z1[2];
+    edge(aa, ba, fy, fz, y0z0);
+    edge(ab, bb, fy - 1, fz, y1z0);
+    edge(aa + 1, ba + 1, fy, fz - 1, y0z1);
+    edge(ab + 1, bb + 1, fy - 1, fz - 1, y1z1);
     const double u = fade(fx);
     const double v = fade(fy);
     const double w = fade(fz);
     auto lerp = [](double t, double a0, double a1) { return a0 + t * (a1 - a0); };
     // Along y, then z, then x.
-    const double x0z0 = lerp(v, grad(aa, fx, fy, fz), grad(ab, fx, fy - 1, fz));
-    const double x0z1 = lerp(v, grad(aa + 1, fx, fy, fz - 1), grad(ab + 1, fx, fy - 1, fz - 1));
-    const double x1z0 = lerp(v, grad(ba, fx - 1, fy, fz), grad(bb, fx - 1, fy - 1, fz));
-    const double x1z1 = lerp(v, grad(ba + 1, fx - 1, fy, fz - 1), grad(bb + 1, fx - 1, fy - 1, fz - 1));
+    const double x0z0 = lerp(v, y0z0[0], y1z0[0]);
+    const double x0z1 = lerp(v, y0z1[0], y1z1[0]);
+    const double x1z0 = lerp(v, y0z0[1], y1z0[1]);
+    const double x1z1 = lerp(v, y0z1[1], y1z1[1]);
     return lerp(u, lerp(w, x0z0, x0z1), lerp(w, x1z0, x1z1));
 }
 
