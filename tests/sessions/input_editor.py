@@ -1,7 +1,7 @@
 """The input editor of the dialogs' gallery driven as a user would: "New Input..." adds an integer slider named
 Levels, its display name is then changed to one that breaks a rule so that the balloon shows under the field (a
-window without a frame, which the window manager leaves undecorated, while the field keeps the keyboard), the name
-is corrected and the editor confirmed; the gallery writes the inputs it got back into the session's HOME, and the
+window without a frame, which the window manager leaves undecorated, run over the editor until Escape closes it),
+the name is corrected and the editor confirmed; the gallery writes the inputs it got back into the session's HOME, and the
 session reads them back."""
 
 import os
@@ -76,17 +76,17 @@ def drive(session):
         for outer, inner in shaped:
             if inner and outer not in inner:
                 raise ps.SessionError("the balloon is framed: %s around %s" % (outer, inner))
-        # The field kept the keyboard: what is typed now goes on into it.
+        # The balloon has the keyboard: Escape closes it, and no shaped window is left.
+        session.key("Escape")
+        session.wait_until(lambda: not balloon_windows(session), "the balloon closed by Escape")
+        session.screenshot("closed", window)
+        # Back in the editor, whose field has the keyboard again, the name is corrected: no balloon comes back.
         session.key("ctrl+a")
         session.type("Levels")
         session.key("Return")
-
-        def gone(shot):
-            if shot.dark_pixels(left, top, 300, 24) > 20:
-                return "the balloon is still there"
-            return None
-        session.wait_screenshot("corrected", gone, window)
-
+        session.screenshot("corrected", window)
+        if balloon_windows(session):
+            raise ps.SessionError("a balloon shows for the corrected name")
     with session.step("confirm and read the inputs back"):
         session.click(window, *EDITOR_OK)
         saved = program.wait_output(r"^saved: (.*)$", timeout=10).group(1)
