@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,7 @@ void add_integer(S::DataItem& item, const wchar_t* name, std::int32_t value)
     item.add_parameter(S::TYPE_INTEGER, name).set_integer(value);
 }
 
-TEST(EditorViewState, ThumbnailSizesAreClampedAndAMissingValueIsMedium)
+TEST(EditorViewState, ThumbnailSizesAreClampedAndWithoutAnItemMedium)
 {
     const std::vector<std::pair<std::int32_t, std::int32_t>> cases = {{-5, 0}, {0, 0}, {1, 1}, {2, 2}, {9, 2}};
     for (const auto& [stored, shown] : cases)
@@ -55,49 +56,65 @@ TEST(EditorViewState, ThumbnailSizesAreClampedAndAMissingValueIsMedium)
         add_integer(editor_of(filter).add_unique_item(L"ThumbnailSize"), L"value", stored);
         EXPECT_EQ(PVN::read_editor_view_state(&filter).thumbnail_size, shown) << stored;
     }
-    S::DataItem damaged(L"Filter");
-    editor_of(damaged).add_unique_item(L"ThumbnailSize");
-    const PVN::EditorViewState state = PVN::read_editor_view_state(&damaged);
-    EXPECT_EQ(state.thumbnail_size, 1);
-    EXPECT_EQ(state.problems.size(), 1u);
+    S::DataItem without(L"Filter");
+    editor_of(without);
+    EXPECT_EQ(PVN::read_editor_view_state(&without).thumbnail_size, 1);
     EXPECT_EQ(PVN::read_editor_view_state(nullptr).thumbnail_size, 1);
 }
 
-TEST(EditorViewState, DamagedViewportsAndLocksFallBackToTheDefaultView)
+// A child that is there but lacks a parameter the editor reads ends the reading with the item's own failure.
+TEST(EditorViewState, AChildWithoutItsParameterFailsWithTheItemsMessage)
 {
-    struct Case
+    const struct
     {
-        std::vector<std::pair<const wchar_t*, std::int32_t>> viewport;
-        bool has_viewport;
-        bool viewport_restored;
+        std::function<void(S::DataItem&)> fill;
+        const wchar_t* message;
+    } cases[] = {
+        {[](S::DataItem& editor) { editor.add_unique_item(L"ThumbnailSize"); },
+         L"Parameter 'value' not found in item 'ThumbnailSize'."},
+        {[](S::DataItem& editor) {
+             S::DataItem& viewport = editor.add_unique_item(L"Viewport");
+             add_integer(viewport, L"zoom_factor", 2);
+             add_integer(viewport, L"top", 0);
+         },
+         L"Parameter 'left' not found in item 'Viewport'."},
+        {[](S::DataItem& editor) {
+             S::DataItem& lock = editor.add_unique_item(L"LockPreview");
+             lock.add_unique_item(L"Locked").add_parameter(S::TYPE_BOOLEAN, L"value").set_boolean(true);
+             lock.add_unique_item(L"LockedComponent");
+         },
+         L"Parameter 'name' not found in item 'LockedComponent'."},
     };
-    const std::vector<Case> cases = {
-        {{{L"zoom_factor", 4}, {L"left", 10}, {L"top", 20}}, true, true},
-        {{{L"zoom_factor", -2}, {L"left", 0}, {L"top", 0}}, true, true},
-        {{{L"zoom_factor", 3}, {L"left", 0}, {L"top", 0}}, true, false},
-        {{{L"zoom_factor", 0}, {L"left", 0}, {L"top", 0}}, true, false},
-        {{{L"zoom_factor", 2}, {L"top", 0}}, true, false},
-        {{}, false, false},
-    };
-    for (const Case& entry : cases)
+    for (const auto& entry : cases)
     {
         S::DataItem filter(L"Filter");
-        S::DataItem& editor = editor_of(filter);
-        if (entry.has_viewport)
-        {
-            S::DataItem& viewport = editor.add_unique_item(L"Viewport");
-            for (const auto& [name, value] : entry.viewport)
-                add_integer(viewport, name, value);
-        }
+        entry.fill(editor_of(filter));
+        EXPECT_THROW(PVN::read_editor_view_state(&filter), PVNLib::Serialization::DataParameterNotFound)
+            << entry.message;
+        EXPECT_EQ(message_of([&] { PVN::read_editor_view_state(&filter); }), entry.message);
+    }
+}
+
+TEST(EditorViewState, AViewportIsTakenAsStoredAndALockOnlyWhenLockedAndNamed)
+{
+    // The preview itself refuses a zoom factor it does not offer: the stored one is passed on as it is.
+    for (const std::int32_t zoom : {4, -2, 3})
+    {
+        S::DataItem filter(L"Filter");
+        S::DataItem& viewport = editor_of(filter).add_unique_item(L"Viewport");
+        add_integer(viewport, L"zoom_factor", zoom);
+        add_integer(viewport, L"left", 10);
+        add_integer(viewport, L"top", 20);
         const PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
-        EXPECT_EQ(state.viewport.has_value(), entry.viewport_restored);
-        EXPECT_EQ(state.problems.size(), entry.has_viewport && !entry.viewport_restored ? 1u : 0u);
+        ASSERT_TRUE(state.viewport.has_value());
+        EXPECT_EQ(*state.viewport, (PVN::EditorViewport{zoom, 10, 20}));
+        EXPECT_TRUE(state.locked_component.empty());
     }
 
-    // Locked with a name, locked without one, and a name that is not locked.
-    const std::vector<std::tuple<bool, const wchar_t*, std::wstring, std::size_t>> locks = {
-        {true, L"noise", L"noise", 0}, {true, nullptr, L"", 1}, {false, L"noise", L"", 0}};
-    for (const auto& [locked, name, expected, problems] : locks)
+    // Locked with a name, locked without a "LockedComponent", and a name that is not locked.
+    const std::vector<std::tuple<bool, const wchar_t*, std::wstring>> locks = {
+        {true, L"noise", L"noise"}, {true, nullptr, L""}, {false, L"noise", L""}};
+    for (const auto& [locked, name, expected] : locks)
     {
         S::DataItem filter(L"Filter");
         S::DataItem& lock = editor_of(filter).add_unique_item(L"LockPreview");
@@ -106,7 +123,6 @@ TEST(EditorViewState, DamagedViewportsAndLocksFallBackToTheDefaultView)
             lock.add_unique_item(L"LockedComponent").add_parameter(S::TYPE_ID, L"name").set_id(name);
         const PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
         EXPECT_EQ(state.locked_component, expected);
-        EXPECT_EQ(state.problems.size(), problems);
         EXPECT_FALSE(state.viewport.has_value());
     }
 }

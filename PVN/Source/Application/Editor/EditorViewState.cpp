@@ -2,34 +2,12 @@
 
 #include "PVNLib/Core/Serialization.h"
 
-#include "Zelk_Core/Strings.h"
-
 #include <algorithm>
-#include <array>
 
 namespace PVN
 {
 
-namespace
-{
-
 namespace S = PVNLib::Serialization;
-
-// The integer parameter, or none when it is missing or of another type.
-std::optional<std::int32_t> integer_of(const S::DataItem& item, const wchar_t* name)
-{
-    if (!item.has_parameter(name) || item.get_parameter(name).get_type() != S::TYPE_INTEGER)
-        return std::nullopt;
-    return item.get_parameter(name).get_integer();
-}
-
-} // namespace
-
-bool is_valid_preview_zoom(std::int32_t zoom_factor)
-{
-    static constexpr std::array<std::int32_t, 10> factors = {-16, -8, -4, -2, 1, 2, 4, 8, 16, 32};
-    return std::find(factors.begin(), factors.end(), zoom_factor) != factors.end();
-}
 
 EditorViewState read_editor_view_state(const S::DataItem* filter_item)
 {
@@ -38,49 +16,28 @@ EditorViewState read_editor_view_state(const S::DataItem* filter_item)
         return state;
     const S::DataItem& editor = filter_item->get_item(L"FilterEditor");
 
+    // A child that is there must hold the parameters the editor reads: the item's own failure names the one
+    // that is missing.
     if (editor.has_item(L"ThumbnailSize"))
-    {
-        if (const auto size = integer_of(editor.get_item(L"ThumbnailSize"), L"value"))
-            state.thumbnail_size = std::clamp(*size, 0, 2);
-        else
-            state.problems.push_back(L"The thumbnail size has no value; medium thumbnails are shown.");
-    }
+        state.thumbnail_size =
+            std::clamp(editor.get_item(L"ThumbnailSize").get_parameter(L"value").get_integer(), 0, 2);
 
     if (editor.has_item(L"Viewport"))
     {
         const S::DataItem& item = editor.get_item(L"Viewport");
-        const auto zoom = integer_of(item, L"zoom_factor");
-        const auto left = integer_of(item, L"left");
-        const auto top = integer_of(item, L"top");
-        if (!zoom || !left || !top)
-            state.problems.push_back(L"The preview's stored view is incomplete; the default view is shown.");
-        else if (!is_valid_preview_zoom(*zoom))
-            state.problems.push_back(Zelk::Strings::format(
-                L"The preview's stored zoom factor %i is not valid; the default view is shown.", *zoom));
-        else
-            state.viewport = EditorViewport{*zoom, *left, *top};
+        EditorViewport viewport;
+        viewport.zoom_factor = item.get_parameter(L"zoom_factor").get_integer();
+        viewport.left = item.get_parameter(L"left").get_integer();
+        viewport.top = item.get_parameter(L"top").get_integer();
+        state.viewport = viewport;
     }
 
     if (editor.has_item(L"LockPreview"))
     {
         const S::DataItem& lock = editor.get_item(L"LockPreview");
-        bool locked = false;
-        if (lock.has_item(L"Locked"))
-        {
-            const S::DataItem& value = lock.get_item(L"Locked");
-            if (value.has_parameter(L"value") && value.get_parameter(L"value").get_type() == S::TYPE_BOOLEAN)
-                locked = value.get_parameter(L"value").get_boolean();
-        }
-        if (locked)
-        {
-            const bool named = lock.has_item(L"LockedComponent") &&
-                               lock.get_item(L"LockedComponent").has_parameter(L"name") &&
-                               lock.get_item(L"LockedComponent").get_parameter(L"name").get_type() == S::TYPE_ID;
-            if (named)
-                state.locked_component = lock.get_item(L"LockedComponent").get_parameter(L"name").get_id();
-            if (state.locked_component.empty())
-                state.problems.push_back(L"The preview's locked component has no name; the preview is not locked.");
-        }
+        if (lock.has_item(L"Locked") && lock.get_item(L"Locked").get_parameter(L"value").get_boolean() &&
+            lock.has_item(L"LockedComponent"))
+            state.locked_component = lock.get_item(L"LockedComponent").get_parameter(L"name").get_id();
     }
     return state;
 }

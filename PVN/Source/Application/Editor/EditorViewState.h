@@ -1,12 +1,12 @@
 // The editor's view of a filter as the filter file keeps it in its "FilterEditor" item: the workspace's
-// thumbnail size, the preview's zoom and scroll position and the component the preview is locked on. Reading
-// never ends an edit: a damaged entry falls back to its default and is named in the problems.
+// thumbnail size, the preview's zoom and scroll position and the component the preview is locked on. A missing
+// child leaves its default; a child without a parameter it must hold fails with the item's
+// DataParameterNotFound.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace PVNLib::Serialization
 {
@@ -32,12 +32,7 @@ struct EditorViewState
     std::optional<EditorViewport> viewport;
     // Empty: the preview is not locked.
     std::wstring locked_component;
-    // One line per damaged entry that was passed over.
-    std::vector<std::wstring> problems;
 };
-
-// The zoom factors the preview accepts.
-bool is_valid_preview_zoom(std::int32_t zoom_factor);
 
 // Reads the view state from a filter's data item (its root "Filter" item); null or an item without
 // "FilterEditor" gives the defaults.

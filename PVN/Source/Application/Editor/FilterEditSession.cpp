@@ -410,8 +410,6 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     const PVNLib::Serialization::DataItem* item =
         filter != nullptr ? &const_cast<PVNLib::FilterInfo*>(filter)->get_data_item() : nullptr;
     const EditorViewState state = read_editor_view_state(item);
-    for (const std::wstring& problem : state.problems)
-        Zelk::Kernel::log_message(L"Filter editor: " + problem + L"\n");
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
     workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
