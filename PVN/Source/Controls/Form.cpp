@@ -753,6 +753,11 @@ void Form::set_modified(bool modified)
         get_handle().get_window()->set_document_edited(modified);
 }
 
+bool Form::is_modified() const
+{
+    return has_valid_handle() && get_handle().get_window()->is_document_edited();
+}
+
 const Zelk::NSCursor_Wrapper* Form::get_declined_cursor() const
 {
     if (m_declined_cursor == nullptr)

@@ -112,6 +112,7 @@ public:
 
     // Marks the window as having unsaved changes.
     void set_modified(bool modified);
+    bool is_modified() const;
     bool is_minimized() const { return false; }
     bool is_maximized() const;
     // The window's place as it is stored: the left and top of its frame (title bar included) and,

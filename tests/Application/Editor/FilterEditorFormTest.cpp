@@ -338,6 +338,7 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
                    ASSERT_TRUE(action.redo());
                    editor.get_undo_list().add(action);
                    EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - Mine*");
+                   EXPECT_TRUE(editor.get_form().is_modified());
                    editor.save_and_close();
                },
                [&] {
@@ -412,7 +413,8 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
             ASSERT_TRUE(action.redo());
             editor.get_undo_list().add(action);
             EXPECT_TRUE(editor.request_save(true));
-            saved_state = !editor.is_modified() && editor.get_form().get_text() == L"Filter Editor - Mine";
+            saved_state = !editor.is_modified() && editor.get_form().get_text() == L"Filter Editor - Mine" &&
+                          !editor.get_form().is_modified();
             editor.exit_editor();
         }});
         PVNLib::FilterInfo* edited = filter;

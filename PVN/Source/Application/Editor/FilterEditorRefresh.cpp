@@ -158,8 +158,9 @@ void FilterEditorForm::update_caption()
 {
     const bool editing = m_filter_info != nullptr && m_edit_mode != MODE_NO_EDIT_SESSION;
     const bool modified = editing && is_modified();
-    // The caption carries the modified mark itself: the window's own mark would show a second one.
     m_form->set_text(make_editor_caption(editing, editing ? m_filter_info->get_name() : std::wstring(), modified));
+    // The window's own unsaved-changes mark follows the caption's.
+    m_form->set_modified(modified);
 }
 
 void FilterEditorForm::release()
