@@ -27,14 +27,29 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include <cmath>
+
 namespace PVN
 {
 
 namespace
 {
 
-constexpr std::uint32_t TEXT_FLAGS =
-    Controls::TF_VCENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+// The rows' text format, 320: one line shortened with "..."; the row centres it vertically itself.
+constexpr std::uint32_t TEXT_FLAGS = Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+
+// The text drawn in the rectangle, centred vertically on the height it takes.
+void draw_row_text(Zelk::GraphicsContext& context, const std::wstring& text, const Zelk::Graphics::Rect& rect,
+                   Zelk::NativeFont& font, Controls::RGBColor color)
+{
+    const double height =
+        Controls::Utils::measure_text(&context, text, rect, font, TEXT_FLAGS).get_height().get_value();
+    Zelk::Graphics::Rect centred = rect;
+    const double top = rect.top.get_value() + std::trunc((rect.get_height().get_value() - height) / 2);
+    centred.top = top;
+    centred.bottom = top + height;
+    Controls::Utils::draw_text(context, text, centred, font, color, TEXT_FLAGS);
+}
 constexpr double TOP_MARGIN = 9;
 
 enum LogMenu : std::uint32_t
@@ -162,8 +177,8 @@ void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments
         bold.reset(info.create_font());
         font = bold.get();
     }
-    Controls::Utils::draw_text(context, L" " + log.get_text(arguments.index),
-                               {row.left, row.top, row.right, row.bottom}, *font, text, TEXT_FLAGS);
+    draw_row_text(context, L" " + log.get_text(arguments.index), {row.left, row.top, row.right, row.bottom}, *font,
+                  text);
 }
 
 void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arguments)

@@ -49,6 +49,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <map>
 #include <set>
@@ -66,8 +67,21 @@ constexpr double PALETTE_WIDTH = 207;
 constexpr const wchar_t* CUE = L"Search...";
 constexpr int ALL_ROW = 0;
 constexpr int SEARCH_ROW = 1;
-constexpr std::uint32_t TEXT_FLAGS =
-    Controls::TF_VCENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+// The rows' text format, 320: one line shortened with "..."; the row centres it vertically itself.
+constexpr std::uint32_t TEXT_FLAGS = Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+
+// The text drawn in the rectangle, centred vertically on the height it takes.
+void draw_row_text(Zelk::GraphicsContext& context, const std::wstring& text, const Zelk::Graphics::Rect& rect,
+                   Zelk::NativeFont& font, Controls::RGBColor color)
+{
+    const double height =
+        Controls::Utils::measure_text(&context, text, rect, font, TEXT_FLAGS).get_height().get_value();
+    Zelk::Graphics::Rect centred = rect;
+    const double top = rect.top.get_value() + std::trunc((rect.get_height().get_value() - height) / 2);
+    centred.top = top;
+    centred.bottom = top + height;
+    Controls::Utils::draw_text(context, text, centred, font, color, TEXT_FLAGS);
+}
 
 std::wstring trimmed(const std::wstring& text)
 {
@@ -503,8 +517,8 @@ void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& argume
         Controls::Utils::fill_rect(context, picture,
                                    Controls::Utils::blend_colors(control, Controls::Utils::get_system_color(1000), 30));
     if (font != nullptr)
-        Controls::Utils::draw_text(context, L" " + entry.display_name,
-                                   {picture.right + 4, row.top, row.right, row.bottom}, *font, text, TEXT_FLAGS);
+        draw_row_text(context, L" " + entry.display_name, {picture.right + 4, row.top, row.right, row.bottom}, *font,
+                      text);
 }
 
 } // namespace PVN
