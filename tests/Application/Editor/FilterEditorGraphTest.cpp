@@ -731,13 +731,13 @@ TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackThe
         // Not a group, or nothing selected: nothing happens.
         const std::int64_t position = editor.get_undo_list().get_position();
         select_only(editor, {L"warm"});
-        editor.editing().ungroup_selection();
+        editor.editing().ungroup_selected_group();
         editor.get_workspace().deselect_all();
-        editor.editing().ungroup_selection();
+        editor.editing().ungroup_selected_group();
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
 
         select_only(editor, {L"g1"});
-        editor.editing().ungroup_selection();
+        editor.editing().ungroup_selected_group();
         EXPECT_EQ(copies_holding(editor, L"g1"), 0);
         EXPECT_EQ(copies_holding(editor, L"group result 1"), 0);
         ASSERT_EQ(copies_holding(editor, L"cool 1"), copy_count(editor));
@@ -1031,7 +1031,7 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
         const std::wstring group = editor.get_workspace().get_selected_group_name();
         ASSERT_FALSE(group.empty());
         ASSERT_TRUE(master.has_component(L"result"));
-        editor.editing().ungroup_selection();
+        editor.editing().ungroup_selected_group();
         ASSERT_TRUE(master.has_component(L"result"));
         const PVNLib::ConnectionPoint* source = master.get_connection_point(L"result", L"Source");
         ASSERT_TRUE(source->has_connected_component());
@@ -1072,7 +1072,7 @@ TEST_F(FilterEditorGraphTest, GroupingControlsThenUngroupingLeavesEveryControlFe
                     editor.editing().group_selection();
                     const std::wstring group = editor.get_workspace().get_selected_group_name();
                     ASSERT_FALSE(group.empty());
-                    editor.editing().ungroup_selection();
+                    editor.editing().ungroup_selected_group();
                     EXPECT_FALSE(master.has_component(group));
                     EXPECT_EQ(fed_inputs(), before);
                     editor.get_undo_list().undo();
@@ -1204,7 +1204,7 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
             return master.get_component(name)->get_class_info().get_class_name();
         };
         select_only(editor, {L"g2"});
-        ASSERT_TRUE(editor.editing().is_instanced_group_selected());
+        ASSERT_TRUE(editor.editing().is_selected_group_shared());
         const std::uint64_t count = editor.get_undo_list().get_count();
         editor.editing().make_group_unique();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
@@ -1214,7 +1214,7 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
         // Its content and its connections stay.
         EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
         // Alone in its class now: the command refuses and changes nothing.
-        EXPECT_FALSE(editor.editing().is_instanced_group_selected());
+        EXPECT_FALSE(editor.editing().is_selected_group_shared());
         EXPECT_THROW(editor.editing().make_group_unique(), Zelk::StateError);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         editor.get_undo_list().undo();

@@ -329,7 +329,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
         [&] {
             before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
             answer_save_panel(folder, "picture");
-            editor.images().save_image_as();
+            editor.images().save_result_image();
             disabled_while_saving = !enabled();
             when(
                 enabled,
@@ -393,7 +393,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
                         result, std::vector<QWidget*>{
                                     ParvaneApplicationTest::window_of(window->get_form()).get_native_window(),
                                     ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()});
-                    editor.images().save_image_as();
+                    editor.images().save_result_image();
                     when([&] { return enabled() && fs::exists(result); },
                          [&] {
                              answers.reset();
@@ -476,7 +476,7 @@ void FilterEditorImagesTest::save_from_failing_render(bool during_wait)
             EXPECT_FALSE(editor.get_preview_manager()->is_rendering_complete());
             answer_save_panel(folder, "picture");
             watch.start(10);
-            editor.images().save_image_as();
+            editor.images().save_result_image();
             when(
                 enabled,
                 [&] {
@@ -534,7 +534,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilte
                          static_cast<QDialog*>(panel)->reject();
                      }
              }});
-             editor.images().save_image_as();
+             editor.images().save_result_image();
              enabled_after = editor.get_form().is_enabled();
              editor.exit_editor();
          },
@@ -575,14 +575,14 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
         rendered,
         [&] {
             answer_save_panel(folder, "standalone");
-            editor.images().save_image_as();
+            editor.images().save_result_image();
             when(
                 enabled,
                 [&] {
                     standalone_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
                     document->set_artboard(artboard);
                     answer_save_panel(folder, "artboard");
-                    editor.images().save_image_as();
+                    editor.images().save_result_image();
                     when(
                         enabled,
                         [&] {
@@ -683,7 +683,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
         current = &cases[next++];
         formats.set_default_format(current->format);
         answer_save_panel(folder, current->name);
-        editor.images().save_image_as();
+        editor.images().save_result_image();
         when(enabled, save_next, "the save's end");
     };
     when(
@@ -763,7 +763,7 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
         }
         answer = replies[next++];
         answer_save_panel(folder, "clipped");
-        editor.images().save_image_as();
+        editor.images().save_result_image();
         when(enabled, save_next, "the save's end");
     };
     when(

@@ -601,7 +601,7 @@ TEST_F(FilterEditorPreviewTest, TheWaitOfASaveFollowsThePreviewsProgress)
                 }
         });
         watch.start(5);
-        editor.images().save_image_as();
+        editor.images().save_result_image();
         watch.stop();
         EXPECT_EQ(proposed, L"Untitled.pfm");
         ASSERT_TRUE(run_until(
@@ -637,7 +637,7 @@ TEST_F(FilterEditorPreviewTest, ASavedPictureOfAnArtboardTakesTheArtboardsGamma)
                         artboard->set_settings(settings);
                         const std::string name = enforced ? "corrected" : "as-is";
                         answer_save_panel(folder, name.c_str(), nullptr);
-                        editor.images().save_image_as();
+                        editor.images().save_result_image();
                         ASSERT_TRUE(run_until([&] {
                             return editor.get_form().is_enabled() && std::filesystem::exists(folder / (name + ".pfm"));
                         }));

@@ -99,10 +99,10 @@ public:
     void select_subtree();
     void select_filter_controls();
     void group_selection();
-    void ungroup_selection(const std::wstring& group = std::wstring());
+    void ungroup_selected_group();
     void make_group_unique() override;
     void delete_selection() override;
-    bool is_instanced_group_selected() const;
+    bool is_selected_group_shared() const;
     // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
     // group, joined by its default connection to what lies under the point; one undo step.
     void create_component(const std::wstring& class_name, const Zelk::NativePoint& point) override;

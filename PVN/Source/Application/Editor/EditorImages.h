@@ -103,7 +103,7 @@ public:
     bool clipboard_has_image() const;
     void create_blank_image();
     void clear_selection_image();
-    void save_image_as();
+    void save_result_image();
     // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
     void warn_seamless_region();
     // Copies the picture shown to the clipboard on a worker; its progress, its window and Cancel are the shared

@@ -115,7 +115,7 @@ std::vector<Row> file_menu()
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.images().save_image_as(); }},
+            .handler = [](Form& w, Item&) { w.images().save_result_image(); }},
         Row{.id = Ids::EXIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Exit Filter Editor",
@@ -202,7 +202,7 @@ std::vector<Row> edit_menu()
             .menu = Ids::EDIT_MENU,
             .caption = L"Ungroup",
             .accelerator = L"Shift+Ctrl+G",
-            .handler = [](Form& w, Item&) { w.editing().ungroup_selection(); },
+            .handler = [](Form& w, Item&) { w.editing().ungroup_selected_group(); },
             .enabled =
                 [](const Form& w) {
                     return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.preview_area().can_ungroup();
@@ -213,7 +213,7 @@ std::vector<Row> edit_menu()
             .handler = [](Form& w, Item&) { w.editing().make_group_unique(); },
             .enabled =
                 [](const Form& w) {
-                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.editing().is_instanced_group_selected();
+                    return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.editing().is_selected_group_shared();
                 }},
         Row{.id = Ids::SELECT_FILTER_CONTROLS,
             .menu = Ids::EDIT_MENU,

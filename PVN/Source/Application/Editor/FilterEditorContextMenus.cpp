@@ -102,7 +102,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
     entries.push_back(
         {Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_selection_view->can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", L"",
-                       offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
+                       offered(Ids::DETACH_INSTANCING) && is_selected_group_shared()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
     return entries;
 }

@@ -124,7 +124,7 @@ void EditorImages::warn_seamless_region()
     });
 }
 
-void EditorImages::save_image_as()
+void EditorImages::save_result_image()
 {
     if (m_state.is_running() || !m_session.get_preview_manager())
         return;

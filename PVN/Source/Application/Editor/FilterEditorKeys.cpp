@@ -195,7 +195,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
         Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
         if (save == nullptr || !save->is_enabled())
             return false;
-        m_images.save_image_as();
+        m_images.save_result_image();
         return true;
     }
     if (shift(modifiers))
@@ -266,7 +266,7 @@ bool FilterEditorForm::handle_system_key_down(std::int32_t code, std::uint32_t /
     {
         Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
         if (save != nullptr && save->is_enabled())
-            m_images.save_image_as();
+            m_images.save_result_image();
         return true;
     }
     case OPTION_CODE:

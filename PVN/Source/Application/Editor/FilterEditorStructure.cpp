@@ -339,7 +339,7 @@ std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
     return std::unique_ptr<BaseAction>(outer.commit().clone());
 }
 
-bool EditorEditing::is_instanced_group_selected() const
+bool EditorEditing::is_selected_group_shared() const
 {
     const std::wstring group = m_controls.workspace->get_selected_group_name();
     if (group.empty())
@@ -348,10 +348,10 @@ bool EditorEditing::is_instanced_group_selected() const
     return master.count_components_of_class(master.get_component(group)->get_class_info().get_class_name()) != 1;
 }
 
-void EditorEditing::ungroup_selection(const std::wstring& named)
+void EditorEditing::ungroup_selected_group()
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
-    const std::wstring group = named.empty() ? workspace.get_selected_group_name() : named;
+    const std::wstring group = workspace.get_selected_group_name();
     if (group.empty() || m_undo.is_locked())
         return;
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
@@ -503,7 +503,7 @@ void EditorEditing::group_selection()
 
 void EditorEditing::make_group_unique()
 {
-    if (!is_instanced_group_selected())
+    if (!is_selected_group_shared())
         throw Zelk::StateError(
             L"Unable to to make a group unique. The current selection is not valid for this operation");
     if (m_undo.is_locked())
@@ -557,7 +557,7 @@ void EditorEditing::on_group_clicked(Controls::ControlNotificationEventArgs&)
 
 void EditorEditing::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
 {
-    m_session.reporting([this] { ungroup_selection(); });
+    m_session.reporting([this] { ungroup_selected_group(); });
 }
 
 void EditorEditing::delete_selection()
