@@ -222,7 +222,8 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
         throw Zelk::StateError(
             format(L"Parent control was not iniatialized in component settings %p.", static_cast<const void*>(this)));
     hide_sections();
-    clear_rows();
+    if (m_filter_item != nullptr)
+        clear_rows();
     m_filter_item = item;
     PVNLib::PropertiesList properties;
     if (item != nullptr)
@@ -237,11 +238,10 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     m_scroll_box->set_visible(false);
     m_scroll_box->begin_update();
     m_scroll_content->lock_resize(false);
-    bool rows_built = false;
     try
     {
         m_scroll_content->set_bounds({0, 0, CONTENT_WIDTH, m_scroll_content->get_bounds().height()});
-        rows_built = build_sections(item, show_info, info_type, component, std::move(properties));
+        build_sections(item, show_info, info_type, component, std::move(properties));
     }
     catch (...)
     {
@@ -249,7 +249,7 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
         throw;
     }
     resume_scroll_box(scroll_point);
-    if (rows_built)
+    if (item != nullptr)
         request_thumbnails();
 }
 
@@ -263,7 +263,7 @@ void ComponentSettings::resume_scroll_box(const Zelk::NativePoint& scroll_point)
     deferred.raise_if_any();
 }
 
-bool ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
+void ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
                                        const PVNLib::FilterComponent* component, PVNLib::PropertiesList properties)
 {
     create_section_controls();
@@ -274,7 +274,7 @@ bool ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info,
         // No item shows the empty list of rows.
         m_script_inputs = false;
         build_rows({});
-        return false;
+        return;
     }
     m_title->set_visible(true);
     if (!show_info)
@@ -287,12 +287,9 @@ bool ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info,
     const auto shown = std::count_if(properties.begin(), properties.end(),
                                      [](const PVNLib::Property& property) { return !is_hidden_note(property); });
     if (shown == 0 || show_info)
-    {
         build_info_area(properties);
-        return false;
-    }
-    build_rows(std::move(properties));
-    return true;
+    else
+        build_rows(std::move(properties));
 }
 
 void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*properties*/)

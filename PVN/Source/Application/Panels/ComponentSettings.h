@@ -208,8 +208,8 @@ private:
     void create_section_controls();
     void hide_sections();
     void destroy_section_controls();
-    // The sections of the item: true when they are its rows, false for an information area or no item.
-    bool build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
+    // The sections of the item: its rows, its information area, or the empty rows without an item.
+    void build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
                         const PVNLib::FilterComponent* component, std::vector<PVNLib::Property> properties);
     // The box gets its scroll position back, lays out again and shows; also after a failed build.
     void resume_scroll_box(const Zelk::NativePoint& scroll_point);
