@@ -174,6 +174,27 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
 // The window as its construction leaves it, before any session: the preview at actual pixels with its pan tool, the
 // Settings tab chosen, the panels hidden, and the image dialogs with their file types (the open dialog's first
 // chosen).
+// A rendering message goes into the log and its list; an error brings the hidden log into view, a notice does not.
+TEST_F(FilterEditorWindowPartsTest, ALoggedErrorShowsTheHiddenLogAndANoticeLeavesItHidden)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        editor.get_message_log().clear();
+        ASSERT_FALSE(parts.log_panel->is_visible());
+        editor.add_log_message(L"Rendering successfully completed (1.00 seconds).", PVN::MessageLog::NOTICE, L"", -1);
+        EXPECT_FALSE(parts.log_panel->is_visible());
+        EXPECT_EQ(editor.get_message_log().get_count(), 1);
+        editor.add_log_message(L"Script error", PVN::MessageLog::ERROR, L"Blend", 3);
+        EXPECT_TRUE(parts.log_panel->is_visible());
+        EXPECT_TRUE(checked(editor, Ids::SHOW_MESSAGE_LOG));
+        EXPECT_EQ(parts.log_list->get_item_count(), 2);
+        EXPECT_EQ(editor.get_message_log().get_text(1), L"Script error");
+        EXPECT_EQ(parts.log_list->model().get_last_visible_index(), 1);
+    });
+    editor.release();
+}
+
 TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTabAndItsDialogsFileTypes)
 {
     FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());

@@ -149,8 +149,8 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
             m_images.state().show_notice(*m_controls.workspace_holder,
                                          L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID",
                                          -1);
-        m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
-                     MessageLog::NOTICE, std::wstring(), -1);
+        m_session.add_log_message(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+                                  MessageLog::NOTICE, std::wstring(), -1);
         refresh = true;
         BrowserFormParts::say(L"editor preview rendered");
     }
@@ -186,8 +186,8 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
     if (m_session.get_preview_storage()->is_queue_empty())
     {
         const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
-        m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
-                     MessageLog::NOTICE, std::wstring(), -1);
+        m_session.add_log_message(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+                                  MessageLog::NOTICE, std::wstring(), -1);
         BrowserFormParts::say(L"editor preview rendered");
     }
 }
@@ -277,9 +277,7 @@ void EditorPreviewArea::report_render_failure(const Zelk::Exception& error, cons
     std::wstring component = workflow->get_component_name();
     if (component.empty() && source != nullptr)
         component = source->get_name();
-    m_log.append(text, MessageLog::ERROR, component, line);
-    if (m_parts.log_panel != nullptr && !m_session.is_message_log_visible())
-        m_session.show_message_log(true);
+    m_session.add_log_message(text, MessageLog::ERROR, component, line);
 }
 
 void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)

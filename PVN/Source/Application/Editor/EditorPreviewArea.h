@@ -46,7 +46,6 @@ class EditorPreviewCommands;
 class EditorPreviewSession;
 struct EditorWindowParts;
 class FilterEditorOperations;
-class MessageLog;
 class ServicesHost;
 
 class EditorPreviewArea : public EditorPreviewRestart,
@@ -55,13 +54,11 @@ class EditorPreviewArea : public EditorPreviewRestart,
 {
 public:
     // Given the window's operations, what else the preview asks of it (EditorPreviewSession), the update lock, the
-    // copies, the message log, the controls and window parts, the services, and what the images and the editing
-    // offer it.
+    // copies, the controls and window parts, the services, and what the images and the editing offer it.
     EditorPreviewArea(FilterEditorOperations& operations, EditorPreviewSession& session, EditorUpdateLock& update_lock,
-                      EditorMirrorSet& mirror, MessageLog& log, const EditorControls& controls,
-                      const EditorWindowParts& parts, ServicesHost& services, EditorImageProgress& images,
-                      EditorPreviewCommands& preview_commands)
-        : m_operations(operations), m_session(session), m_update_lock(update_lock), m_mirror(mirror), m_log(log),
+                      EditorMirrorSet& mirror, const EditorControls& controls, const EditorWindowParts& parts,
+                      ServicesHost& services, EditorImageProgress& images, EditorPreviewCommands& preview_commands)
+        : m_operations(operations), m_session(session), m_update_lock(update_lock), m_mirror(mirror),
           m_controls(controls), m_parts(parts), m_services(services), m_images(images),
           m_preview_commands(preview_commands)
     {
@@ -118,7 +115,6 @@ private:
     EditorPreviewSession& m_session;
     EditorUpdateLock& m_update_lock;
     EditorMirrorSet& m_mirror;
-    MessageLog& m_log;
     const EditorControls& m_controls;
     const EditorWindowParts& m_parts;
     ServicesHost& m_services;

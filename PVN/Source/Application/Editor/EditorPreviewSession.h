@@ -45,6 +45,9 @@ public:
     virtual void mark_preview_image() = 0;
     virtual bool is_message_log_visible() const = 0;
     virtual void show_message_log(bool visible) = 0;
+    // Appends the entry to the message log; an error brings the hidden log into view.
+    virtual void add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
+                                 std::int32_t line) = 0;
     // Whether the window's command of that identifier is offered; its menu item, when the command has a rule,
     // enabled as the rule allows now.
     virtual bool is_command_offered(std::uint32_t id) const = 0;

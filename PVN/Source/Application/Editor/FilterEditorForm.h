@@ -333,6 +333,8 @@ public:
     void find_components();
     void show_message_log(bool visible) override;
     bool is_message_log_visible() const override;
+    void add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
+                         std::int32_t line) override;
     // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
     void fill_categories_list();
     // The palette search: the entries whose folded name holds the folded, trimmed text.
@@ -824,8 +826,8 @@ private:
     EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
     EditorEditing m_editing{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
-    EditorPreviewArea m_preview_area{*this,      *this,   m_update_lock, m_mirror, m_log,
-                                     m_controls, m_parts, m_services,    m_images, m_editing};
+    EditorPreviewArea m_preview_area{*this,   *this,      m_update_lock, m_mirror, m_controls,
+                                     m_parts, m_services, m_images,      m_editing};
     EditorPanelEvents m_panel_events{
         *this,      *this,       *this,           m_undo,    m_paste,  m_controls,    m_parts, m_images.state(),
         m_services, m_resources, m_menu_commands, m_editing, m_images, m_preview_area};

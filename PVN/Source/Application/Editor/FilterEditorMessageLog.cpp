@@ -103,6 +103,15 @@ void FilterEditorForm::show_message_log(bool visible)
         item->set_checked(visible);
 }
 
+void FilterEditorForm::add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
+                                       std::int32_t line)
+{
+    // The log's list follows the log, its newest entry brought into view (refill_message_log).
+    m_log.append(text, kind, source, line);
+    if (kind == MessageLog::ERROR && m_parts.log_panel != nullptr && !is_message_log_visible())
+        show_message_log(true);
+}
+
 bool FilterEditorForm::is_message_log_visible() const
 {
     return m_parts.log_panel != nullptr && m_parts.log_panel->is_visible();
