@@ -681,7 +681,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
             return;
         }
         current = &cases[next++];
-        formats.set_default_format(current->format);
+        // The format the user picks in the save panel's list (1 PNG, 2 JPEG); the panel keeps it for the next save.
+        editor.save_image_dialog().set_filter_index(std::wstring(current->format) == L"PNG" ? 1 : 2);
         answer_save_panel(folder, current->name);
         editor.images().save_result_image();
         when(enabled, save_next, "the save's end");

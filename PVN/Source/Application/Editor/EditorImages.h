@@ -103,6 +103,8 @@ public:
     bool clipboard_has_image() const;
     void create_blank_image();
     void clear_selection_image();
+    // The save dialog of a new session: the formats, the default one chosen, and "Untitled" in it.
+    void prepare_save_dialog();
     void save_result_image();
     // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
     void warn_seamless_region();

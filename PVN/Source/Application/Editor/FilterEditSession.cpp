@@ -350,6 +350,7 @@ void FilterEditorForm::finish_session_setup()
     m_initial_author = m_filter_info->get_author();
     m_initial_author_url = m_filter_info->get_url();
     m_controls.about->set_filter_info(m_filter_info.get());
+    m_images.prepare_save_dialog();
     m_info_changed = false;
     m_undo.clear();
     update_caption();

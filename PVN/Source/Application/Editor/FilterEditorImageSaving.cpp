@@ -124,6 +124,25 @@ void EditorImages::warn_seamless_region()
     });
 }
 
+void EditorImages::prepare_save_dialog()
+{
+    const PVNCommon::FileFormatOptions& formats = m_resources.get_file_format_options();
+    Controls::SaveDialog& dialog = m_session.save_image_dialog();
+    std::vector<std::wstring> names;
+    std::uint32_t format = Rules::FORMAT_PNG;
+    for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
+    {
+        names.push_back(Rules::format_name(number));
+        if (names.back() == formats.get_default_format())
+            format = number;
+    }
+    dialog.set_type_names(names);
+    dialog.set_filter_index(static_cast<std::int32_t>(format));
+    dialog.set_file_name(
+        Zelk::Strings::format(L"%ls.%ls", L"Untitled", Zelk::Strings::to_lower(Rules::format_name(format)).c_str()));
+    m_save_file_name.clear();
+}
+
 void EditorImages::save_result_image()
 {
     if (m_state.is_running() || !m_session.get_preview_manager())
@@ -146,19 +165,13 @@ void EditorImages::save_result_image()
     std::uint32_t format = Rules::FORMAT_PNG;
     {
         Controls::SaveDialog& dialog = m_session.save_image_dialog();
-        std::vector<std::wstring> names;
-        for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
-        {
-            names.push_back(Rules::format_name(number));
-            if (names.back() == formats.get_default_format())
-                format = number;
-        }
-        dialog.set_type_names(names);
-        dialog.set_filter_index(static_cast<std::int32_t>(format));
-        // The first save of a session proposes "Untitled" in the default format; later ones the last name.
-        if (m_save_file_name.empty())
-            m_save_file_name = L"Untitled." + Zelk::Strings::to_lower(Rules::format_name(format));
-        dialog.set_file_name(m_save_file_name);
+        // The session proposed "Untitled" in the default format (prepare_save_dialog); a later save proposes the
+        // name saved last.
+        if (!m_save_file_name.empty())
+            dialog.set_file_name(m_save_file_name);
+        if (const std::int32_t index = dialog.get_filter_index();
+            index >= 1 && index <= static_cast<std::int32_t>(Rules::FORMAT_COUNT))
+            format = static_cast<std::uint32_t>(index);
         bool confirmed = false;
         try
         {
