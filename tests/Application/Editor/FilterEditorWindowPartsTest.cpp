@@ -18,6 +18,7 @@
 #include "Controls/FileDialogs.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
+#include "Controls/MessageEvents.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
 #include "Controls/Widgets/Edit.h"
@@ -51,6 +52,9 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "support/ControlEvents.h"
+
+#include "Zelk_UI/NativeEvent.h"
+#include "Zelk_UI/PlatformEvent.h"
 
 #include <QTest>
 #include <QWidget>
@@ -191,6 +195,38 @@ TEST_F(FilterEditorWindowPartsTest, ALoggedErrorShowsTheHiddenLogAndANoticeLeave
         EXPECT_EQ(parts.log_list->get_item_count(), 2);
         EXPECT_EQ(editor.get_message_log().get_text(1), L"Script error");
         EXPECT_EQ(parts.log_list->model().get_last_visible_index(), 1);
+    });
+    editor.release();
+}
+
+// A letter typed into a text field is the field's: the window's single-letter tool keys do not take it. With the
+// focus elsewhere the same key chooses the tool.
+TEST_F(FilterEditorWindowPartsTest, ALetterTypedIntoTheSearchFieldIsNoToolKey)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const auto press = [&](char16_t character) {
+        auto platform = std::make_shared<Zelk::PlatformEvent>();
+        platform->type = Zelk::PET_KEY_DOWN;
+        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, platform);
+        record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+        record.set_char(Zelk::EC_PARAM_CHARACTER, character);
+        record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+        Controls::MessageEvent message(record);
+        Controls::KeyboardEvent key(message);
+        Controls::KeyboardEventArgs arguments(&editor.get_form(), key);
+        editor.get_form().m_key_down_event.raise(arguments);
+    };
+    in_session(editor, [&] {
+        editor.handle_key_down('S', 0);
+        ASSERT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+        editor.find_components();
+        ASSERT_EQ(editor.get_form().get_focused_control(false),
+                  static_cast<Controls::ChildControl*>(editor.get_window_parts().palette_search));
+        press(u'h');
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_POINTER);
+        editor.get_workspace().set_focus();
+        press(u'h');
+        EXPECT_EQ(editor.get_workspace().get_tool(), Controls::FilterEditor::TOOL_HAND);
     });
     editor.release();
 }
