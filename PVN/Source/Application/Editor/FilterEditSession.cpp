@@ -445,13 +445,28 @@ void FilterEditorForm::tear_down_session()
 {
     Zelk::DeferredException deferred;
     const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
-    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get(), settings_copy()})
+    const auto stop = [](PVNLib::RenderingManager* manager) {
+        if (manager != nullptr && manager->has_rendering_storage())
+            manager->stop_rendering();
+    };
+    const auto disable = [](PVNLib::RenderingManager* manager) {
         if (manager != nullptr)
-            step([manager] {
-                if (manager->has_rendering_storage())
-                    manager->stop_rendering();
-                manager->set_enabled(false);
-            });
+            manager->set_enabled(false);
+    };
+    // The renderers stop before anything they render into goes: the preview, the thumbnails, then the panels'.
+    step([&] { stop(m_preview_manager.get()); });
+    step([&] { stop(m_thumbnails_manager.get()); });
+    step([&] { disable(m_thumbnails_manager.get()); });
+    step([&] { disable(m_preview_manager.get()); });
+    if (m_presets)
+        step([this] { m_presets->set_rendering_active(false); });
+    if (m_filter_controls)
+        step([this] { m_filter_controls->stop_thumbnails(); });
+    step([&] {
+        PVNLib::RenderingManager* settings = settings_copy();
+        stop(settings);
+        disable(settings);
+    });
     step([this] {
         m_start.loading = false;
         m_start.release_waiting();
@@ -460,12 +475,9 @@ void FilterEditorForm::tear_down_session()
     });
     if (m_presets)
         step([this] { m_presets->reset_filter_info(); });
-    step([this] { m_panel_events.unload_side_panels(); });
     if (m_filter_controls)
-        step([this] {
-            m_filter_controls->stop_thumbnails();
-            m_filter_controls->reset();
-        });
+        step([this] { m_filter_controls->reset(); });
+    step([this] { m_panel_events.unload_side_panels(); });
     if (m_component_settings)
         step([this] {
             if (m_component_settings->get_filter_item() != nullptr)
