@@ -4,6 +4,7 @@
 #include "Application/Editor/FileOperationProgress.h"
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/MessageLog.h"
+#include "Application/Editor/PaletteClassCollection.h"
 
 #include "PVNLib/Core/Serialization.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -146,6 +148,55 @@ TEST(EditorViewState, WrittenStateReadsBackAndReplacesTheFormerOne)
                      .get_item(L"Locked")
                      .get_parameter(L"value")
                      .get_boolean());
+}
+
+// A class joins its group and the category of its name in the order it comes; group 0 or below, "Debug" without
+// the debug switch and "Obsolete" without its option stay out; a "Debug" class gets no icon.
+TEST(PaletteClassCollection, ClassesLandInTheirGroupAndCategoryInArrivalOrder)
+{
+    PVN::PaletteClassCollection collection;
+    std::vector<std::wstring> iconed;
+    collection.make_icon = [&](const std::wstring& name) -> const Controls::BitmapWrapper* {
+        iconed.push_back(name);
+        return nullptr;
+    };
+    const std::vector<PVN::PaletteClassRecord> records = {
+        {L"Perlin", L"Perlin Noise", L"Noises", 1}, {L"Hidden", L"Hidden", L"Noises", 0},
+        {L"Service", L"Service", L"Noises", -1},    {L"Cells", L"Cells", L"Noises", 1},
+        {L"Probe", L"Probe", L"Debug", 3},          {L"Old", L"Old Noise", L"Obsolete", 1},
+        {L"Slider", L"Slider", L"Controls", 10},    {L"Blur", L"Blur", L"Processing", 1},
+    };
+    for (const PVN::PaletteClassRecord& record : records)
+        PVN::add_palette_class(collection, record);
+    const auto names = [&](std::int32_t group) {
+        std::vector<std::wstring> found;
+        for (const PVN::ComponentPaletteCategory& category : collection.groups[group])
+            for (const PVN::ComponentPaletteEntry& entry : category.entries)
+                found.push_back(category.name + L"/" + entry.class_name);
+        return found;
+    };
+    EXPECT_EQ(names(1), (std::vector<std::wstring>{L"Noises/Perlin", L"Noises/Cells", L"Processing/Blur"}));
+    EXPECT_EQ(names(10), (std::vector<std::wstring>{L"Controls/Slider"}));
+    EXPECT_EQ(collection.groups.count(0), 0u);
+    EXPECT_EQ(collection.groups.count(3), 0u);
+    EXPECT_EQ(iconed, (std::vector<std::wstring>{L"Perlin", L"Cells", L"Slider", L"Blur"}));
+
+    // With the switch and the option on, both categories are there; the debug class still has no icon.
+    PVN::PaletteClassCollection all;
+    all.show_debug = true;
+    all.show_obsolete = true;
+    iconed.clear();
+    all.make_icon = collection.make_icon;
+    for (const PVN::PaletteClassRecord& record : records)
+        PVN::add_palette_class(all, record);
+    ASSERT_EQ(all.groups[3].size(), 1u);
+    EXPECT_EQ(all.groups[3].front().name, L"Debug");
+    std::vector<std::wstring> categories;
+    for (const PVN::ComponentPaletteCategory& category : all.groups[1])
+        categories.push_back(category.name);
+    EXPECT_EQ(categories, (std::vector<std::wstring>{L"Noises", L"Obsolete", L"Processing"}));
+    EXPECT_EQ(std::count(iconed.begin(), iconed.end(), L"Probe"), 0);
+    EXPECT_EQ(std::count(iconed.begin(), iconed.end(), L"Old"), 1);
 }
 
 TEST(EditorCaption, NamesModifiedMarkAndSaveAs)

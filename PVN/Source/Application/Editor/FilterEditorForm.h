@@ -120,6 +120,7 @@ namespace PVN
 {
 
 class AboutPanel;
+struct PaletteClassCollection;
 class BaseAction;
 class ApplicationResources;
 class ColorInspectorForm;
@@ -272,8 +273,11 @@ public:
     void sync_temporary_tools() override;
     void locate_message_component(std::int32_t index) override;
     void show_search_results();
-    void add_palette_classes();
-    void add_palette_custom_classes();
+    // The palette's classes: the registered ones (public only), then the filter's own custom classes; then the
+    // palette's categories in group order, each group's by name.
+    void add_palette_classes(PaletteClassCollection& collection);
+    void add_palette_custom_classes(PaletteClassCollection& collection);
+    void lay_out_palette(PaletteClassCollection& collection);
     // A randomized state applied to every copy but for what the filter's locks hold; one undo step.
     void apply_randomize_preset(const PVNLib::PresetState& preset);
     void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);

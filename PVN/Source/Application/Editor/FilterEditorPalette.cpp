@@ -21,6 +21,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/ComponentPreviewLoader.h"
+#include "Application/Editor/PaletteClassCollection.h"
 #include "Application/Panels/EditorLayout.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -90,11 +91,6 @@ std::wstring trimmed(const std::wstring& text)
     return first < last ? std::wstring(first, last) : std::wstring();
 }
 
-// The palette's groups: maps, curves, the others, then the controls.
-std::uint32_t group_of(std::uint32_t placement)
-{
-    return placement == PVNLib::PLACEMENT_CONTROLS ? 3 : placement;
-}
 
 } // namespace
 
@@ -195,140 +191,55 @@ bool FilterEditorForm::are_components_visible() const
     return m_parts.palette != nullptr && m_parts.palette->is_visible();
 }
 
-void FilterEditorForm::add_palette_classes()
+void FilterEditorForm::add_palette_classes(PaletteClassCollection& collection)
 {
-    const std::wstring resources = m_services.get_resource_path(L"");
-    // The debugging components only where the hidden debug switch is on.
-    const bool debug = m_services.get_preferences().get_allow_debug_menu();
-    // Classes kept only for old filters, in a category of their own where the option asks for them.
-    const bool obsolete = m_services.get_options().get_show_obsolete_category();
-    // Categories keyed by group and name, so that each group's categories come together in name order.
-    std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
-    const auto add = [&](const PVNLib::ClassInfo& info) {
-        if (!info.is_public() || info.get_placement() == PVNLib::PLACEMENT_NOT_LISTED ||
-            ((info.is_obsolete() || info.get_category() == L"Obsolete") && !obsolete) ||
-            info.get_category() == L"ServiceComponents" || (info.get_category() == L"Debug" && !debug))
-            return;
-        ComponentPaletteEntry entry;
-        entry.class_name = info.get_class_name();
-        entry.display_name = info.get_display_name();
-        entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
-        if (info.get_category() != L"Debug")
+    collect_component_classes(collection, true);
+}
+
+void FilterEditorForm::add_palette_custom_classes(PaletteClassCollection& collection)
+{
+    if (m_preview_manager)
+        collect_custom_classes(m_preview_manager->get_component_manager().get_component_dispatcher(), collection);
+}
+
+void FilterEditorForm::lay_out_palette(PaletteClassCollection& collection)
+{
+    std::vector<ComponentPaletteCategory>& palette = m_panel_events.state().palette_categories;
+    // The groups in their order, each group's categories by name, each category's classes by caption.
+    for (auto& [group, categories] : collection.groups)
+    {
+        std::stable_sort(
+            categories.begin(), categories.end(),
+            [](const ComponentPaletteCategory& a, const ComponentPaletteCategory& b) { return a.name < b.name; });
+        for (ComponentPaletteCategory& category : categories)
         {
-            try
-            {
-                m_panel_events.state().palette_previews.push_back(
-                    ComponentPreviewLoader::load(resources, entry.class_name));
-                entry.preview = m_panel_events.state().palette_previews.back().get();
-            }
-            catch (const Zelk::Exception& error)
-            {
-                // The row shows a placeholder in place of the picture.
-                Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
-            }
+            for (ComponentPaletteEntry& entry : category.entries)
+                entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
+            category.last_in_group = false;
+            palette.push_back(std::move(category));
         }
-        const std::wstring name = info.is_obsolete() ? std::wstring(L"Obsolete") : info.get_category();
-        ComponentPaletteCategory& category = categories[{group_of(info.get_placement()), name}];
-        category.name = name;
-        category.entries.push_back(std::move(entry));
-    };
-    for (const auto& [name, functions] : PVNLib::get_component_class_registry().get_entries())
-        if (functions.get_class_info_static != nullptr)
-            add(functions.get_class_info_static());
-    for (const auto& [name, functions] : PVNLib::get_nonrenderable_class_registry().get_entries())
-        if (functions.get_class_info_static != nullptr)
-            add(functions.get_class_info_static());
+        if (!palette.empty())
+            palette.back().last_in_group = true;
+    }
     // Two classes of different categories may share a caption (the maps' "Blend" and the curves' "Blend"): the
     // lists that mix categories ("All", the search) would show two rows alike, so each such caption takes its
     // category.
     std::map<std::wstring, std::set<std::wstring>> categories_of;
-    for (const auto& [key, category] : categories)
+    for (const ComponentPaletteCategory& category : palette)
         for (const ComponentPaletteEntry& entry : category.entries)
             categories_of[entry.display_name].insert(category.name);
-    for (auto& [key, category] : categories)
+    for (ComponentPaletteCategory& category : palette)
+    {
         for (ComponentPaletteEntry& entry : category.entries)
             if (categories_of[entry.display_name].size() > 1)
             {
                 entry.display_name += L" (" + category.name + L")";
                 entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
             }
-    std::uint32_t last_group = 0;
-    for (auto& [key, category] : categories)
-    {
-        std::sort(
+        std::stable_sort(
             category.entries.begin(), category.entries.end(),
             [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
-        category.last_in_group = false;
-        if (!m_panel_events.state().palette_categories.empty() && std::get<0>(key) != last_group)
-            m_panel_events.state().palette_categories.back().last_in_group = true;
-        last_group = std::get<0>(key);
-        m_panel_events.state().palette_categories.push_back(std::move(category));
     }
-}
-
-void FilterEditorForm::add_palette_custom_classes()
-{
-    // The script base classes, which a filter derives its own classes from, under "Advanced".
-    ComponentPaletteCategory* advanced = nullptr;
-    for (ComponentPaletteCategory& category : m_panel_events.state().palette_categories)
-        if (category.name == L"Advanced")
-            advanced = &category;
-    const auto entries = PVNLib::get_custom_component_class_registry().get_entries();
-    if (entries.empty())
-        return;
-    if (advanced == nullptr)
-    {
-        if (!m_panel_events.state().palette_categories.empty())
-            m_panel_events.state().palette_categories.back().last_in_group = true;
-        m_panel_events.state().palette_categories.push_back(ComponentPaletteCategory{L"Advanced", {}});
-        advanced = &m_panel_events.state().palette_categories.back();
-    }
-    const std::wstring resources = m_services.get_resource_path(L"");
-    for (const auto& [name, functions] : entries)
-    {
-        // Only scripts: a group class is made by grouping, never from an empty base.
-        if (functions.get_class_domain == nullptr || functions.get_class_domain() != PVNLib::CLASS_DOMAIN_SCRIPT)
-            continue;
-        ComponentPaletteEntry entry;
-        entry.class_name = name;
-        entry.display_name = functions.display_name.empty() ? name : functions.display_name;
-        entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
-        try
-        {
-            m_panel_events.state().palette_previews.push_back(ComponentPreviewLoader::load(resources, name));
-            entry.preview = m_panel_events.state().palette_previews.back().get();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
-        }
-        advanced->entries.push_back(std::move(entry));
-    }
-    // The filter's own script classes, each made from one of those; group classes stay out of the palette.
-    if (m_preview_manager)
-        for (const auto& [name, definition] : m_preview_manager->get_component_manager().get_component_dispatcher())
-        {
-            const std::uint32_t domain = definition.get_class_info().get_class_domain();
-            if (domain == PVNLib::CLASS_DOMAIN_NORMAL)
-                throw Zelk::LogicError(
-                    Zelk::Strings::format(L"Custom class '%ls' has normal domain. It is invalid.", name.c_str()));
-            if (domain != PVNLib::CLASS_DOMAIN_SCRIPT)
-                continue;
-            ComponentPaletteEntry entry;
-            entry.class_name = name;
-            entry.display_name = definition.get_display_name().get_value();
-            if (entry.display_name.empty())
-                entry.display_name = name;
-            entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
-            // The picture of the class it was made from.
-            for (const ComponentPaletteEntry& base : advanced->entries)
-                if (base.class_name == definition.get_base_class_name())
-                    entry.preview = base.preview;
-            advanced->entries.push_back(std::move(entry));
-        }
-    std::sort(
-        advanced->entries.begin(), advanced->entries.end(),
-        [](const ComponentPaletteEntry& a, const ComponentPaletteEntry& b) { return a.search_key < b.search_key; });
 }
 
 void FilterEditorForm::fill_categories_list()
@@ -341,8 +252,39 @@ void FilterEditorForm::fill_categories_list()
     {
         list.model().clear();
         m_panel_events.clear_palette();
-        add_palette_classes();
-        add_palette_custom_classes();
+        PaletteClassCollection collection;
+        // The debugging components only where the hidden debug switch is on; the classes kept only for old
+        // filters where the option asks for them.
+        collection.show_debug = m_services.get_preferences().get_allow_debug_menu();
+        collection.show_obsolete = m_services.get_options().get_show_obsolete_category();
+        const std::wstring resources = m_services.get_resource_path(L"");
+        std::map<std::wstring, const Controls::BitmapWrapper*> icons;
+        collection.make_icon = [&](const std::wstring& class_name) -> const Controls::BitmapWrapper* {
+            // A filter's own script class shows the picture of the class it was made from.
+            std::wstring source = class_name;
+            if (const PVNLib::TheComponentDispatcher& dispatcher =
+                    m_preview_manager->get_component_manager().get_component_dispatcher();
+                dispatcher.has_custom_class(class_name))
+                source = dispatcher.get_custom_class(class_name).get_base_class_name();
+            if (const auto known = icons.find(source); known != icons.end())
+                return known->second;
+            const Controls::BitmapWrapper* icon = nullptr;
+            try
+            {
+                m_panel_events.state().palette_previews.push_back(ComponentPreviewLoader::load(resources, source));
+                icon = m_panel_events.state().palette_previews.back().get();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                // The row shows a placeholder in place of the picture.
+                Zelk::Kernel::log_message(L"Filter editor palette: " + error.get_message() + L"\n");
+            }
+            icons.emplace(source, icon);
+            return icon;
+        };
+        add_palette_classes(collection);
+        add_palette_custom_classes(collection);
+        lay_out_palette(collection);
         std::vector<ComponentPaletteCategory>& categories = m_panel_events.state().palette_categories;
         if (!categories.empty())
         {
