@@ -338,7 +338,8 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
                    ASSERT_TRUE(action.redo());
                    editor.get_undo_list().add(action);
                    EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - Mine*");
-                   EXPECT_TRUE(editor.get_form().is_modified());
+                   // The caption's asterisk is the mark: the window's own would show a second one in the title.
+                   EXPECT_FALSE(editor.get_form().is_modified());
                    editor.save_and_close();
                },
                [&] {

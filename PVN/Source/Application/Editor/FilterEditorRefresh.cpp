@@ -158,9 +158,9 @@ void FilterEditorForm::update_caption()
 {
     const bool editing = m_filter_info != nullptr && m_edit_mode != MODE_NO_EDIT_SESSION;
     const bool modified = editing && is_modified();
+    // On this platform the window's unsaved-changes mark is the asterisk of its title (Qt's windowModified shows a
+    // second "*" after the caption's): the caption carries the mark, the window's own mark stays off.
     m_form->set_text(make_editor_caption(editing, editing ? m_filter_info->get_name() : std::wstring(), modified));
-    // The window's own unsaved-changes mark follows the caption's.
-    m_form->set_modified(modified);
 }
 
 void FilterEditorForm::release()
