@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,46 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
         EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
         EXPECT_EQ(editor.get_preview_manager(), nullptr);
         editor.release();
+    });
+}
+
+// Without a last used author the login name becomes it, cut to 100 characters, and a library filter's working copy
+// takes it as its author; without a login name it is "Unknown".
+TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Characters)
+{
+    guarded([&] {
+        PVNCommon::Preferences& preferences = PVN::ServicesHost::get().get_preferences();
+        const char* before = std::getenv("USER");
+        const std::string kept = before != nullptr ? before : "";
+        const std::string long_login(150, 'a');
+        const std::vector<std::pair<const char*, std::wstring>> table = {
+            {long_login.c_str(), std::wstring(100, L'a')}, {nullptr, L"Unknown"}, {"", L""}};
+        for (const auto& [login, expected] : table)
+        {
+            if (login != nullptr)
+                setenv("USER", login, 1);
+            else
+                unsetenv("USER");
+            preferences.set_last_used_author(L"");
+            PVNLib::FilterInfo* filter = library_filter();
+            ASSERT_NE(filter, nullptr);
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
+            std::wstring author;
+            later({[&] {
+                author = editor.get_filter_info()->get_author();
+                editor.exit_editor();
+            }});
+            PVNLib::FilterInfo* edited = filter;
+            editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+            editor.release();
+            EXPECT_EQ(preferences.get_last_used_author(), expected) << (login != nullptr ? login : "(unset)");
+            EXPECT_EQ(author, expected);
+        }
+        if (before != nullptr)
+            setenv("USER", kept.c_str(), 1);
+        else
+            unsetenv("USER");
     });
 }
 

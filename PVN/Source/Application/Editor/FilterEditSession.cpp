@@ -83,7 +83,7 @@ constexpr const wchar_t* WORKING_COPY_ID = L"FilterEditorWorkingCopy";
 std::wstring login_name()
 {
     const char* user = std::getenv("USER");
-    std::wstring name = user != nullptr && *user != 0 ? Zelk::Strings::from_utf8(user) : std::wstring(L"Unknown");
+    std::wstring name = user != nullptr ? Zelk::Strings::from_utf8(user) : std::wstring(L"Unknown");
     if (name.size() > 100)
         name.resize(100);
     return name;
