@@ -228,7 +228,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
                 control != nullptr && control->is_connected_to(&root, false))
                 add_row(*control);
         request_thumbnails(true);
-        destroy_fixed_controls();
+        // Each fixed control replaces its predecessor, which is released first.
+        drop(m_size_lock);
         m_size_lock = make_lock(m_content);
         m_size_lock->set_text(L"Size, pixels");
         copy_slot(on_size_lock_changed, m_size_lock->change_event);
@@ -236,12 +237,14 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
             make_invoke_adapter(this, &FilterControls::on_size_lock_randomize));
         m_size_lock->m_context_menu_event.set_handler(
             make_invoke_adapter(this, &FilterControls::on_size_lock_context_menu));
+        drop(m_size_control);
         m_size_control = make_value_control(m_content, Controls::VALUE_QUADRATIC);
         m_size_control->set_bounds({138, 0, RIGHT_EDGE, 21});
         m_size_control->set_focus_order(3000001);
         copy_slot(on_size_changed, m_size_control->change_event);
         m_size_control->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
         m_size_control->set_visible(true);
+        drop(m_variation_lock);
         m_variation_lock = make_lock(m_content);
         m_variation_lock->set_text(L"Variation");
         copy_slot(on_variation_lock_changed, m_variation_lock->change_event);
@@ -249,6 +252,7 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
             make_invoke_adapter(this, &FilterControls::on_variation_lock_randomize));
         m_variation_lock->m_context_menu_event.set_handler(
             make_invoke_adapter(this, &FilterControls::on_variation_lock_context_menu));
+        drop(m_variation_control);
         m_variation_control = make_value_control(m_content, Controls::VALUE_INTEGER);
         m_variation_control->set_bounds({138, 0, RIGHT_EDGE, 21});
         m_variation_control->set_integer_range(1, 30000);
@@ -256,18 +260,24 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         copy_slot(on_variation_changed, m_variation_control->change_event);
         m_variation_control->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
         m_variation_control->set_visible(true);
+        drop(m_seamless_label);
         m_seamless_label = new Controls::Label(m_content);
         m_seamless_label->set_bounds({0, 0, 136, 21});
         m_seamless_label->set_text(L"Seamless Tiling");
         m_seamless_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
         m_seamless_label->set_visible(true);
+        drop(m_seamless_check_box);
         m_seamless_check_box = new Controls::CheckBox(m_content);
         m_seamless_check_box->set_bounds({142, 0, 159, 17});
         m_seamless_check_box->set_focus_order(3000003);
         copy_slot(on_seamless_changed, m_seamless_check_box->click_event);
         m_seamless_check_box->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
         m_seamless_check_box->set_visible(true);
+        drop(m_upper_separator);
         m_upper_separator = make_separator(m_content);
+        if (m_randomize_panel != nullptr)
+            m_randomize_panel->clear_history(false);
+        drop(m_randomize_panel);
         m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info, m_services,
                                                m_services.get_preferences(), m_owner_context);
         m_randomize_panel->arrange({0, 0, 328, ROW_PITCH}, 136);
@@ -277,6 +287,7 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         copy_slot(on_unlock_all, m_randomize_panel->on_unlock_all);
         copy_slot(on_reset_locks, m_randomize_panel->on_reset_locks);
         m_randomize_panel->on_focus.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
+        drop(m_lower_separator);
         m_lower_separator = make_separator(m_content);
         layout_fixed_controls();
         m_main_panel->set_visible(m_controls_visible);
