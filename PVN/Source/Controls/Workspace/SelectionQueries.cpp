@@ -2,6 +2,7 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <algorithm>
 #include <set>
 
 namespace PVN
@@ -34,10 +35,9 @@ std::uint64_t get_selected_item_count(const FilterEditorSelection& selection)
 
 const Controls::FilterEditor::SelectionEntry& get_first_selected(const FilterEditorSelection& selection)
 {
-    for (const auto& entry : selection)
-        if (entry.selected)
-            return entry;
-    throw Zelk::StateError(L"Cannot get first selected item because the selection is empty.");
+    if (get_selected_count(selection) == 0)
+        throw Zelk::StateError(L"Cannot get first selected item because the selection is empty.");
+    return *std::find_if(selection.begin(), selection.end(), [](const auto& entry) { return entry.selected; });
 }
 
 } // namespace PVN
