@@ -91,54 +91,54 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services
     : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services), m_preferences(services.get_preferences())
 {
     build([this](Controls::Panel& panel) {
-        m_tabs = new Controls::TabHeader(&panel);
-        m_tabs->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
-        m_tabs->set_focus_order(3);
-        m_tabs->set_tab_offset(12);
+        m_tab_header = new Controls::TabHeader(&panel);
+        m_tab_header->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
+        m_tab_header->set_focus_order(3);
+        m_tab_header->set_tab_offset(12);
         const wchar_t* const captions[4] = {L"General", L"Description", L"Keywords", L"Update Notes"};
         for (int index = 0; index < 4; ++index)
         {
-            auto* page = new Controls::Panel(m_tabs, Controls::PANEL_PLAIN);
+            auto* page = new Controls::Panel(m_tab_header, Controls::PANEL_PLAIN);
             page->set_transparent(true);
             page->set_bounds({0, PAGE_TOP, WIDTH, PAGE_TOP + PAGE_HEIGHT});
-            m_tabs->add_tab(captions[index], page, true);
+            m_tab_header->add_tab(captions[index], page, true);
             m_pages[index] = page;
         }
-        m_tabs->set_visible(true);
+        m_tab_header->set_visible(true);
 
         Controls::Panel* general = m_pages[0];
         const double right = WIDTH - 14;
         add_label(general, L"Filter Name", {10, 23, CAPTION_RIGHT, 37}, true);
-        m_name = add_text_field(general, false, 100, 4, {FIELD_LEFT, 20, right, 40});
+        m_name_edit = add_text_field(general, false, 100, 4, {FIELD_LEFT, 20, right, 40});
         add_label(general, L"Author", {10, 55, CAPTION_RIGHT, 69}, true);
-        m_author = add_plain_field(general, 5, {FIELD_LEFT, 52, right, 72});
+        m_author_edit = add_plain_field(general, 5, {FIELD_LEFT, 52, right, 72});
         add_label(general, L"Author's URL", {10, 87, CAPTION_RIGHT, 101}, true);
-        m_url = add_plain_field(general, 6, {FIELD_LEFT, 84, right - 66, 104});
-        m_url->set_max_length(250);
-        m_url->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_url_changed));
-        m_test = DialogLayout::create_button(general, L"Test", {right - 60, 82, right, 106}, 7);
-        m_test->set_enabled(false);
-        m_test->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_test));
+        m_url_edit = add_plain_field(general, 6, {FIELD_LEFT, 84, right - 66, 104});
+        m_url_edit->set_max_length(250);
+        m_url_edit->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_url_changed));
+        m_test_button = DialogLayout::create_button(general, L"Test", {right - 60, 82, right, 106}, 7);
+        m_test_button->set_enabled(false);
+        m_test_button->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_test_click));
 
         const Controls::ControlRect field{10, 30, WIDTH - 10, PAGE_HEIGHT - 10};
         add_label(m_pages[1], L"Filter Description:", {10, 10, WIDTH - 10, 24}, false);
-        m_description = add_text_field(m_pages[1], true, 1000, 8, field);
+        m_description_edit = add_text_field(m_pages[1], true, 1000, 8, field);
         add_label(m_pages[2], L"Search Keywords (for Filter Library):", {10, 10, WIDTH - 10, 24}, false);
-        m_keywords = add_text_field(m_pages[2], true, 150, 9, field);
+        m_keywords_edit = add_text_field(m_pages[2], true, 150, 9, field);
         add_label(m_pages[3], L" What's new in this version (only for updates):", {10, 10, WIDTH - 10, 24}, false);
-        m_update_notes = add_text_field(m_pages[3], true, 250, 10, field);
-        m_tabs->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_tab_changed));
+        m_update_notes_edit = add_text_field(m_pages[3], true, 250, 10, field);
+        m_tab_header->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_tab_changed));
 
         add_separator(HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
         auto* help = new Controls::LinkLabel(&panel, 0);
         help->set_text(L"Help: Filter Info");
         help->set_auto_size(true);
         help->set_bounds({10, HEIGHT - 29, 120, HEIGHT - 15});
-        help->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_help));
+        help->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_help_click));
         help->set_visible(true);
-        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", 0, [this] { on_ok(); });
-        get_form().m_show_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_show));
-        m_tabs->select_tab(m_pages[0]);
+        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", 0, [this] { on_ok_click(); });
+        get_form().m_show_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_form_show));
+        m_tab_header->select_tab(m_pages[0]);
     });
     place();
 }
@@ -177,28 +177,28 @@ void FilterInfoForm::release()
 
 bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
 {
-    m_name->set_localized_text(without_empty(filter.get_localized_name()));
-    m_name->set_enabled(names_editable);
-    m_author->set_text(filter.get_author());
-    m_author->set_enabled(names_editable);
-    m_url->set_text(filter.get_url());
-    m_description->set_localized_text(breaks_to_edit_text(filter.get_description()));
-    m_keywords->set_localized_text(filter.get_keywords());
-    m_update_notes->set_localized_text(breaks_to_edit_text(filter.get_update_notes()));
+    m_name_edit->set_localized_text(without_empty(filter.get_localized_name()));
+    m_name_edit->set_enabled(names_editable);
+    m_author_edit->set_text(filter.get_author());
+    m_author_edit->set_enabled(names_editable);
+    m_url_edit->set_text(filter.get_url());
+    m_description_edit->set_localized_text(breaks_to_edit_text(filter.get_description()));
+    m_keywords_edit->set_localized_text(filter.get_keywords());
+    m_update_notes_edit->set_localized_text(breaks_to_edit_text(filter.get_update_notes()));
     if (show_modal() != RESULT_OK)
         return false;
 
     bool changed = false;
-    const Zelk::LocalizedString name = without_empty(m_name->get_localized_text());
+    const Zelk::LocalizedString name = without_empty(m_name_edit->get_localized_text());
     changed = name != filter.get_localized_name();
     filter.set_localized_name(name);
-    const std::wstring author = Zelk::Strings::trim(m_author->get_text());
+    const std::wstring author = Zelk::Strings::trim(m_author_edit->get_text());
     if (author != filter.get_author())
     {
         filter.set_author(author);
         changed = true;
     }
-    const std::wstring url = Zelk::Strings::trim(m_url->get_text());
+    const std::wstring url = Zelk::Strings::trim(m_url_edit->get_text());
     if (url != filter.get_url())
     {
         filter.set_url(url);
@@ -212,11 +212,11 @@ bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
             changed = without_empty(text) != without_empty(stored);
         setter(text);
     };
-    store(edit_text_to_stored(m_description->get_localized_text(), L"[br]"), filter.get_description(),
+    store(edit_text_to_stored(m_description_edit->get_localized_text(), L"[br]"), filter.get_description(),
           [&](const Zelk::LocalizedString& text) { filter.set_description(text); });
-    store(edit_text_to_stored(m_keywords->get_localized_text(), L" "), filter.get_keywords(),
+    store(edit_text_to_stored(m_keywords_edit->get_localized_text(), L" "), filter.get_keywords(),
           [&](const Zelk::LocalizedString& text) { filter.set_keywords(text); });
-    store(edit_text_to_stored(m_update_notes->get_localized_text(), L"[br]"), filter.get_update_notes(),
+    store(edit_text_to_stored(m_update_notes_edit->get_localized_text(), L"[br]"), filter.get_update_notes(),
           [&](const Zelk::LocalizedString& text) { filter.set_update_notes(text); });
     return changed;
 }
@@ -225,26 +225,27 @@ void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control
 {
     show_message_box_titled(get_form().get_handle(), message, L"Filter Info", MESSAGE_BUTTONS_OK,
                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    m_tabs->select_tab(m_pages[0]);
+    m_tab_header->select_tab(m_pages[0]);
     field.set_focus();
 }
 
-void FilterInfoForm::on_ok()
+void FilterInfoForm::on_ok_click()
 {
-    if (Zelk::Strings::trim(m_name->get_localized_text().get_value(Zelk::Languages::get_current_language())).empty())
+    if (Zelk::Strings::trim(m_name_edit->get_localized_text().get_value(Zelk::Languages::get_current_language()))
+            .empty())
     {
-        show_problem(L"Please specify the filter name.", *m_name);
+        show_problem(L"Please specify the filter name.", *m_name_edit);
         return;
     }
-    if (Zelk::Strings::trim(m_author->get_text()).empty())
+    if (Zelk::Strings::trim(m_author_edit->get_text()).empty())
     {
-        show_problem(L"Please specify the author.", *m_author);
+        show_problem(L"Please specify the author.", *m_author_edit);
         return;
     }
     close(RESULT_OK);
 }
 
-void FilterInfoForm::on_show(Controls::ShowEventArgs& arguments)
+void FilterInfoForm::on_form_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         focus_selected_page();
@@ -257,30 +258,30 @@ void FilterInfoForm::on_tab_changed(Controls::ControlNotificationEventArgs&)
 
 void FilterInfoForm::focus_selected_page()
 {
-    Controls::Panel* page = m_tabs->get_selected_panel();
+    Controls::Panel* page = m_tab_header->get_selected_panel();
     if (page == m_pages[0])
-        (m_name->is_enabled() ? static_cast<Controls::ChildControl*>(m_name) : m_url)->set_focus();
+        (m_name_edit->is_enabled() ? static_cast<Controls::ChildControl*>(m_name_edit) : m_url_edit)->set_focus();
     else if (page == m_pages[1])
-        m_description->set_focus();
+        m_description_edit->set_focus();
     else if (page == m_pages[2])
-        m_keywords->set_focus();
+        m_keywords_edit->set_focus();
     else if (page == m_pages[3])
-        m_update_notes->set_focus();
+        m_update_notes_edit->set_focus();
 }
 
 void FilterInfoForm::on_url_changed(Controls::ControlNotificationEventArgs&)
 {
-    m_test->set_enabled(!Zelk::Strings::trim(m_url->get_text()).empty());
+    m_test_button->set_enabled(!Zelk::Strings::trim(m_url_edit->get_text()).empty());
 }
 
-void FilterInfoForm::on_test(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::on_test_click(Controls::ControlNotificationEventArgs&)
 {
     test_address();
 }
 
 void FilterInfoForm::test_address()
 {
-    const std::wstring link = make_author_link(m_url->get_text());
+    const std::wstring link = make_author_link(m_url_edit->get_text());
     if (link.empty())
     {
         show_message_box_titled(
@@ -291,7 +292,7 @@ void FilterInfoForm::test_address()
     open_url(link, get_form().get_handle(), true);
 }
 
-void FilterInfoForm::on_help(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::on_help_click(Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }

@@ -48,15 +48,15 @@ public:
     // with names_editable false the name and author cannot be changed.
     bool execute(PVNLib::FilterInfo& filter, bool names_editable);
 
-    Controls::TabHeader& get_tabs() { return *m_tabs; }
+    Controls::TabHeader& get_tabs() { return *m_tab_header; }
     Controls::Panel& get_page(int index) { return *m_pages[index]; }
-    Controls::LocalizedEdit& get_name_edit() { return *m_name; }
-    Controls::Edit& get_author_edit() { return *m_author; }
-    Controls::Edit& get_url_edit() { return *m_url; }
-    Controls::LocalizedEdit& get_description_edit() { return *m_description; }
-    Controls::LocalizedEdit& get_keywords_edit() { return *m_keywords; }
-    Controls::LocalizedEdit& get_update_notes_edit() { return *m_update_notes; }
-    Controls::PushButton& get_test_button() { return *m_test; }
+    Controls::LocalizedEdit& get_name_edit() { return *m_name_edit; }
+    Controls::Edit& get_author_edit() { return *m_author_edit; }
+    Controls::Edit& get_url_edit() { return *m_url_edit; }
+    Controls::LocalizedEdit& get_description_edit() { return *m_description_edit; }
+    Controls::LocalizedEdit& get_keywords_edit() { return *m_keywords_edit; }
+    Controls::LocalizedEdit& get_update_notes_edit() { return *m_update_notes_edit; }
+    Controls::PushButton& get_test_button() { return *m_test_button; }
     // The focus goes to the selected page's field.
     void focus_selected_page();
     // What the Test button does: opens the address, or says why it is not opened.
@@ -64,23 +64,23 @@ public:
 
 private:
     void place();
-    void on_ok();
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_ok_click();
+    void on_form_show(Controls::ShowEventArgs& arguments);
     void on_tab_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_url_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_test(Controls::ControlNotificationEventArgs& arguments);
+    void on_help_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_test_click(Controls::ControlNotificationEventArgs& arguments);
     void show_problem(const std::wstring& message, Controls::Control& field);
 
-    Controls::TabHeader* m_tabs = nullptr;
+    Controls::TabHeader* m_tab_header = nullptr;
     Controls::Panel* m_pages[4] = {};
-    Controls::LocalizedEdit* m_name = nullptr;
-    Controls::Edit* m_author = nullptr;
-    Controls::Edit* m_url = nullptr;
-    Controls::LocalizedEdit* m_description = nullptr;
-    Controls::LocalizedEdit* m_keywords = nullptr;
-    Controls::LocalizedEdit* m_update_notes = nullptr;
-    Controls::PushButton* m_test = nullptr;
+    Controls::LocalizedEdit* m_name_edit = nullptr;
+    Controls::Edit* m_author_edit = nullptr;
+    Controls::Edit* m_url_edit = nullptr;
+    Controls::LocalizedEdit* m_description_edit = nullptr;
+    Controls::LocalizedEdit* m_keywords_edit = nullptr;
+    Controls::LocalizedEdit* m_update_notes_edit = nullptr;
+    Controls::PushButton* m_test_button = nullptr;
     // The help manager is asked for when the help link is clicked.
     ServicesHost& m_services;
     PVNCommon::Preferences& m_preferences;
