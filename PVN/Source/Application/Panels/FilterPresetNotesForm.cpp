@@ -22,29 +22,31 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
     build([this](Controls::Panel& panel) {
         Controls::EditOptions options;
         options.multi_line = true;
-        m_notes = new Controls::LocalizedEdit(&panel, true, options);
-        m_notes->set_max_length(MAX_LENGTH);
-        m_notes->set_bounds({10, 10, WIDTH - 10, HEIGHT - 24 - DialogLayout::BUTTON_HEIGHT});
-        m_notes->set_focus_order(3);
-        m_notes->set_visible(true);
+        m_notes_edit = new Controls::LocalizedEdit(&panel, true, options);
+        m_notes_edit->set_max_length(MAX_LENGTH);
+        m_notes_edit->set_bounds({10, 10, WIDTH - 10, HEIGHT - 24 - DialogLayout::BUTTON_HEIGHT});
+        m_notes_edit->set_focus_order(3);
+        m_notes_edit->set_visible(true);
         add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
-        get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_show));
+        get_form().m_show_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_form_show));
     });
     get_form().center(false);
 }
 
-void FilterPresetNotesForm::on_show(Controls::ShowEventArgs& arguments)
+void FilterPresetNotesForm::on_form_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
-        m_notes->set_focus();
+        m_notes_edit->set_focus();
 }
 
 bool FilterPresetNotesForm::execute(PVNLib::FilterInfo& filter, PVNLib::Preset& preset)
 {
-    m_notes->set_localized_text(Zelk::LocalizedString(preset.get_notes(), Zelk::Languages::get_default_language()));
+    m_notes_edit->set_localized_text(
+        Zelk::LocalizedString(preset.get_notes(), Zelk::Languages::get_default_language()));
     if (show_modal() != RESULT_OK)
         return false;
-    const std::wstring text = m_notes->get_localized_text().get_value(Zelk::Languages::get_current_language());
+    const std::wstring text = m_notes_edit->get_localized_text().get_value(Zelk::Languages::get_current_language());
     if (text == preset.get_notes())
         return true;
     // A save that fails leaves the typed notes in the preset; the failure goes to the caller.

@@ -35,13 +35,13 @@ public:
     // application's filter storage.
     bool execute(PVNLib::FilterInfo& filter, PVNLib::Preset& preset);
 
-    Controls::LocalizedEdit& get_notes_edit() { return *m_notes; }
+    Controls::LocalizedEdit& get_notes_edit() { return *m_notes_edit; }
 
 private:
     ApplicationResources& m_resources;
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_form_show(Controls::ShowEventArgs& arguments);
 
-    Controls::LocalizedEdit* m_notes = nullptr;
+    Controls::LocalizedEdit* m_notes_edit = nullptr;
 };
 
 } // namespace PVN
