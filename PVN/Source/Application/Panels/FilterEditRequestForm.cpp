@@ -25,41 +25,43 @@ FilterEditRequestForm::FilterEditRequestForm(Controls::Control* parent)
             button->set_visible(true);
             return button;
         };
-        m_edit = option(16, 3);
-        m_new = option(42, 4);
-        m_new->set_text(L"Create a new filter");
+        m_edit_option = option(16, 3);
+        m_new_option = option(42, 4);
+        m_new_option->set_text(L"Create a new filter");
         add_separator(HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
         // "Open Filter Editor" at the left of the row, "Cancel" at the right.
         const double top = HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT;
         const double bottom = top + DialogLayout::BUTTON_HEIGHT;
-        get_form().set_default_button(add_button(L"Open Filter Editor", {10, top, 150, bottom}, 1, RESULT_OK));
-        add_button(L"Cancel", {WIDTH - 10 - DialogLayout::BUTTON_WIDTH, top, WIDTH - 10, bottom}, 2, RESULT_CANCEL);
+        m_open_button = add_button(L"Open Filter Editor", {10, top, 150, bottom}, 1, RESULT_OK);
+        get_form().set_default_button(m_open_button);
+        m_cancel_button =
+            add_button(L"Cancel", {WIDTH - 10 - DialogLayout::BUTTON_WIDTH, top, WIDTH - 10, bottom}, 2, RESULT_CANCEL);
     });
 }
 
 bool FilterEditRequestForm::execute(std::int32_t& mode)
 {
-    if (mode < 1 || mode > 3)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid mode %i.", mode));
-    for (Controls::RadioButton* button : {m_new, m_edit})
+    for (Controls::RadioButton* button : {m_new_option, m_edit_option})
     {
         button->set_checked(false);
         button->set_enabled(true);
     }
-    m_edit->set_text(mode == 2 ? L"Edit this filter (a copy will be created)" : L"Edit this filter");
+    if (mode < 1 || mode > 3)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid mode %i.", mode));
+    m_edit_option->set_text(mode == 2 ? L"Edit this filter (a copy will be created)" : L"Edit this filter");
     if (mode == 3)
     {
-        m_edit->set_enabled(false);
-        m_new->set_checked(true);
+        m_edit_option->set_enabled(false);
+        m_new_option->set_checked(true);
     }
     else
-        m_edit->set_checked(true);
+        m_edit_option->set_checked(true);
     get_form().center(false);
     if (show_modal() != RESULT_OK)
         return false;
-    if (m_new->is_checked())
+    if (m_new_option->is_checked())
         mode = 3;
-    else if (!m_edit->is_checked())
+    else if (!m_edit_option->is_checked())
         throw Zelk::StateError(L"Undetermined mode in filter edit request.");
     return true;
 }

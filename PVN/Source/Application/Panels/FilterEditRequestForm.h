@@ -28,14 +28,16 @@ public:
     // %i." for a mode other than 1, 2 and 3, before anything is shown.
     bool execute(std::int32_t& mode);
 
-    Controls::RadioButton& get_edit_option() { return *m_edit; }
-    Controls::RadioButton& get_new_option() { return *m_new; }
+    Controls::RadioButton& get_edit_option() { return *m_edit_option; }
+    Controls::RadioButton& get_new_option() { return *m_new_option; }
 
 private:
     void on_option_double_click(Controls::MouseEventArgs& arguments);
 
-    Controls::RadioButton* m_edit = nullptr;
-    Controls::RadioButton* m_new = nullptr;
+    Controls::RadioButton* m_edit_option = nullptr;
+    Controls::RadioButton* m_new_option = nullptr;
+    Controls::PushButton* m_open_button = nullptr;
+    Controls::PushButton* m_cancel_button = nullptr;
 };
 
 } // namespace PVN
