@@ -1,4 +1,5 @@
 // The input editor's rules and storage and the order of a custom class's inputs, without a window.
+#include "Application/Editors/BlockSurrounder.h"
 #include "Application/Editors/InputRules.h"
 #include "Application/Editors/InputsOrderModel.h"
 #include "Application/Editors/InputsStorage.h"
@@ -369,6 +370,41 @@ TEST(InputsOrderModelTest, ResultKeepsTheClassAndItsGroupContent)
     EXPECT_EQ(result->get_interface_description().get_default_connection(PVNLib::DEFAULT_MAP), L"Beta");
     // The given definition is untouched.
     EXPECT_EQ(definition.get_interface_description().get_descriptors()[0].get_name(), L"Count");
+}
+
+// The end of a field's editing shows its balloon last: the guard's action runs when the scope is left, after
+// the work of the scope, also when that work fails, and then the work's failure is the one that goes on.
+TEST(BlockSurrounder, RunsItsActionLastAndPassesOnTheFailureOfTheScope)
+{
+    using PVN::InputEditorFormHelpers::BlockSurrounder;
+    std::vector<std::string> events;
+    {
+        BlockSurrounder last;
+        last.set_action([&] { events.push_back("balloon"); });
+        events.push_back("controls updated");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"controls updated", "balloon"}));
+
+    events.clear();
+    try
+    {
+        BlockSurrounder last;
+        last.set_action([&] {
+            events.push_back("balloon");
+            throw Zelk::StateError(L"balloon failed");
+        });
+        throw Zelk::ArgumentError(L"update failed");
+    }
+    catch (const Zelk::ArgumentError&)
+    {
+        events.push_back("caught update failure");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"balloon", "caught update failure"}));
+
+    // Without a failure of the scope, a failure of the action itself reaches the caller.
+    EXPECT_THROW({ BlockSurrounder last([] { throw Zelk::StateError(L"balloon failed"); }); }, Zelk::StateError);
+    // An empty guard does nothing.
+    EXPECT_NO_THROW({ BlockSurrounder last; });
 }
 
 } // namespace

@@ -365,7 +365,7 @@ void InputEditorForm::show_selected_input()
     m_hdr->set_visible(item->is_map_input());
     m_labels[4]->set_visible(item->is_map_input());
     m_hdr->set_checked(item->is_hdr());
-    m_snippet->set_text(InputRules::make_snippet(item));
+    update_snippet();
     const bool bounds = item->is_integer_slider();
     m_fields[FIELD_MINIMUM]->set_text(format(L"%u", item->minimum));
     m_fields[FIELD_MAXIMUM]->set_text(format(L"%u", item->maximum));
@@ -374,6 +374,12 @@ void InputEditorForm::show_selected_input()
     m_labels[5]->set_visible(bounds);
     m_labels[6]->set_visible(bounds);
     update_signs();
+}
+
+void InputEditorForm::update_snippet()
+{
+    const InputItem* item = selected_item();
+    m_snippet->set_text(item != nullptr ? InputRules::make_snippet(item) : std::wstring());
 }
 
 void InputEditorForm::update_signs()

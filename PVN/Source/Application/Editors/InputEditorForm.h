@@ -66,6 +66,8 @@ public:
     std::unique_ptr<PVNLib::CustomClassDefinition> execute(const PVNLib::CustomClassDefinition& definition);
 
     // The rules of the fields for the item at the position (-1: a name not in the storage).
+    // Writes the snippet of the selected input into the snippet box.
+    void update_snippet();
     std::wstring validate_display_name(const std::wstring& caption, std::int32_t position,
                                        const std::wstring& separator = {}) const;
     std::wstring validate_script_identifier(std::int32_t position) const;
@@ -112,7 +114,6 @@ private:
     void show_balloon(Field field, const std::wstring& text);
     void end_bound_editing(Field field);
     // Runs the editing step, then the balloon step it left, also when the step failed.
-    void edit_then(const std::function<void(std::function<void()>&)>& step);
 
     void on_selection(Controls::ControlNotificationEventArgs& arguments);
     void on_measure(Controls::MeasureItemEventArgs& arguments);
