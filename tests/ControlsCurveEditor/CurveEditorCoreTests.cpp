@@ -385,7 +385,7 @@ TEST(CurveEditorCoreTest, AddDeleteSelectionAndPeriodicRecordsRoundTrip)
     EXPECT_EQ(model.get_offset().y, 0.5);
 
     // Periodic: the boundary points change and come back.
-    const CurveSeamlessChangeInfo seamless = model.get_seamless_state();
+    const SeamlessState seamless = model.get_seamless_state();
     EXPECT_TRUE(seamless.periodic);
     model.set_periodic(true);
     EXPECT_TRUE(model.get_curve().is_periodic());

@@ -81,7 +81,7 @@ void CurveEditorForm::set_periodic(bool periodic)
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_periodic_change(const CurveSeamlessChangeInfo& info)
+void CurveEditorForm::revert_periodic_change(const SeamlessState& info)
 {
     m_curve_editor->restore_seamless_state(info);
     refresh_after_change(nullptr);

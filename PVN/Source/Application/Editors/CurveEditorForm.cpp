@@ -533,7 +533,7 @@ void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
     // A point field's value taken first shows the curve's flag again: the tick is read before.
     const bool ticked = m_periodic_check->is_checked();
     m_point_panel->finish_field_session();
-    const Controls::CurveSeamlessChangeInfo change = m_curve_editor->get_seamless_state();
+    const Controls::SeamlessState change = m_curve_editor->get_seamless_state();
     if (change.periodic != ticked)
         throw Zelk::StateError(L"Filter editor-seamless checkbox values mismatch");
     CurveEditorBatchAction batch(this, BaseAction::NotApplied);

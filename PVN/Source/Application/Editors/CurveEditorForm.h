@@ -70,7 +70,7 @@ public:
     void revert_selection_change(const CurveSelectionChangeInfo& info) override;
     void set_continuation_types(int32_t left, int32_t right) override;
     void set_periodic(bool periodic) override;
-    void revert_periodic_change(const CurveSeamlessChangeInfo& info) override;
+    void revert_periodic_change(const SeamlessState& info) override;
     void show_message_box(const std::wstring& message) override;
 
     // The window's commands.

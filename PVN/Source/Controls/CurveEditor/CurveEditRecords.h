@@ -67,7 +67,7 @@ struct PointTypeChangeInfo
     int32_t type = 0;
 };
 
-struct CurveSeamlessChangeInfo
+struct SeamlessState
 {
     // The periodic flag the change sets: true when the curve was not periodic.
     bool periodic = false;

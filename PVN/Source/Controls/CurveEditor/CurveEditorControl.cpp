@@ -534,7 +534,7 @@ void CurveEditorControl::restore_selection(const CurveSelectionChangeInfo& info)
     render();
 }
 
-void CurveEditorControl::restore_seamless_state(const CurveSeamlessChangeInfo& info)
+void CurveEditorControl::restore_seamless_state(const SeamlessState& info)
 {
     m_model.restore_seamless_state(info);
     render();

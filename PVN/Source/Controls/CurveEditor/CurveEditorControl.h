@@ -139,7 +139,7 @@ public:
     bool can_delete_selected() const { return m_model.can_delete_selected(); }
     DeletePointInfo make_delete_points() const { return m_model.make_delete_points(); }
     PointTypeChangeInfo make_type_change(int32_t type) const { return m_model.make_type_change(type); }
-    CurveSeamlessChangeInfo get_seamless_state() const { return m_model.get_seamless_state(); }
+    SeamlessState get_seamless_state() const { return m_model.get_seamless_state(); }
 
     // Replays, without events.
     void apply_offset(const ModifyPointInfo& info);
@@ -152,7 +152,7 @@ public:
     void restore_all_points(const DeletePointInfo& info);
     void set_selection(const CurveSelectionChangeInfo& info);
     void restore_selection(const CurveSelectionChangeInfo& info);
-    void restore_seamless_state(const CurveSeamlessChangeInfo& info);
+    void restore_seamless_state(const SeamlessState& info);
 
     // The picture as last drawn.
     const CurvePixelBuffer& get_picture() const { return m_picture; }

@@ -401,10 +401,10 @@ PointTypeChangeInfo CurveEditorModel::make_type_change(int32_t type) const
     return info;
 }
 
-CurveSeamlessChangeInfo CurveEditorModel::get_seamless_state() const
+SeamlessState CurveEditorModel::get_seamless_state() const
 {
     const PVNLib::ControlPointSet& set = get_point_set();
-    CurveSeamlessChangeInfo info;
+    SeamlessState info;
     info.periodic = !set.is_periodic();
     info.points[0] = {set.get_leftmost_index(), set.get_points()[set.get_leftmost_index()]};
     info.points[1] = {set.get_rightmost_index(), set.get_points()[set.get_rightmost_index()]};
@@ -515,7 +515,7 @@ void CurveEditorModel::restore_selection(const CurveSelectionChangeInfo& info)
     m_inspection.reset();
 }
 
-void CurveEditorModel::restore_seamless_state(const CurveSeamlessChangeInfo& info)
+void CurveEditorModel::restore_seamless_state(const SeamlessState& info)
 {
     points().set_periodic(!info.periodic);
     if (info.periodic)

@@ -107,7 +107,7 @@ public:
     // Zelk::StateError "Unable to delete selected points" when the selection cannot be deleted.
     DeletePointInfo make_delete_points() const;
     PointTypeChangeInfo make_type_change(int32_t type) const;
-    CurveSeamlessChangeInfo get_seamless_state() const;
+    SeamlessState get_seamless_state() const;
 
     // Replays: no session checks, no events; each rebuilds the curves.
     void apply_offset(const ModifyPointInfo& info);
@@ -121,7 +121,7 @@ public:
     // Selection replays: true when the selection changed.
     bool set_selection(const CurveSelectionChangeInfo& info);
     void restore_selection(const CurveSelectionChangeInfo& info);
-    void restore_seamless_state(const CurveSeamlessChangeInfo& info);
+    void restore_seamless_state(const SeamlessState& info);
 
     // Rebuilds both curves from the point set (after every change of the points).
     void refresh_curves();

@@ -96,7 +96,7 @@ public:
         periodic = flag;
         log.push_back(flag ? L"periodic on" : L"periodic off");
     }
-    void revert_periodic_change(const PVN::CurveSeamlessChangeInfo& info) override
+    void revert_periodic_change(const PVN::SeamlessState& info) override
     {
         periodic = !info.periodic;
         log.push_back(L"restore periodic");
@@ -186,7 +186,7 @@ TEST(CurveActionTest, SeamlessBatchUndoesContinuationThenPeriodic)
     CurveForm form;
     form.left = 1;
     form.right = 2;
-    PVN::CurveSeamlessChangeInfo seamless;
+    PVN::SeamlessState seamless;
     seamless.periodic = true;
     PVN::CurveEditorBatchAction batch(&form, PVN::BaseAction::NotApplied);
     batch.add(PVN::CurveSeamlessChangeAction(&form, seamless));

@@ -12,6 +12,6 @@ using ModifyPointInfo = Controls::ModifyPointInfo;
 using AddPointInfo = Controls::AddPointInfo;
 using DeletePointInfo = Controls::DeletePointInfo;
 using CurveSelectionChangeInfo = Controls::CurveSelectionChangeInfo;
-using CurveSeamlessChangeInfo = Controls::CurveSeamlessChangeInfo;
+using SeamlessState = Controls::SeamlessState;
 
 } // namespace PVN

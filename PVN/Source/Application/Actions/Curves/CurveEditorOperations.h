@@ -29,7 +29,7 @@ public:
     virtual void revert_selection_change(const CurveSelectionChangeInfo& info) = 0;
     virtual void set_continuation_types(int32_t left, int32_t right) = 0;
     virtual void set_periodic(bool periodic) = 0;
-    virtual void revert_periodic_change(const CurveSeamlessChangeInfo& info) = 0;
+    virtual void revert_periodic_change(const SeamlessState& info) = 0;
     // A message box over the curve editor window (button set 0, icon 2, default button 1).
     virtual void show_message_box(const std::wstring& message) = 0;
 };

@@ -10,10 +10,7 @@ namespace PVN
 class CurveSeamlessChangeAction : public BaseAction, public Zelk::Features::NonAssignable
 {
 public:
-    CurveSeamlessChangeAction(CurveEditorOperations* form, const CurveSeamlessChangeInfo& info)
-        : m_form(form), m_info(info)
-    {
-    }
+    CurveSeamlessChangeAction(CurveEditorOperations* form, const SeamlessState& info) : m_form(form), m_info(info) {}
 
     bool redo() override
     {
@@ -31,11 +28,11 @@ public:
     }
     bool is_empty() const override { return false; }
     CurveSeamlessChangeAction* clone() const override { return new CurveSeamlessChangeAction(*this); }
-    const CurveSeamlessChangeInfo& get_info() const { return m_info; }
+    const SeamlessState& get_info() const { return m_info; }
 
 private:
     CurveEditorOperations* m_form;
-    CurveSeamlessChangeInfo m_info;
+    SeamlessState m_info;
 };
 
 } // namespace PVN
