@@ -383,7 +383,21 @@ void ArtboardPropertiesForm::import_images()
 
 void ArtboardPropertiesForm::on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
 {
+    // The form is enabled again once the list holds the imported images, also when reporting them fails.
+    try
+    {
+        show_import_results(arguments);
+    }
+    catch (...)
+    {
+        get_form().set_enabled(true);
+        throw;
+    }
     get_form().set_enabled(true);
+}
+
+void ArtboardPropertiesForm::show_import_results(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
+{
     std::vector<ArtboardRules::ImportResult> results;
     for (const ProjectImportManager::ImportRecord& record : arguments.results)
         results.push_back(

@@ -83,6 +83,8 @@ private:
     void import_images();
     void on_import_click(Controls::ControlNotificationEventArgs& arguments);
     void on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
+    // The report of an import, then its images added to the list, the last one selected.
+    void show_import_results(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
     void on_field_key(Controls::KeyboardEventArgs& arguments);
     void on_name_focus(Controls::FocusEventArgs& arguments);
     void on_source_click(Controls::ControlNotificationEventArgs& arguments);
