@@ -84,20 +84,24 @@ Controls::ScriptBasedControl* ModalForm::add_text(const Controls::ControlRect& b
     return m_text;
 }
 
-void ModalForm::add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
-                              std::function<void()> on_ok)
+ModalForm::OkCancelButtons ModalForm::add_ok_cancel(double width, double top, const std::wstring& ok_caption,
+                                                    std::int32_t ok_result, std::function<void()> on_ok)
 {
     const double cancel_left = width - 10 - DialogLayout::BUTTON_WIDTH;
     const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
     const double bottom = top + DialogLayout::BUTTON_HEIGHT;
-    m_form->set_default_button(add_button(ok_caption, {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, bottom}, 1,
-                                          ok_result, std::move(on_ok)));
-    add_button(L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, bottom}, 2, RESULT_CANCEL);
+    OkCancelButtons buttons;
+    buttons.ok = add_button(ok_caption, {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, bottom}, 1, ok_result,
+                            std::move(on_ok));
+    m_form->set_default_button(buttons.ok);
+    buttons.cancel =
+        add_button(L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, bottom}, 2, RESULT_CANCEL);
+    return buttons;
 }
 
-void ModalForm::add_separator(double top)
+Controls::Bevel* ModalForm::add_separator(double top)
 {
-    DialogLayout::create_separator(m_client, m_width, top);
+    return DialogLayout::create_separator(m_client, m_width, top);
 }
 
 Controls::PushButton* ModalForm::add_button(const std::wstring& caption, const Controls::ControlRect& bounds,

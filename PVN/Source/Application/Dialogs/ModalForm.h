@@ -19,6 +19,7 @@
 
 namespace Controls
 {
+class Bevel;
 class ControlNotificationEventArgs;
 class KeyboardEventArgs;
 class MessageEventArgs;
@@ -65,15 +66,20 @@ protected:
     Controls::ScriptBasedControl* add_text(const Controls::ControlRect& bounds,
                                            std::function<void(const std::wstring& target)> on_link);
     // The separator line across the form at that height.
-    void add_separator(double top);
+    Controls::Bevel* add_separator(double top);
     // A click runs on_click, when there is one, then closes the form with the result, unless it is 0.
     Controls::PushButton* add_button(const std::wstring& caption, const Controls::ControlRect& bounds,
                                      std::uint32_t focus_order, std::int32_t result,
                                      std::function<void()> on_click = {});
     // The OK button (the default, focus 1, closing with ok_result after on_ok) and Cancel (focus 2,
     // RESULT_CANCEL) at the right edge of a form of that width, their tops at top.
-    void add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
-                       std::function<void()> on_ok = {});
+    struct OkCancelButtons
+    {
+        Controls::PushButton* ok = nullptr;
+        Controls::PushButton* cancel = nullptr;
+    };
+    OkCancelButtons add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
+                                  std::function<void()> on_ok = {});
     // Gives the focus to the first field of the focus order (the default button when there is none); the form
     // does this once it is on screen, unless the dialog handles that moment itself.
     void focus_first_field();

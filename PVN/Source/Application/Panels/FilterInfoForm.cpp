@@ -95,6 +95,7 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services
         m_tab_header->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
         m_tab_header->set_focus_order(3);
         m_tab_header->set_tab_offset(12);
+        Controls::Panel* pages[4] = {};
         const wchar_t* const captions[4] = {L"General", L"Description", L"Keywords", L"Update Notes"};
         for (int index = 0; index < 4; ++index)
         {
@@ -102,17 +103,21 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services
             page->set_transparent(true);
             page->set_bounds({0, PAGE_TOP, WIDTH, PAGE_TOP + PAGE_HEIGHT});
             m_tab_header->add_tab(captions[index], page, true);
-            m_pages[index] = page;
+            pages[index] = page;
         }
         m_tab_header->set_visible(true);
 
-        Controls::Panel* general = m_pages[0];
+        m_general_page = pages[0];
+        m_description_page = pages[1];
+        m_keywords_page = pages[2];
+        m_update_notes_page = pages[3];
+        Controls::Panel* general = m_general_page;
         const double right = WIDTH - 14;
-        add_label(general, L"Filter Name", {10, 23, CAPTION_RIGHT, 37}, true);
+        m_name_label = add_label(general, L"Filter Name", {10, 23, CAPTION_RIGHT, 37}, true);
         m_name_edit = add_text_field(general, false, 100, 4, {FIELD_LEFT, 20, right, 40});
-        add_label(general, L"Author", {10, 55, CAPTION_RIGHT, 69}, true);
+        m_author_label = add_label(general, L"Author", {10, 55, CAPTION_RIGHT, 69}, true);
         m_author_edit = add_plain_field(general, 5, {FIELD_LEFT, 52, right, 72});
-        add_label(general, L"Author's URL", {10, 87, CAPTION_RIGHT, 101}, true);
+        m_url_label = add_label(general, L"Author's URL", {10, 87, CAPTION_RIGHT, 101}, true);
         m_url_edit = add_plain_field(general, 6, {FIELD_LEFT, 84, right - 66, 104});
         m_url_edit->set_max_length(250);
         m_url_edit->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_url_changed));
@@ -121,24 +126,31 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services
         m_test_button->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_test_click));
 
         const Controls::ControlRect field{10, 30, WIDTH - 10, PAGE_HEIGHT - 10};
-        add_label(m_pages[1], L"Filter Description:", {10, 10, WIDTH - 10, 24}, false);
-        m_description_edit = add_text_field(m_pages[1], true, 1000, 8, field);
-        add_label(m_pages[2], L"Search Keywords (for Filter Library):", {10, 10, WIDTH - 10, 24}, false);
-        m_keywords_edit = add_text_field(m_pages[2], true, 150, 9, field);
-        add_label(m_pages[3], L" What's new in this version (only for updates):", {10, 10, WIDTH - 10, 24}, false);
-        m_update_notes_edit = add_text_field(m_pages[3], true, 250, 10, field);
-        m_tab_header->change_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_tab_changed));
+        m_description_label = add_label(m_description_page, L"Filter Description:", {10, 10, WIDTH - 10, 24}, false);
+        m_description_edit = add_text_field(m_description_page, true, 1000, 8, field);
+        m_keywords_label =
+            add_label(m_keywords_page, L"Search Keywords (for Filter Library):", {10, 10, WIDTH - 10, 24}, false);
+        m_keywords_edit = add_text_field(m_keywords_page, true, 150, 9, field);
+        m_update_notes_label = add_label(m_update_notes_page, L" What's new in this version (only for updates):",
+                                         {10, 10, WIDTH - 10, 24}, false);
+        m_update_notes_edit = add_text_field(m_update_notes_page, true, 250, 10, field);
+        m_tab_header->change_event.set_handler(
+            make_invoke_adapter(this, static_cast<void (FilterInfoForm::*)(Controls::ControlNotificationEventArgs&)>(
+                                          &FilterInfoForm::focus_selected_page)));
 
-        add_separator(HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
-        auto* help = new Controls::LinkLabel(&panel, 0);
-        help->set_text(L"Help: Filter Info");
-        help->set_auto_size(true);
-        help->set_bounds({10, HEIGHT - 29, 120, HEIGHT - 15});
-        help->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_help_click));
-        help->set_visible(true);
-        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", 0, [this] { on_ok_click(); });
+        m_bevel = add_separator(HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
+        m_help_link = new Controls::LinkLabel(&panel, 0);
+        m_help_link->set_text(L"Help: Filter Info");
+        m_help_link->set_auto_size(true);
+        m_help_link->set_bounds({10, HEIGHT - 29, 120, HEIGHT - 15});
+        m_help_link->click_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_help_click));
+        m_help_link->set_visible(true);
+        const OkCancelButtons buttons =
+            add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", 0, [this] { on_ok_click(); });
         get_form().m_show_event.set_handler(make_invoke_adapter(this, &FilterInfoForm::on_form_show));
-        m_tab_header->select_tab(m_pages[0]);
+        m_ok_button = buttons.ok;
+        m_cancel_button = buttons.cancel;
+        m_tab_header->select_tab(m_general_page);
     });
     place();
 }
@@ -225,7 +237,7 @@ void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control
 {
     show_message_box_titled(get_form().get_handle(), message, L"Filter Info", MESSAGE_BUTTONS_OK,
                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    m_tab_header->select_tab(m_pages[0]);
+    m_tab_header->select_tab(m_general_page);
     field.set_focus();
 }
 
@@ -251,7 +263,7 @@ void FilterInfoForm::on_form_show(Controls::ShowEventArgs& arguments)
         focus_selected_page();
 }
 
-void FilterInfoForm::on_tab_changed(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::focus_selected_page(Controls::ControlNotificationEventArgs&)
 {
     focus_selected_page();
 }
@@ -259,13 +271,13 @@ void FilterInfoForm::on_tab_changed(Controls::ControlNotificationEventArgs&)
 void FilterInfoForm::focus_selected_page()
 {
     Controls::Panel* page = m_tab_header->get_selected_panel();
-    if (page == m_pages[0])
+    if (page == m_general_page)
         (m_name_edit->is_enabled() ? static_cast<Controls::ChildControl*>(m_name_edit) : m_url_edit)->set_focus();
-    else if (page == m_pages[1])
+    else if (page == m_description_page)
         m_description_edit->set_focus();
-    else if (page == m_pages[2])
+    else if (page == m_keywords_page)
         m_keywords_edit->set_focus();
-    else if (page == m_pages[3])
+    else if (page == m_update_notes_page)
         m_update_notes_edit->set_focus();
 }
 

@@ -9,7 +9,10 @@
 
 namespace Controls
 {
+class Bevel;
 class Edit;
+class Label;
+class LinkLabel;
 class LocalizedEdit;
 class Panel;
 class PushButton;
@@ -49,7 +52,11 @@ public:
     bool execute(PVNLib::FilterInfo& filter, bool names_editable);
 
     Controls::TabHeader& get_tabs() { return *m_tab_header; }
-    Controls::Panel& get_page(int index) { return *m_pages[index]; }
+    Controls::Panel& get_page(int index)
+    {
+        Controls::Panel* const pages[4] = {m_general_page, m_description_page, m_keywords_page, m_update_notes_page};
+        return *pages[index];
+    }
     Controls::LocalizedEdit& get_name_edit() { return *m_name_edit; }
     Controls::Edit& get_author_edit() { return *m_author_edit; }
     Controls::Edit& get_url_edit() { return *m_url_edit; }
@@ -66,14 +73,24 @@ private:
     void place();
     void on_ok_click();
     void on_form_show(Controls::ShowEventArgs& arguments);
-    void on_tab_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The tab header's selection changed.
+    void focus_selected_page(Controls::ControlNotificationEventArgs& arguments);
     void on_url_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_help_click(Controls::ControlNotificationEventArgs& arguments);
     void on_test_click(Controls::ControlNotificationEventArgs& arguments);
     void show_problem(const std::wstring& message, Controls::Control& field);
 
     Controls::TabHeader* m_tab_header = nullptr;
-    Controls::Panel* m_pages[4] = {};
+    Controls::Panel* m_general_page = nullptr;
+    Controls::Panel* m_description_page = nullptr;
+    Controls::Panel* m_keywords_page = nullptr;
+    Controls::Panel* m_update_notes_page = nullptr;
+    Controls::Label* m_name_label = nullptr;
+    Controls::Label* m_author_label = nullptr;
+    Controls::Label* m_url_label = nullptr;
+    Controls::Label* m_description_label = nullptr;
+    Controls::Label* m_keywords_label = nullptr;
+    Controls::Label* m_update_notes_label = nullptr;
     Controls::LocalizedEdit* m_name_edit = nullptr;
     Controls::Edit* m_author_edit = nullptr;
     Controls::Edit* m_url_edit = nullptr;
@@ -81,6 +98,10 @@ private:
     Controls::LocalizedEdit* m_keywords_edit = nullptr;
     Controls::LocalizedEdit* m_update_notes_edit = nullptr;
     Controls::PushButton* m_test_button = nullptr;
+    Controls::PushButton* m_ok_button = nullptr;
+    Controls::PushButton* m_cancel_button = nullptr;
+    Controls::Bevel* m_bevel = nullptr;
+    Controls::LinkLabel* m_help_link = nullptr;
     // The help manager is asked for when the help link is clicked.
     ServicesHost& m_services;
     PVNCommon::Preferences& m_preferences;

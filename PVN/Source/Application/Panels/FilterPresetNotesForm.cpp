@@ -27,7 +27,10 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
         m_notes_edit->set_bounds({10, 10, WIDTH - 10, HEIGHT - 24 - DialogLayout::BUTTON_HEIGHT});
         m_notes_edit->set_focus_order(3);
         m_notes_edit->set_visible(true);
-        add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
+        const OkCancelButtons buttons =
+            add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
+        m_ok_button = buttons.ok;
+        m_cancel_button = buttons.cancel;
         get_form().m_show_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_form_show));
     });

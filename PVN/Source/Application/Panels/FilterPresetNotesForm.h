@@ -1,5 +1,5 @@
 // The modal "Notes" dialog of one preset. OK with a changed text stores it in the preset and saves the filter's
-// information at once; when saving fails the preset keeps its old notes and the failure goes on to the caller.
+// information at once; when saving fails the preset keeps the typed notes and the failure goes on to the caller.
 #pragma once
 
 #include "Application/Dialogs/ModalForm.h"
@@ -7,6 +7,7 @@
 namespace Controls
 {
 class LocalizedEdit;
+class PushButton;
 class ShowEventArgs;
 } // namespace Controls
 
@@ -42,6 +43,8 @@ private:
     void on_form_show(Controls::ShowEventArgs& arguments);
 
     Controls::LocalizedEdit* m_notes_edit = nullptr;
+    Controls::PushButton* m_ok_button = nullptr;
+    Controls::PushButton* m_cancel_button = nullptr;
 };
 
 } // namespace PVN
