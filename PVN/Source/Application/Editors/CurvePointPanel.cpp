@@ -56,11 +56,12 @@ CurvePointPanel::CurvePointPanel(Controls::Panel* parent, Controls::CurveEditorC
 
     m_point_group = add_group(parent, L"Selected: Control Point");
     add_label(m_point_group, L"Point Type", 22);
-    m_point_type = new Controls::ComboBox(m_point_group, 1, 0);
-    m_point_type->set_bounds({85, 22, 255, 44});
-    m_point_type->set_focus_order(14);
-    m_point_type->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurvePointPanel::on_point_type));
-    m_point_type->set_visible(true);
+    m_point_type_combo = new Controls::ComboBox(m_point_group, 1, 0);
+    m_point_type_combo->set_bounds({85, 22, 255, 44});
+    m_point_type_combo->set_focus_order(14);
+    m_point_type_combo->change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurvePointPanel::on_point_type));
+    m_point_type_combo->set_visible(true);
     m_position_labels[0] = add_label(m_point_group, L"Position X", 45);
     m_position_labels[1] = add_label(m_point_group, L"Position Y", 68);
     m_offset_labels[0] = add_label(m_point_group, L"Offset X", 45);
@@ -171,13 +172,13 @@ void CurvePointPanel::update(Controls::ChildControl* except)
         m_position_y->set_visible(!multiple);
         m_offset_x->set_visible(multiple);
         m_offset_y->set_visible(multiple);
-        if (m_point_type != except)
+        if (m_point_type_combo != except)
         {
             const bool boundary = is_boundary_selection();
-            const Controls::SuppressedEvent muted(m_point_type->change_event);
-            m_point_type->clear();
+            const Controls::SuppressedEvent muted(m_point_type_combo->change_event);
+            m_point_type_combo->clear();
             for (int i = 0; i < (boundary ? 2 : 4); ++i)
-                m_point_type->add_item(ITEM_NAMES[i]);
+                m_point_type_combo->add_item(ITEM_NAMES[i]);
             int32_t shared = -1;
             bool same = true;
             for (uint64_t index : selection.get_indices())
@@ -194,10 +195,10 @@ void CurvePointPanel::update(Controls::ChildControl* except)
             }
             int32_t item = -1;
             if (same)
-                for (int32_t i = 0; i < m_point_type->get_count(); ++i)
+                for (int32_t i = 0; i < m_point_type_combo->get_count(); ++i)
                     if (ITEM_TYPES[i] == shared)
                         item = i;
-            m_point_type->set_selected_index(item);
+            m_point_type_combo->set_selected_index(item);
         }
         if (multiple)
         {
@@ -293,7 +294,7 @@ void CurvePointPanel::on_point_type(Controls::ControlNotificationEventArgs&)
 {
     if (m_updating)
         return;
-    const int32_t index = m_point_type->get_selected_index();
+    const int32_t index = m_point_type_combo->get_selected_index();
     if (index < 0)
         return;
     if (index >= 4)

@@ -57,7 +57,7 @@ public:
     Controls::GroupBox* get_empty_group() const { return m_empty_group; }
     Controls::GroupBox* get_point_group() const { return m_point_group; }
     Controls::GroupBox* get_handle_group() const { return m_handle_group; }
-    Controls::ComboBox* get_point_type() const { return m_point_type; }
+    Controls::ComboBox* get_point_type() const { return m_point_type_combo; }
     Controls::ValueControl* get_position_x() const { return m_position_x; }
     Controls::ValueControl* get_position_y() const { return m_position_y; }
     Controls::ValueControl* get_offset_x() const { return m_offset_x; }
@@ -105,7 +105,7 @@ private:
     Controls::GroupBox* m_point_group = nullptr;
     Controls::GroupBox* m_handle_group = nullptr;
     Controls::Label* m_hint = nullptr;
-    Controls::ComboBox* m_point_type = nullptr;
+    Controls::ComboBox* m_point_type_combo = nullptr;
     Controls::Label* m_position_labels[2] = {};
     Controls::Label* m_offset_labels[2] = {};
     Controls::ValueControl* m_position_x = nullptr;
