@@ -184,6 +184,24 @@ TEST_F(PresetsPanelTest, ReorderAndItsUndoKeepFilterAndThumbnailFilesByteForByte
     EXPECT_EQ(read_bytes(thumbnails_path()).substr(8), thumbnails_before);
 }
 
+// The thumbnail file holds the pictures by preset position: a preset added among the others renumbers those
+// after it, so the file is written again, and the undo gives the old file back.
+TEST_F(PresetsPanelTest, APresetAddedAmongTheOthersRenumbersTheThumbnailFile)
+{
+    make_filter(home.root() / "filters");
+    give_thumbnails();
+    storage().save_thumbnails(filter);
+    const std::string thumbnails_before = read_bytes(thumbnails_path()).substr(8);
+
+    PVN::AddPresetAction add(panel, 1, filter.get_preset(3));
+    ASSERT_TRUE(add.redo());
+    EXPECT_EQ(thumbnail_grey(1), -1);
+    EXPECT_EQ(thumbnail_grey(2), 50);
+    EXPECT_NE(read_bytes(thumbnails_path()).substr(8), thumbnails_before);
+    ASSERT_TRUE(add.undo());
+    EXPECT_EQ(read_bytes(thumbnails_path()).substr(8), thumbnails_before);
+}
+
 TEST_F(PresetsPanelTest, AddAndUpdateThroughTheirActions)
 {
     make_filter(home.root() / "filters");

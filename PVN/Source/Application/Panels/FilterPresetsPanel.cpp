@@ -383,7 +383,6 @@ void FilterPresetsPanel::add_preset(std::int32_t index, const PVNLib::Preset& pr
     }
     PVNLib::FilterStorage& storage = visual().get_filter_storage();
     storage.remove_preset_thumbnail(*m_filter_info, added);
-    storage.save_thumbnails(*m_filter_info);
     refresh_list();
     m_list->model().set_selected_index(index);
     m_list->invalidate();
