@@ -189,6 +189,23 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
 }
 
+// Arranging numbers each row's control as the class its control type requires: a row whose control is of
+// another class fails with the framework's cast error, and the layout is resumed.
+TEST_F(FilterControlsTest, ArrangingARowWhoseControlIsOfAnotherClassFailsWithTheCastError)
+{
+    panel->attach(host);
+    load(L"engine/classes/SliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    ASSERT_GE(panel->get_row_count(), 1u);
+    auto& row = *panel->get_rows().front();
+    Controls::ChildControl* const own = row.m_control;
+    row.m_control = &panel->get_size_lock_control();
+    EXPECT_EQ(message_of([&] { panel->arrange_rows(filter); }).rfind(L"Cannot cast from <", 0), 0u);
+    row.m_control = own;
+    panel->arrange_rows(filter);
+    EXPECT_EQ(row.m_control->get_focus_order(), 1000000u);
+}
+
 // After a reset the renderer holds no filter: a refresh has no rows to reread, while locking and rebuilding,
 // which need the filter's components, fail with the renderer's own error and change nothing.
 TEST_F(FilterControlsTest, AfterAResetRefreshingDoesNothingAndLockingNeedsTheFilter)

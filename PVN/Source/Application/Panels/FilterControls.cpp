@@ -48,6 +48,38 @@ using namespace FilterControlsParts;
 using Zelk::Events::make_invoke_adapter;
 using Zelk::Strings::format;
 
+namespace
+{
+
+// The row's control as the class its control type requires: a control of another class fails with the
+// framework's cast error.
+Controls::ChildControl* typed_control(const PVNLib::ControlComponent& component, Controls::ChildControl* control)
+{
+    switch (component.get_control_type())
+    {
+    case PVNLib::CONTROL_COLOR_MAP:
+        return Zelk::checked_cast<Controls::ColorMapControl>(control);
+    case PVNLib::CONTROL_GRAYSCALE_MAP:
+        return Zelk::checked_cast<Controls::GrayscaleMapControl>(control);
+    case PVNLib::CONTROL_COLOR:
+        return Zelk::checked_cast<Controls::ColorControl>(control);
+    case PVNLib::CONTROL_SLIDER:
+    case PVNLib::CONTROL_ANGLE:
+    case PVNLib::CONTROL_INT_SLIDER:
+        return Zelk::checked_cast<Controls::ValueControl>(control);
+    case PVNLib::CONTROL_VALUE:
+        return Zelk::checked_cast<Controls::SpinNumericEdit>(control);
+    case PVNLib::CONTROL_CHECKBOX:
+        return Zelk::checked_cast<Controls::CheckBox>(control);
+    case PVNLib::CONTROL_CURVE:
+        return Zelk::checked_cast<Controls::CurveControl>(control);
+    default:
+        return control;
+    }
+}
+
+} // namespace
+
 // The panel -------------------------------------------------------------------------------------------------------
 
 FilterControls::FilterControls(Controls::Control* owner, const void* owner_context, ServicesHost& services,
@@ -343,8 +375,8 @@ void FilterControls::place_rows(const PVNLib::FilterInfo& info)
     for (const auto& row : m_rows)
     {
         names.push_back(row->m_component->get_name());
-        if (row->m_control != nullptr)
-            row->m_control->set_focus_order(0);
+        if (Controls::ChildControl* control = typed_control(*row->m_component, row->m_control))
+            control->set_focus_order(0);
     }
     const std::vector<std::uint32_t> indices = order_indices(names, info.get_controls_order());
     const std::vector<std::size_t> order = arrange_order(indices);
@@ -354,8 +386,8 @@ void FilterControls::place_rows(const PVNLib::FilterInfo& info)
         std::unique_ptr<Row>& row = m_rows[order[position]];
         row->m_order_index = indices[order[position]];
         move_top(row->m_row_panel, row_top(position));
-        if (row->m_control != nullptr)
-            row->m_control->set_focus_order(ROW_TAB_ORDER + static_cast<std::uint32_t>(position));
+        if (Controls::ChildControl* control = typed_control(*row->m_component, row->m_control))
+            control->set_focus_order(ROW_TAB_ORDER + static_cast<std::uint32_t>(position));
         arranged.push_back(std::move(row));
     }
     // In place: a walk over the rows that a change of one of them re-sorts keeps its iterators.
