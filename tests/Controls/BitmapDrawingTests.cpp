@@ -151,6 +151,9 @@ TEST(BitmapDrawingTest, FillsCheckersGradientsAndGreys)
     EXPECT_EQ(canvas.at(4, 4), (Rgb{128, 128, 128}));
     fill_checker_rect(bitmap, RealColor{0, 0, 0, 0.5}, {12, 4, 30, 30}, {0, 0}, {4, 4}); // clipped
     EXPECT_EQ(canvas.at(15, 7), (Rgb{128, 128, 128}));
+    // Nothing spills past the right edge into the next row, nor past the last row.
+    EXPECT_EQ(canvas.at(10, 5), white);
+    EXPECT_EQ(canvas.at(8, 7), white);
 
     fill_gradient_columns(bitmap, {8, 0, 16, 4}, RealColor{0, 0, 0, 1}, RealColor{1, 1, 1, 1});
     EXPECT_EQ(canvas.at(8, 3), black);

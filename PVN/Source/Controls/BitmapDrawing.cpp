@@ -213,7 +213,7 @@ void blend_outline(int width, int height, const IntRect& rect, double factor, Pi
         }
         if (rect.left <= width - 1)
             blend(rect.left, y, weight);
-        if (rect.right <= width - 1 && rect.right != rect.left)
+        if (rect.right <= width - 1)
             blend(rect.right, y, weight);
     }
 }
@@ -244,11 +244,8 @@ bool clip_line(const IntRect& rect, IntPoint& p0, IntPoint& p1)
     };
     int code0 = outcode(p0);
     int code1 = outcode(p1);
-    // Each pass moves one end onto an edge; a few passes always settle it.
-    for (int pass = 0; pass < 16; ++pass)
+    while (code0 != 0 || code1 != 0)
     {
-        if (code0 == 0 && code1 == 0)
-            return true;
         if (code0 & code1)
             return false;
         if (code0 == 0)
@@ -280,7 +277,7 @@ bool clip_line(const IntRect& rect, IntPoint& p0, IntPoint& p1)
         }
         code0 = outcode(p0);
     }
-    return code0 == 0 && code1 == 0;
+    return true;
 }
 
 void draw_line(WrapperBitmap& bitmap, IntPoint p0, IntPoint p1, std::uint32_t color, bool thick)
@@ -492,11 +489,9 @@ void fill_gradient_columns(WrapperBitmap& bitmap, const IntRect& rect, const Rea
     if (static_cast<std::int64_t>(rect.right) - rect.left >= 2)
     {
         const double span = static_cast<double>(rect.right) - rect.left - 1.0;
-        // Columns outside the bitmap would draw nothing.
-        const int first = std::max(rect.left, 0);
-        const int end = std::min(rect.right, bitmap.get_width());
-        for (int i = first; i < end; ++i)
+        for (std::int64_t column = rect.left; column < rect.right; ++column)
         {
+            const int i = static_cast<int>(column);
             const double t = (static_cast<double>(i) - rect.left) / span;
             const std::uint32_t color =
                 make_pixel(unit_byte(a.red + (b.red - a.red) * t), unit_byte(a.green + (b.green - a.green) * t),
