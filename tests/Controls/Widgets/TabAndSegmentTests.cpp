@@ -137,6 +137,12 @@ TEST_F(TabFixture, HiddenTabsAndTabErrors)
     auto* stranger = new Panel(form.get(), 0);
     EXPECT_NE(error_of([&] { header->select_tab(stranger); }).find(L"not found in TabHeader"), std::wstring::npos);
     EXPECT_NE(error_of([&] { header->remove_tab(3); }).find(L"Invalid index 3 for control"), std::wstring::npos);
+    // A negative index is refused with the same message instead of reaching before the list.
+    auto* extra = new Panel(form.get(), 0);
+    EXPECT_NE(error_of([&] { header->insert_tab(-1, L"Before", extra, true); }).find(L"Invalid index -1 for control"),
+              std::wstring::npos);
+    EXPECT_NE(error_of([&] { header->remove_tab(-1); }).find(L"Invalid index -1 for control"), std::wstring::npos);
+    EXPECT_EQ(header->get_tab_count(), 3);
     header->remove_tab(2);
     EXPECT_EQ(header->get_tab_count(), 2);
     // Removing the last visible tab removes it and then finds nothing to show.
