@@ -161,6 +161,19 @@ TEST_F(ListViewModelTest, SingleSelectionKeyTable)
         EXPECT_EQ(grid.get_selected_index(), step.selected) << step.key;
     }
 
+    // A selected index left past the end by the removal of an earlier item (it reads as none): Up needs an
+    // index inside the list and changes nothing, where no selection would select item 0; type-ahead wraps
+    // over the items that exist and no further.
+    ListViewModel& shrunk = make(3, 9);
+    shrunk.set_multiple_selection(false);
+    shrunk.set_selected_index(8);
+    shrunk.remove_item(0);
+    ASSERT_EQ(shrunk.get_selected_index(), -1);
+    shrunk.key_down(UP, 0);
+    EXPECT_EQ(shrunk.get_selected_index(), -1);
+    EXPECT_TRUE(shrunk.key_down(L'2', 0).handled);
+    EXPECT_EQ(shrunk.get_selected_index(), 1);
+
     // Page keys without a selection only scroll.
     ListViewModel& tall = make(3, 60, 100);
     tall.set_multiple_selection(false);

@@ -54,7 +54,8 @@ bool ListViewModel::find_by_first_letter(std::int32_t key)
             center_item(i, true);
             return true;
         }
-    for (int i = 0; i <= selected; ++i)
+    // A selected index left past the end (an earlier item was removed) wraps over the items that exist.
+    for (int i = 0; i <= std::min(selected, count - 1); ++i)
         if (matches(i))
         {
             center_item(i, true);
@@ -74,11 +75,6 @@ ListViewModel::KeyResult ListViewModel::key_down(std::int32_t key, std::uint32_t
     }
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     const bool control = (modifiers & CONTROL_BIT) != 0;
-    // An index past the end counts as none.
-    if (m_selected >= count)
-        m_selected = -1;
-    if (m_caret >= count)
-        m_caret = -1;
 
     bool moved = true;
     switch (key)
@@ -362,7 +358,7 @@ bool ListViewModel::page_down(bool shift)
     const int columns = get_column_count();
     const auto clamp = [&](int value) { return std::min(value, count - 1); };
     const double step = m_host.get_page_step_y();
-    if (m_selected == -1)
+    if (m_selected == -1 || m_selected >= count)
     {
         page(step);
         return true;
