@@ -123,11 +123,11 @@ bool HostApply::render(PVNLib::FilterInfo& filter, const std::wstring& offline_i
         return false;
     }
     m_manager->m_preset_images_loading_complete_event.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &HostApply::on_images_loaded));
+        Zelk::Events::make_invoke_adapter(this, &HostApply::on_apply_images_loaded));
     m_manager->m_render_complete_event.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &HostApply::on_block_rendered));
+        Zelk::Events::make_invoke_adapter(this, &HostApply::on_apply_block_rendered));
     m_manager->m_render_exception_event.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &HostApply::on_render_exception));
+        Zelk::Events::make_invoke_adapter(this, &HostApply::on_apply_render_exception));
     m_stopped = false;
     m_manager->request_images_loading(true);
     if (!m_stopped)
@@ -179,12 +179,12 @@ void HostApply::stop()
     m_application.get_environment().stop();
 }
 
-void HostApply::on_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void HostApply::on_apply_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     m_manager->start_rendering();
 }
 
-void HostApply::on_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
+void HostApply::on_apply_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result == PVNLib::RenderResult::done)
     {
@@ -208,7 +208,7 @@ void HostApply::on_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
         stop();
 }
 
-void HostApply::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void HostApply::on_apply_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
 {
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {
