@@ -475,6 +475,31 @@ TEST_F(SnapshotFixture, AReplacementClassIsTheCapturedClassUnderItsNewName)
     EXPECT_EQ(info.get_class_domain(), captured.get_class_domain());
 }
 
+// Each sub-command asks for names through its own request, which the snapshot that holds it answers with its
+// name request; a copy's sub-commands ask the copy.
+TEST_F(SnapshotFixture, SubCommandsAskTheSnapshotThatHoldsThemForNames)
+{
+    open_filter("blends/BlendMultiply.pvxml");
+    PVN::ComponentSnapshot snapshot(L"blend", true, *manager, *editor,
+                                    {{L"blend", true}, {L"warm", true}, {L"cool", true}}, false, false);
+    ASSERT_FALSE(snapshot.get_sub_commands().empty());
+    PVN::ComponentSnapshot copy(snapshot);
+    ReplacingAnswers answers;
+    copy.name_request.set_handler(Zelk::Events::make_invoke_adapter(&answers, &ReplacingAnswers::on_name));
+    for (const auto& command : copy.get_sub_commands())
+    {
+        PVN::ComponentSnapshot::NameRequestEventArgs request(L"", L"blend", 0);
+        command->name_request.raise(request);
+        EXPECT_TRUE(request.name.empty());
+    }
+    for (const auto& command : snapshot.get_sub_commands())
+    {
+        PVN::ComponentSnapshot::NameRequestEventArgs request(L"", L"blend", 0);
+        command->name_request.raise(request);
+        EXPECT_EQ(request.name, L"blend"); // no answer bound: the captured name
+    }
+}
+
 TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
 {
     open_filter("groups/GroupedBlend.pvxml");

@@ -40,7 +40,9 @@ const std::wstring& class_of(const PVNLib::FilterComponent& component)
 
 std::wstring ComponentSnapshot::SubCommand::resolve(const std::wstring& class_name, const std::wstring& name) const
 {
-    return m_owner != nullptr ? m_owner->request_name(class_name, name, 0) : name;
+    NameRequestEventArgs arguments(class_name, name, 0);
+    name_request.raise(arguments);
+    return arguments.name;
 }
 
 void ComponentSnapshot::PropertyChangeSubCommand::execute(FilterEditorOperations& form)
@@ -208,8 +210,19 @@ void ComponentSnapshot::capture_properties(const PVNLib::FilterComponent& compon
 
 void ComponentSnapshot::insert(std::unique_ptr<SubCommand> command)
 {
-    command->set_owner(this);
+    adopt(*command);
     m_sub_commands.insert(m_sub_commands.begin(), std::move(command));
+}
+
+void ComponentSnapshot::adopt(SubCommand& command)
+{
+    command.set_owner(this);
+    command.name_request.set_handler(Zelk::Events::make_invoke_adapter(this, &ComponentSnapshot::answer_name_request));
+}
+
+void ComponentSnapshot::answer_name_request(NameRequestEventArgs& arguments)
+{
+    arguments.name = request_name(arguments.class_name, arguments.name, 0);
 }
 
 ComponentSnapshot::ComponentSnapshot(const ComponentSnapshot& other)
@@ -223,7 +236,7 @@ ComponentSnapshot::ComponentSnapshot(const ComponentSnapshot& other)
     for (const auto& command : other.m_sub_commands)
     {
         std::unique_ptr<SubCommand> copy = command->copy();
-        copy->set_owner(this);
+        adopt(*copy);
         m_sub_commands.push_back(std::move(copy));
     }
 }

@@ -103,6 +103,10 @@ public:
     class SubCommand
     {
     public:
+        SubCommand() = default;
+        // A copy keeps the conditional flag; its new owner binds its name request.
+        SubCommand(const SubCommand& other) : m_conditional(other.m_conditional) {}
+        SubCommand& operator=(const SubCommand&) = delete;
         virtual ~SubCommand() = default;
         virtual void execute(FilterEditorOperations& form) = 0;
         // 0 a property change, 1 a connection.
@@ -111,6 +115,10 @@ public:
         bool is_conditional() const { return m_conditional; }
         void set_conditional() { m_conditional = true; }
         void set_owner(ComponentSnapshot* owner) { m_owner = owner; }
+
+        // Asks for the target name of a component this step names (NameRequestEventArgs); without an answer
+        // the captured name is used.
+        Controls::ControlEvent name_request;
 
     protected:
         std::wstring resolve(const std::wstring& class_name, const std::wstring& name) const;
@@ -215,6 +223,9 @@ public:
 
 private:
     void insert(std::unique_ptr<SubCommand> command);
+    // Binds the sub-command to this snapshot: its name request is answered with request_name.
+    void adopt(SubCommand& command);
+    void answer_name_request(NameRequestEventArgs& arguments);
     void capture_properties(const PVNLib::FilterComponent& component, const PVNLib::ConnectionPoint* point,
                             bool all_kinds);
     // The class to use for the copy, noting whether its definition is to be removed afterwards.
