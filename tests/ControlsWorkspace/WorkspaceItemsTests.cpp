@@ -273,6 +273,27 @@ TEST_F(WorkspaceFixture, ATransparentMapThumbnailShowsTheCheckerboardInCellsOfSe
     EXPECT_EQ(grey(10.5, 10.5), 255);
 }
 
+// A map control shows its thumbnail in a preview of 38 × 20 points, over checker cells of six preview points:
+// (block width / 38) × 6 block pixels across and (block height / 20) × 6 down, so that the cells stay square in
+// the preview and their edges fall every six points.
+TEST_F(WorkspaceFixture, AMapControlsCheckerCellsAreSixPreviewPointsWide)
+{
+    open("engine/classes/ColorMapControl.pvxml");
+    PVNLib::FilterComponent& control = *manager->get_component(L"color");
+    make_transparent(editor->get_preview_block(control));
+    editor->update_thumbnail(control);
+    Controls::MaskedBitmap& box = editor->find_item_info(L"color").get_cached_bitmap();
+    ASSERT_EQ(box.get_display_scale(), 1);
+    const auto grey = [&](int x, int y) { return int(box.get_row_data(y)[4 * x + 1]); };
+    // The preview starts at (8, 26); cell k spans the points 8 + 6k to 8 + 6k + 6 across, 26 + 6j down.
+    for (int k = 1; k < 6; ++k)
+    {
+        const int x = 8 + 6 * k + 5; // the last column of cell k
+        EXPECT_EQ(grey(x, 29), k % 2 == 1 ? 204 : 255) << k;
+    }
+    EXPECT_EQ(grey(8 + 6 * 5 + 5, 26 + 6 + 5), 255); // cell (5, 1)
+}
+
 TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
 {
     open("blends/BlendMultiply.pvxml");

@@ -731,8 +731,9 @@ void ComponentInfo::update_thumbnail()
         double cell_y = 7;
         if (m_is_control)
         {
-            cell_x = truncate(size_x / 38.0 * 6);
-            cell_y = truncate(size_y / 20.0 * 6);
+            // Six preview points in block pixels: the preview is 38 × 20 points.
+            cell_x = size_x / 38.0 * 6;
+            cell_y = size_y / 20.0 * 6;
         }
         // The shared thumbnail blend with the workspace's own noise: the checkerboard and the dither bound to
         // the block's pixels, the fourth byte 0.
