@@ -9,6 +9,7 @@
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Dialogs/ControlsOrderForm.h"
 #include "Application/Dialogs/HDRIImportForm.h"
+#include "Application/Dialogs/HelpForm.h"
 #include "Application/Dialogs/NewImageForm.h"
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/RenameTabsForm.h"
@@ -130,6 +131,13 @@ void grab_small_dialogs()
         manager->release();
         manager.reset();
         dispatcher.release();
+    }
+    {
+        PVN::HelpForm help(nullptr, L"https://example.com/help/14");
+        Zelk::ReleaseGuard guard(help);
+        grab_small_dialog(help.get_form(), "help-prompt", QRect(16, 16, 367, 64));
+        help.execute();
+        guard.release();
     }
     {
         PVN::OcclusionAdjustments values;

@@ -1,4 +1,5 @@
 // The notice, the usage stats question and the program update offer, run modally on the offscreen platform.
+#include "Application/Dialogs/HelpForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
@@ -7,6 +8,7 @@
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,36 @@ TEST_F(SmallDialogsTest, ProgramUpdateNamesTheVersionAndItsNotes)
     EXPECT_EQ(form.get_form().get_default_button()->get_parent(), &form.get_form());
     later({[&] { press_key(form.get_form(), Qt::Key_Escape); }});
     EXPECT_FALSE(form.run(PVNLib::Version(10, 8)));
+    guard.release();
+}
+
+// The help prompt tells its message in a rich-text control at (16, 16), 367 × 64 points.
+TEST_F(SmallDialogsTest, HelpPromptTellsItsMessageInRichText)
+{
+    PVN::HelpForm form(nullptr, L"https://example.com/help/14");
+    Zelk::ReleaseGuard guard(form);
+    std::vector<const Controls::ScriptBasedControl*> texts;
+    std::function<void(const Controls::Control&)> collect = [&](const Controls::Control& control) {
+        for (const Controls::ChildControl* child : control.get_children())
+        {
+            if (const auto* text = dynamic_cast<const Controls::ScriptBasedControl*>(child))
+                texts.push_back(text);
+            collect(*child);
+        }
+    };
+    collect(form.get_form());
+    ASSERT_EQ(texts.size(), 1u);
+    const Controls::ControlRect bounds = texts.front()->get_bounds();
+    EXPECT_EQ(bounds.left, 16);
+    EXPECT_EQ(bounds.top, 16);
+    EXPECT_EQ(bounds.width(), 367);
+    EXPECT_EQ(bounds.height(), 64);
+    std::wstring shown;
+    for (const Controls::ScriptItem& item : texts.front()->get_items())
+        shown += item.m_text + L" ";
+    EXPECT_NE(shown.find(L"website"), std::wstring::npos) << std::string(shown.begin(), shown.end());
+    EXPECT_NE(shown.find(L"\u2013"), std::wstring::npos);
+    EXPECT_NE(shown.find(L"button."), std::wstring::npos);
     guard.release();
 }
 

@@ -5,9 +5,9 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
 
-#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 namespace PVN
 {
@@ -27,11 +27,11 @@ HelpForm::HelpForm(Controls::Control* parent, const std::wstring& address) : m_a
     {
         m_form->set_text(get_product_name());
         Controls::Panel* panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
-        auto* text = new Controls::Label(panel);
-        text->set_word_wrap(true);
+        auto* text = new Controls::ScriptBasedControl(panel);
         text->set_bounds({16, 16, 16 + 367, 16 + 64});
-        text->set_text(L"Help is not ready yet, but you can see the in-progress version of this help page on our "
-                       L"website \u2013 click the Show Help button.");
+        text->set_background_blend(100);
+        text->set_script(L"Help is not ready yet, but you can see the in-progress version of this help page on our "
+                         L"website \u2013 click the Show Help button.");
         text->set_visible(true);
         DialogLayout::create_separator(panel, WIDTH, 81);
         Controls::PushButton* cancel = DialogLayout::create_button(panel, L"Cancel", {308, 93, 308 + 75, 93 + 24}, 2);
