@@ -381,6 +381,22 @@ TEST(BitmapCacheSparse, EveryThreadFindsTheOneCellOfAPointAmongThousands)
     storage.release();
 }
 
+// A point-checked release gives up the current cell only when that cell holds the point; a wrapped cache
+// folds the point first.
+TEST_F(BitmapCacheStoreTest, TheCurrentCellIsReleasedAtAPointItHoldsOnly)
+{
+    PatternSource source;
+    ImageBitmapCache cache(&storage, &PatternSource::fill, &source, 0, {64, 64}, {320, 192}, true);
+    const BitmapCache::Cell* current = &cache.get_cell(70, 10);
+    EXPECT_EQ(storage.get_lock_count(current), 1);
+    cache.release_current_cell_at(10, 10);
+    EXPECT_EQ(storage.get_lock_count(current), 1);
+    cache.release_current_cell_at(127, 63);
+    EXPECT_EQ(storage.get_lock_count(current), 0);
+    cache.release_current_cell_at(70, 10); // nothing held any more
+    cache.release();
+}
+
 // A thread's current cell stays locked, once, while another thread sweeps the rest of the picture through a
 // storage with room for four cells; the cell it moved on from is unlocked at once and may leave.
 TEST_F(BitmapCacheStoreTest, TheCurrentCellStaysWhileAnotherThreadEvicts)

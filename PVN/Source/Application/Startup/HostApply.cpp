@@ -190,8 +190,9 @@ void HostApply::on_apply_block_rendered(PVNLib::RenderCompleteEventArgs& argumen
     {
         const PVNLib::RenderTarget target = m_storage->get_render_target(arguments.item);
         const bool written = m_exchange->write_remote_block(target.get_block(m_channel));
+        // The cell the written block came from is given up; a cell held for another position stays.
         if (PVNLib::ResultBitmapCache* cache = m_document->get_result_cache(m_channel))
-            cache->release_current_cell();
+            cache->release_current_cell_at(arguments.item.origin_x, arguments.item.origin_y);
         if (!written)
         {
             Zelk::Kernel::log_message(L"The host editor did not accept a block of the result.\n");

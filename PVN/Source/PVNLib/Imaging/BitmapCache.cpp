@@ -547,6 +547,16 @@ void BitmapCache::release_current_cell()
     m_storage->unlock_item(std::exchange(current->cell, nullptr));
 }
 
+void BitmapCache::release_current_cell_at(int32_t x, int32_t y)
+{
+    if (is_wrapped())
+        wrap_point(x, y);
+    auto* current = m_current_cell.find();
+    if (current == nullptr || current->cell == nullptr || !current->cell->contains(x, y))
+        return;
+    m_storage->unlock_item(std::exchange(current->cell, nullptr));
+}
+
 void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
 {
     Zelk::Threading::Mutex::Guard guard(cell.m_mutex);

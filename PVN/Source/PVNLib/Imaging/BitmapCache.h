@@ -137,6 +137,8 @@ public:
     bool drop_cell_data_at(int32_t x, int32_t y);
     // Gives up the cell the calling thread holds locked in this cache, if any.
     void release_current_cell();
+    // The same, only when that cell holds the point (folded into the wrapping region of a wrapped cache).
+    void release_current_cell_at(int32_t x, int32_t y);
     void release_cells();
     void destroy_cells();
 
