@@ -390,7 +390,9 @@ TEST_F(WorkspaceFixture, AWireToARemapperCountsUpToTheRemappersFarSideForTheNoti
 
 // The marks of a box's second drawing pass lie over the wires: a wire that crosses the lock of the locked
 // root runs under it.
-TEST_F(WorkspaceFixture, TheLockMarkLiesOverAWireThatCrossesIt)
+// The lock mark is drawn with its box, right after the box's picture: a wire that crosses the box crosses the
+// mark too.
+TEST_F(WorkspaceFixture, AWireThatCrossesALockedBoxLiesOverItsLockMark)
 {
     open("blends/BlendMultiply.pvxml");
     editor->set_zoom(0, {0, 0});
@@ -422,9 +424,22 @@ TEST_F(WorkspaceFixture, TheLockMarkLiesOverAWireThatCrossesIt)
                 return true;
         return false;
     };
-    ASSERT_TRUE(wire_near(editor->paint_offscreen()));
+    const Controls::BitmapWrapper& unlocked = editor->paint_offscreen();
+    ASSERT_TRUE(wire_near(unlocked));
+    // The lock's pixels away from the wire, before the lock is shown.
+    std::vector<std::array<int, 3>> before;
+    for (double y = my - 8; y < my - 4; y += 1)
+        for (double x = mx - 4; x < mx + 10; x += 1)
+            before.push_back(canvas_rgb(unlocked, x, y));
     editor->set_locked_component(L"result");
-    EXPECT_FALSE(wire_near(editor->paint_offscreen()));
+    const Controls::BitmapWrapper& locked = editor->paint_offscreen();
+    EXPECT_TRUE(wire_near(locked));
+    int changed = 0;
+    std::size_t index = 0;
+    for (double y = my - 8; y < my - 4; y += 1)
+        for (double x = mx - 4; x < mx + 10; x += 1)
+            changed += canvas_rgb(locked, x, y) != before[index++];
+    EXPECT_GT(changed, 0); // the mark is drawn
 }
 
 TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)

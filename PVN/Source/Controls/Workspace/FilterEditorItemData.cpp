@@ -185,6 +185,7 @@ void FilterEditorItemData::paint(BitmapWrapper& target, const Rect& region, cons
         render();
     const Rect rect = get_view_rect(view);
     draw_masked_at(target, get_cached_bitmap(), region, view, double(rect.left), double(rect.top));
+    paint_overlay(target, region, view);
 }
 
 void FilterEditorItemData::paint_shadow(BitmapWrapper& target, const Rect& region, const WorkspaceView& view)

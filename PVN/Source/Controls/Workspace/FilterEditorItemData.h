@@ -64,7 +64,7 @@ public:
     // Renders the cached bitmap; overrides end by clearing the dirty flag.
     virtual void render() { m_dirty = false; }
     virtual void repaint_changed_parts() {}
-    // The second drawing pass, after the connections: marks that lie over the wires.
+    // Draws straight into the workspace's bitmap, after the cached bitmap.
     virtual void paint_overlay(BitmapWrapper& target, const Rect& region, const WorkspaceView& view) {}
 
     bool is_selected() const;

@@ -407,11 +407,6 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 rects_intersect(data.get_view_rect(view), update))
                 paint_selection_frame(bitmap, view, data);
         };
-        // The second drawing pass of an item, over the connections (lock and HDR marks).
-        auto overlay = [&](FilterEditorItemData& data) {
-            if (data.is_visible(view))
-                data.paint_overlay(bitmap, update, view);
-        };
         if (auto* box = dynamic_cast<ComponentInfo*>(info))
         {
             frame(*box);
@@ -424,8 +419,7 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                     frame(*area);
             }
             const bool marks = m_marks->are_marks_loaded();
-            // Each layer is followed by its own mark: the box by its output nose, each input by its arrow.
-            overlay(*box);
+            // The box's output nose, each input's arrow.
             if (marks && box->has_connector())
             {
                 const int32_t kind = output_kind(
@@ -445,11 +439,8 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                     draw_masked_at(bitmap, grip, canvas, view, double(at.x), top);
                 }
             }
-            for (const auto& area : box->get_info_areas())
-                overlay(*area);
             for (const auto& row : box->get_connection_point_infos())
             {
-                overlay(*row);
                 if (marks && row->has_connector())
                     if (const PVNLib::RenderableComponent* source =
                             row->get_connection_point().get_connected_component())
@@ -461,14 +452,11 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                         draw_masked_at(bitmap, m_marks->get_connector_arrow_mark(uint32_t(kind), mirrored), canvas,
                                        view, double(arrow.left), double(arrow.top));
                     }
-                for (const auto& area : row->get_info_areas())
-                    overlay(*area);
             }
         }
         else if (auto* note = dynamic_cast<NoteComponentInfo*>(info))
         {
             frame(*note);
-            overlay(*note);
         }
         else
             throw Zelk::LogicError(L"Unknown type of implementation for GeneralComponentInfo.");
