@@ -291,6 +291,19 @@ TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
     }
 }
 
+// A caption too small for the hover shade (which leaves 2 pixels across and 4 down) paints without it.
+TEST_F(PictureFixture, ALockedControlTooSmallForItsHoverShadePaintsWithoutIt)
+{
+    const auto lock = MaskedBitmap::copy_of(picture(1, 1, RED));
+    auto* locked = new LockedControl(form.get(), lock.get(), lock.get(), lock.get(), lock.get(), lock.get(), lock.get(),
+                                     lock.get(), lock.get());
+    locked->set_bounds({10, 10, 12, 14});
+    hover(*locked, {1, 1});
+    const int s = form->get_scale_factor();
+    Canvas canvas(2, 4, static_cast<unsigned>(s));
+    EXPECT_NO_THROW(paint(*locked, canvas));
+}
+
 TEST_F(PictureFixture, ImageControlsFitTheirPictureOrFillAroundIt)
 {
     auto* image = new ImageControl(form.get());
