@@ -342,10 +342,7 @@ bool ListViewModel::page_up(bool shift)
     if (d == moving)
     {
         page(-step);
-        const int any_top = get_top_row_start(false);
-        if (any_top == -1)
-            return false;
-        d = clamp(k + any_top);
+        d = clamp(k + get_top_row_start(false));
         align_to_row(d);
     }
     land_after_page(d, shift);
@@ -371,17 +368,14 @@ bool ListViewModel::page_down(bool shift)
         unmark_all();
     if (moving != -1)
         ensure_visible(moving, false);
-    int last = get_last_full_row_start();
+    const int last = get_last_full_row_start();
     if (last == -1)
         return false;
     int d = clamp(k + last);
     if (d == moving)
     {
         page(step);
-        last = get_last_full_row_start();
-        if (last == -1)
-            return false;
-        d = clamp(k + last);
+        d = clamp(k + get_last_full_row_start());
     }
     land_after_page(d, shift);
     return true;
