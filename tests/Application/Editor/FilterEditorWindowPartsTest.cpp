@@ -241,6 +241,12 @@ TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTa
     EXPECT_FALSE(parts.tab_area->is_visible());
     EXPECT_FALSE(parts.palette->is_visible());
     EXPECT_FALSE(parts.log_panel->is_visible());
+    // The workspace is 550 wide in the right area of 558, below the tool strip.
+    const Controls::ControlRect holder = editor.get_workspace_holder().get_bounds();
+    EXPECT_DOUBLE_EQ(holder.left, 0);
+    EXPECT_DOUBLE_EQ(holder.top, 39);
+    EXPECT_DOUBLE_EQ(holder.right, 550);
+    EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_parent()->get_client_rect().width(), 558);
     const auto types = [](const Controls::Dialog& dialog) {
         std::vector<std::wstring> names;
         // One entry per extension: each type once, in its order.

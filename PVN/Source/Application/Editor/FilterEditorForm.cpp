@@ -57,6 +57,8 @@ constexpr double SPLITTER_WIDTH = 9;
 constexpr double SIDE_HEIGHT = 436;
 constexpr double BUTTON_BAND = 45;
 constexpr double TOOL_STRIP = 39;
+// The workspace's design width in the right area of 558: its right edge stays 8 points from the area's.
+constexpr double WORKSPACE_WIDTH = 550;
 constexpr double WORKSPACE_FONT_SIZE = 16;
 constexpr std::uint32_t ALL =
     Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
@@ -263,9 +265,8 @@ void FilterEditorForm::build_workspace()
 {
     using Zelk::Events::make_invoke_adapter;
     const double column_height = CLIENT_HEIGHT - 2;
-    const double right_width = CLIENT_WIDTH - LEFT_WIDTH - SPLITTER_WIDTH;
     auto* workspace_holder = new Controls::Panel(m_controls.right_area, 4);
-    workspace_holder->set_bounds({0, TOOL_STRIP, right_width, column_height - BUTTON_BAND});
+    workspace_holder->set_bounds({0, TOOL_STRIP, WORKSPACE_WIDTH, column_height - BUTTON_BAND});
     workspace_holder->set_anchors(ALL);
     m_controls.workspace_holder = workspace_holder;
     m_controls.workspace = new Controls::FilterEditor(workspace_holder, m_services.get_options().get_ltr_direction(),
