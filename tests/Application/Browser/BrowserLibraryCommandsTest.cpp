@@ -140,7 +140,8 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
 }
 
 // The library's saves and removals through the visual tell its subscriber: changing then changed around a save,
-// changed after each removal of a delete; a muted event tells nothing. The visual's italic font is one per scale.
+// changed after each removal of a delete; a muted event tells nothing, nor an event whose handler the visual's
+// disposal deleted. The visual's italic font is one per scale.
 TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvents)
 {
     struct Counter
@@ -179,8 +180,11 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
     EXPECT_TRUE(counter.events.empty());
     visual.on_changing().set_muted(false);
     visual.on_changed().set_muted(false);
-    visual.on_changing().subscribe(nullptr);
-    visual.on_changed().subscribe(nullptr);
+
+    // Disposed, the visual has no handler left on either event.
+    visual.dispose();
+    ASSERT_NE(visual.save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters()), nullptr);
+    EXPECT_TRUE(counter.events.empty());
 
     EXPECT_EQ(&visual.get_italic_font(1), &visual.get_italic_font(1));
     EXPECT_NE(&visual.get_italic_font(1), &visual.get_italic_font(2));

@@ -168,10 +168,12 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
 FilterStorageVisual::~FilterStorageVisual()
 {
     prepare_destruction();
-    // The category pictures and overlay icons go with the object, not with its release.
-    for (auto& slot : m_images)
-        for (auto& image : slot)
-            image.reset();
+}
+
+void FilterStorageVisual::dispose()
+{
+    m_changing->subscribe(nullptr);
+    m_changed->subscribe(nullptr);
 }
 
 void FilterStorageVisual::release()

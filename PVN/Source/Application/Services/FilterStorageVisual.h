@@ -82,7 +82,8 @@ public:
                         const std::wstring& library_url);
     ~FilterStorageVisual() override;
     void release() override;
-    void dispose() override {}
+    // Deletes the handlers of the changing and changed events.
+    void dispose() override;
 
     // The folder whose "System" folder the library starts from, or empty when the resources have none.
     static std::wstring get_factory_folder(const std::wstring& resources_folder);
@@ -190,7 +191,8 @@ private:
     // scale 2.
     std::unique_ptr<Controls::MaskedBitmap> m_images[IMAGE_SLOTS][2];
     FontCache m_fonts[FONT_SLOTS];
-    // Declared last: destruction frees them first.
+    // Declared after the pictures, caches and badges: destruction frees them first, then the font caches, the
+    // pictures, the badges, the online client and the library.
     std::unique_ptr<Picture> m_error_filter[2];
     std::unique_ptr<Picture> m_error_preset[2];
     Controls::RGBColor m_placeholder_color;
