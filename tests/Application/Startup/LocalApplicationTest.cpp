@@ -246,6 +246,6 @@ TEST_F(ApplicationFixture, EveryMessageSentFromBackgroundWorkIsShownAndAnswered)
     application->get_environment().send_event(first);
     application->get_environment().send_event(again);
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Go on?", unsaved, unsaved}));
-    EXPECT_EQ(question.result, PVNCommon::MESSAGE_RESULT_CANCEL);
-    EXPECT_EQ(first.result, PVNCommon::MESSAGE_RESULT_OK);
+    EXPECT_EQ(question.answer, PVNCommon::MESSAGE_RESULT_CANCEL);
+    EXPECT_EQ(first.answer, PVNCommon::MESSAGE_RESULT_OK);
 }

@@ -16,8 +16,9 @@ class ShowMessageEvent : public Zelk::OS::Event, public Zelk::Features::NonAssig
     ZELK_DECLARE_EVENT(ShowMessageEvent)
 public:
     ShowMessageEvent(std::wstring text, std::uint32_t buttons, std::int32_t icon, std::int32_t default_number,
-                     std::int32_t word = 0)
-        : message(std::move(text)), button_set(buttons), icon_kind(icon), default_button(default_number), flags(word)
+                     std::int32_t mode_value = 0)
+        : message(std::move(text)), button_set(buttons), icon_kind(icon), mode(mode_value),
+          default_button(default_number)
     {
     }
     ShowMessageEvent(const ShowMessageEvent& other) = default;
@@ -25,10 +26,11 @@ public:
     std::wstring message;
     std::uint32_t button_set;
     std::int32_t icon_kind;
+    // The message box's mode value; it has no visible effect.
+    std::int32_t mode;
     std::int32_t default_button;
-    std::int32_t flags;
-    // Written by the handler.
-    std::uint32_t result = 0;
+    // The code of the button the user chose; written by the handler.
+    std::uint32_t answer = 0;
 };
 
 } // namespace PVN

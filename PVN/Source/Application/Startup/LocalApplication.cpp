@@ -660,8 +660,8 @@ bool LocalApplication::on_external_project_load(Zelk::OS::Environment&, PVNCommo
 
 bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent& event)
 {
-    event.result = show_message_box(get_modal_parent_handle(), event.message, event.button_set, event.icon_kind,
-                                    event.flags, event.default_button);
+    event.answer = show_message_box_titled(get_modal_parent_handle(), event.message, get_product_name(),
+                                           event.button_set, event.icon_kind, event.mode, event.default_button);
     return false;
 }
 
