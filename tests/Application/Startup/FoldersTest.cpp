@@ -4,8 +4,10 @@
 #include "Application/Services/FolderTree.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/RestoreFolders.h"
+#include "Application/Startup/RestoredBackup.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/DialogTestSupport.h"
 
 #include "Zelk_IO/Utils.h"
 
@@ -226,6 +228,82 @@ TEST_F(RestoreFoldersTest, AStorageListThatCannotBeCarriedOverUndoesTheSwap)
     EXPECT_EQ(read(data() / "Options.xml"), "my options");
     EXPECT_TRUE(fs::is_directory(data() / "System/UserStorages.xml/inside"));
     EXPECT_FALSE(fs::exists(restored()));
+}
+
+// The end of the run on this user's data folder: no restored folder leaves everything as it was and asks for no
+// new start; a restored folder is swapped in, and the program starts again unless it runs for the plug-in; a
+// swap that fails is told, and the program still starts again.
+TEST(RestoredBackup, IsSwappedInAtTheEndOfTheRunAndTheProgramStartsAgainUnlessForThePlugin)
+{
+    struct Case
+    {
+        const char* what;
+        bool waiting;
+        std::vector<std::wstring> arguments;
+        bool broken_list;
+        bool started_again;
+    };
+    const Case cases[] = {
+        {"nothing waiting", false, {}, false, false},
+        {"a restore", true, {}, false, true},
+        {"a restore for the plug-in", true, {L".SPK:42/42"}, false, false},
+        {"a restore whose swap fails", true, {}, true, true},
+    };
+    for (const Case& test : cases)
+    {
+        TemporaryHome home;
+        const fs::path data = home.data_folder();
+        const fs::path restored = data.string() + "_new";
+        const fs::path replaced = data.string() + "_old";
+        write(data / "Options.xml", "my options");
+        if (test.broken_list)
+            fs::create_directories(data / "System/UserStorages.xml/inside");
+        else
+            write(data / "System/UserStorages.xml", "my storages");
+        if (test.waiting)
+        {
+            write(restored / "Options.xml", "restored options");
+            write(restored / "System/UserStorages.xml", "storages of the backup");
+        }
+        ParvaneApplicationTest::ScriptedAlerts alerts;
+        EXPECT_EQ(PVN::apply_restored_backup(test.arguments), test.started_again) << test.what;
+        const bool swapped = test.waiting && !test.broken_list;
+        EXPECT_EQ(read(data / "Options.xml"), swapped ? "restored options" : "my options") << test.what;
+        if (!test.broken_list)
+        {
+            EXPECT_EQ(read(data / "System/UserStorages.xml"), "my storages") << test.what;
+        }
+        EXPECT_FALSE(fs::exists(replaced)) << test.what;
+        if (test.broken_list)
+        {
+            ASSERT_EQ(alerts.requests().size(), 1u) << test.what;
+            EXPECT_EQ(alerts.requests()[0].message, L"Failed to restore a backup.");
+            EXPECT_EQ(alerts.requests()[0].headline, L"Parvane");
+            EXPECT_EQ(alerts.requests()[0].icon, PVNCommon::MessageBoxIcon::caution);
+            EXPECT_EQ(alerts.requests()[0].buttons.size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(alerts.requests().empty()) << test.what;
+        }
+    }
+}
+
+// The start removes a restored folder left by a killed process, and an old folder only while the data folder
+// exists.
+TEST(RestoredBackup, LeftoversAreRemovedAtStart)
+{
+    TemporaryHome home;
+    const fs::path data = home.data_folder();
+    const fs::path restored = data.string() + "_new";
+    const fs::path replaced = data.string() + "_old";
+    write(data / "Options.xml", "my options");
+    write(restored / "Options.xml", "restored options");
+    write(replaced / "Options.xml", "old options");
+    PVN::remove_restore_leftovers();
+    EXPECT_EQ(read(data / "Options.xml"), "my options");
+    EXPECT_FALSE(fs::exists(restored));
+    EXPECT_FALSE(fs::exists(replaced));
 }
 
 // A folder whose name is not UTF-8 (Latin-1 "\xe9t\xe9") is found, swapped, copied into and removed under the

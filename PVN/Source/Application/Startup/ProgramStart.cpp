@@ -11,7 +11,7 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/OpenFilesLimit.h"
 #include "Application/Startup/ProductFolders.h"
-#include "Application/Startup/RestoreFolders.h"
+#include "Application/Startup/RestoredBackup.h"
 #include "Application/Startup/StartArguments.h"
 
 #include "Controls/ApplicationServices.h"
@@ -142,9 +142,8 @@ void ProgramStart::start_native_application()
 void ProgramStart::start()
 {
     OpenFilesLimit::raise();
-    const ProductFolders folders = ProductFolders::from_environment();
-    move_log_to_cache_folder(folders.get_log_folder());
-    RestoreFolders(folders.get_user_data_folder()).clean_up();
+    remove_restore_leftovers();
+    move_log_to_cache_folder(ProductFolders::from_environment().get_log_folder());
 
     if (has_start_word(L".SFR"))
     {
@@ -219,18 +218,9 @@ void ProgramStart::finish()
         return;
     PVNLib::Version version;
     const std::wstring installer = m_application->get_update_installer(version);
-    const std::wstring data_folder = m_application->get_user_data_path(L"");
     m_application.reset();
 
-    const RestoreFolders restore(data_folder);
-    const bool waiting = restore.is_waiting();
-    if (waiting)
-    {
-        if (restore.complete() == RestoreFolders::Outcome::failed)
-            show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK,
-                             MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    }
-    if (waiting && !is_started_from_host())
+    if (apply_restored_backup())
     {
         // The new process waits until this one has ended, then passes the running-instance check.
         const std::string executable = ProductFolders::get_executable_path();
