@@ -8,7 +8,11 @@
 
 namespace Controls
 {
+class Bevel;
 class ComboBox;
+class ControlNotificationEventArgs;
+class Label;
+class PushButton;
 } // namespace Controls
 
 namespace PVN
@@ -26,7 +30,15 @@ public:
     Controls::ComboBox& get_choice_combo() { return *m_choice; }
 
 private:
+    // Cancel closes the form; OK stores the chosen value in the options, then closes the form.
+    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(Controls::ControlNotificationEventArgs& arguments);
+
+    Controls::Label* m_question = nullptr;
     Controls::ComboBox* m_choice = nullptr;
+    Controls::PushButton* m_ok = nullptr;
+    Controls::PushButton* m_cancel = nullptr;
+    Controls::Bevel* m_separator = nullptr;
 };
 
 } // namespace PVN
