@@ -1,6 +1,7 @@
 #include "Application/Dialogs/NewImageForm.h"
 
 #include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
@@ -88,7 +89,7 @@ NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 1
         m_swatch->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NewImageForm::on_swatch_click));
         m_swatch->set_visible(true);
 
-        add_separator(106);
+        m_separator = DialogLayout::create_separator(&panel, 348, 106);
         m_help = new Controls::LinkLabel(&panel, Controls::LINK_UNDERLINE_ON_HOVER);
         m_help->set_text(std::wstring(L"Help: ") + TITLE);
         m_help->set_auto_size(true);
@@ -96,8 +97,9 @@ NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 1
         m_help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NewImageForm::on_help));
         m_help->set_visible(true);
 
-        get_form().set_default_button(add_button(L"OK", {181, 118, 181 + 75, 118 + 24}, 1, 0, [this] { on_ok(); }));
-        add_button(L"Cancel", {263, 118, 263 + 75, 118 + 24}, 2, RESULT_CANCEL);
+        m_ok = add_button(L"OK", {181, 118, 181 + 75, 118 + 24}, 1, 0, [this] { on_ok(); });
+        m_cancel = add_button(L"Cancel", {263, 118, 263 + 75, 118 + 24}, 2, RESULT_CANCEL);
+        get_form().set_default_button(m_ok);
         get_form().m_after_show_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &NewImageForm::on_after_show));
     });

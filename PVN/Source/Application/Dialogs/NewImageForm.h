@@ -9,11 +9,13 @@
 
 namespace Controls
 {
+class Bevel;
 class ColorControl;
 class Edit;
 class KeyboardEventArgs;
 class Label;
 class LinkLabel;
+class PushButton;
 } // namespace Controls
 
 namespace PVN
@@ -65,6 +67,9 @@ private:
     Controls::Edit* m_height = nullptr;
     Controls::ColorControl* m_swatch = nullptr;
     Controls::LinkLabel* m_help = nullptr;
+    Controls::Bevel* m_separator = nullptr;
+    Controls::PushButton* m_ok = nullptr;
+    Controls::PushButton* m_cancel = nullptr;
 };
 
 } // namespace PVN
