@@ -135,10 +135,7 @@ bool ControlsOrderForm::run(PVNLib::ComponentManager& manager, const std::vector
                          return PVNLib::is_before_in_automatic_controls_order(a, b, language);
                      });
     fill(automatic ? m_automatic_order : m_custom_order);
-    m_automatic_button->set_checked(automatic);
-    m_custom_button->set_checked(!automatic);
     update_buttons();
-    get_form().center(false);
     return show_modal() == RESULT_OK;
 }
 
