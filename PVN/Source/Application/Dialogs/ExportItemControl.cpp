@@ -76,14 +76,14 @@ ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t ta
         m_check = new Controls::CheckBox(this);
         m_check->set_focus_order(tab_index);
         m_check->set_checked(m_item->is_checked());
-        m_check->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_export_click));
+        m_check->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_check_clicked));
         m_check->set_visible(true);
 
         m_info_button = new Controls::PushButton(this, false);
         m_info_button->set_text(L"Info...");
         m_info_button->set_focus_order(tab_index + 1);
         m_info_button->click_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_info_click));
+            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_info_clicked));
         m_info_button->set_anchors(TOP_RIGHT);
         m_info_button->set_visible(false);
 
@@ -104,7 +104,7 @@ ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t ta
         m_options_button->set_text(L"...");
         m_options_button->set_focus_order(tab_index + 3);
         m_options_button->click_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_options_click));
+            Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_options_clicked));
         m_options_button->set_anchors(TOP_RIGHT);
         m_options_button->set_enabled(entry != PFM_ENTRY);
         m_options_button->set_visible(true);
@@ -113,8 +113,8 @@ ExportItemControl::ExportItemControl(Controls::Control* parent, std::uint32_t ta
         // dialog's parent is a window, never the panel that holds the rows).
         Controls::Control* owner = get_form() != nullptr ? static_cast<Controls::Control*>(get_form()) : get_parent();
         bind_format_options_forms(m_item->get_file_format_options(), [owner] { return owner; });
-        m_item->on_changed.subscribe(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_item_notification));
-        load_warning_bitmaps();
+        m_item->on_changed.subscribe(Zelk::Events::make_invoke_adapter(this, &ExportItemControl::on_item_changed));
+        load_warning_icons();
         layout(get_bounds());
     });
 }
@@ -273,7 +273,7 @@ void ExportItemControl::raise(Controls::ControlEvent& event)
     event.raise(arguments);
 }
 
-void ExportItemControl::on_export_click(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_check_clicked(Controls::ControlNotificationEventArgs&)
 {
     const bool checked = m_check->is_checked();
     if (checked == m_item->is_checked())
@@ -283,7 +283,7 @@ void ExportItemControl::on_export_click(Controls::ControlNotificationEventArgs&)
     invalidate();
 }
 
-void ExportItemControl::on_info_click(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_info_clicked(Controls::ControlNotificationEventArgs&)
 {
     raise(m_info_requested);
 }
@@ -309,14 +309,14 @@ void ExportItemControl::on_format_changed(Controls::ControlNotificationEventArgs
     update_warnings();
 }
 
-void ExportItemControl::on_options_click(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_options_clicked(Controls::ControlNotificationEventArgs&)
 {
     PVNCommon::FileFormatOptions& options = m_item->get_file_format_options();
     if (options.request_changes(options.get_default_format()))
         update_warnings();
 }
 
-void ExportItemControl::on_item_notification(Zelk::Events::BaseEventArgs&)
+void ExportItemControl::on_item_changed(Zelk::Events::BaseEventArgs&)
 {
     invalidate_file_name();
 }
@@ -330,7 +330,7 @@ void ExportItemControl::on_mouse_up(Controls::MouseEvent& event)
     {
         m_check->set_checked(!m_check->is_checked());
         Controls::ControlNotificationEventArgs arguments(m_check);
-        on_export_click(arguments);
+        on_check_clicked(arguments);
     }
     else if (contains(
                  rect_of(right - ICON_FROM_RIGHT, ICON_TOP, right - ICON_FROM_RIGHT + ICON_SIZE, ICON_TOP + ICON_SIZE),
@@ -347,11 +347,11 @@ void ExportItemControl::on_scale_changed(double scale_x, double scale_y)
 
 void ExportItemControl::refresh_layout()
 {
-    load_warning_bitmaps();
+    load_warning_icons();
     layout(get_bounds());
 }
 
-void ExportItemControl::load_warning_bitmaps()
+void ExportItemControl::load_warning_icons()
 {
     const Controls::Form* form = get_form();
     const unsigned scale = form != nullptr && form->get_scale_factor() >= 2 ? 2 : 1;

@@ -88,13 +88,13 @@ public:
     Controls::ControlEvent m_warning_clicked;
 
 private:
-    void on_export_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_info_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_check_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_info_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_format_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_options_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_item_notification(Zelk::Events::BaseEventArgs& arguments);
+    void on_options_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_item_changed(Zelk::Events::BaseEventArgs& arguments);
     void update_warnings();
-    void load_warning_bitmaps();
+    void load_warning_icons();
     void delete_row_handlers();
     void raise(Controls::ControlEvent& event);
     double right_edge() const;
