@@ -183,8 +183,8 @@ void ExportForm::build()
     m_extension_label->set_text(L". ext");
     m_extension_label->set_anchors(RIGHT_BOTTOM);
 
-    auto* bevel = placed(new Controls::Bevel(panel, 1), 0, 327, 643, 2);
-    bevel->set_anchors(LEFT_RIGHT_BOTTOM);
+    m_bevel = placed(new Controls::Bevel(panel, 1), 0, 327, 643, 2);
+    m_bevel->set_anchors(LEFT_RIGHT_BOTTOM);
     m_cancel_button = placed(new Controls::PushButton(panel, false), 558, 341, 75, 24, 10);
     m_cancel_button->set_text(L"Cancel");
     m_cancel_button->set_anchors(RIGHT_BOTTOM);

@@ -19,6 +19,7 @@
 
 namespace Controls
 {
+class Bevel;
 class ComboBox;
 class ControlNotificationEventArgs;
 class Edit;
@@ -131,6 +132,7 @@ private:
     Controls::Label* m_extension_label = nullptr;
     Controls::PushButton* m_export_button = nullptr;
     Controls::PushButton* m_cancel_button = nullptr;
+    Controls::Bevel* m_bevel = nullptr;
     Controls::LinkLabel* m_help_link = nullptr;
     std::vector<Document*> m_tabs;
     Controls::ControlRect m_window_rect{0, 0, 643, 376};
