@@ -44,8 +44,8 @@ void NewFilterPage::create()
 void NewFilterPage::activate()
 {
     set_title(Zelk::Strings::format(L"Choose the category for %ls", WizardPages::filter_name(m_form).c_str()));
-    m_category_list->model().clear();
     m_category_ids.clear();
+    m_category_list->model().clear();
 
     const PVNLib::LibraryStructure& structure =
         m_form.resources().get_filter_storage_visual().get_filter_storage().get_library_structure();
@@ -74,8 +74,9 @@ void NewFilterPage::activate()
     {
         const bool gap = i + 1 < offered.size() && group_of(structure, offered[i + 1].group_id).m_order !=
                                                        group_of(structure, offered[i].group_id).m_order;
-        m_category_list->add_item(offered[i].name, gap);
-        m_category_ids.push_back(offered[i].category_id);
+        auto id = std::make_unique<std::int32_t>(offered[i].category_id);
+        m_category_list->add_item_with_data(offered[i].name, id.get(), gap);
+        m_category_ids.push_back(std::move(id));
     }
     if (offered.empty())
         throw Zelk::StateError(L"Category list is empty.");
@@ -85,9 +86,9 @@ void NewFilterPage::activate()
 std::int32_t NewFilterPage::get_selected_category_id() const
 {
     const int index = m_category_list->get_selected_index();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_category_ids.size())
+    if (index < 0 || index >= m_category_list->get_item_count())
         throw Zelk::StateError(L"No category selected.");
-    return m_category_ids[static_cast<std::size_t>(index)];
+    return *static_cast<const std::int32_t*>(m_category_list->model().get_item_data(index));
 }
 
 void NewFilterPage::back()

@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/WizardPage.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Controls
@@ -34,8 +35,8 @@ public:
 private:
     Controls::Panel* m_list_panel = nullptr;
     Controls::ListBox* m_category_list = nullptr;
-    // The category id of each item.
-    std::vector<std::int32_t> m_category_ids;
+    // The category ids that the items carry as their data, owned here and deleted before each refill.
+    std::vector<std::unique_ptr<std::int32_t>> m_category_ids;
 };
 
 } // namespace PVN

@@ -35,8 +35,8 @@ void UpdateFilterPage::activate()
         m_form.resources().get_filter_storage_visual().get_download_storage().get_user_filters();
     const std::wstring name = WizardPages::filter_name(m_form);
     const std::int32_t program_major = PVNLib::get_application_version().get_major();
-    m_user_filter_list->model().clear();
     m_records.clear();
+    m_user_filter_list->model().clear();
     int preselected = -1;
     m_user_filter_list->begin_update();
     try
@@ -47,8 +47,9 @@ void UpdateFilterPage::activate()
                 continue;
             if (preselected < 0 && record.m_name == name)
                 preselected = static_cast<int>(m_records.size());
-            m_user_filter_list->add_item(record.m_name);
-            m_records.push_back(record);
+            auto copy = std::make_unique<PVNLib::UserFilterRecord>(record);
+            m_user_filter_list->add_item_with_data(record.m_name, copy.get());
+            m_records.push_back(std::move(copy));
         }
     }
     catch (...)
@@ -70,11 +71,12 @@ const PVNLib::UserFilterRecord& UpdateFilterPage::get_selected_user_filter() con
     const int index = m_user_filter_list->get_selected_index();
     if (index < 0)
         throw Zelk::LogicError(L"Could not get family id because user filters list is empty.");
-    if (static_cast<std::size_t>(index) >= m_records.size())
+    const int count = m_user_filter_list->get_item_count();
+    if (index >= count)
         throw Zelk::LogicError(
             Zelk::Strings::format(L"Could not get family id because user selected index (%i) out of range (%u).", index,
-                                  static_cast<unsigned>(m_records.size())));
-    return m_records[static_cast<std::size_t>(index)];
+                                  static_cast<unsigned>(count)));
+    return *static_cast<const PVNLib::UserFilterRecord*>(m_user_filter_list->model().get_item_data(index));
 }
 
 void UpdateFilterPage::back()

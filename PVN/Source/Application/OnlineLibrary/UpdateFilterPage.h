@@ -6,6 +6,7 @@
 
 #include "PVNLib/Online/DownloadCategory.h"
 
+#include <memory>
 #include <vector>
 
 namespace Controls
@@ -35,8 +36,8 @@ public:
 private:
     Controls::Panel* m_list_panel = nullptr;
     Controls::ListBox* m_user_filter_list = nullptr;
-    // The record of each item.
-    std::vector<PVNLib::UserFilterRecord> m_records;
+    // The copies of the records that the items carry as their data, owned here and deleted before each refill.
+    std::vector<std::unique_ptr<PVNLib::UserFilterRecord>> m_records;
 };
 
 } // namespace PVN
