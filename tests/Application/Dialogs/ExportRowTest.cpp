@@ -8,6 +8,7 @@
 
 #include "Application/DialogTestSupport.h"
 
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -256,6 +257,24 @@ TEST_F(ExportRowTest, ClicksOnTheThumbnailToggleAndOnTheMarkPlaceReport)
     EXPECT_EQ(row->get_size_text(), L"1600x0");
     EXPECT_TRUE(row->has_thumbnail());
     EXPECT_DOUBLE_EQ(static_cast<double>(row->get_image_rect().top), 8);
+}
+
+// Without a thumbnail the frame is grey inside one 2-unit ring in the frame colour: one unit outside the frame's
+// edge and one inside it.
+TEST_F(ExportRowTest, TheThumbnailFrameIsOneRingTwoUnitsWide)
+{
+    form->show(Controls::SHOW_NORMAL);
+    const QImage image = row->get_handle().get_view()->get_native_view()->grab().toImage();
+    const Controls::RGBColor ring = Controls::Utils::blend_system_colors(0, 1000, 30);
+    const std::array<int, 3> frame{ring.red, ring.green, ring.blue};
+    const std::array<int, 3> grey{192, 192, 192};
+    // The frame spans 35 to 83 across and 2 to 50 down; probed half-way down its left and right edges.
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 34, 26), frame);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 35, 26), frame);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 36, 26), grey);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 81, 26), grey);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 82, 26), frame);
+    EXPECT_EQ(ParvaneTest::rgb_at(image, 83, 26), frame);
 }
 
 } // namespace

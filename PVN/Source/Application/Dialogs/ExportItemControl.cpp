@@ -382,10 +382,6 @@ bool ExportItemControl::paint(Zelk::GraphicsContext& context, const Controls::Re
         Controls::Utils::fill_rect(context, m_frame_rect, Controls::RGBColor{192, 192, 192});
     const Controls::RGBColor frame = Controls::Utils::blend_system_colors(0, 1000, 30);
     Controls::Utils::frame_rect(context, framed, frame);
-    Controls::Utils::frame_rect(context,
-                                rect_of(static_cast<double>(framed.left) + 1, static_cast<double>(framed.top) + 1,
-                                        static_cast<double>(framed.right) - 1, static_cast<double>(framed.bottom) - 1),
-                                frame);
 
     const Controls::RGBColor text = Controls::Utils::get_system_color(m_item->is_checked() ? 1000 : 1003);
     if (Zelk::NativeFont* font = get_effective_font())
