@@ -171,8 +171,8 @@ TEST_F(RestoreFoldersTest, ASwapThatFailsOrStopsAtAnyStepKeepsTheUsersData)
         bool completes;
     };
     const Case cases[] = {
-        {Step::mark, false},       {Step::clear_replaced, false}, {Step::move_aside, false},     {Step::move_in, false},
-        {Step::carry_over, false}, {Step::unmark, false},         {Step::delete_replaced, true},
+        {Step::mark, false},       {Step::move_aside, false}, {Step::move_in, false},
+        {Step::carry_over, false}, {Step::unmark, false},     {Step::delete_replaced, true},
     };
     for (const Control control : {Control::fail, Control::stop})
         for (const Case& test : cases)
@@ -212,6 +212,39 @@ TEST_F(RestoreFoldersTest, ASwapThatFailsOrStopsAtAnyStepKeepsTheUsersData)
             std::sort(top.begin(), top.end());
             EXPECT_EQ(top, (std::vector<std::string>{"My Filters", "System"})) << what;
         }
+}
+
+// The data folder cannot be moved aside, because it is missing or because an old folder with contents is in
+// the way: the restore fails and nothing moves; the next start removes the restored folder and, with a data
+// folder there, the old one.
+TEST_F(RestoreFoldersTest, ADataFolderThatCannotBeMovedAsideFailsTheRestoreAndMovesNothing)
+{
+    for (const bool data_missing : {true, false})
+    {
+        fs::remove_all(data());
+        fs::remove_all(restored());
+        fs::remove_all(replaced());
+        if (!data_missing)
+        {
+            write(data() / "Options.xml", "my options");
+            write(replaced() / "Options.xml", "left over");
+        }
+        write(restored() / "Options.xml", "restored options");
+        EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::failed) << data_missing;
+        EXPECT_EQ(read(restored() / "Options.xml"), "restored options") << data_missing;
+        if (data_missing)
+        {
+            EXPECT_FALSE(fs::exists(data()));
+        }
+        else
+        {
+            EXPECT_EQ(read(data() / "Options.xml"), "my options");
+            EXPECT_EQ(read(replaced() / "Options.xml"), "left over");
+        }
+        folders().clean_up();
+        EXPECT_FALSE(fs::exists(restored())) << data_missing;
+        EXPECT_FALSE(fs::exists(replaced())) << data_missing;
+    }
 }
 
 // A storage list that cannot be carried over (here a folder in its place) fails the restore: the user's data

@@ -187,14 +187,7 @@ RestoreFolders::Outcome RestoreFolders::complete(const StepHook& hook) const
         log_line(format(L"Restore: '%ls' cannot be marked.", restored.c_str()));
         return Outcome::failed;
     }
-    // What an earlier swap left in the way of the first move.
-    if (!step(Step::clear_replaced, [&] { return FolderTree::remove(replaced, error); }))
-    {
-        log_line(format(L"Restore: '%ls' cannot be deleted: %ls", replaced.c_str(), error.c_str()));
-        return Outcome::failed;
-    }
-    const bool had_data = FolderTree::get_kind(m_data_folder) != FolderTree::Kind::missing;
-    if (had_data && !step(Step::move_aside, [&] { return FolderTree::rename(m_data_folder, replaced, error); }))
+    if (!step(Step::move_aside, [&] { return FolderTree::rename(m_data_folder, replaced, error); }))
     {
         // Nothing has moved yet.
         log_line(format(L"Restore: '%ls' cannot be moved aside: %ls", m_data_folder.c_str(), error.c_str()));
@@ -206,7 +199,7 @@ RestoreFolders::Outcome RestoreFolders::complete(const StepHook& hook) const
         return undone();
     }
     // The custom storages name folders outside the data folder: the user's list of them stays.
-    if (had_data && !step(Step::carry_over, [&] { return carry_over_storages(replaced, m_data_folder); }))
+    if (!step(Step::carry_over, [&] { return carry_over_storages(replaced, m_data_folder); }))
         return undone();
     if (!step(Step::unmark, [&] { return remove_mark(m_data_folder); }))
     {
@@ -214,7 +207,7 @@ RestoreFolders::Outcome RestoreFolders::complete(const StepHook& hook) const
         return undone();
     }
     // The swap has completed: D_old is no longer needed, and the next start deletes what stays of it.
-    if (had_data && !step(Step::delete_replaced, [&] { return FolderTree::remove(replaced, error); }))
+    if (!step(Step::delete_replaced, [&] { return FolderTree::remove(replaced, error); }))
         log_line(format(L"Restore: '%ls' could not be deleted: %ls", replaced.c_str(), error.c_str()));
     return Outcome::restored;
 }

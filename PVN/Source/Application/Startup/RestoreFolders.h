@@ -29,7 +29,6 @@ public:
     enum class Step
     {
         mark,
-        clear_replaced,
         move_aside,
         move_in,
         carry_over,
