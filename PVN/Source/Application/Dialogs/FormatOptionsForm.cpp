@@ -3,7 +3,6 @@
 #include "Application/Dialogs/DialogLayout.h"
 
 #include "Controls/Widgets/GroupBox.h"
-#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
 
@@ -30,19 +29,20 @@ T* place(T* control, const FormatOptionsForm::Place& where)
 
 FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title,
                                      const std::vector<Group>& groups, const std::vector<Place>& checks)
-    : ModalForm(parent, width, height, title)
+    : ModalForm(parent, width, height, title, Controls::FORM_CLOSABLE, Client::form)
 {
-    build([&](Controls::Panel& panel) {
+    build_on_form([&] {
+        Controls::Form& form = get_form();
         for (const Group& group : groups)
         {
-            auto* box = place(new Controls::GroupBox(&panel), group.box);
+            auto* box = place(new Controls::GroupBox(&form), group.box);
             std::vector<Controls::RadioButton*> buttons;
             for (const Place& button : group.buttons)
                 buttons.push_back(place(new Controls::RadioButton(box), button));
             m_radios.push_back(std::move(buttons));
         }
         for (const Place& check : checks)
-            m_checks.push_back(place(new Controls::CheckBox(&panel), check));
+            m_checks.push_back(place(new Controls::CheckBox(&form), check));
         const double top = height - 34;
         const double cancel_left = width - 85;
         const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;

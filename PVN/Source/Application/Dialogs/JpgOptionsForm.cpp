@@ -4,7 +4,6 @@
 
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
-#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
 
 #include <algorithm>
@@ -18,13 +17,14 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
                         {{L"Full-precision color encoding", 18, 43, 250, 14, 4}}),
       m_options(options)
 {
-    build([this](Controls::Panel& panel) {
-        auto* caption = new Controls::Label(&panel);
+    build_on_form([this] {
+        Controls::Form& form = get_form();
+        auto* caption = new Controls::Label(&form);
         caption->set_text(L"Quality");
         caption->set_auto_size(true);
         caption->set_bounds({18, 18, 19, 32});
         caption->set_visible(true);
-        m_quality = new Controls::ValueControl(&panel, Controls::VALUE_INTEGER);
+        m_quality = new Controls::ValueControl(&form, Controls::VALUE_INTEGER);
         m_quality->set_integer_range(0, 100);
         const double left = caption->get_bounds().right + 3;
         m_quality->set_bounds({left, 13, 265, 34});
