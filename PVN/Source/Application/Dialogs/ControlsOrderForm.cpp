@@ -49,10 +49,12 @@ Control* place(Control* control, const Controls::ControlRect& bounds, std::uint3
 
 } // namespace
 
-ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(parent, 333, 325, L"Order of Controls")
+ControlsOrderForm::ControlsOrderForm(Controls::Control* parent)
+    : ModalForm(parent, 333, 325, L"Order of Controls", Controls::FORM_CLOSABLE, Client::form)
 {
-    build([this](Controls::Panel& panel) {
-        auto* frame = place(new Controls::Panel(&panel, Controls::PANEL_SOFT_FRAME), {10, 10, 152, 261});
+    build_on_form([this] {
+        Controls::Form& form = get_form();
+        auto* frame = place(new Controls::Panel(&form, Controls::PANEL_SOFT_FRAME), {10, 10, 152, 261});
         m_list = place(new Controls::ListBox(frame, Controls::ListBox::Style::STYLE_FIXED, false),
                        frame->get_client_rect(), 3);
         m_list->set_anchors(15);
@@ -63,7 +65,7 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
         // Return in the list answers the dialog: the list's items do nothing with it.
         m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_list_key));
 
-        auto* kind = new Controls::GroupBox(&panel);
+        auto* kind = new Controls::GroupBox(&form);
         kind->set_text(L"Order of Controls");
         place(kind, {163, 7, 322, 55});
         m_automatic_button = new Controls::RadioButton(kind);
@@ -76,7 +78,7 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
             button->click_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_order_kind_click));
 
-        auto* moves = place(new Controls::GroupBox(&panel), {163, 58, 322, 261});
+        auto* moves = place(new Controls::GroupBox(&form), {163, 58, 322, 261});
         m_move_up = DialogLayout::create_button(moves, L"Move Up", {12, 19, 97, 43}, 6);
         m_move_up->click_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_move_up_click));
@@ -90,7 +92,7 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
         place(m_hint, {13, 85, 153, 165});
 
         add_separator(279);
-        m_help = new Controls::LinkLabel(&panel, Controls::LINK_UNDERLINE_ON_HOVER);
+        m_help = new Controls::LinkLabel(&form, Controls::LINK_UNDERLINE_ON_HOVER);
         m_help->set_text(L"Help: Order of Controls");
         m_help->set_auto_size(true);
         m_help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_help));

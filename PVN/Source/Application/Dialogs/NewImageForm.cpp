@@ -30,9 +30,9 @@ const wchar_t* const TITLE = L"Blank Image";
 // The validation alerts keep the older name of the dialog.
 const wchar_t* const ALERT_TITLE = L"New Image";
 
-Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double top)
+Controls::Label* add_label(Controls::Control& parent, const wchar_t* text, double top)
 {
-    auto* label = new Controls::Label(&panel);
+    auto* label = new Controls::Label(&parent);
     label->set_text(text);
     label->set_alignment(2);
     label->set_bounds({0, top, 80, top + 14});
@@ -40,12 +40,12 @@ Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double t
     return label;
 }
 
-Controls::Edit* add_size_field(Controls::Panel& panel, double top, std::uint32_t focus_order)
+Controls::Edit* add_size_field(Controls::Control& parent, double top, std::uint32_t focus_order)
 {
     Controls::EditOptions options;
     options.single_line = true;
     options.filter = Controls::EDIT_FILTER_DIGITS;
-    auto* edit = new Controls::Edit(&panel, options);
+    auto* edit = new Controls::Edit(&parent, options);
     edit->set_max_length(5);
     edit->set_bounds({86, top, 86 + 78, top + 21});
     edit->set_focus_order(focus_order);
@@ -62,26 +62,28 @@ std::uint64_t parse_size(const std::wstring& text)
 
 } // namespace
 
-NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 152, TITLE)
+NewImageForm::NewImageForm(Controls::Control* parent)
+    : ModalForm(parent, 348, 152, TITLE, Controls::FORM_CLOSABLE, Client::form)
 {
-    build([this](Controls::Panel& panel) {
-        m_width_label = add_label(panel, L" Width, pixels", 19);
-        m_height_label = add_label(panel, L"Height, pixels", 45);
-        m_color_label = add_label(panel, L"Fill color", 70);
+    build_on_form([this] {
+        Controls::Form& form = get_form();
+        m_width_label = add_label(form, L" Width, pixels", 19);
+        m_height_label = add_label(form, L"Height, pixels", 45);
+        m_color_label = add_label(form, L"Fill color", 70);
 
-        m_note = new Controls::Label(&panel);
+        m_note = new Controls::Label(&form);
         m_note->set_word_wrap(true);
         m_note->set_text_color(Controls::Utils::blend_system_colors(1, 1000, 70));
         m_note->set_text(NOTE);
         m_note->set_bounds({182, 13, 182 + 151, 13 + 80});
         m_note->set_visible(true);
 
-        m_width = add_size_field(panel, 15, 3);
-        m_height = add_size_field(panel, 41, 4);
+        m_width = add_size_field(form, 15, 3);
+        m_height = add_size_field(form, 41, 4);
         for (Controls::Edit* field : {m_width, m_height})
             field->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NewImageForm::on_field_key));
 
-        m_swatch = new Controls::ColorControl(&panel, true, false);
+        m_swatch = new Controls::ColorControl(&form, true, false);
         m_swatch->set_highlight_level(0.5);
         m_swatch->set_color(Controls::RealColor{1, 1, 1, 1});
         m_swatch->set_bounds({86, 67, 86 + 38, 67 + 19});
@@ -89,8 +91,8 @@ NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 1
         m_swatch->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NewImageForm::on_swatch_click));
         m_swatch->set_visible(true);
 
-        m_separator = DialogLayout::create_separator(&panel, 348, 106);
-        m_help = new Controls::LinkLabel(&panel, Controls::LINK_UNDERLINE_ON_HOVER);
+        m_separator = DialogLayout::create_separator(&form, 348, 106);
+        m_help = new Controls::LinkLabel(&form, Controls::LINK_UNDERLINE_ON_HOVER);
         m_help->set_text(std::wstring(L"Help: ") + TITLE);
         m_help->set_auto_size(true);
         m_help->set_bounds({16, 124, 16 + 120, 124 + 14});
