@@ -5,7 +5,6 @@
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
-#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 
@@ -18,9 +17,9 @@ namespace
 constexpr std::int32_t OCCLUSION_TOPIC = 41;
 constexpr std::int32_t REAL_VALUE = 1;
 
-Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double top)
+Controls::Label* add_label(Controls::Control& parent, const wchar_t* text, double top)
 {
-    auto* label = new Controls::Label(&panel);
+    auto* label = new Controls::Label(&parent);
     label->set_text(text);
     label->set_alignment(2);
     label->set_bounds({0, top, 136, top + 14});
@@ -41,12 +40,13 @@ double midtones_from_control(double value)
 }
 
 OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, const OcclusionAdjustments& adjustments)
-    : ModalForm(parent, 337, 227, L"Occlusion Adjustments")
+    : ModalForm(parent, 337, 227, L"Occlusion Adjustments", Controls::FORM_CLOSABLE, Client::form)
 {
-    build([&](Controls::Panel& panel) {
+    build_on_form([&] {
+        Controls::Form& form = get_form();
         const auto value_row = [&](const wchar_t* text, double top, double minimum, std::uint32_t focus_order) {
-            add_label(panel, text, top + 5);
-            auto* control = new Controls::ValueControl(&panel, REAL_VALUE);
+            add_label(form, text, top + 5);
+            auto* control = new Controls::ValueControl(&form, REAL_VALUE);
             control->set_real_range(minimum, 1.0, 1.0, 100.0);
             control->set_bounds({138, top, 327, top + 21});
             control->set_layout_metrics(141, 0);
@@ -58,14 +58,14 @@ OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, co
             control->set_visible(true);
             return control;
         };
-        add_label(panel, L"Reset Adjustments", 16);
+        add_label(form, L"Reset Adjustments", 16);
         m_reset = add_button(L"Reset all to defaults", {143, 10, 328, 33}, 3, 0, [this] { reset_to_defaults(); });
         add_separator(43);
         m_black = value_row(L"Black point", 57, 0.0, 4);
         m_midtones = value_row(L"Midtones", 80, -1.0, 5);
         m_white = value_row(L"White point", 103, 0.0, 6);
-        add_label(panel, L"Elevation", 131);
-        m_elevation = new Controls::ComboBox(&panel, 1, 0);
+        add_label(form, L"Elevation", 131);
+        m_elevation = new Controls::ComboBox(&form, 1, 0);
         m_elevation->add_item(L"Default (Surface Height)");
         m_elevation->add_item(L"Custom");
         m_elevation->set_bounds({144, 126, 327, 148});
@@ -73,7 +73,7 @@ OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, co
         m_elevation->set_visible(true);
         m_height = value_row(L"Custom Height", 149, 0.0, 8);
         add_separator(181);
-        m_help = new Controls::LinkLabel(&panel, Controls::LINK_UNDERLINE_ON_HOVER);
+        m_help = new Controls::LinkLabel(&form, Controls::LINK_UNDERLINE_ON_HOVER);
         m_help->set_text(L"Help: Occlusion Adjustments");
         m_help->set_auto_size(true);
         m_help->set_bounds({10, 199, 10 + 160, 199 + 14});
