@@ -91,6 +91,8 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
     return chosen && !paths.empty();
 }
 
+using Notification = void (ImportedImagesForm::*)(Controls::ControlNotificationEventArgs&);
+
 template <class T>
 T* placed(T* control, const Controls::ControlRect& rect, std::uint32_t anchors, std::uint32_t focus = 0)
 {
@@ -164,16 +166,18 @@ void ImportedImagesForm::build()
     m_status_label = placed(new Controls::Label(m_base_panel), {10, 13, 110, 27}, 0);
     m_status_label->set_auto_size(true);
     const auto button = [&](const wchar_t* text, const Controls::ControlRect& rect, std::uint32_t anchors,
-                            std::uint32_t focus) {
+                            std::uint32_t focus, Notification handler) {
         auto* made = placed(new Controls::PushButton(m_base_panel, false), rect, anchors, focus);
         made->set_text(text);
-        made->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_button));
+        made->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
         return made;
     };
     const std::uint32_t top_right = Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT;
-    m_delete_button = button(L"Delete...", {516, 10, 589, 30}, top_right, 1);
-    m_rename_button = button(L"Rename...", {439, 10, 512, 30}, top_right, 2);
-    m_import_button = button(L"Import...", {362, 10, 435, 30}, top_right, 3);
+    m_delete_button =
+        button(L"Delete...", {516, 10, 589, 30}, top_right, 1, &ImportedImagesForm::delete_selected_images);
+    m_rename_button =
+        button(L"Rename...", {439, 10, 512, 30}, top_right, 2, &ImportedImagesForm::rename_selected_image);
+    m_import_button = button(L"Import...", {362, 10, 435, 30}, top_right, 3, &ImportedImagesForm::import_images);
 
     m_list_panel = placed(new Controls::Panel(m_base_panel, 4), {10, 30, 589, 305}, ALL);
     m_list_box = new Controls::ListBox(m_list_panel, 1, true);
@@ -185,7 +189,7 @@ void ImportedImagesForm::build()
     m_list_box->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_draw_item));
     m_list_box->m_selection_changed_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_selection));
+        Zelk::Events::make_invoke_adapter(this, static_cast<Notification>(&ImportedImagesForm::update_state)));
     m_list_box->m_context_menu_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_context_menu));
     m_list_box->m_drag_start_query_event.set_handler(
@@ -204,12 +208,13 @@ void ImportedImagesForm::build()
     m_rename_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_edit_focus));
     m_rename_edit->set_visible(false);
 
-    m_close_button = button(L"Close", {514, 315, 589, 339}, Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM, 4);
+    m_close_button = button(L"Close", {514, 315, 589, 339}, Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM, 4,
+                            &ImportedImagesForm::on_close);
     m_help_link = placed(new Controls::LinkLabel(m_base_panel, 0), {10, 321, 11, 335},
                          Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM);
     m_help_link->set_auto_size(true);
     m_help_link->set_text(L"Help: Imported Images");
-    m_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_button));
+    m_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImportedImagesForm::on_help));
 
     form.set_default_button(m_close_button);
     form.set_client_rect({0, 0, 599, 348});
@@ -441,23 +446,34 @@ void ImportedImagesForm::on_bounds_changed(Controls::ControlNotificationEventArg
     m_window_rect = {bounds.left, bounds.top, bounds.left + client.width(), bounds.top + client.height()};
 }
 
-void ImportedImagesForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+void ImportedImagesForm::delete_selected_images(Controls::ControlNotificationEventArgs&)
 {
-    if (arguments.sender == m_delete_button)
-        delete_selected_images();
-    else if (arguments.sender == m_rename_button)
-        rename_selected_image();
-    else if (arguments.sender == m_import_button)
-        import_images();
-    else if (arguments.sender == m_close_button)
-        m_form->set_modal_result(ModalForm::RESULT_OK);
-    else if (arguments.sender == m_help_link)
-        ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    delete_selected_images();
 }
 
-void ImportedImagesForm::on_selection(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::rename_selected_image(Controls::ControlNotificationEventArgs&)
+{
+    rename_selected_image();
+}
+
+void ImportedImagesForm::import_images(Controls::ControlNotificationEventArgs&)
+{
+    import_images();
+}
+
+void ImportedImagesForm::update_state(Controls::ControlNotificationEventArgs&)
 {
     update_state();
+}
+
+void ImportedImagesForm::on_close(Controls::ControlNotificationEventArgs&)
+{
+    m_form->set_modal_result(ModalForm::RESULT_OK);
+}
+
+void ImportedImagesForm::on_help(Controls::ControlNotificationEventArgs&)
+{
+    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)

@@ -82,6 +82,11 @@ public:
     void rename_selected_image();
     void import_images();
     void update_state();
+    // The same as the handlers of the Delete, Rename and Import buttons and of the list's selection change.
+    void delete_selected_images(Controls::ControlNotificationEventArgs& arguments);
+    void rename_selected_image(Controls::ControlNotificationEventArgs& arguments);
+    void import_images(Controls::ControlNotificationEventArgs& arguments);
+    void update_state(Controls::ControlNotificationEventArgs& arguments);
 
 private:
     void build();
@@ -98,8 +103,8 @@ private:
     void on_show(Controls::ShowEventArgs& arguments);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
-    void on_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_selection(Controls::ControlNotificationEventArgs& arguments);
+    void on_close(Controls::ControlNotificationEventArgs& arguments);
+    void on_help(Controls::ControlNotificationEventArgs& arguments);
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_drag_start(Controls::DragStartQueryEventArgs& arguments);
