@@ -25,15 +25,13 @@ public:
             return;
         m_shape.update();
         update_window();
-        m_gain_factor = gain_factor(m_shape.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::START_THEN_END, [&](double t) {
-            const double k = m_shape.map == nullptr ? m_gain_factor
-                                                    : gain_factor(m_shape.sample(record, context, states, key, false));
+            const double k = gain_factor(m_shape.sample(record, context, states, key, false));
             const double l = (1.0 - 2.0 * t) * k;
             return t < 0.5 ? t / (l + 1.0) : (l - t) / (l - 1.0);
         });
@@ -59,8 +57,6 @@ protected:
 private:
     // Schlick's gain with the parameter 1 - g: the bias factor of 1 - g.
     static double gain_factor(double gain) { return Curves::bias_factor(1.0 - gain); }
-    // The factor of the constant Gain, worked out once per pass.
-    double m_gain_factor = 0.0;
 };
 
 using GainCurve = ComponentGeneration<GainCurveEngine, 1>;

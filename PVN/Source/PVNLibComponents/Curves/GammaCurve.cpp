@@ -33,16 +33,13 @@ public:
         m_start.update();
         m_shape.update();
         update_invert();
-        m_exponent = exponent(m_shape.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
         record.value = map(record, context, states, key, Curves::WindowReading::END_THEN_START, [&](double t) {
-            const double power =
-                m_shape.map == nullptr ? m_exponent : exponent(m_shape.sample(record, context, states, key, false));
-            return Zelk::Math::pow(t, power);
+            return Zelk::Math::pow(t, exponent(m_shape.sample(record, context, states, key, false)));
         });
     }
 
@@ -65,8 +62,6 @@ protected:
 private:
     // From 10 at Gamma 0 through 1 at 0.5 to 0.1 at 1.
     static double exponent(double gamma) { return Zelk::Math::pow(0.1, 2.0 * gamma - 1.0); }
-    // The exponent of the constant Gamma, worked out once per pass.
-    double m_exponent = 1.0;
 };
 
 using GammaCurve = ComponentGeneration<GammaCurveEngine, 1>;
