@@ -49,8 +49,8 @@ inline double repetition_phase(double s)
 template <bool MAPPED>
 struct GradientDirection
 {
-    // Readies the lists for the pass; a rotate index read now is checked before it is kept, and a bad one
-    // marks the component changed, so that the next pass reads the settings again.
+    // Readies the lists for the pass; a rotate index read now is checked before it is kept, so a bad one
+    // leaves the values of the previous pass in place.
     void update(SamplableComponent& component, const wchar_t* class_name)
     {
         if constexpr (MAPPED)
@@ -62,10 +62,7 @@ struct GradientDirection
         {
             const uint32_t r = rotate.point->get_unsigned_value();
             if (r >= 4)
-            {
-                component.mark_changed();
                 throw_unexpected_rotate(r, class_name, component.get_name());
-            }
             rotate.constant = r;
             repeat.constant = repeat.point->get_unsigned_value();
         }
