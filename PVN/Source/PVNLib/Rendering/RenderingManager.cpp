@@ -326,16 +326,7 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())
         return true;
-    std::set<std::wstring> images;
-    if (m_images_request)
-        images = m_images_request->ids;
     m_images_request.reset();
-    // A loading that an unexpected error ended leaves images missing: controls use their values instead, as
-    // after a failed file.
-    if (!event.m_completed)
-        if (DataExchangeStorage* loader = get_image_loader())
-            for (const std::wstring& id : loader->get_missing_images(images))
-                drop_preset_image(id);
     PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files);
     m_preset_images_loading_complete_event.raise(arguments);
     return true;
