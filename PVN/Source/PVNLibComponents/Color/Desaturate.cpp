@@ -35,10 +35,19 @@ public:
     {
         this->construct([&] {
             m_source = ColorInput(this->input(L"Source"));
-            m_method = IntegerInput(this->input(L"Method"));
-            for (const wchar_t* item : {L"Weighted Average", L"Average", L"Lightness"})
-                m_method.point->add_string(item);
-            m_method.apply_default(params.get_defaults(), WEIGHTED_AVERAGE);
+            if (GENERATION == 4)
+            {
+                m_method = IntegerInput(this->input(L"Method"));
+                add_method_items(*m_method.point);
+                m_method.apply_default(params.get_defaults(), WEIGHTED_AVERAGE);
+            }
+            else
+            {
+                m_mode = WEIGHTED_AVERAGE;
+                ConnectionPoint& method = this->input(L"Method");
+                add_method_items(method);
+                method.apply_default_unsigned_value(params.get_defaults(), m_mode);
+            }
         });
     }
     ~DesaturateEngine() override { this->prepare_destruction(); }
@@ -58,12 +67,11 @@ public:
         else
         {
             // The older generations know only the three methods; the index is checked before it is kept.
-            const uint32_t method = m_method.point->get_unsigned_value();
+            const uint32_t method = this->input(L"Method").get_unsigned_value();
             if (method >= METHOD_COUNT)
-                ColorAdjustments::refuse_setting(*this,
-                                                 Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.",
-                                                                       method, this->get_name().c_str()));
-            m_method.update();
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected method %u in Desaturate '%ls'.", method,
+                                                             this->get_name().c_str()));
+            m_mode = method;
         }
         m_gamma = this->get_renderer().get_data_exchange().get_gamma();
     }
@@ -81,7 +89,7 @@ public:
                 const ReadSource& read_source)
     {
         read_source(record, GENERATION >= 2);
-        const uint32_t method = m_method.sample(record, context, states, key);
+        const uint32_t method = GENERATION == 4 ? m_method.sample(record, context, states, key) : m_mode;
         if (GENERATION == 2)
             for (double* channel : {&record.red, &record.green, &record.blue})
                 if (*channel < 0.0)
@@ -112,6 +120,12 @@ public:
     }
 
 private:
+    static void add_method_items(ConnectionPoint& method)
+    {
+        for (const wchar_t* item : {L"Weighted Average", L"Average", L"Lightness"})
+            method.add_string(item);
+    }
+
     // |x|^gamma with the sign of x (a channel of 0 or below gives -|x|^gamma).
     double expand(double x) const
     {
@@ -150,8 +164,9 @@ private:
     }
 
     ColorInput m_source;
-    // The older generations take no map here: their point is not samplable, so the record holds the constant.
+    // The current generation's Method, which a map may drive; the older ones read the index once per pass.
     IntegerInput m_method;
+    uint32_t m_mode = WEIGHTED_AVERAGE;
     double m_gamma = 1.0;
 };
 
