@@ -21,13 +21,19 @@ public:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(this->input(L"Source"));
             m_new_alpha = ValueInput(this->input(L"NewAlpha"));
-            m_invert_alpha = BoolInput(this->input(L"InvertAlpha"));
+            if constexpr (GENERATION == 3)
+                m_invert_alpha = BoolInput(this->input(L"InvertAlpha"));
+            else
+                m_invert_flag = false;
             m_source.apply_default(defaults, RGBAColor{1.0, 0.0, 0.0, 1.0});
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_new_alpha.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_new_alpha.point->set_real_ui_range(0.0, 2.55);
             m_new_alpha.apply_default(defaults, 0.5);
-            m_invert_alpha.apply_default(defaults, false);
+            if constexpr (GENERATION == 3)
+                m_invert_alpha.apply_default(defaults, false);
+            else
+                this->input(L"InvertAlpha").apply_default_bool_value(defaults, false);
         });
     }
     ~SetAlphaEngine() override { this->prepare_destruction(); }
@@ -47,16 +53,15 @@ public:
         }
         else
         {
-            // The older generations' switch is the point's flag for the pass; a map on it is never sampled.
-            m_invert_alpha.map = nullptr;
-            m_invert_alpha.constant = m_invert_alpha.point->get_bool_value();
+            // The older generations' switch is the point's flag for the pass.
+            m_invert_flag = this->input(L"InvertAlpha").get_bool_value();
         }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert_alpha.sample(record, context, states, key);
+        const bool invert = GENERATION == 3 ? m_invert_alpha.sample(record, context, states, key) : m_invert_flag;
         const double a = m_new_alpha.sample(record, context, states, key, false);
         m_source.sample(record, context, states, key, GENERATION >= 2);
         record.alpha = invert ? 1.0 - a : a;
@@ -83,7 +88,9 @@ public:
 private:
     ColorInput m_source;
     ValueInput m_new_alpha;
+    // Invert Alpha: an input a map may drive in the current generation, a flag read per pass in the older ones.
     BoolInput m_invert_alpha;
+    bool m_invert_flag = false;
 };
 
 using AlphaSetter = SetAlphaEngine<1>;
