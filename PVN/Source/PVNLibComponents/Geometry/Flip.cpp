@@ -52,8 +52,8 @@ public:
         m_source.update();
         if (m_generation == 1)
         {
-            m_flip_x.constant = m_flip_x.point->get_bool_value();
-            m_flip_y.constant = m_flip_y.point->get_bool_value();
+            m_flip_x_flag = input(L"FlipX").get_bool_value();
+            m_flip_y_flag = input(L"FlipY").get_bool_value();
         }
         else
         {
@@ -75,9 +75,9 @@ public:
                    const ReadAt& read_at)
     {
         const XYAnchor anchor = anchor_at(m_mode, m_generation == 3, L"Flip3", record, context, states, key);
-        // The first generation never takes a map, so its flags are the constants read by initialize.
-        const bool flip_x = m_flip_x.sample(record, context, states, key);
-        const bool flip_y = m_flip_y.sample(record, context, states, key);
+        // The first generation's flags are the settings read by initialize.
+        const bool flip_x = m_generation == 1 ? m_flip_x_flag : m_flip_x.sample(record, context, states, key);
+        const bool flip_y = m_generation == 1 ? m_flip_y_flag : m_flip_y.sample(record, context, states, key);
         double ox = m_origin_x.sample(record, context, states, key, true);
         double oy = m_origin_y.sample(record, context, states, key, true);
         if (anchor.scaling)
@@ -101,15 +101,28 @@ protected:
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(input(L"Source"));
-            m_flip_x = BoolInput(input(L"FlipX"));
-            m_flip_y = BoolInput(input(L"FlipY"));
+            if (m_generation != 1)
+            {
+                m_flip_x = BoolInput(input(L"FlipX"));
+                m_flip_y = BoolInput(input(L"FlipY"));
+            }
+            m_flip_x_flag = false;
+            m_flip_y_flag = true;
             m_origin_x = ValueInput(input(L"OriginX"));
             m_origin_y = ValueInput(input(L"OriginY"));
             m_mode = IntegerInput(input(L"Mode"));
             m_origin_y.apply_default(defaults, 0.5, 1);
             m_origin_x.apply_default(defaults, 0.5, 1);
-            m_flip_x.apply_default(defaults, false);
-            m_flip_y.apply_default(defaults, true);
+            if (m_generation == 1)
+            {
+                input(L"FlipX").apply_default_bool_value(defaults, false);
+                input(L"FlipY").apply_default_bool_value(defaults, true);
+            }
+            else
+            {
+                m_flip_x.apply_default(defaults, false);
+                m_flip_y.apply_default(defaults, true);
+            }
             add_xy_anchor_items(m_mode, defaults);
         });
     }
@@ -119,6 +132,9 @@ private:
     ColorInput m_source;
     ValueInput m_origin_x;
     ValueInput m_origin_y;
+    // Flip X and Y: settings read once per pass in the first generation, inputs a map may drive later.
+    bool m_flip_x_flag = false;
+    bool m_flip_y_flag = true;
     BoolInput m_flip_x;
     BoolInput m_flip_y;
     IntegerInput m_mode;
