@@ -408,7 +408,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Percentile"},
     // Bitmap cache.
     {RENDERABLE, L"BitmapCache"},
-    // Classes of this test program (the component bench, the frame tests and the bomber tests).
+    // Classes of this test program (the component bench, the frame tests, the bomber and particle adapter tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
     {RENDERABLE, L"BenchCurve"},
@@ -417,6 +417,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"FrameTestCurve"},
     {RENDERABLE, L"FrameTestMap"},
     {RENDERABLE, L"BomberTestDepthReadCounter"},
+    {RENDERABLE, L"BoundTestMap"},
 };
 
 template <class Entries>

@@ -2,6 +2,7 @@
 // mode, masters and slaves, the warnings, the particles as rendered (with the values they publish to the
 // particle value inputs), the generations' equivalence and hostile input.
 #include "PVNLibComponents/ClassTable.h"
+#include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/DovazuRere/DovazuRere.h"
 #include "PVNLibComponents/DovazuRere/ParticleValueInput.h"
@@ -18,6 +19,65 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace ParvaneTests
+{
+
+// A source whose bound is the unit square moved by Left: the content is 1 x 1, so its placement is always
+// invertible, while a Left that is no finite number makes the rectangle none.
+class BoundTestMap : public PVNLib::MapFrame<BoundTestMap>
+{
+public:
+    BoundTestMap(PVNLib::ComponentManager* manager, const PVNLib::ComponentCreateParams& params)
+        : MapFrame(manager, params)
+    {
+    }
+    ~BoundTestMap() override { prepare_destruction(); }
+
+    bool can_generate_bounds(const PVNLib::MapBound&) const override { return true; }
+    bool generate_bound() const override { return true; }
+
+    void initialize(PVNLib::Renderer& renderer, const SampleFlowValues& flow_values) override
+    {
+        MapFrame::initialize(renderer, flow_values);
+        PVNLib::MapBound bound;
+        bound.left = left;
+        bound.right = left + 1.0;
+        bound.bottom = 1.0;
+        bound.width = 1.0;
+        bound.height = 1.0;
+        bound.second[0] = 1;
+        bound.second[1] = 1;
+        set_bound(bound);
+    }
+
+    void compute_sample(PVNLib::SampleRecord& record, PVNLib::SamplingContext&, const PVNLib::MetadataStack*,
+                        uint64_t) override
+    {
+        record.red = record.x;
+        record.green = record.y;
+        record.blue = 0.0;
+        record.alpha = 1.0;
+    }
+
+    static const PVNLib::ClassInfo& get_class_info_static()
+    {
+        static const PVNLib::ClassInfo info(L"BoundTestMap", L"Bound Test Map", L"Test", PVNLib::PLACEMENT_MAPS, true,
+                                            PVNLib::CLASS_TYPE_MAP);
+        return info;
+    }
+    static PVNLib::ComponentInterfaceDescription get_class_interface_description() { return {}; }
+
+    double left = 0.0;
+};
+
+} // namespace ParvaneTests
+
+namespace PVNLib
+{
+using ParvaneTests::BoundTestMap;
+PVN_REGISTER_COMPONENT(BoundTestMap)
+} // namespace PVNLib
 
 using namespace PVNLib;
 using namespace PVNLib::DovazuRereMaths;
@@ -437,6 +497,27 @@ TEST_F(ExchangeFixture, ParticleAdapterMapsTheUnitSquareOntoTheBound)
     connect_probe(plain, L"Source");
     start_pass(plain, 4, 4);
     EXPECT_EQ(rgba_of(compute(plain, 0.3, -0.7)), (Rgba{0.3, -0.7, 0.0, 1.0}));
+}
+
+TEST_F(ExchangeFixture, ParticleAdapterRefusesABoundThatIsNoFiniteRectangle)
+{
+    // A bound whose rectangle is no finite one, though its placement can be inverted, is refused as one that
+    // cannot be mapped onto (it would send the source NaN points); a finite one is taken again afterwards.
+    Map& adapter = create_map(L"ParticleAdapter", L"adapter");
+    auto& source = dynamic_cast<BoundTestMap&>(create_map(L"BoundTestMap"));
+    point(adapter, L"Source").connect(&source);
+    for (const double left : {std::numeric_limits<double>::infinity(), NaN})
+    {
+        source.left = left;
+        adapter.mark_changed();
+        EXPECT_EQ(message_of([&] { start_pass(adapter, 4, 4); }),
+                  "Unable to invert bound-space tranform for the component 'adapter'(PVNLib::ParticleAdapter)")
+            << left;
+    }
+    source.left = 0.0;
+    adapter.mark_changed();
+    start_pass(adapter, 4, 4);
+    EXPECT_EQ(rgba_of(compute(adapter, 1.25, 0.5)), (Rgba{0.25, 0.5, 0.0, 1.0}));
 }
 
 // ---- Rendering ----
