@@ -502,7 +502,8 @@ TEST_F(ExchangeFixture, ParticleAdapterMapsTheUnitSquareOntoTheBound)
 TEST_F(ExchangeFixture, ParticleAdapterRefusesABoundThatIsNoFiniteRectangle)
 {
     // A bound whose rectangle is no finite one, though its placement can be inverted, is refused as one that
-    // cannot be mapped onto (it would send the source NaN points); a finite one is taken again afterwards.
+    // cannot be mapped onto (it would send the source NaN points), and the adapter passes its source through
+    // until a pass reads a bound it can map; a finite one is taken again afterwards.
     Map& adapter = create_map(L"ParticleAdapter", L"adapter");
     auto& source = dynamic_cast<BoundTestMap&>(create_map(L"BoundTestMap"));
     point(adapter, L"Source").connect(&source);
@@ -513,6 +514,9 @@ TEST_F(ExchangeFixture, ParticleAdapterRefusesABoundThatIsNoFiniteRectangle)
         EXPECT_EQ(message_of([&] { start_pass(adapter, 4, 4); }),
                   "Unable to invert bound-space tranform for the component 'adapter'(PVNLib::ParticleAdapter)")
             << left;
+        // A pass that finds nothing changed keeps what the failed one left: the source, passed through.
+        start_pass(adapter, 4, 4);
+        EXPECT_EQ(rgba_of(compute(adapter, 1.25, 0.5)), (Rgba{1.25, 0.5, 0.0, 1.0})) << left;
     }
     source.left = 0.0;
     adapter.mark_changed();
