@@ -45,66 +45,6 @@ inline double repetition_phase(double s)
 // The error of a "Rotate" index past the four items: StateError "Unexpected rotate index %u in CLASS 'NAME'.".
 [[noreturn]] void throw_unexpected_rotate(uint32_t rotate, const wchar_t* class_name, const std::wstring& name);
 
-// A gradient's "Rotate" and "Repeat" lists, read once per pass or, with MAPPED, at every point.
-template <bool MAPPED>
-struct GradientDirection
-{
-    // Readies the lists for the pass; a rotate index read now is checked before it is kept, so a bad one
-    // leaves the values of the previous pass in place.
-    void update(SamplableComponent& component, const wchar_t* class_name)
-    {
-        if constexpr (MAPPED)
-        {
-            rotate.update();
-            repeat.update();
-        }
-        else
-        {
-            const uint32_t r = rotate.point->get_unsigned_value();
-            if (r >= 4)
-                throw_unexpected_rotate(r, class_name, component.get_name());
-            rotate.constant = r;
-            repeat.constant = repeat.point->get_unsigned_value();
-        }
-    }
-
-    // The rotate index and repeat count at the record's point: mapped lists are read there (the count
-    // first), and a bad rotate index is an error.
-    struct Values
-    {
-        uint32_t rotate;
-        uint32_t repeat;
-    };
-    template <class Component>
-    Values read(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
-                const Component& component, const wchar_t* class_name) const
-    {
-        Values v{rotate.constant, repeat.constant};
-        if constexpr (MAPPED)
-        {
-            v.repeat = repeat.sample(record, context, states, key);
-            v.rotate = rotate.sample(record, context, states, key);
-            if (v.rotate >= 4)
-                throw_unexpected_rotate(v.rotate, class_name, component.get_name());
-        }
-        return v;
-    }
-
-    // The phase of the record's point along the gradient: the coordinate the rotation picks (x, or y for 90
-    // and 270 degrees), less the offset, times the repeat count, within its repetition, and reversed for 180
-    // and 270 degrees.
-    static double phase(const SampleRecord& record, Values v, double offset = 0.0)
-    {
-        const double c = (v.rotate & 1u) != 0 ? record.y : record.x;
-        const double p = repetition_phase(static_cast<double>(v.repeat) * (c - offset));
-        return v.rotate >= 2 ? 1.0 - p : p;
-    }
-
-    // Unmapped, the lists' values for the pass are held as constants.
-    IntegerInput rotate;
-    IntegerInput repeat;
-};
-
 // The record's colour becomes low + (high - low) * w on every channel, unclamped.
 inline void blend_colors(SampleRecord& record, const double (&low)[4], const double (&high)[4], double w)
 {

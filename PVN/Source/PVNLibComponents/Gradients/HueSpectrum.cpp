@@ -9,6 +9,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <cstdint>
+
 namespace PVNLib
 {
 
@@ -23,11 +25,22 @@ public:
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_direction.rotate = IntegerInput(this->input(L"Rotate"));
-            m_direction.repeat = IntegerInput(this->input(L"Repeat"));
-            add_rotate_items(*m_direction.rotate.point);
-            m_direction.rotate.apply_default(defaults, 0);
-            m_direction.repeat.apply_default(defaults, 1);
+            if constexpr (MAPPED)
+            {
+                m_rotate = IntegerInput(this->input(L"Rotate"));
+                m_repeat = IntegerInput(this->input(L"Repeat"));
+                add_rotate_items(*m_rotate.point);
+                m_rotate.apply_default(defaults, 0);
+                m_repeat.apply_default(defaults, 1);
+            }
+            else
+            {
+                ConnectionPoint& rotate = this->input(L"Rotate");
+                ConnectionPoint& repeat = this->input(L"Repeat");
+                add_rotate_items(rotate);
+                rotate.apply_default_unsigned_value(defaults, 0);
+                repeat.apply_default_unsigned_value(defaults, 1);
+            }
         });
     }
     ~SpectrumGeneration() override { this->prepare_destruction(); }
@@ -58,27 +71,40 @@ public:
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        m_direction.update(*this, L"Spectrum");
+        if constexpr (MAPPED)
+        {
+            m_rotate.update();
+            m_repeat.update();
+        }
+        else
+        {
+            m_rotate_index = this->input(L"Rotate").get_unsigned_value();
+            if (m_rotate_index > 3)
+                throw_unexpected_rotate(m_rotate_index, L"Spectrum", this->get_name());
+            m_repeat_count = this->input(L"Repeat").get_unsigned_value();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t rotate =
-            MAPPED ? m_direction.rotate.sample(record, context, states, key) : m_direction.rotate.constant;
+        const uint32_t rotate = MAPPED ? m_rotate.sample(record, context, states, key) : m_rotate_index;
         double t = (rotate & 1u) != 0 ? record.y : record.x;
         if (rotate >= 2)
             t = 1.0 - t;
         const double p = Zelk::Math::positive_fraction(t);
-        const uint32_t n =
-            MAPPED ? m_direction.repeat.sample(record, context, states, key) : m_direction.repeat.constant;
+        const uint32_t n = MAPPED ? m_repeat.sample(record, context, states, key) : m_repeat_count;
         Utils::hsba_to_rgba(static_cast<double>(n) * 360.0 * p, 1.0, 1.0, 1.0, record.red, record.green, record.blue,
                             record.alpha);
     }
 
 private:
-    // The obsolete generation reads the rotation and the count once per pass.
-    GradientDirection<MAPPED> m_direction;
+    // The current generation's lists, which maps may drive.
+    IntegerInput m_rotate;
+    IntegerInput m_repeat;
+    // The obsolete generation's rotation (all bits set until the first pass) and count, read once per pass.
+    uint32_t m_rotate_index = UINT32_MAX;
+    uint32_t m_repeat_count = 1;
 };
 
 using Spectrum = SpectrumGeneration<1>;

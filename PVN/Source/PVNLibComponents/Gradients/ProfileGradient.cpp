@@ -38,9 +38,21 @@ public:
             m_color2 = ColorInput(this->input(L"Color2"));
             m_color1 = ColorInput(this->input(L"Color1"));
             m_offset = ValueInput(this->input(L"Offset"));
-            m_direction.rotate = IntegerInput(this->input(L"Rotate"));
-            m_direction.repeat = IntegerInput(this->input(L"Repeat"));
-            m_mirror = BoolInput(this->input(L"Mirror"));
+            if constexpr (MAPPED_LISTS)
+            {
+                m_rotate = IntegerInput(this->input(L"Rotate"));
+                m_repeat = IntegerInput(this->input(L"Repeat"));
+            }
+            else
+            {
+                m_reversed = false;
+                m_horizontal = true;
+                m_repeat_count = 1;
+            }
+            if constexpr (MAPPED_MIRROR)
+                m_mirror = BoolInput(this->input(L"Mirror"));
+            else
+                m_mirror_flag = false;
             m_profile = CurveInput(this->input(L"Profile"));
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -48,14 +60,27 @@ public:
             m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_offset.apply_default(defaults, 0.0);
             m_offset.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_mirror.apply_default(defaults, false);
-            add_rotate_items(*m_direction.rotate.point);
-            m_direction.rotate.apply_default(defaults, 0);
-            m_direction.repeat.apply_default(defaults, 1);
+            if constexpr (MAPPED_MIRROR)
+                m_mirror.apply_default(defaults, false);
+            if constexpr (MAPPED_LISTS)
+            {
+                add_rotate_items(*m_rotate.point);
+                m_rotate.apply_default(defaults, 0);
+                m_repeat.apply_default(defaults, 1);
+            }
+            else
+            {
+                ConnectionPoint& rotate = this->input(L"Rotate");
+                add_rotate_items(rotate);
+                rotate.apply_default_unsigned_value(defaults, 0);
+                this->input(L"Repeat").apply_default_unsigned_value(defaults, m_repeat_count);
+            }
             // After the point's built-in "Linear" (index 0); "Smooth" is selected.
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
                 m_profile.point->add_string(preset);
             m_profile.apply_default(defaults, SMOOTH_PRESET);
+            if constexpr (!MAPPED_MIRROR)
+                this->input(L"Mirror").apply_default_bool_value(defaults, false);
             if (Generation == 1)
                 m_profile.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
@@ -103,9 +128,24 @@ public:
         m_profile.update();
         if constexpr (MAPPED_MIRROR)
             m_mirror.update();
-        m_direction.update(*this, class_name());
+        if constexpr (MAPPED_LISTS)
+        {
+            m_rotate.update();
+            m_repeat.update();
+        }
+        else
+        {
+            // The older generations check the index before they keep it: a bad one leaves the previous
+            // pass's rotation, count and mirror flag in place.
+            const uint32_t rotate = this->input(L"Rotate").get_unsigned_value();
+            if (rotate >= 4)
+                throw_unexpected_rotate(rotate, class_name(), this->get_name());
+            m_reversed = rotate == 2 || rotate == 3;
+            m_horizontal = rotate % 2 == 0;
+            m_repeat_count = this->input(L"Repeat").get_unsigned_value();
+        }
         if constexpr (!MAPPED_MIRROR)
-            m_mirror.constant = m_mirror.point->get_bool_value();
+            m_mirror_flag = this->input(L"Mirror").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -125,10 +165,23 @@ private:
     void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                      const ReadOffset& read_offset, const ReadColour& read_colour)
     {
-        const auto direction = m_direction.read(record, context, states, key, *this, class_name());
-        const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror.constant;
+        uint32_t repeat = m_repeat_count;
+        bool horizontal = m_horizontal;
+        bool reversed = m_reversed;
+        if constexpr (MAPPED_LISTS)
+        {
+            repeat = m_repeat.sample(record, context, states, key);
+            const uint32_t rotate = m_rotate.sample(record, context, states, key);
+            if (rotate >= 4)
+                throw_unexpected_rotate(rotate, class_name(), this->get_name());
+            horizontal = (rotate & 1u) == 0;
+            reversed = rotate >= 2;
+        }
+        const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror_flag;
         const double offset = read_offset();
-        double p = m_direction.phase(record, direction, offset);
+        double p = repetition_phase(static_cast<double>(repeat) * ((horizontal ? record.x : record.y) - offset));
+        if (reversed)
+            p = 1.0 - p;
         double high[4];
         read_colour(m_color2, high);
         double low[4];
@@ -163,9 +216,16 @@ private:
     ColorInput m_color2;
     ColorInput m_color1;
     ValueInput m_offset;
-    // Generations 1 to 3 hold the rotation and the count read per pass, 1 and 2 the mirror flag, as constants.
-    GradientDirection<MAPPED_LISTS> m_direction;
+    // The current generation's lists, which maps may drive.
+    IntegerInput m_rotate;
+    IntegerInput m_repeat;
+    // Generations 1 to 3: the rotation and the count, read once per pass.
+    bool m_reversed = false;
+    bool m_horizontal = true;
+    uint32_t m_repeat_count = 1;
+    // Mirror: an input a map may drive from the third generation on, a flag read once per pass before it.
     BoolInput m_mirror;
+    bool m_mirror_flag = false;
     CurveInput m_profile;
 };
 
