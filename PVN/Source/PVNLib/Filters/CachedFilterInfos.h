@@ -8,17 +8,10 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 namespace PVNLib
 {
-
-namespace Serialization
-{
-class DataItem;
-class Schema;
-} // namespace Serialization
 
 class FilterInfo;
 
@@ -47,21 +40,5 @@ using CachedFilterInfos = std::map<std::wstring, CachedFilterInfo>;
 
 // Whether an entry made at cached_time may stand for a file modified at file_time.
 bool is_cached_time_current(uint64_t cached_time, uint64_t file_time);
-
-// The schema of "CachedInfos.xml", built once for the process.
-const Serialization::Schema& get_cached_infos_schema();
-
-// One "Info" item into the cache; an id already present keeps its first entry.
-void read_cached_info(CachedFilterInfos& cache, const Serialization::DataItem& info);
-
-// Adds the entries of the file to the cache; nothing when there is no such file. A file that cannot be read
-// is logged and set aside, and the entries read before the failure stay. quoted_path selects the log texts
-// that put the path in quotes.
-void read_cached_infos_file(CachedFilterInfos& cache, const std::wstring& file, bool quoted_path = false);
-
-// Writes the entries whose ids are listed, in id order, stamped with the running program's version, as one
-// step. Failures reach the caller.
-void write_cached_infos_file(const CachedFilterInfos& cache, const std::set<std::wstring>& ids,
-                             const std::wstring& file);
 
 } // namespace PVNLib

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace PVNLib
 namespace Serialization
 {
 class DataItem;
+class Schema;
 } // namespace Serialization
 
 class CacheStorage;
@@ -196,6 +198,10 @@ public:
     void read_cached_infos(CachedFilterInfos& cache, const std::wstring& folder) const;
     // Writes the entries of the project's filters to "CachedInfos.xml" of the project folder.
     void save_project_cached_infos(const CachedFilterInfos& cache, const std::wstring& project_folder) const;
+    // One "Info" item into the cache; an id already present keeps its first entry.
+    static void read_cached_info(CachedFilterInfos& cache, const Serialization::DataItem& info);
+    // The schema of "CachedInfos.xml", built once for the process.
+    static const Serialization::Schema& get_cached_infos_schema();
 
     // ---- Library filters ----
     void clear_library_filters();
@@ -368,6 +374,7 @@ private:
     void remove_shortcuts_to(const FilterCategoryItem* item);
     friend void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& cache);
 
+
     FilterStorageEvent<UnsafeScriptPermissionEventArgs> m_unsafe_script;
     bool m_system_up_to_date = true;
     std::unique_ptr<FilterBinaryCache> m_library_thumbnails;
@@ -399,5 +406,15 @@ private:
 // Writes the entries of the library filters and of the custom storages' filters to the library's
 // "CachedInfos.xml".
 void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& cache);
+
+// Adds the entries of the file to the cache; nothing when there is no such file. A file that cannot be read
+// is logged and the entries read before the failure stay. quoted_path selects the log texts that put the
+// path in quotes.
+void read_cached_infos_file(CachedFilterInfos& cache, const std::wstring& file, bool quoted_path = false);
+
+// Writes the entries whose ids are listed, in id order, stamped with the running program's version. Failures
+// reach the caller.
+void write_cached_infos_file(const CachedFilterInfos& cache, const std::set<std::wstring>& ids,
+                             const std::wstring& file);
 
 } // namespace PVNLib
