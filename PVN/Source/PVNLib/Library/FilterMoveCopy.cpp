@@ -59,24 +59,11 @@ struct TransferPlace
     }
 };
 
-// The bytes of a whole file.
-std::vector<uint8_t> read_whole_file(const std::wstring& path)
-{
-    Zelk::IO::File input(path, Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(input);
-    std::vector<uint8_t> bytes(static_cast<size_t>(input.get_size()));
-    if (!bytes.empty())
-        input.read(bytes.size(), bytes.data());
-    closer.close();
-    return bytes;
-}
-
-// Copies a file through the atomic writer and compares the copy with the source; a copy that differs is
-// taken out again and the failure raised.
+// Copies a file (`Zelk::IO::copy_file`) and compares the copy with the source; a copy that differs is taken out
+// again and the failure raised, so that a moved source is never deleted when its copy is not whole.
 void copy_file_verified(const std::wstring& source, const std::wstring& target)
 {
-    const std::vector<uint8_t> bytes = read_whole_file(source);
-    Zelk::IO::replace_file_contents(target, bytes.data(), bytes.size());
+    Zelk::IO::copy_file(source, target);
     if (!Zelk::IO::files_equal(source, target))
     {
         Zelk::IO::delete_file(target, true);
@@ -130,20 +117,6 @@ void delete_moved_tree(const std::wstring& source)
     {
         Zelk::Kernel::log_message(
             format(L"Entries were left in %ls: %ls\n", source.c_str(), error.get_message().c_str()));
-    }
-}
-
-void remove_folder_if_empty(const std::wstring& path)
-{
-    if (path.empty())
-        return;
-    try
-    {
-        Zelk::IO::remove_directory(path);
-    }
-    catch (const Zelk::Exception&)
-    {
-        // Not empty or gone already.
     }
 }
 
@@ -266,7 +239,6 @@ void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCate
                 // deleted twice.
                 if (source != nullptr && contains(folder, false))
                     source->remove_subcategory(folder);
-                remove_folder_if_empty(target);
                 storage.show_message(format(L"Failed to move directory %ls", folder->get_path().c_str()));
                 break;
             }
@@ -321,8 +293,12 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     copy->set_offline_id(make_filter_offline_id(target, root));
                     FilterInfo* added = copy.get();
                     owners.push_back(std::move(copy));
-                    copy_thumbnail_file(place.thumbnails, place.thumbnails, added->get_offline_id(),
-                                        filter->get_offline_id(), target);
+                    if (place.thumbnails != nullptr)
+                    {
+                        place.thumbnails->copy_file(added->get_offline_id(), filter->get_offline_id(), L"");
+                        place.thumbnails->set_file_time(added->get_offline_id(),
+                                                        static_cast<int64_t>(Zelk::IO::get_file_time(target)));
+                    }
                     add_filter(added);
                     cached[added->get_offline_id()] = CachedFilterInfo::from_filter(*added);
                     changed = true;
@@ -394,9 +370,9 @@ void FilterCategoryUser::copy_thumbnails(const FilterCategory& source, FilterSto
     for (const FilterInfo* filter : source.get_filters())
     {
         const std::wstring copy = combine_path(target, Zelk::IO::get_file_name(filter->get_path()));
-        if (Zelk::IO::file_exists(copy))
-            copy_thumbnail_file(&thumbnails, &thumbnails, make_filter_offline_id(copy, root), filter->get_offline_id(),
-                                copy);
+        const std::wstring new_id = make_filter_offline_id(copy, root);
+        thumbnails.copy_file(new_id, filter->get_offline_id(), L"");
+        thumbnails.set_file_time(new_id, static_cast<int64_t>(Zelk::IO::get_file_time(copy)));
     }
     for (const FilterCategory* folder : source.get_subcategories())
         copy_thumbnails(*Zelk::checked_cast<const FilterCategoryUser>(folder), storage,
@@ -450,7 +426,7 @@ FilterInfo* FilterCategoryUser::export_filter(FilterInfo& filter, FilterStorage&
         if (modified)
         {
             thumbnails.remove_filter_thumbnail(*added);
-            save_filter_file(*added, added->get_path());
+            added->save(get_path());
         }
         save_cached_infos(storage, cached);
         return added;
