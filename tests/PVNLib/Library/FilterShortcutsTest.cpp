@@ -6,6 +6,7 @@
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Library/Favourites.h"
 #include "PVNLib/Library/FilterCategoryNewFilters.h"
+#include "PVNLib/Library/FilterCategoryTransactionFilters.h"
 #include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterCategoryShortcut.h"
 #include "PVNLib/Library/FilterHistory.h"
@@ -496,6 +497,7 @@ TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)
     root.save();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(storage.file(L"System"))));
     EXPECT_FALSE(root.contains(a, false));
+    root.remove_shortcut(a, false); // no list yet: nothing to take out
     EXPECT_FALSE(root.reload());
     ASSERT_NE(root.get_list(), nullptr);
     EXPECT_EQ(root.get_list()->get_name(), L"New (bold) filters");

@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/CachedFilterInfos.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterCategoryNewFilters.h"
+#include "PVNLib/Library/FilterCategoryTransactionFilters.h"
 #include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterStorageLite.h"
 

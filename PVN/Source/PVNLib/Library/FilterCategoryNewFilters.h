@@ -1,5 +1,4 @@
-// Flat shortcut lists kept by a root of their own: the filters marked new (shown in bold), in
-// "System/NewFilters.xml", and the transaction filters of a library package folder.
+// The root that keeps the filters marked new (shown in bold), in "System/NewFilters.xml": one shortcut category, the list, whose operations the root forwards.
 #pragma once
 
 #include "PVNLib/Library/FilterCategoryShortcut.h"
@@ -7,50 +6,24 @@
 namespace PVNLib
 {
 
-// A root holding one list category; the list operations go to it. The list exists from the first reload on.
-class FilterCategoryShortcutList : public FilterCategoryShortcutsRoot, public virtual Zelk::Features::NonCopyable
+class FilterCategoryNewFilters : public FilterCategoryShortcutsRoot, public virtual Zelk::Features::NonCopyable
 {
 public:
+    // Does not read the file: the storage calls reload.
+    FilterCategoryNewFilters(const std::wstring& name, FilterStorageBase* storage, const std::wstring& file_name);
+
     // Whether the list holds the filter directly; false for anything else.
     bool contains(const FilterCategoryItem* item, bool recursive) const override;
     void clear_filters() override;
+    uint32_t get_type() const override { return CATEGORY_NEW_FILTERS; }
     void save() override;
     // True when the file was read and every entry resolved.
     bool reload() override;
     virtual void add_shortcut(FilterInfo* filter);
     virtual void remove_shortcut(FilterCategoryItem* item, bool recursive);
 
+    // The list, or none before the first reload.
     FilterCategoryShortcuts* get_list() const;
-
-protected:
-    FilterCategoryShortcutList(const std::wstring& name, FilterStorageBase* storage, const std::wstring& file_name,
-                               const std::wstring& list_name);
-
-private:
-    FilterCategoryShortcuts& require_list() const;
-
-    std::wstring m_list_name;
-};
-
-class FilterCategoryNewFilters : public FilterCategoryShortcutList, public virtual Zelk::Features::NonCopyable
-{
-public:
-    FilterCategoryNewFilters(const std::wstring& name, FilterStorageBase* storage, const std::wstring& file_name)
-        : FilterCategoryShortcutList(name, storage, file_name, L"New (bold) filters")
-    {
-    }
-    uint32_t get_type() const override { return CATEGORY_NEW_FILTERS; }
-};
-
-class FilterCategoryTransactionFilters : public FilterCategoryShortcutList, public virtual Zelk::Features::NonCopyable
-{
-public:
-    FilterCategoryTransactionFilters(const std::wstring& name, FilterStorageBase* storage,
-                                     const std::wstring& file_name)
-        : FilterCategoryShortcutList(name, storage, file_name, L"Transaction filters")
-    {
-    }
-    uint32_t get_type() const override { return CATEGORY_TRANSACTION_FILTERS; }
 };
 
 } // namespace PVNLib

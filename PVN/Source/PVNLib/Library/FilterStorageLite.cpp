@@ -5,6 +5,7 @@
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterCategoryNewFilters.h"
+#include "PVNLib/Library/FilterCategoryTransactionFilters.h"
 #include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterSearchRequests.h"
 #include "PVNLib/Library/FilterStorage.h"

@@ -349,7 +349,7 @@ std::wstring FilterStorage::import_filter(const std::wstring& path, const std::v
 
 bool FilterStorage::set_new_filter(FilterInfo* filter, bool is_new)
 {
-    auto* root = dynamic_cast<FilterCategoryShortcutList*>(m_content.new_filters_root.get());
+    auto* root = dynamic_cast<FilterCategoryNewFilters*>(m_content.new_filters_root.get());
     if (root == nullptr)
         return false;
     const bool current = is_new_filter(filter);
