@@ -110,9 +110,9 @@ TEST(BugReport, TheReportFileIsNewAndPrivate)
     // Whatever lies at the report's path, a link included, is replaced, never followed.
     const fs::path target = folder.path() / "target";
     std::ofstream(target) << "keep";
-    fs::create_symlink(target, folder.path() / "Parvane Bug Report.html");
+    fs::create_symlink(target, folder.path() / "ParvaneTests Bug Report.html");
     const std::wstring path = write_bug_report(L"Parvane", folder.path().wstring());
-    EXPECT_EQ(path, (folder.path() / "Parvane Bug Report.html").wstring());
+    EXPECT_EQ(path, (folder.path() / "ParvaneTests Bug Report.html").wstring());
     EXPECT_EQ(read_text(target), "keep");
     EXPECT_FALSE(fs::is_symlink(path));
     struct stat info
@@ -137,13 +137,13 @@ TEST(BugReport, TheAlertOffersTheReport)
     ASSERT_EQ(presenter->get_requests().size(), 1u);
     EXPECT_EQ(presenter->get_requests()[0].message.size(), 500u);
     EXPECT_EQ(presenter->get_requests()[0].buttons[0].title, L"Generate Bug Report...");
-    EXPECT_FALSE(fs::exists(folder.path() / "parvane" / "Parvane Bug Report.html"));
+    EXPECT_FALSE(fs::exists(folder.path() / "parvane" / "ParvaneTests Bug Report.html"));
 
     // Generate, without a browser to open it: the report is written and the user told.
     ::setenv("PATH", folder.path().c_str(), 1);
     show_internal_error_alert(L"Something failed.", L"Parvane");
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_TRUE(fs::exists(folder.path() / "parvane" / "Parvane Bug Report.html"));
+    EXPECT_TRUE(fs::exists(folder.path() / "parvane" / "ParvaneTests Bug Report.html"));
     ASSERT_EQ(presenter->get_requests().size(), 3u);
     EXPECT_EQ(presenter->get_requests()[2].message, L"Could not open a web browser.");
     EXPECT_EQ(presenter->get_requests()[2].icon, MessageBoxIcon::information);

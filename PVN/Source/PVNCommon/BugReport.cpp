@@ -2,6 +2,7 @@
 
 #include "PVNCommon/MessageBox.h"
 
+#include "Zelk_Core/Application.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
@@ -260,7 +261,8 @@ std::wstring write_bug_report(const wchar_t* title, const std::wstring& folder)
     const std::string page =
         build_report_page(shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path()),
                                                          home != nullptr ? home : ""));
-    const std::wstring path = folder + L"/Parvane Bug Report.html";
+    const std::wstring path =
+        Zelk::Strings::format(L"%ls/%hs Bug Report.html", folder.c_str(), Zelk::Core::get_application_name());
     const std::string native = Zelk::IO::to_native_path(path);
     // A new file of our own: never through a link or into a file someone else prepared.
     ::unlink(native.c_str());
