@@ -903,7 +903,11 @@ TEST_F(DownloadStorageTls, PreSubmitListsTheUsersFiltersAndSubmissionReportsUnkn
     run_until(5);
     EXPECT_EQ(results[4], "submit 31");
     EXPECT_EQ(messages[1], L"");
-    // A refused submission gives its record up too.
+    // A submission that reached the service gave its record up: without parameters the submission fails as a
+    // whole.
+    DownloadStartEvent again(DownloadRequestType::SUBMIT, *storage, reply);
+    EXPECT_THROW(storage->run_request(again), Zelk::StateError);
+    // A refused submission keeps its record until the next submission replaces it: run again, it is sent again.
     service.answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
         "SubmitFilterEx",
         [](struct soap*, const auto&, auto& response) { response.SubmitFilterExResult = ns1__Result__Error; });
@@ -911,10 +915,9 @@ TEST_F(DownloadStorageTls, PreSubmitListsTheUsersFiltersAndSubmissionReportsUnkn
     run_until(6);
     EXPECT_EQ(results[5].rfind("submit ", 0), 0u) << results[5];
     EXPECT_NE(results[5], "submit 0") << "a refusal is not reported as success";
-    // Without parameters the submission fails as a whole.
-    reply.post_event(StopEvent());
-    DownloadStartEvent again(DownloadRequestType::SUBMIT, *storage, reply);
-    EXPECT_THROW(storage->run_request(again), Zelk::StateError);
+    EXPECT_NO_THROW(storage->run_request(again));
+    run_until(7);
+    EXPECT_EQ(results[6], results[5]);
 }
 
 TEST_F(DownloadStorageTls, DownloadsFillTheCachesAndAFilterFileThatDoesNotReadIsRefused)

@@ -249,12 +249,9 @@ void DownloadStorage::submit_new_filter_implementation(const DownloadStartEvent&
 {
     if (m_submit_params == nullptr)
         throw Zelk::StateError(L"Submit params is absent.");
-    // The record is given up with the request, whatever its outcome: it points at the caller's filter and
-    // images, which need not outlive the submission.
-    const std::unique_ptr<SubmitParams> held = std::move(m_submit_params);
     try
     {
-        const SubmitParams& params = *held;
+        const SubmitParams& params = *m_submit_params;
         // No standard image ids: the service's submission has no field for them (the client would not send them).
         bool user_known = false;
         bool limit_reached = true;
@@ -263,6 +260,9 @@ void DownloadStorage::submit_new_filter_implementation(const DownloadStartEvent&
                                 params.get_main_image_checksum(), params.get_main_image_size(),
                                 params.get_mask_image_checksum(), params.get_mask_image_size(),
                                 std::set<std::wstring>(), user_known, limit_reached);
+        // A submission that reached the service gives up its parameters; a failed one keeps them until the next
+        // submission replaces them.
+        m_submit_params.reset();
         DownloadResult result(DownloadResult::STATUS_OK, std::wstring());
         std::int32_t limit = 0;
         if (is_aborted())
