@@ -717,9 +717,8 @@ void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& ca
         ids.insert(filter->get_offline_id());
     for (const std::unique_ptr<FilterInfo>& filter : storage.m_content.user_filters)
         ids.insert(filter->get_offline_id());
-    const std::wstring system = combine_path(storage.get_folder(), SYSTEM_FOLDER);
-    Zelk::IO::create_directories(system);
-    write_cached_infos_file(cache, ids, combine_path(system, CACHED_INFOS_FILE_NAME));
+    write_cached_infos_file(cache, ids,
+                            combine_path(combine_path(storage.get_folder(), SYSTEM_FOLDER), CACHED_INFOS_FILE_NAME));
 }
 
 // ---- Tree operations ----
