@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace PVNLib
@@ -92,13 +93,16 @@ struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventAr
 
 struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
-    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images)
-        : manager(manager), images(images)
+    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images,
+                                         const std::set<std::wstring>& failed_paths = {})
+        : manager(manager), images(images), failed_paths(failed_paths)
     {
     }
     RenderingManager* manager;
     // The loaded image ids with their files.
     std::map<std::wstring, std::wstring> images;
+    // The paths of the images that failed to load, ordered by path.
+    std::set<std::wstring> failed_paths;
 };
 
 } // namespace PVNLib

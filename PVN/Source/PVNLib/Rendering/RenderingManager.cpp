@@ -327,7 +327,7 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
     if (event.m_requester != this || event.m_serial != get_generation())
         return true;
     m_images_request.reset();
-    PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files);
+    PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files, event.m_failed_paths);
     m_preset_images_loading_complete_event.raise(arguments);
     return true;
 }

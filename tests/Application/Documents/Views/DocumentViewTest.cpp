@@ -25,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -269,13 +270,14 @@ TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)
         PVNLib::PresetImagesLoadingProcessEventArgs arguments(&manager, L"/pictures/wood.png", L"", done, total);
         manager.m_preset_images_loading_process_event.raise(arguments);
     };
-    const auto complete = [&](std::vector<std::wstring> failed) {
-        for (const std::wstring& file : failed)
+    // The failures come with the end of the loading: the error reports alone change nothing.
+    const auto complete = [&](std::set<std::wstring> failed) {
+        for (const std::wstring& file : {std::wstring(L"/pictures/reported.png")})
         {
             PVNLib::PresetImagesLoadingErrorEventArgs error(&manager, file, file);
             manager.m_preset_images_loading_error_event.raise(error);
         }
-        PVNLib::PresetImagesLoadingCompleteEventArgs arguments(&manager, {});
+        PVNLib::PresetImagesLoadingCompleteEventArgs arguments(&manager, {}, failed);
         manager.m_preset_images_loading_complete_event.raise(arguments);
     };
 

@@ -39,6 +39,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <cmath>
+#include <set>
 
 namespace PVN
 {
@@ -252,8 +253,6 @@ void DocumentView::bind_rendering_events()
     manager.m_render_exception_event.subscribe(make_invoke_adapter(this, &DocumentView::on_render_exception));
     manager.m_preset_images_loading_process_event.subscribe(
         make_invoke_adapter(this, &DocumentView::on_preset_images_process));
-    manager.m_preset_images_loading_error_event.subscribe(
-        make_invoke_adapter(this, &DocumentView::on_preset_images_error));
     manager.m_preset_images_loading_complete_event.subscribe(
         make_invoke_adapter(this, &DocumentView::on_preset_images_complete_event));
 }
@@ -382,7 +381,6 @@ void DocumentView::update_preview_tools()
 void DocumentView::start_preset_images_loading()
 {
     close_preset_images_notice();
-    m_failed_preset_images.clear();
     m_notice_timer = std::make_unique<Controls::TimerWrapper>(get_handle(), NOTICE_TIMER_ID, 1000);
     m_notice_timer->timer_event.set_handler(make_invoke_adapter(this, &DocumentView::on_notice_timer));
     m_document->get_rendering_manager()->request_images_loading(true);
@@ -395,6 +393,7 @@ void DocumentView::on_notice_timer(Controls::TimerEventArgs&)
         m_notify_manager->remove_message(L"PresetImagesLoadingMessageID");
     INotifyMessage* notice = m_notify_manager->add_message(std::wstring(LOADING_TITLE) + line_break() + L"Waiting...",
                                                            L"PresetImagesLoadingMessageID", -1);
+    m_preset_images_notice = notice;
     notice->set_background_brush(1);
     notice->set_closable(false);
 }
@@ -407,8 +406,7 @@ std::wstring DocumentView::shorten_to_notice(INotifyMessage& notice, const std::
 
 void DocumentView::on_preset_images_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
-    // Looked up each time: a click may have closed the notice since.
-    INotifyMessage* notice = m_notify_manager->find_message(L"PresetImagesLoadingMessageID");
+    INotifyMessage* notice = held_preset_images_notice();
     if (notice == nullptr)
         return;
     const std::wstring name = DocumentServices::get().get_image_display_name(arguments.image_id);
@@ -418,30 +416,27 @@ void DocumentView::on_preset_images_process(PVNLib::PresetImagesLoadingProcessEv
     notice->set_text(std::wstring(LOADING_TITLE) + line_break() + line);
 }
 
-void DocumentView::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments)
-{
-    m_failed_preset_images.push_back(arguments.image_file.empty() ? arguments.image_id : arguments.image_file);
-}
-
-void DocumentView::finish_preset_images_loading()
+void DocumentView::finish_preset_images_loading(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
     release_object(m_notice_timer);
-    if (m_failed_preset_images.empty())
+    const std::set<std::wstring>& failed = arguments.failed_paths;
+    if (failed.empty())
     {
         close_preset_images_notice();
         return;
     }
-    INotifyMessage* notice = m_notify_manager->find_message(L"PresetImagesLoadingMessageID");
+    INotifyMessage* notice = held_preset_images_notice();
     if (notice == nullptr)
+    {
         notice = m_notify_manager->add_message(LOADING_TITLE, L"PresetImagesLoadingMessageID", -1);
-    const std::wstring line =
-        m_failed_preset_images.size() == 1
-            ? format(L"Error loading %ls.", Zelk::IO::get_file_name(m_failed_preset_images.front()).c_str())
-            : format(L"%d errors occured.", static_cast<int>(m_failed_preset_images.size()));
+        m_preset_images_notice = notice;
+    }
+    const std::wstring line = failed.size() == 1
+                                  ? format(L"Error loading %ls.", Zelk::IO::get_file_name(*failed.begin()).c_str())
+                                  : format(L"%d errors occured.", static_cast<int>(failed.size()));
     notice->set_text(std::wstring(LOADING_TITLE) + line_break() + shorten_to_notice(*notice, line));
     notice->set_background_brush(2001);
     notice->set_closable(true);
-    m_failed_preset_images.clear();
 }
 
 void DocumentView::close_preset_images_notice()
@@ -449,11 +444,22 @@ void DocumentView::close_preset_images_notice()
     release_object(m_notice_timer);
     if (m_notify_manager->has_message(L"PresetImagesLoadingMessageID"))
         m_notify_manager->remove_message(L"PresetImagesLoadingMessageID");
+    m_preset_images_notice = nullptr;
+}
+
+INotifyMessage* DocumentView::held_preset_images_notice()
+{
+    // A click closes a notice (and frees it) without telling the view: a held notice the manager no longer
+    // shows is let go of rather than written to.
+    if (m_preset_images_notice != nullptr &&
+        m_notify_manager->find_message(L"PresetImagesLoadingMessageID") != m_preset_images_notice)
+        m_preset_images_notice = nullptr;
+    return m_preset_images_notice;
 }
 
 void DocumentView::on_preset_images_complete_event(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
-    finish_preset_images_loading();
+    finish_preset_images_loading(arguments);
     DocumentViewPresetImagesLoadingCompleteEventArgs forwarded(this, m_document->get_rendering_manager(), &arguments);
     on_preset_images_complete.raise(forwarded);
 }

@@ -77,8 +77,8 @@ public:
 
     // ---- Notices ----
     void start_preset_images_loading();
-    // The images that failed are those the manager reported during the loading.
-    void finish_preset_images_loading();
+    // Ends the preset-image notice by the images that failed to load.
+    void finish_preset_images_loading(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void show_rendering_complete_notice();
     INotifyMessage* show_draft_mode_notice();
     void update_preview_tools();
@@ -129,6 +129,8 @@ private:
     void show_error_notice(const std::wstring& id, const std::wstring& sentence, const std::wstring& second_line);
     std::wstring shorten_to_notice(INotifyMessage& notice, const std::wstring& line);
     void close_preset_images_notice();
+    // The notice of the current loading while the notify manager still shows it, else null.
+    INotifyMessage* held_preset_images_notice();
     void show_inspected_color(const PVNLib::RenderingBlock* block, std::int32_t x, std::int32_t y);
 
     // Document.
@@ -152,7 +154,6 @@ private:
     void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
     void on_preset_images_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
-    void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
     void on_preset_images_complete_event(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_notice_timer(Controls::TimerEventArgs& arguments);
 
@@ -165,8 +166,9 @@ private:
     std::int32_t m_current_pass = 0;
     double m_render_start_time = 0.0;
     IColorInspector* m_color_inspector;
+    // The notice of the current preset-image loading (the notify manager owns it).
+    INotifyMessage* m_preset_images_notice = nullptr;
     std::unique_ptr<Controls::TimerWrapper> m_notice_timer;
-    std::vector<std::wstring> m_failed_preset_images;
     Document* m_document;
 };
 
