@@ -8,7 +8,6 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Controls/Preview/RenderedBlocks.h"
-#include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/Editors/PlacementPreviewSize.h"
 #include "Application/Editors/PlacementPreviewStorage.h"
 #include "Application/Services/MessageBoxes.h"
@@ -396,10 +395,9 @@ void ControlPreviewForm::set_up_render(const PVNLib::RenderingSettings& settings
     m_data_exchange->create_image(m_preview_width, m_preview_height, white);
     const std::int32_t passes = services.get_options().get_progressive_passes();
     m_result_cache = m_data_exchange->create_result_cache(passes > 1);
-    m_visible_rect = std::make_unique<PreviewVisibleRect>(m_preview);
     PVNLib::RenderableComponent* root = m_component->get_map();
-    m_storage = std::make_unique<PlacementPreviewStorage>(m_data_exchange.get(), m_result_cache.get(), root,
-                                                          m_visible_rect.get(), std::max(passes, 1), ++m_generation);
+    m_storage = std::make_unique<PlacementPreviewStorage>(m_data_exchange.get(), m_result_cache.get(), root, m_preview,
+                                                          std::max(passes, 1), ++m_generation);
     m_rendering_manager->set_rendering_storage(m_storage.get());
     m_storage->set_export_channels(1);
     m_preview->set_channels(1, 1, L"");

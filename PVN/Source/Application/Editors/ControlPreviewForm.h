@@ -55,7 +55,6 @@ struct FetchExceptionEventArgs;
 class FetchingManager;
 class FilterPreviewImageSink;
 class PlacementPreviewStorage;
-class PreviewVisibleRect;
 
 class ControlPreviewForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
@@ -157,7 +156,6 @@ private:
     PVNLib::ControlComponent* m_component = nullptr;
     std::unique_ptr<FilterPreviewImageSink> m_sink;
     std::unique_ptr<FetchingManager> m_fetching_manager;
-    std::unique_ptr<PreviewVisibleRect> m_visible_rect;
     std::unique_ptr<PlacementPreviewStorage> m_storage;
     Zelk::SharedObjectRef<PVNLib::ResultBitmapCache> m_result_cache;
     std::unique_ptr<PVNLib::DataExchange> m_data_exchange;

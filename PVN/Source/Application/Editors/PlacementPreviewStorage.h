@@ -13,9 +13,9 @@ class PlacementPreviewStorage : public OldTypeRenderingStorage
 {
 public:
     PlacementPreviewStorage(PVNLib::DataExchange* data_exchange, PVNLib::ResultBitmapCache* result_cache,
-                            PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter, std::int32_t passes,
-                            std::uint64_t generation)
-        : OldTypeRenderingStorage(data_exchange, result_cache, root, getter, passes), m_generation(generation)
+                            PVNLib::RenderableComponent* root, Controls::FilterPreview* preview_control,
+                            std::int32_t passes, std::uint64_t generation)
+        : OldTypeRenderingStorage(data_exchange, result_cache, root, preview_control, passes), m_generation(generation)
     {
     }
 

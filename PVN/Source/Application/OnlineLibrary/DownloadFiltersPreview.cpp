@@ -13,7 +13,6 @@
 #include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
 #include "Controls/Preview/RenderedBlocks.h"
-#include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/DownloadWindowRules.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
@@ -130,7 +129,6 @@ void DownloadFiltersForm::set_up_preview()
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_fetch_complete));
     m_preview.fetching->on_fetch_exception.subscribe(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_fetch_exception));
-    m_preview.visible_rect = std::make_unique<PreviewVisibleRect>(preview);
 }
 
 void DownloadFiltersForm::load_library_previews()
@@ -316,7 +314,7 @@ void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
     const std::int32_t passes = options.get_progressive_passes();
     m_preview.storage = std::make_unique<OldTypeRenderingStorage>(
         &get_default_preview_image(), m_preview.result_cache.get(), &manager.get_component_manager().get_root_map(),
-        m_preview.visible_rect.get(), std::max(passes, 1));
+        m_preview.preview, std::max(passes, 1));
     manager.set_rendering_storage(m_preview.storage.get());
     m_preview.storage->set_export_channels(1);
     preview.set_channels(1, 1, L"");

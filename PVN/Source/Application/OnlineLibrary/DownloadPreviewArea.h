@@ -29,7 +29,6 @@ namespace PVN
 class FetchingManager;
 class FilterPreviewImageSink;
 class OldTypeRenderingStorage;
-class PreviewVisibleRect;
 
 struct DownloadPreviewArea
 {
@@ -41,7 +40,6 @@ struct DownloadPreviewArea
     Zelk::SharedObjectRef<PVNLib::ResultBitmapCache> result_cache;
     std::unique_ptr<PVNLib::RenderingManager> manager;
     std::unique_ptr<OldTypeRenderingStorage> storage;
-    std::unique_ptr<PreviewVisibleRect> visible_rect;
     std::unique_ptr<FilterPreviewImageSink> sink;
     std::unique_ptr<FetchingManager> fetching;
     std::unique_ptr<Controls::CursorWrapper> presets_cursor;

@@ -4,7 +4,6 @@
 #include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Rendering/SubmitRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderingRelease.h"
-#include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/ReadyPage.h"
@@ -140,7 +139,6 @@ void RenderPage::create_controls()
     m_preview->set_image_size(IMAGE_SIZE, IMAGE_SIZE);
     m_preview->set_visible(true);
     m_preview->zoom_to_fit();
-    m_visible_rect = std::make_unique<PreviewVisibleRect>(m_preview);
 
     m_progress_bar = new Controls::ProgressBar(m_panel);
     m_progress_bar->set_bounds({78, 50 + 190 + 3, 78 + 190, 50 + 190 + 3 + 15});
@@ -187,8 +185,7 @@ void RenderPage::prepare_rendering()
     m_manager->set_settings(settings);
 
     m_storage = std::make_unique<SubmitRenderingStorage>(&default_exchange(), &m_channel_caches,
-                                                         &m_manager->get_component_manager().get_root_map(),
-                                                         m_visible_rect.get());
+                                                         &m_manager->get_component_manager().get_root_map(), m_preview);
     m_manager->set_rendering_storage(m_storage.get());
     m_storage->update_result_caches();
     m_manager->stop_rendering();

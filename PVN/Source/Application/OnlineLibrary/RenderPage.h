@@ -43,7 +43,6 @@ struct RenderExceptionEventArgs;
 namespace PVN
 {
 
-class PreviewVisibleRect;
 class RenderNextImageEvent;
 class SubmitRenderingStorage;
 
@@ -103,7 +102,6 @@ private:
     Controls::ScriptBasedControl* m_done_text = nullptr;
     std::unique_ptr<PVNLib::DataExchangeMap> m_images_map;
     ResultCacheList m_channel_caches;
-    std::unique_ptr<PreviewVisibleRect> m_visible_rect;
     // The page renders its own copy: the wizard's information may be replaced by an edit.
     std::unique_ptr<PVNLib::FilterInfo> m_filter;
     std::unique_ptr<SubmitRenderingStorage> m_storage;

@@ -10,8 +10,15 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Map.h"
 
+#include "Controls/Form.h"
+#include "Controls/Preview/FilterPreview.h"
+
+#include "support/PreviewCursorImages.h"
+#include "support/QtTestApplication.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -254,26 +261,45 @@ TEST_F(OtherStoragesTest, TheSubmitStorageKeepsOneCachePerChannel)
     EXPECT_EQ(submit.get_start_pass(), 0);
     held.reset();
 
-    // An old-type storage with three passes queues the visible blocks at every pass first.
+    // An old-type storage with three passes queues the blocks its preview control shows at every pass first.
+    ZelkQtTests::application();
+    Controls::Form form(&services.get_environment());
+    form.set_bounds({20, 20, 420, 320});
+    form.show(Controls::SHOW_NORMAL);
+    auto* preview = new Controls::FilterPreview(
+        services.get_cache_storage(), &form,
+        ParvaneTest::write_preview_cursor_images(std::filesystem::path(services.temp_folder()) / "cursors"));
+    preview->set_bounds({0, 0, 120, 100});
+    preview->set_image_size(200, 100);
+    const Zelk::Graphics::IntRect shown = preview->get_visible_image_rect();
     PVNLib::ResultBitmapCache own(services.get_cache_storage(), false, true, 200, 100, 50, 50);
-    ParvaneTest::FixedVisibleRect visible;
-    visible.rect = {0, 0, 50, 50};
-    PVN::OldTypeRenderingStorage old_type(exchange.get(), &own, nullptr, &visible, 3);
+    PVN::OldTypeRenderingStorage old_type(exchange.get(), &own, nullptr, preview, 3);
     // The mask is stored only: the grid is the own cache's whatever the mask holds.
     old_type.set_export_channels(0);
     EXPECT_EQ(old_type.get_export_channels(), 0u);
     old_type.do_rebuild_queue(2, 0);
-    std::vector<int> first_passes;
-    for (const QueueItem& item : old_type.get_queue())
-        if (first_passes.size() < 4)
-        {
-            EXPECT_EQ(item.origin_x, 0);
-            first_passes.push_back(item.pass);
-        }
-    EXPECT_EQ(first_passes, (std::vector<int>{3, 2, 1, 0}));
+    const auto is_shown = [&](const QueueItem& item) {
+        return item.origin_x < shown.right && item.origin_x + 50 > shown.left && item.origin_y < shown.bottom &&
+               item.origin_y + 50 > shown.top;
+    };
+    std::size_t visible = 0;
+    for (int y = 0; y < 100; y += 50)
+        for (int x = 0; x < 200; x += 50)
+            visible += is_shown({x, y}) ? 1 : 0;
+    // Part of the picture is shown, not all of it.
+    ASSERT_GT(visible, 0u) << shown.left << " " << shown.top << " " << shown.right << " " << shown.bottom;
+    ASSERT_LT(visible, 8u);
+    const std::vector<QueueItem> queue(old_type.get_queue().begin(), old_type.get_queue().end());
+    ASSERT_GE(queue.size(), 4 * visible);
+    for (std::size_t index = 0; index < 4 * visible; ++index)
+    {
+        EXPECT_TRUE(is_shown(queue[index])) << index;
+        EXPECT_EQ(queue[index].pass, 3 - static_cast<int>(index / visible)) << index;
+    }
 
     old_type.release();
     own.release();
+    form.release();
     submit.release();
     caches.clear();
     exchange->release();

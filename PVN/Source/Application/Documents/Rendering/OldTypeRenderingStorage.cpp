@@ -9,9 +9,10 @@ namespace PVN
 
 OldTypeRenderingStorage::OldTypeRenderingStorage(PVNLib::DataExchange* data_exchange,
                                                  PVNLib::ResultBitmapCache* result_cache,
-                                                 PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter,
-                                                 std::int32_t passes)
-    : GridRenderingStorage(getter, root, passes, false), m_data_exchange(data_exchange), m_result_cache(result_cache)
+                                                 PVNLib::RenderableComponent* root,
+                                                 Controls::FilterPreview* preview_control, std::int32_t passes)
+    : GridRenderingStorage(preview_control != nullptr ? &m_visible_rect : nullptr, root, passes, false),
+      m_data_exchange(data_exchange), m_result_cache(result_cache), m_visible_rect(preview_control)
 {
 }
 

@@ -1,8 +1,9 @@
-// A preview over one result cache that its owner keeps, with the owner's data exchange and visible area: the
-// control preview window and the filter download window use it.
+// A preview over one result cache that its owner keeps, with the owner's data exchange and preview control (whose
+// visible image area is rendered first): the control preview window and the filter download window use it.
 #pragma once
 
 #include "Application/Documents/Rendering/GridRenderingStorage.h"
+#include "Application/Documents/Views/PreviewVisibleRect.h"
 
 #include <cstdint>
 
@@ -18,7 +19,8 @@ class OldTypeRenderingStorage : public GridRenderingStorage
 {
 public:
     OldTypeRenderingStorage(PVNLib::DataExchange* data_exchange, PVNLib::ResultBitmapCache* result_cache,
-                            PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter, std::int32_t passes);
+                            PVNLib::RenderableComponent* root, Controls::FilterPreview* preview_control,
+                            std::int32_t passes);
     ~OldTypeRenderingStorage() override;
 
     // Stores the mask only; the owner gives one channel bit.
@@ -38,6 +40,8 @@ private:
 
     PVNLib::DataExchange* m_data_exchange;
     PVNLib::ResultBitmapCache* m_result_cache;
+    // The preview control's visible image area, which the grid renders first.
+    PreviewVisibleRect m_visible_rect;
 };
 
 } // namespace PVN

@@ -8,8 +8,10 @@ namespace PVN
 {
 
 SubmitRenderingStorage::SubmitRenderingStorage(PVNLib::DataExchange* data_exchange, ResultCacheList* result_caches,
-                                               PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter)
-    : GridRenderingStorage(getter, root, 0, false), m_data_exchange(data_exchange), m_result_caches(result_caches)
+                                               PVNLib::RenderableComponent* root,
+                                               Controls::FilterPreview* preview_control)
+    : GridRenderingStorage(preview_control != nullptr ? &m_visible_rect : nullptr, root, 0, false),
+      m_data_exchange(data_exchange), m_result_caches(result_caches), m_visible_rect(preview_control)
 {
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Documents/Rendering/GridRenderingStorage.h"
+#include "Application/Documents/Views/PreviewVisibleRect.h"
 
 #include <cstdint>
 
@@ -20,7 +21,7 @@ class SubmitRenderingStorage : public GridRenderingStorage
 {
 public:
     SubmitRenderingStorage(PVNLib::DataExchange* data_exchange, ResultCacheList* result_caches,
-                           PVNLib::RenderableComponent* root, IGetVisibleRectGetter* getter);
+                           PVNLib::RenderableComponent* root, Controls::FilterPreview* preview_control);
     ~SubmitRenderingStorage() override;
 
     // A new mask keeps the caches of the channels that stay, releases the others and creates the missing ones.
@@ -39,6 +40,8 @@ protected:
 private:
     PVNLib::DataExchange* m_data_exchange;
     ResultCacheList* m_result_caches;
+    // The preview control's visible image area, which the grid renders first.
+    PreviewVisibleRect m_visible_rect;
 };
 
 } // namespace PVN
