@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -33,17 +34,28 @@ struct TextRecorder
     std::u16string correction;
     // Key codes the window consumes.
     std::vector<int> consumed_keys;
+    // Takes the focus when the window is asked for another key view, as the control library does.
+    QWidget* next_key_view = nullptr;
+    // The events of several recorders in the order they came, each with its recorder.
+    std::vector<std::pair<const TextRecorder*, std::int32_t>>* journal = nullptr;
 
     static bool callback(NativeEvent* event, void* data)
     {
         auto* self = static_cast<TextRecorder*>(data);
         const std::int32_t id = event->get_event_id();
         self->ids.push_back(id);
+        if (self->journal != nullptr)
+            self->journal->emplace_back(self, id);
         if (id == EC_EVENT_TEXT_VALIDATE)
         {
             self->partials.push_back(event->get_string(EC_PARAM_TEXT)->get_units());
             if (!self->correction.empty())
                 event->set_string(EC_PARAM_CORRECTED_TEXT, self->correction);
+        }
+        if (id == EC_EVENT_WINDOW_SELECT_KEY_VIEW && self->next_key_view != nullptr)
+        {
+            self->next_key_view->setFocus();
+            return true;
         }
         if (id == EC_EVENT_KEYBOARD_KEY_DOWN)
             for (int key : self->consumed_keys)
@@ -182,6 +194,44 @@ TEST_F(TextControlTest, ReturnEndsEditingAndSelectsAll)
     EXPECT_GE(recorder.count(EC_EVENT_CONTROL_FOCUS_CHANGED), 1u);
     EXPECT_EQ(field->get_selected_range(), (NativeRange{0, 5}));
     field->dispose();
+}
+
+// Tab and Backtab end the editing once, before the window is asked for the following or preceding key view.
+TEST_F(TextControlTest, TabAndBacktabEndEditingBeforeTheKeyViewMoves)
+{
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab})
+    {
+        TextRecorder recorder;
+        TextRecorder other_recorder;
+        auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), recorder);
+        auto* edit = qobject_cast<QLineEdit*>(field->get_native_view());
+        auto* other = place(new NSTextField_Wrapper(true, {10, 40, 100, 20}), other_recorder);
+        edit->setFocus();
+        QApplication::processEvents();
+        type(edit, "ab");
+        std::vector<std::pair<const TextRecorder*, std::int32_t>> journal;
+        recorder.journal = &journal;
+        window_recorder.journal = &journal;
+        window_recorder.next_key_view = other->get_native_view();
+        recorder.ids.clear();
+        press(edit, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, "\t");
+        window_recorder.next_key_view = nullptr;
+        window_recorder.journal = nullptr;
+        EXPECT_TRUE(other->get_native_view()->hasFocus()) << key;
+        // The field tells the end of its editing, then the window is asked; the focus leaving the field is told
+        // once more (as a focus change), the end of editing not again.
+        const auto ended =
+            std::find(journal.begin(), journal.end(),
+                      std::pair<const TextRecorder*, std::int32_t>(&recorder, EC_EVENT_CONTROL_FOCUS_CHANGED));
+        const auto asked =
+            std::find(journal.begin(), journal.end(),
+                      std::pair<const TextRecorder*, std::int32_t>(&window_recorder, EC_EVENT_WINDOW_SELECT_KEY_VIEW));
+        ASSERT_NE(asked, journal.end()) << key;
+        EXPECT_LT(ended, asked) << key;
+        EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_FOCUS_CHANGED), 2u) << key;
+        field->dispose();
+        other->dispose();
+    }
 }
 
 TEST_F(TextControlTest, EditShortcutsDifferBetweenFieldKinds)

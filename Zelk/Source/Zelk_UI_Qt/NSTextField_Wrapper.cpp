@@ -83,6 +83,16 @@ protected:
                 return true;
             }
         }
+        if (event->type() == QEvent::KeyPress && is_focus_key(*static_cast<QKeyEvent*>(event)))
+        {
+            // Tab and Backtab end the editing first, then ask the window for the next or preceding key view;
+            // the focus that then leaves the field does not end the editing a second time.
+            Q_EMIT editingFinished();
+            m_moving_focus = true;
+            const bool handled = QLineEdit::event(event);
+            m_moving_focus = false;
+            return handled;
+        }
         return QLineEdit::event(event);
     }
 
@@ -151,7 +161,19 @@ protected:
 
     bool m_secure = false;
 
+public:
+    // While Tab or Backtab moves the focus away, after the field has ended its editing.
+    bool is_moving_focus() const { return m_moving_focus; }
+
 private:
+    // The keys that Qt turns into a focus move: Tab or Backtab without Control or Option.
+    static bool is_focus_key(const QKeyEvent& event)
+    {
+        return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+               (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+    }
+
+    bool m_moving_focus = false;
     // The edit shortcuts the field performs itself.
     EditCommand field_command(const QKeyEvent& event) const
     {
@@ -335,7 +357,9 @@ NSTextField_Wrapper::NSTextField_Wrapper(bool editable, const NativeRect& frame)
     if (!edit)
         return;
     edit->setValidator(new ZelkTextFormatter(this, edit));
-    m_connections.push_back(QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
+    m_connections.push_back(QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
+        if (auto* field = dynamic_cast<ZelkLineEdit*>(edit); field != nullptr && field->is_moving_focus())
+            return;
         EventGuard::guard([this] { get_control_target()->on_text_field_did_end_editing(); });
     }));
     m_connections.push_back(QObject::connect(edit, &QLineEdit::textEdited, edit,
