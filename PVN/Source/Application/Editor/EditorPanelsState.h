@@ -33,11 +33,15 @@ struct EditorPanelsState
     LightingSettingsPanel* lighting = nullptr;
     // The lighting panel's slot of the filter controls (for its randomize rows).
     FilterControls* randomize_source = nullptr;
-    bool lighting_tab_selected = false;
-    // The root's lighting, the preview's size and variation when a drag began; none between gestures.
-    std::optional<PVNLib::LightingSettings> lighting_drag_start;
-    std::optional<double> size_drag_start;
-    std::optional<std::int32_t> variation_drag_start;
+    // The "Lighting" tab is the selected side tab.
+    bool m_lighting_tab_selected = false;
+    // The root's lighting when an interactive lighting change began; null between gestures.
+    std::unique_ptr<PVNLib::LightingSettings> m_lighting_drag_start;
+    // The preview's size and variation when a drag of their controls began, and whether such a drag is active.
+    double m_size_drag_start = 0.0;
+    bool m_size_drag_active = false;
+    std::int32_t m_variation_drag_start = 0;
+    bool m_variation_drag_active = false;
     // The value a component settings editor's continuous change started from.
     std::optional<PVNLib::Property> start_value;
     // The help topic of each help link of the window.

@@ -300,7 +300,7 @@ public:
     FilterControls& get_filter_controls() { return *m_filter_controls; }
     ComponentSettings& get_component_settings() { return *m_component_settings; }
     ControlPreviewForm& get_control_preview() { return *m_control_preview; }
-    bool is_lighting_tab_selected() const { return m_panel_events.state().lighting_tab_selected; }
+    bool is_lighting_tab_selected() const { return m_panel_events.state().m_lighting_tab_selected; }
 
     // ---- Images: EditorImages ----
     EditorImages& images() { return m_images; }

@@ -181,14 +181,17 @@ void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
         const double value = value_of(control);
         if (control.is_changing())
         {
-            if (!m_state.size_drag_start)
-                m_state.size_drag_start = preview.get_settings(true).size;
+            if (!m_state.m_size_drag_active)
+            {
+                m_state.m_size_drag_start = preview.get_settings(true).size;
+                m_state.m_size_drag_active = true;
+            }
             m_operations.set_global_size(value);
             return;
         }
         m_undo.end_editing_session(&control);
-        const double before = m_state.size_drag_start ? *m_state.size_drag_start : preview.get_settings(true).size;
-        m_state.size_drag_start.reset();
+        const double before = m_state.m_size_drag_active ? m_state.m_size_drag_start : preview.get_settings(true).size;
+        m_state.m_size_drag_active = false;
         m_session.change_global_size(before, value);
     });
 }
@@ -200,21 +203,24 @@ void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&
         PVNLib::RenderingManager& preview = m_session.rendering_preview();
         // A drag starts where the control holds no editing session yet.
         const bool drag_starts = control.is_changing() && m_undo.get_locking_control() != &control;
-        if (drag_starts && m_state.variation_drag_start)
+        if (drag_starts && m_state.m_variation_drag_active)
             throw Zelk::StateError(L"Cannot get value because of value storage is already valid.");
         m_undo.begin_editing_session(&control);
         const auto value = static_cast<std::int32_t>(control.get_value());
         if (control.is_changing())
         {
-            if (!m_state.variation_drag_start)
-                m_state.variation_drag_start = preview.get_settings(true).variation;
+            if (!m_state.m_variation_drag_active)
+            {
+                m_state.m_variation_drag_start = preview.get_settings(true).variation;
+                m_state.m_variation_drag_active = true;
+            }
             m_operations.set_random_variation(value);
             return;
         }
         m_undo.end_editing_session(&control);
         const std::int32_t before =
-            m_state.variation_drag_start ? *m_state.variation_drag_start : preview.get_settings(true).variation;
-        m_state.variation_drag_start.reset();
+            m_state.m_variation_drag_active ? m_state.m_variation_drag_start : preview.get_settings(true).variation;
+        m_state.m_variation_drag_active = false;
         m_session.change_random_variation(before, value);
     });
 }

@@ -162,9 +162,9 @@ void EditorPanelEvents::unload_side_panels()
         if (pictures->has_filter())
             pictures->unload_filter();
     }
-    m_state.lighting_drag_start.reset();
-    m_state.size_drag_start.reset();
-    m_state.variation_drag_start.reset();
+    m_state.m_lighting_drag_start.reset();
+    m_state.m_size_drag_active = false;
+    m_state.m_variation_drag_active = false;
     m_state.start_value.reset();
 }
 
@@ -232,7 +232,7 @@ void EditorPanelEvents::follow_filter_type(std::int32_t filter_type)
     m_session.set_lighting_mode(filter_type == PBR_SURFACE ? 1 : 0);
     if (!shown())
         tabs.set_tab_visible(m_parts.lighting_page, true, true);
-    if (m_state.lighting_tab_selected && tabs.get_selected_panel() != m_parts.lighting_page)
+    if (m_state.m_lighting_tab_selected && tabs.get_selected_panel() != m_parts.lighting_page)
         FilterControlsParts::muted(tabs.change_event, [&] { tabs.select_tab(m_parts.lighting_page); });
 }
 
@@ -326,15 +326,16 @@ void EditorPanelEvents::on_lighting_change(Zelk::Events::BaseEventArgs&)
         panel.get_lighting_settings(settings);
         if (panel.is_editing())
         {
-            if (!m_state.lighting_drag_start)
-                m_state.lighting_drag_start = root.get_lighting_settings();
+            if (!m_state.m_lighting_drag_start)
+                m_state.m_lighting_drag_start =
+                    std::make_unique<PVNLib::LightingSettings>(root.get_lighting_settings());
             m_operations.set_lighting_settings(settings);
             return;
         }
         m_undo.end_editing_session(&panel);
         const PVNLib::LightingSettings before =
-            m_state.lighting_drag_start ? *m_state.lighting_drag_start : root.get_lighting_settings();
-        m_state.lighting_drag_start.reset();
+            m_state.m_lighting_drag_start ? *m_state.m_lighting_drag_start : root.get_lighting_settings();
+        m_state.m_lighting_drag_start.reset();
         LightingSettingsChangeAction action(&m_operations, before, settings);
         if (action.redo())
             m_undo.add(action);
@@ -395,7 +396,7 @@ void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& argu
 
 void EditorPanelEvents::on_side_tab_change(Zelk::Events::BaseEventArgs&)
 {
-    m_state.lighting_tab_selected = m_parts.side_tabs->get_selected_panel() == m_parts.lighting_page;
+    m_state.m_lighting_tab_selected = m_parts.side_tabs->get_selected_panel() == m_parts.lighting_page;
 }
 
 // ---- Presets panel events ----
