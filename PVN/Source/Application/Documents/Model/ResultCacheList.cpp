@@ -83,13 +83,10 @@ void ResultCacheList::update(PVNLib::DataExchange& data_exchange, bool progressi
 
 void ResultCacheList::release_all()
 {
-    // A failed release does not end the loop: the caches left unreleased would be destroyed with the list, and
-    // destroying an object that was not released is a critical error. The first failure is raised at the end.
-    Zelk::DeferredException deferred;
+    // A failed release ends the loop; the caches after it are released when the list lets go of them.
     for (Entry& entry : m_entries)
         if (entry.second)
-            deferred.run([&] { entry.second->release(); });
-    deferred.raise_if_any();
+            entry.second->release();
 }
 
 void ResultCacheList::clear()

@@ -40,7 +40,7 @@ public:
     // Gives every entry a cache of the exchange's working size and the progressive kind, keeping those that
     // have both already; a replaced cache is released.
     void update(PVNLib::DataExchange& data_exchange, bool progressive);
-    // Releases every cache (they stay in the list).
+    // Releases every cache (they stay in the list); a failing release ends the walk and passes out.
     void release_all();
     // Releases and drops every cache.
     void clear();
