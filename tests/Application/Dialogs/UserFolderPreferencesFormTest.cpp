@@ -105,7 +105,8 @@ protected:
     void SetUp() override
     {
         ApplicationFixture::SetUp();
-        fs::create_directories(home.root() / "library");
+        // A library as the program sets it up: its "System" folder holds the shared cache of filter texts.
+        fs::create_directories(home.root() / "library" / "System");
         storage = std::make_unique<PVNLib::FilterStorage>(application->get_environment(), wide(home.root() / "library"),
                                                           L"", &application->get_cache_storage(), false);
         storage->load(false);
