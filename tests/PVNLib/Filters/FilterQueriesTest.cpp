@@ -4,6 +4,10 @@
 #include "PVNLib/Graph/AutomaticControlsOrder.h"
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
+#include "PVNLib/Graph/Controls/AngleControlComponent.h"
+#include "PVNLib/Graph/Controls/CheckboxControlComponent.h"
+#include "PVNLib/Graph/Controls/ColorControlComponent.h"
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 #include "PVNLib/Graph/Map.h"
 

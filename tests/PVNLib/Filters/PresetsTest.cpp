@@ -3,6 +3,10 @@
 
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
+#include "PVNLib/Graph/Controls/AngleControlComponent.h"
+#include "PVNLib/Graph/Controls/CheckboxControlComponent.h"
+#include "PVNLib/Graph/Controls/ColorControlComponent.h"
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 #include "PVNLib/Graph/LightingSettings.h"
 #include "PVNLib/Graph/Map.h"

@@ -8,6 +8,10 @@
 #include "PVNLib/Graph/ConnectionPoints/UnsignedConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlClasses.h"
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
+#include "PVNLib/Graph/Controls/AngleControlComponent.h"
+#include "PVNLib/Graph/Controls/CheckboxControlComponent.h"
+#include "PVNLib/Graph/Controls/ColorControlComponent.h"
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 
 #include "Zelk_Core/Languages.h"
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cwchar>
 #include <limits>
+#include <vector>
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -81,9 +86,29 @@ public:
     ConnectionPoint& point(const std::wstring& name) { return *get_interface().get_connection_point(name); }
 };
 
+// A slider class that records every previous value its setter stores through the class's own operation.
+class RecordingSlider : public SliderControlComponent
+{
+public:
+    using SliderControlComponent::SliderControlComponent;
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"RecordingSliderTest", L"Recording Slider", L"Controls", 10, true,
+                                    CLASS_TYPE_VALUE, CLASS_DOMAIN_NORMAL, 1, 1, 0, false);
+        return info;
+    }
+    void set_previous_real(double value) override
+    {
+        stored.push_back(value);
+        SliderControlComponent::set_previous_real(value);
+    }
+    std::vector<double> stored;
+};
+
 const bool target_registered = [] {
     register_builtin_control_components();
-    return ComponentRegistrar<ConnectTarget>::register_class();
+    return ComponentRegistrar<ConnectTarget>::register_class() && ComponentRegistrar<RecordingSlider>::register_class();
 }();
 
 struct ConnectFixture : ModelFixture
@@ -489,6 +514,30 @@ TEST(ControlComponentTest, ValueControlsCheckRangesAndRefuseOtherKinds)
     EXPECT_EQ(message_of<Zelk::StateError>([&] { control.set_item(0, L"a"); }), L"Item setter" + suffix);
     EXPECT_EQ(message_of<Zelk::StateError>([&] { control.add_item(L"a"); }), L"Item adder" + suffix);
     EXPECT_EQ(message_of<Zelk::StateError>([&] { control.delete_item(0); }), L"Item deleter" + suffix);
+}
+
+TEST(ControlComponentTest, SettersStorePreviousValuesThroughTheClassesOwnOperation)
+{
+    ConnectFixture fixture;
+    auto& slider = fixture.control<RecordingSlider>(L"RecordingSliderTest", L"recording");
+    slider.set_real(0.5);
+    slider.set_real(0.5); // equal: nothing stored
+    EXPECT_THROW(slider.set_real(2.0), Zelk::ArgumentError);
+    Property property = slider.get_property(L"Value", PROPERTY_INTERFACE_ORDINARY);
+    property.set_real(0.25);
+    slider.set_property(property);
+    EXPECT_EQ(slider.stored, (std::vector<double>{0.3, 0.5}));
+    EXPECT_EQ(slider.get_previous_real(), 0.5);
+    EXPECT_EQ(slider.get_real(), 0.25);
+
+    // A colour differing only by the sign of a zero is a change.
+    auto& color = fixture.control<ColorControlComponent>(L"ColorControl", L"color");
+    color.set_color({1.0, 0.0, 0.75, 1.0});
+    EXPECT_EQ(color.get_previous_color().a, 1.0);
+    EXPECT_EQ(color.get_previous_color().r, 0.0);
+    color.set_color({1.0, -0.0, 0.75, 1.0});
+    EXPECT_EQ(color.get_previous_color().r, 1.0);
+    EXPECT_TRUE(std::signbit(color.get_color().g));
 }
 
 TEST(ControlComponentTest, ControlsAndDrivenPointsRoundTripThroughItems)

@@ -3,6 +3,10 @@
 #include "PVNLib/Graph/ComponentInterface.h"
 #include "PVNLib/Graph/ConnectionPoints/GrayscaleConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlClasses.h"
+#include "PVNLib/Graph/Controls/AngleControlComponent.h"
+#include "PVNLib/Graph/Controls/CheckboxControlComponent.h"
+#include "PVNLib/Graph/Controls/ColorControlComponent.h"
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 
 #include <gtest/gtest.h>

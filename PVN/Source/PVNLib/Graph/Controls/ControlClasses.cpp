@@ -5,6 +5,10 @@
 #include "PVNLib/Graph/Controls/CurveControlComponent.h"
 #include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Graph/Controls/IntSliderControlComponent.h"
+#include "PVNLib/Graph/Controls/AngleControlComponent.h"
+#include "PVNLib/Graph/Controls/CheckboxControlComponent.h"
+#include "PVNLib/Graph/Controls/ColorControlComponent.h"
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
 #include "PVNLib/Graph/Controls/ValueControlComponent.h"
 
 #include <mutex>

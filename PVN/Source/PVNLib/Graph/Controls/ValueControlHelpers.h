@@ -1,7 +1,11 @@
 // The remapped getters of the controls: for the value controls, the control's value converted by the asking
-// point's conversion from the control's own value kind; for the controls whose points sample, refusals.
+// point's conversion from the control's own value kind; for the controls whose points sample, refusals. Also
+// the steps every value control class shares: its class information, the listing and routing of its value
+// property, the range refusal and its value items in files and presets.
 #pragma once
 
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 
@@ -14,6 +18,38 @@ namespace PVNLib
 {
     throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected type %i.", static_cast<int>(point.get_type())));
 }
+
+class ControlComponent;
+class Property;
+
+// Class kinds of the value controls' class information.
+constexpr uint32_t VALUE_CONTROL_CLASS_KIND = 10;
+constexpr uint32_t OBSOLETE_CONTROL_CLASS_KIND = 3;
+
+// The long-form class information of a value control: public, a control value output, serialized and part of
+// presets; `class_kind` is 10, or 3 for the obsolete colour control.
+ClassInfo make_value_control_class_info(const wchar_t* class_name, const wchar_t* display_name, const wchar_t* category,
+                                        uint32_t class_kind);
+
+// ArgumentError "Control value %g is out of control range [%g, %g] in control '%ls'.".
+[[noreturn]] void raise_out_of_range(double value, double minimum, double maximum, const ControlComponent& control);
+
+// Whether get_properties lists the value property: no proxy point and the ordinary interface asked, or all
+// interfaces asked.
+bool lists_value_property(const ControlComponent& control, uint32_t interface_id);
+
+// Whether the property names the control's value: `value_name` or "ControlValue".
+bool is_value_property(const Property& property, const wchar_t* value_name);
+
+// Whether set_property hands a value property to the proxy point: a proxy point is set and the property was
+// listed for all interfaces (its interface id carries 0x80).
+bool routes_to_proxy(const ControlComponent& control, const Property& property);
+
+// The real "value" of the unique child item `name`, and its writing as a new unique item.
+double read_real_value(const Serialization::DataItem& item, const wchar_t* name);
+void write_real_value(Serialization::DataItem& item, const wchar_t* name, double value);
+bool read_bool_value(const Serialization::DataItem& item, const wchar_t* name);
+void write_bool_value(Serialization::DataItem& item, const wchar_t* name, bool value);
 
 // Defines the five remapped getters of Class, whose value of kind `source` is read by `value_expression`.
 #define PVNLIB_DEFINE_REMAPPED_GETTERS(Class, source, value_expression)       \

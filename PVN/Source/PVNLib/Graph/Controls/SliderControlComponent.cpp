@@ -1,0 +1,190 @@
+#include "PVNLib/Graph/Controls/SliderControlComponent.h"
+
+#include "PVNLib/Core/Remapper.h"
+#include "PVNLib/Core/Utils.h"
+
+#include "Zelk_Core/Strings.h"
+
+using Zelk::Strings::format;
+using namespace PVNLib::Serialization;
+
+namespace PVNLib
+{
+
+namespace
+{
+
+constexpr const wchar_t* VALUE_NAME = L"Value";
+constexpr double RANGE_MIN = 0.0;
+constexpr double RANGE_MAX = 1.0;
+
+} // namespace
+
+SliderControlComponent::SliderControlComponent(ComponentManager* manager, const ComponentCreateParams& params)
+    : ControlComponent(manager, ComponentInterfaceDescription(), params, true)
+{
+}
+
+SliderControlComponent::~SliderControlComponent()
+{
+    prepare_destruction();
+}
+
+const ClassInfo& SliderControlComponent::get_class_info_static()
+{
+    static const ClassInfo info =
+        make_value_control_class_info(L"SliderControl", L"Slider Control", L"Controls", VALUE_CONTROL_CLASS_KIND);
+    return info;
+}
+
+Property SliderControlComponent::make_value_property(const std::wstring& name, const std::wstring& display_name,
+                                                     uint32_t interface_id, double value) const
+{
+    Property property(const_cast<SliderControlComponent&>(*this), name, display_name, PROPERTY_REAL, 1, interface_id,
+                      false);
+    property.set_real_range(RANGE_MIN, RANGE_MAX);
+    property.set_real(value);
+    return property;
+}
+
+void SliderControlComponent::get_properties(PropertiesList& properties, uint32_t interface_id) const
+{
+    ControlComponent::get_properties(properties, interface_id);
+    if (lists_value_property(*this, interface_id))
+        properties.push_back(get_property(VALUE_NAME, get_property_interface_id(interface_id, 1)));
+}
+
+Property SliderControlComponent::get_property(const std::wstring& name, uint32_t interface_id) const
+{
+    if (name == VALUE_NAME)
+        return make_value_property(name, name, interface_id, m_value);
+    if (name == L"ControlValue")
+        return make_value_property(name, get_class_info().get_display_name(), interface_id, m_value);
+    return ControlComponent::get_property(name, interface_id);
+}
+
+void SliderControlComponent::set_property(const Property& property)
+{
+    if (is_value_property(property, VALUE_NAME))
+    {
+        if (get_proxy_connection_point() == nullptr)
+        {
+            set_real(property.get_real());
+            return;
+        }
+        if (routes_to_proxy(*this, property))
+        {
+            get_proxy_connection_point()->set_real_value(property.get_real());
+            return;
+        }
+    }
+    ControlComponent::set_property(property);
+}
+
+void SliderControlComponent::fetch(FetchItemHolder& holder)
+{
+    ControlComponent::fetch(holder);
+    set_real(read_real_value(holder.get_item(), VALUE_NAME));
+}
+
+void SliderControlComponent::store(StoreItemHolder& holder) const
+{
+    ControlComponent::store(holder);
+    write_real_value(holder.get_item(), VALUE_NAME, m_value);
+}
+
+void SliderControlComponent::fetch_preset(FetchItemHolder& holder)
+{
+    RenderableComponent::fetch_preset(holder);
+    set_real(read_real_value(holder.get_item(), VALUE_NAME));
+}
+
+void SliderControlComponent::store_preset(StoreItemHolder& holder) const
+{
+    RenderableComponent::store_preset(holder);
+    write_real_value(holder.get_item(), VALUE_NAME, m_value);
+}
+
+PVNLIB_DEFINE_REMAPPED_GETTERS(SliderControlComponent, real, get_real())
+
+void SliderControlComponent::set_real(double value)
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    get_real_range(minimum, maximum);
+    if (minimum > value || value > maximum)
+        raise_out_of_range(value, minimum, maximum, *this);
+    if (!Remapper::reals_differ(value, m_value))
+        return;
+    set_previous_real(m_value);
+    m_value = value;
+    notify_value_changed(false);
+}
+
+void SliderControlComponent::get_unsigned_range(uint32_t& minimum, uint32_t& maximum) const
+{
+    ControlComponent::get_unsigned_range(minimum, maximum);
+}
+
+void SliderControlComponent::get_previous_unsigned_range(uint32_t& minimum, uint32_t& maximum) const
+{
+    ControlComponent::get_previous_unsigned_range(minimum, maximum);
+}
+
+void SliderControlComponent::get_real_range(double& minimum, double& maximum) const
+{
+    minimum = RANGE_MIN;
+    maximum = RANGE_MAX;
+}
+
+void SliderControlComponent::get_previous_real_range(double& minimum, double& maximum) const
+{
+    minimum = RANGE_MIN;
+    maximum = RANGE_MAX;
+}
+
+void SliderControlComponent::on_proxy_changed()
+{
+    const ConnectionPoint* proxy = get_proxy_connection_point();
+    if (proxy == nullptr)
+        return;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    proxy->get_real_range(minimum, maximum);
+    if (!(minimum == RANGE_MIN))
+        throw Zelk::StateError(format(L"Invalid connection point min value = %g (must be 0.0)", minimum));
+    if (!(maximum == RANGE_MAX))
+        throw Zelk::StateError(format(L"Invalid connection point max value = %g (must be 1.0)", maximum));
+    set_real(proxy->get_real_value());
+}
+
+void SliderControlComponent::store_preset_value(StoreItemHolder& holder, const Property& value) const
+{
+    RenderableComponent::store_preset(holder);
+    write_real_value(holder.get_item(), VALUE_NAME, value.get_real());
+}
+
+Property SliderControlComponent::read_preset_value(const DataItem& item) const
+{
+    return make_value_property(L"ControlValue", get_class_info().get_display_name(), PROPERTY_INTERFACE_ORDINARY,
+                               read_real_value(item, VALUE_NAME));
+}
+
+void SliderControlComponent::set_previous_real(double value)
+{
+    m_previous_value = value;
+}
+
+void SliderControlComponent::create_component_schema(Schema& item)
+{
+    ControlComponent::create_component_schema(item);
+    Utils::create_real_value_schema(item.add_item(VALUE_NAME, ITEM_REQUIRED_UNIQUE));
+}
+
+void SliderControlComponent::create_preset_schema(Schema& item)
+{
+    RenderableComponent::create_component_schema(item);
+    Utils::create_real_value_schema(item.add_item(VALUE_NAME, ITEM_REQUIRED_UNIQUE));
+}
+
+} // namespace PVNLib
