@@ -35,9 +35,12 @@ ColorMapControlComponent::ColorMapControlComponent(ComponentManager* manager, co
     : MapControlComponent(manager, ComponentInterfaceDescription(), params)
 {
     m_value.set_color(175.0 / 255.0, 1.0, 170.0 / 255.0, 1.0);
-    create_sources<ColorMapControlImageSource, ColorMapControlSampleSource>(
-        manager, L"ColorMapControlImageSource", "PVNLib::ColorMapControlImageSource", L"ColorMapControlSampleSource",
-        "PVNLib::ColorMapControlSampleSource", [this] { push_value(); });
+    build_or_release([&] {
+        create_service_component(L"ColorMapControlImageSource", "PVNLib::ColorMapControlImageSource", m_image_source);
+        create_service_component(L"ColorMapControlSampleSource", "PVNLib::ColorMapControlSampleSource",
+                                 m_sample_source);
+        push_value();
+    });
 }
 
 ColorMapControlComponent::~ColorMapControlComponent()
@@ -45,10 +48,36 @@ ColorMapControlComponent::~ColorMapControlComponent()
     prepare_destruction();
 }
 
+void ColorMapControlComponent::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { delete_service_component(m_image_source); });
+    deferred.run([&] { delete_service_component(m_sample_source); });
+    deferred.run([&] { MapControlComponent::release(); });
+    deferred.raise_if_any();
+}
+
+void ColorMapControlComponent::dispose()
+{
+    delete_service_component(m_image_source);
+    delete_service_component(m_sample_source);
+    MapControlComponent::dispose();
+}
+
+MapControlImageSource& ColorMapControlComponent::get_image_source() const
+{
+    return checked_source(m_image_source, L"Image source is not initialized");
+}
+
+MapControlSampleSource& ColorMapControlComponent::get_sample_source() const
+{
+    return checked_source(m_sample_source, L"Sample source is not initialized");
+}
+
 void ColorMapControlComponent::push_value()
 {
-    static_cast<ColorMapControlImageSource&>(get_image_source()).set_value(m_value);
-    auto& sample_source = static_cast<ColorMapControlSampleSource&>(get_sample_source());
+    checked_source(m_image_source, L"Image source is not initialized").set_value(m_value);
+    auto& sample_source = checked_source(m_sample_source, L"Sample source is not initialized");
     sample_source.set_hdr(m_value.get_settings().is_hdr_enabled());
     sample_source.set_alpha_enabled(m_value.is_alpha_enabled());
     notify_value_changed(false);

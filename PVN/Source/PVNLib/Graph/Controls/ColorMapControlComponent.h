@@ -17,6 +17,9 @@ public:
     ColorMapControlComponent(ComponentManager* manager, const ComponentCreateParams& params);
     ~ColorMapControlComponent() override;
 
+    // Delete the image source, then the sample source, then release or dispose the control.
+    void release() override;
+    void dispose() override;
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
     void get_properties(PropertiesList& properties, uint32_t interface_id) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
@@ -32,6 +35,10 @@ public:
     uint32_t get_control_type() const override { return CONTROL_COLOR_MAP; }
     RGBAColor get_color() const override { return m_value.get_color(); }
     void on_proxy_changed() override;
+    bool has_image_source() const override { return m_image_source != nullptr; }
+    MapControlImageSource& get_image_source() const override;
+    bool has_sample_source() const override { return m_sample_source != nullptr; }
+    MapControlSampleSource& get_sample_source() const override;
     const MapControlImageSettings& get_image_settings() const override { return m_value.get_settings(); }
     void set_image_settings(const MapControlImageSettings& settings) override;
 
@@ -48,6 +55,9 @@ private:
     void push_value();
 
     ColorMapControlValue m_value;
+    // Service components held by the component manager under generated names; deleted through it.
+    ColorMapControlImageSource* m_image_source = nullptr;
+    ColorMapControlSampleSource* m_sample_source = nullptr;
 };
 
 } // namespace PVNLib

@@ -34,9 +34,13 @@ GrayscaleMapControlComponent::GrayscaleMapControlComponent(ComponentManager* man
     : MapControlComponent(manager, ComponentInterfaceDescription(), params)
 {
     m_value.set_value(0.33);
-    create_sources<GrayscaleMapControlImageSource, GrayscaleMapControlSampleSource>(
-        manager, L"GrayscaleMapControlImageSource", "PVNLib::GrayscaleMapControlImageSource",
-        L"GrayscaleMapControlSampleSource", "PVNLib::GrayscaleMapControlSampleSource", [this] { push_value(); });
+    build_or_release([&] {
+        create_service_component(L"GrayscaleMapControlImageSource", "PVNLib::GrayscaleMapControlImageSource",
+                                 m_image_source);
+        create_service_component(L"GrayscaleMapControlSampleSource", "PVNLib::GrayscaleMapControlSampleSource",
+                                 m_sample_source);
+        push_value();
+    });
 }
 
 GrayscaleMapControlComponent::~GrayscaleMapControlComponent()
@@ -44,9 +48,35 @@ GrayscaleMapControlComponent::~GrayscaleMapControlComponent()
     prepare_destruction();
 }
 
+void GrayscaleMapControlComponent::release()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { delete_service_component(m_image_source); });
+    deferred.run([&] { delete_service_component(m_sample_source); });
+    deferred.run([&] { MapControlComponent::release(); });
+    deferred.raise_if_any();
+}
+
+void GrayscaleMapControlComponent::dispose()
+{
+    delete_service_component(m_image_source);
+    delete_service_component(m_sample_source);
+    MapControlComponent::dispose();
+}
+
+MapControlImageSource& GrayscaleMapControlComponent::get_image_source() const
+{
+    return checked_source(m_image_source, L"Image source is not initialized");
+}
+
+MapControlSampleSource& GrayscaleMapControlComponent::get_sample_source() const
+{
+    return checked_source(m_sample_source, L"Sample source is not initialized");
+}
+
 void GrayscaleMapControlComponent::push_value()
 {
-    static_cast<GrayscaleMapControlImageSource&>(get_image_source()).set_value(m_value);
+    checked_source(m_image_source, L"Image source is not initialized").set_value(m_value);
     get_sample_source().set_hdr(m_value.get_settings().is_hdr_enabled());
     notify_changed(nullptr);
 }

@@ -75,50 +75,27 @@ MapControlComponent::~MapControlComponent()
 
 void MapControlComponent::release()
 {
-    Zelk::DeferredException deferred;
-    deferred.run([&] { delete_service_component(m_image_source); });
-    deferred.run([&] { delete_service_component(m_sample_source); });
-    deferred.run([&] { ControlComponent::release(); });
-    deferred.raise_if_any();
+    ControlComponent::release();
 }
 
 void MapControlComponent::dispose()
 {
-    delete_service_component(m_image_source);
-    delete_service_component(m_sample_source);
     ControlComponent::dispose();
-}
-
-MapControlImageSource& MapControlComponent::get_image_source() const
-{
-    if (m_image_source == nullptr)
-        throw Zelk::StateError(L"Image source is not initialized");
-    return static_cast<MapControlImageSource&>(*m_image_source);
-}
-
-MapControlSampleSource& MapControlComponent::get_sample_source() const
-{
-    if (m_sample_source == nullptr)
-        throw Zelk::StateError(L"Sample source is not initialized");
-    return static_cast<MapControlSampleSource&>(*m_sample_source);
 }
 
 // ---- Remapped getters ----
 
 PVNLIB_DEFINE_REFUSED_REMAPPED_GETTERS(MapControlComponent)
 
-void MapControlComponent::delete_service_component(RenderableComponent*& component)
+void MapControlComponent::remove_service_component(RenderableComponent* component)
 {
-    if (component == nullptr)
-        return;
-    RenderableComponent* deleted = component;
-    component = nullptr;
-    get_component_manager()->remove_component(deleted->get_name());
+    if (component != nullptr)
+        get_component_manager()->remove_component(component->get_name());
 }
 
-RenderableComponent* MapControlComponent::create_service_map(ComponentManager* manager, const wchar_t* class_name)
+RenderableComponent* MapControlComponent::create_service_map(const wchar_t* class_name)
 {
-    return manager->create_service_component(class_name);
+    return get_component_manager()->create_service_component(class_name);
 }
 
 bool MapControlComponent::uses_sample_source() const

@@ -17,7 +17,7 @@ class MapControlComponent : public ControlComponent, public virtual Zelk::Featur
 public:
     ~MapControlComponent() override;
 
-    // Delete the image and sample sources, then release or dispose the control.
+    // Those of the control base; each subclass first deletes its service components.
     void release() override;
     void dispose() override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
@@ -43,12 +43,12 @@ public:
     double get_remapped_value(const ConnectionPoint& point) const override;
     RGBAColor get_remapped_color(const ConnectionPoint& point) const override;
 
-    bool has_image_source() const { return m_image_source != nullptr; }
-    // StateError "Image source is not initialized" before the subclass created it.
-    MapControlImageSource& get_image_source() const;
-    bool has_sample_source() const { return m_sample_source != nullptr; }
-    // StateError "Sample source is not initialized" before the subclass created it.
-    MapControlSampleSource& get_sample_source() const;
+    // The service components each subclass owns. get_image_source and get_sample_source raise StateError
+    // "Image source is not initialized" or "Sample source is not initialized" before the subclass created them.
+    virtual bool has_image_source() const = 0;
+    virtual MapControlImageSource& get_image_source() const = 0;
+    virtual bool has_sample_source() const = 0;
+    virtual MapControlSampleSource& get_sample_source() const = 0;
     virtual const MapControlImageSettings& get_image_settings() const = 0;
     // Adopts different settings and hands the value to the service components.
     virtual void set_image_settings(const MapControlImageSettings& settings) = 0;
@@ -64,27 +64,53 @@ protected:
     MapControlComponent(ComponentManager* manager, const ComponentInterfaceDescription& description,
                         const ComponentCreateParams& params);
 
-    // Deletes a service component through the component manager; clears the pointer.
-    void delete_service_component(RenderableComponent*& component);
-    static RenderableComponent* create_service_map(ComponentManager* manager, const wchar_t* class_name);
+    // The source a subclass holds, or StateError `missing` when it has none yet.
+    template <class Source>
+    static Source& checked_source(Source* source, const wchar_t* missing)
+    {
+        if (source == nullptr)
+            throw Zelk::StateError(missing);
+        return *source;
+    }
 
-    // The subclass constructor's work: creates the image and the sample source (service maps of the named
-    // classes, each checked to be an ImageSource or SampleSource; the cast error names `image_type` or
-    // `sample_type`), then runs `push`. On a failure the half-built control is released (a failure of that is
-    // passed over) and the error goes on.
-    template <class ImageSource, class SampleSource, class Push>
-    void create_sources(ComponentManager* manager, const wchar_t* image_class, const char* image_type,
-                        const wchar_t* sample_class, const char* sample_type, Push push)
+    // Creates the service component of class `class_name` into `source`; one of another class is deleted again
+    // and raises TypeCastError naming `type_name`.
+    template <class Source>
+    void create_service_component(const wchar_t* class_name, const char* type_name, Source*& source)
+    {
+        RenderableComponent* created = create_service_map(class_name);
+        source = dynamic_cast<Source*>(created);
+        if (source != nullptr)
+            return;
+        try
+        {
+            Zelk::raise_type_cast_error(created, type_name);
+        }
+        catch (...)
+        {
+            remove_service_component(created);
+            throw;
+        }
+    }
+
+    // Deletes a service component through the component manager, when present, and clears the pointer.
+    template <class Source>
+    void delete_service_component(Source*& source)
+    {
+        RenderableComponent* deleted = source;
+        source = nullptr;
+        remove_service_component(deleted);
+    }
+
+    // The subclass constructor's work after its value is set: `build` creates the service components and hands
+    // them the value. On a failure the half-built control is released (a failure of that is passed over) and
+    // the error goes on.
+    template <class Build>
+    void build_or_release(Build build)
     {
         try
         {
-            m_image_source = create_service_map(manager, image_class);
-            if (dynamic_cast<ImageSource*>(m_image_source) == nullptr)
-                Zelk::raise_type_cast_error(m_image_source, image_type);
-            m_sample_source = create_service_map(manager, sample_class);
-            if (dynamic_cast<SampleSource*>(m_sample_source) == nullptr)
-                Zelk::raise_type_cast_error(m_sample_source, sample_type);
-            push();
+            build();
         }
         catch (...)
         {
@@ -99,11 +125,9 @@ protected:
         }
     }
 
-    // The service maps the subclass creates in its constructor, of its own image and sample source classes.
-    RenderableComponent* m_image_source = nullptr;
-    RenderableComponent* m_sample_source = nullptr;
-
 private:
+    RenderableComponent* create_service_map(const wchar_t* class_name);
+    void remove_service_component(RenderableComponent* component);
     bool uses_sample_source() const;
 };
 
