@@ -266,3 +266,58 @@ TEST(PatternsPlus, NestedMastersPassOuterValuesOn)
     bench.start_pass(inner, 2, 2);
     EXPECT_DOUBLE_EQ(bench.sample(inner, 0.3, 0.08, true).red, 1.0);
 }
+
+TEST(PatternsPlus, ElementShapesFollowMortarChaosBevelAndCorners)
+{
+    // Chaos 0 centres the element in its cell; Chaos 1 moves it by the seed's draws (seed 0: 54236 and
+    // 1401083493 over 2^31 - 1); MortarWidth 0 fills the cell.
+    using Shape = PatternsPlusEngine::ElementShape;
+    const Shape centred = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 0.0);
+    EXPECT_DOUBLE_EQ(centred.left, 0.025);
+    EXPECT_DOUBLE_EQ(centred.top, 0.025);
+    EXPECT_DOUBLE_EQ(centred.right, 0.975);
+    EXPECT_DOUBLE_EQ(centred.bottom, 0.475);
+    EXPECT_DOUBLE_EQ(centred.bevel, 0.2 * 0.225);
+    EXPECT_EQ(centred.corner, 0.0);
+    EXPECT_EQ(centred.cell_left, 0.0);
+    EXPECT_EQ(centred.cell_top, 0.0);
+    EXPECT_EQ(centred.cell_width, 1.0);
+    EXPECT_EQ(centred.cell_height, 0.5);
+    const Shape moved = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 1.0);
+    EXPECT_EQ(moved.left, (54236 * 4.656612875245797e-10 * 0.05 - 0.025) * 1.0 + 0.025);
+    EXPECT_EQ(moved.top, (1401083493 * 4.656612875245797e-10 * 0.05 - 0.025) * 1.0 + 0.025);
+    const Shape full = PatternsPlusEngine::make_element_shape(7, 1.0, 0.5, 0.0, 0.2, 0.0, 1.0);
+    EXPECT_EQ(full.left, 0.0);
+    EXPECT_EQ(full.right, 1.0);
+
+    PatternBench bench;
+    auto& master = dynamic_cast<PatternsPlusEngine&>(bench.create_map(L"BricksPlus2"));
+    bench.start_pass(master, 2, 2, 1.0, false);
+    const Shape rounded = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.0, 0.5, 0.0);
+    struct Case
+    {
+        const Shape& shape;
+        double x;
+        double y;
+        uint32_t id;
+        double profile;
+    };
+    const Case cases[] = {
+        {centred, 0.025 - 1e-17, 0.25, 5, 1e-17 / (0.2 * 0.225)}, // within eps of the edge: inside
+        {centred, 0.024, 0.25, 0, 0.0},                           // in the mortar
+        {centred, 0.5, 0.25, 5, 1.0},                             // past the bevel
+        {rounded, 0.025, 0.025, 0, 0.0},                          // outside the rounded corner
+        {rounded, 0.5, 0.03, 5, 1.0},                             // BevelWidth 0: profile 1 inside
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        BondCell cell;
+        cell.id = 5;
+        cell.local_x = c.x;
+        cell.local_y = c.y;
+        master.apply_element_shape(c.shape, cell);
+        EXPECT_EQ(cell.id, c.id);
+        EXPECT_NEAR(cell.profile, c.profile, 1e-12);
+    }
+}

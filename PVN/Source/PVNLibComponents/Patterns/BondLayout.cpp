@@ -850,13 +850,16 @@ ElementBox BondLayout::shape(double mortar_width, double bevel_width, double cor
     const ElementBox box = make_element_box(seed ^ cell.id, w, h, mortar_width, bevel_width, corners, chaos);
     compute_profile(box, cell);
     if (m_bond == 22)
-    {
-        const double n = static_cast<double>(repeat_h);
-        const double m = static_cast<double>(repeat_v);
-        cell.center_x = floor(cell.row_offset / n + cell.x) + cell.center_x * n;
-        cell.center_y = floor(cell.y) + m * cell.center_y;
-    }
+        place_tile_center(cell);
     return box;
+}
+
+void BondLayout::place_tile_center(BondCell& cell) const
+{
+    const double n = static_cast<double>(repeat_h);
+    const double m = static_cast<double>(repeat_v);
+    cell.center_x = floor(cell.row_offset / n + cell.x) + cell.center_x * n;
+    cell.center_y = floor(cell.y) + m * cell.center_y;
 }
 
 } // namespace PVNLib

@@ -98,6 +98,10 @@ public:
     void compute_profile(const ElementBox& box, BondCell& cell) const;
     // The row jitter: the point moved sideways by its row's random shift (stored in row_offset).
     void jitter_row(double& x, double y, double& row_offset) const;
+    // The cell size of the located cell's element in the bound bond.
+    void element_size(const BondCell& cell, double& w, double& h) const;
+    // Tiles: turns the cell's centre (within the sample unit) into the tile's centre in sample units.
+    void place_tile_center(BondCell& cell) const;
 
     // Settings, written before a pass.
     uint32_t repeat_h = 0;
@@ -153,7 +157,6 @@ private:
     void locate_de_la_robia(BondCell& cell) const;
     void locate_tiles(BondCell& cell) const;
     void finish(BondCell& cell, uint32_t column, uint32_t row) const;
-    void element_size(const BondCell& cell, double& w, double& h) const;
 
     // How a brick course is laid: plain, shifted by a fraction of a brick, or as headers.
     struct Course

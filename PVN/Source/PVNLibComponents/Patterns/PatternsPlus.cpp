@@ -103,7 +103,54 @@ void PatternsPlusEngine::update_seamless_periods()
         m_layout.update_periods(get_seamless_region_x(), get_seamless_region_y());
 }
 
-void PatternsPlusEngine::compute_values(const BondCell& cell, const ElementBox& box,
+PatternsPlusEngine::ElementShape PatternsPlusEngine::make_element_shape(uint32_t seed, double w, double h,
+                                                                        double mortar_width, double bevel_width,
+                                                                        double corners, double chaos)
+{
+    const ElementBox box = BondLayout::make_element_box(seed, w, h, mortar_width, bevel_width, corners, chaos);
+    ElementShape shape;
+    shape.width = box.width;
+    shape.height = box.height;
+    shape.bevel = box.bevel;
+    shape.corner = box.corner;
+    shape.left = box.left;
+    shape.top = box.lower;
+    shape.right = box.right;
+    shape.bottom = box.upper;
+    shape.cell_width = w;
+    shape.cell_height = h;
+    return shape;
+}
+
+void PatternsPlusEngine::apply_element_shape(const ElementShape& shape, BondCell& cell) const
+{
+    ElementBox box;
+    box.width = shape.width;
+    box.height = shape.height;
+    box.bevel = shape.bevel;
+    box.corner = shape.corner;
+    box.left = shape.left;
+    box.lower = shape.top;
+    box.right = shape.right;
+    box.upper = shape.bottom;
+    m_layout.compute_profile(box, cell);
+}
+
+PatternsPlusEngine::ElementShape PatternsPlusEngine::shape_element(double mortar_width, double bevel_width,
+                                                                   double corners, BondCell& cell) const
+{
+    double w = 0.0;
+    double h = 0.0;
+    m_layout.element_size(cell, w, h);
+    const ElementShape shape =
+        make_element_shape(m_layout.seed ^ cell.id, w, h, mortar_width, bevel_width, corners, m_layout.chaos);
+    apply_element_shape(shape, cell);
+    if (m_layout.get_bond() == 22)
+        m_layout.place_tile_center(cell);
+    return shape;
+}
+
+void PatternsPlusEngine::compute_values(const BondCell& cell, const ElementShape& shape,
                                         double values[ELEMENT_VALUE_COUNT]) const
 {
     const double sx = 1.0 / static_cast<double>(m_layout.repeat_h);
@@ -120,31 +167,31 @@ void PatternsPlusEngine::compute_values(const BondCell& cell, const ElementBox& 
     {
         const double ox = cell.origin_x - cell.row_offset;
         const double oy = cell.origin_y;
-        cell_left = (0.0 + ox) * sx;
-        cell_top = (0.0 + oy) * sy;
-        cell_right = (box.width + ox) * sx;
-        cell_bottom = (box.height + oy) * sy;
-        left = (box.left + ox) * sx;
-        top = (box.lower + oy) * sy;
-        right = (box.right + ox) * sx;
-        bottom = (box.upper + oy) * sy;
+        cell_left = (shape.cell_left + ox) * sx;
+        cell_top = (shape.cell_top + oy) * sy;
+        cell_right = (shape.cell_width + ox) * sx;
+        cell_bottom = (shape.cell_height + oy) * sy;
+        left = (shape.left + ox) * sx;
+        top = (shape.top + oy) * sy;
+        right = (shape.right + ox) * sx;
+        bottom = (shape.bottom + oy) * sy;
     }
     else if (cell.geometry == 3)
     {
-        const double half_width = (box.width - 0.0) * 0.5;
-        const double half_height = (box.height - 0.0) * 0.5;
+        const double half_width = (shape.cell_width - shape.cell_left) * 0.5;
+        const double half_height = (shape.cell_height - shape.cell_top) * 0.5;
         // The current generation centres the edges on the tile's centre in sample units; the 5.006 one on the
         // centre within the first repetition.
-        const double cx = m_current ? cell.center_x : cell.origin_x + box.width * 0.5;
-        const double cy = m_current ? cell.center_y : cell.origin_y + box.height * 0.5;
+        const double cx = m_current ? cell.center_x : cell.origin_x + shape.width * 0.5;
+        const double cy = m_current ? cell.center_y : cell.origin_y + shape.height * 0.5;
         cell_left = cx - half_width - cell.row_offset * sx;
         cell_top = cy - half_height;
         cell_right = half_width + half_width + (cx - half_width) - cell.row_offset * sx;
         cell_bottom = half_height + half_height + (cy - half_height);
-        left = box.left + cell_left;
-        top = box.lower + cell_top;
-        right = left + (box.right - box.left);
-        bottom = top + (box.upper - box.lower);
+        left = shape.left + cell_left;
+        top = shape.top + cell_top;
+        right = left + (shape.right - shape.left);
+        bottom = top + (shape.bottom - shape.top);
     }
     if (m_current)
     {
@@ -194,7 +241,7 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
     }
     const double bevel_width = m_inputs.bevel_width.sample(record, context, states, key, false);
     const double corners = m_inputs.corners.sample(record, context, states, key, false);
-    const ElementBox box = m_layout.shape(mortar_width, bevel_width, corners, cell);
+    const ElementShape shape = shape_element(mortar_width, bevel_width, corners, cell);
     merge_choice(record, cell.id);
 
     // The master's own table, handed to the inputs sampled below: the caller's entries, then the values some
@@ -205,7 +252,7 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
     double values[ELEMENT_VALUE_COUNT];
     if (m_publishes_any)
     {
-        compute_values(cell, box, values);
+        compute_values(cell, shape, values);
         if (m_publish[0])
             push_metadata(table, m_keys[0], &id);
         for (uint32_t i = 1; i < ELEMENT_VALUE_COUNT; ++i)

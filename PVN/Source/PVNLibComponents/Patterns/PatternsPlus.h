@@ -29,6 +29,35 @@ public:
                         uint64_t key) override;
 
     const BondLayout& get_layout() const { return m_layout; }
+
+    // The element inside its cell, relative to the cell's origin (top = smaller y); the cell itself starts at
+    // the origin and has the element's cell size.
+    struct ElementShape
+    {
+        double width = 0.0;
+        double height = 0.0;
+        double bevel = 0.0;
+        double corner = 0.0;
+        double left = 0.0;
+        double top = 0.0;
+        double right = 0.0;
+        double bottom = 0.0;
+        double cell_left = 0.0;
+        double cell_top = 0.0;
+        double cell_width = 0.0;
+        double cell_height = 0.0;
+    };
+    // The shape of an element in a cell of width w and height h, moved inside its mortar by the seed's random
+    // draws as far as chaos allows; bevel and corner radius are fractions of half its smaller inner side.
+    static ElementShape make_element_shape(uint32_t seed, double w, double h, double mortar_width, double bevel_width,
+                                           double corners, double chaos);
+    // Sets the cell's centre and the point's bevel profile for the shape (identity 0 outside the element or
+    // outside a rounded corner).
+    void apply_element_shape(const ElementShape& shape, BondCell& cell) const;
+    // The bond's shaper: the shape of the located cell's element, applied to the cell (tiles: the centre
+    // becomes the tile's centre in sample units).
+    ElementShape shape_element(double mortar_width, double bevel_width, double corners, BondCell& cell) const;
+
     // Whether the value of a shared index (4 to 16) is published this pass.
     bool publishes(uint32_t index) const { return m_publish[index - FIRST_ELEMENT_VALUE]; }
 
@@ -44,7 +73,7 @@ protected:
 
 private:
     // The thirteen published values of the located and shaped cell, in index order.
-    void compute_values(const BondCell& cell, const ElementBox& box, double values[ELEMENT_VALUE_COUNT]) const;
+    void compute_values(const BondCell& cell, const ElementShape& shape, double values[ELEMENT_VALUE_COUNT]) const;
 
     bool m_current;
     PatternInputs m_inputs;
