@@ -310,6 +310,28 @@ TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAnd
     });
 }
 
+TEST_F(FilterEditorEventsTest, AClassChangeWhileAControlHoldsTheUndoListChangesNothing)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        const std::string original = saved(editor);
+        const int copies = copy_count(editor);
+        const PVNLib::CustomClassDefinition before =
+            master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
+        select_only(editor, {L"script"});
+        // A control's edit holds the list: the change could not be stored as a step, so it is not made.
+        PVN::UndoRedoList& undo = editor.get_undo_list();
+        undo.begin_editing_session(&editor.get_workspace());
+        const std::uint64_t count = undo.get_count();
+        EXPECT_NO_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"script"), before,
+                                                             without_invert(before), true));
+        undo.end_editing_session(&editor.get_workspace());
+        EXPECT_EQ(undo.get_count(), count);
+        EXPECT_EQ(saved(editor), original);
+        EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
+        EXPECT_FALSE(editor.is_update_locked());
+    });
+}
+
 TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirComponentAsOneUndoStep)
 {
     in_session(script_filter(), [](FilterEditorForm& editor) {
