@@ -1,5 +1,6 @@
 #include "Application/Browser/Logic/RecentFilesMenu.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -33,7 +34,10 @@ std::vector<Item> items(std::uint32_t base, const std::vector<std::wstring>& pat
     {
         const std::wstring name = file_name_of(paths[index]);
         const auto number = static_cast<unsigned>(index + 1);
-        const bool unique = counts[Zelk::Strings::to_lower(name)] == 1;
+        const auto counted = counts.find(Zelk::Strings::to_lower(name));
+        if (counted == counts.end())
+            throw Zelk::RuntimeError(L"Recent files parsing failed");
+        const bool unique = counted->second == 1;
         const std::wstring shown = unique ? name : (shorten ? shorten(paths[index]) : paths[index]);
         result.push_back({base + number, Zelk::Strings::format(L"%u %ls", number, shown.c_str()), true});
     }
