@@ -394,7 +394,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Show Border",
             .accelerator = L"Ctrl+B",
             .flags = SEPARATOR | DISABLED | CHECKED,
-            .handler = [](Form& w, Item&) { w.set_show_border(!w.m_documents.show_border_check->is_checked()); },
+            .handler = [](Form& w, Item&) { w.on_show_border_command(); },
             .enabled = [](const Form& w) { return w.m_documents.show_border_offered(); }},
         Row{.id = Ids::SHOW_ORIGINAL,
             .menu = Ids::VIEW_MENU,

@@ -110,7 +110,7 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view->on_render_progress.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_render_progress));
     m_documents.view->on_current_zoom_changed.subscribe(
-        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_zoom_changed));
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_zoom_changed));
     m_documents.view->on_current_changing.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_deactivating));
     m_documents.view->on_current_changed.subscribe(
@@ -396,7 +396,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         Controls::FilterPreview& preview = *view->get_preview();
         show_border_check->set_checked(view->show_border);
         m_commands.check_menu_item(Ids::SHOW_BORDER, view->show_border);
-        m_commands.update_zoom_commands();
+        m_commands.update_zoom_commands(preview);
         // The menus and the side pages' title speak of this tab's picture and selection.
         if (m_images != nullptr)
             m_images->update_built_in_preview_marks();
@@ -419,8 +419,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         if (ready)
             m_pages.restore_lighting_state(
                 find_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions));
-        if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
-            viewing.set_viewed_filter(library->get_library_id());
+        m_tabs.remember_viewed_filter_id();
         // The list's thumbnails render again; Show Original follows the view. A tab without a filter shows its
         // source image as the picture itself, not as the original of a result: Show Original stays off.
         if (PVNLib::RenderingManager* thumbnails = m_library.get_thumbnails_renderer())
@@ -608,26 +607,38 @@ void BrowserDocumentsArea::update_show_border()
         shown->get_preview()->set_border_visible(shown->show_border && renders_seamless());
 }
 
-void FilterBrowserForm::update_zoom_commands()
+void FilterBrowserForm::on_show_border_command()
 {
-    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
-    if (view == nullptr)
-        return;
-    const Controls::FilterPreview& preview = *view->get_preview();
-    const int zoom = preview.get_zoom_factor();
-    m_documents.actual_pixels_button->set_enabled(zoom != 1);
-    update_commands();
+    set_show_border(!m_documents.show_border_check->is_checked());
 }
 
-void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs& arguments)
+void FilterBrowserForm::update_zoom_commands(const Controls::FilterPreview& preview)
 {
-    m_window.count_handled_event();
-    // An artboard keeps its preview's zoom in the project; a new value marks the project modified.
-    if (!opening_tab && arguments.view != nullptr && arguments.document != nullptr &&
-        arguments.document->get_artboard() != nullptr)
-        arguments.document->get_artboard()->set_ui_settings(arguments.view->get_preview()->get_zoom_factor());
-    if (arguments.document == active)
-        m_commands.update_zoom_commands();
+    const int zoom = preview.get_zoom_factor();
+    m_documents.actual_pixels_button->set_enabled(zoom != 1);
+    // Actual Pixels, Zoom In and Zoom Out take their enabling from the same factor and the preview's limits.
+    update_commands();
+    // An artboard keeps its preview's zoom in the project; a new value marks the project modified. While a tab
+    // opens, its preview passes through other factors before it gets the stored one, which must not replace it.
+    Document* document = m_documents.active;
+    if (!m_documents.opening_tab && document != nullptr && m_application.get_project() != nullptr &&
+        document->get_artboard() != nullptr)
+        document->get_artboard()->set_ui_settings(zoom);
+}
+
+void FilterBrowserForm::on_preview_zoom_changed(DocumentViewEventArgs& arguments)
+{
+    count_handled_event();
+    if (arguments.view != nullptr && arguments.document != nullptr && arguments.document == m_documents.active)
+        update_zoom_commands(*arguments.view->get_preview());
+}
+
+void FilterBrowserForm::remember_viewed_filter_id()
+{
+    if (!has_current_item())
+        return;
+    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(get_current_item()))
+        m_documents.viewing.set_viewed_filter(library->get_library_id());
 }
 
 void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)

@@ -120,7 +120,6 @@ public:
     // program does not have.
     void report_missing_environments(const PVNLib::FilterInfo& filter);
     void on_render_progress(DocumentViewProgressEventArgs& arguments);
-    void on_zoom_changed(DocumentViewEventArgs& arguments);
     void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
     void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
     void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);

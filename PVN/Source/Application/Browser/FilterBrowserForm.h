@@ -416,7 +416,10 @@ public:
     void set_show_original(bool on) override;
     // Answers true (and changes nothing) when the library holds no filter at all.
     bool set_show_border(bool show) override;
-    void update_zoom_commands() override;
+    // View > Show Border: the border's state turned over.
+    void on_show_border_command();
+    void update_zoom_commands(const Controls::FilterPreview& preview) override;
+    void remember_viewed_filter_id() override;
     // Runs the channel configuration dialog for the active document; a confirmed choice becomes the document's
     // channels and the preview renders them.
     void configure_channels();
@@ -636,6 +639,8 @@ private:
     void clear_view_checks();
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
     void on_render_failed(DocumentViewEventArgs& arguments);
+    // The active document's preview zoomed: its zoom commands follow.
+    void on_preview_zoom_changed(DocumentViewEventArgs& arguments);
     void warn_discrete_filter() override;
     // The paste notice; whether a pasted image has the host picture's size (told when not); the gamma notice
     // after a load (0) or a save or export (1).

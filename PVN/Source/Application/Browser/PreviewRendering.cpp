@@ -416,8 +416,7 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     const std::wstring& preset_image = active->get_rendering_manager()->get_preview_image();
     if (preset_needs_other_preview_image(preset_image))
     {
-        if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(active->get_filter()))
-            viewing.set_viewed_filter(library->get_library_id());
+        m_tabs.remember_viewed_filter_id();
         m_image_commands.load_source_image(preset_image, BrowserImagesArea::main_image, false);
     }
     else
@@ -502,9 +501,8 @@ void FilterBrowserForm::restart_preview(bool keep_results)
 {
     if (!m_documents.is_render_ready())
         return;
-    // The viewing time runs for the library filter the preview shows.
-    if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter()))
-        m_documents.viewing.set_viewed_filter(library->get_library_id());
+    // The viewing time runs for the library filter chosen.
+    remember_viewed_filter_id();
     // A render that starts over changed settings of an artboard's project filter shows a change of the project.
     m_documents.note_artboard_change();
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();

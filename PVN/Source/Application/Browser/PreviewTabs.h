@@ -67,6 +67,8 @@ public:
     virtual void set_show_original(bool on) = 0;
     // Answers true (and changes nothing) when the library holds no filter at all.
     virtual bool set_show_border(bool show) = 0;
+    // The current item, when it is a library filter, becomes the filter whose viewing time is counted.
+    virtual void remember_viewed_filter_id() = 0;
     virtual bool can_paste_image() const = 0;
 
 protected:

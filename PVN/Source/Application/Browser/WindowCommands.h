@@ -8,6 +8,7 @@
 
 namespace Controls
 {
+class FilterPreview;
 class MenuItem;
 } // namespace Controls
 
@@ -34,7 +35,8 @@ public:
     // The item runs its command when chosen, and is enabled by its rule.
     virtual void bind_command(Controls::MenuItem& item) = 0;
     virtual void check_menu_item(std::uint32_t id, bool checked) = 0;
-    virtual void update_zoom_commands() = 0;
+    // The zoom commands follow the preview's zoom factor; an artboard of the open project keeps the factor.
+    virtual void update_zoom_commands(const Controls::FilterPreview& preview) = 0;
     virtual void show_help() = 0;
 
 protected:
