@@ -752,5 +752,19 @@ TEST_F(BrowserSettingsControlsTest, ChangingALibraryFiltersSettingsCountsTheTime
     EXPECT_EQ(seconds(), before + 4 + PVN::ViewingTime::MAXIMUM_SECONDS);
 }
 
+// The time counts for the library filter chosen in the list; a user filter chosen leaves the filter counted as it
+// was (leaving the library filter has already ended its time).
+TEST_F(BrowserSettingsControlsTest, TheViewedFilterIsTheChosenLibraryFilterAndAUserFilterLeavesItAsItWas)
+{
+    auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(choose_library_filter());
+    ASSERT_NE(library, nullptr);
+    const std::int32_t family = library->get_library_id();
+    EXPECT_EQ(window->get_viewing_time().get_viewed_filter(), family);
+    ASSERT_NE(choose_user_filter(L"patterns/BricksSeamless.pvxml"), nullptr);
+    window->get_viewing_time().set_viewed_filter(family);
+    window->remember_viewed_filter_id();
+    EXPECT_EQ(window->get_viewing_time().get_viewed_filter(), family);
+}
+
 } // namespace
 } // namespace ParvaneApplicationTest
