@@ -3,7 +3,7 @@
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/OpenFilesLimit.h"
-#include "Application/Startup/ProgramStart.h"
+#include "Application/Startup/RunningInstanceHandover.h"
 #include "Application/Startup/StartArguments.h"
 
 #include "Zelk_Core/Exception.h"
@@ -193,13 +193,13 @@ TEST(HostSettingsBlock, AnIdOfMoreThan65535CharactersFailsTheCheck)
     EXPECT_TRUE(PVN::HostSettingsBlock::write_head(std::wstring(65535, L'a'), block));
 }
 
-TEST(ProgramStart, FilesOfASecondStartAreHandedOverAbsolute)
+TEST(RunningInstanceHandover, FilesOfASecondStartAreHandedOverAbsolute)
 {
     const std::wstring here = Zelk::IO::get_absolute_path(L".");
     const Arguments given = {L"a.pvxml", L"parvane://open-123", L".SPK:42/42", L"delay_start", L"/tmp/b.pvproj"};
     const Arguments expected = {Zelk::IO::combine_path(here, L"a.pvxml"), L"parvane://open-123", L".SPK:42/42",
                                 L"delay_start", L"/tmp/b.pvproj"};
-    EXPECT_EQ(PVN::ProgramStart::make_paths_absolute(given), expected);
+    EXPECT_EQ(PVN::make_paths_absolute(given), expected);
 }
 
 } // namespace

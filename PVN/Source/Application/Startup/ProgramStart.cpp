@@ -12,6 +12,7 @@
 #include "Application/Startup/OpenFilesLimit.h"
 #include "Application/Startup/ProductFolders.h"
 #include "Application/Startup/RestoredBackup.h"
+#include "Application/Startup/RunningInstanceHandover.h"
 #include "Application/Startup/StartArguments.h"
 
 #include "Controls/ApplicationServices.h"
@@ -60,64 +61,7 @@ void move_log_to_cache_folder(const std::wstring& folder)
     Zelk::Kernel::set_log_folder(folder);
 }
 
-bool is_link(const std::wstring& argument)
-{
-    return argument.rfind(L"parvane://", 0) == 0;
-}
-
-// Plain words and named values of the program, which name no file.
-bool is_option(const std::wstring& argument)
-{
-    return argument == L".SFR" || argument == L"delay_start" || argument == L"/restore" ||
-           (argument.size() > 1 && argument[0] == L'.' && argument.find(L':') != std::wstring::npos);
-}
-
 } // namespace
-
-std::vector<std::wstring> ProgramStart::make_paths_absolute(const std::vector<std::wstring>& arguments)
-{
-    std::vector<std::wstring> result;
-    result.reserve(arguments.size());
-    for (const std::wstring& argument : arguments)
-        result.push_back(argument.empty() || is_link(argument) || is_option(argument)
-                             ? argument
-                             : Zelk::IO::get_absolute_path(argument));
-    return result;
-}
-
-bool ProgramStart::handle_running_instance(const std::wstring& message)
-{
-    // Links and files go to the running instance without a window here; only the refusal needs one.
-    const std::vector<std::wstring> arguments = make_paths_absolute(Zelk::Kernel::get_arguments());
-    try
-    {
-        bool forwarded = false;
-        // The running instance serves one connection after another: the request to come to the front, sent
-        // after the files, brings its window up after them.
-        if (PVNCommon::forward_to_running_instance(forwarded, arguments, PVNCommon::get_request_channel_name()) &&
-            forwarded)
-        {
-            PVNCommon::activate_running_instance();
-            return true;
-        }
-        // A start with nothing to hand over (from the desktop entry, say) brings the running window up. One that
-        // a host started for its exchange is refused, so that the host stops waiting.
-        if (!forwarded && get_host_exchange_name().empty() && PVNCommon::activate_running_instance())
-            return true;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(Zelk::Strings::format(L"The running instance could not take the request: %ls\n",
-                                                        error.get_message().c_str()));
-    }
-    start_native_application();
-    show_message_box(Controls::NativeHandle(), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
-                     MESSAGE_DEFAULT_FIRST);
-    const std::wstring exchange = get_host_exchange_name();
-    if (!exchange.empty())
-        PVNLib::DataExchange::cancel_host_exchange(exchange);
-    return false;
-}
 
 ProgramStart::ProgramStart(std::function<void()> install_message_boxes)
     : m_install_message_boxes(std::move(install_message_boxes))
@@ -156,7 +100,7 @@ void ProgramStart::start()
     std::wstring message;
     if (PVNCommon::check_already_running(message))
     {
-        handle_running_instance(message);
+        handle_running_instance(message, [this] { start_native_application(); });
         return;
     }
 

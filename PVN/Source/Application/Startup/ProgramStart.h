@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Controls
 {
@@ -39,13 +38,6 @@ public:
     // Runs the application until it ends; nothing when the start ended early.
     void process();
     bool has_application() const { return static_cast<bool>(m_application); }
-
-    // The second start: hands the links and files among the arguments (paths made absolute) to the running
-    // instance and asks it to come forward. True when there was something to hand over and it was handed over;
-    // otherwise the message is shown (and, for a start by the host plug-in, its exchange is cancelled).
-    bool handle_running_instance(const std::wstring& message);
-    // The arguments as the running instance gets them: every argument that names a file made absolute.
-    static std::vector<std::wstring> make_paths_absolute(const std::vector<std::wstring>& arguments);
 
 private:
     void start();
