@@ -334,9 +334,12 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
         return form.get_modal_result() == PVN::ModalForm::RESULT_OK;
     };
     cases.push_back(configure);
-    cases.push_back(dialog_case<PVN::HelpForm>(
+    KeyboardCase help = dialog_case<PVN::HelpForm>(
         "Help prompt", [] { return std::make_unique<PVN::HelpForm>(nullptr, L"https://example.com/help/14"); },
-        [](PVN::HelpForm& form) { return form.execute(); }));
+        [](PVN::HelpForm& form) { return form.execute(); });
+    // Its focus order starts on Show Help, then Cancel, then the check box.
+    help.start = 1;
+    cases.push_back(help);
     {
         const ProgramPath no_browser(home.root() / "no-programs");
         check_keyboard(cases);

@@ -15,7 +15,6 @@ namespace Controls
 class CheckBox;
 class ControlNotificationEventArgs;
 class KeyboardEventArgs;
-class ShowEventArgs;
 } // namespace Controls
 
 namespace PVN
@@ -39,7 +38,6 @@ private:
     void on_show_help(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::CheckBox* m_dont_show = nullptr;
