@@ -304,6 +304,20 @@ TEST_F(PictureFixture, ALockedControlTooSmallForItsHoverShadePaintsWithoutIt)
     EXPECT_NO_THROW(paint(*locked, canvas));
 }
 
+// A caption painted at the size it was made with, never moved or sized by its owner, has its canvas from the
+// size its view took when it was made.
+TEST_F(PictureFixture, ALockedControlPaintedBeforeItsOwnerSizesItPaintsWithoutFailing)
+{
+    const auto lock = MaskedBitmap::copy_of(picture(10, 10, RED));
+    auto* locked = new LockedControl(form.get(), lock.get(), lock.get(), lock.get(), lock.get(), lock.get(), lock.get(),
+                                     lock.get(), lock.get());
+    const ControlRect bounds = locked->get_bounds();
+    locked->set_locked(true);
+    const int s = form->get_scale_factor();
+    Canvas canvas(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()), static_cast<unsigned>(s));
+    EXPECT_NO_THROW(paint(*locked, canvas));
+}
+
 TEST_F(PictureFixture, ImageControlsFitTheirPictureOrFillAroundIt)
 {
     auto* image = new ImageControl(form.get());

@@ -264,8 +264,6 @@ bool LockedControl::paint(Zelk::GraphicsContext& context, const Region& update_r
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();
     const double h = bounds.height();
-    if (!m_canvas.is_initialized())
-        recreate_canvas();
     const int s = scale();
     Utils::fill_region_syscolor(m_canvas.get_context(), update_region, 1);
     if (is_enabled())
