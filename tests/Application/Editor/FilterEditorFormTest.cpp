@@ -27,6 +27,7 @@
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/UserStorages.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_IO/File.h"
@@ -354,6 +355,38 @@ TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesTheEditedFiltersThumbnailsFileAs
                 editor.release();
             }
             EXPECT_TRUE(bytes_of(stored_file) == before) << static_cast<int>(c.mode);
+        }
+    });
+}
+
+// The user root or no category saves a new filter into the user root's default category, as a user filter.
+TEST_F(FilterEditorFormTest, ANewFilterFromTheUserRootOrNoCategoryIsSavedIntoItsDefaultCategory)
+{
+    guarded([&] {
+        PVNLib::FilterCategory* user_default =
+            static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+        const std::vector<PVNLib::FilterCategory*> givens{storage().get_user_root(), nullptr};
+        for (PVNLib::FilterCategory* given : givens)
+        {
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
+            PVNLib::FilterCategory* saved_into = nullptr;
+            editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*,
+                                 PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
+                saved_into = category;
+                throw Zelk::RuntimeError(L"Not stored.");
+            });
+            bool project = true;
+            later({[&] {
+                project = static_cast<PVN::EditorImagesSession&>(editor).is_project_category();
+                EXPECT_THROW(editor.save_filter(true), Zelk::RuntimeError);
+                editor.exit_editor();
+            }});
+            PVNLib::FilterInfo* edited = nullptr;
+            EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_CREATE_FILTER, given));
+            EXPECT_EQ(saved_into, user_default) << (given != nullptr);
+            EXPECT_FALSE(project);
+            editor.release();
         }
     });
 }
