@@ -45,6 +45,7 @@ HelpForm::HelpForm(Controls::Control* parent, const std::wstring& address) : m_a
         m_dont_show->set_visible(true);
         m_form->set_default_button(show);
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_key));
+        m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HelpForm::on_after_show));
         DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
     }
     catch (...)
@@ -89,6 +90,12 @@ void HelpForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
+}
+
+void HelpForm::on_after_show(Controls::ShowEventArgs&)
+{
+    // The focus starts where the focus order does: on Show Help.
+    m_form->focus_next(nullptr, true);
 }
 
 bool show_help_prompt(Controls::Control* parent, const std::wstring& address)

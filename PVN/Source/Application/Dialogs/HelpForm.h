@@ -15,6 +15,7 @@ namespace Controls
 class CheckBox;
 class ControlNotificationEventArgs;
 class KeyboardEventArgs;
+class ShowEventArgs;
 } // namespace Controls
 
 namespace PVN
@@ -37,6 +38,7 @@ public:
 private:
     void on_show_help(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
+    void on_after_show(Controls::ShowEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
