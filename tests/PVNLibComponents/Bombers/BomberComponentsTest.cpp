@@ -394,6 +394,56 @@ TEST(BomberComponents, DepthMapIsReadWhenACellIsGenerated)
     bench.end_pass();
 }
 
+// The cells a window generates as the sample point moves, counted through the reads of "OffsetH" (read once
+// per generated cell). The 6.003 generation keeps one window: a whole 3 x 3 window, nothing within the same
+// cell, one column one cell to the right, a whole window otherwise. The 3.005 generation also keeps the
+// run-start window: back in its cell nothing is generated, one cell below it only the bottom row.
+TEST(BomberComponents, WindowMovesGenerateOnlyTheNewCells)
+{
+    struct Step
+    {
+        double x, y;
+        uint32_t reads;
+    };
+    const struct
+    {
+        const wchar_t* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {L"Bomber3", {{0.375, 0.375, 9}, {0.3, 0.3, 0}, {0.625, 0.375, 3}, {0.375, 0.4, 9}, {0.375, 0.625, 9}}},
+        {L"Bomber2",
+         {{0.375, 0.375, 9},
+          {0.3, 0.3, 0},
+          {0.625, 0.375, 3},
+          {0.375, 0.4, 0},
+          {0.375, 0.625, 3},
+          {0.625, 0.625, 3},
+          {0.375, 0.875, 3},
+          {0.875, 0.125, 9}}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << row.name);
+        ComponentBench bench;
+        Map& map = bench.create_map(row.name);
+        auto& counter = dynamic_cast<DepthReadCounter&>(bench.create_map(L"BomberTestDepthReadCounter"));
+        bench.point(map, L"OffsetH").connect(&counter);
+        bench.point(map, L"ParticlePerCell").set_unsigned_value(1);
+        bench.point(map, L"ParticleRepeats").set_unsigned_value(4);
+        bench.point(map, L"Details").set_real_value(0.0);
+        bench.point(map, L"Size").set_real_value(0.2);
+        bench.start_pass(map, 16, 16);
+        for (const Step& step : row.steps)
+        {
+            SCOPED_TRACE(testing::Message() << step.x << ", " << step.y);
+            const uint32_t before = counter.reads;
+            bench.compute(map, step.x, step.y);
+            EXPECT_EQ(counter.reads - before, step.reads);
+        }
+        bench.end_pass();
+    }
+}
+
 TEST(BomberComponents, NoChanceLeavesTheBackground)
 {
     for (const ExpectedClass& row : CLASSES)
