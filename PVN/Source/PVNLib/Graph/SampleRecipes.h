@@ -295,10 +295,8 @@ public:
     {
         m_column = column;
         m_row = row;
-        // Clearing frees the two entries the last sample pushed: readers get the stack as a constant (and push onto
-        // copies), so no other entry is ever taken, and the stack is empty after it without a store to all 32.
-        m_stack.entries[0] = MetadataEntry{};
-        m_stack.entries[1] = MetadataEntry{};
+        // Every sample starts from an empty stack of 32 free entries and pushes its pixel's column and row.
+        m_stack = MetadataStack{};
         push_metadata(m_stack, PIXEL_COLUMN_METADATA_KEY, &m_column);
         push_metadata(m_stack, PIXEL_ROW_METADATA_KEY, &m_row);
     }
