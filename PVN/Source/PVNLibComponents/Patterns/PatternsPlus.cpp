@@ -81,13 +81,8 @@ void PatternsPlusEngine::collect_shared_values(MetadataDeclarationSet& provided,
 void PatternsPlusEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
     MapEngine::initialize(renderer, flow_values);
-    m_publishes_any = false;
     for (uint32_t i = 0; i < ELEMENT_VALUE_COUNT; ++i)
-    {
         m_publish[i] = get_read_shared_value_indices().count(FIRST_ELEMENT_VALUE + i) != 0;
-        m_publishes_any = m_publishes_any || m_publish[i];
-        m_keys[i] = get_shared_value_key(FIRST_ELEMENT_VALUE + i);
-    }
     if (!is_changed())
         return;
     m_inputs.update();
@@ -226,6 +221,9 @@ void PatternsPlusEngine::compute_values(const BondCell& cell, const ElementShape
 void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                                         uint64_t key)
 {
+    uint64_t keys[ELEMENT_VALUE_COUNT];
+    for (uint32_t i = 0; i < ELEMENT_VALUE_COUNT; ++i)
+        keys[i] = get_shared_value_key(FIRST_ELEMENT_VALUE + i);
     BondCell cell;
     cell.x = record.x;
     cell.y = record.y;
@@ -250,15 +248,12 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
     const MetadataStack* inner = &table;
     int32_t id = static_cast<int32_t>(cell.id);
     double values[ELEMENT_VALUE_COUNT];
-    if (m_publishes_any)
-    {
-        compute_values(cell, shape, values);
-        if (m_publish[0])
-            push_metadata(table, m_keys[0], &id);
-        for (uint32_t i = 1; i < ELEMENT_VALUE_COUNT; ++i)
-            if (m_publish[i])
-                push_shared_value(table, m_keys[i], &values[i]);
-    }
+    compute_values(cell, shape, values);
+    if (m_publish[0])
+        push_metadata(table, keys[0], &id);
+    for (uint32_t i = 1; i < ELEMENT_VALUE_COUNT; ++i)
+        if (m_publish[i])
+            push_shared_value(table, keys[i], &values[i]);
 
     if (cell.id == 0)
     {

@@ -78,8 +78,6 @@ private:
     bool m_current;
     PatternInputs m_inputs;
     bool m_publish[ELEMENT_VALUE_COUNT] = {};
-    bool m_publishes_any = false;
-    uint64_t m_keys[ELEMENT_VALUE_COUNT] = {};
 };
 
 } // namespace PVNLib
