@@ -550,11 +550,14 @@ private:
             point.apply_default_unsigned_value(defaults, 0);
     }
 
-    // The blend function of a mode index of the HDR or the SDR list; ArgumentError with the message of the
-    // list's input for an index past it.
-    BlendFunction blend_function(uint32_t index, bool hdr, bool tint) const
+    // The blend function of a mode index of the HDR or the SDR list. For an index past it the 3.005 generation
+    // keeps `previous`, the last pass's selection; otherwise, or with none yet (nothing to draw with), an
+    // ArgumentError with the message of the list's input.
+    BlendFunction blend_function(uint32_t index, bool hdr, bool tint, BlendFunction previous = nullptr) const
     {
         const BlendFunction function = hdr ? get_hdr_blend_function(index) : get_blend_function(index);
+        if (function == nullptr && Generation == 2 && previous != nullptr)
+            return previous;
         if (function == nullptr)
             throw Zelk::ArgumentError(Zelk::Strings::format(tint ? L"Unexpected tint particle mode %u in bomber '%ls'."
                                                                  : L"Unexpected particle mode %u in bomber '%ls'.",
@@ -639,7 +642,7 @@ private:
         if constexpr (!MAPPED_MODES)
             s.particle_blend = blend_function(
                 this->input(uses_hdr() && HDR_SWITCH ? L"HDRParticleMode" : L"ParticleMode").get_unsigned_value(),
-                uses_hdr() || ALWAYS_HDR, false);
+                uses_hdr() || ALWAYS_HDR, false, m_settings.particle_blend);
         const uint32_t octave_mode = this->input(L"OctavesScaleMode").get_unsigned_value();
         if (octave_mode > Bombers::OCTAVES_BALANCED)
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Unexpected octaves scale mode %u in bomber '%ls'.",
@@ -671,8 +674,9 @@ private:
         else
         {
             const bool hdr_list = hdr || ALWAYS_HDR;
-            s.tint_blend = blend_function(
-                this->input(hdr && HDR_SWITCH ? L"HDRTintMode" : L"TintMode").get_unsigned_value(), hdr_list, true);
+            s.tint_blend =
+                blend_function(this->input(hdr && HDR_SWITCH ? L"HDRTintMode" : L"TintMode").get_unsigned_value(),
+                               hdr_list, true, m_settings.tint_blend);
         }
         s.variation_seed = this->randomize(this->input(L"Variation").get_unsigned_value());
         for (uint32_t k = 0; k < Bombers::MAX_OCTAVES; ++k)
