@@ -23,6 +23,9 @@ PercentileBase::PercentileBase(ComponentManager* manager, const ComponentCreateP
 PercentileBase::~PercentileBase()
 {
     prepare_destruction();
+    // The caches still present go the result first, then the percentile input's, then the source's.
+    for (int index : {RESULT, SECOND, SOURCE})
+        m_caches[index].reset();
 }
 
 void PercentileBase::clear_inputs()
