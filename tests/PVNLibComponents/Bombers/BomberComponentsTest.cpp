@@ -532,35 +532,55 @@ TEST(BomberComponents, StoredModeOutsideItsListFailsThePass)
 
 TEST(BomberComponents, ReusedThreadWindowsFollowTheNewSettings)
 {
-    for (const wchar_t* name : {L"Bomber4", L"Bomber2"})
+    const struct
     {
-        SCOPED_TRACE(narrow(name));
-        ComponentBench bench;
-        Map& map = bench.create_map(name, L"B");
-        bench.start_pass(map, 32, 32);
-        SamplingContext context(bench.renderer->get_sampling_context_slot_count() + 4);
-        map.bind_sampling_context(context);
-        SampleRecord r;
-        r.x = 0.3;
-        r.y = 0.4;
-        map.compute_sample(r, context, nullptr, 0);
+        const char* label;
+        std::function<void(ComponentBench&, Map&)> change;
+    } changes[] = {
         // Denser and more octaves: the windows bound to this context no longer fit.
-        bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
-        bench.point(map, L"Details").set_real_value(10.0);
-        bench.start_pass(map, 32, 32);
-        map.bind_sampling_context(context);
-        for (double x : {0.3, 0.31, 0.7})
+        {"denser",
+         [](ComponentBench& bench, Map& map) {
+             bench.point(map, L"ParticlePerCell").set_unsigned_value(5);
+             bench.point(map, L"Details").set_real_value(10.0);
+         }},
+        // The same shape of windows, other particles: the cells of the last pass are not reused.
+        {"larger",
+         [](ComponentBench& bench, Map& map) {
+             bench.point(map, L"Size").set_real_value(0.9);
+             bench.point(map, L"SizeChaos").set_real_value(0.0);
+         }},
+    };
+    for (const wchar_t* name : {L"Bomber4", L"Bomber3", L"Bomber2"})
+        for (const auto& change : changes)
         {
-            SampleRecord reused;
-            reused.x = x;
-            reused.y = 0.4;
-            map.compute_sample(reused, context, nullptr, 0);
-            const SampleRecord fresh = bench.compute(map, x, 0.4);
-            EXPECT_EQ(rgba_of(reused), rgba_of(fresh));
-            EXPECT_EQ(reused.checksum, fresh.checksum);
+            SCOPED_TRACE(narrow(name) + " " + change.label);
+            ComponentBench bench;
+            Map& map = bench.create_map(name, L"B");
+            bench.start_pass(map, 32, 32);
+            SamplingContext context(bench.renderer->get_sampling_context_slot_count() + 4);
+            map.bind_sampling_context(context);
+            for (double x : {0.3, 0.31, 0.7})
+            {
+                SampleRecord r;
+                r.x = x;
+                r.y = 0.4;
+                map.compute_sample(r, context, nullptr, 0);
+            }
+            change.change(bench, map);
+            bench.start_pass(map, 32, 32);
+            map.bind_sampling_context(context);
+            for (double x : {0.7, 0.3, 0.31, 0.7})
+            {
+                SampleRecord reused;
+                reused.x = x;
+                reused.y = 0.4;
+                map.compute_sample(reused, context, nullptr, 0);
+                const SampleRecord fresh = bench.compute(map, x, 0.4);
+                EXPECT_EQ(rgba_of(reused), rgba_of(fresh));
+                EXPECT_EQ(reused.checksum, fresh.checksum);
+            }
+            map.unbind_sampling_context(context);
         }
-        map.unbind_sampling_context(context);
-    }
 }
 
 // A particle source with a curve input left on its preset: the position bit asks the preset curve too.
