@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -173,6 +174,66 @@ TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheC
     {
         EXPECT_EQ(path.filename().string().rfind("abc", 0), 0u) << path;
         EXPECT_GT(fs::file_size(path), 100u) << path;
+    }
+}
+
+// A failed system call from the folder chooser on is reported as a caught error (logged and told through the
+// program, not as a failure of the window's action), and the dialog stays open: the chooser itself failing keeps
+// the folders as they were; a folder that cannot be made (a file stands in its path) is stored but not accepted.
+TEST_F(ExportFormTest, AFailedCallAfterTheFolderChooserIsReportedAndTheDialogStaysOpen)
+{
+    fs::create_directories(home.root());
+    std::ofstream(home.root() / "plain") << "a file";
+    struct Case
+    {
+        const char* name;
+        bool chooser_fails;
+        fs::path chosen;
+    };
+    const Case cases[] = {{"the chooser fails", true, {}},
+                          {"the folder cannot be made", false, home.root() / "plain" / "exported"}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::wstring folder_before = manager.get_folder();
+        const std::wstring preference_before = window->services().get_preferences().get_export_directory();
+        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                             window->get_active_document());
+        Zelk::ReleaseGuard guard(form);
+        int chooser_calls = 0;
+        form.set_folder_chooser([&](std::wstring& path) -> bool {
+            ++chooser_calls;
+            if (test.chooser_fails)
+                throw Zelk::OSCallError(L"open folder panel", EIO);
+            path = wide(test.chosen);
+            return true;
+        });
+        ScriptedAlerts alerts;
+        bool stayed_open = false;
+        later({[&] {
+            ASSERT_FALSE(form.get_rows().empty());
+            click_native(form.get_all_button());
+            click_native(form.get_export_button());
+            stayed_open = form.get_form().is_visible();
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_FALSE(form.run());
+        guard.release();
+        EXPECT_EQ(chooser_calls, 1);
+        EXPECT_TRUE(stayed_open);
+        for (const std::wstring& shown : alerts.messages())
+            EXPECT_EQ(shown.find(L"action failed"), std::wstring::npos) << Zelk::Strings::to_utf8(shown);
+        EXPECT_TRUE(alerts.messages().empty());
+        if (test.chooser_fails)
+        {
+            EXPECT_EQ(manager.get_folder(), folder_before);
+            EXPECT_EQ(window->services().get_preferences().get_export_directory(), preference_before);
+        }
+        else
+        {
+            EXPECT_EQ(manager.get_folder(), wide(test.chosen));
+            EXPECT_FALSE(fs::exists(test.chosen));
+        }
     }
 }
 

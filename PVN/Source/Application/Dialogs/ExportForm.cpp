@@ -506,10 +506,12 @@ bool ExportForm::confirm_export()
                              KIND_CONTINUE_CANCEL) != CONTINUE)
         return false;
     std::wstring folder = m_export_manager.get_folder();
-    if (!m_folder_chooser || !m_folder_chooser(folder))
-        return false;
+    // A failed system call from the folder chooser on (the chooser, the preference, making the folder, the
+    // existing-file test) is reported and the dialog stays open; other errors go on to the handler's caller.
     try
     {
+        if (!m_folder_chooser || !m_folder_chooser(folder))
+            return false;
         PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.set_export_directory(folder);
@@ -521,7 +523,7 @@ bool ExportForm::confirm_export()
         if (!m_export_manager.has_existing_files())
             return true;
     }
-    catch (const Zelk::Exception& error)
+    catch (const Zelk::Helpers::CallErrorBase& error)
     {
         Zelk::Kernel::handle_caught_exception(error);
         return false;
@@ -533,7 +535,17 @@ bool ExportForm::confirm_export()
 void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 {
     // An accepted queue keeps its documents marked for the export run that follows; a refused one frees them.
-    if (confirm_export())
+    bool accepted = false;
+    try
+    {
+        accepted = confirm_export();
+    }
+    catch (...)
+    {
+        m_export_manager.end_run();
+        throw;
+    }
+    if (accepted)
         m_form->set_modal_result(ModalForm::RESULT_OK);
     else
         m_export_manager.end_run();
