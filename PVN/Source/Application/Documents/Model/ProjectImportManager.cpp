@@ -101,17 +101,23 @@ void ProjectImportManager::release()
 void ProjectImportManager::import_images(const std::vector<std::wstring>& entries, Controls::Control* parent)
 {
     stop_running();
+    m_parent = parent;
     if (m_progress_form)
     {
         std::unique_ptr<ProgressWindow> form = std::move(m_progress_form);
         form->release();
     }
-    m_progress_form = m_make_progress_window(parent);
+    m_progress_form = m_make_progress_window(m_parent);
+    register_handlers();
+    m_start_time = now();
+    m_show_pending = true;
+    m_results.clear();
+    m_paths = entries;
 
     // The snapshot the worker reads: the entries resolved, the project's images and folders.
     m_entries.clear();
     const auto& standard = get_standard_images();
-    for (const std::wstring& entry : entries)
+    for (const std::wstring& entry : m_paths)
     {
         Entry resolved{entry, entry, L"", L""};
         const auto found = standard.find(entry);
@@ -136,12 +142,8 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
     m_thumbnail_format.bit_depth = format.bit_depth;
     m_thumbnail_format.compression = format.compression;
 
-    m_results.clear();
     m_aborted = false;
     m_cancel.store(false);
-    register_handlers();
-    m_start_time = now();
-    m_show_pending = true;
     m_state.store(State::running);
     m_environment.post_event(ImportImagesStartEvent(this));
 }

@@ -181,19 +181,23 @@ private:
     std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_subscriber;
     bool m_notifications_suppressed = false;
     XProject* m_project;
-    Zelk::OS::Environment& m_environment;
-    ProgressWindow::Factory m_make_progress_window;
     std::unique_ptr<ProgressWindow> m_progress_form;
     double m_start_time = 0;
     bool m_show_pending = false;
+    Zelk::Threading::ThreadHandle m_worker{};
+    bool m_aborted = false;
+    std::vector<ImportRecord> m_results;
+    // The entries of the current import as given, and the control that parents its progress window.
+    std::vector<std::wstring> m_paths;
+    Controls::Control* m_parent = nullptr;
+    Zelk::OS::Environment& m_environment;
+    ProgressWindow::Factory m_make_progress_window;
     bool m_form_running = false;
     bool m_registered = false;
-    Zelk::Threading::ThreadHandle m_worker{};
     bool m_has_worker = false;
     std::atomic<State> m_state{State::idle};
     std::atomic<bool> m_cancel{false};
-    bool m_aborted = false;
-    std::vector<ImportRecord> m_results;
+    // The snapshot the worker reads, taken from the entries and the project on the user-interface thread.
     std::vector<Entry> m_entries;
     std::vector<KnownImage> m_known_images;
     std::wstring m_images_folder;
