@@ -309,19 +309,26 @@ TEST(FilterSessionStoreTest, TheResultFiltersRecordTakesTheChannelOfItsPresetsCh
 class RecordingHost : public PVN::LoadProblemMessages::Host
 {
 public:
-    bool alert(const std::wstring& message, bool yes_no) override
+    bool alert(Controls::Control* parent, const std::wstring& message, bool yes_no) override
     {
+        parents.push_back(parent);
         alerts.push_back(message);
         asked_yes_no = yes_no;
         return answer;
     }
-    void open_download_page() override { ++download_pages; }
-    void check_for_update(const PVNLib::Version& version, const std::wstring&) override
+    void open_download_page(Controls::Control* parent) override
     {
+        parents.push_back(parent);
+        ++download_pages;
+    }
+    void check_for_update(Controls::Control* parent, const PVNLib::Version& version, const std::wstring&) override
+    {
+        parents.push_back(parent);
         checked.push_back(version.to_string());
     }
     bool is_restore_start() override { return restore_start; }
 
+    std::vector<Controls::Control*> parents;
     bool answer = false;
     bool restore_start = false;
     bool asked_yes_no = false;
@@ -360,6 +367,9 @@ TEST(LoadProblemMessagesTest, EachCodeAlertsAndFollowsUpOnYes)
         {8, true, false, nullptr, false, 0, 0},
         {9, true, false, nullptr, false, 0, 0},
     };
+    // The host only passes the parent on; a marker stands for the caller's control.
+    int marker = 0;
+    Controls::Control* const parent = reinterpret_cast<Controls::Control*>(&marker);
     for (const Case& test : cases)
     {
         RecordingHost host;
@@ -369,7 +379,12 @@ TEST(LoadProblemMessagesTest, EachCodeAlertsAndFollowsUpOnYes)
         problem.code = test.code;
         problem.required = PVNLib::Version(10, 2);
         problem.path = L"/f.pvxml";
-        EXPECT_EQ(PVN::LoadProblemMessages::report(problem, host), test.result) << test.code;
+        EXPECT_EQ(PVN::LoadProblemMessages::report(problem, parent, host), test.result) << test.code;
+        // Every alert and follow-up is shown over the control the caller gave.
+        EXPECT_EQ(host.parents.size(),
+                  host.alerts.size() + static_cast<std::size_t>(host.download_pages) + host.checked.size());
+        for (Controls::Control* shown_over : host.parents)
+            EXPECT_EQ(shown_over, parent) << test.code;
         const bool alerted = test.code >= 2 && test.code <= 8 && !(test.code == 7 && test.restore_start);
         EXPECT_EQ(host.alerts.size(), alerted ? 1u : 0u) << test.code;
         if (test.message != nullptr)

@@ -73,31 +73,36 @@ using Zelk::Strings::format;
 namespace Ids = BrowserMenuIds;
 using namespace BrowserFormParts;
 
-// Load problems are shown over the window; their update follow-up goes through the online library.
+// Load problems are shown over the parent control; their update follow-up goes through the online library.
 class FilterBrowserForm::LoadProblemHost : public LoadProblemMessages::Host
 {
 public:
     explicit LoadProblemHost(FilterBrowserForm& window) : m_window(window) {}
-    bool alert(const std::wstring& message, bool yes_no) override
+    bool alert(Controls::Control* parent, const std::wstring& message, bool yes_no) override
     {
-        const std::uint32_t answer = show_message_box(
-            m_window.m_form->get_handle(), message, yes_no ? MESSAGE_BUTTONS_YES_NO : MESSAGE_BUTTONS_OK,
-            MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        const std::uint32_t answer =
+            show_message_box(parent_handle(parent), message, yes_no ? MESSAGE_BUTTONS_YES_NO : MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return answer == PVNCommon::MESSAGE_RESULT_YES;
     }
-    void open_download_page() override
+    void open_download_page(Controls::Control* parent) override
     {
         open_url(m_window.m_services.get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
-                 m_window.m_form->get_handle(), false);
+                 parent_handle(parent), false);
     }
-    void check_for_update(const PVNLib::Version& required, const std::wstring& path) override
+    void check_for_update(Controls::Control* parent, const PVNLib::Version& required, const std::wstring& path) override
     {
         if (BrowserOnlineLibrary* library = m_window.m_notices.online_library)
-            library->check_for_update(m_window.m_form.get(), required, path);
+            library->check_for_update(parent, required, path);
     }
     bool is_restore_start() override { return has_start_word(L"/restore"); }
 
 private:
+    static Controls::NativeHandle parent_handle(Controls::Control* parent)
+    {
+        return parent != nullptr ? parent->get_handle() : Controls::NativeHandle();
+    }
+
     FilterBrowserForm& m_window;
 };
 
@@ -122,6 +127,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
 
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &services.open_filter_library();
+        // This window owns the online library: the library's load problems are told through it.
+        m_load_problem_host = std::make_unique<LoadProblemHost>(*this);
+        m_visual->set_load_problem_host(m_load_problem_host.get());
         // The library client's requests and answers are written to its logs when the preference asks for them.
         if (services.get_preferences().get_log_soap_failures())
             m_visual->get_download_storage().open_logs();
@@ -348,6 +356,8 @@ void FilterBrowserForm::release()
             m_visual->get_filter_storage().save_positions();
         }
     });
+    if (m_visual && m_visual->get_load_problem_host() == m_load_problem_host.get())
+        m_visual->set_load_problem_host(nullptr);
     deferred.run([&] {
         if (m_library.thumbnails_renderer)
         {
@@ -679,16 +689,12 @@ void FilterBrowserForm::report_load_problem()
 {
     // The update read the library again: what is still wrong is told, without a second update.
     if (report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
-    {
-        LoadProblemHost host(*this);
-        m_visual->report_load_problem(host);
-    }
+        m_visual->report_load_problem(m_form.get());
 }
 
 std::int32_t FilterBrowserForm::report_load_problem_and_update()
 {
-    LoadProblemHost host(*this);
-    if (!m_visual->report_load_problem(host) || m_notices.online_library == nullptr)
+    if (!m_visual->report_load_problem(m_form.get()) || m_notices.online_library == nullptr)
         return 0;
     return m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
 }

@@ -682,6 +682,7 @@ private:
     bool m_standalone = true;
     // The application's filter library.
     FilterStorageVisual* m_visual = nullptr;
+    std::unique_ptr<LoadProblemHost> m_load_problem_host;
     // Owned by the window.
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     bool m_released = false;

@@ -412,12 +412,14 @@ void FilterStorageVisual::reload()
     m_changed->raise(arguments);
 }
 
-bool FilterStorageVisual::report_load_problem(LoadProblemMessages::Host& host)
+bool FilterStorageVisual::report_load_problem(Controls::Control* parent)
 {
+    if (m_load_problem_host == nullptr)
+        throw Zelk::StateError(L"No window tells the library's load problems.");
     LoadProblemMessages::Problem problem;
     problem.code = m_storage->get_problem(problem.required);
     problem.path = m_storage->get_problem_file_name();
-    return LoadProblemMessages::report(problem, host);
+    return LoadProblemMessages::report(problem, parent, *m_load_problem_host);
 }
 
 void FilterStorageVisual::notify_form(Controls::Form&)

@@ -138,8 +138,12 @@ public:
     PVNLib::UIEvent& on_changing() { return *m_changing; }
     PVNLib::UIEvent& on_changed() { return *m_changed; }
 
-    // Shows the library's recorded load problem; true when the user agreed to update the library structure.
-    bool report_load_problem(LoadProblemMessages::Host& host);
+    // Shows the library's recorded load problem over the parent control; true when the user agreed to update the
+    // library structure. The alerts and their follow-ups go through the host that the window owning the online
+    // library installed (null removes it); without one it is a StateError.
+    bool report_load_problem(Controls::Control* parent);
+    void set_load_problem_host(LoadProblemMessages::Host* host) { m_load_problem_host = host; }
+    LoadProblemMessages::Host* get_load_problem_host() const { return m_load_problem_host; }
 
     // Told by a window whose bounds changed, with its form; the library keeps nothing per window.
     void notify_form(Controls::Form& form);
@@ -201,6 +205,7 @@ private:
     std::unique_ptr<PVNLib::UIEvent> m_library_updated;
     std::unique_ptr<PVNLib::UIEvent> m_changing;
     std::unique_ptr<PVNLib::UIEvent> m_changed;
+    LoadProblemMessages::Host* m_load_problem_host = nullptr;
 };
 
 } // namespace PVN

@@ -9,44 +9,49 @@ namespace PVN
 
 using Zelk::Strings::format;
 
-bool LoadProblemMessages::report(const Problem& problem, Host& host)
+bool LoadProblemMessages::report(const Problem& problem, Controls::Control* parent, Host& host)
 {
     const wchar_t* path = problem.path.c_str();
     switch (problem.code)
     {
     case PVNLib::LOAD_PROBLEM_NEWER_MINOR:
         if (host.alert(
+                parent,
                 format(L"Cannot load '%ls' \u2013 you need to update Parvane\nto open this filter. Update now?", path),
                 true))
-            host.check_for_update(problem.required, problem.path);
+            host.check_for_update(parent, problem.required, problem.path);
         return false;
     case PVNLib::LOAD_PROBLEM_NEWER_MAJOR:
-        if (host.alert(format(L"The filter '%ls' cannot be opened \u2013 you need a newer version of Parvane. Go to "
+        if (host.alert(parent,
+                       format(L"The filter '%ls' cannot be opened \u2013 you need a newer version of Parvane. Go to "
                               L"the download page?",
                               path),
                        true))
-            host.open_download_page();
+            host.open_download_page(parent);
         return false;
     case PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER:
-        host.alert(format(L"Cannot load '%ls' \u2013 this filter is not listed in the Filter Library. To load it, "
+        host.alert(parent,
+                   format(L"Cannot load '%ls' \u2013 this filter is not listed in the Filter Library. To load it, "
                           L"move it to My Filters.",
                           path),
                    false);
         return false;
     case PVNLib::LOAD_PROBLEM_STRUCTURE_OUT_OF_DATE:
-        return host.alert(format(L"Cannot load '%ls' \u2013 you need to update the Filter Library structure.\nConnect "
+        return host.alert(parent,
+                          format(L"Cannot load '%ls' \u2013 you need to update the Filter Library structure.\nConnect "
                                  L"and update now?",
                                  path),
                           true);
     case PVNLib::LOAD_PROBLEM_INVALID_FORMAT:
-        host.alert(format(L"Cannot load '%ls' \u2013 the file format is invalid.", path), false);
+        host.alert(parent, format(L"Cannot load '%ls' \u2013 the file format is invalid.", path), false);
         return false;
     case PVNLib::LOAD_PROBLEM_SHORTCUT_TARGET_MISSING:
         if (!host.is_restore_start())
-            host.alert(L"Cannot load one or more shortcuts \u2013 the filter file could not be found.", false);
+            host.alert(parent, L"Cannot load one or more shortcuts \u2013 the filter file could not be found.", false);
         return false;
     case PVNLib::LOAD_PROBLEM_INVALID_PRESETS:
         host.alert(
+            parent,
             format(L"Cannot load presets for filter '%ls' \u2013 the filter presets file format is invalid.", path),
             false);
         return false;

@@ -7,22 +7,29 @@
 #include <cstdint>
 #include <string>
 
+namespace Controls
+{
+class Control;
+} // namespace Controls
+
 namespace PVN
 {
 
 class LoadProblemMessages
 {
 public:
-    // What the messages need of the program; the window implements it over its alerts and services.
+    // What the messages need of the program; the window that owns the online library implements it over its
+    // alerts and services. Each alert and follow-up is shown over the parent control.
     class Host
     {
     public:
         virtual ~Host() = default;
         // An alert titled with the product name; with yes_no the answer is whether the user chose Yes.
-        virtual bool alert(const std::wstring& message, bool yes_no) = 0;
-        virtual void open_download_page() = 0;
+        virtual bool alert(Controls::Control* parent, const std::wstring& message, bool yes_no) = 0;
+        virtual void open_download_page(Controls::Control* parent) = 0;
         // Checks for a program update that opens the filter file of the version; the check's outcome is the host's.
-        virtual void check_for_update(const PVNLib::Version& required, const std::wstring& path) = 0;
+        virtual void check_for_update(Controls::Control* parent, const PVNLib::Version& required,
+                                      const std::wstring& path) = 0;
         // Whether the program started with "/restore" (the first start after a restored backup).
         virtual bool is_restore_start() = 0;
     };
@@ -35,7 +42,7 @@ public:
     };
 
     // Shows the problem's alert; true only when the user agreed to update the library structure (problem 5).
-    static bool report(const Problem& problem, Host& host);
+    static bool report(const Problem& problem, Controls::Control* parent, Host& host);
     // Whether the latest program version opens filters that need the required one.
     static bool is_update_available(const PVNLib::Version& required, const PVNLib::Version& latest);
     // The text that says that no program version opens the filter.
