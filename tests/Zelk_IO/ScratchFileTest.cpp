@@ -80,8 +80,10 @@ TEST(ScratchFile, CreatedUnlinkedAndExclusive)
                   ScratchFile taken(folder.path(L"taken"), block_size);
               }).rfind(L"::open(scratch file '" + folder.path(L"taken") + L"') failed", 0),
               0u);
-    EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { ScratchFile zero(path, 0); }),
-              L"Zero block size for scratch file '" + path + L"'.");
+    // A negative size is refused alike: its buffers would be sized from it as a huge unsigned count.
+    for (const int size : {0, -4096})
+        EXPECT_EQ(message_of<Zelk::ArgumentError>([&] { ScratchFile refused(path, size); }),
+                  L"Zero block size for scratch file '" + path + L"'.");
     // A link at the path is not followed.
     std::filesystem::create_symlink(folder.native("elsewhere"), folder.native("link"));
     EXPECT_THROW(ScratchFile linked(folder.path(L"link"), block_size), Zelk::SystemCallError);

@@ -1,7 +1,6 @@
 // Block temporary file with a free-slot list.
 #include "Zelk_IO/ScratchFile.h"
 
-#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Kernel.h"
@@ -20,6 +19,13 @@ namespace Zelk::IO
 {
 
 using Zelk::Strings::format;
+
+namespace
+{
+// The place that the check of a slot given back names in its message.
+constexpr const char* FREE_BLOCK_CHECK_SOURCE = "Zelk/Source/Zelk_IO/ScratchFile";
+constexpr unsigned FREE_BLOCK_CHECK_LINE = 199;
+} // namespace
 
 class ScratchFile::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -305,7 +311,8 @@ void ScratchFile::drop_block_data(Block& block)
 void ScratchFile::free_block(std::uint32_t offset)
 {
     if (!(offset < m_slot_count))
-        Zelk::Helpers::raise_check_failed_here("offset < m_last_offset", L"free block offset too large", __func__);
+        Zelk::Helpers::raise_check_failed("offset < m_last_offset", L"free block offset too large", "free_block",
+                                          FREE_BLOCK_CHECK_SOURCE, FREE_BLOCK_CHECK_LINE);
     m_free_slots.insert(offset);
     if (offset + 1 != m_slot_count)
         return;
