@@ -841,6 +841,11 @@ void Writer::function()
         trail.pop();
         return;
     }
+#if PARVANE_LUA_INTERNALS
+    // Anything but a Lua closure here has no prototype to write.
+    if (!ttisLclosure(L->top - 1))
+        trail.fail("attempt to persist unknown function type");
+#endif
     integer(TAG_FUNCTION);
     byte(0);
     byte(upvalues);
