@@ -278,6 +278,14 @@ private:
     double m_tolerance = 0.0;
 };
 
-} // namespace PVNLib
+// The registered classes: the first generation (release 1.017), those of 2.009, 6.002 and 6.003, and the
+// current one.
+using Checker = ComponentGeneration<CheckerEngine, 1>;
+using Checker2 = ComponentGeneration<CheckerEngine, 2>;
+using Checker3 = ComponentGeneration<CheckerEngine, 3>;
+using Checker4 = ComponentGeneration<CheckerEngine, 4>;
+using Checker5 = ComponentGeneration<CheckerEngine, 5>;
 
 PVN_REGISTER_GENERATIONS(CheckerEngine, 1, 2, 3, 4, 5)
+
+} // namespace PVNLib
