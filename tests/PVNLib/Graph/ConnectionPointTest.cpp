@@ -438,7 +438,7 @@ TEST(ControlComponentTest, IntSliderLoweredMaximumLowersTheValue)
     wide.set_unsigned_range(20);
     wide.set_unsigned(15);
     target.point(L"Mode").connect(&wide);
-    wide.on_filter_loaded();
+    wide.complete_setup();
     wide.get_unsigned_range(low, high);
     EXPECT_EQ(high, 3u);
     EXPECT_EQ(wide.get_unsigned(), 3u);

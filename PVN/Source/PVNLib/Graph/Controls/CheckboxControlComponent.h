@@ -24,6 +24,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    // A preset entry of this control needs no adjusting when the manager checks a preset.
+    void on_control_listed(Serialization::DataItem& entry) override {}
     uint32_t get_control_type() const override { return CONTROL_CHECKBOX; }
     bool get_bool() const override { return m_checked; }
     bool get_previous_bool() const override { return m_previous_checked; }

@@ -24,6 +24,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    // A preset entry of this control needs no adjusting when the manager checks a preset.
+    void on_control_listed(Serialization::DataItem& entry) override {}
     bool is_hdr_mode() const override { return false; }
     bool is_alpha_enabled() const override { return false; }
     uint32_t get_control_type() const override { return CONTROL_COLOR; }

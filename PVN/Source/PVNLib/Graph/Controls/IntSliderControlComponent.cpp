@@ -122,13 +122,13 @@ void IntSliderControlComponent::clamp_range()
         set_maximum_keeping_value_in_range(count);
 }
 
-void IntSliderControlComponent::on_filter_loaded()
+void IntSliderControlComponent::complete_setup()
 {
     if (m_clamp_range && get_group_name().empty())
         clamp_range();
 }
 
-void IntSliderControlComponent::adjust_preset_entry(DataItem& entry)
+void IntSliderControlComponent::on_control_listed(DataItem& entry)
 {
     if (!entry.has_item(L"Value"))
         throw Zelk::StateError(format(L"Value subitem not found in the preset entry for control component '%ls'(%ls).",
@@ -136,6 +136,7 @@ void IntSliderControlComponent::adjust_preset_entry(DataItem& entry)
     DataParameter& value = entry.get_item(L"Value").get_parameter(L"value");
     if (value.get_unsigned() > m_range_max)
         value.set_unsigned(m_range_max);
+    ControlComponent::on_control_listed(entry);
 }
 
 // ---- Properties ----

@@ -26,17 +26,10 @@ public:
     void store_preset(StoreItemHolder& holder) const override;
     void store_preset_value(StoreItemHolder& holder, const Property& value) const override;
     Property read_preset_value(const Serialization::DataItem& item) const override;
-    void adjust_preset_entry(Serialization::DataItem& entry);
-    void on_filter_loaded();
-    // ---- Component manager hooks: the manager lists the control's entry while it updates a preset, and
-    // completes every component's setup once it has loaded a filter. ----
-    void on_control_listed(Serialization::DataItem& item) override
-    {
-        adjust_preset_entry(item);
-        ControlComponent::on_control_listed(item);
-    }
-    void complete_setup() override { on_filter_loaded(); }
-    // ---- end of the component manager hooks ----
+    // Lowers the "Value" of the control's entry in a preset being checked to the maximum.
+    void on_control_listed(Serialization::DataItem& entry) override;
+    // Clamps the range once the manager has loaded the filter.
+    void complete_setup() override;
 
     uint32_t get_control_type() const override { return CONTROL_INT_SLIDER; }
     uint32_t get_unsigned() const override { return m_value; }

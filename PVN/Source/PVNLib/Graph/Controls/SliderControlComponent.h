@@ -24,6 +24,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void fetch_preset(FetchItemHolder& holder) override;
     void store_preset(StoreItemHolder& holder) const override;
+    // A preset entry of this control needs no adjusting when the manager checks a preset.
+    void on_control_listed(Serialization::DataItem& entry) override {}
     uint32_t get_control_type() const override { return CONTROL_SLIDER; }
     double get_real() const override { return m_value; }
     double get_previous_real() const override { return m_previous_value; }
