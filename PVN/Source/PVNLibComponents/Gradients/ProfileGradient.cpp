@@ -53,7 +53,7 @@ public:
                 m_mirror = BoolInput(this->input(L"Mirror"));
             else
                 m_mirror_flag = false;
-            m_profile = CurveInput(this->input(L"Profile"));
+            m_profile_point = &this->input(L"Profile");
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
@@ -77,12 +77,12 @@ public:
             }
             // After the point's built-in "Linear" (index 0); "Smooth" is selected.
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
-                m_profile.point->add_string(preset);
-            m_profile.apply_default(defaults, SMOOTH_PRESET);
+                m_profile_point->add_string(preset);
+            m_profile_point->apply_default_unsigned_value(defaults, SMOOTH_PRESET);
             if constexpr (!MAPPED_MIRROR)
                 this->input(L"Mirror").apply_default_bool_value(defaults, false);
             if (Generation == 1)
-                m_profile.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+                m_profile_point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~ProfileGradientGeneration() override { this->prepare_destruction(); }
@@ -125,7 +125,10 @@ public:
         m_color2.update();
         m_color1.update();
         m_offset.update();
-        m_profile.update();
+        // The point's curve (connected, default or preset) when it supplies one or is required, else none.
+        m_profile_curve = nullptr;
+        if (m_profile_point->has_samplable_source() || (m_profile_point->get_flags() & CONNECTION_POINT_REQUIRED) != 0)
+            m_profile_curve = m_profile_point->get_curve();
         if constexpr (MAPPED_MIRROR)
             m_mirror.update();
         if constexpr (MAPPED_LISTS)
@@ -194,7 +197,8 @@ private:
         }
         else if (mirror)
             p = 2.0 * (1.0 - p);
-        const double w = m_profile.sample(record, context, states, key, p);
+        const double w = sample_curve_input(record, context, states, curve_input_sample_key(*m_profile_point, key),
+                                            m_profile_curve, p);
         blend_colors(record, low, high, w);
         if constexpr (!HDR)
             clamp_color(record);
@@ -226,7 +230,9 @@ private:
     // Mirror: an input a map may drive from the third generation on, a flag read once per pass before it.
     BoolInput m_mirror;
     bool m_mirror_flag = false;
-    CurveInput m_profile;
+    ConnectionPoint* m_profile_point = nullptr;
+    // The profile taken from the point in initialize, or none (the phase itself is the weight).
+    Curve* m_profile_curve = nullptr;
 };
 
 using ProfileGradient = ProfileGradientGeneration<1>;
