@@ -105,6 +105,22 @@ TEST(MeasuredLevels, MapsDriveTheModeAndTheCutoff)
     bench.connect_constant(map, L"Cutoff", {1, 1, 1, 1});
     bench.start_pass(map, 8, 8);
     EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 128 / 255.0, 1e-12);
+    bench.end_pass();
+
+    // A half-transparent Cutoff map is read as its grey value, 0.5 (25 % passes at bin 64); the output stays
+    // opaque in both generations that take a map.
+    for (const wchar_t* class_name : {L"MinimumLevel3", L"MinimumLevel2"})
+    {
+        SCOPED_TRACE(std::string(class_name, class_name + wcslen(class_name)));
+        Map& level = bench.create_map(class_name);
+        bench.point(level, L"Mode").set_unsigned_value(1);
+        bench.connect_constant(level, L"Cutoff", {1, 1, 1, 0.5});
+        bench.start_pass(level, 8, 8);
+        const Rgba out = rgba_of(bench.sample(level, 0.5, 0.5));
+        EXPECT_NEAR(out[0], 64 / 255.0, 1e-12);
+        EXPECT_EQ(out[3], 1.0);
+        bench.end_pass();
+    }
 
     // The first generation measures each channel with its own cut-off.
     Map& first = bench.create_map(L"MinimumLevel");
@@ -117,6 +133,29 @@ TEST(MeasuredLevels, MapsDriveTheModeAndTheCutoff)
     EXPECT_NEAR(out[0], 12 / 255.0, 1e-12);
     EXPECT_NEAR(out[1], 38 / 255.0, 1e-12);
     EXPECT_NEAR(out[2], 128 / 255.0, 1e-12);
+}
+
+TEST(MeasuredLevels, TheSecondGenerationTakesItsModeForThePass)
+{
+    ComponentBench bench;
+    bench.set_image(PictureFormat::PNG8, 256, 256, ramp);
+    Map& map = bench.create_map(L"MaximumLevel2");
+    // Grey Level (the default): one level on all three channels.
+    bench.start_pass(map, 8, 8);
+    const Rgba grey = rgba_of(bench.sample(map, 0.5, 0.5));
+    EXPECT_EQ(grey[0], grey[1]);
+    EXPECT_EQ(grey[0], grey[2]);
+    EXPECT_EQ(grey[3], 1.0);
+    bench.end_pass();
+    // RGB Levels chosen between passes: the next pass measures per channel.
+    bench.point(map, L"Mode").set_unsigned_value(1);
+    bench.start_pass(map, 8, 8);
+    const Rgba rgb = rgba_of(bench.sample(map, 0.5, 0.5));
+    EXPECT_NEAR(rgb[0], 249 / 255.0, 1e-12);
+    EXPECT_NEAR(rgb[1], 249 / 255.0, 1e-12);
+    EXPECT_NEAR(rgb[2], 128 / 255.0, 1e-12);
+    EXPECT_EQ(rgb[3], 1.0);
+    bench.end_pass();
 }
 
 TEST(MeasuredLevels, ANewSourcePictureIsMeasuredAtTheNextPass)

@@ -41,11 +41,12 @@ public:
             const wchar_t* const names[3] = {L"RCutoff", L"GCutoff", L"BCutoff"};
             for (int i = 0; i < cutoff_count(); ++i)
                 m_cutoff[i] = ValueInput(this->input(GENERATION == 1 ? names[i] : L"Cutoff"));
-            if (GENERATION >= 2)
+            if (GENERATION == 3)
                 m_mode = IntegerInput(this->input(L"Mode"));
-            if (params.is_service())
-                throw Zelk::ArgumentError(Zelk::Strings::format(L"Cannot create service instance for component %ls.",
-                                                                Zelk::describe_object(this).c_str()));
+            // The first generation refuses a service instance before it sets up its points, the later ones
+            // after the cut-off.
+            if (GENERATION == 1)
+                refuse_service_instance(params);
             for (int i = 0; i < cutoff_count(); ++i)
             {
                 m_cutoff[i].point->set_real_ui_range(0.0, 0.5);
@@ -53,10 +54,20 @@ public:
                 m_cutoff[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (GENERATION >= 2)
+                refuse_service_instance(params);
+            if (GENERATION == 3)
             {
                 m_mode.point->add_string(L"Gray Level");
                 m_mode.point->add_string(L"RGB Levels");
                 m_mode.apply_default(defaults, GRAY_LEVEL);
+            }
+            else if (GENERATION == 2)
+            {
+                // The second generation keeps no record of its Mode point: it reads the index in initialize.
+                ConnectionPoint& mode = this->input(L"Mode");
+                mode.add_string(L"Gray Level");
+                mode.add_string(L"RGB Levels");
+                mode.apply_default_unsigned_value(defaults, GRAY_LEVEL);
             }
         });
     }
@@ -89,60 +100,75 @@ public:
 
         for (int i = 0; i < cutoff_count(); ++i)
             m_cutoff[i].update();
-        if (GENERATION >= 2)
+        if (GENERATION == 3)
         {
+            // The third generation checks its mode at every point.
             m_mode.update();
-            // The second generation reads its mode once per pass and checks it here; the third checks it at
-            // every point.
-            if (GENERATION == 2 && m_mode.constant > RGB_LEVELS)
-                ColorAdjustments::refuse_setting(*this, unexpected_mode(m_mode.constant));
-        }
-        m_is_constant = true;
-        for (int i = 0; i < cutoff_count(); ++i)
-            m_is_constant = m_is_constant && m_cutoff[i].map == nullptr;
-        // The third generation measures at every point, also with a constant cut-off.
-        if (!m_is_constant || GENERATION == 3)
             return;
-        // Constant cut-offs: both measurements are worked out now, the samples only pick one.
+        }
+        if (GENERATION == 2)
+        {
+            // The second generation reads its mode once per pass; a bad index keeps the previous pass's mode.
+            const uint32_t mode = this->input(L"Mode").get_unsigned_value();
+            if (mode > RGB_LEVELS)
+                throw Zelk::StateError(unexpected_mode(mode));
+            m_is_rgb = mode == RGB_LEVELS;
+        }
+        if (GENERATION == 1)
+        {
+            m_is_constant = true;
+            for (int i = 0; i < cutoff_count(); ++i)
+                m_is_constant = m_is_constant && m_cutoff[i].map == nullptr;
+        }
+        if (!has_constant_cutoff())
+            return;
+        // Constant cut-offs: the colour is worked out now, the samples only copy it.
         const double f[3] = {m_cutoff[0].constant * 0.5, m_cutoff[cutoff_count() > 1 ? 1 : 0].constant * 0.5,
                              m_cutoff[cutoff_count() > 2 ? 2 : 0].constant * 0.5};
-        measure_rgb(f, m_constant[RGB_LEVELS]);
-        const double grey = measure(Levels::GRAY, f[0]);
-        m_constant[GRAY_LEVEL][0] = m_constant[GRAY_LEVEL][1] = m_constant[GRAY_LEVEL][2] = grey;
+        if (measures_rgb())
+            measure_rgb(f, m_constant_color);
+        else
+            m_constant_color[0] = m_constant_color[1] = m_constant_color[2] = measure(Levels::GRAY, f[0]);
+        m_constant_color[3] = 1.0;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t mode = GENERATION == 1 ? RGB_LEVELS : m_mode.sample(record, context, states, key);
-        // A map-driven mode is limited to the list: only a stored index beyond it fails, before the cut-off is
-        // read.
-        if (GENERATION >= 3 && mode > RGB_LEVELS)
-            throw Zelk::StateError(unexpected_mode(mode));
-        const uint32_t choice = mode > RGB_LEVELS ? RGB_LEVELS : mode;
-        record.alpha = 1.0;
-        if (GENERATION < 3 && m_is_constant)
+        uint32_t choice = measures_rgb() ? RGB_LEVELS : GRAY_LEVEL;
+        if (GENERATION == 3)
         {
-            record.red = m_constant[choice][0];
-            record.green = m_constant[choice][1];
-            record.blue = m_constant[choice][2];
+            // A map-driven mode is limited to the list: only a stored index beyond it fails, before the cut-off
+            // is read.
+            choice = m_mode.sample(record, context, states, key);
+            if (choice > RGB_LEVELS)
+                throw Zelk::StateError(unexpected_mode(choice));
+        }
+        if (GENERATION < 3 && has_constant_cutoff())
+        {
+            record.red = m_constant_color[0];
+            record.green = m_constant_color[1];
+            record.blue = m_constant_color[2];
+            record.alpha = m_constant_color[3];
             return;
         }
+        // A cut-off map is sampled into the record itself: the colour is written over it afterwards.
         double f[3];
         for (int i = 0; i < cutoff_count(); ++i)
             f[i] = m_cutoff[i].sample(record, context, states, key, false) * 0.5;
         if (GENERATION >= 2)
             f[1] = f[2] = f[0];
         if (choice == GRAY_LEVEL)
-        {
             record.red = record.green = record.blue = measure(Levels::GRAY, f[0]);
-            return;
+        else
+        {
+            double rgb[3];
+            measure_rgb(f, rgb);
+            record.red = rgb[0];
+            record.green = rgb[1];
+            record.blue = rgb[2];
         }
-        double rgb[3];
-        measure_rgb(f, rgb);
-        record.red = rgb[0];
-        record.green = rgb[1];
-        record.blue = rgb[2];
+        record.alpha = 1.0;
     }
 
     static const ClassInfo& get_class_info_static()
@@ -169,6 +195,18 @@ private:
     }
 
     static constexpr int cutoff_count() { return GENERATION == 1 ? 3 : 1; }
+    // Whether the pass's mode is per channel: always in the first generation, by the mode read in
+    // initialize in the second (the third samples its mode).
+    bool measures_rgb() const { return GENERATION == 1 || m_is_rgb; }
+    // First and second generations: no cut-off is fed by a map, so every point takes the pass's colour.
+    bool has_constant_cutoff() const { return GENERATION == 1 ? m_is_constant : m_cutoff[0].map == nullptr; }
+
+    void refuse_service_instance(const ComponentCreateParams& params)
+    {
+        if (params.is_service())
+            throw Zelk::ArgumentError(Zelk::Strings::format(L"Cannot create service instance for component %ls.",
+                                                            Zelk::describe_object(this).c_str()));
+    }
 
     static ClassInfo make_class_info()
     {
@@ -195,10 +233,14 @@ private:
     int32_t m_image_revision = 0;
     Levels m_levels;
     ValueInput m_cutoff[3];
+    // The third generation's mode, which a map may drive.
     IntegerInput m_mode;
+    // First generation: no cut-off is fed by a map.
     bool m_is_constant = true;
-    // The colours of constant cut-offs, by mode.
-    double m_constant[2][3] = {};
+    // First and second generations: the colour of constant cut-offs, worked out for the pass.
+    double m_constant_color[4] = {};
+    // Second generation: the mode read for the pass is per channel.
+    bool m_is_rgb = false;
 };
 
 using MinimumLevel = LevelMeasureEngine<false, 1>;
