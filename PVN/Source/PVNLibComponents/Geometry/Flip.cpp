@@ -60,7 +60,14 @@ public:
             m_flip_x.update();
             m_flip_y.update();
         }
-        refresh_anchor(m_mode, m_generation == 3, m_generation == 1 ? L"Flip" : L"Flip2");
+        if (m_generation == 3)
+            refresh_anchor(m_mode, true, L"Flip3");
+        else
+        {
+            // The earlier generations take the anchor of the pass from the list's index.
+            take_extent();
+            m_anchor = anchor_of(input(L"Mode").get_unsigned_value(), m_generation == 1 ? L"Flip" : L"Flip2");
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -110,7 +117,15 @@ protected:
             m_flip_y_flag = true;
             m_origin_x = ValueInput(input(L"OriginX"));
             m_origin_y = ValueInput(input(L"OriginY"));
-            m_mode = IntegerInput(input(L"Mode"));
+            if (m_generation == 3)
+                m_mode = IntegerInput(input(L"Mode"));
+            else
+            {
+                // No scaling and no scales until the first pass sets the anchor.
+                m_anchor.scaling = false;
+                m_anchor.sx = 0.0;
+                m_anchor.sy = 0.0;
+            }
             m_origin_y.apply_default(defaults, 0.5, 1);
             m_origin_x.apply_default(defaults, 0.5, 1);
             if (m_generation == 1)
@@ -123,7 +138,10 @@ protected:
                 m_flip_x.apply_default(defaults, false);
                 m_flip_y.apply_default(defaults, true);
             }
-            add_xy_anchor_items(m_mode, defaults);
+            if (m_generation == 3)
+                add_xy_anchor_items(m_mode, defaults);
+            else
+                add_xy_anchor_items(input(L"Mode"), defaults);
         });
     }
 
@@ -137,6 +155,7 @@ private:
     bool m_flip_y_flag = true;
     BoolInput m_flip_x;
     BoolInput m_flip_y;
+    // The third generation's anchor list, which a map may drive; the earlier ones read the list by name.
     IntegerInput m_mode;
 };
 
