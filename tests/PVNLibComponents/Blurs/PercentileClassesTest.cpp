@@ -157,6 +157,26 @@ TEST(PercentileClasses, RadiiWhoseRingCannotBeHeldAreRefused)
     }
 }
 
+TEST(PercentileClasses, SeamlessWindowsWrapAroundTheTile)
+{
+    // The probe's red is x and does not repeat with the tile: at the right edge of a seamless tile the minimum
+    // over the window takes the left edge's pixels (near 0), never the unwrapped ones beyond the tile (clamped
+    // to 1). With supersampling the result grid is twice as fine, the source is still read on the tile's own.
+    for (bool supersampling : {false, true})
+    {
+        SCOPED_TRACE(supersampling);
+        ComponentBench bench;
+        Map& map = bench.create_map(L"Minimum");
+        bench.connect_probe(map, L"Source");
+        bench.point(map, L"Radius").set_real_value(0.1);
+        bench.point(map, L"Supersampling").set_bool_value(supersampling);
+        bench.start_pass(map, 32, 32, 32.0, true);
+        EXPECT_LT(rgba_of(bench.sample(map, 31.5 / 32, 16.5 / 32, true))[0], 0.1);
+        // Inside the tile the window is the ramp's own: x - 3.2 pixels.
+        EXPECT_NEAR(rgba_of(bench.sample(map, 16.5 / 32, 16.5 / 32, true))[0], (16.5 - 3.2) / 32, 1.0 / 32);
+    }
+}
+
 TEST(PercentileClasses, RadiusZeroPassesTheSourceThrough)
 {
     ComponentBench bench;

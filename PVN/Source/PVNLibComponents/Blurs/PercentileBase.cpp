@@ -92,6 +92,8 @@ void PercentileBase::initialize_percentile(const ValueInput* percentile_input, b
         search_percentile_cell_sizes(w0, h0, radius_pixels, needs_derivative(), source_cell, result_cell);
     }
     const BitmapCache::Size wrap = seamless ? BitmapCache::Size{ws, hs} : BitmapCache::Size{};
+    // Only the result grid is twice as fine while supersampling: the source and percentile caches hold the
+    // tile at its own resolution, so a doubled wrap would read past the tile instead of around it.
     const BitmapCache::Size result_wrap = supersampling ? BitmapCache::Size{2 * wrap.width, 2 * wrap.height} : wrap;
 
     Zelk::DeferredException deferred;
