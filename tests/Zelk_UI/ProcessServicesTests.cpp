@@ -21,7 +21,8 @@ TEST(ProcessServicesTest, NumbersReadWithThePointWhereTheLocaleHasOne)
         double value;
     };
     const Case cases[] = {
-        {u"1.5", 1.5}, {u"-2.25", -2.25}, {u"", 0.0}, {u"abc", 0.0}, {u"3.5kg", 3.5}, {u"+4", 4.0}, {u"1e3", 1000.0},
+        {u"1.5", 1.5}, {u"-2.25", -2.25}, {u"", 0.0},     {u"abc", 0.0},        {u"3.5kg", 3.5},
+        {u"+4", 4.0},  {u"1e3", 1000.0},  {u" 2.5", 2.5}, {u"\t\n-1.5x", -1.5}, {u"   ", 0.0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Zelk::parse_number(c.text), c.value)

@@ -104,9 +104,10 @@ double parse_number(const std::u16string& text)
     if (!localized.empty() && read_leading_number(localized, value) == localized.size())
         return value;
 
-    // The plain reading: the leading number with a decimal point.
+    // The plain reading: the leading number with a decimal point, after any leading white space.
+    const std::size_t start = plain.find_first_not_of(" \t\n\r\f\v");
     value = 0.0;
-    if (read_leading_number(plain, value) == 0)
+    if (start == std::string::npos || read_leading_number(plain.substr(start), value) == 0)
         return 0.0;
     return value;
 }

@@ -20,7 +20,7 @@ pid_t launch_detached_process(const std::string& executable, const std::vector<s
 // The decimal separator of the user's locale.
 std::u16string get_decimal_separator();
 // The number the text writes in the user's locale; otherwise the longest leading number with a
-// decimal point; 0 when the text starts with no number.
+// decimal point after any leading white space; 0 when the text starts with no number.
 double parse_number(const std::u16string& text);
 
 } // namespace Zelk
