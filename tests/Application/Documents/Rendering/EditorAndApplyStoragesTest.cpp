@@ -186,8 +186,12 @@ TEST_F(EditorStorageTest, LocksRootsAndTheirRefusals)
                            }));
 
     storage.set_root_component(nullptr);
-    EXPECT_EQ(message_of([&] { storage.build_queue(); }),
-              L"Root component not initialized in rendering storage " + Zelk::describe_object(&storage) + L".");
+    const std::wstring no_root =
+        L"Root component not initialized in rendering storage " + Zelk::describe_object(&storage) + L".";
+    EXPECT_EQ(message_of([&] { storage.build_queue(); }), no_root);
+    // A lock target does not stand in for the missing root.
+    storage.lock_preview(editor.component(L"gradient"));
+    EXPECT_EQ(message_of([&] { storage.build_queue(); }), no_root);
 }
 
 class OtherStoragesTest : public ::testing::Test

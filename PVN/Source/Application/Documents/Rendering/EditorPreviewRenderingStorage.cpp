@@ -177,6 +177,10 @@ void EditorPreviewRenderingStorage::unlock_preview()
 
 void EditorPreviewRenderingStorage::build_queue()
 {
+    // Also while the preview is locked: the queue is built for a filter whose root is set.
+    if (get_root() == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Root component not initialized in rendering storage %ls.",
+                                                     Zelk::describe_object(this).c_str()));
     if (get_mode() == MODE_MAP)
         build_map_queue();
     else
