@@ -284,6 +284,12 @@ TEST(MessageLog, IndexesAreCheckedAndEveryMessageStays)
     EXPECT_EQ(message_of([&] { log.get_kind(-1); }), L"Invalid message index -1 in MessageLog");
     log.append(L"first", PVN::MessageLog::ERROR, L"", -1);
     EXPECT_EQ(log.get_component_name(0), L"");
+    // The log keeps a text as it is given, an object's debug form included.
+    const std::wstring debug_form = L"Cannot sample 'blend6 01'(<PVNLib::Blend6>@0x556c6830dea0).";
+    log.append(debug_form, PVN::MessageLog::ERROR, L"blend6 01", -1);
+    EXPECT_EQ(log.get_text(1), debug_form);
+    log.clear();
+    log.append(L"first", PVN::MessageLog::ERROR, L"", -1);
     EXPECT_EQ(log.get_line(0), -1);
     for (int index = 1; index < 5000; ++index)
         log.append(L"message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"noise", 3);

@@ -9,6 +9,7 @@
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/EditorWindowSession.h"
 #include "Application/Editor/MessageLog.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Actions/BatchAction.h"
@@ -106,8 +107,9 @@ void FilterEditorForm::show_message_log(bool visible)
 void FilterEditorForm::add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
                                        std::int32_t line)
 {
-    // The log's list follows the log, its newest entry brought into view (refill_message_log).
-    m_log.append(text, kind, source, line);
+    // The log keeps the message as the user reads it (the process log gets it as it was); its list follows the
+    // log, its newest entry brought into view (refill_message_log).
+    m_log.append(PVNCommon::in_users_words_logged(text), kind, source, line);
     if (kind == MessageLog::ERROR && m_parts.log_panel != nullptr && !is_message_log_visible())
         show_message_log(true);
 }

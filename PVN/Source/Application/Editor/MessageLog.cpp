@@ -1,6 +1,5 @@
 #include "Application/Editor/MessageLog.h"
 
-#include "PVNCommon/UserWords.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -15,10 +14,8 @@ void MessageLog::release()
     Zelk::Object::release();
 }
 
-void MessageLog::append(const std::wstring& logged_text, std::int32_t kind, const std::wstring& component,
-                        std::int32_t line)
+void MessageLog::append(const std::wstring& text, std::int32_t kind, const std::wstring& component, std::int32_t line)
 {
-    const std::wstring text = PVNCommon::in_users_words_logged(logged_text);
     m_messages.push_back(Message{text, kind, component, line});
     if (m_changed)
         m_changed();
