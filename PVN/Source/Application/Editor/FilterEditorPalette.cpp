@@ -290,11 +290,13 @@ void FilterEditorForm::fill_categories_list()
         {
             list.add_item(L"All");
             list.add_item(L"Search Results", true);
-            // The last group ends with the list: its last category has the band below as every group's has.
-            categories.back().last_in_group = true;
         }
         for (const ComponentPaletteCategory& category : categories)
             list.add_item(category.name, category.last_in_group);
+        // The list itself ends the last group: no band below its last item.
+        const int count = list.get_item_count();
+        if (count > 0 && list.model().get_separator(count - 1, false))
+            list.model().set_separator(count - 1, false, false);
     }
     catch (...)
     {
