@@ -269,7 +269,6 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         const bool map = kind == KIND_MAP;
         m_parts.preview_tools->set_enabled(map);
         m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
-        m_preview_commands.update_zoom_items(map);
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();
@@ -323,6 +322,8 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         throw;
     }
     preview.end_update();
+    // The zoom items follow the panel once it is set up.
+    m_preview_commands.update_zoom_items(kind == KIND_MAP);
     // Lock Preview in the View menu is enabled as the check box is.
     m_session.update_command_enabling(FilterEditorMenuIds::LOCK_PREVIEW);
 }
