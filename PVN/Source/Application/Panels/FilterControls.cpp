@@ -307,8 +307,6 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_seamless_check_box->set_visible(true);
         drop(m_upper_separator);
         m_upper_separator = make_separator(m_content);
-        if (m_randomize_panel != nullptr)
-            m_randomize_panel->clear_history(false);
         drop(m_randomize_panel);
         m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info, m_services,
                                                m_services.get_preferences(), m_owner_context);
