@@ -513,8 +513,7 @@ void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     Controls::RGBColor text = Controls::Utils::get_system_color(1000);
     if (!arguments.selected)
     {
-        // The list's drop index follows the pointer over the items: it is the hot item.
-        if (arguments.index == m_list_box->model().get_drop_index())
+        if (arguments.index == m_list_box->get_hot_index())
             background = Controls::Utils::blend_system_colors(0, 4, 10);
     }
     else if (m_list_box->is_focused())

@@ -53,6 +53,8 @@ public:
     int get_item_count() const { return m_model.get_item_count(); }
     int get_selected_index() const { return m_model.get_selected_index(); }
     void set_selected_index(int index) { m_model.set_selected_index(index); }
+    // The item under the mouse pointer (-1 when none); during a drag also the drop target.
+    int get_hot_index() const { return m_model.get_drop_index(); }
 
     // Recomputes the drop index and position from the pointer.
     void update_drop_position() override;
