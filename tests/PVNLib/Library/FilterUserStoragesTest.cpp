@@ -248,6 +248,32 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"A", L"B", L"C"}));
     EXPECT_EQ(root.get_default_category()->get_name(), L"B");
     EXPECT_TRUE(fs::is_directory(fs::path(elsewhere.file(L"c"))));
+    // The storage of a folder: its own folder, with or without the slash, or one that holds the folder's parent;
+    // a folder of the same name further down another path is not it.
+    struct Lookup
+    {
+        std::wstring path;
+        const wchar_t* storage;
+    };
+    const Lookup lookups[] = {
+        {a, L"A"},
+        {a + L"/", L"A"},
+        {a + L"/x/y", L"A"},
+        {elsewhere.file(L"b"), L"B"},
+        {elsewhere.file(L"ab"), nullptr},
+        {elsewhere.file(L"d") + a + L"/z", nullptr},
+    };
+    for (const Lookup& lookup : lookups)
+    {
+        FilterCategoryUserStorage* found = root.find_storage_by_path(lookup.path);
+        if (lookup.storage == nullptr)
+            EXPECT_EQ(found, nullptr) << lookup.path;
+        else
+        {
+            ASSERT_NE(found, nullptr) << lookup.path;
+            EXPECT_EQ(found->get_name(), lookup.storage) << lookup.path;
+        }
+    }
     const std::wstring inside = L"Unable to proceed: the folder %ls is located within the subtree of an existing "
                                 L"storage folder.";
     ASSERT_EQ(fixture.log.messages.size(), 2u);

@@ -536,9 +536,7 @@ void UserFolderPreferencesForm::remove_half_added_storage()
 {
     m_storage = nullptr;
     const std::wstring folder = Zelk::IO::get_absolute_path(Zelk::Strings::trim(m_folder->get_text()));
-    // The storage of exactly that folder (a lookup of the storage holding a path finds only what lies inside it).
-    auto* half = dynamic_cast<PVNLib::FilterCategoryUserStorage*>(get_user_root().find_category(folder));
-    if (half != nullptr && half->get_parent() == &get_user_root() && half->get_path() == folder)
+    if (PVNLib::FilterCategoryUserStorage* half = get_user_root().find_storage_by_path(folder))
         m_filter_storage.remove_item(half, &get_user_root(), false, false);
 }
 

@@ -413,6 +413,24 @@ FilterCategoryUserStorage* FilterCategoryUserRoot::find_storage_containing(const
     return static_cast<FilterCategoryUserStorage*>(find_folder_holding(get_subcategories(), path));
 }
 
+FilterCategoryUserStorage* FilterCategoryUserRoot::find_storage_by_path(const std::wstring& path) const
+{
+    std::wstring parent;
+    std::wstring name;
+    Zelk::IO::split_path(path, parent, name);
+    parent = with_trailing_slash(parent);
+    const std::wstring whole = with_trailing_slash(path);
+    for (FilterCategory* category : get_subcategories())
+    {
+        const std::wstring folder = with_trailing_slash(category->get_path());
+        // The parent lies in the storage's folder when it begins with it: a folder of the same name elsewhere
+        // on the path is another folder.
+        if (folder == whole || parent.compare(0, folder.size(), folder) == 0)
+            return Zelk::checked_cast<FilterCategoryUserStorage>(category);
+    }
+    return nullptr;
+}
+
 bool FilterCategoryUserRoot::is_protected_folder(const std::wstring& path) const
 {
     const std::wstring home = Zelk::IO::get_absolute_path(L"~");

@@ -67,6 +67,8 @@ public:
     void load_all_filters(CachedFilterInfos& cached, bool& changed);
     // The storage whose folder holds the path, or none.
     FilterCategoryUserStorage* find_storage_containing(const std::wstring& path) const;
+    // The first storage whose folder is the path or holds the path's parent folder, or none.
+    FilterCategoryUserStorage* find_storage_by_path(const std::wstring& path) const;
     // Checks a folder proposed for a storage and makes the path absolute; a refused folder is shown through the
     // storage. The folder is created when it is accepted and missing.
     bool validate_storage_folder(std::wstring& path);
