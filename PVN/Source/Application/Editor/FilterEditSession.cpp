@@ -29,6 +29,7 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SimpleEventArgs.h"
 
+#include "PVNCommon/UserWords.h"
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -378,7 +379,7 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
 {
     m_mirror.clear();
     m_mirror.set_log([this](const std::wstring& message) {
-        m_log.append(message, MessageLog::ERROR, std::wstring(), -1);
+        m_log.append(PVNCommon::in_users_words_logged(message), MessageLog::ERROR, std::wstring(), -1);
         Zelk::Kernel::log_message(message + L"\n");
     });
     const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1>
