@@ -4,7 +4,7 @@
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Patterns/PatternBench.h"
 
-#include "PVNLibComponents/Patterns/PatternsPlus.h"
+#include "PVNLibComponents/Patterns/PatternsPlus2.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -150,8 +150,8 @@ TEST(PatternsPlus, PublishedEdgesOfBricks)
         SCOPED_TRACE(narrow(row.slave));
         EXPECT_NEAR(published(bench, master, row.slave, 0.3, 0.08), row.value, 1e-15);
     }
-    EXPECT_TRUE(dynamic_cast<PatternsPlusEngine&>(master).publishes(12));
-    EXPECT_FALSE(dynamic_cast<PatternsPlusEngine&>(master).publishes(4));
+    EXPECT_TRUE(dynamic_cast<PatternsPlus2&>(master).publishes(12));
+    EXPECT_FALSE(dynamic_cast<PatternsPlus2&>(master).publishes(4));
 }
 
 TEST(PatternsPlus, GenerationsPublishWrappedAndUnwrappedTiles)
@@ -271,8 +271,8 @@ TEST(PatternsPlus, ElementShapesFollowMortarChaosBevelAndCorners)
 {
     // Chaos 0 centres the element in its cell; Chaos 1 moves it by the seed's draws (seed 0: 54236 and
     // 1401083493 over 2^31 - 1); MortarWidth 0 fills the cell.
-    using Shape = PatternsPlusEngine::ElementShape;
-    const Shape centred = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 0.0);
+    using Shape = PatternsPlus2::ElementShape;
+    const Shape centred = PatternsPlus2::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 0.0);
     EXPECT_DOUBLE_EQ(centred.left, 0.025);
     EXPECT_DOUBLE_EQ(centred.top, 0.025);
     EXPECT_DOUBLE_EQ(centred.right, 0.975);
@@ -283,23 +283,23 @@ TEST(PatternsPlus, ElementShapesFollowMortarChaosBevelAndCorners)
     EXPECT_EQ(centred.cell_top, 0.0);
     EXPECT_EQ(centred.cell_width, 1.0);
     EXPECT_EQ(centred.cell_height, 0.5);
-    const Shape moved = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 1.0);
+    const Shape moved = PatternsPlus2::make_element_shape(0, 1.0, 0.5, 0.1, 0.2, 0.0, 1.0);
     EXPECT_EQ(moved.left, (54236 * 4.656612875245797e-10 * 0.05 - 0.025) * 1.0 + 0.025);
     EXPECT_EQ(moved.top, (1401083493 * 4.656612875245797e-10 * 0.05 - 0.025) * 1.0 + 0.025);
-    const Shape full = PatternsPlusEngine::make_element_shape(7, 1.0, 0.5, 0.0, 0.2, 0.0, 1.0);
+    const Shape full = PatternsPlus2::make_element_shape(7, 1.0, 0.5, 0.0, 0.2, 0.0, 1.0);
     EXPECT_EQ(full.left, 0.0);
     EXPECT_EQ(full.right, 1.0);
 
     PatternBench bench;
-    auto& master = dynamic_cast<PatternsPlusEngine&>(bench.create_map(L"BricksPlus2"));
+    auto& master = dynamic_cast<PatternsPlus2&>(bench.create_map(L"BricksPlus2"));
     bench.start_pass(master, 2, 2, 1.0, false);
-    const Shape rounded = PatternsPlusEngine::make_element_shape(0, 1.0, 0.5, 0.1, 0.0, 0.5, 0.0);
+    const Shape rounded = PatternsPlus2::make_element_shape(0, 1.0, 0.5, 0.1, 0.0, 0.5, 0.0);
     struct Case
     {
         const Shape& shape;
         double x;
         double y;
-        uint32_t id;
+        int32_t id;
         double profile;
     };
     const Case cases[] = {
@@ -312,12 +312,12 @@ TEST(PatternsPlus, ElementShapesFollowMortarChaosBevelAndCorners)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.x);
-        BondCell cell;
-        cell.id = 5;
-        cell.local_x = c.x;
-        cell.local_y = c.y;
-        master.apply_element_shape(c.shape, cell);
-        EXPECT_EQ(cell.id, c.id);
-        EXPECT_NEAR(cell.profile, c.profile, 1e-12);
+        PatternsPlus2::Result result;
+        result.element_id = 5;
+        result.local_x = c.x;
+        result.local_y = c.y;
+        master.apply_element_shape(c.shape, result);
+        EXPECT_EQ(result.element_id, c.id);
+        EXPECT_NEAR(result.profile, c.profile, 1e-12);
     }
 }

@@ -137,7 +137,7 @@ void read_repeat_counts(const ComponentInterface& points, BondLayout& layout)
         layout.repeat_v = repeat_count(point_of(points, L"RepeatV").get_unsigned_value());
 }
 
-void set_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout)
+int32_t choose_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout)
 {
     if (kind == PATTERN_BRICKS)
     {
@@ -145,20 +145,22 @@ void set_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLa
         if (type < 3)
             layout.set_brick_type(BRICK_TYPE_NUMBERS[type]);
         const uint32_t bond = point_of(points, L"Bond").get_unsigned_value();
-        if (bond < 10)
-            layout.set_bond(static_cast<int32_t>(bond) + 1);
+        return bond < 10 ? static_cast<int32_t>(bond) + 1 : 0;
     }
-    else if (kind == PATTERN_PAVEMENTS)
+    if (kind == PATTERN_PAVEMENTS)
     {
         const uint32_t bond = point_of(points, L"Bond").get_unsigned_value();
-        if (bond < 9)
-            layout.set_bond(PAVEMENT_BOND_NUMBERS[bond]);
+        return bond < 9 ? PAVEMENT_BOND_NUMBERS[bond] : 0;
     }
-    else
-    {
-        layout.set_bond(22);
-        layout.row_shift = point_of(points, L"RowShift").get_bool_value();
-    }
+    layout.row_shift = point_of(points, L"RowShift").get_bool_value();
+    return 22;
+}
+
+void apply_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout)
+{
+    const int32_t bond = choose_pattern_bond(points, kind, layout);
+    if (bond != 0)
+        layout.set_bond(bond);
 }
 
 } // namespace PVNLib

@@ -54,7 +54,7 @@ public:
         PatternEngine::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        set_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_layout);
+        apply_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_layout);
         this->update_seamless_counts();
     }
 };
