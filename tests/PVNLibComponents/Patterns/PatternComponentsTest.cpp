@@ -3,7 +3,7 @@
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Patterns/PatternBench.h"
 
-#include "PVNLibComponents/Patterns/PatternEngine.h"
+#include "PVNLibComponents/Patterns/Patterns.h"
 
 #include "PVNLib/Graph/ComponentDefaults.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
@@ -25,7 +25,9 @@ namespace
 
 const BondLayout& layout_of(Map& map)
 {
-    return dynamic_cast<PatternEngine&>(map).get_layout();
+    if (const auto* current = dynamic_cast<const Patterns2*>(&map))
+        return current->get_layout();
+    return dynamic_cast<Patterns&>(map).get_layout();
 }
 
 // Plain colours: no variation, hard edges, no jitter.

@@ -156,11 +156,4 @@ int32_t choose_pattern_bond(const ComponentInterface& points, PatternKind kind, 
     return 22;
 }
 
-void apply_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout)
-{
-    const int32_t bond = choose_pattern_bond(points, kind, layout);
-    if (bond != 0)
-        layout.set_bond(bond);
-}
-
 } // namespace PVNLib

@@ -62,8 +62,5 @@ void read_repeat_counts(const ComponentInterface& points, BondLayout& layout);
 // Sets the brick type of the chosen item (an index past the items changes nothing) or the tiles' row shift,
 // and returns the bond number of the chosen item (22 for the tiles; 0 for an index past the items).
 int32_t choose_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout);
-// Sets the brick type and bond of the chosen items (an index past the items changes nothing), or the tiles'
-// bond and row shift.
-void apply_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout);
 
 } // namespace PVNLib

@@ -1,76 +1,109 @@
-// Bricks, Pavements and Tiles in their two generations: the pattern engine with the bonds, brick types and
-// row shift each kind offers. The first generation stays registered for the filters that name it.
-#include "PVNLibComponents/Patterns/PatternEngine.h"
-#include "PVNLibComponents/Patterns/PatternKinds.h"
+#include "PVNLibComponents/Patterns/Patterns.h"
+#include "PVNLibComponents/Patterns/PatternComponent.h"
+
+#include "PVNLib/Graph/Renderer.h"
 
 namespace PVNLib
 {
 
-template <int Kind, bool Current>
-class PatternComponent final : public FrameRegistration<PatternComponent<Kind, Current>, PatternEngine>
+Patterns::Patterns(ComponentManager* manager, const ComponentCreateParams& params,
+                   const ComponentInterfaceDescription& description)
+    : MapEngine(manager, params, description)
 {
-    using Frame = FrameRegistration<PatternComponent<Kind, Current>, PatternEngine>;
+    construct([&] { m_core.bind(get_interface(), params.get_defaults()); });
+}
 
-public:
-    PatternComponent(ComponentManager* manager, const ComponentCreateParams& params)
-        : Frame(manager, params, get_class_interface_description(), Current)
-    {
-        this->construct([&] {
-            apply_pattern_defaults(this->get_interface(), static_cast<PatternKind>(Kind), params.get_defaults());
-        });
-    }
-    ~PatternComponent() override { this->prepare_destruction(); }
+Patterns::~Patterns()
+{
+    prepare_destruction();
+}
 
-    static const ClassInfo& get_class_info_static()
-    {
-        static const wchar_t* const names[3][2] = {
-            {L"Bricks", L"Bricks 6.003"}, {L"Pavements", L"Pavements 6.003"}, {L"Tiles", L"Tiles 6.003"}};
-        static const wchar_t* const current_names[3] = {L"Bricks2", L"Pavements2", L"Tiles2"};
-        static const ClassInfo info =
-            Current ? ClassInfo(current_names[Kind], names[Kind][0], L"Patterns", PLACEMENT_MAPS, true, CLASS_TYPE_MAP)
-                    : ClassInfo(names[Kind][0], names[Kind][1], L"Obsolete", PLACEMENT_OTHERS, true, CLASS_TYPE_MAP);
-        return info;
-    }
+Perks Patterns::get_own_perks() const
+{
+    Perks perks{};
+    perks[PERK_DISCRETE] = 1;
+    perks[PERK_SIZABLE] = 1;
+    perks[PERK_RANDOMIZABLE] = 1;
+    perks[PERK_BASE] = 1;
+    return perks;
+}
 
-    static ComponentInterfaceDescription get_class_interface_description()
-    {
-        static const wchar_t* const captions[3] = {L"Bricks", L"Pavement", L"Tiles"};
-        const InputDeclaration fill_mode{L"FillMode", L"Fill Mode", CONNECTION_POINT_LIST,
-                                         Current ? CONNECTION_POINT_SAMPLABLE : 0u};
-        return describe_pattern(static_cast<PatternKind>(Kind),
-                                {{L"Color", captions[Kind], CONNECTION_POINT_COLOR, 0},
-                                 {L"Mortar", L"Mortar", CONNECTION_POINT_COLOR, 0},
-                                 width_input(L"HRange", L"H Range"),
-                                 width_input(L"LRange", L"L Range"),
-                                 width_input(L"SRange", L"S Range"),
-                                 width_input(L"MortarWidth", L"Mortar Width"),
-                                 width_input(L"BevelWidth", L"Bevel Width"),
-                                 width_input(L"Corners", L"Corners")},
-                                &fill_mode);
-    }
+void Patterns::prepare(Renderer& renderer)
+{
+    MapEngine::prepare(renderer);
+    if (!is_changed())
+        return;
+    // A filled pattern's colour keys count twice in the sample flow.
+    constexpr uint32_t filled = POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT;
+    static const uint32_t perks_by_mode[3] = {POINT_PERK_FORWARDS_KEYS, DEFAULT_POINT_PERKS, filled};
+    m_core.inputs.color.point->set_perks(perks_by_mode[PatternCore::read_fill_mode(*this)]);
+}
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
-    {
-        PatternEngine::initialize(renderer, flow_values);
-        if (!this->is_changed())
-            return;
-        apply_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_layout);
-        this->update_seamless_counts();
-    }
-};
+void Patterns::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
+{
+    MapEngine::initialize(renderer, flow_values);
+    if (!is_changed())
+        return;
+    m_core.update_inputs();
+    m_core.layout.seed = randomize(input(L"Variation").get_unsigned_value());
+    m_fill_mode = PatternCore::read_fill_mode(*this);
+    m_core.read_layout(get_interface(), get_last_settings().seamless);
+}
 
-using Bricks = PatternComponent<PATTERN_BRICKS, false>;
-using Pavements = PatternComponent<PATTERN_PAVEMENTS, false>;
-using Tiles = PatternComponent<PATTERN_TILES, false>;
-using Bricks2 = PatternComponent<PATTERN_BRICKS, true>;
-using Pavements2 = PatternComponent<PATTERN_PAVEMENTS, true>;
-using Tiles2 = PatternComponent<PATTERN_TILES, true>;
+void Patterns::set_bond(int32_t bond)
+{
+    m_core.layout.set_bond(bond);
+    m_locate = [this](Result& result) { locate_in_bond(result); };
+    m_shape = [this](double m, double b, double c, Result& result) { shape_in_bond(m, b, c, result); };
+}
+
+void Patterns::update_seamless_counts()
+{
+    m_core.update_periods(*this);
+}
+
+Patterns::ElementBox Patterns::make_element_box(uint32_t seed, double w, double h, double mortar_width,
+                                                double bevel_width, double corners, double chaos)
+{
+    return BondLayout::make_element_box(seed, w, h, mortar_width, bevel_width, corners, chaos);
+}
+
+void Patterns::compute_profile(const ElementBox& box, Result& result) const
+{
+    m_core.compute_profile(box, result);
+}
+
+uint32_t Patterns::get_element_id(int32_t& column, int32_t& row, bool alternate) const
+{
+    return m_core.layout.get_element_id(column, row, alternate);
+}
+
+void Patterns::jitter_row(double& x, double y, double& row_offset) const
+{
+    m_core.layout.jitter_row(x, y, row_offset);
+}
+
+void Patterns::locate_in_bond(Result& result) const
+{
+    m_core.locate(result);
+}
+
+void Patterns::shape_in_bond(double mortar_width, double bevel_width, double corners, Result& result) const
+{
+    m_core.shape(mortar_width, bevel_width, corners, result);
+}
+
+void Patterns::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key)
+{
+    m_core.sample(*this, record, context, states, key, m_fill_mode, m_locate, m_shape);
+}
+
+using Bricks = PatternComponent<PATTERN_BRICKS, Patterns>;
+using Pavements = PatternComponent<PATTERN_PAVEMENTS, Patterns>;
+using Tiles = PatternComponent<PATTERN_TILES, Patterns>;
 
 } // namespace PVNLib
 
-PVN_REGISTER_COMPONENT(Bricks2)
-PVN_REGISTER_COMPONENT(Pavements2)
-PVN_REGISTER_COMPONENT(Tiles2)
 PVN_REGISTER_COMPONENT(Bricks)
 PVN_REGISTER_COMPONENT(Pavements)
 PVN_REGISTER_COMPONENT(Tiles)
