@@ -4,7 +4,7 @@
 #include "PVNLibComponents/ClassTable.h"
 #include "PVNLibComponents/Patterns/PatternBench.h"
 
-#include "PVNLibComponents/Patterns/PatternsPlus2.h"
+#include "PVNLibComponents/Patterns/PatternsPlus.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -320,4 +320,29 @@ TEST(PatternsPlus, ElementShapesFollowMortarChaosBevelAndCorners)
         EXPECT_EQ(result.element_id, c.id);
         EXPECT_NEAR(result.profile, c.profile, 1e-12);
     }
+}
+
+TEST(PatternsPlus, TheObsoleteShapeKeepsTheCellCentreBeforeTheRepeatCounts)
+{
+    // Bricks Plus 5.006 repeats the pattern three times: the centre of a standard brick's cell at origin
+    // (1, 2) is (1.25, 2 + 1/12) before the division and a third of it after, as in the current generation.
+    PatternBench bench;
+    auto& obsolete = dynamic_cast<PatternsPlus&>(bench.create_map(L"BricksPlus"));
+    auto& current = dynamic_cast<PatternsPlus2&>(bench.create_map(L"BricksPlus2"));
+    bench.start_pass(obsolete, 2, 2);
+    bench.start_pass(current, 2, 2);
+    const PatternsPlus::ElementShape shape = PatternsPlus::make_element_shape(0, 0.5, 1.0 / 6.0, 0.1, 0.2, 0.0, 0.0);
+    PatternsPlus::Result old_result;
+    PatternsPlus2::Result new_result;
+    old_result.origin_x = new_result.origin_x = 1.0;
+    old_result.origin_y = new_result.origin_y = 2.0;
+    obsolete.apply_element_shape(shape, old_result);
+    current.apply_element_shape(shape, new_result);
+    EXPECT_EQ(old_result.unscaled_center_x, 1.25);
+    EXPECT_EQ(old_result.unscaled_center_y, 2.0 + 1.0 / 12.0);
+    EXPECT_EQ(old_result.center_x, 1.25 / 3.0);
+    EXPECT_EQ(old_result.center_y, (2.0 + 1.0 / 12.0) / 3.0);
+    EXPECT_EQ(new_result.center_x, old_result.center_x);
+    EXPECT_EQ(new_result.center_y, old_result.center_y);
+    EXPECT_EQ(old_result.shape.right, shape.right);
 }
