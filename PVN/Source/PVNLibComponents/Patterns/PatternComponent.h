@@ -60,10 +60,13 @@ public:
         Engine::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        const int32_t bond =
-            choose_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_core.layout);
-        if (bond != 0)
-            this->set_bond(bond);
+        const PatternChoice choice = read_pattern_choice(this->get_interface(), static_cast<PatternKind>(Kind));
+        if (choice.brick_type != 0)
+            this->set_brick_type(choice.brick_type);
+        if (choice.bond != 0)
+            this->set_bond(choice.bond);
+        if (Kind == PATTERN_TILES)
+            this->set_row_shift(choice.row_shift);
         this->update_seamless_counts();
     }
 };

@@ -137,23 +137,25 @@ void read_repeat_counts(const ComponentInterface& points, BondLayout& layout)
         layout.repeat_v = repeat_count(point_of(points, L"RepeatV").get_unsigned_value());
 }
 
-int32_t choose_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout)
+PatternChoice read_pattern_choice(const ComponentInterface& points, PatternKind kind)
 {
-    if (kind == PATTERN_BRICKS)
+    PatternChoice choice;
+    if (kind == PATTERN_TILES)
     {
-        const uint32_t type = point_of(points, L"BrickType").get_unsigned_value();
-        if (type < 3)
-            layout.set_brick_type(BRICK_TYPE_NUMBERS[type]);
-        const uint32_t bond = point_of(points, L"Bond").get_unsigned_value();
-        return bond < 10 ? static_cast<int32_t>(bond) + 1 : 0;
+        choice.bond = 22;
+        choice.row_shift = point_of(points, L"RowShift").get_bool_value();
+        return choice;
     }
+    const uint32_t bond = point_of(points, L"Bond").get_unsigned_value();
     if (kind == PATTERN_PAVEMENTS)
     {
-        const uint32_t bond = point_of(points, L"Bond").get_unsigned_value();
-        return bond < 9 ? PAVEMENT_BOND_NUMBERS[bond] : 0;
+        choice.bond = bond < 9 ? PAVEMENT_BOND_NUMBERS[bond] : 0;
+        return choice;
     }
-    layout.row_shift = point_of(points, L"RowShift").get_bool_value();
-    return 22;
+    const uint32_t type = point_of(points, L"BrickType").get_unsigned_value();
+    choice.brick_type = type < 3 ? BRICK_TYPE_NUMBERS[type] : 0;
+    choice.bond = bond < 10 ? static_cast<int32_t>(bond) + 1 : 0;
+    return choice;
 }
 
 } // namespace PVNLib

@@ -59,8 +59,14 @@ ComponentInterfaceDescription describe_pattern(PatternKind kind, std::initialize
 void apply_pattern_defaults(ComponentInterface& points, PatternKind kind, const Serialization::DataItem* defaults);
 // Reads "Repeat" (both counts), then "RepeatH" and "RepeatV", where the interface has them.
 void read_repeat_counts(const ComponentInterface& points, BondLayout& layout);
-// Sets the brick type of the chosen item (an index past the items changes nothing) or the tiles' row shift,
-// and returns the bond number of the chosen item (22 for the tiles; 0 for an index past the items).
-int32_t choose_pattern_bond(const ComponentInterface& points, PatternKind kind, BondLayout& layout);
+// The settings a kind chose: the brick type and bond numbers of the chosen items (0 for an index past the
+// items, which changes nothing), and the tiles' row shift (their bond is always 22).
+struct PatternChoice
+{
+    int32_t brick_type = 0;
+    int32_t bond = 0;
+    bool row_shift = false;
+};
+PatternChoice read_pattern_choice(const ComponentInterface& points, PatternKind kind);
 
 } // namespace PVNLib

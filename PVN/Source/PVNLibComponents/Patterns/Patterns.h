@@ -47,6 +47,11 @@ protected:
     // pattern bond." for 0, StateError "Unexpected pattern bond %i." for 11, 12, negative numbers and numbers
     // above 22; the previous bond stays.
     void set_bond(int32_t bond);
+    // The brick geometry of a brick type 1 to 3 ("Standard", "Roman", "Jumbo"). ArgumentError "Attempt to set
+    // unsupported brick type." for 0, StateError "Unexpected brick type %i." for negative types and types above 3.
+    void set_brick_type(int32_t type);
+    // Tiles: odd tile rows shifted by half a tile.
+    void set_row_shift(bool row_shift);
     // The seamless periods of the bond just set (in seamless renders only).
     void update_seamless_counts();
 

@@ -58,6 +58,16 @@ void Patterns2::set_bond(int32_t bond)
     m_shape = [this](double m, double b, double c, Result& result) { shape_in_bond(m, b, c, result); };
 }
 
+void Patterns2::set_brick_type(int32_t type)
+{
+    m_core.layout.set_brick_type(type);
+}
+
+void Patterns2::set_row_shift(bool row_shift)
+{
+    m_core.layout.row_shift = row_shift;
+}
+
 void Patterns2::update_seamless_counts()
 {
     m_core.update_periods(*this);

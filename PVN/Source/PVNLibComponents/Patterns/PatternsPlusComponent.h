@@ -57,10 +57,14 @@ public:
         Master::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        const int32_t bond =
-            choose_pattern_bond(this->get_interface(), static_cast<PatternKind>(Kind), this->m_core.layout);
-        if (bond != 0)
-            this->set_pattern_bond(bond);
+        const PatternChoice choice = read_pattern_choice(this->get_interface(), static_cast<PatternKind>(Kind));
+        BondLayout& layout = this->m_core.layout;
+        if (choice.brick_type != 0)
+            layout.set_brick_type(choice.brick_type);
+        if (choice.bond != 0)
+            this->set_pattern_bond(choice.bond);
+        if (Kind == PATTERN_TILES)
+            layout.row_shift = choice.row_shift;
         this->update_seamless_periods();
     }
 };
