@@ -342,3 +342,47 @@ TEST(PatternComponents, JumbleMovesThePointPerElement)
         EXPECT_NEAR(result[1], probe(point.second + dy), 1e-12);
     }
 }
+
+TEST(PatternComponents, BothGenerationsProfileTheirOwnRecords)
+{
+    // A standard brick's box at origin (1, 2) with Repeat 3, mortar 0.1 and bevel 0.2, centred (chaos 0): the
+    // centre is the cell's over the repeat count; a point past the bevel is at profile 1, one in the mortar is
+    // mortar, and the identities wrap 32-bit products.
+    PatternBench bench;
+    auto& current = dynamic_cast<Patterns2&>(bench.create_map(L"Bricks2"));
+    auto& first = dynamic_cast<Patterns&>(bench.create_map(L"Bricks"));
+    bench.start_pass(current, 16, 16);
+    bench.start_pass(first, 16, 16);
+    const Patterns2::ElementBox box = Patterns2::make_element_box(0, 0.5, 1.0 / 6.0, 0.1, 0.2, 0.0, 0.0);
+    struct Case
+    {
+        double u;
+        double v;
+        uint32_t id;
+        double profile;
+    };
+    const Case cases[] = {{0.25, 1.0 / 12.0, 7u, 1.0}, {0.25, 0.001, 0u, 0.0}, {0.001, 1.0 / 12.0, 0u, 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.v);
+        Patterns2::Result result;
+        result.m_id = 7;
+        result.m_local_x = c.u;
+        result.m_local_y = c.v;
+        result.m_origin_x = 1.0;
+        result.m_origin_y = 2.0;
+        Patterns::Result same = result;
+        current.compute_profile(box, result);
+        first.compute_profile(box, same);
+        EXPECT_EQ(result.m_id, c.id);
+        EXPECT_EQ(result.m_profile, c.profile);
+        EXPECT_EQ(result.m_center_x, 1.25 / 3.0);
+        EXPECT_EQ(result.m_center_y, (2.0 + 1.0 / 12.0) / 3.0);
+        EXPECT_EQ(same.m_id, result.m_id);
+        EXPECT_EQ(same.m_profile, result.m_profile);
+    }
+    int32_t column = -1;
+    int32_t row = 0;
+    EXPECT_EQ(current.get_element_id(column, row, false), 3592572218u);
+    EXPECT_EQ(first.get_element_id(column, row, false), 3592572218u);
+}
