@@ -1,6 +1,6 @@
-// What the brick, pavement and tile components share across their two engines (the pattern engine and the
+// What the brick, pavement and tile components share across their engines (the pattern engines and the
 // pattern masters): their kind-specific inputs, the bond and brick type items with their numbers, and the
-// reading of those settings into the bond layout.
+// reading of the chosen items.
 #pragma once
 
 #include "PVNLibComponents/ComponentFrame.h"
