@@ -72,10 +72,10 @@ void PatternsPlus::update_seamless_periods()
     m_core.update_periods(*this);
 }
 
-double PatternsPlus::shift_row(double u, double v, double& row_shift) const
+std::pair<double, double> PatternsPlus::shift_row(double u, double v, double& row_shift) const
 {
     m_core.layout.jitter_row(u, v, row_shift);
-    return u;
+    return {u, v};
 }
 
 int32_t PatternsPlus::get_element_id(int32_t& x, int32_t& y, bool header) const

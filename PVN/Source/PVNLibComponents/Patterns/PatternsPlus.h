@@ -8,6 +8,7 @@
 #include "PVNLibComponents/Patterns/PatternsPlus2.h"
 
 #include <functional>
+#include <utility>
 
 namespace PVNLib
 {
@@ -64,9 +65,9 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override;
 
-    // The row's random sideways shift for pattern coordinates (u, v): returns u moved by it and stores it in
-    // row_shift (the pinwheel weaves 18 and 21 return u and leave row_shift as it was).
-    double shift_row(double u, double v, double& row_shift) const;
+    // The row's random sideways shift for pattern coordinates (u, v): returns (u moved by it, v) and stores it
+    // in row_shift (the pinwheel weaves 18 and 21 return (u, v) and leave row_shift as it was).
+    std::pair<double, double> shift_row(double u, double v, double& row_shift) const;
     // The identifier of column x, row y; in seamless renders both are first wrapped by one period (written
     // back). Wrapping 32-bit arithmetic.
     int32_t get_element_id(int32_t& x, int32_t& y, bool header) const;

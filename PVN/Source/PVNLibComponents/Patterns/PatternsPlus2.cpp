@@ -72,10 +72,10 @@ void PatternsPlus2::update_seamless_periods()
     m_core.update_periods(*this);
 }
 
-double PatternsPlus2::shift_row(double u, double v, double& row_shift) const
+std::pair<double, double> PatternsPlus2::shift_row(double u, double v, double& row_shift) const
 {
     m_core.layout.jitter_row(u, v, row_shift);
-    return u;
+    return {u, v};
 }
 
 int32_t PatternsPlus2::get_element_id(int32_t& x, int32_t& y, bool header) const
