@@ -343,9 +343,6 @@ void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uin
     case EditorUpdateLock::FILTER_CONTROLS:
         m_session.rebuild_filter_controls();
         break;
-    case EditorUpdateLock::CONTROL_LOCKS:
-        m_session.refresh_control_locks();
-        break;
     case EditorUpdateLock::CONTROLS_ORDER:
         m_session.apply_controls_order(mode);
         break;

@@ -56,7 +56,6 @@ public:
     virtual void refresh_component_settings(bool full) = 0;
     virtual void refresh_randomize(bool rebuild) = 0;
     virtual void rebuild_filter_controls() = 0;
-    virtual void refresh_control_locks() = 0;
     virtual void apply_controls_order(std::uint32_t mode) = 0;
     virtual void refresh_presets_panel() = 0;
     virtual void refresh_settings_controls() = 0;

@@ -21,8 +21,6 @@ public:
         PROPERTIES,
         COMPONENT_SETTINGS,
         FILTER_CONTROLS,
-        // The filter controls' lock toggles, after their rows are built anew.
-        CONTROL_LOCKS,
         CONTROLS_ORDER,
         THUMBNAILS,
         RANDOMIZE,

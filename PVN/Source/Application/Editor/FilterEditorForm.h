@@ -579,7 +579,7 @@ private:
     void refresh_randomize(bool rebuild) override;
     void rebuild_filter_controls() override;
     // The filter controls' lock toggles show the filter's locks.
-    void refresh_control_locks() override;
+    void refresh_control_locks();
     void apply_controls_order(std::uint32_t mode) override;
     void refresh_presets_panel() override;
     void refresh_settings_controls() override;

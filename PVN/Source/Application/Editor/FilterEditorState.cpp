@@ -394,9 +394,7 @@ void FilterEditorForm::rebuild_filter_controls()
 
 void FilterEditorForm::refresh_control_locks()
 {
-    // Under the update lock the change may come from a structural edit whose rows wait for the panel's rebuild
-    // (a deletion's rows stand for controls its copy no longer holds): the toggles follow after the rebuild.
-    if (!m_update_lock.request(EditorUpdateLock::CONTROL_LOCKS) || !m_filter_controls || !m_filter_info)
+    if (!m_filter_controls || !m_filter_info)
         return;
     // A filter without controls still has the size and variation toggles.
     if (m_filter_controls->has_rendering_manager() && m_filter_controls->has_fixed_controls())
