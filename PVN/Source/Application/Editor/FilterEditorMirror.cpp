@@ -60,31 +60,6 @@ PVNLib::ConnectionPoint& point_of(PVNLib::ComponentManager& manager, const std::
     return *found;
 }
 
-void refresh_input_rows(Controls::FilterEditor& workspace, const std::set<std::pair<std::wstring, std::wstring>>& pairs,
-                        const std::wstring& point)
-{
-    // The boxes keep their rows' pictures: a changed input repaints its label (red while a required input is
-    // free) and its warnings only once its row is told. A gesture tells the row it ended on, an undo or redo
-    // tells none.
-    bool changed = false;
-    for (const auto& [target, source] : pairs)
-    {
-        if (!workspace.has_item_info(target))
-            continue;
-        auto* box = dynamic_cast<Controls::ComponentInfo*>(&workspace.find_item_info(target));
-        if (box == nullptr)
-            continue;
-        for (const auto& row : box->get_connection_point_infos())
-            if (row->get_connection_point().get_name() == point)
-            {
-                box->update_connection_point_info(*row);
-                changed = true;
-            }
-    }
-    if (changed)
-        workspace.refresh();
-}
-
 } // namespace
 
 // ---- Queries of the master copy ----
@@ -201,18 +176,7 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
             refreshed.insert(fed.begin(), fed.end());
             refresh_group_control(*master.get_component(target), point);
         }
-        // The preview keeps its component while it still renders something; else it shows the result.
-        if (m_preview_storage)
-        {
-            PVNLib::RenderableComponent* shown = m_preview_storage->get_root_component();
-            if (shown == nullptr || !shown->has_samplable_source())
-                m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
-        }
-        refresh_input_rows(*m_controls.workspace, pairs, point);
         refresh_connection_points(refreshed);
-        // The panel's rows name each input's source.
-        refresh_component_settings(false);
-        refresh_settings_controls();
     }
     catch (...)
     {
