@@ -12,6 +12,7 @@
 
 #include "EditorSessionFixture.h"
 
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
@@ -1344,6 +1345,58 @@ TEST_F(FilterEditorImagesTest, TheStartToldTheFailedPresetImagesAndDroppedThemFr
         EXPECT_TRUE(take_messages().empty()) << count;
     }
     std::filesystem::remove(broken);
+}
+
+// A preset whose map control names a picture that cannot be read: its application tells the failure in the loading
+// notice as it ends, and the step is recorded.
+TEST_F(FilterEditorImagesTest, APresetsPictureThatFailsToLoadIsToldAsItsApplicationEnds)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parvane-preset-pictures";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path good = folder / "good.png";
+    const std::filesystem::path broken = folder / "broken.png";
+    std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "gallery/patterns/patterns_Frame.png",
+                               good, std::filesystem::copy_options::overwrite_existing);
+    // A file with a picture's name that holds no picture: taken as the user's choice, it fails only as it loads.
+    std::ofstream(broken) << "not a picture";
+    const std::wstring good_id = Zelk::Strings::from_utf8(good.string());
+    const std::wstring broken_id = Zelk::Strings::from_utf8(broken.string());
+    auto* ids = dynamic_cast<PVN::FilterImageIds*>(
+        PVN::DocumentServices::get().get_data_exchange_storage()->get_image_id_converter());
+    ASSERT_NE(ids, nullptr);
+    ids->allow_chosen_file(good_id);
+    ids->allow_chosen_file(broken_id);
+    const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({good.string()});
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    bool noticed_before = true;
+    bool noticed_after = false;
+    when(
+        [&] {
+            return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            noticed_before = editor.images().has_image_notice(L"PresetImagesLoadingMessageID");
+            PVNLib::Preset preset;
+            editor.get_preview_manager()->store_to_preset(preset);
+            preset.rename_input_images({{good_id, broken_id}});
+            editor.apply_preset(preset, nullptr);
+            // The window is disabled while the preset's pictures load.
+            when([&] { return editor.get_form().is_enabled(); },
+                 [&] {
+                     noticed_after = editor.images().has_image_notice(L"PresetImagesLoadingMessageID");
+                     editor.exit_editor();
+                 },
+                 "the preset's application");
+        },
+        "the editor's start");
+    PVNLib::FilterInfo* edited = filter.get();
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(noticed_before);
+    EXPECT_TRUE(noticed_after);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // A default preset that prefers another built-in picture than the one shown brings that picture in.

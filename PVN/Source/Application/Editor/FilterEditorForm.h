@@ -550,6 +550,8 @@ private:
         FilterEditorForm& m_form;
     };
     void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    // The images the loading could not read, told over the workspace (a present notice stays when none failed).
+    void show_preset_images_loading_notice(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
     void on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
     // The preset's render channel, shown and rendered with the others (the main channel when not allowed).

@@ -9,6 +9,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/FilterControls.h"
@@ -204,12 +205,14 @@ void FilterEditorForm::on_preset_images_progress(PVNLib::PresetImagesLoadingProc
             DocumentServices::get().get_image_display_name(arguments.image_id));
 }
 
-void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
-    reporting([this] {
+    reporting([&] {
         m_preset_loading.loading = false;
         m_preset_loading.release_waiting();
         const bool was_loading = m_preset_application.is_loading();
+        if (was_loading)
+            show_preset_images_loading_notice(arguments);
         PVNLib::Preset shown;
         m_preview_manager->store_to_preset(shown);
         m_preset_application.complete(shown);
@@ -221,6 +224,14 @@ void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingComp
         if (is_standard_image_to_store(shown.get_preview_image()))
             m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
     });
+}
+
+void FilterEditorForm::show_preset_images_loading_notice(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
+{
+    const std::wstring notice = EditorImageRules::preset_images_notice_text(
+        std::vector<std::wstring>(arguments.failed_paths.begin(), arguments.failed_paths.end()));
+    if (!notice.empty() && m_controls.workspace_holder != nullptr)
+        m_images.state().show_notice(*m_controls.workspace_holder, notice, L"PresetImagesLoadingMessageID", -1);
 }
 
 void FilterEditorForm::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs&)
