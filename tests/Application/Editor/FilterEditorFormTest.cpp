@@ -1,3 +1,4 @@
+#include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorForm.h"
 // Before the fixtures, which bring in Qt's keywords.
 #include "PVNLib/Graph/Map.h"
@@ -27,6 +28,7 @@
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Library/UserStorages.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -389,6 +391,38 @@ TEST_F(FilterEditorFormTest, ANewFilterFromTheUserRootOrNoCategoryIsSavedIntoIts
             editor.release();
         }
     });
+}
+
+// Where a save lands: the project root, or a category of the project, makes the filter a project filter, the root
+// giving its default category; the user root or no category give the user root's default category; any other
+// category stays as given.
+TEST_F(FilterEditorFormTest, TheSavesCategoryIsARootsDefaultOneAndTheProjectRootCountsAsTheProjects)
+{
+    window->new_project();
+    PVNLib::FilterCategory* project_root = storage().get_project_root();
+    ASSERT_NE(project_root, nullptr);
+    PVNLib::FilterCategory* project_default =
+        static_cast<PVNLib::FilterCategoryProjectRoot*>(project_root)->get_default_category();
+    PVNLib::FilterCategory* user_default =
+        static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+    const struct
+    {
+        PVNLib::FilterCategory* given;
+        PVNLib::FilterCategory* target;
+        bool project;
+    } cases[] = {
+        {project_root, project_default, true},
+        {project_default, project_default, true},
+        {storage().get_user_root(), user_default, false},
+        {nullptr, user_default, false},
+        {my_filters(), my_filters(), false},
+    };
+    for (const auto& c : cases)
+    {
+        const PVN::EditorTargetCategory target = PVN::editor_target_category(storage(), c.given);
+        EXPECT_EQ(target.category, c.target) << (&c - cases);
+        EXPECT_EQ(target.project, c.project) << (&c - cases);
+    }
 }
 
 TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)

@@ -1,6 +1,9 @@
 #include "Application/Editor/EditorStateRules.h"
 
 #include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Library/UserStorages.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -98,6 +101,21 @@ std::vector<std::pair<std::wstring, bool>> collect_snapshot_entries(
         collect_members(name, members, visited, 0, entries);
     }
     return entries;
+}
+
+EditorTargetCategory editor_target_category(PVNLib::FilterStorage& storage, PVNLib::FilterCategory* category)
+{
+    EditorTargetCategory target;
+    target.project = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
+                     (category != nullptr && category == storage.get_project_root());
+    if (target.project && category == storage.get_project_root())
+        target.category = Zelk::checked_cast<PVNLib::FilterCategoryProjectRoot>(category)->get_default_category();
+    else if (category == nullptr || (!target.project && category == storage.get_user_root()))
+        target.category =
+            Zelk::checked_cast<PVNLib::FilterCategoryUserRoot>(storage.get_user_root())->get_default_category();
+    else
+        target.category = category;
+    return target;
 }
 
 } // namespace PVN

@@ -10,6 +10,8 @@
 
 namespace PVNLib
 {
+class FilterCategory;
+class FilterStorage;
 struct CurveRenderingSettings;
 struct RenderingSettings;
 } // namespace PVNLib
@@ -25,6 +27,17 @@ std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel,
 inline constexpr std::int32_t EDITOR_CURVE_PREVIEW_SIZE = 520;
 inline constexpr std::uint32_t EDITOR_CURVE_SAMPLES = 10;
 PVNLib::CurveRenderingSettings editor_curve_settings(std::int32_t width, std::int32_t height);
+
+// The category a save of the edited filter lands in, and whether it is a project's: a category of the project, or
+// the project root, counts as the project's. The project root gives its default category; the user root, or no
+// category, the user root's default category. The storage's roots fail with their own messages ("The default user
+// category is not selected.", "The default project category is not selected.").
+struct EditorTargetCategory
+{
+    PVNLib::FilterCategory* category = nullptr;
+    bool project = false;
+};
+EditorTargetCategory editor_target_category(PVNLib::FilterStorage& storage, PVNLib::FilterCategory* category);
 
 // The notification strip moves down by this much while the workspace shows the inside of a group.
 inline constexpr double NOTICE_STRIP_GROUP_SHIFT = 33;

@@ -67,17 +67,6 @@ PVNLib::FilterStorage& library(ApplicationResources& resources)
     return resources.get_filter_storage_visual().get_filter_storage();
 }
 
-// The category a save lands in: a root gives its default category, none the user's default category.
-PVNLib::FilterCategory* target_category_of(PVNLib::FilterStorage& storage, PVNLib::FilterCategory* category,
-                                           bool project)
-{
-    if (project && category == storage.get_project_root())
-        return Zelk::checked_cast<PVNLib::FilterCategoryProjectRoot>(category)->get_default_category();
-    if (category == nullptr || (!project && category == storage.get_user_root()))
-        return Zelk::checked_cast<PVNLib::FilterCategoryUserRoot>(storage.get_user_root())->get_default_category();
-    return category;
-}
-
 // The name under which the thumbnails cache keeps the pictures of the filter being edited.
 constexpr const wchar_t* WORKING_COPY_ID = L"FilterEditorWorkingCopy";
 
@@ -184,9 +173,9 @@ void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, Ed
 void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory* category)
 {
     PVNLib::FilterStorage& storage = library(m_resources);
-    m_is_project_category = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
-                            (category != nullptr && category == storage.get_project_root());
-    m_target_category = target_category_of(storage, category, m_is_project_category);
+    const EditorTargetCategory target = editor_target_category(storage, category);
+    m_is_project_category = target.project;
+    m_target_category = target.category;
     m_is_new_filter = mode == MODE_CREATE_FILTER;
     m_update_lock.reset();
     m_edit_mode = mode;
