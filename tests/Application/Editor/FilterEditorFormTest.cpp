@@ -853,8 +853,15 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
         EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()),
                      Zelk::Exception);
         EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
+        // The session failed before its window took the formats: each keeps its own handler, still muted.
         for (PVNCommon::BitmapFormatOptions* format : formats)
             EXPECT_FALSE(format->request_changes());
+        EXPECT_EQ(requests.count, 0);
+        for (PVNCommon::BitmapFormatOptions* format : formats)
+        {
+            format->set_handler_disabled(false);
+            EXPECT_FALSE(format->request_changes());
+        }
         EXPECT_EQ(requests.count, 6);
         for (PVNCommon::BitmapFormatOptions* format : formats)
             format->set_request_changes_handler(nullptr);

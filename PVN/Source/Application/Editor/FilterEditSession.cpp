@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace PVN
 {
@@ -123,22 +124,16 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     check_edit_arguments(filter, mode);
     begin_session_state(mode, category);
 
-    // Whatever the session set up is taken down on every way out, the formats' own handlers last.
-    const WindowFormatHandlers format_handlers(m_resources.get_file_format_options(), *m_form,
-                                               [this] { m_resources.save_file_format_options(); });
+    // Whatever the session set up is taken down on every way out; a session that ends normally takes itself down in
+    // its own order below.
     struct TearDown
     {
         FilterEditorForm& form;
+        bool armed = true;
         ~TearDown()
         {
-            try
-            {
-                form.tear_down_session();
-            }
-            catch (const Zelk::Exception& error)
-            {
-                Zelk::Kernel::log_message(L"Filter editor: " + error.get_message() + L"\n");
-            }
+            if (armed)
+                form.end_session_logged();
         }
     } tear_down{*this};
 
@@ -150,6 +145,12 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     set_up_workspace(mode, preferences, options);
     load_filter_controls();
     finish_session_setup();
+    // The formats' own handlers are kept while the window runs; the window's take their place. Declared after the
+    // tear-down, they are put back before it also when a step fails.
+    std::optional<WindowFormatHandlers> format_handlers;
+    format_handlers.emplace(m_resources.get_file_format_options(), *m_form,
+                            [this] { m_resources.save_file_format_options(); });
+    m_images.prepare_save_dialog();
     start_session_rendering();
 
     BrowserFormParts::say(L"editor opened: " + m_form->get_text());
@@ -157,8 +158,30 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
     BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
     m_undo.clear();
+    format_handlers.reset();
+    tear_down.armed = false;
+    log_failure([this] { tear_down_session(); });
     filter = m_stored_filter_info;
+    log_failure([this] { release_renderers(); });
     return m_is_saved;
+}
+
+void FilterEditorForm::log_failure(const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(L"Filter editor: " + error.get_message() + L"\n");
+    }
+}
+
+void FilterEditorForm::end_session_logged()
+{
+    log_failure([this] { tear_down_session(); });
+    log_failure([this] { release_renderers(); });
 }
 
 void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, EditMode mode)
@@ -340,7 +363,6 @@ void FilterEditorForm::finish_session_setup()
     m_initial_author = m_filter_info->get_author();
     m_initial_author_url = m_filter_info->get_url();
     m_controls.about->set_filter_info(m_filter_info.get());
-    m_images.prepare_save_dialog();
     m_info_changed = false;
     m_undo.clear();
     update_caption();
@@ -481,7 +503,6 @@ void FilterEditorForm::tear_down_session()
         step([this] { m_controls.workspace->set_component_manager(nullptr); });
     m_mirror.clear();
     m_edit_mode = MODE_NO_EDIT_SESSION;
-    step([this] { release_renderers(); });
     deferred.raise_if_any();
 }
 

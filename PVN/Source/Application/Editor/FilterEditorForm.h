@@ -700,6 +700,9 @@ private:
     void fit_thumbnail_output();
     void restore_view_state(const PVNLib::FilterInfo* filter);
     void tear_down_session();
+    // A session's end when a step failed: the tear-down, then the renderers; failures are logged.
+    void end_session_logged();
+    static void log_failure(const std::function<void()>& step);
     // The preview's and the thumbnails' managers stopped, released and deleted, each before its storage; the
     // workspace lets go of the thumbnails' filter first.
     void release_renderers();
