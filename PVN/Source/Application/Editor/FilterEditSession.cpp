@@ -3,6 +3,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Editor/EditorAutoPlacement.h"
+#include "Application/Editor/EditorCaption.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -122,7 +123,7 @@ void take_rendering_options(PVNLib::RenderingSettings& settings, const PVNCommon
 bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category)
 {
     check_edit_arguments(filter, mode);
-    begin_session_state(mode, category);
+    begin_session_state(filter, mode, category);
 
     // Whatever the session set up is taken down on every way out; a session that ends normally takes itself down in
     // its own order below.
@@ -139,10 +140,11 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
 
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     const PVNCommon::Options& options = m_services.get_options();
-    make_working_copy(filter, mode, preferences);
-    create_session_managers(m_resources.get_data_exchange(), options);
+    make_working_copy(filter, mode);
+    create_session_managers(options);
     load_session_copies(mode, options);
     set_up_workspace(mode, preferences, options);
+    finish_working_copy(filter, mode, preferences);
     load_filter_controls();
     finish_session_setup();
     // The formats' own handlers are kept while the window runs; the window's take their place. Declared after the
@@ -193,7 +195,8 @@ void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, Ed
         throw Zelk::ArgumentError(L"Current filter could not be empty.");
 }
 
-void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory* category)
+void FilterEditorForm::begin_session_state(const PVNLib::FilterInfo* filter, EditMode mode,
+                                           PVNLib::FilterCategory* category)
 {
     PVNLib::FilterStorage& storage = library(m_resources);
     const EditorTargetCategory target = editor_target_category(storage, category);
@@ -201,41 +204,65 @@ void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory
     m_target_category = target.category;
     m_is_new_filter = mode == MODE_CREATE_FILTER;
     m_update_lock.reset();
+    m_form->set_text(make_editor_caption(true, filter != nullptr ? filter->get_name() : std::wstring(), false));
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    m_resources.get_data_exchange().get_working_image_size(width, height);
+    m_controls.preview->set_image_size(width, height);
     m_edit_mode = mode;
     m_is_saved = false;
+    // The thumbnails' size the filter was saved with.
+    const std::int32_t thumbnail_size =
+        read_editor_view_state(filter != nullptr ? &const_cast<PVNLib::FilterInfo*>(filter)->get_data_item() : nullptr)
+            .thumbnail_size;
+    update_builtin_previews_menu();
+    m_controls.workspace->set_thumbnail_size(static_cast<std::uint32_t>(thumbnail_size));
+    check_thumbnail_size_item(thumbnail_size);
     m_thumbnails_cache = m_is_project_category && storage.get_project_thumbnails() != nullptr
                              ? storage.get_project_thumbnails()
                              : &storage.get_library_thumbnails();
 }
 
-void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences)
+void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mode)
 {
-    if (preferences.get_last_used_author().empty())
-        preferences.set_last_used_author(login_name());
+    // The copies load the working copy, never the stored filter, whose presets their loading would change: it is
+    // there before they load.
     switch (mode)
     {
     case MODE_EDIT_USER_FILTER:
-        m_stored_filter_info = filter;
         forget_working_copy();
         clone_working_copy(*filter);
         break;
     case MODE_EDIT_LIBRARY_FILTER:
-        m_stored_filter_info = nullptr;
         clone_working_copy(*filter);
-        m_filter_info->set_author(preferences.get_last_used_author());
-        m_filter_info->set_url(preferences.get_last_used_authors_url());
         break;
     case MODE_CREATE_FILTER:
-        m_stored_filter_info = nullptr;
         forget_working_copy();
         m_filter_info = PVNLib::FilterInfo::create();
-        m_filter_info->set_author(preferences.get_last_used_author());
-        m_filter_info->set_url(preferences.get_last_used_authors_url());
         break;
     default:
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
     }
-    update_caption();
+}
+
+void FilterEditorForm::finish_working_copy(PVNLib::FilterInfo* filter, EditMode mode,
+                                           PVNCommon::Preferences& preferences)
+{
+    if (preferences.get_last_used_author().empty())
+        preferences.set_last_used_author(login_name());
+    layout_workspace_toolbar();
+    m_stored_filter_info = mode == MODE_EDIT_USER_FILTER ? filter : nullptr;
+    if (mode == MODE_EDIT_LIBRARY_FILTER || mode == MODE_CREATE_FILTER)
+    {
+        m_filter_info->set_author(preferences.get_last_used_author());
+        m_filter_info->set_url(preferences.get_last_used_authors_url());
+    }
+    // A new filter has its data at once, and starts with the palette to take its components from.
+    if (mode == MODE_CREATE_FILTER)
+    {
+        write_filter_data(*m_filter_info);
+        set_components_visible(true);
+    }
 }
 
 void FilterEditorForm::forget_working_copy()
@@ -265,13 +292,11 @@ void FilterEditorForm::clone_working_copy(PVNLib::FilterInfo& filter)
     }
 }
 
-void FilterEditorForm::create_session_managers(PVNLib::DataExchange& application_exchange,
-                                               const PVNCommon::Options& options)
+void FilterEditorForm::create_session_managers(const PVNCommon::Options& options)
 {
     std::int32_t width = 1;
     std::int32_t height = 1;
-    application_exchange.get_working_image_size(width, height);
-    m_controls.preview->set_image_size(width, height);
+    m_resources.get_data_exchange().get_working_image_size(width, height);
     m_preview_manager = make_manager(0);
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
@@ -302,6 +327,9 @@ void FilterEditorForm::create_session_managers(PVNLib::DataExchange& application
 void FilterEditorForm::load_session_copies(EditMode mode, const PVNCommon::Options& options)
 {
     load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
+    // The thumbnails' output takes the workspace's thumbnail size in the proportion of the loaded filter.
+    fit_thumbnail_output();
+    fill_categories_list();
     // The presets' thumbnails: small pictures, unjittered, without cache preservation.
     if (m_presets)
     {
@@ -322,23 +350,17 @@ void FilterEditorForm::set_up_workspace(EditMode mode, const PVNCommon::Preferen
                                         const PVNCommon::Options& options)
 {
     Controls::FilterEditor& workspace = *m_controls.workspace;
+    m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
     workspace.set_component_manager(&m_thumbnails_manager->get_component_manager());
     workspace.set_snap_to_grid(preferences.get_snap_to_grid());
-    restore_view_state(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
-    // A new filter has its data at once, and starts with the palette to take its components from.
-    if (mode == MODE_CREATE_FILTER)
-    {
-        write_filter_data(*m_filter_info);
-        set_components_visible(true);
-    }
-    m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
-    fill_categories_list();
     m_preview_area.update_properties_panel();
+    unlock_preview();
     // Progressive passes as the filter's settings ask: one pass is none without anti-aliasing.
     m_preview_storage->set_pass_count(
         editor_progressive_passes(options.get_progressive_passes(),
                                   static_cast<std::int32_t>(m_preview_manager->get_settings(true).supersampling_kernel),
                                   m_preview_manager->get_output_type()));
+    restore_view_state(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
 }
 
 void FilterEditorForm::load_filter_controls()
@@ -425,13 +447,9 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     const EditorViewState state = read_editor_view_state(item);
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
-    workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
-    fit_thumbnail_output();
     // A file without the editor's layout (the factory filters among them) has every box at the origin.
     if (item != nullptr && !item->has_item(L"FilterEditor"))
         EditorAutoPlacement::place_workspace(workspace);
-    update_builtin_previews_menu();
-    check_thumbnail_size_item(state.thumbnail_size);
     Controls::FilterPreview& preview = *m_controls.preview;
     if (state.viewport)
     {

@@ -671,17 +671,21 @@ private:
     // ---- Session ----
     // The steps of edit_filter, in their order. The mode and the filter must agree (ArgumentError otherwise).
     static void check_edit_arguments(const PVNLib::FilterInfo* filter, EditMode mode);
-    // Where a save goes, which thumbnails cache the session uses, and the flags of a fresh session.
-    void begin_session_state(EditMode mode, PVNLib::FilterCategory* category);
-    // The filter the window edits: a new one or a copy of the given one with its thumbnails, with the author
-    // the user last gave.
-    void make_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences);
+    // Where a save goes, the flags of a fresh session, the caption, the preview's picture size, the thumbnails' size
+    // and which thumbnails cache the session uses.
+    void begin_session_state(const PVNLib::FilterInfo* filter, EditMode mode, PVNLib::FilterCategory* category);
+    // The filter the window edits: a new one or a copy of the given one with its thumbnails (ArgumentError for a
+    // mode the editor does not know).
+    void make_working_copy(PVNLib::FilterInfo* filter, EditMode mode);
+    // The author defaults, the workspace's tool strip, the stored filter and the working copy's author; a new
+    // filter's data and the palette.
+    void finish_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences);
     // The previous working copy's pictures out of the thumbnails cache (nothing without one).
     void forget_working_copy();
     // The working copy as a clone of the filter, with copies of its thumbnails under a name of its own.
     void clone_working_copy(PVNLib::FilterInfo& filter);
     // The preview's and the thumbnails' managers, their settings and storages, and the Settings page's manager.
-    void create_session_managers(PVNLib::DataExchange& application_exchange, const PVNCommon::Options& options);
+    void create_session_managers(const PVNCommon::Options& options);
     // The working copy loaded into every copy, and the presets' thumbnails' settings.
     void load_session_copies(EditMode mode, const PVNCommon::Options& options);
     // The workspace over the thumbnails' copy, its view as the filter left it, and the panels that follow it.
