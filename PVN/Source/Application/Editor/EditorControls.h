@@ -6,6 +6,7 @@ namespace Controls
 {
 class FilterEditor;
 class FilterPreview;
+class CustomPanel;
 class Panel;
 class PushButton;
 } // namespace Controls
@@ -19,13 +20,13 @@ struct EditorControls
 {
     Controls::Panel* left_column = nullptr;
     Controls::Panel* right_area = nullptr;
-    Controls::Panel* preview_holder = nullptr;
+    Controls::CustomPanel* preview_holder = nullptr;
     Controls::FilterPreview* preview = nullptr;
     Controls::Panel* side_area = nullptr;
     AboutPanel* about = nullptr;
     Controls::Panel* settings_page = nullptr;
     Controls::Panel* properties_page = nullptr;
-    Controls::Panel* workspace_holder = nullptr;
+    Controls::CustomPanel* workspace_holder = nullptr;
     Controls::FilterEditor* workspace = nullptr;
     Controls::PushButton* save_button = nullptr;
     Controls::PushButton* cancel_button = nullptr;

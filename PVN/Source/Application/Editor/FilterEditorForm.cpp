@@ -21,6 +21,7 @@
 #include "Application/Services/ApplicationResources.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
+#include "Controls/CustomControl.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Bevel.h"
@@ -265,7 +266,7 @@ void FilterEditorForm::build_workspace()
 {
     using Zelk::Events::make_invoke_adapter;
     const double column_height = CLIENT_HEIGHT - 2;
-    auto* workspace_holder = new Controls::Panel(m_controls.right_area, 4);
+    auto* workspace_holder = new Controls::CustomPanel(m_controls.right_area);
     workspace_holder->set_bounds({0, TOOL_STRIP, WORKSPACE_WIDTH, column_height - BUTTON_BAND});
     workspace_holder->set_anchors(ALL);
     m_controls.workspace_holder = workspace_holder;
@@ -325,7 +326,7 @@ void FilterEditorForm::build_bottom_band()
 void FilterEditorForm::build_preview()
 {
     const double side_top = CLIENT_HEIGHT - 2 - SIDE_HEIGHT;
-    auto* holder = new Controls::Panel(m_parts.preview_area, 4);
+    auto* holder = new Controls::CustomPanel(m_parts.preview_area);
     holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH - 10, side_top - 20});
     holder->set_anchors(ALL);
     m_controls.preview_holder = holder;

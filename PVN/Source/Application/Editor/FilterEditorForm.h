@@ -74,6 +74,7 @@ namespace Controls
 {
 class CloseQueryEventArgs;
 class Control;
+class CustomPanel;
 class FilterPreview;
 class Menu;
 class MenuItem;
@@ -393,7 +394,7 @@ public:
     Controls::PushButton& get_save_button() { return *m_controls.save_button; }
     Controls::PushButton& get_cancel_button() { return *m_controls.cancel_button; }
     Controls::Panel& get_left_column() { return *m_controls.left_column; }
-    Controls::Panel& get_workspace_holder() { return *m_controls.workspace_holder; }
+    Controls::CustomPanel& get_workspace_holder() { return *m_controls.workspace_holder; }
 
     // The window's commands: the menu bar, key equivalents, dispatch and enabling come from them.
     static const Controls::CommandTable<FilterEditorForm>& commands();
