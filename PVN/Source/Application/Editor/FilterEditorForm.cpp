@@ -58,6 +58,7 @@ constexpr double SPLITTER_WIDTH = 9;
 constexpr double SIDE_HEIGHT = 436;
 constexpr double BUTTON_BAND = 45;
 constexpr double TOOL_STRIP = 39;
+constexpr double PREVIEW_AREA_GAP = 20;
 // The workspace's design width in the right area of 558: its right edge stays 8 points from the area's.
 constexpr double WORKSPACE_WIDTH = 550;
 constexpr double WORKSPACE_FONT_SIZE = 16;
@@ -252,7 +253,8 @@ void FilterEditorForm::build_frame()
     side->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
     m_controls.side_area = side;
     auto* preview_area = new Controls::Panel(left, 0);
-    preview_area->set_bounds({0, 0, LEFT_WIDTH, side_top - SPLITTER_WIDTH});
+    // The preview area ends 20 above the side area, 11 above the splitter between them.
+    preview_area->set_bounds({0, 0, LEFT_WIDTH, side_top - PREVIEW_AREA_GAP});
     preview_area->set_anchors(ALL);
     m_parts.preview_area = preview_area;
     m_parts.preview_splitter = new Controls::Splitter(left, Controls::SPLITTER_HORIZONTAL, 0);
@@ -325,9 +327,8 @@ void FilterEditorForm::build_bottom_band()
 
 void FilterEditorForm::build_preview()
 {
-    const double side_top = CLIENT_HEIGHT - 2 - SIDE_HEIGHT;
     auto* holder = new Controls::CustomPanel(m_parts.preview_area);
-    holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH - 10, side_top - 20});
+    holder->set_bounds({10, TOOL_STRIP, LEFT_WIDTH - 10, m_parts.preview_area->get_client_rect().height()});
     holder->set_anchors(ALL);
     m_controls.preview_holder = holder;
     m_controls.preview =

@@ -133,12 +133,13 @@ void EditorPanelEvents::build_palette()
 
     auto* hint = new Controls::Label(palette);
     hint->set_text(L"Drag components to the workspace:");
-    hint->set_bounds({9, 290, 205, 308});
+    hint->set_auto_size(true);
+    hint->set_bounds({9, 296, 205, 310});
     hint->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP);
     m_parts.palette_hint = hint;
 
     auto* component_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
-    component_frame->set_bounds({9, 314, 205, height - 8});
+    component_frame->set_bounds({9, 314, 205, height});
     component_frame->set_anchors(ALL);
     const Controls::ControlRect component_client = component_frame->get_client_rect();
     auto* components = new Controls::ListBox(component_frame, 1, false);
