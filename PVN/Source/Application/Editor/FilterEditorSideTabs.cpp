@@ -58,6 +58,7 @@ void FilterEditorForm::build_settings_page()
     caption->set_word_wrap(true);
     caption->set_alignment(1);
     caption->set_text(L"No items are selected. Select an item to view its properties.");
+    caption->set_auto_size(true);
     caption->set_bounds({33, 16, page_rect.width() - 52, 116});
     caption->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
     m_parts.settings_caption = caption;
