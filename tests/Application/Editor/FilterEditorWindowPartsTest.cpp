@@ -871,4 +871,24 @@ TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
     editor.release();
 }
 
+
+TEST_F(FilterEditorWindowPartsTest, TheWorkspaceStripsBoxesAreWideEnoughForTheirLabels)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
+    in_session(editor, [&] {
+        for (Controls::CheckBox* box : {parts.move_subtree, parts.snap_to_grid})
+        {
+            // A box sized to its own label in the same font is the width the label needs.
+            auto* measure = new Controls::CheckBox(box->get_parent());
+            measure->set_text(box->get_text());
+            measure->set_bounds(box->get_bounds());
+            measure->set_auto_size(true);
+            EXPECT_GE(box->get_bounds().width(), measure->get_bounds().width()) << box->get_text();
+            measure->set_visible(false);
+        }
+    });
+    editor.release();
+}
+
 } // namespace

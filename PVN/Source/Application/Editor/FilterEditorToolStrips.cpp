@@ -111,11 +111,14 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.ungroup->set_enabled(false);
     m_parts.ungroup->click_event.set_handler(make_invoke_adapter(&m_editing, &EditorEditing::on_ungroup_clicked));
     m_parts.options_separator = place(new Controls::Bevel(right, 0), {350, 0, 352, 39}, L | T);
+    // The boxes are as wide as their labels need in the window's font: the design widths (365..450, 458..543) fit
+    // the system font of the platform the window was designed on; the desktop font here is wider, and at those
+    // widths the labels are cut ("Move Subtre").
     const PVNCommon::Preferences& preferences = m_services.get_preferences();
     m_parts.move_subtree =
-        make_check(right, L"Move Subtree", {365, 11, 450, 28}, 7000005, preferences.get_move_subtree());
+        make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
     m_parts.snap_to_grid =
-        make_check(right, L"Snap to Grid", {458, 11, 543, 28}, 7000006, preferences.get_snap_to_grid());
+        make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
     layout_workspace_toolbar();
 }
