@@ -152,6 +152,30 @@ TEST_F(ListViewTest, AutomaticScrollingStopsWithTheReleaseTheFocusAndTheControl)
     run_environment(environment, 0.05);
 }
 
+// Both ends of a list view's life empty its items and drop its handlers; neither tells of a selection change.
+TEST_F(ListViewTest, ReleaseAndDisposeEmptyTheItemsWithoutASelectionEvent)
+{
+    for (const bool disposing : {false, true})
+    {
+        SCOPED_TRACE(disposing ? "dispose" : "release");
+        ListView& list = make(5);
+        list.model().set_selected_index(2);
+        NotificationCounter changes;
+        list.m_selection_changed_event.set_handler(changes.adapter());
+        if (disposing)
+            list.dispose();
+        else
+            list.release();
+        EXPECT_EQ(list.model().get_item_count(), 0);
+        EXPECT_EQ(list.m_selection_changed_event.get_handler(), nullptr);
+        EXPECT_EQ(changes.count, 0);
+        if (disposing)
+            list.release();
+        delete view;
+        view = nullptr;
+    }
+}
+
 TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
 {
     TreeView& view = make();

@@ -42,8 +42,7 @@ void ListView::delete_handlers()
 
 void ListView::release()
 {
-    m_model.begin_update();
-    m_model.clear();
+    m_model.drop_items();
     delete_handlers();
     set_auto_scroll(false);
     ScrollableControl::release();
@@ -51,6 +50,7 @@ void ListView::release()
 
 void ListView::dispose()
 {
+    m_model.drop_items();
     delete_handlers();
     try
     {

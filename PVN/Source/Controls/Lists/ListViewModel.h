@@ -67,6 +67,8 @@ public:
     const Item& get_item(int index) const { return m_items[static_cast<std::size_t>(index)]; }
     int find_item_by_data(const void* data) const;
     void clear();
+    // Empties the list only: no event, no relayout, no repaint (the control's release and dispose).
+    void drop_items() { m_items.clear(); }
     void invalidate_item(int index);
 
     // Selection.
