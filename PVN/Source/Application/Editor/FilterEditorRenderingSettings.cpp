@@ -254,13 +254,13 @@ void FilterEditorForm::set_export_channels_settings(std::int32_t type, std::int3
     channels.set = set;
     channels.variant = variant;
     channels.validate();
-    m_channels_settings = channels;
     if (settings.channels == channels)
         return;
     // Nothing restarts: the channel change shows the channels itself.
     PVNLib::RenderingSettings requested = m_preview_manager->get_settings(false);
     requested.channels = channels;
     m_preview_manager->set_settings(requested);
+    m_channels_settings = channels;
 }
 
 } // namespace PVN
