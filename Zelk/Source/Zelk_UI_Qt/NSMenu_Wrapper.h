@@ -94,7 +94,9 @@ public:
 
     // A wrapper around the window's main menu; its get() is null when the window shows none.
     static ScopedMenuWrapper get_main_menu(const NSWindow_Wrapper& window);
-    // Shows the menu's items in the window's menu bar, in place of the window's previous main menu.
+    // Shows the menu's items in the window's menu bar, in place of the window's previous main menu. Each
+    // window has a bar of its own rather than the one process-wide [NSApp mainMenu] whose first item is the
+    // application menu, so no application menu moves over from the previous main menu.
     void set_as_main_menu(NSWindow_Wrapper& window);
     // Whether a window shows the menu as its menu bar.
     bool is_main_menu() const;
@@ -103,6 +105,7 @@ public:
     bool is_enabled() const { return m_enabled; }
     // A disabled menu shows every item disabled.
     void set_enabled(bool enabled);
+    // Every item counts: a window's bar holds no application menu (see set_as_main_menu).
     std::int32_t get_item_count() const;
     std::u16string get_title() const;
     void set_title(const std::u16string& title);
