@@ -84,7 +84,7 @@ void BM_PreviewRepaint(benchmark::State& state)
     s.preview->centre_view();
     const Region everything(0, 0, view_width, view_height);
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.preview->paint(s.canvas.get_context(), everything));
+        benchmark::DoNotOptimize(s.preview->on_render(s.canvas.get_context(), everything));
     state.counters["zoom"] = static_cast<double>(state.range(0));
     state.counters["split"] = static_cast<double>(state.range(1));
 }
@@ -107,12 +107,12 @@ void BM_PreviewProgressiveRepaint(benchmark::State& state)
     {
         if (side == 0)
         {
-            benchmark::DoNotOptimize(s.preview->paint(context, Region(0, 0, view_width, view_height)));
+            benchmark::DoNotOptimize(s.preview->on_render(context, Region(0, 0, view_width, view_height)));
             continue;
         }
         const double x = double(side) * (block % columns);
         const double y = double(side) * ((block / columns) % rows);
-        benchmark::DoNotOptimize(s.preview->paint(context, Region(x, y, x + side, y + side)));
+        benchmark::DoNotOptimize(s.preview->on_render(context, Region(x, y, x + side, y + side)));
         ++block;
     }
     state.counters["side"] = static_cast<double>(side);

@@ -73,7 +73,7 @@ public:
         });
     }
     ~DrawnControl() override { prepare_destruction(); }
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 };
 
@@ -89,7 +89,7 @@ class FailingDrawnControl : public DrawnControl
 {
 public:
     using DrawnControl::DrawnControl;
-    bool paint(Zelk::GraphicsContext&, const Region&) override { throw Zelk::StateError(L"The drawing failed."); }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { throw Zelk::StateError(L"The drawing failed."); }
 };
 
 } // namespace

@@ -83,11 +83,11 @@ TEST_F(PreviewPaintFixture, APartialRepaintShowsWhatTheWholeOneShows)
     {
         SCOPED_TRACE(int(format));
         ScreenTarget whole(format);
-        preview->paint(whole.context, Region(0, 0, view_side, view_side));
+        preview->on_render(whole.context, Region(0, 0, view_side, view_side));
         ScreenTarget part(format);
         // Across the image's corner: image, frame, shadow and background.
         const QRect dirty(10, 10, 100, 80);
-        preview->paint(part.context, Region(dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1));
+        preview->on_render(part.context, Region(dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1));
         const QImage a = whole.image.convertToFormat(QImage::Format_RGB32);
         const QImage b = part.image.convertToFormat(QImage::Format_RGB32);
         int differing = 0, outside_changed = 0;
@@ -117,14 +117,14 @@ TEST_F(PreviewPaintFixture, AProgressiveUpdateCostsItsRowsNotTheWholeView)
 {
     ScreenTarget target(QImage::Format_RGB32);
     const Region everything(0, 0, view_side, view_side);
-    const double whole = least_time(5, [&] { preview->paint(target.context, everything); });
+    const double whole = least_time(5, [&] { preview->on_render(target.context, everything); });
     const Zelk::Graphics::IntPoint offset = preview->get_image_offset();
     const double small = least_time(5, [&] {
         for (int block = 0; block < 40; ++block)
         {
             const double x = 40 + offset.x + 16 * (block % 8) + 200;
             const double y = 40 + offset.y + 16 * (block / 8) + 200;
-            preview->paint(target.context, Region(x, y, x + 16, y + 16));
+            preview->on_render(target.context, Region(x, y, x + 16, y + 16));
         }
     });
     EXPECT_LT(small, whole) << "40 small repaints " << small * 1e3 << " ms, one whole repaint " << whole * 1e3 << " ms";

@@ -287,7 +287,7 @@ TEST_F(PreviewOfAFilterTest, TheWindowAnswersWithin50MillisecondsWhileEveryWorke
     render.after_fetch = [&](const std::vector<RenderedBlock>&) {
         const auto start = std::chrono::steady_clock::now();
         const double running = ParvaneTest::PreviewRender::thread_seconds();
-        preview->paint(canvas.get_context(), everything);
+        preview->on_render(canvas.get_context(), everything);
         latencies.repaint.add(seconds_since(start), ParvaneTest::PreviewRender::thread_seconds() - running);
     };
     std::atomic<bool> pinging{true};

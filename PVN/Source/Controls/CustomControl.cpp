@@ -66,7 +66,7 @@ void CustomControl::dispatch_event(MessageEvent& event)
         }
         if (context != nullptr)
         {
-            if (paint(*context, *region))
+            if (on_render(*context, *region))
                 ChildControl::dispatch_event(event);
             on_after_render(*context, *region);
         }
@@ -248,7 +248,7 @@ void CustomPanel::set_radius(double radius)
     invalidate();
 }
 
-bool CustomPanel::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool CustomPanel::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();

@@ -42,7 +42,7 @@ public:
     void on_focus_changed(FocusEvent& event) override;
 
     // Draws the control; true passes the draw event on to the base dispatch.
-    virtual bool paint(Zelk::GraphicsContext& context, const Region& update_region) = 0;
+    virtual bool on_render(Zelk::GraphicsContext& context, const Region& update_region) = 0;
     virtual void on_after_render(Zelk::GraphicsContext& context, const Region& update_region) = 0;
 
     void set_capture_buttons(std::uint32_t mask) { m_capture_buttons = mask; }
@@ -83,7 +83,7 @@ public:
     void dispose() override;
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_enter(MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Switches to the own frame; redraws when the colour changes.

@@ -42,7 +42,7 @@ void OwnerDrawControl::on_mouse_down(MouseEvent& event)
     CustomDrawControl::on_mouse_down(event);
 }
 
-bool OwnerDrawControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool OwnerDrawControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     PaintEventArgs arguments(this, &context, &update_region);
     paint_event.raise(arguments);

@@ -29,7 +29,7 @@ public:
     void dispose() override;
     // A left press raises the event; every press then takes the capture of a custom control.
     void on_mouse_down(MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext& context, const Region& update_region) override;
 
     ControlEvent left_button_down_event;

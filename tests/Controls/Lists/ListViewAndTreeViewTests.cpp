@@ -101,12 +101,12 @@ TEST_F(ListViewTest, TheBackgroundIsHandedToTheOwnerUnlessTheCellsCoverTheRegion
     list.m_draw_item_event.set_handler(recorder.adapter());
     ControlsTests::Canvas canvas(90, 90);
     // The strip left of the cells is covered by the marker only: the owner still gets the background call.
-    list.paint(canvas->get_context(), Region(-1, 0, 1, 10));
+    list.on_render(canvas->get_context(), Region(-1, 0, 1, 10));
     ASSERT_FALSE(recorder.indexes.empty());
     EXPECT_EQ(recorder.indexes.back(), -1);
     // A region inside the first cell leaves nothing after the cells: no background call.
     recorder.indexes.clear();
-    list.paint(canvas->get_context(), Region(2, 2, 10, 10));
+    list.on_render(canvas->get_context(), Region(2, 2, 10, 10));
     ASSERT_FALSE(recorder.indexes.empty());
     EXPECT_NE(recorder.indexes.back(), -1);
     send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, 5, 40, LEFT);

@@ -25,7 +25,7 @@ public:
     ~Scrolled() override { prepare_destruction(); }
 
     Zelk::NativeSize get_content_size() const override { return content; }
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     void set_content(double width, double height)
     {
         content = {width, height};

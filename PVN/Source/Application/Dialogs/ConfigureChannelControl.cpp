@@ -186,7 +186,7 @@ void ConfigureChannelControl::on_variant_changed(Controls::ControlNotificationEv
     variant_changed_event.raise(arguments);
 }
 
-bool ConfigureChannelControl::paint(Zelk::GraphicsContext& context, const Controls::Region&)
+bool ConfigureChannelControl::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
     const Controls::ControlRect bounds = get_bounds();
     const double width = bounds.width();

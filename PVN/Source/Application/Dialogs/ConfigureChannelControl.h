@@ -45,7 +45,7 @@ public:
     void on_mouse_down(Controls::MouseEvent& event) override;
     void on_double_click(Controls::MouseEvent& event) override;
     void on_bounds_changed(Controls::ResizeMoveEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 
     bool is_checked() const;

@@ -365,7 +365,7 @@ void ExportItemControl::load_warning_icons()
     load(m_hdr_icon, m_hdr_composition, L"Info.png", L"Invalid dimensions for HDR warning bitmap.");
 }
 
-bool ExportItemControl::paint(Zelk::GraphicsContext& context, const Controls::Region&)
+bool ExportItemControl::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
     const double width = get_bounds().width();
     const double height = get_bounds().height();

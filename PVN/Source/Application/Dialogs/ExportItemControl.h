@@ -48,7 +48,7 @@ public:
     // A new scale of the window: the warning icons are loaded again for it and the row is laid out again.
     void on_scale_changed(double scale_x, double scale_y) override;
     void refresh_layout();
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 
     // Sets the bounds and places the children and the drawn areas.

@@ -85,7 +85,7 @@ void InputErrorSign::on_mouse_up(Controls::MouseEvent& event)
     click_event.raise(arguments);
 }
 
-bool InputErrorSign::paint(Zelk::GraphicsContext& context, const Controls::Region&)
+bool InputErrorSign::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
     m_picture->draw(context, {0, 0, SIZE, SIZE}, {0, 0});
     return true;

@@ -42,7 +42,7 @@ public:
                                                                  const std::wstring& message, bool keyed);
 
     void on_mouse_up(Controls::MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 
     // The small sign's picture with its top-left corner at the point.

@@ -157,14 +157,14 @@ void InputsValidatorBalloonControl::apply_colors()
     }
 }
 
-bool InputsValidatorBalloonControl::paint(Zelk::GraphicsContext& context, const Controls::Region& update_region)
+bool InputsValidatorBalloonControl::on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region)
 {
     if (m_colors_stale)
     {
         apply_colors();
         m_colors_stale = false;
     }
-    return Controls::CustomPanel::paint(context, update_region);
+    return Controls::CustomPanel::on_render(context, update_region);
 }
 
 } // namespace PVN

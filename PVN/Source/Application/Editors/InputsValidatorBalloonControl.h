@@ -49,7 +49,7 @@ public:
     static Zelk::NativePath make_outline(double width, double height);
 
     // Reads the theme's colours again when they went stale, then the panel paints its shape.
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     // The cross pictures of the new scale factor, and the text laid out again.
     void on_scale_changed(double scale_x, double scale_y) override;
     // A change of the look (the window's appearance event refreshes it): the next paint reads the colours

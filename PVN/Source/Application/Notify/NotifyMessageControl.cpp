@@ -252,7 +252,7 @@ void NotifyMessageControl::refresh()
     Controls::CustomPanel::refresh();
 }
 
-bool NotifyMessageControl::paint(Zelk::GraphicsContext& context, const Controls::Region& update_region)
+bool NotifyMessageControl::on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region)
 {
     if (m_colors_dirty)
     {
@@ -275,7 +275,7 @@ bool NotifyMessageControl::paint(Zelk::GraphicsContext& context, const Controls:
         }
         m_colors_dirty = false;
     }
-    return Controls::CustomPanel::paint(context, update_region);
+    return Controls::CustomPanel::on_render(context, update_region);
 }
 
 void NotifyMessageControl::on_scale_changed(double old_factor, double new_factor)

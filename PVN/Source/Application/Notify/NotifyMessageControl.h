@@ -34,7 +34,7 @@ public:
     ~NotifyMessageControl() override;
     void release() override;
     void dispose() override {}
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void refresh() override;
     void on_scale_changed(double old_factor, double new_factor) override;
 

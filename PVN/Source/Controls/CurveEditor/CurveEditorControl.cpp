@@ -371,7 +371,7 @@ void CurveEditorControl::invalidate()
     render();
 }
 
-bool CurveEditorControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const auto byte = [](double value) { return static_cast<std::uint8_t>(std::lround(value * 255)); };
     const RGBColor background{byte(m_background.red), byte(m_background.green), byte(m_background.blue)};

@@ -71,7 +71,7 @@ public:
     void on_scale_changed(double scale_x, double scale_y) override;
     EditCommands get_edit_commands() const override { return {}; }
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     Zelk::NativeSize get_content_size() const override;
     // Draws the picture again.
     void invalidate() override;

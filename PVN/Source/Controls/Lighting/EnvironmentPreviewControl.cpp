@@ -322,7 +322,7 @@ void EnvironmentPreviewControl::on_scale_changed(double scale_x, double scale_y)
     }
 }
 
-bool EnvironmentPreviewControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool EnvironmentPreviewControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const RGBColor background{m_background[0], m_background[1], m_background[2]};
     if (!m_view.is_initialized())

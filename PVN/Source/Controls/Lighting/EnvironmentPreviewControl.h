@@ -67,7 +67,7 @@ public:
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_scale_changed(double scale_x, double scale_y) override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Size of the square picture, sphere diameter and marker diameter; rebuilds the pictures, no rendering.

@@ -159,7 +159,7 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
         separator({rect.left, reduced.top - m_model.get_separator_height(true), rect.right, reduced.top});
 }
 
-bool ListBox::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const double client_width = get_client_rect().width();
     const double control_height = get_bounds().height();

@@ -37,7 +37,7 @@ public:
     void on_focus_changed(FocusEvent& event) override;
     // Lays the list out again and finds the drop place under the pointer anew.
     void on_layout_notification(MessageEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void invalidate() override;
 
     // The items' operations, by their names.

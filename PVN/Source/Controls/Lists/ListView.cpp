@@ -95,7 +95,7 @@ ControlStyle ListView::get_style() const
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-bool ListView::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     // The focus is seen also on a list without a selection.
     const auto frame_focus = [&] {

@@ -38,7 +38,7 @@ public:
     // Ends a pending drag, then the drop position follows.
     void end_drag() override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void set_wants_return(bool wants) { m_wants_return = wants; }
 
     void update_drop_position() override;

@@ -320,7 +320,7 @@ void ScrollBox::on_mouse_wheel(MouseWheelEvent& event)
     CustomDrawControl::on_mouse_wheel(event);
 }
 
-bool ScrollBox::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ScrollBox::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     PaintEventArgs arguments(this, &context, &update_region);
     m_paint_event.raise(arguments);

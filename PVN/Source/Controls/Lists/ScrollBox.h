@@ -36,7 +36,7 @@ public:
     void on_mouse_wheel(MouseWheelEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_child_notification(ChildControl* child, std::int32_t code) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // The panel shown; StateError "Unexpected scroll panel re-initialization." for a second one.

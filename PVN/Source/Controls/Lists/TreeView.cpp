@@ -126,7 +126,7 @@ void TreeView::on_font_changed(SetFontEvent& event)
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-bool TreeView::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const bool owner_draws = m_model.get_style() != TreeModel::STYLE_UNPAINTED && m_draw_item_event.get_handler();
     Region remaining(update_region);

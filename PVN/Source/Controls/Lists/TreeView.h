@@ -47,7 +47,7 @@ public:
     void on_focus_changed(FocusEvent& event) override;
     // Lays the tree out again and finds the item under the pointer anew.
     void on_layout_notification(MessageEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void invalidate() override;
     static double get_indent() { return TreeModel::INDENT; }
     // Read by owners before they draw disclosure triangles.

@@ -128,7 +128,7 @@ public:
     void on_scale_changed(double old_factor, double new_factor) override;
     void on_focus_changed(FocusEvent& event) override;
     bool answers_window_query() const override { return true; }
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     Zelk::NativeSize get_content_size() const override;
     void update_scroll_bars() override;
     void invalidate() override;

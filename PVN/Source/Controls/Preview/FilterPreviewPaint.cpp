@@ -120,7 +120,7 @@ struct FilterPreview::PaintState
     }
 };
 
-bool FilterPreview::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     m_view_paint_pending = false;
     const ControlRect control = get_bounds();

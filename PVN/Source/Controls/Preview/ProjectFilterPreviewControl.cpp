@@ -93,7 +93,7 @@ void ProjectFilterPreviewControl::on_mouse_down(MouseEvent& event)
     CustomDrawControl::on_mouse_down(event);
 }
 
-bool ProjectFilterPreviewControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const ControlRect client = get_client_bounds();
     const double width = client.width();

@@ -20,7 +20,7 @@ public:
     void release() override;
     void dispose() override;
     void on_mouse_down(MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // The source stays the caller's while the box lives.

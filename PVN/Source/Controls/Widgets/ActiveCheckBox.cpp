@@ -106,7 +106,7 @@ void ActiveCheckBox::on_mouse_leave(MouseEvent& event)
     CustomDrawControl::on_mouse_leave(event);
 }
 
-bool ActiveCheckBox::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ActiveCheckBox::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     m_pictures.paint(*this, context, update_region, m_state, m_transparent, m_stretched);
     return true;

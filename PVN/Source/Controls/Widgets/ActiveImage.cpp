@@ -132,7 +132,7 @@ void ActiveImage::on_mouse_up(MouseEvent& event)
     CustomDrawControl::on_mouse_up(event);
 }
 
-bool ActiveImage::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ActiveImage::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     m_pictures.paint(*this, context, update_region, m_state, m_transparent, m_stretched);
     return true;

@@ -33,7 +33,7 @@ public:
     void on_mouse_enter(MouseEvent& event) override;
     void on_mouse_leave(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Zelk::ArgumentError "Invalid state %i for ActiveImage %ls." outside 0..3. No repaint.

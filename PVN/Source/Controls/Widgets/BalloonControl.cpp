@@ -120,7 +120,7 @@ ControlRect BalloonControl::get_message_rect(double width, double font_size)
     return {TEXT_LEFT, MESSAGE_TOP, width, MESSAGE_TOP + font_size};
 }
 
-bool BalloonControl::paint(Zelk::GraphicsContext& context, const Region&)
+bool BalloonControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const Region region = get_clip_region();
     if (!region.is_empty())

@@ -27,7 +27,7 @@ void Bevel::set_bounds(const ControlRect& rect)
     CustomDrawControl::set_bounds(placed);
 }
 
-bool Bevel::paint(Zelk::GraphicsContext& context, const Region&)
+bool Bevel::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const double d = 1.0 / get_form()->get_scale_factor();
     const ControlRect bounds = get_bounds();

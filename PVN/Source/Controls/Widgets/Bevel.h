@@ -18,7 +18,7 @@ public:
 
     // The thickness becomes two device pixels.
     void set_bounds(const ControlRect& rect) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     bool is_horizontal() const { return m_style != 0; }

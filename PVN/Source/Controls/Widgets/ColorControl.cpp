@@ -270,7 +270,7 @@ void ColorControl::render_swatch()
         Utils::draw_hdr_color_swatch(m_swatch, m_color, {0, 0, w, h}, background, border, m_markers, level, CELL_SIZE);
 }
 
-bool ColorControl::paint(Zelk::GraphicsContext& context, const Region&)
+bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     if (m_swatch_dirty)
     {

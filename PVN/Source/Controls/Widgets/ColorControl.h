@@ -42,7 +42,7 @@ public:
     void on_focus_changed(FocusEvent& event) override;
     // The control's menu handler when one is bound; else Copy Color and Paste Color.
     void on_context_menu(const Zelk::NativePoint& screen_point) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext& context, const Region& update_region) override;
 
     const RealColor& get_color() const { return m_color; }

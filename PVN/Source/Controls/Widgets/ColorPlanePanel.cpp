@@ -169,7 +169,7 @@ void ColorPlanePanel::render_plane()
     m_plane_dirty = false;
 }
 
-bool ColorPlanePanel::paint(Zelk::GraphicsContext& context, const Region&)
+bool ColorPlanePanel::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();

@@ -14,7 +14,7 @@ public:
     ~GroupBox() override;
 
     // The native box draws itself.
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 };
 

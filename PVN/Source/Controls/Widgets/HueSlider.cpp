@@ -109,7 +109,7 @@ double HueSlider::hue_at(double y) const
     return (strip.bottom - y - c1) / (strip.bottom - strip.top - c1) * 360;
 }
 
-bool HueSlider::paint(Zelk::GraphicsContext& context, const Region&)
+bool HueSlider::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();

@@ -20,7 +20,7 @@ public:
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     double get_hue() const { return m_hue; }

@@ -136,7 +136,7 @@ void ImageControl::on_focus_changed(FocusEvent& event)
     CustomDrawControl::on_focus_changed(event);
 }
 
-bool ImageControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ImageControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     if (!m_image.is_initialized())
     {

@@ -24,7 +24,7 @@ public:
     void on_double_click(MouseEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Owners create, load or assign the picture through the wrapper; every new content fits an

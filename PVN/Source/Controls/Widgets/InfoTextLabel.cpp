@@ -36,7 +36,7 @@ void InfoTextLabel::set_indent(double indent)
     invalidate();
 }
 
-bool InfoTextLabel::paint(Zelk::GraphicsContext& context, const Region&)
+bool InfoTextLabel::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect bounds = get_bounds();
     const double width = bounds.width();

@@ -22,7 +22,7 @@ public:
     void set_indent(double indent);
     double get_indent() const { return m_indent; }
 
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
 private:

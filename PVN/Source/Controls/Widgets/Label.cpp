@@ -117,7 +117,7 @@ void Label::on_font_changed(SetFontEvent& event)
         refit();
 }
 
-bool Label::paint(Zelk::GraphicsContext& context, const Region&)
+bool Label::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     Zelk::NativeFont* font = get_effective_font();
     if (font == nullptr)

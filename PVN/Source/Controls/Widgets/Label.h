@@ -52,7 +52,7 @@ public:
     void on_mouse_down(MouseEvent& event) override;
     void refresh() override;
     void on_font_changed(SetFontEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Replaces the rectangle by the one that fits the text.

@@ -100,7 +100,7 @@ void LinkWithDescriptionControl::on_bounds_changed(ResizeMoveEvent& event)
     CustomDrawControl::on_bounds_changed(event);
 }
 
-bool LinkWithDescriptionControl::paint(Zelk::GraphicsContext& context, const Region&)
+bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect bounds = get_bounds();
     const Zelk::Graphics::Rect client{0, 0, bounds.width(), bounds.height()};

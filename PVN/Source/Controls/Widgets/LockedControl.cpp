@@ -259,7 +259,7 @@ void LockedControl::draw_picture(const Picture& picture, double factor)
     Utils::draw_masked_bitmap(m_canvas, {m_offset.x, m_offset.y}, masked, 0);
 }
 
-bool LockedControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool LockedControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const ControlRect bounds = get_bounds();
     const double w = bounds.width();

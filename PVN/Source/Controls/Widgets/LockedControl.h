@@ -39,7 +39,7 @@ public:
     void on_double_click(MouseEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_scale_changed(double scale_x, double scale_y) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     bool is_locked() const { return m_locked; }

@@ -336,7 +336,7 @@ void PaginatorControl::highlight(BitmapWrapper& buffer, const Cell& cell) const
         Utils::fill_bitmap_rect(bitmap, {x, y, x + 1, y + 1}, corner);
 }
 
-bool PaginatorControl::paint(Zelk::GraphicsContext& context, const Region&)
+bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect client = get_client_rect();
     const double w = client.width();

@@ -42,7 +42,7 @@ public:
     void on_mouse_move(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_font_changed(SetFontEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     void set_caption(const std::wstring& caption);

@@ -183,7 +183,7 @@ void Panel::set_option_flag(bool flag)
     invalidate();
 }
 
-bool Panel::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool Panel::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     if (m_transparent)
         return false;

@@ -36,7 +36,7 @@ public:
     void on_show(ShowHideEvent& event) override;
     void on_child_notification(ChildControl* child, std::int32_t code) override;
     ControlStyle get_style() const override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     std::uint32_t get_panel_style() const { return m_style; }

@@ -20,7 +20,7 @@ public:
     void dispose() override {}
     ControlStyle get_style() const override;
     // The native bar draws itself.
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     // Dimmed: the window background at 70 % over the bar.
     void on_after_render(Zelk::GraphicsContext& context, const Region& update_region) override;
 

@@ -43,7 +43,7 @@ public:
     ControlStyle get_style() const override;
     void on_focus_changed(FocusEvent& event) override;
     // The native view draws the button.
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     std::int32_t get_mode() const { return m_mode; }

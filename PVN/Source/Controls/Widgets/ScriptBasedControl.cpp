@@ -207,7 +207,7 @@ RGBColor ScriptBasedControl::background_color() const
                                Utils::get_system_color(1), m_background_blend);
 }
 
-bool ScriptBasedControl::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool ScriptBasedControl::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     Utils::fill_region(context, update_region, background_color());
     if (m_items.empty())

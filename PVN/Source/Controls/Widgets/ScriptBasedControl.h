@@ -40,7 +40,7 @@ public:
     void on_mouse_move(MouseEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_scale_changed(double scale_x, double scale_y) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     // Width 0 (never scrolls sideways); the height of the laid-out text with the bottom margin.
     Zelk::NativeSize get_content_size() const override;
     void update_scroll_bars() override;

@@ -230,7 +230,7 @@ void Spinner::render()
     update();
 }
 
-bool Spinner::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool Spinner::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     if (!m_picture.is_initialized())
     {

@@ -38,7 +38,7 @@ public:
     void on_double_click(MouseEvent& event) override;
     ControlStyle get_style() const override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Zelk::ArgumentError "Invalid pixels per tick value = %d in spinner %p." for 0.

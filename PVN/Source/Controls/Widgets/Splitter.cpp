@@ -425,7 +425,7 @@ void Splitter::render_bar(double width, double height)
     }
 }
 
-bool Splitter::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool Splitter::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     if (m_plain)
     {

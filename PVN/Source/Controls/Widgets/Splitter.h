@@ -41,7 +41,7 @@ public:
     void on_mouse_up(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Binds a neighbour of the same height (vertical bar) or width; its side follows from its

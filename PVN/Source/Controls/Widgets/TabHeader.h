@@ -40,7 +40,7 @@ public:
     void dispatch_event(MessageEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
     // The native tab view draws the tabs.
-    bool paint(Zelk::GraphicsContext&, const Region&) override { return true; }
+    bool on_render(Zelk::GraphicsContext&, const Region&) override { return true; }
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     void add_tab(const std::wstring& caption, Panel* panel, bool visible);

@@ -234,7 +234,7 @@ ControlStyle TrackBar::get_style() const
     return style;
 }
 
-bool TrackBar::paint(Zelk::GraphicsContext& context, const Region&)
+bool TrackBar::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const QStyleOptionSlider option =
         slider_option(get_track_rect(), m_position, m_minimum, m_maximum, is_enabled(), m_pressed);

@@ -29,7 +29,7 @@ public:
     bool wheel_bubbles() const override { return s_mouse_wheel_in_scroll_box; }
     ControlStyle get_style() const override;
     void on_focus_changed(FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     std::int16_t get_position() const { return static_cast<std::int16_t>(m_position); }

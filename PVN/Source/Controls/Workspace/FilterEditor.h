@@ -435,7 +435,7 @@ public:
     void set_client_size(double width, double height);
 
     // Painting and hit testing ---------------------------------------------------------------------------
-    bool paint(Zelk::GraphicsContext& context, const Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
     // Paints the whole canvas into the offscreen bitmap (also used by tests without a window). The item
     // boxes skip what lies outside the update rectangle (null: the whole canvas); the control's own

@@ -83,7 +83,7 @@ double image_height(const MaskedBitmap& image)
 
 } // namespace
 
-bool FilterEditor::paint(Zelk::GraphicsContext& context, const Region& update_region)
+bool FilterEditor::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
     const Rect update = update_region.get_bounds();
     BitmapWrapper& bitmap = paint_offscreen(&update);

@@ -324,7 +324,7 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     }
 }
 
-bool DocumentsViewControl::paint(Zelk::GraphicsContext& context, const Controls::Region& update_region)
+bool DocumentsViewControl::on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region)
 {
     const Controls::ControlRect client = get_client_bounds();
     const Rect all{0.0, 0.0, client.width(), client.height()};

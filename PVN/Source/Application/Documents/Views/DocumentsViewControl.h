@@ -158,7 +158,7 @@ public:
     void refresh() override;
     void on_child_notification(Controls::ChildControl* child, std::int32_t code) override;
     void on_focus_changed(Controls::FocusEvent& event) override;
-    bool paint(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
+    bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 
     // ---- Events ----
