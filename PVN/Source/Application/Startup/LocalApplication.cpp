@@ -198,11 +198,7 @@ void LocalApplication::construct(Interface interface)
     m_data_exchange_storage =
         std::make_unique<PVNLib::DataExchangeStorage>(m_environment.get(), m_cache_storage.get(), &m_image_id_converter,
                                                       m_options.get_gamma_correction(), m_options.get_gamma());
-    m_data_exchange_storage->on_loading_exception =
-        [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
-            if (arguments.exception != nullptr)
-                Zelk::Kernel::handle_caught_exception(*arguments.exception);
-        };
+    m_data_exchange_storage->on_loading_exception = &LocalApplication::on_loading_exception;
     m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(get_application_path(L"Environments"),
                                                                              get_user_data_path(L"My Environments"));
     m_curve_presets_renderer =
@@ -632,6 +628,12 @@ void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorag
 void LocalApplication::on_preferences_changed(Zelk::Events::BaseEventArgs&)
 {
     m_environment->post_event(PreferencesChangedEvent());
+}
+
+void LocalApplication::on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments)
+{
+    if (arguments.exception != nullptr)
+        Zelk::Kernel::handle_caught_exception(*arguments.exception);
 }
 
 void LocalApplication::on_options_changed(Zelk::Events::BaseEventArgs&)

@@ -22,6 +22,7 @@
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Core/Version.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
@@ -319,6 +320,8 @@ private:
 
     void on_preferences_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_options_changed(Zelk::Events::BaseEventArgs& arguments);
+    // A source image the data exchange storage failed to load: logged and told by the kernel.
+    static void on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments);
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
