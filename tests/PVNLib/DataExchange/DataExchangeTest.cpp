@@ -197,8 +197,8 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
 
 // A flat picture's histogram is that of its colour counted once, also in a copy made before it was asked for; a
 // picture read or removed afterwards leaves no trace of it.
-// A mask row handed over with the gamma flag set is raised to 1 / the exchange's gamma, as an image row is; with
-// the flag clear (how the readers hand over mask rows) it is stored as it is.
+// A mask row handed over with the gamma flag set goes through the mask block's row conversion with 1 / the
+// exchange's gamma as its factor; with the flag clear (how the readers hand over mask rows) it is stored as it is.
 TEST_F(DataExchangeTest, MaskRowsFollowTheGammaFlagOfTheReader)
 {
     DataExchange exchange(&storage, true, 2.0);
@@ -210,8 +210,8 @@ TEST_F(DataExchangeTest, MaskRowsFollowTheGammaFlagOfTheReader)
         const double row[2] = {0.25, 1.0};
         bitmap.fetch_scanline(row, G::PixelFormat::GREY_F64, 0, gamma);
         Zelk::SharedObjectRef<MaskBitmapCache> cache = bitmap.take_cache();
-        EXPECT_DOUBLE_EQ(cache->get_value(0, 0), gamma ? 0.5 : 0.25) << gamma;
-        EXPECT_DOUBLE_EQ(cache->get_value(1, 0), 1.0) << gamma;
+        EXPECT_DOUBLE_EQ(cache->get_value(0, 0), gamma ? 0.125 : 0.25) << gamma;
+        EXPECT_DOUBLE_EQ(cache->get_value(1, 0), gamma ? 0.5 : 1.0) << gamma;
         cache->release_current_cell();
     }
     exchange.release();

@@ -598,18 +598,17 @@ TEST(MaskBlockTest, ValuesByChannelFormat)
     u8.mark_modified();
     EXPECT_TRUE(u8.is_modified());
 
-    // An exponent other than 1 raises the loaded row, integers on their channel's 0..1 scale, rounded; the sign of
-    // a real value stays.
-    MaskBlock raised(rect, 0);
+    // A factor other than 1 multiplies the loaded row: integers rounded and held inside the channel's range.
+    MaskBlock scaled(rect, 0);
     uint8_t grey[2] = {100, 200};
-    raised.load_row(grey, Zelk::Graphics::PixelFormat::GREY_U8, 0, 2.0);
-    EXPECT_EQ(raised.get_value(0, 0), 39.0 / 255.0);
-    EXPECT_EQ(raised.get_value(1, 0), 157.0 / 255.0);
+    scaled.load_row(grey, Zelk::Graphics::PixelFormat::GREY_U8, 0, 2.0);
+    EXPECT_EQ(scaled.get_value(0, 0), 200.0 / 255.0);
+    EXPECT_EQ(scaled.get_value(1, 0), 1.0);
     MaskBlock reals(rect, 5);
     double values[2] = {0.25, -3.0};
     reals.load_row(values, Zelk::Graphics::PixelFormat::GREY_F64, 0, 0.5);
-    EXPECT_EQ(reals.get_value(0, 0), 0.5);
-    EXPECT_EQ(reals.get_value(1, 0), -std::sqrt(3.0));
+    EXPECT_EQ(reals.get_value(0, 0), 0.125);
+    EXPECT_EQ(reals.get_value(1, 0), -1.5);
 
     EXPECT_EQ(get_mask_block_size(5, 64, 32), 8u * 64 * 32);
     EXPECT_EQ(get_mask_block_size(3, 3, 3), 18u);

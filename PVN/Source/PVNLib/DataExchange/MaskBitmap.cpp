@@ -73,7 +73,8 @@ void MaskBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, b
                    static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                    static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     MaskBitmapCache& cache = get_cache();
-    // Masks are read with the gamma flag off (the readers then pass false), so their values stay as stored.
+    // Masks are read with the gamma flag off (the readers then pass false), so their values stay as stored; the
+    // mask block's row conversion takes the exponent as its factor.
     const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);

@@ -62,29 +62,22 @@ std::unique_ptr<Zelk::Graphics::BitmapBase> create_mask_bitmap(int32_t channel_f
     }
 }
 
-// sign(v)·|v|^exponent.
-double raise(double value, double exponent)
-{
-    return std::copysign(std::pow(std::abs(value), exponent), value);
-}
-
-// Raises integer channel values, taken on the 0..1 scale of the channel, to the exponent; rounded and held inside
-// the channel's range.
+// Multiplies integer channel values, rounded and held inside the channel's range.
 template <class T>
-void raise_integers(T* values, int32_t count, double exponent, double maximum)
+void scale_integers(T* values, int32_t count, double factor, double maximum)
 {
     for (int32_t i = 0; i < count; ++i)
     {
-        const double raised = std::nearbyint(raise(values[i] / maximum, exponent) * maximum);
-        values[i] = static_cast<T>(std::clamp(std::isnan(raised) ? 0.0 : raised, 0.0, maximum));
+        const double scaled = std::nearbyint(values[i] * factor);
+        values[i] = static_cast<T>(std::clamp(std::isnan(scaled) ? 0.0 : scaled, 0.0, maximum));
     }
 }
 
 template <class T>
-void raise_reals(T* values, int32_t count, double exponent)
+void scale_reals(T* values, int32_t count, double factor)
 {
     for (int32_t i = 0; i < count; ++i)
-        values[i] = static_cast<T>(raise(static_cast<double>(values[i]), exponent));
+        values[i] = static_cast<T>(static_cast<double>(values[i]) * factor);
 }
 
 } // namespace
@@ -114,40 +107,40 @@ MaskBlock::MaskBlock(const Zelk::Graphics::IntRect& rect, int32_t channel_format
 
 MaskBlock::~MaskBlock() = default;
 
-void MaskBlock::load_row(const void* buffer, int32_t pixel_format, int32_t row, double exponent)
+void MaskBlock::load_row(const void* buffer, int32_t pixel_format, int32_t row, double factor)
 {
     m_bitmap->fetch_scanline(buffer, pixel_format, row, false);
-    if (exponent != 1.0)
-        raise_row(row, exponent);
+    if (factor != 1.0)
+        scale_row(row, factor);
 }
 
-void MaskBlock::raise_row(int32_t row, double exponent)
+void MaskBlock::scale_row(int32_t row, double factor)
 {
     uint8_t* data = m_data + static_cast<std::ptrdiff_t>(row) * m_pitch;
     const int32_t width = m_rect.get_width();
     switch (m_channel_format)
     {
     case 0:
-        raise_integers(data, width, exponent, 255.0);
+        scale_integers(data, width, factor, 255.0);
         break;
     case 1:
-        raise_integers(reinterpret_cast<uint16_t*>(data), width, exponent, 32768.0);
+        scale_integers(reinterpret_cast<uint16_t*>(data), width, factor, 32768.0);
         break;
     case 2:
-        raise_integers(reinterpret_cast<uint16_t*>(data), width, exponent, 65535.0);
+        scale_integers(reinterpret_cast<uint16_t*>(data), width, factor, 65535.0);
         break;
     case 3:
         for (int32_t i = 0; i < width; ++i)
         {
             auto* values = reinterpret_cast<Zelk::Graphics::half*>(data);
-            values[i] = Zelk::Graphics::half(static_cast<float>(raise(static_cast<float>(values[i]), exponent)));
+            values[i] = Zelk::Graphics::half(static_cast<float>(static_cast<float>(values[i]) * factor));
         }
         break;
     case 4:
-        raise_reals(reinterpret_cast<float*>(data), width, exponent);
+        scale_reals(reinterpret_cast<float*>(data), width, factor);
         break;
     case 5:
-        raise_reals(reinterpret_cast<double*>(data), width, exponent);
+        scale_reals(reinterpret_cast<double*>(data), width, factor);
         break;
     default:
         break;

@@ -56,15 +56,15 @@ public:
         }
     }
 
-    // Converts one row of the buffer (in the given pixel format) into the block's row; an exponent other than 1
-    // then raises every value of that row to it (on the 0..1 scale of the channel).
-    void load_row(const void* buffer, int32_t pixel_format, int32_t row, double exponent);
+    // Converts one row of the buffer (in the given pixel format) into the block's row; a factor other than 1
+    // then multiplies every value of that row.
+    void load_row(const void* buffer, int32_t pixel_format, int32_t row, double factor);
 
     void mark_modified() { m_modified = true; }
     bool is_modified() const { return m_modified; }
 
 private:
-    void raise_row(int32_t row, double exponent);
+    void scale_row(int32_t row, double factor);
 
     Zelk::Graphics::IntRect m_rect;
     int32_t m_channel_format;
