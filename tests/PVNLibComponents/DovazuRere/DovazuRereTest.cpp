@@ -646,6 +646,27 @@ TEST(DovazuRereRendering, OlderGenerationsRenderTheCurrentPicture)
     EXPECT_NE(pictures[0].front(), pictures[0][300]);
 }
 
+// The older generations take their blend mode and layer order once per pass: a change between two renders is in the
+// next picture, as the current generation shows it.
+TEST(DovazuRereRendering, OlderGenerationsTakeTheirListsAtEachPass)
+{
+    std::vector<std::vector<Rgba>> pictures;
+    for (const wchar_t* class_name : {L"BomberPlus3", L"BomberPlus2", L"BomberPlus"})
+    {
+        ComponentBench bench;
+        Map& rere = bench.create_map(class_name);
+        bench.point(rere, L"Details").set_real_value(1.0);
+        bench.point(rere, L"SizeChaos").set_real_value(0.5);
+        bench.connect_probe(rere, L"ParticleInput");
+        bench.render(rere, 16, 16, 12.0);
+        set_list(bench, rere, L"ParticleMode", 2);
+        set_list(bench, rere, L"LayerOrder", 1);
+        pictures.push_back(bench.render(rere, 16, 16, 12.0));
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    EXPECT_EQ(pictures[2], pictures[0]);
+}
+
 TEST(DovazuRereRendering, MapsOnTheOldListsAreRefused)
 {
     ComponentBench bench;

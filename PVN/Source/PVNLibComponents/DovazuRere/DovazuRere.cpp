@@ -600,8 +600,11 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
          {&m_roughness, &m_offset_h, &m_offset_chaos_h, &m_offset_v, &m_offset_chaos_v, &m_rotation, &m_rotation_chaos,
           &m_size, &m_size_chaos, &m_squash, &m_squash_chaos, &m_opacity, &m_opacity_chaos, &m_depth})
         value->update();
-    m_layer_order.update();
-    (m_hdr ? m_hdr_particle_mode : m_particle_mode).update();
+    if (has_list_inputs())
+    {
+        m_layer_order.update();
+        (m_hdr ? m_hdr_particle_mode : m_particle_mode).update();
+    }
 
     const uint32_t repeats = std::max(1u, input(L"ParticleRepeats").get_unsigned_value());
     m_density = std::max(1u, input(L"ParticlePerCell").get_unsigned_value());
@@ -624,6 +627,9 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
                                           m_generation >= 3 ? 381u : 376u);
     m_octaves_count = static_cast<uint32_t>(count);
     m_fraction = layers - whole;
+    if (!has_list_inputs())
+        m_fixed_blend = m_hdr ? get_hdr_blend_function(m_hdr_particle_mode.point->get_unsigned_value())
+                              : get_blend_function(m_particle_mode.point->get_unsigned_value());
 
     const uint32_t scaling = input(L"OctavesScaleMode").get_unsigned_value();
     if (scaling > LAYERS_BALANCED)
@@ -642,6 +648,8 @@ void DovazuRere::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     m_seed_base = randomize(input(L"Variation").get_unsigned_value());
     for (uint32_t k = 0; k < MAX_OCTAVES; ++k)
         m_layer_seeds[k] = (m_seed_base | (m_seed_base << 16)) ^ (k << 16);
+    if (!has_list_inputs())
+        m_reversed_layers = m_layer_order.point->get_unsigned_value() != 0;
     build_neighbourhood(m_template, m_density);
     for (uint32_t i = 0; i < PARTICLE_SLOT_COUNT; ++i)
         m_keys[i] = get_shared_value_key(FIRST_PARTICLE_SLOT + i);
@@ -715,7 +723,8 @@ void DovazuRere::render_particles(SampleRecord& record, SamplingContext& context
         changed = update_layer_particles(x, y, context, states, key, table, k, layers[k]) || changed;
 
     // The layer order is read at every sample (it may vary over the plane); a new order rebuilds the list.
-    const uint32_t order = m_layer_order.sample(record, context, states, key);
+    const uint32_t order =
+        has_list_inputs() ? m_layer_order.sample(record, context, states, key) : (m_reversed_layers ? 1u : 0u);
     const uint32_t per_layer = m_template.particles;
     const std::size_t count = static_cast<std::size_t>(n) * per_layer;
     if (changed || force || !list.built || order != list.order)
@@ -913,11 +922,10 @@ void DovazuRere::composite_particle(SampleRecord& record, SamplingContext& conte
         checksum.update(position, sizeof(position));
         q.checksum = merge_sample_checksum(q.checksum, checksum.get_value() ^ salt);
     }
-    BlendFunction blend;
-    if (m_hdr)
-        blend = get_hdr_blend_function(m_hdr_particle_mode.sample(record, context, states, key));
-    else
-        blend = get_blend_function(m_particle_mode.sample(record, context, states, key));
+    BlendFunction blend = m_fixed_blend;
+    if (has_list_inputs())
+        blend = m_hdr ? get_hdr_blend_function(m_hdr_particle_mode.sample(record, context, states, key))
+                      : get_blend_function(m_particle_mode.sample(record, context, states, key));
     if (blend == nullptr)
         blend = m_hdr ? blend_normal_hdr : blend_normal;
     BlendColor colour{record.red, record.green, record.blue, record.alpha};

@@ -226,12 +226,18 @@ private:
     void generate_particle(Particle& particle, int32_t cell_x, int32_t cell_y, uint32_t layer, double cell_size,
                            SamplingContext& context, const MetadataStack* states, uint64_t key);
     uint32_t get_cell_seed(int32_t cell_x, int32_t cell_y, uint32_t layer) const;
+    // The lists "ParticleMode", "HDRParticleMode" and "LayerOrder" are cached inputs (a map may drive them) from the
+    // third generation on; before it initialize reads them once.
+    bool has_list_inputs() const { return m_generation >= 3; }
     void composite_particle(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                             const DrawEntry& entry, double u, double v);
 
     const int m_generation;
     DovazuRereMaths::LayerScaling m_scaling = DovazuRereMaths::LAYERS_SIMPLE;
     bool (*m_compare)(const DrawEntry&, const DrawEntry&) = DovazuRereMaths::compare_across_layers;
+    // The generations whose lists no map can drive: the blend function and the layer order that initialize
+    // reads once for the pass.
+    BlendFunction m_fixed_blend = nullptr;
     bool m_hdr = false;
 
     ColorInput m_particle;
@@ -265,6 +271,7 @@ private:
     double m_fraction = 0.0;
     uint32_t m_layer_slot = UINT32_MAX;
     uint32_t m_draw_slot = UINT32_MAX;
+    bool m_reversed_layers = false;
     uint32_t m_seed_base = 0;
     uint32_t m_layer_seeds[DovazuRereMaths::MAX_OCTAVES] = {};
     Neighbourhood m_template;
