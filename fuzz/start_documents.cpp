@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         storage.get_unsafe_script_event().bind(Zelk::Events::make_invoke_adapter(&allow, &AllowAll::on_unsafe));
         ParvaneFuzz::expect_clear_error([&] {
             storage.load(true);
-            for (const auto& load : manager.get_filter_loads())
-                storage.import_filter(load->path, load->data);
+            for (auto load = manager.filter_loads_begin(); load != manager.filter_loads_end(); ++load)
+                storage.import_filter((*load)->path, (*load)->data);
         });
         storage.release();
     });

@@ -295,21 +295,23 @@ TEST_F(ExternalRequestsTest, PendingListsKeepTheFirstOfEachRequest)
     ExternalRequestsManager manager(m_environment);
     Zelk::ReleaseGuard guard(manager);
     manager.add_family_ids({12, 7, 12});
-    EXPECT_EQ(manager.get_family_ids(), (std::vector<int32_t>{12, 7}));
+    EXPECT_EQ(std::vector<std::int32_t>(manager.family_ids_begin(), manager.family_ids_end()),
+              (std::vector<int32_t>{12, 7}));
     manager.add_family_ids({7, 30});
-    EXPECT_EQ(manager.get_family_ids(), (std::vector<int32_t>{12, 7, 30}));
+    EXPECT_EQ(std::vector<std::int32_t>(manager.family_ids_begin(), manager.family_ids_end()),
+              (std::vector<int32_t>{12, 7, 30}));
     manager.add_filter_load(ExternalFilterLoadEvent(L"/a/f.pvxml", {1}));
     manager.add_filter_load(ExternalFilterLoadEvent(L"/a/f.pvxml", {2, 2}));
     manager.add_filter_load(ExternalFilterLoadEvent(L"/a/F.pvxml", {3}));
-    ASSERT_EQ(manager.get_filter_loads().size(), 2u);
-    EXPECT_EQ(manager.get_filter_loads()[0]->data, std::vector<uint8_t>{1});
+    ASSERT_EQ(static_cast<std::size_t>(manager.filter_loads_end() - manager.filter_loads_begin()), 2u);
+    EXPECT_EQ(manager.filter_loads_begin()[0]->data, std::vector<uint8_t>{1});
     manager.add_project(ExternalProjectLoadEvent(L"/p.pvproj"));
     manager.add_project(ExternalProjectLoadEvent(L"/p.pvproj"));
-    EXPECT_EQ(manager.get_projects().size(), 1u);
+    EXPECT_EQ(static_cast<std::size_t>(manager.projects_end() - manager.projects_begin()), 1u);
     manager.clear_filter_loads();
-    EXPECT_TRUE(manager.get_filter_loads().empty());
-    EXPECT_EQ(manager.get_family_ids().size(), 3u);
-    EXPECT_EQ(manager.get_projects().size(), 1u);
+    EXPECT_TRUE(manager.filter_loads_begin() == manager.filter_loads_end());
+    EXPECT_EQ(static_cast<std::size_t>(manager.family_ids_end() - manager.family_ids_begin()), 3u);
+    EXPECT_EQ(static_cast<std::size_t>(manager.projects_end() - manager.projects_begin()), 1u);
     manager.release();
 }
 

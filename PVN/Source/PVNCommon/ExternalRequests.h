@@ -104,14 +104,22 @@ public:
     // ends the dispatch and reaches the caller.
     void process_start_arguments();
 
+    using FamilyIdIterator = std::vector<int32_t>::const_iterator;
+    using FilterLoadIterator = std::vector<std::unique_ptr<PendingFilterLoad>>::const_iterator;
+    using ProjectIterator = std::vector<std::wstring>::const_iterator;
+
+    // The pending lists, each read through its range in arrival order and emptied by its clear operation.
     void add_family_ids(const std::vector<int32_t>& ids);
-    const std::vector<int32_t>& get_family_ids() const { return m_family_ids; }
+    FamilyIdIterator family_ids_begin() const { return m_family_ids.cbegin(); }
+    FamilyIdIterator family_ids_end() const { return m_family_ids.cend(); }
     void clear_family_ids() { m_family_ids.clear(); }
     void add_filter_load(const ExternalFilterLoadEvent& event);
-    const std::vector<std::unique_ptr<PendingFilterLoad>>& get_filter_loads() const { return m_filter_loads; }
+    FilterLoadIterator filter_loads_begin() const { return m_filter_loads.cbegin(); }
+    FilterLoadIterator filter_loads_end() const { return m_filter_loads.cend(); }
     void clear_filter_loads() { m_filter_loads.clear(); }
     void add_project(const ExternalProjectLoadEvent& event);
-    const std::vector<std::wstring>& get_projects() const { return m_projects; }
+    ProjectIterator projects_begin() const { return m_projects.cbegin(); }
+    ProjectIterator projects_end() const { return m_projects.cend(); }
     void clear_projects() { m_projects.clear(); }
 
     // The link among the process's arguments (the last one), then the command documents, filter files and
@@ -137,11 +145,13 @@ public:
 private:
     Zelk::OS::MethodEventHandler<ExternalRequestTaskExceptionEvent, ExternalRequestsManager> exception_handler();
 
+    // Destroyed in reverse: the server pipe, the pending projects, filter loads and family ids, then the own
+    // environment.
     Zelk::OS::Environment* m_environment;
+    std::unique_ptr<Zelk::OS::Environment> m_own_environment;
     std::vector<int32_t> m_family_ids;
     std::vector<std::unique_ptr<PendingFilterLoad>> m_filter_loads;
     std::vector<std::wstring> m_projects;
-    std::unique_ptr<Zelk::OS::Environment> m_own_environment;
     std::unique_ptr<ServerPipe> m_server_pipe;
     std::atomic<bool> m_stop_requested{false};
     bool m_channel_started = false;

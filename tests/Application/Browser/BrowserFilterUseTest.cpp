@@ -188,10 +188,11 @@ TEST_F(BrowserFilterUseTest, ARequestFromOutsideDuringAnImageLoadOpensWhenTheLoa
     // The request came while the window was busy reading: it waits in the list.
     requests.add_family_ids({library.get_library_id()});
     window->process_pending_requests();
-    EXPECT_EQ(requests.get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    EXPECT_EQ(std::vector<std::int32_t>(requests.family_ids_begin(), requests.family_ids_end()),
+              std::vector<std::int32_t>{library.get_library_id()});
     ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
     // The end of the read opened it: no later event was needed.
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
 }
 
@@ -306,7 +307,7 @@ TEST_F(BrowserFilterUseTest, ARequestThatWaitedIsOpenedAfterTheNextCommand)
     PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
     requests.add_family_ids({library.get_library_id()});
     window->get_form().get_main_menu().get_item(Ids::ZOOM_TO_FIT)->click();
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
 }
 
@@ -521,7 +522,7 @@ TEST_F(BrowserFilterUseTest, ARequestThatWaitedIsOpenedAfterACommandFromTheKeys)
     window->get_documents_view().get_current_view().get_preview()->set_focus();
     ParvaneTest::send_key(window->get_form(), u'd', Zelk::PMF_CONTROL);
     EXPECT_EQ(application->get_documents().size(), tabs + 1) << "Ctrl+D duplicates the tab";
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
 }
 

@@ -420,7 +420,8 @@ TEST_F(BrowserLibraryCheckTest, TheStructureUpdateForAHandedOverFileOffersTheNew
     EXPECT_EQ(alerts.requests()[1].message,
               L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
     EXPECT_EQ(alerts.requests()[1].headline, L"Filter Library");
-    EXPECT_TRUE(application->get_external_requests_manager().get_filter_loads().empty());
+    EXPECT_TRUE(application->get_external_requests_manager().filter_loads_begin() ==
+                application->get_external_requests_manager().filter_loads_end());
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -90,7 +90,8 @@ protected:
         close_running_window_after(600000);
         window->process_pending_requests();
         watchdog.reset();
-        EXPECT_TRUE(application->get_external_requests_manager().get_family_ids().empty());
+        EXPECT_TRUE(application->get_external_requests_manager().family_ids_begin() ==
+                    application->get_external_requests_manager().family_ids_end());
     }
     // The small test filter under a name of its own.
     static std::string renamed_filter(const std::string& name)

@@ -199,7 +199,9 @@ TEST_F(BrowserLoadProblemUpdateTest, HandedOverLibraryFilesAreAddedAgainAfterThe
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ScriptedAlerts alerts({L"Yes"});
         application->get_environment().post_event(PVNCommon::ExternalFilterLoadEvent(handed.wstring(), bytes));
-        ASSERT_TRUE(run_until([&] { return requests().get_filter_loads().empty() && !updates->texts.empty(); }, 30));
+        ASSERT_TRUE(run_until(
+            [&] { return requests().filter_loads_begin() == requests().filter_loads_end() && !updates->texts.empty(); },
+            30));
         settle();
 
         const std::wstring file = handed.filename().wstring();
@@ -243,7 +245,7 @@ TEST_F(BrowserLoadProblemUpdateTest, AFileAddedBeforeTheAgreedUpdateIsNotAddedAg
     environment.post_event(PVNCommon::ExternalFilterLoadEvent(outside_path.wstring(), outside));
     environment.post_event(PVNCommon::ExternalFilterLoadEvent(handed.wstring(), unlisted));
     settle();
-    ASSERT_EQ(requests().get_filter_loads().size(), 2u);
+    ASSERT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 2u);
     ScriptedAlerts alerts({L"Yes"});
     window->get_form().set_enabled(true);
     window->process_pending_requests();

@@ -555,7 +555,7 @@ TEST_F(BrowserProjectImportTest, FiltersFromOutsideWaitForTheProjectWhileAnArtbo
     window->process_pending_requests();
     // One import after the other; the artboard without a filter takes the first.
     ASSERT_TRUE(wait_for_import());
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     ASSERT_EQ(project_folder().get_filters_count(false), 2u);
     std::vector<std::wstring> names;
     for (const PVNLib::FilterInfo* copy : project_folder().get_filters())

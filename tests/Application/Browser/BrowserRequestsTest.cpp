@@ -66,23 +66,24 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     // Before the first show the requests only wait.
     environment.post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
     settle();
-    EXPECT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    EXPECT_EQ(std::vector<std::int32_t>(requests().family_ids_begin(), requests().family_ids_end()),
+              std::vector<std::int32_t>{library.get_library_id()});
 
     // The first show takes what waited (the start's own arguments among them).
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
-    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
     // A disabled window (a modal run over it) keeps them waiting.
     window->get_form().set_enabled(false);
     const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Outside.pvxml").wstring();
     environment.post_event(PVNCommon::ExternalFilterLoadEvent(path, file));
     settle();
-    EXPECT_EQ(requests().get_filter_loads().size(), 1u);
+    EXPECT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 1u);
 
     window->get_form().set_enabled(true);
     window->process_pending_requests();
-    EXPECT_TRUE(requests().get_filter_loads().empty());
+    EXPECT_TRUE(requests().filter_loads_begin() == requests().filter_loads_end());
     // The file's filter is selected, the last one taken.
     PVNLib::FilterInfo* selected = current_filter();
     ASSERT_NE(selected, nullptr);
@@ -103,11 +104,12 @@ TEST_F(BrowserRequestsTest, RequestsThatCameWhileThePresetNotesDialogRanAreTaken
     window->get_form().set_enabled(false);
     environment.post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
     settle();
-    ASSERT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    ASSERT_EQ(std::vector<std::int32_t>(requests().family_ids_begin(), requests().family_ids_end()),
+              std::vector<std::int32_t>{library.get_library_id()});
     window->get_form().set_enabled(true);
     Controls::ControlNotificationEventArgs closed(&window->get_presets_panel());
     window->get_presets_panel().on_notes_changed.raise(closed);
-    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
     EXPECT_TRUE(take_messages().empty());
 }
 
@@ -172,12 +174,13 @@ TEST_F(BrowserRequestsTest, ARequestThatWaitedIsTakenWhenSearchResultsArrive)
     window->get_form().set_enabled(false);
     application->get_environment().post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
     settle();
-    ASSERT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    ASSERT_EQ(std::vector<std::int32_t>(requests().family_ids_begin(), requests().family_ids_end()),
+              std::vector<std::int32_t>{library.get_library_id()});
     window->get_form().set_enabled(true);
 
     // Nothing else takes the request: the search's results are the window's first event since it was enabled.
     window->start_filter_search(L"zephyrtint", 1);
-    ASSERT_TRUE(run_until([&] { return requests().get_family_ids().empty(); }, 10));
+    ASSERT_TRUE(run_until([&] { return requests().family_ids_begin() == requests().family_ids_end(); }, 10));
     // The requested filter is opened after the results were shown.
     EXPECT_EQ(current_filter(), &library);
     EXPECT_TRUE(take_messages().empty());
@@ -203,13 +206,13 @@ TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthers
         (outside / "No Presets.pvxml").wstring(), std::vector<std::uint8_t>(without.begin(), without.end())));
     environment.post_event(PVNCommon::ExternalFilterLoadEvent((outside / "Outside.pvxml").wstring(), file));
     settle();
-    ASSERT_EQ(requests().get_filter_loads().size(), 2u);
+    ASSERT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 2u);
 
     window->get_form().set_enabled(true);
     window->process_pending_requests();
     EXPECT_EQ(take_messages(),
               std::vector<std::wstring>{L"Cannot load 'No Presets.pvxml' \u2013 the file format is invalid."});
-    EXPECT_TRUE(requests().get_filter_loads().empty());
+    EXPECT_TRUE(requests().filter_loads_begin() == requests().filter_loads_end());
     PVNLib::FilterInfo* selected = current_filter();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->get_name(), L"ColorMapControl");
@@ -271,7 +274,7 @@ TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAn
     requests().add_family_ids({present.get_library_id(), 987654});
     window->process_pending_requests();
     // The numbers are taken whatever happens; without the library connection nothing of the batch is opened.
-    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
     EXPECT_EQ(window->find_current_item(), before);
 }
 

@@ -139,7 +139,7 @@ TEST_F(BrowserWindowTest, ABackupOpensTheRequestsFromOutsideThatWaitedWhenItEnds
     requests.add_family_ids({library.get_library_id()});
     window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
     ASSERT_TRUE(run_until([&] { return fs::exists(backup) && window->get_form().is_enabled(); }, 60, false));
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
     EXPECT_TRUE(alerts.messages().empty());
     window->get_form().show(Controls::SHOW_HIDE);
@@ -222,7 +222,7 @@ TEST_F(BrowserWindowTest, ARestoreOpensTheWaitingRequestsBeforeTheWindowCloses)
 
     ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
     window->set_work_probe(nullptr);
-    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end());
     EXPECT_TRUE(storage().is_new_filter(&library));
     ASSERT_EQ(results_when_opened.size(), 1u);
     EXPECT_NE(results_when_opened[0], 2);

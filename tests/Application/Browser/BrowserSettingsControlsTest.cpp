@@ -337,7 +337,7 @@ TEST_F(BrowserSettingsControlsTest, RequestsThatCameWhileAControlDialogRanAreTak
         bool waited = false;
         window->set_dialog_runner([&](Controls::Form&, const std::function<bool()>&) {
             requests.add_family_ids({library_id});
-            waited = !requests.get_family_ids().empty();
+            waited = requests.family_ids_begin() != requests.family_ids_end();
             return false;
         });
         Controls::Control& control = *controls().get_rows().front()->m_control;
@@ -347,7 +347,7 @@ TEST_F(BrowserSettingsControlsTest, RequestsThatCameWhileAControlDialogRanAreTak
         else
             controls().on_color_clicked.raise(click);
         EXPECT_TRUE(waited) << test.curve;
-        EXPECT_TRUE(requests.get_family_ids().empty()) << test.curve;
+        EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end()) << test.curve;
         EXPECT_TRUE(take_messages().empty()) << test.curve;
         window->set_dialog_runner({});
     }

@@ -159,7 +159,7 @@ TEST(LibraryOpenRequests, ANestedRequestIsTakenByTheRunningPass)
     EXPECT_TRUE(requests.process(manager, step));
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(nested, std::vector<bool>{false});
-    EXPECT_TRUE(manager.get_family_ids().empty());
+    EXPECT_TRUE(manager.family_ids_begin() == manager.family_ids_end());
     EXPECT_FALSE(requests.is_processing());
 
     // A failing step leaves the requests ready for the next call.

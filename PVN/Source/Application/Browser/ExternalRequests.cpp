@@ -109,7 +109,9 @@ void FilterBrowserForm::process_pending_requests()
         return;
     // Requests that arrive during a step are taken by the next pass.
     PVNCommon::ExternalRequestsManager& manager = m_application.get_external_requests_manager();
-    while (!manager.get_family_ids().empty() || !manager.get_filter_loads().empty() || !manager.get_projects().empty())
+    while (manager.family_ids_begin() != manager.family_ids_end() ||
+           manager.filter_loads_begin() != manager.filter_loads_end() ||
+           manager.projects_begin() != manager.projects_end())
     {
         probe_work(L"pending requests");
         m_external.open_requested_library_filters();
@@ -123,7 +125,7 @@ void FilterBrowserForm::process_pending_requests()
 void BrowserExternalRequests::open_requested_library_filters()
 {
     PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
-    const std::vector<std::int32_t> numbers = manager.get_family_ids();
+    const std::vector<std::int32_t> numbers(manager.family_ids_begin(), manager.family_ids_end());
     if (numbers.empty())
         return;
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
@@ -226,15 +228,15 @@ void BrowserExternalRequests::open_requested_library_filters()
 void BrowserExternalRequests::add_requested_filter_files()
 {
     PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
-    if (manager.get_filter_loads().empty())
+    if (manager.filter_loads_begin() == manager.filter_loads_end())
         return;
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     storage.clear_problem();
     std::vector<std::wstring> added;
     // The list is taken first: a file whose unsafe-script question runs a nested loop may bring more.
     std::vector<std::unique_ptr<PVNCommon::ExternalRequestsManager::PendingFilterLoad>> loads;
-    for (const auto& load : manager.get_filter_loads())
-        loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(*load));
+    for (auto load = manager.filter_loads_begin(); load != manager.filter_loads_end(); ++load)
+        loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(**load));
     manager.clear_filter_loads();
     // Each file enters once: a file added on the first pass is not imported again after the update.
     std::vector<bool> entered(loads.size(), false);
@@ -293,7 +295,7 @@ void BrowserExternalRequests::add_requested_filter_files()
 void BrowserExternalRequests::open_requested_projects()
 {
     PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
-    const std::vector<std::wstring> projects = manager.get_projects();
+    const std::vector<std::wstring> projects(manager.projects_begin(), manager.projects_end());
     manager.clear_projects();
     for (const std::wstring& path : projects)
         m_projects.open_project_file(path);

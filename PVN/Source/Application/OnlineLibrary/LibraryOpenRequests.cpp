@@ -19,9 +19,9 @@ bool LibraryOpenRequests::process(PVNCommon::ExternalRequestsManager& manager, c
         Processing(const Processing&) = delete;
         Processing& operator=(const Processing&) = delete;
     } processing(m_processing);
-    while (!manager.get_family_ids().empty())
+    while (manager.family_ids_begin() != manager.family_ids_end())
     {
-        const std::vector<std::int32_t> ids = manager.get_family_ids();
+        const std::vector<std::int32_t> ids(manager.family_ids_begin(), manager.family_ids_end());
         manager.clear_family_ids();
         for (const std::int32_t id : ids)
             step(id);
