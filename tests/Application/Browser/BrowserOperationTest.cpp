@@ -1,6 +1,7 @@
 // A long operation of the main window for real: the worker on its thread, the events through the application's
 // environment, the progress window only for slow work, and its Cancel stopping the worker at its next report.
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ProgressOperationTexts.h"
 #include "Application/Services/SettingsBackupManager.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <chrono>
 #include <thread>
@@ -341,6 +343,107 @@ TEST_F(BrowserOperationTest, EveryReportReachesTheBarAndACancelStillEnds)
         EXPECT_GE(counting.posted.load(), 20000);
         EXPECT_TRUE(window->is_enabled());
         EXPECT_FALSE(form->get_form().is_visible());
+    }
+}
+
+// An owner's handlers of one kind of operation, counting what reaches them.
+struct CountingHandlers
+{
+    Operation* operation = nullptr;
+    std::map<std::string, int> calls;
+    bool on_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+    {
+        ++calls["progress"];
+        return operation->on_progress(event);
+    }
+    bool on_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+    {
+        ++calls["error"];
+        return operation->on_error(event);
+    }
+    bool on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+    {
+        ++calls["complete"];
+        return operation->on_complete(event);
+    }
+    bool on_show(Zelk::OS::Environment&, PVN::FileProcessingFormShowEvent&)
+    {
+        ++calls["show"];
+        return true;
+    }
+    bool on_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+    {
+        ++calls["cancelled"];
+        return operation->on_canceled(event);
+    }
+};
+
+// A kind with a handler set of its own runs through that set alone, whichever way it ends, and the set leaves the
+// environment with the operation's end; a kind without one runs through the host's own handlers.
+TEST_F(BrowserOperationTest, AnOperationWithItsOwnHandlerSetEndsThroughItAndRemovesIt)
+{
+    CountingHandlers owner;
+    const PVN::OperationHandlerSet set(&owner, PVN::OperationHandlerSet::Methods<CountingHandlers>{
+                                                   &CountingHandlers::on_progress, &CountingHandlers::on_error,
+                                                   &CountingHandlers::on_complete, &CountingHandlers::on_show,
+                                                   &CountingHandlers::on_cancelled});
+    host->set_handler_sets([&](Operation::Kind kind) -> const PVN::OperationHandlerSet* {
+        return kind == Operation::Kind::copy_image ? &set : nullptr;
+    });
+    struct Case
+    {
+        const char* name;
+        Operation::Kind kind;
+        // 0 completes in three steps, 1 fails after one, 2 is cancelled at its second.
+        int ending;
+        Operation::Outcome outcome;
+        std::map<std::string, int> calls;
+    };
+    const Case cases[] = {
+        {"completed",
+         Operation::Kind::copy_image,
+         0,
+         Operation::Outcome::completed,
+         {{"progress", 3}, {"complete", 1}}},
+        {"failed", Operation::Kind::copy_image, 1, Operation::Outcome::failed, {{"progress", 1}, {"error", 1}}},
+        {"cancelled",
+         Operation::Kind::copy_image,
+         2,
+         Operation::Outcome::cancelled,
+         {{"progress", 1}, {"cancelled", 1}}},
+        {"a kind without a set", Operation::Kind::save_image, 1, Operation::Outcome::failed, {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Operation operation(test.kind, this, *host);
+        owner.operation = &operation;
+        owner.calls.clear();
+        Operation::Outcome outcome = Operation::Outcome::none;
+        std::wstring failure;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                for (std::uint32_t step = 0; step < 3; ++step)
+                {
+                    if (test.ending == 2 && step == 1)
+                        operation.cancel();
+                    progress(step, 3, 0, 1);
+                    if (test.ending == 1)
+                        throw Zelk::RuntimeError(L"The disk is full.");
+                }
+            },
+            [&](Operation::Outcome result, const Zelk::Exception* error) {
+                outcome = result;
+                if (error != nullptr)
+                    failure = error->get_message();
+            });
+        EXPECT_EQ(set.is_subscribed(application->get_environment()), test.kind == Operation::Kind::copy_image);
+        run_until_ended(operation);
+        EXPECT_EQ(outcome, test.outcome);
+        EXPECT_EQ(failure, test.ending == 1 ? L"The disk is full." : L"");
+        EXPECT_EQ(owner.calls, test.calls);
+        EXPECT_FALSE(set.is_subscribed(application->get_environment()));
+        EXPECT_TRUE(window->is_enabled());
     }
 }
 

@@ -2,6 +2,7 @@
 // channel as OpenEXR and as PNG in memory; the clipboard is written on the user-interface thread once the worker
 // has ended, with exactly those two types.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/DocumentsArea.h"
 
@@ -211,6 +212,36 @@ void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstr
     notices->add_message(Zelk::Strings::format(Controls::ScriptMarkup::get_format(2), heading.c_str()) +
                              Controls::ScriptMarkup::get_format(0) + text,
                          id, -1);
+}
+
+bool FilterBrowserForm::on_copy_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_copy_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_operation_error(event);
+}
+
+bool FilterBrowserForm::on_copy_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_operation_complete(event);
+}
+
+bool FilterBrowserForm::on_copy_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_copy_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_operation_cancelled(event);
+}
+
+void FilterBrowserForm::remove_copy_handlers()
+{
+    remove_operation_handlers(m_operations.copy_handlers);
 }
 
 } // namespace PVN

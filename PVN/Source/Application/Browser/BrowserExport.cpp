@@ -3,6 +3,7 @@
 // that fails or is cancelled leaves its file as it was; the items finished before it stay and none after it is
 // written.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
@@ -123,6 +124,36 @@ void FilterBrowserForm::export_images()
                                                      : describe_save_failure(failed_path, *error),
                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         });
+}
+
+bool FilterBrowserForm::on_export_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_export_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_operation_error(event);
+}
+
+bool FilterBrowserForm::on_export_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_operation_complete(event);
+}
+
+bool FilterBrowserForm::on_export_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_export_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_operation_cancelled(event);
+}
+
+void FilterBrowserForm::remove_export_handlers()
+{
+    remove_operation_handlers(m_operations.export_handlers);
 }
 
 } // namespace PVN

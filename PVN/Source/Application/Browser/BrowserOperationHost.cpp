@@ -1,5 +1,6 @@
 #include "Application/Browser/BrowserOperationHost.h"
 
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 
@@ -127,6 +128,12 @@ void BrowserOperationHost::join_worker()
 void BrowserOperationHost::subscribe(FileProcessingOperation& operation)
 {
     m_operation = &operation;
+    m_subscribed_set = m_handler_sets ? m_handler_sets(operation.get_kind()) : nullptr;
+    if (m_subscribed_set != nullptr)
+    {
+        m_subscribed_set->subscribe(m_environment);
+        return;
+    }
     m_environment.add_handler(Handler<PVNLib::FileProcessingProcessEvent>(&BrowserOperationHost::on_progress, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingCompleteEvent>(&BrowserOperationHost::on_complete, this));
     m_environment.add_handler(Handler<PVNLib::FileProcessingErrorEvent>(&BrowserOperationHost::on_error, this));
@@ -136,6 +143,9 @@ void BrowserOperationHost::subscribe(FileProcessingOperation& operation)
 
 void BrowserOperationHost::unsubscribe(FileProcessingOperation&)
 {
+    if (m_subscribed_set != nullptr)
+        m_subscribed_set->unsubscribe(m_environment);
+    m_subscribed_set = nullptr;
     const auto remove = [&](const Zelk::OS::EventHandler& handler) {
         if (m_environment.has_handler(handler))
             m_environment.remove_handler(handler);
@@ -205,6 +215,11 @@ bool BrowserOperationHost::on_canceled(Zelk::OS::Environment&, PVNLib::FileProce
 }
 
 bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_form(event);
+}
+
+bool BrowserOperationHost::show_form(const FileProcessingFormShowEvent& event)
 {
     FileProcessingOperation* operation = m_operation;
     // A form already up (a waiting run) stays the one form.

@@ -2,7 +2,9 @@
 // environment, the window disabled while the work runs and the progress window opened from the event loop when the
 // work is slow. A Cancel in the progress window asks the operation to stop; the worker then stops at its next
 // progress report. This is the one way long work leaves a window: the main window's operations, and through
-// run_and_wait the steps of modal dialogs that wait for their outcome.
+// run_and_wait the steps of modal dialogs that wait for their outcome. A window whose operations have handler sets
+// of their own (one set per kind of operation) gives them to the host, which registers the operation's set in place
+// of its own handlers; those handlers run the shared steps through the operation and show_form.
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
@@ -36,6 +38,7 @@ namespace PVN
 
 class FileProcessingForm;
 class FileProcessingFormShowEvent;
+class OperationHandlerSet;
 
 class BrowserOperationHost : public FileProcessingOperation::Host
 {
@@ -63,6 +66,12 @@ public:
                                FileProcessingOperation::Kind kind, FileProcessingOperation::Work work);
     // Shows the progress form until the started operation has ended.
     void wait(FileProcessingOperation& operation);
+    // The window's own handler set of each kind of operation (null: the kind runs through the host's handlers).
+    using HandlerSets = std::function<const OperationHandlerSet*(FileProcessingOperation::Kind kind)>;
+    void set_handler_sets(HandlerSets sets) { m_handler_sets = std::move(sets); }
+    // The shared step of every show handler: runs the progress form modally with the running operation's text,
+    // unless the operation ended meanwhile or the form is up already. Answers true.
+    bool show_form(const FileProcessingFormShowEvent& event);
 
     double now() override;
     void post(const Zelk::OS::Event& event) override;
@@ -89,6 +98,9 @@ private:
     FileProcessingForm& m_form;
     std::function<void()> m_pending;
     FileProcessingOperation* m_operation = nullptr;
+    HandlerSets m_handler_sets;
+    // The window's set registered for the running operation, when it has one.
+    const OperationHandlerSet* m_subscribed_set = nullptr;
     std::function<void()> m_body;
     Zelk::Threading::ThreadHandle m_thread{};
     bool m_has_thread = false;

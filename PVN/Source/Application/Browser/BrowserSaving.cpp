@@ -3,6 +3,7 @@
 // file is written through a temporary file beside it, so a failed or cancelled save leaves the file that was
 // there as it was.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/DocumentsArea.h"
 
@@ -59,17 +60,29 @@ bool FilterBrowserForm::is_operation_running() const
             m_operations.operation->get_state() == FileProcessingOperation::State::running);
 }
 
-void FilterBrowserForm::ensure_operation_host()
+bool FilterBrowserForm::on_save_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
 {
-    if (m_operations.host)
-        return;
-    // A finished restore opens the waiting requests itself, before the window's run ends.
-    auto pending = [this] {
-        if (!m_operations.restore_unpacked)
-            process_pending_requests();
-    };
-    m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(), *m_form,
-                                                               *m_operations.progress_form, pending);
+    return take_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_save_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_operation_error(event);
+}
+
+bool FilterBrowserForm::on_save_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_operation_complete(event);
+}
+
+bool FilterBrowserForm::on_save_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_save_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_operation_cancelled(event);
 }
 
 void FilterBrowserForm::save_image()

@@ -57,6 +57,7 @@ class DocumentsViewControl;
 class FileProcessingForm;
 class FileProcessingOperation;
 class FilterControls;
+class OperationHandlerSet;
 class FilterImageIds;
 class FilterPresetsPanel;
 class FilterThumbnailsRenderingStorage;
@@ -122,6 +123,12 @@ struct BrowserLongOperations
     std::unique_ptr<FileProcessingForm> progress_form;
     std::unique_ptr<BrowserOperationHost> host;
     std::unique_ptr<FileProcessingOperation> operation;
+    // Each operation's own handlers, made with the host.
+    std::unique_ptr<OperationHandlerSet> save_handlers;
+    std::unique_ptr<OperationHandlerSet> export_handlers;
+    std::unique_ptr<OperationHandlerSet> copy_handlers;
+    std::unique_ptr<OperationHandlerSet> backup_handlers;
+    std::unique_ptr<OperationHandlerSet> restore_handlers;
     std::wstring backup_path;
     // A restore is unpacked and waits for the restart: the window closes without asking.
     bool restore_unpacked = false;

@@ -10,6 +10,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -457,9 +458,7 @@ void FilterBrowserForm::remove_save_handlers()
 {
     // An image save still running reports no more to the window; the export, copy, backup and restore remove
     // their own handlers.
-    FileProcessingOperation* operation = m_operations.operation.get();
-    if (m_operations.host && operation != nullptr && operation->get_kind() == FileProcessingOperation::Kind::save_image)
-        m_operations.host->unsubscribe(*operation);
+    remove_operation_handlers(m_operations.save_handlers);
 }
 
 void FilterBrowserForm::remove_map_image_handlers()

@@ -95,6 +95,10 @@ namespace PVNLib
 class CheckUpdatesReadyEvent;
 class DataExchangeMap;
 class DataExchangeStorage;
+class FileProcessingCanceledEvent;
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterCategoryProject;
@@ -125,6 +129,7 @@ class BrowserDocumentServices;
 class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
+class FileProcessingFormShowEvent;
 class ColorInspectorForm;
 class Document;
 class DocumentView;
@@ -666,7 +671,48 @@ private:
 
     // ---- Long operations ----
     bool is_operation_running() const;
+    // Makes the host that runs the window's long operations and the handler set of each operation.
     void ensure_operation_host();
+    // Each long operation has its own five handlers, registered while it runs; each runs the step that every
+    // operation shares (the operation's own end steps follow from its finish).
+    bool on_save_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_save_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_save_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_save_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_save_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    bool on_export_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_export_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_export_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_export_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_export_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    void remove_export_handlers();
+    bool on_copy_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_copy_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_copy_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_copy_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_copy_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    void remove_copy_handlers();
+    bool on_backup_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_backup_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_backup_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_backup_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_backup_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    void unsubscribe_backup_events();
+    bool on_restore_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_restore_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
+    bool on_restore_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_restore_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_restore_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    void unsubscribe_restore_events();
+    // The steps every operation's handlers share: the running operation takes the event (it ignores events of
+    // another source where its kind does), and the show handlers run the progress form.
+    bool take_operation_progress(const PVNLib::FileProcessingProcessEvent& event);
+    bool take_operation_error(const PVNLib::FileProcessingErrorEvent& event);
+    bool take_operation_complete(const PVNLib::FileProcessingCompleteEvent& event);
+    bool show_operation_progress(const FileProcessingFormShowEvent& event);
+    bool take_operation_cancelled(const PVNLib::FileProcessingCanceledEvent& event);
+    // Removes one operation's handler set from the application's environment (each handler when registered).
+    void remove_operation_handlers(const std::unique_ptr<OperationHandlerSet>& handlers);
 
     // ---- What the areas run of the window (their interfaces above) ----
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.

@@ -1,11 +1,14 @@
-// The main window's long operations: backing up and restoring the filters and settings.
+// The main window's long operations: the host that runs them with each operation's own handler set, the steps
+// those handlers share, and backing up and restoring the filters and settings.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Services/FolderTree.h"
 
@@ -32,6 +35,156 @@ namespace PVN
 
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
+
+void FilterBrowserForm::ensure_operation_host()
+{
+    if (m_operations.host)
+        return;
+    // A finished restore opens the waiting requests itself, before the window's run ends.
+    auto pending = [this] {
+        if (!m_operations.restore_unpacked)
+            process_pending_requests();
+    };
+    using Methods = OperationHandlerSet::Methods<FilterBrowserForm>;
+    m_operations.save_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&FilterBrowserForm::on_save_progress, &FilterBrowserForm::on_save_error,
+                      &FilterBrowserForm::on_save_complete, &FilterBrowserForm::on_save_show_progress,
+                      &FilterBrowserForm::on_save_cancelled});
+    m_operations.export_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&FilterBrowserForm::on_export_progress, &FilterBrowserForm::on_export_error,
+                      &FilterBrowserForm::on_export_complete, &FilterBrowserForm::on_export_show_progress,
+                      &FilterBrowserForm::on_export_cancelled});
+    m_operations.copy_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&FilterBrowserForm::on_copy_progress, &FilterBrowserForm::on_copy_error,
+                      &FilterBrowserForm::on_copy_complete, &FilterBrowserForm::on_copy_show_progress,
+                      &FilterBrowserForm::on_copy_cancelled});
+    m_operations.backup_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&FilterBrowserForm::on_backup_progress, &FilterBrowserForm::on_backup_error,
+                      &FilterBrowserForm::on_backup_complete, &FilterBrowserForm::on_backup_show_progress,
+                      &FilterBrowserForm::on_backup_cancelled});
+    m_operations.restore_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&FilterBrowserForm::on_restore_progress, &FilterBrowserForm::on_restore_error,
+                      &FilterBrowserForm::on_restore_complete, &FilterBrowserForm::on_restore_show_progress,
+                      &FilterBrowserForm::on_restore_cancelled});
+    m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(), *m_form,
+                                                               *m_operations.progress_form, pending);
+    m_operations.host->set_handler_sets([this](FileProcessingOperation::Kind kind) -> const OperationHandlerSet* {
+        switch (kind)
+        {
+        case FileProcessingOperation::Kind::save_image:
+            return m_operations.save_handlers.get();
+        case FileProcessingOperation::Kind::export_channels:
+            return m_operations.export_handlers.get();
+        case FileProcessingOperation::Kind::copy_image:
+            return m_operations.copy_handlers.get();
+        case FileProcessingOperation::Kind::backup:
+            return m_operations.backup_handlers.get();
+        case FileProcessingOperation::Kind::restore:
+            return m_operations.restore_handlers.get();
+        default:
+            return nullptr;
+        }
+    });
+}
+
+bool FilterBrowserForm::take_operation_progress(const PVNLib::FileProcessingProcessEvent& event)
+{
+    if (m_operations.operation)
+        m_operations.operation->on_progress(event);
+    return true;
+}
+
+bool FilterBrowserForm::take_operation_error(const PVNLib::FileProcessingErrorEvent& event)
+{
+    if (m_operations.operation)
+        m_operations.operation->on_error(event);
+    return true;
+}
+
+bool FilterBrowserForm::take_operation_complete(const PVNLib::FileProcessingCompleteEvent& event)
+{
+    if (m_operations.operation)
+        m_operations.operation->on_complete(event);
+    return true;
+}
+
+bool FilterBrowserForm::show_operation_progress(const FileProcessingFormShowEvent& event)
+{
+    return m_operations.host ? m_operations.host->show_form(event) : true;
+}
+
+bool FilterBrowserForm::take_operation_cancelled(const PVNLib::FileProcessingCanceledEvent& event)
+{
+    if (m_operations.operation)
+        m_operations.operation->on_canceled(event);
+    return true;
+}
+
+void FilterBrowserForm::remove_operation_handlers(const std::unique_ptr<OperationHandlerSet>& handlers)
+{
+    if (handlers)
+        handlers->unsubscribe(m_services.get_environment());
+}
+
+bool FilterBrowserForm::on_backup_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_backup_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_operation_error(event);
+}
+
+bool FilterBrowserForm::on_backup_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_operation_complete(event);
+}
+
+bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_backup_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_operation_cancelled(event);
+}
+
+void FilterBrowserForm::unsubscribe_backup_events()
+{
+    remove_operation_handlers(m_operations.backup_handlers);
+}
+
+bool FilterBrowserForm::on_restore_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_restore_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_operation_error(event);
+}
+
+bool FilterBrowserForm::on_restore_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_operation_complete(event);
+}
+
+bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+{
+    return show_operation_progress(event);
+}
+
+bool FilterBrowserForm::on_restore_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_operation_cancelled(event);
+}
+
+void FilterBrowserForm::unsubscribe_restore_events()
+{
+    remove_operation_handlers(m_operations.restore_handlers);
+}
 
 bool FilterBrowserForm::run_backup_dialog(const std::function<void()>& dialog)
 {
