@@ -1073,4 +1073,28 @@ TEST_F(BrowserArtboardsTest, AnArtboardKeepsItsPreviewsZoomInTheProject)
     EXPECT_EQ(view->get_preview()->get_zoom_factor(), zoomed);
 }
 
+// An artboard without a tab that takes the active tab's place keeps the zoom it stores: the zooms the preview passes
+// through while the tab changes are not the user's.
+TEST_F(BrowserArtboardsTest, AnArtboardTakingTheActiveTabKeepsItsStoredZoom)
+{
+    window->new_project();
+    PVN::Artboard& waiting = add_named(L"Waiting", 64, 48);
+    add_named(L"Shown", 32, 32);
+    select_rows({0});
+    window->open_selected_artboards();
+    window->close_tab();
+    ASSERT_EQ(waiting.get_document(), nullptr);
+    const std::int32_t stored = 4;
+    waiting.set_ui_settings(stored);
+    ASSERT_NE(application->get_active_document(), nullptr);
+    ASSERT_EQ(application->get_active_document()->get_artboard()->get_name(), L"Shown");
+
+    select_rows({0});
+    ASSERT_EQ(application->get_active_document()->get_artboard(), &waiting);
+    EXPECT_EQ(waiting.get_ui_settings().PreviewZoomFactor, stored);
+    PVN::DocumentView* view = window->get_documents_view().find_view(application->get_active_document());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->get_preview()->get_zoom_factor(), stored);
+}
+
 } // namespace
