@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +187,99 @@ TEST_F(BrowserWindowTest, ABackupWithAStorageOutsideTheDataFolderAsksFirst)
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(unzGoToFirstFile(archive), UNZ_OK);
     unzClose(archive);
+}
+
+// A backup the check refuses is told with the check's own message before any question, and a usable one is asked
+// about first: a refused or declined restore unpacks nothing, keeps the backup file as it was and leaves the window
+// running.
+TEST_F(BrowserWindowTest, ARestoreTheCheckRefusesOrTheUserDeclinesChangesNothing)
+{
+    const std::wstring later_version =
+        L"Cannot open the backup file: it was created in a later Parvane version. Please update your Parvane and try "
+        L"again.";
+    const std::wstring question =
+        L"Warning: all your current filters and settings will be replaced with those from the backup file. This action "
+        L"cannot be undone. After restoration is complete, Parvane will restart automatically.\nAre you sure you want "
+        L"to continue?";
+    const PVNLib::Version& version = PVNLib::get_application_version();
+    const std::int32_t newer[] = {version.get_major() + 1, 0};
+    std::string newer_bytes(sizeof newer, '\0');
+    std::memcpy(newer_bytes.data(), newer, sizeof newer);
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        // Archive entries; none: the file holds "not an archive".
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<std::wstring> answers;
+        std::wstring told;
+    };
+    const Case cases[] = {
+        {"a later version",
+         "later.pvbak",
+         {{"System/Version", newer_bytes}, {"Options.xml", "<Options/>"}},
+         {},
+         later_version},
+        {"no version entry", "unversioned.pvbak", {{"Options.xml", "<Options/>"}}, {}, later_version},
+        {"a version entry of another length", "short.pvbak", {{"System/Version", "1234"}}, {}, later_version},
+        {"not an archive", "broken.pvbak", {}, {}, L"Unable to open file: broken.pvbak"},
+        {"declined",
+         "usable.pvbak",
+         {{"System/Version", current_version_bytes()}, {"Options.xml", "<Options/>"}},
+         {L"Cancel"},
+         question},
+    };
+    const fs::path unpacked = home.data_folder().string() + "_new";
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const fs::path backup = home.root() / test.file;
+        if (test.entries.empty())
+            std::ofstream(backup) << "not an archive";
+        else
+            write_archive(backup, test.entries);
+        const auto size = fs::file_size(backup);
+        const auto written = fs::last_write_time(backup);
+        ScriptedAlerts alerts(test.answers);
+        later({[&] { choose_in_open_panel(backup); }});
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
+        ASSERT_TRUE(run_until([&] { return !alerts.messages().empty(); }));
+
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{test.told});
+        EXPECT_FALSE(fs::exists(unpacked));
+        EXPECT_EQ(fs::file_size(backup), size);
+        EXPECT_EQ(fs::last_write_time(backup), written);
+        EXPECT_NE(window->get_form().get_modal_result(), 2);
+        EXPECT_TRUE(window->get_form().is_enabled());
+    }
+}
+
+// The backup's save panel offers a name of the backup's type (the panel's own default name: it shows no name the
+// window stores); closing it writes nothing and asks nothing.
+TEST_F(BrowserWindowTest, TheBackupPanelOffersABackupNameAndItsCancelWritesNothing)
+{
+    ScriptedAlerts alerts;
+    std::string offered;
+    later({[&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            auto* panel = qobject_cast<QFileDialog*>(widget);
+            if (panel == nullptr || !panel->isVisible())
+                continue;
+            if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                offered = name->text().toStdString();
+            panel->setDirectory(QString::fromStdString(home.root().string()));
+            static_cast<QDialog*>(panel)->reject();
+            return;
+        }
+        ADD_FAILURE() << "no save panel";
+    }});
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
+    EXPECT_EQ(fs::path(offered).extension(), ".pvbak") << offered;
+    EXPECT_TRUE(alerts.messages().empty());
+    for (const auto& entry : fs::directory_iterator(home.root()))
+        EXPECT_NE(entry.path().extension(), ".pvbak") << entry.path();
+    EXPECT_TRUE(window->get_form().is_enabled());
 }
 
 TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)
