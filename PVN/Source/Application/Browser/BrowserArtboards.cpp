@@ -89,9 +89,9 @@ void close_artboard_tab(DocumentsViewControl& view, Artboard& artboard)
 
 void BrowserArtboardsArea::build_artboards_controls()
 {
-    menu_button = make_button(m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
-    menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
-    menu_button->click_event.set_handler(
+    artboard_menu_button = make_button(m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
+    artboard_menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
+    artboard_menu_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_menu_button));
     // The text and the link below it stand in the middle of the empty list; tall enough for the text wrapped at
     // the column's least width.
@@ -101,12 +101,12 @@ void BrowserArtboardsArea::build_artboards_controls()
     empty_label->set_alignment(1);
     empty_label->show(Controls::SHOW_HIDE);
     // As wide as the text above it, its text centred the same way (a link sized to its text would stand left).
-    create_link = new Controls::LinkLabel(m_frame.artboards_list, 0);
-    create_link->set_text(L"Create an artboard.");
-    create_link->set_alignment(1);
-    place(create_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
-    create_link->show(Controls::SHOW_HIDE);
-    create_link->click_event.set_handler(
+    create_artboard_link = new Controls::LinkLabel(m_frame.artboards_list, 0);
+    create_artboard_link->set_text(L"Create an artboard.");
+    create_artboard_link->set_alignment(1);
+    place(create_artboard_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
+    create_artboard_link->show(Controls::SHOW_HIDE);
+    create_artboard_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_create_artboard_link));
     m_frame.imported_images_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_imported_images_button));
@@ -146,8 +146,8 @@ void FilterBrowserForm::refresh_artboards_list()
     list.set_enabled(project != nullptr);
     const bool empty_project = project != nullptr && project->get_artboards().empty();
     m_artboards.empty_label->show(empty_project ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
-    m_artboards.create_link->show(empty_project ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
-    m_artboards.menu_button->set_enabled(project != nullptr && m_standalone);
+    m_artboards.create_artboard_link->show(empty_project ? Controls::SHOW_NORMAL : Controls::SHOW_HIDE);
+    m_artboards.artboard_menu_button->set_enabled(project != nullptr && m_standalone);
     m_frame.imported_images_button->set_enabled(project != nullptr);
     list.invalidate();
 }
@@ -166,8 +166,8 @@ void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotification
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
-        const Controls::ControlRect bounds = menu_button->get_bounds();
-        const Zelk::NativePoint at = menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
+        const Controls::ControlRect bounds = artboard_menu_button->get_bounds();
+        const Zelk::NativePoint at = artboard_menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
         run_artboards_menu(true, at);
     });
 }
@@ -260,7 +260,7 @@ void FilterBrowserForm::delete_selected_artboards()
         return;
     for (auto artboard = selected.rbegin(); artboard != selected.rend(); ++artboard)
     {
-        close_artboard_tab(*m_documents.view, **artboard);
+        close_artboard_tab(*m_documents.documents_view, **artboard);
         project->remove_artboard((*artboard)->get_name());
     }
     project->mark_modified();
@@ -294,13 +294,13 @@ void FilterBrowserForm::edit_artboard_properties()
         // A new background is shown as a newly selected artboard is: in its tab, made active.
         if (background && !m_documents.no_documents)
         {
-            m_documents.view->select_document(document);
+            m_documents.documents_view->select_document(document);
             m_artboards.show_in_active_tab(artboard);
         }
         else if (changes.dithering || changes.gamma)
             m_artboards.reopen_artboard_tab(artboard, *document);
     }
-    m_documents.view->invalidate();
+    m_documents.documents_view->invalidate();
     update_caption();
 }
 

@@ -83,8 +83,8 @@ public:
     void forget_artboard_tab(Document& document) override;
     void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
 
-    Controls::PushButton* menu_button = nullptr;
-    Controls::LinkLabel* create_link = nullptr;
+    Controls::PushButton* artboard_menu_button = nullptr;
+    Controls::LinkLabel* create_artboard_link = nullptr;
     // "This project has no artboards yet.", over the link, while the open project has none.
     Controls::Label* empty_label = nullptr;
     // Paints the list's rows: each artboard's thumbnail, name and size.

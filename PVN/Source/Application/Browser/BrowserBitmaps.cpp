@@ -66,7 +66,7 @@ BrowserBitmaps::~BrowserBitmaps()
 void BrowserBitmaps::release()
 {
     Zelk::DeferredException deferred;
-    release_all(m_clocks, CLOCKS, deferred);
+    release_all(m_clock_bitmaps, CLOCKS, deferred);
     release_all(m_triangles, 4, deferred);
     Zelk::Object::release();
     deferred.raise_if_any();
@@ -94,10 +94,10 @@ void BrowserBitmaps::load(const std::wstring& resources_folder, double backing_s
         throw;
     }
     Zelk::DeferredException deferred;
-    release_all(m_clocks, CLOCKS, deferred);
+    release_all(m_clock_bitmaps, CLOCKS, deferred);
     release_all(m_triangles, 4, deferred);
     for (int index = 0; index < CLOCKS; ++index)
-        m_clocks[index] = std::move(clocks[index]);
+        m_clock_bitmaps[index] = std::move(clocks[index]);
     for (int index = 0; index < 4; ++index)
         m_triangles[index] = std::move(triangle_bitmaps[index]);
     deferred.raise_if_any();

@@ -39,11 +39,11 @@ public:
     void load_triangles(const std::wstring& resources_folder, double backing_scale);
     bool is_loaded() const { return m_triangles[0] != nullptr; }
     // The clock of index 0 to 6 (7, 15, 22, 30, 37, 45 and 52 minutes).
-    const Controls::BitmapWrapper& get_clock(int index) const { return *m_clocks[index]; }
+    const Controls::BitmapWrapper& get_clock(int index) const { return *m_clock_bitmaps[index]; }
     const Controls::BitmapWrapper& get_triangle(Triangle triangle) const { return *m_triangles[triangle]; }
 
 private:
-    std::unique_ptr<Controls::BitmapWrapper> m_clocks[CLOCKS];
+    std::unique_ptr<Controls::BitmapWrapper> m_clock_bitmaps[CLOCKS];
     std::unique_ptr<Controls::BitmapWrapper> m_triangles[4];
 };
 

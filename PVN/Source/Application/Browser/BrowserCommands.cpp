@@ -111,7 +111,8 @@ struct FilterBrowserForm::CommandRows
     static constexpr auto diagnostics = [](Form& w, Item& item) { w.on_diagnostics_item(item.get_identifier()); };
     static constexpr auto preview_size = [](Form& w, Item& item) { w.on_preview_size_item(item.get_identifier()); };
     static constexpr auto has_tabs = [](const Form& w) {
-        return !w.m_documents.no_documents && w.m_documents.view != nullptr && w.m_documents.view->has_documents();
+        return !w.m_documents.no_documents && w.m_documents.documents_view != nullptr &&
+               w.m_documents.documents_view->has_documents();
     };
     static constexpr auto has_filter = [](const Form& w) {
         return !w.m_documents.no_documents && w.m_documents.active != nullptr &&
@@ -119,8 +120,8 @@ struct FilterBrowserForm::CommandRows
     };
     // Export offers every tab whose document can render, the active one or not.
     static constexpr auto some_tab_ready = [](const Form& w) {
-        return !w.m_documents.no_documents && w.m_documents.view != nullptr &&
-               w.m_documents.view->has_render_ready_document();
+        return !w.m_documents.no_documents && w.m_documents.documents_view != nullptr &&
+               w.m_documents.documents_view->has_render_ready_document();
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
     // While a filter's or a preset's images load, the commands that replace the picture wait.

@@ -105,7 +105,7 @@ std::vector<CategoryMenus::Item> FilterBrowserForm::list_menu_items() const
     if (category == nullptr)
         return {};
     CategoryMenus::Selection selection;
-    for (PVNLib::FilterCategoryItem* item : marked_list_items(*m_library.list))
+    for (PVNLib::FilterCategoryItem* item : marked_list_items(*m_library.filter_list))
     {
         ++selection.count;
         if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
@@ -272,7 +272,7 @@ void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point
 
 void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
 {
-    DocumentsViewControl& tabs = *m_documents.view;
+    DocumentsViewControl& tabs = *m_documents.documents_view;
     const bool from_keyboard = point.x == -1 && point.y == -1;
     const Zelk::NativePoint at = from_keyboard ? Zelk::NativePoint{} : tabs.screen_to_client(point);
     const auto under = [&](const DocumentsHeaderItem& item) {

@@ -88,7 +88,7 @@ void BrowserDocumentsArea::use_areas(SourceImages& images, ProjectImport& import
 
 DocumentView* BrowserDocumentsArea::find_active_view() const
 {
-    return view->find_view(active);
+    return documents_view->find_view(active);
 }
 
 BrowserDocumentsArea::~BrowserDocumentsArea() = default;
@@ -99,47 +99,48 @@ void FilterBrowserForm::build_documents_view()
     // A window of its own that floats over the main window, which owns it (a window without an owner is never
     // shown beside another); it goes after the views that show into it.
     m_documents.color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
-    m_documents.view =
+    m_documents.documents_view =
         place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
               {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
-    m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
+    m_documents.documents_view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     // The library's fonts outlive the window; artboard tabs are named in the list font in bold.
-    m_documents.view->set_artboard_font(&m_visual->get_font(true, UNSCALED));
-    m_documents.view->on_preset_images_complete.subscribe(
+    m_documents.documents_view->set_artboard_font(&m_visual->get_font(true, UNSCALED));
+    m_documents.documents_view->on_preset_images_complete.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_filter_images_loaded));
-    m_documents.view->on_render_progress.subscribe(
+    m_documents.documents_view->on_render_progress.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_render_progress));
-    m_documents.view->on_current_zoom_changed.subscribe(
+    m_documents.documents_view->on_current_zoom_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_zoom_changed));
-    m_documents.view->on_current_changing.subscribe(
+    m_documents.documents_view->on_current_changing.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_deactivating));
-    m_documents.view->on_current_changed.subscribe(
+    m_documents.documents_view->on_current_changed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_activated));
-    m_documents.view->on_artboard_renamed.subscribe(
+    m_documents.documents_view->on_artboard_renamed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_artboard_renamed));
-    m_documents.view->on_new_tab_request.subscribe(
+    m_documents.documents_view->on_new_tab_request.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_new_tab_request));
-    m_documents.view->on_empty_link.subscribe(
+    m_documents.documents_view->on_empty_link.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_open_new_tab_link));
-    m_documents.view->on_duplicate_request.subscribe(
+    m_documents.documents_view->on_duplicate_request.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_duplicated));
-    m_documents.view->on_document_closing.subscribe(
+    m_documents.documents_view->on_document_closing.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closing));
-    m_documents.view->on_document_closed.subscribe(
+    m_documents.documents_view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closed));
-    m_documents.view->on_notice_link.subscribe(
+    m_documents.documents_view->on_notice_link.subscribe(
         Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
-    m_documents.view->on_context_menu.subscribe(
+    m_documents.documents_view->on_context_menu.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_context_menu));
-    m_documents.view->m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        ++m_handled_events;
-        run_reporting_failure(*m_form, [&] { show_tab_context_menu(arguments.point); });
-    }));
-    m_documents.view->on_render_failed.subscribe(
+    m_documents.documents_view->m_context_menu_event.set_handler(
+        call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
+            ++m_handled_events;
+            run_reporting_failure(*m_form, [&] { show_tab_context_menu(arguments.point); });
+        }));
+    m_documents.documents_view->on_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
     m_documents.tool_buttons =
-        place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
+        place(new Controls::SegmentedControl(m_documents.documents_view, 3, false), {8, 37, 89, 64}, L | T);
     const wchar_t* const tools[3][2] = {
         {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
     const std::wstring resources = m_services.get_resource_path(L"");
@@ -158,25 +159,28 @@ void FilterBrowserForm::build_documents_view()
     m_documents.tool_buttons->data_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_data));
     m_documents.actual_pixels_button =
-        make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
+        make_button(m_documents.documents_view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
     m_documents.actual_pixels_button->set_enabled(false);
     m_documents.actual_pixels_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_actual_pixels_click));
-    m_documents.show_border_check = place(new Controls::CheckBox(m_documents.view), {196, 42, 281, 59}, L | T);
+    m_documents.show_border_check =
+        place(new Controls::CheckBox(m_documents.documents_view), {196, 42, 281, 59}, L | T);
     m_documents.show_border_check->set_text(L"Show Border");
     m_documents.show_border_check->set_checked(true);
     m_documents.show_border_check->set_enabled(false);
     m_documents.show_border_check->set_focus_order(7000005);
     m_documents.show_border_check->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_show_border_click));
-    m_documents.show_original_check = place(new Controls::CheckBox(m_documents.view), {287, 42, 379, 59}, L | T);
+    m_documents.show_original_check =
+        place(new Controls::CheckBox(m_documents.documents_view), {287, 42, 379, 59}, L | T);
     m_documents.show_original_check->set_text(L"Show Original");
     m_documents.show_original_check->set_focus_order(7000006);
     m_documents.show_original_check->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_show_original_click));
     m_documents.download_filters_link =
-        make_link(m_documents.view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
-    m_documents.filter_library_link = make_link(m_documents.view, L"Filter Library", {446, 43, 447, 57}, T | R);
+        make_link(m_documents.documents_view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
+    m_documents.filter_library_link =
+        make_link(m_documents.documents_view, L"Filter Library", {446, 43, 447, 57}, T | R);
     // Auto-sized links grow to the right: each ends where the room before Filter Editor ends.
     for (Controls::LinkLabel* link : {m_documents.download_filters_link, m_documents.filter_library_link})
     {
@@ -189,23 +193,23 @@ void FilterBrowserForm::build_documents_view()
     }
     // Enabled while the window has documents (the no-documents state turns it off).
     m_documents.filter_editor_button =
-        make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
+        make_button(m_documents.documents_view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
     m_documents.filter_editor_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_editor_button));
 
     m_documents.close_button =
-        make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
+        make_button(m_documents.documents_view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
     m_documents.close_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_close_clicked));
     m_documents.apply_button = make_button(
-        m_documents.view, m_standalone ? L"Save Image As..." : L"Apply",
+        m_documents.documents_view, m_standalone ? L"Save Image As..." : L"Apply",
         m_standalone ? Controls::ControlRect{356, 697, 471, 722} : Controls::ControlRect{398, 697, 471, 722}, R | B, 1);
     m_documents.apply_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_apply_clicked));
     // Save Image As... saves the rendered picture; Apply hands it to the host editor.
     m_form->set_default_button(m_documents.apply_button);
     m_documents.render_strip = std::make_unique<BrowserRenderStrip>(
-        m_documents.view, Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
+        m_documents.documents_view, Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
     m_documents.render_strip->get_channels_button().click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
     m_documents.render_strip->get_channels_button().set_enabled(true);
@@ -245,13 +249,13 @@ void FilterBrowserForm::open_tab(Document* document)
             ~Opening() { flag = false; }
         } opening{m_documents.opening_tab};
         m_documents.opening_tab = true;
-        m_documents.view->add_document(document);
-        m_documents.view->refresh_current_preview();
+        m_documents.documents_view->add_document(document);
+        m_documents.documents_view->refresh_current_preview();
     }
     // Until a filter is chosen the preview shows the source image. A tab that took its filter while it was added
     // (an artboard of a project read from its file) keeps the result view that choice gave it. An artboard's tab
     // shows the zoom the artboard keeps; any other fits the picture.
-    if (DocumentView* view = m_documents.view->find_view(document))
+    if (DocumentView* view = m_documents.documents_view->find_view(document))
     {
         if (document->get_filter() == nullptr)
             view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
@@ -266,7 +270,7 @@ void FilterBrowserForm::open_tab(Document* document)
 void FilterBrowserForm::new_tab()
 {
     BrowserApplication& application = m_application;
-    auto document = std::make_unique<Document>(m_documents.view->make_unique_name());
+    auto document = std::make_unique<Document>(m_documents.documents_view->make_unique_name());
     document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
     open_tab(application.add_document(std::move(document)));
 }
@@ -277,18 +281,18 @@ void FilterBrowserForm::duplicate_tab()
     const Document* document = tab != nullptr ? tab->view->get_document() : m_documents.active;
     // An artboard has one tab: a second one would show it beside its own.
     if (!m_documents.no_documents && (document == nullptr || document->get_artboard() == nullptr))
-        m_documents.view->request_duplicate(tab != nullptr ? tab->view : nullptr);
+        m_documents.documents_view->request_duplicate(tab != nullptr ? tab->view : nullptr);
 }
 
 void FilterBrowserForm::close_tab()
 {
     DocumentsHeaderItem* tab = std::exchange(m_documents.menu_tab, nullptr);
-    if (m_documents.no_documents || !m_documents.view->has_documents())
+    if (m_documents.no_documents || !m_documents.documents_view->has_documents())
         return;
     if (tab != nullptr)
-        m_documents.view->close_document(tab->view->get_document());
+        m_documents.documents_view->close_document(tab->view->get_document());
     else
-        m_documents.view->close_current();
+        m_documents.documents_view->close_current();
 }
 
 void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
@@ -418,7 +422,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         // page's selection.
         if (ready)
             m_pages.restore_lighting_state(
-                find_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions));
+                find_filter_session(*document, m_window.get_visual().get_filter_storage(), filter_sessions));
         m_tabs.remember_viewed_filter_id();
         // The list's thumbnails render again; Show Original follows the view. A tab without a filter shows its
         // source image as the picture itself, not as the original of a result: Show Original stays off.
@@ -447,15 +451,15 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
         if (original == active && is_render_ready())
             store_filter_session();
         BrowserApplication& application = m_window.application();
-        std::unique_ptr<Document> copy = original->clone(view->make_unique_name());
+        std::unique_ptr<Document> copy = original->clone(documents_view->make_unique_name());
         PVNLib::FilterInfo* filter = original->get_filter();
         // The copy loads its filter anew.
         copy->replace_filter(nullptr);
         Document* added = application.add_document(std::move(copy));
         added->create_rendering_manager();
-        view->add_document(added, arguments.view, true, true);
-        view->select_document(added);
-        if (DocumentView* view = this->view->find_view(added))
+        documents_view->add_document(added, arguments.view, true, true);
+        documents_view->select_document(added);
+        if (DocumentView* view = this->documents_view->find_view(added))
         {
             view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
             view->get_preview()->zoom_to_fit();
@@ -554,7 +558,8 @@ void FilterBrowserForm::set_show_original(bool on)
 {
     check_menu_item(Ids::SHOW_ORIGINAL, on);
     m_documents.show_original_check->set_checked(on);
-    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    DocumentView* view =
+        m_documents.active != nullptr ? m_documents.documents_view->find_view(m_documents.active) : nullptr;
     if (view == nullptr)
         return;
     if (on)
@@ -578,7 +583,8 @@ bool FilterBrowserForm::set_show_border(bool show)
 {
     if (m_visual->get_filter_storage().is_empty())
         return true;
-    if (DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr)
+    if (DocumentView* view =
+            m_documents.active != nullptr ? m_documents.documents_view->find_view(m_documents.active) : nullptr)
         view->show_border = show;
     m_documents.show_border_check->set_checked(show);
     check_menu_item(Ids::SHOW_BORDER, show);
@@ -600,10 +606,10 @@ bool BrowserDocumentsArea::show_border_offered() const
 
 void BrowserDocumentsArea::update_show_border()
 {
-    if (show_border_check == nullptr || view == nullptr)
+    if (show_border_check == nullptr || documents_view == nullptr)
         return;
     show_border_check->set_enabled(show_border_offered());
-    if (DocumentView* shown = active != nullptr && !no_documents ? view->find_view(active) : nullptr)
+    if (DocumentView* shown = active != nullptr && !no_documents ? documents_view->find_view(active) : nullptr)
         shown->get_preview()->set_border_visible(shown->show_border && renders_seamless());
 }
 
@@ -656,7 +662,7 @@ void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationE
 void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
+    if (DocumentView* view = active != nullptr ? this->documents_view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }
 
@@ -666,14 +672,14 @@ void BrowserDocumentsArea::on_tool_data(Controls::DataEventArgs& arguments)
     constexpr std::uintptr_t ZOOM_TOOL_DOUBLE_CLICK = 1;
     if (reinterpret_cast<std::uintptr_t>(arguments.data) != ZOOM_TOOL_DOUBLE_CLICK)
         return;
-    if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
+    if (DocumentView* view = active != nullptr ? this->documents_view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }
 
 void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr;
+    DocumentView* view = active != nullptr ? this->documents_view->find_view(active) : nullptr;
     if (view == nullptr)
         return;
     view->get_preview()->set_mouse_mode(tool_buttons->is_segment_selected(1)   ? Controls::FilterPreview::MOUSE_ZOOM

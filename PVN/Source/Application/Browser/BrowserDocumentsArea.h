@@ -79,7 +79,7 @@ public:
     void use_areas(SourceImages& images, ProjectImport& import, ArtboardTabs& artboards, SidePagesArea& side_pages);
     ~BrowserDocumentsArea();
 
-    DocumentsViewControl* get_view() const override { return view; }
+    DocumentsViewControl* get_view() const override { return documents_view; }
     Document* get_active_document() const override { return active; }
     DocumentView* find_active_view() const override;
     bool has_no_documents() const override { return no_documents; }
@@ -171,8 +171,8 @@ public:
     // Border is checked for its tab and the render is seamless.
     void update_show_border();
 
-    DocumentsViewControl* view = nullptr;
-    Controls::Splitter* splitter = nullptr;
+    DocumentsViewControl* documents_view = nullptr;
+    Controls::Splitter* documents_splitter = nullptr;
     Controls::SegmentedControl* tool_buttons = nullptr;
     Controls::PushButton* actual_pixels_button = nullptr;
     Controls::CheckBox* show_border_check = nullptr;
@@ -197,7 +197,7 @@ public:
     // While a tab is being set up its preview's zooms are the layout's, not the user's: an artboard keeps its own.
     bool opening_tab = false;
     std::int32_t output_type = 0;
-    FilterSessionStore sessions;
+    FilterSessionStore filter_sessions;
     ViewingTime viewing;
     // The images that the documents' filters load: the user's image files too when the filter is the user's own.
     std::unique_ptr<BrowserDocumentServices> services;

@@ -138,21 +138,21 @@ void FilterBrowserForm::begin_tree_drag()
         return;
     m_tree.drag_items.push_back(category);
     m_tree.drag_source = category->get_parent();
-    m_tree.drag_control = m_library.tree;
+    m_tree.drag_control = m_library.category_tree;
 }
 
 void FilterBrowserForm::begin_list_drag()
 {
-    m_tree.drag_items = marked_list_items(*m_library.list);
+    m_tree.drag_items = marked_list_items(*m_library.filter_list);
     m_tree.drag_source = get_current_category();
-    m_tree.drag_control = m_tree.drag_items.empty() ? nullptr : m_library.list;
+    m_tree.drag_control = m_tree.drag_items.empty() ? nullptr : m_library.filter_list;
 }
 
 std::int32_t FilterBrowserForm::tree_drop_effect(const PVNLib::FilterCategory* target, bool option) const
 {
     if (target == nullptr || m_tree.drag_items.empty())
         return 0;
-    if (m_tree.drag_control == m_library.tree)
+    if (m_tree.drag_control == m_library.category_tree)
     {
         const auto* dragged = Zelk::checked_cast<PVNLib::FilterCategory>(m_tree.drag_items.front());
         DragRules::TreeDrag drag;
@@ -164,7 +164,7 @@ std::int32_t FilterBrowserForm::tree_drop_effect(const PVNLib::FilterCategory* t
             is_default_folder(dragged) && drag.dragged_kind == PVNLib::CATEGORY_SHORTCUTS;
         return DragRules::tree_drag_effect(drag, option);
     }
-    if (m_tree.drag_control == m_library.list)
+    if (m_tree.drag_control == m_library.filter_list)
         return DragRules::list_drag_effect(list_drag_of(*this, m_tree, *target), option);
     return 0;
 }
@@ -177,7 +177,7 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
     const int target_kind = kind_of(target);
     const bool favorites_target =
         target_kind == PVNLib::CATEGORY_SHORTCUTS || target_kind == PVNLib::CATEGORY_FAVORITES_ROOT;
-    if (m_tree.drag_control == m_library.tree)
+    if (m_tree.drag_control == m_library.category_tree)
     {
         auto* dragged = Zelk::checked_cast<PVNLib::FilterCategory>(m_tree.drag_items.front());
         if (target == dragged)
@@ -203,7 +203,7 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
                 leave_filter();
                 target->move_items({dragged}, parent, storage);
                 if (!favorites_target)
-                    m_library.list->model().clear();
+                    m_library.filter_list->model().clear();
             }
             if (favorites_target)
                 top_of(target)->save();
@@ -213,7 +213,7 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
             select_category(option ? dragged : target);
         return;
     }
-    if (m_tree.drag_control != m_library.list || tree_drop_effect(target, option) == 0)
+    if (m_tree.drag_control != m_library.filter_list || tree_drop_effect(target, option) == 0)
         return;
     m_tree.drop_list_items(*target, option);
 }

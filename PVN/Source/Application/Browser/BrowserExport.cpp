@@ -36,16 +36,16 @@ using namespace BrowserFormParts;
 
 void FilterBrowserForm::export_images()
 {
-    if (m_documents.no_documents || !m_documents.view->has_render_ready_document() || is_operation_running() ||
-        is_loading_image())
+    if (m_documents.no_documents || !m_documents.documents_view->has_render_ready_document() ||
+        is_operation_running() || is_loading_image())
         return;
     if (!m_images.export_manager)
         return;
     ExportManager& manager = *m_images.export_manager;
     {
-        ExportForm form(m_form.get(), manager, *m_documents.view, m_services, m_documents.active);
+        ExportForm form(m_form.get(), manager, *m_documents.documents_view, m_services, m_documents.active);
         Zelk::ReleaseGuard guard(form);
-        if (m_documents.view->run_export(form) != 1)
+        if (m_documents.documents_view->run_export(form) != 1)
         {
             manager.end_run();
             return;

@@ -68,9 +68,9 @@ public:
     // Raised while the window refreshes after an edit session: requests wait meanwhile.
     std::int32_t edit_refresh_depth = 0;
     bool handlers_registered = false;
-    bool ready = false;
+    bool ready_for_requests = false;
     // Set while the library download window runs: commands from outside wait until it has ended.
-    bool ignore_commands = false;
+    bool ignore_external_commands = false;
 
 private:
     BrowserWindow& m_window;

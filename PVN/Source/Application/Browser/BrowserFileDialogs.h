@@ -13,9 +13,9 @@ namespace PVN
 struct BrowserFileDialogs
 {
     std::unique_ptr<Controls::OpenDialog> open_image;
-    std::unique_ptr<Controls::OpenDialog> open_project;
-    std::unique_ptr<Controls::SaveDialog> save_image;
-    std::unique_ptr<Controls::SaveDialog> save_project;
+    std::unique_ptr<Controls::OpenDialog> open_project_dialog;
+    std::unique_ptr<Controls::SaveDialog> save_image_dialog;
+    std::unique_ptr<Controls::SaveDialog> save_project_dialog;
 };
 
 } // namespace PVN

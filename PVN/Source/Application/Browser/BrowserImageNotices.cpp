@@ -78,9 +78,9 @@ void FilterBrowserForm::update_gamma_notice(std::int32_t kind)
         return;
     const PVNCommon::Options& options = m_services.get_options();
     if (options.get_gamma_correction_notification() && m_images.hdr_colour_output && !m_external.shows_artboard())
-        m_documents.view->show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
+        m_documents.documents_view->show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
     else
-        m_documents.view->hide_gamma_notice();
+        m_documents.documents_view->hide_gamma_notice();
 }
 
 namespace
@@ -105,7 +105,7 @@ void FilterBrowserForm::show_host_gamma_notice()
     const double host_gamma = exchange->get_host_client().get_host_info().gamma;
     if (host_gamma > 0 && std::fabs(host_gamma - exchange->get_gamma()) > HOST_GAMMA_TOLERANCE &&
         options.get_gamma_correction_notification())
-        m_documents.view->show_gamma_notice(options.get_gamma_correction(), 0, options.get_gamma());
+        m_documents.documents_view->show_gamma_notice(options.get_gamma_correction(), 0, options.get_gamma());
 }
 
 } // namespace PVN

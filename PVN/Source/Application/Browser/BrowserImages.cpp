@@ -218,29 +218,29 @@ void FilterBrowserForm::create_file_dialogs()
     m_dialogs.open_image->set_filter_index(1);
     m_images.open_image_dialog = m_dialogs.open_image.get();
 
-    m_dialogs.open_project = std::make_unique<Controls::OpenDialog>(m_form.get());
-    m_dialogs.open_project->set_title(L"Open Project");
-    m_dialogs.open_project->set_filter(PROJECT_FILE_FILTER);
-    m_dialogs.open_project->set_filter_index(1);
-    m_dialogs.open_project->set_default_extension(L"pvproj");
+    m_dialogs.open_project_dialog = std::make_unique<Controls::OpenDialog>(m_form.get());
+    m_dialogs.open_project_dialog->set_title(L"Open Project");
+    m_dialogs.open_project_dialog->set_filter(PROJECT_FILE_FILTER);
+    m_dialogs.open_project_dialog->set_filter_index(1);
+    m_dialogs.open_project_dialog->set_default_extension(L"pvproj");
 
     const PVNCommon::FileFormatOptions& options = m_application.get_file_format_options();
     const std::wstring format = options.get_default_format(true);
-    m_dialogs.save_image = std::make_unique<Controls::SaveDialog>(m_form.get());
-    m_dialogs.save_image->set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
-    m_dialogs.save_image->set_filter_index(
+    m_dialogs.save_image_dialog = std::make_unique<Controls::SaveDialog>(m_form.get());
+    m_dialogs.save_image_dialog->set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
+    m_dialogs.save_image_dialog->set_filter_index(
         PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
-    m_dialogs.save_image->set_file_name(Zelk::Strings::format(L"%ls.%ls", L"Untitled", format.c_str()));
-    m_dialogs.save_image->set_default_extension(format);
+    m_dialogs.save_image_dialog->set_file_name(Zelk::Strings::format(L"%ls.%ls", L"Untitled", format.c_str()));
+    m_dialogs.save_image_dialog->set_default_extension(format);
     std::vector<std::wstring> formats;
     PVNCommon::FileFormatOptions::get_format_names(formats);
-    m_dialogs.save_image->set_type_names(formats);
+    m_dialogs.save_image_dialog->set_type_names(formats);
 
-    m_dialogs.save_project = std::make_unique<Controls::SaveDialog>(m_form.get());
-    m_dialogs.save_project->set_filter(PROJECT_FILE_FILTER);
-    m_dialogs.save_project->set_filter_index(1);
-    m_dialogs.save_project->set_default_extension(L"pvproj");
-    m_dialogs.save_project->set_type_names({L"Parvane Project"});
+    m_dialogs.save_project_dialog = std::make_unique<Controls::SaveDialog>(m_form.get());
+    m_dialogs.save_project_dialog->set_filter(PROJECT_FILE_FILTER);
+    m_dialogs.save_project_dialog->set_filter_index(1);
+    m_dialogs.save_project_dialog->set_default_extension(L"pvproj");
+    m_dialogs.save_project_dialog->set_type_names({L"Parvane Project"});
 }
 
 void FilterBrowserForm::release_file_dialogs()
@@ -255,9 +255,9 @@ void FilterBrowserForm::release_file_dialogs()
         dialog.reset();
     };
     release(m_dialogs.open_image);
-    release(m_dialogs.open_project);
-    release(m_dialogs.save_image);
-    release(m_dialogs.save_project);
+    release(m_dialogs.open_project_dialog);
+    release(m_dialogs.save_image_dialog);
+    release(m_dialogs.save_project_dialog);
     deferred.raise_if_any();
 }
 
@@ -401,10 +401,10 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         m_images.discard_pasted_file();
         return;
     }
-    if (!m_images.loader)
+    if (!m_images.image_loader)
     {
-        m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
-        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+        m_images.image_loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
+        m_images.image_loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
             m_images.on_image_loaded(true, nullptr);
         };
         // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
@@ -412,12 +412,12 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
             m_images.on_image_loaded(false, arguments.exception);
         };
-        m_images.loader->on_error = failed;
-        m_images.loader->on_exception = failed;
-        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+        m_images.image_loader->on_error = failed;
+        m_images.image_loader->on_exception = failed;
+        m_images.image_loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
             m_images.on_image_loaded(false, nullptr);
         };
-        m_images.loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
+        m_images.image_loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
             BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
         };
     }
@@ -447,7 +447,7 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         data.target = document.get_data_exchange();
         data.path = path;
         data.as_mask = m_images.loading_selection;
-        m_images.loader->start_loading(data, true);
+        m_images.image_loader->start_loading(data, true);
     }
     catch (...)
     {
@@ -484,8 +484,8 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
         throw;
     }
     load_form_shown = false;
-    if (form.is_cancelled() && loader && loader->is_loading() && !loader->is_cancel_requested())
-        loader->cancel_loading();
+    if (form.is_cancelled() && image_loader && image_loader->is_loading() && !image_loader->is_cancel_requested())
+        image_loader->cancel_loading();
 }
 
 void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)
@@ -599,8 +599,8 @@ void BrowserImagesArea::discard_pasted_file()
 
 void BrowserImagesArea::wait_for_load()
 {
-    if (loader && loader->is_loading())
-        loader->wait_loading();
+    if (image_loader && image_loader->is_loading())
+        image_loader->wait_loading();
 }
 
 void BrowserImagesArea::release_images()
@@ -609,17 +609,17 @@ void BrowserImagesArea::release_images()
     m_operations.operation.reset();
     // A map control's picture still being read is given up before the storage goes.
     m_map_loads->drop_map_image_load();
-    if (loader)
+    if (image_loader)
     {
-        if (loader->is_loading())
+        if (image_loader->is_loading())
         {
             // The window goes: the load given up here ends without touching it.
             pending_image_id.reset();
-            loader->cancel_loading();
-            loader->wait_loading();
+            image_loader->cancel_loading();
+            image_loader->wait_loading();
         }
-        loader->release();
-        loader.reset();
+        image_loader->release();
+        image_loader.reset();
     }
     discard_pasted_file();
 }

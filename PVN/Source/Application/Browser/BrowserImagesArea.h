@@ -104,7 +104,7 @@ public:
         selection = 1,
     };
 
-    std::unique_ptr<PVNLib::DataExchangeLoader> loader;
+    std::unique_ptr<PVNLib::DataExchangeLoader> image_loader;
     // The image or selection being loaded: its identifier, and where it goes.
     std::optional<std::wstring> pending_image_id;
     bool loading_selection = false;

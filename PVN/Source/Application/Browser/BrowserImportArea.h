@@ -99,10 +99,10 @@ public:
     std::int32_t mode = 1;
     // The artboard whose filter is being chosen (mode 3), or none.
     Artboard* choosing = nullptr;
-    Controls::Panel* filter_panel = nullptr;
-    Controls::ProjectFilterPreviewControl* filter_preview = nullptr;
+    Controls::Panel* project_filter_panel = nullptr;
+    Controls::ProjectFilterPreviewControl* project_filter_preview = nullptr;
     std::unique_ptr<ArtboardFilterSource> filter_source;
-    Controls::PushButton* close_button = nullptr;
+    Controls::PushButton* import_close_button = nullptr;
     Controls::PushButton* import_button = nullptr;
     Controls::Label* not_imported_label = nullptr;
     bool not_imported_shown = false;

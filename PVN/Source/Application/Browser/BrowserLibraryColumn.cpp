@@ -88,36 +88,36 @@ PVNLib::FilterSearch::FilterSearchIndexer* BrowserLibraryColumn::get_search() co
 
 LibraryColumn::ScrollPositions BrowserLibraryColumn::get_scroll_positions() const
 {
-    return {.tree = tree->get_scroll_position(Controls::SCROLL_VERTICAL),
-            .list = list->get_scroll_position(Controls::SCROLL_VERTICAL)};
+    return {.tree = category_tree->get_scroll_position(Controls::SCROLL_VERTICAL),
+            .list = filter_list->get_scroll_position(Controls::SCROLL_VERTICAL)};
 }
 
 void BrowserLibraryColumn::set_scroll_positions(const ScrollPositions& positions)
 {
-    tree->set_scroll_position(Controls::SCROLL_VERTICAL, positions.tree);
-    list->set_scroll_position(Controls::SCROLL_VERTICAL, positions.list);
+    category_tree->set_scroll_position(Controls::SCROLL_VERTICAL, positions.tree);
+    filter_list->set_scroll_position(Controls::SCROLL_VERTICAL, positions.list);
 }
 
 bool BrowserLibraryColumn::lists_category(const PVNLib::FilterCategory* category) const
 {
-    return find_category_entry(*tree, category) != nullptr;
+    return find_category_entry(*category_tree, category) != nullptr;
 }
 
 void FilterBrowserForm::build_library_column()
 {
-    m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    m_library.library_panel = make_panel(m_library.library_column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     const std::wstring resources = m_services.get_resource_path(L"");
     m_library.back_button =
-        make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
+        make_image_button(m_library.library_panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
     m_library.back_button->set_enabled(false);
     m_library.back_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_back));
     m_library.forward_button =
-        make_image_button(m_library.panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
+        make_image_button(m_library.library_panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
     m_library.forward_button->set_enabled(false);
     m_library.forward_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_forward));
-    m_library.search_panel = make_panel(m_library.panel, {68, 9, 363, 30}, L | T | R);
+    m_library.search_panel = make_panel(m_library.library_panel, {68, 9, 363, 30}, L | T | R);
     Controls::EditOptions options;
     m_library.search_edit = place(new Controls::Edit(m_library.search_panel, options), {0, 0, 295, 21}, L | T | R | B);
     m_library.search_edit->set_max_length(128);
@@ -135,64 +135,66 @@ void FilterBrowserForm::build_library_column()
     // tabs are down to the height they are kept at, down to the area's least height, and a taller one again gives it
     // back to the area first (on_layout_changed).
     m_library.filters_area =
-        make_panel(m_library.panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom}, L | T | R);
+        make_panel(m_library.library_panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom}, L | T | R);
     m_library.filters_area->set_size_limits(200, LibrarySplit::FILTERS_LEAST, 0, 0);
     const double area_height = filters_bottom - 39;
     m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
     m_library.tree_frame =
         make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
-    m_library.tree = place(new Controls::TreeView(m_library.tree_frame, 1),
-                           {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
-    m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
-    m_library.tree->set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
-    m_library.tree->m_selection_changed_event.set_handler(
+    m_library.category_tree = place(new Controls::TreeView(m_library.tree_frame, 1),
+                                    {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
+    m_library.category_tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.category_tree->set_tooltip_provider(
+        [this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
+    m_library.category_tree->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changed));
-    m_library.tree->m_draw_item_event.set_handler(
+    m_library.category_tree->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_draw_item));
-    m_library.tree->m_key_press_event.set_handler(
+    m_library.category_tree->m_key_press_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_down));
-    m_library.tree->m_scroll_event.set_handler(
+    m_library.category_tree->m_scroll_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
-    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.tree);
+    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
                                     {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
-    m_library.list_panel =
+    m_library.filter_list_panel =
         make_panel(m_library.filters_area, {list_left, 0, COLUMN_WIDTH - 9, area_height}, L | T | R | B);
     m_library.tree_splitter->bind_control(m_library.tree_panel);
-    m_library.tree_splitter->bind_control(m_library.list_panel);
-    m_library.list_frame = make_panel(m_library.list_panel, {0, 0, COLUMN_WIDTH - 9 - list_left, area_height},
-                                      L | T | R | B, Controls::PANEL_SOFT_FRAME);
-    const Controls::ControlRect list_client = m_library.list_frame->get_client_rect();
-    m_library.list = place(new Controls::ListBox(m_library.list_frame, 1, false),
-                           {0, 0, list_client.width(), list_client.height()}, L | T | R | B);
-    m_library.list->set_focus_order(10);
-    m_library.list->model().set_line_height(LIST_ROW_HEIGHT);
-    m_library.list->m_selection_changed_event.set_handler(
+    m_library.tree_splitter->bind_control(m_library.filter_list_panel);
+    m_library.filter_list_frame =
+        make_panel(m_library.filter_list_panel, {0, 0, COLUMN_WIDTH - 9 - list_left, area_height}, L | T | R | B,
+                   Controls::PANEL_SOFT_FRAME);
+    const Controls::ControlRect list_client = m_library.filter_list_frame->get_client_rect();
+    m_library.filter_list = place(new Controls::ListBox(m_library.filter_list_frame, 1, false),
+                                  {0, 0, list_client.width(), list_client.height()}, L | T | R | B);
+    m_library.filter_list->set_focus_order(10);
+    m_library.filter_list->model().set_line_height(LIST_ROW_HEIGHT);
+    m_library.filter_list->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_selection_changed));
-    m_library.list->m_draw_item_event.set_handler(
+    m_library.filter_list->m_draw_item_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_draw_item));
-    m_library.list->m_key_press_event.set_handler(
+    m_library.filter_list->m_key_press_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_key_down));
-    m_library.list->m_item_double_click_event.set_handler(
+    m_library.filter_list->m_item_double_click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_double_click));
-    m_library.list->m_scroll_event.set_handler(
+    m_library.filter_list->m_scroll_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
-    m_library.list_rename_edit = m_library.make_rename_edit(m_library.list);
+    m_library.filter_rename_edit = m_library.make_rename_edit(m_library.filter_list);
 
-    m_side.splitter = place(new Controls::Splitter(m_library.panel, Controls::SPLITTER_HORIZONTAL, 0),
-                            {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
-    m_side.panel =
-        make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
-    m_side.panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
+    m_side.side_tabs_splitter = place(new Controls::Splitter(m_library.library_panel, Controls::SPLITTER_HORIZONTAL, 0),
+                                      {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
+    m_side.side_tabs_panel = make_panel(
+        m_library.library_panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    m_side.side_tabs_panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
     m_side.given_top = PANEL_HEIGHT - SIDE_TABS_HEIGHT;
-    m_side.splitter->bind_control(m_library.filters_area);
-    m_side.splitter->bind_control(m_side.panel);
-    m_side.label =
-        make_label(m_side.panel, L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
-                   {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
-    m_side.label->set_alignment(1);
+    m_side.side_tabs_splitter->bind_control(m_library.filters_area);
+    m_side.side_tabs_splitter->bind_control(m_side.side_tabs_panel);
+    m_side.side_tabs_label = make_label(
+        m_side.side_tabs_panel, L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
+        {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
+    m_side.side_tabs_label->set_alignment(1);
     build_side_tabs();
 }
 
@@ -201,11 +203,11 @@ void FilterBrowserForm::rebuild_category_tree()
     m_library.cut_tree_entries.clear();
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     storage.set_root_mode(m_import.mode);
-    m_library.tree->model().begin_update();
-    m_library.list->begin_update();
+    m_library.category_tree->model().begin_update();
+    m_library.filter_list->begin_update();
     try
     {
-        m_library.tree->model().clear();
+        m_library.category_tree->model().clear();
         std::vector<PVNLib::FilterCategoryRoot*> roots;
         storage.get_roots(roots);
         bool first = true;
@@ -214,36 +216,36 @@ void FilterBrowserForm::rebuild_category_tree()
             PVNLib::FilterCategory* root = root_record;
             if (root->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT && root->get_items_count(true) == 0)
                 continue;
-            Controls::TreeView::Item* item =
-                m_library.tree->model().add_item(root->get_name(), nullptr, root->is_expanded(0), root, false, !first);
-            fill_category_tree(*m_library.tree, item, *root);
+            Controls::TreeView::Item* item = m_library.category_tree->model().add_item(
+                root->get_name(), nullptr, root->is_expanded(0), root, false, !first);
+            fill_category_tree(*m_library.category_tree, item, *root);
             first = false;
         }
     }
     catch (...)
     {
-        m_library.list->end_update();
-        m_library.tree->model().end_update();
+        m_library.filter_list->end_update();
+        m_library.category_tree->model().end_update();
         throw;
     }
-    m_library.list->end_update();
-    m_library.tree->model().end_update();
+    m_library.filter_list->end_update();
+    m_library.category_tree->model().end_update();
 }
 
 bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category, bool by_user)
 {
-    Controls::TreeView::Item* item = find_category_entry(*m_library.tree, category);
+    Controls::TreeView::Item* item = find_category_entry(*m_library.category_tree, category);
     if (item == nullptr)
         return false;
     for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
-        m_library.tree->model().expand(parent);
-    const bool changed = m_library.tree->model().get_selected_item() != item;
+        m_library.category_tree->model().expand(parent);
+    const bool changed = m_library.category_tree->model().get_selected_item() != item;
     // Chosen by the window, the category shows the tab's filter selected; the user's choice shows its remembered one.
     const int choosing = by_user ? 0 : 1;
     m_library.choosing_category += choosing;
     try
     {
-        m_library.tree->model().select_item(item);
+        m_library.category_tree->model().select_item(item);
     }
     catch (...)
     {
@@ -251,7 +253,7 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category, 
         throw;
     }
     m_library.choosing_category -= choosing;
-    m_library.tree->model().ensure_visible(item);
+    m_library.category_tree->model().ensure_visible(item);
     // The selection handler fills the list; a category selected already is filled again.
     if (!changed)
         fill_filter_list(by_user && category->get_items_count(false) > 0
@@ -290,7 +292,7 @@ PVNLib::FilterInfo* BrowserLibraryColumn::get_shown_filter_in(const PVNLib::Filt
 
 PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
 {
-    Controls::TreeView::Item* item = m_library.tree->model().get_selected_item();
+    Controls::TreeView::Item* item = m_library.category_tree->model().get_selected_item();
     return item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
 }
 
@@ -326,19 +328,19 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
     PVNLib::FilterCategory* category = get_current_category();
     int selected = -1;
     m_library.filling_list = true;
-    m_library.list->begin_update();
+    m_library.filter_list->begin_update();
     try
     {
-        m_library.list->model().clear();
+        m_library.filter_list->model().clear();
         if (category != nullptr)
         {
             for (PVNLib::FilterCategory* subcategory : category->get_subcategories())
-                m_library.list->add_item_with_data(subcategory->get_name(), subcategory);
+                m_library.filter_list->add_item_with_data(subcategory->get_name(), subcategory);
             for (PVNLib::FilterInfo* filter : category->get_filters())
-                m_library.list->add_item_with_data(filter->get_name(), filter);
+                m_library.filter_list->add_item_with_data(filter->get_name(), filter);
             if (select != nullptr)
-                for (int index = 0; index < m_library.list->get_item_count(); ++index)
-                    if (m_library.list->model().get_item_data(index) == static_cast<void*>(select))
+                for (int index = 0; index < m_library.filter_list->get_item_count(); ++index)
+                    if (m_library.filter_list->model().get_item_data(index) == static_cast<void*>(select))
                     {
                         selected = index;
                         break;
@@ -347,28 +349,28 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
     }
     catch (...)
     {
-        m_library.list->end_update();
+        m_library.filter_list->end_update();
         m_library.filling_list = false;
         throw;
     }
-    m_library.list->end_update();
+    m_library.filter_list->end_update();
     m_library.filling_list = false;
     // The row is selected once the list is whole: its selection shows the filter (unless the caller keeps it quiet).
     if (selected >= 0)
-        m_library.list->set_selected_index(selected);
+        m_library.filter_list->set_selected_index(selected);
 }
 
 bool FilterBrowserForm::has_current_item() const
 {
     const PVNLib::FilterCategory* category = get_current_category();
-    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    const std::vector<int> marked = m_library.filter_list->model().get_marked_indices();
     return category != nullptr && marked.size() == 1 && marked.front() >= 0 &&
            static_cast<std::uint32_t>(marked.front()) < category->get_items_count(false);
 }
 
 PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
 {
-    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    const std::vector<int> marked = m_library.filter_list->model().get_marked_indices();
     if (marked.size() != 1)
         throw Zelk::StateError(L"Could not get current filter info. Selection must have only 1 item.");
     PVNLib::FilterCategory* category = get_current_category();
@@ -426,9 +428,10 @@ void BrowserLibraryColumn::refill_if_changed(PVNLib::FilterCategoryItem* select)
     if (category == nullptr)
         return;
     const std::uint32_t count = category->get_items_count(false);
-    bool same = static_cast<std::uint32_t>(list->get_item_count()) == count;
+    bool same = static_cast<std::uint32_t>(filter_list->get_item_count()) == count;
     for (std::uint32_t index = 0; same && index < count; ++index)
-        same = list->model().get_item_data(static_cast<int>(index)) == static_cast<void*>(category->get_item(index));
+        same = filter_list->model().get_item_data(static_cast<int>(index)) ==
+               static_cast<void*>(category->get_item(index));
     if (!same)
         quietly([&] { m_navigation.fill_filter_list(select); });
 }
@@ -458,11 +461,11 @@ void FilterBrowserForm::restore_active_category(bool select_remembered)
     if (active == nullptr)
     {
         // Without a remembered category the tree's first entry is shown.
-        if (m_library.tree->model().get_root_count() > 0)
-            m_library.tree->model().select_item(m_library.tree->model().get_root(0));
+        if (m_library.category_tree->model().get_root_count() > 0)
+            m_library.category_tree->model().select_item(m_library.category_tree->model().get_root(0));
         return;
     }
-    if (find_category_entry(*m_library.tree, active) == nullptr)
+    if (find_category_entry(*m_library.category_tree, active) == nullptr)
         return;
     m_library.quietly([&] { select_category(active); });
     fill_filter_list(select_remembered && active->get_items_count(false) > 0 ? storage.get_position(active) : nullptr);
@@ -470,21 +473,21 @@ void FilterBrowserForm::restore_active_category(bool select_remembered)
 
 void BrowserLibraryColumn::update_navigation_buttons()
 {
-    back_button->set_enabled(tree->model().can_go_back());
-    forward_button->set_enabled(tree->model().can_go_forward());
+    back_button->set_enabled(category_tree->model().can_go_back());
+    forward_button->set_enabled(category_tree->model().can_go_forward());
 }
 
 void FilterBrowserForm::navigate_back()
 {
-    if (m_library.tree->model().can_go_back())
-        m_library.tree->model().go_back();
+    if (m_library.category_tree->model().can_go_back())
+        m_library.category_tree->model().go_back();
     m_library.update_navigation_buttons();
 }
 
 void FilterBrowserForm::navigate_forward()
 {
-    if (m_library.tree->model().can_go_forward())
-        m_library.tree->model().go_forward();
+    if (m_library.category_tree->model().can_go_forward())
+        m_library.category_tree->model().go_forward();
     m_library.update_navigation_buttons();
 }
 
@@ -502,7 +505,7 @@ void BrowserLibraryColumn::on_forward(Controls::ControlNotificationEventArgs&)
 
 void FilterBrowserForm::open_current_item()
 {
-    if (m_library.list->model().get_marked_indices().size() != 1)
+    if (m_library.filter_list->model().get_marked_indices().size() != 1)
         return;
     PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
@@ -539,7 +542,7 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     }
     if (modifiers == 0 && event.key == KEY_F2)
     {
-        if (arguments.sender == list ? m_commands.start_list_rename() : m_commands.start_tree_rename())
+        if (arguments.sender == filter_list ? m_commands.start_list_rename() : m_commands.start_tree_rename())
             event.set_handled();
         return true;
     }
@@ -554,7 +557,7 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
         m_navigation.navigate_forward();
         break;
     case KEY_UP:
-        if (Controls::TreeView::Item* item = tree->model().get_selected_item())
+        if (Controls::TreeView::Item* item = category_tree->model().get_selected_item())
             if (item->parent != nullptr)
                 m_navigation.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data), true);
         break;
@@ -630,8 +633,8 @@ void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& argume
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
-    const double text_left =
-        draw_category_tree_row(arguments, *tree, m_window.get_bitmaps(), m_window.get_visual(), scale, caption, font);
+    const double text_left = draw_category_tree_row(arguments, *category_tree, m_window.get_bitmaps(),
+                                                    m_window.get_visual(), scale, caption, font);
     const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
     if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
@@ -642,8 +645,8 @@ void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& argume
 
 std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point) const
 {
-    const double y = point.y + m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
-    Controls::TreeView::Item* item = m_library.tree->model().get_item_at(y);
+    const double y = point.y + m_library.category_tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    Controls::TreeView::Item* item = m_library.category_tree->model().get_item_at(y);
     if (item == nullptr || m_library.cut_tree_entries.count(item) == 0)
         return std::wstring();
     return item->text;
@@ -661,7 +664,7 @@ void BrowserLibraryColumn::draw_empty_list_text(Zelk::GraphicsContext& context)
         return;
     // The project's two-line text wraps; the others are one centred line.
     const bool two_lines = text.find(L"\r\n") != std::wstring::npos;
-    const Controls::ControlRect client = list->get_client_rect();
+    const Controls::ControlRect client = filter_list->get_client_rect();
     Controls::Utils::draw_text(context, text,
                                {client.left + EMPTY_TEXT_INSET, client.top + EMPTY_TEXT_INSET,
                                 client.right - EMPTY_TEXT_INSET, client.bottom - EMPTY_TEXT_INSET},
@@ -686,7 +689,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         return;
     const double scale = m_window.get_form().get_scale_factor();
     const Controls::ControlRect& rect = arguments.item_rect;
-    const bool focused = list->is_focused();
+    const bool focused = filter_list->is_focused();
     const auto [background, text, secondary] = ListRowColors::of(arguments.selected, focused);
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     PVNLib::FilterCategoryItem* item = category->get_item(static_cast<std::uint32_t>(arguments.index));
@@ -765,7 +768,7 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
                 storage.set_new_filter(filter, false);
         }
         storage.set_position(m_navigation.get_current_category(), item);
-        tree->invalidate();
+        category_tree->invalidate();
         m_navigation.update_selection_state();
     });
 }

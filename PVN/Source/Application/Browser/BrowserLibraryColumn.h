@@ -123,22 +123,22 @@ public:
     bool renders_thumbnails() const override;
     void render_thumbnail(PVNLib::FilterInfo& filter) override;
     void focus_search() override;
-    Controls::TreeView* get_tree() const override { return tree; }
-    Controls::ListBox* get_list() const override { return list; }
+    Controls::TreeView* get_tree() const override { return category_tree; }
+    Controls::ListBox* get_list() const override { return filter_list; }
     PVNLib::FilterSearch::FilterSearchIndexer* get_search() const override;
     PVNLib::RenderingManager* get_thumbnails_renderer() const override { return thumbnails_renderer.get(); }
-    Controls::Panel* get_panel() const override { return panel; }
+    Controls::Panel* get_panel() const override { return library_panel; }
     Controls::Panel* get_filters_area() const override { return filters_area; }
     Controls::Panel* get_tree_panel() const override { return tree_panel; }
-    Controls::Panel* get_list_panel() const override { return list_panel; }
+    Controls::Panel* get_list_panel() const override { return filter_list_panel; }
     // Fills the list again when its rows no longer are the current category's items (a history group that took
     // the filter just left), with the item selected quietly.
     void refill_if_changed(PVNLib::FilterCategoryItem* select);
     // Runs the work with the list's selection changes kept from showing a filter.
     void quietly(const std::function<void()>& work);
 
-    Controls::Panel* column = nullptr;
-    Controls::Panel* panel = nullptr;
+    Controls::Panel* library_column = nullptr;
+    Controls::Panel* library_panel = nullptr;
     Controls::PushButton* back_button = nullptr;
     Controls::PushButton* forward_button = nullptr;
     Controls::Panel* search_panel = nullptr;
@@ -146,11 +146,11 @@ public:
     Controls::Panel* filters_area = nullptr;
     Controls::Panel* tree_panel = nullptr;
     Controls::Panel* tree_frame = nullptr;
-    Controls::TreeView* tree = nullptr;
+    Controls::TreeView* category_tree = nullptr;
     Controls::Splitter* tree_splitter = nullptr;
-    Controls::Panel* list_panel = nullptr;
-    Controls::Panel* list_frame = nullptr;
-    Controls::ListBox* list = nullptr;
+    Controls::Panel* filter_list_panel = nullptr;
+    Controls::Panel* filter_list_frame = nullptr;
+    Controls::ListBox* filter_list = nullptr;
     bool filling_list = false;
     // While set, the tree and the list paint only their background (a long library operation runs).
     bool redraw_pending = false;
@@ -164,7 +164,7 @@ public:
     std::set<const void*> cut_tree_entries;
     // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
     Controls::Edit* tree_rename_edit = nullptr;
-    Controls::Edit* list_rename_edit = nullptr;
+    Controls::Edit* filter_rename_edit = nullptr;
     PVNLib::FilterCategoryItem* rename_target = nullptr;
     // The timers of the pause in typing and of the search's commit.
     std::unique_ptr<Controls::TimerWrapper> search_timer;

@@ -44,21 +44,22 @@ Controls::Edit* BrowserLibraryColumn::make_rename_edit(Controls::Control* parent
 
 bool FilterBrowserForm::start_tree_rename()
 {
-    Controls::TreeView::Item* item = m_library.tree->model().get_selected_item();
+    Controls::TreeView::Item* item = m_library.category_tree->model().get_selected_item();
     auto* category = item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
     if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
         return false;
     m_library.end_rename(false);
-    m_library.tree->model().ensure_visible(item);
-    const double top =
-        m_library.tree->model().get_item_top(item) - m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    m_library.category_tree->model().ensure_visible(item);
+    const double top = m_library.category_tree->model().get_item_top(item) -
+                       m_library.category_tree->get_scroll_position(Controls::SCROLL_VERTICAL);
     // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
     // and name once more.
-    const double left = TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_library.tree->model().get_depth(item);
-    const double row = m_library.tree->model().get_line_height();
+    const double left =
+        TREE_TEXT_INDENT + 2 * Controls::TreeModel::INDENT * m_library.category_tree->model().get_depth(item);
+    const double row = m_library.category_tree->model().get_line_height();
     const double edit_top = top + std::floor((row - RENAME_HEIGHT) / 2);
     // A narrow tree keeps the whole edit in view.
-    const double room = m_library.tree->get_client_rect().width() - left - 2;
+    const double room = m_library.category_tree->get_client_rect().width() - left - 2;
     const double width = std::clamp(room, std::min(RENAME_WIDTH, 60.0), RENAME_WIDTH);
     m_library.tree_rename_edit->set_bounds({left, edit_top, left + width, edit_top + RENAME_HEIGHT});
     m_library.tree_rename_edit->set_text(category->get_name());
@@ -72,26 +73,26 @@ bool FilterBrowserForm::start_tree_rename()
 bool FilterBrowserForm::start_list_rename()
 {
     PVNLib::FilterCategoryItem* item = find_current_item();
-    if (item == nullptr || m_library.list->model().get_marked_indices().size() != 1 ||
+    if (item == nullptr || m_library.filter_list->model().get_marked_indices().size() != 1 ||
         !InPlaceRename::is_renamable_row(*item, get_current_category()))
         return false;
     m_library.end_rename(false);
-    const int index = m_library.list->get_selected_index();
-    m_library.list->model().ensure_visible(index);
-    const double top =
-        m_library.list->model().get_item_top(index) - m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL);
+    const int index = m_library.filter_list->get_selected_index();
+    m_library.filter_list->model().ensure_visible(index);
+    const double top = m_library.filter_list->model().get_item_top(index) -
+                       m_library.filter_list->get_scroll_position(Controls::SCROLL_VERTICAL);
     // Over the row's name: the folder's name in the middle, the filter's on its upper line.
     const bool folder = dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
     const double edit_top = folder ? top + std::floor((LIST_ROW_HEIGHT - RENAME_HEIGHT) / 2) : top + 6;
-    m_library.list_rename_edit->set_bounds(
+    m_library.filter_rename_edit->set_bounds(
         {LIST_TEXT_LEFT - 3, edit_top, LIST_TEXT_LEFT - 3 + RENAME_WIDTH, edit_top + RENAME_HEIGHT});
     const auto* category = dynamic_cast<PVNLib::FilterCategory*>(item);
-    m_library.list_rename_edit->set_text(category != nullptr ? category->get_name()
-                                                             : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
+    m_library.filter_rename_edit->set_text(category != nullptr ? category->get_name()
+                                                               : dynamic_cast<PVNLib::FilterInfo*>(item)->get_name());
     m_library.rename_target = item;
-    m_library.list_rename_edit->set_visible(true);
-    m_library.list_rename_edit->set_focus();
-    m_library.list_rename_edit->select_all(true);
+    m_library.filter_rename_edit->set_visible(true);
+    m_library.filter_rename_edit->set_focus();
+    m_library.filter_rename_edit->select_all(true);
     return true;
 }
 
@@ -99,7 +100,7 @@ void BrowserLibraryColumn::end_rename(bool focus_window)
 {
     rename_target = nullptr;
     // Hiding a focused edit moves the focus: that is no second commit.
-    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, filter_rename_edit})
     {
         edit->focus_event.set_suppressed(true);
         edit->set_visible(false);
@@ -113,7 +114,7 @@ void BrowserLibraryColumn::leave_rename(bool commit)
 {
     if (rename_target == nullptr)
         return;
-    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, filter_rename_edit})
         edit->focus_event.set_suppressed(true);
     Zelk::DeferredException deferred;
     if (commit)
@@ -123,7 +124,7 @@ void BrowserLibraryColumn::leave_rename(bool commit)
             else
                 m_commands.commit_list_rename(true);
         });
-    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, filter_rename_edit})
         edit->focus_event.set_suppressed(false);
     end_rename(true);
     deferred.raise_if_any();
@@ -169,8 +170,8 @@ void BrowserLibraryColumn::on_rename_scrolled(Controls::ControlNotificationEvent
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
-        const bool from_tree = arguments.sender == tree;
-        if ((from_tree ? tree_rename_edit : list_rename_edit)->is_visible())
+        const bool from_tree = arguments.sender == category_tree;
+        if ((from_tree ? tree_rename_edit : filter_rename_edit)->is_visible())
             leave_rename(true);
     });
 }
@@ -193,9 +194,9 @@ void FilterBrowserForm::commit_tree_rename()
     if (!renamed)
         return;
     m_library.end_rename(true);
-    if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
+    if (Controls::TreeView::Item* entry = m_library.category_tree->model().find_item_by_data(category))
         entry->text = category->get_name();
-    m_library.tree->invalidate();
+    m_library.category_tree->invalidate();
     say(L"category renamed: " + category->get_name());
 }
 
@@ -204,7 +205,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
     if (m_library.rename_target == nullptr)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    const std::wstring name = InPlaceRename::clean_name(m_library.list_rename_edit->get_text());
+    const std::wstring name = InPlaceRename::clean_name(m_library.filter_rename_edit->get_text());
     if (auto* category = dynamic_cast<PVNLib::FilterCategory*>(m_library.rename_target))
     {
         if (!InPlaceRename::is_renamable_category(*category))
@@ -222,9 +223,9 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
             return;
         }
         m_library.end_rename(true);
-        if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
+        if (Controls::TreeView::Item* entry = m_library.category_tree->model().find_item_by_data(category))
             entry->text = category->get_name();
-        m_library.tree->invalidate();
+        m_library.category_tree->invalidate();
         if (category->get_parent() == get_current_category())
             fill_filter_list(category);
         say(L"category renamed: " + category->get_name());
@@ -276,7 +277,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
                                                {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
     m_library.end_rename(!leaving);
     fill_filter_list(filter);
-    m_library.tree->invalidate();
+    m_library.category_tree->invalidate();
     if (m_documents.active != nullptr && m_documents.active->get_filter() == filter)
         show_about(filter);
     say(L"filter renamed: " + filter->get_name() + L" in " + filter->get_path());

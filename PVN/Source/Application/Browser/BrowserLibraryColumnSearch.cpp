@@ -100,7 +100,7 @@ void BrowserLibraryColumn::consolidate_searches()
     if (selected == nullptr)
         return;
     m_navigation.rebuild_category_tree();
-    tree->model().select_item(nullptr);
+    category_tree->model().select_item(nullptr);
     m_navigation.select_category(selected);
     m_navigation.process_pending_requests();
 }
@@ -157,7 +157,7 @@ bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearch
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     PVNLib::FilterCategory* result = storage.add_search(event.get_query(), event.get_results(), event.get_flag() != 0);
     rebuild_category_tree();
-    m_library.tree->model().select_item(nullptr);
+    m_library.category_tree->model().select_item(nullptr);
     if (result != nullptr)
         select_category(result);
     say(format(L"search results: %ls: %u", event.get_query().c_str(),
@@ -186,7 +186,7 @@ void FilterBrowserForm::create_thumbnail_renderer()
         make_filter_thumbnail_settings(m_library.thumbnails_renderer->get_settings(false), sampling_rate,
                                        services.get_options().get_enable_unsafe_script_execution(),
                                        services.get_options().get_lua_instructions_limit()));
-    m_library.visible_filters = std::make_unique<ListBoxVisibleItems>(m_library.list);
+    m_library.visible_filters = std::make_unique<ListBoxVisibleItems>(m_library.filter_list);
     m_library.thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_library.visible_filters.get());
     m_library.thumbnails_renderer->set_rendering_storage(m_library.thumbnails_storage.get());
     m_library.thumbnails_renderer->m_render_complete_event.subscribe(
@@ -257,9 +257,9 @@ void BrowserLibraryColumn::repaint_filter_row(const PVNLib::FilterInfo* filter)
 {
     // Only a row in sight needs painting again.
     if (visible_filters == nullptr || filter == nullptr)
-        return list->invalidate();
+        return filter_list->invalidate();
     if (visible_filters->is_item_visible(visible_filters->find_item(filter)))
-        list->invalidate();
+        filter_list->invalidate();
 }
 
 void BrowserLibraryColumn::render_waiting_thumbnails()

@@ -76,8 +76,8 @@ std::vector<PVNLib::FilterCategoryItem*> FilterBrowserForm::get_selected_items()
     if (category == nullptr)
         return items;
     const std::uint32_t count = category->get_items_count(false);
-    for (int index = 0; index < m_library.list->get_item_count(); ++index)
-        if (static_cast<std::uint32_t>(index) < count && m_library.list->model().is_selected(index))
+    for (int index = 0; index < m_library.filter_list->get_item_count(); ++index)
+        if (static_cast<std::uint32_t>(index) < count && m_library.filter_list->model().is_selected(index))
             items.push_back(category->get_item(static_cast<std::uint32_t>(index)));
     if (items.empty())
         if (PVNLib::FilterCategoryItem* current = find_current_item())
@@ -200,7 +200,7 @@ void FilterBrowserForm::remove_from_library(const std::function<void()>& removal
 {
     // A thumbnail queued or rendering may be of a filter about to go: its result would name the freed filter.
     drop_thumbnail_work();
-    DocumentsViewControl* view = m_documents.view;
+    DocumentsViewControl* view = m_documents.documents_view;
     if (view == nullptr)
     {
         removal();
@@ -302,7 +302,7 @@ void FilterBrowserForm::delete_selected_items()
                                           m_documents.active->get_artboard() != nullptr &&
                                           storage.is_project_filter(filter);
                 if (!project_copy)
-                    m_documents.sessions.erase(filter->get_offline_id());
+                    m_documents.filter_sessions.erase(filter->get_offline_id());
             }
             m_visual->remove_item(**item, current, shortcuts, with_files);
         }
@@ -324,10 +324,10 @@ void FilterBrowserForm::delete_selected_items()
     update_selection_state();
     if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
         select_filter(filter);
-    if (m_documents.view != nullptr)
-        m_documents.view->invalidate();
-    (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)
-                                          : static_cast<Controls::Control*>(m_library.list))
+    if (m_documents.documents_view != nullptr)
+        m_documents.documents_view->invalidate();
+    (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.category_tree)
+                                          : static_cast<Controls::Control*>(m_library.filter_list))
         ->set_focus();
     process_pending_requests();
 }

@@ -101,11 +101,11 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
     if (!filter_updates && m_notices.online_library == nullptr)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    DocumentsViewControl& view = *m_documents.view;
+    DocumentsViewControl& view = *m_documents.documents_view;
     // An active tab that cannot render leaves the list without a filter unless the reselection finds its own.
     const bool keep_empty = m_documents.no_documents ? false : !m_documents.is_render_ready();
     view.begin_update();
-    m_library.list->begin_update();
+    m_library.filter_list->begin_update();
     // The favourites folder is remembered by its path: the download reads the library again, favourites and
     // all, and the old folder object goes with it.
     std::optional<std::wstring> favourites;
@@ -137,7 +137,7 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
     bool list_held = true;
     const auto end_list_update = [&] {
         if (std::exchange(list_held, false))
-            m_library.list->end_update();
+            m_library.filter_list->end_update();
     };
     // The other tabs, the thumbnails of the list, and the renderers of the tabs and the list come back however
     // the window ends.
@@ -168,16 +168,16 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
         }
         else
         {
-            m_external.ignore_commands = true;
+            m_external.ignore_external_commands = true;
             m_library.redraw_pending = true;
             try
             {
                 m_notices.online_library->run_library_window(m_form.get(), false);
-                m_external.ignore_commands = false;
+                m_external.ignore_external_commands = false;
             }
             catch (const InvalidPreviewException&)
             {
-                m_external.ignore_commands = false;
+                m_external.ignore_external_commands = false;
                 show_message_box(m_form->get_handle(), L"Invalid default preview image.", MESSAGE_BUTTONS_OK,
                                  MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             }
@@ -198,7 +198,7 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
     catch (...)
     {
         Zelk::DeferredException deferred;
-        m_external.ignore_commands = false;
+        m_external.ignore_external_commands = false;
         deferred.run([&] { reselect_filter(key, remembered_favourites(), keep_empty); });
         deferred.run(end_list_update);
         deferred.run([&] { finish_library_redraw(); });
@@ -228,8 +228,8 @@ void FilterBrowserForm::finish_library_redraw()
 {
     if (!std::exchange(m_library.redraw_pending, false))
         return;
-    m_library.list->invalidate();
-    m_library.tree->invalidate();
+    m_library.filter_list->invalidate();
+    m_library.category_tree->invalidate();
 }
 
 void FilterBrowserForm::reindex_library()
@@ -254,12 +254,12 @@ void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
         m_library.thumbnails_renderer->stop_rendering();
         m_library.thumbnails_storage->clear();
     }
-    m_library.list->begin_update();
-    m_library.list->model().clear();
-    m_library.list->end_update();
-    m_library.tree->model().begin_update();
-    m_library.tree->model().clear();
-    m_library.tree->model().end_update();
+    m_library.filter_list->begin_update();
+    m_library.filter_list->model().clear();
+    m_library.filter_list->end_update();
+    m_library.category_tree->model().begin_update();
+    m_library.category_tree->model().clear();
+    m_library.category_tree->model().end_update();
 }
 
 void FilterBrowserForm::on_library_updated(Zelk::Events::BaseEventArgs&)

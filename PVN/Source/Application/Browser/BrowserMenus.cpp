@@ -114,8 +114,8 @@ void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
 
 DocumentView* FilterBrowserForm::active_view() const
 {
-    return m_documents.active != nullptr && m_documents.view != nullptr
-               ? m_documents.view->find_view(m_documents.active)
+    return m_documents.active != nullptr && m_documents.documents_view != nullptr
+               ? m_documents.documents_view->find_view(m_documents.active)
                : nullptr;
 }
 
@@ -221,7 +221,7 @@ void BrowserDocumentsArea::restart_after_sampling_change(bool note_use)
     // The draft mode samples each pixel once: the change shows once it is turned off.
     if (active->is_draft_mode())
     {
-        if (DocumentView* shown = view->find_view(active))
+        if (DocumentView* shown = documents_view->find_view(active))
             shown->show_draft_mode_notice();
         return;
     }
@@ -287,7 +287,7 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
         preferences.set_hide_preview_size_notice(!preferences.get_hide_preview_size_notice());
         preferences.end_update();
         check_menu_item(Ids::HIDE_SIZE_NOTICE, preferences.get_hide_preview_size_notice());
-        m_documents.view->update_preview_size_notices();
+        m_documents.documents_view->update_preview_size_notices();
         return;
     }
     check_menu_item(id, true);
@@ -302,7 +302,7 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
         return;
     if (document.is_draft_mode())
     {
-        if (DocumentView* view = m_documents.view->find_view(&document))
+        if (DocumentView* view = m_documents.documents_view->find_view(&document))
             view->show_draft_mode_notice();
         return;
     }

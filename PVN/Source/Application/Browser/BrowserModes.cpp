@@ -66,37 +66,37 @@ void set_top(Controls::Control& control, double top)
 
 void BrowserImportArea::repaint_filter_preview()
 {
-    if (filter_preview != nullptr && filter_panel->is_visible())
-        filter_preview->invalidate();
+    if (project_filter_preview != nullptr && project_filter_panel->is_visible())
+        project_filter_preview->invalidate();
 }
 
 void BrowserImportArea::invalidate_filter_preview()
 {
-    if (filter_preview != nullptr)
-        filter_preview->invalidate();
+    if (project_filter_preview != nullptr)
+        project_filter_preview->invalidate();
 }
 
 void BrowserImportArea::build_project_panes()
 {
-    filter_panel = place(new Controls::Panel(m_library.get_panel(), Controls::PANEL_SOFT_FRAME),
-                         {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
-    const Controls::ControlRect box = filter_panel->get_client_rect();
+    project_filter_panel = place(new Controls::Panel(m_library.get_panel(), Controls::PANEL_SOFT_FRAME),
+                                 {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
+    const Controls::ControlRect box = project_filter_panel->get_client_rect();
     filter_source = std::make_unique<ArtboardFilterSource>(m_window.get_visual());
-    filter_preview = place(new Controls::ProjectFilterPreviewControl(filter_panel), {0, 0, box.width(), box.height()},
-                           L | T | R | B);
-    filter_preview->set_source(filter_source.get());
-    filter_preview->set_focus_order(5);
-    filter_preview->m_clicked.set_handler(
+    project_filter_preview = place(new Controls::ProjectFilterPreviewControl(project_filter_panel),
+                                   {0, 0, box.width(), box.height()}, L | T | R | B);
+    project_filter_preview->set_source(filter_source.get());
+    project_filter_preview->set_focus_order(5);
+    project_filter_preview->m_clicked.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_project_filter_click));
-    filter_preview->m_thumbnail_missing.set_handler(
+    project_filter_preview->m_thumbnail_missing.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_project_filter_thumbnail_missing));
 
     const double bottom = m_library.get_filters_area()->get_bounds().height() - BUTTON_MARGIN;
-    close_button = make_button(m_library.get_tree_panel(), L"Close",
-                               {0, bottom - BUTTON_HEIGHT, m_library.get_tree_panel()->get_bounds().width(), bottom},
-                               L | R | B, 6);
-    close_button->set_visible(false);
-    close_button->click_event.set_handler(
+    import_close_button = make_button(
+        m_library.get_tree_panel(), L"Close",
+        {0, bottom - BUTTON_HEIGHT, m_library.get_tree_panel()->get_bounds().width(), bottom}, L | R | B, 6);
+    import_close_button->set_visible(false);
+    import_close_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_close_click));
     import_button = make_button(m_library.get_list_panel(), L"Import",
                                 {0, bottom - BUTTON_HEIGHT, m_library.get_list_panel()->get_bounds().width(), bottom},
@@ -104,7 +104,7 @@ void BrowserImportArea::build_project_panes()
     import_button->set_visible(false);
     import_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_click));
-    not_imported_label = make_label(m_side.panel, L"This filter is not yet imported into the project.",
+    not_imported_label = make_label(m_side.side_tabs_panel, L"This filter is not yet imported into the project.",
                                     {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
     not_imported_label->set_visible(false);
 }
@@ -117,20 +117,20 @@ void FilterBrowserForm::set_browser_mode(std::int32_t mode)
     if (m_visual->get_filter_storage().get_root_mode() != mode)
         rebuild_category_tree();
     const bool library = mode != 2;
-    const std::initializer_list<Controls::ChildControl*> library_panes = {m_library.filters_area, m_side.splitter,
-                                                                          m_library.search_panel, m_library.back_button,
-                                                                          m_library.forward_button};
+    const std::initializer_list<Controls::ChildControl*> library_panes = {
+        m_library.filters_area, m_side.side_tabs_splitter, m_library.search_panel, m_library.back_button,
+        m_library.forward_button};
     for (Controls::ChildControl* pane : library_panes)
         pane->set_visible(library);
-    m_import.filter_panel->set_visible(mode == 2);
-    m_import.close_button->set_visible(mode == 3);
+    m_import.project_filter_panel->set_visible(mode == 2);
+    m_import.import_close_button->set_visible(mode == 3);
     m_import.import_button->set_visible(mode == 3);
     // The side pages move up under the artboard's filter box, and back under the filters area.
-    Controls::Panel& side = *m_side.panel;
+    Controls::Panel& side = *m_side.side_tabs_panel;
     if (mode == 2 && before != 2)
     {
         m_import.side_height = side.get_bounds().height();
-        set_top(side, m_import.filter_panel->get_bounds().bottom + SPACING);
+        set_top(side, m_import.project_filter_panel->get_bounds().bottom + SPACING);
     }
     else if (mode != 2 && before == 2 && m_import.side_height > 0)
         set_top(side, side.get_bounds().bottom - m_import.side_height);
@@ -138,7 +138,7 @@ void FilterBrowserForm::set_browser_mode(std::int32_t mode)
     const double area = m_library.filters_area->get_bounds().height();
     const double frames = mode == 3 ? area - BUTTON_MARGIN - BUTTON_HEIGHT - FRAME_GAP : area;
     set_height(*m_library.tree_frame, frames);
-    set_height(*m_library.list_frame, frames);
+    set_height(*m_library.filter_list_frame, frames);
     if (mode != 3)
         show_not_imported_notice(false);
     update_selection_state();
@@ -151,15 +151,15 @@ void FilterBrowserForm::show_not_imported_notice(bool on)
         return;
     m_import.not_imported_shown = on;
     m_import.not_imported_label->set_visible(on);
-    const Controls::ControlRect tabs = m_side.tabs->get_bounds();
-    set_top(*m_side.tabs, tabs.top + (on ? NOTICE_HEIGHT : -NOTICE_HEIGHT));
+    const Controls::ControlRect tabs = m_side.side_tabs->get_bounds();
+    set_top(*m_side.side_tabs, tabs.top + (on ? NOTICE_HEIGHT : -NOTICE_HEIGHT));
 }
 
 void BrowserImportArea::enter_tab_mode(const Document& document)
 {
     choosing = nullptr;
     Artboard* artboard = m_projects.has_project() ? document.get_artboard() : nullptr;
-    filter_preview->set_artboard(artboard);
+    project_filter_preview->set_artboard(artboard);
     m_projects.set_browser_mode(artboard != nullptr ? 2 : 1);
     if (artboard == nullptr)
         return;
@@ -224,10 +224,11 @@ void FilterBrowserForm::choose_artboard_filter()
     else
     {
         // A filter no category lists is shown alone.
-        m_library.tree->model().select_item(nullptr);
-        m_library.list->model().clear();
+        m_library.category_tree->model().select_item(nullptr);
+        m_library.filter_list->model().clear();
         if (filter != nullptr)
-            m_library.list->add_item_with_data(filter->get_name(), static_cast<PVNLib::FilterCategoryItem*>(filter));
+            m_library.filter_list->add_item_with_data(filter->get_name(),
+                                                      static_cast<PVNLib::FilterCategoryItem*>(filter));
     }
     update_selection_state();
 }
@@ -259,12 +260,12 @@ void FilterBrowserForm::close_filter_choice()
         select_category(m_import.default_project_folder());
         fill_filter_list(nullptr);
     }
-    m_import.filter_preview->set_artboard(artboard);
-    m_import.filter_preview->invalidate();
+    m_import.project_filter_preview->set_artboard(artboard);
+    m_import.project_filter_preview->invalidate();
     show_about(document->get_filter());
     update_selection_state();
     // A render of the artboard's filter that finished during the choice gives the thumbnail now.
-    DocumentView* view = m_documents.view->find_view(document);
+    DocumentView* view = m_documents.documents_view->find_view(document);
     if (view != nullptr && document->get_filter() == filter && filter != nullptr && document->is_render_ready() &&
         document->get_rendering_manager()->is_rendering_complete())
     {
@@ -277,7 +278,7 @@ void FilterBrowserForm::show_without_filter(Document& document)
 {
     leave_filter();
     // Until a filter is chosen the preview shows the source image.
-    if (DocumentView* view = m_documents.view->find_view(&document))
+    if (DocumentView* view = m_documents.documents_view->find_view(&document))
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
     check_menu_item(BrowserMenuIds::SHOW_ORIGINAL, false);
     m_documents.show_original_check->set_checked(false);
@@ -314,7 +315,7 @@ void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEve
 void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    const auto* artboard = static_cast<const Artboard*>(filter_preview->get_artboard());
+    const auto* artboard = static_cast<const Artboard*>(project_filter_preview->get_artboard());
     PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
     if (filter == nullptr || !m_library.renders_thumbnails())
         return;

@@ -118,15 +118,15 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
         return m_projects.path_chooser(save, preset);
     if (save)
     {
-        if (!m_dialogs.save_project)
+        if (!m_dialogs.save_project_dialog)
             return {};
-        Controls::SaveDialog& dialog = *m_dialogs.save_project;
+        Controls::SaveDialog& dialog = *m_dialogs.save_project_dialog;
         dialog.set_file_name(preset);
         return dialog.run() ? dialog.get_file_name() : std::wstring();
     }
-    if (!m_dialogs.open_project)
+    if (!m_dialogs.open_project_dialog)
         return {};
-    Controls::OpenDialog& dialog = *m_dialogs.open_project;
+    Controls::OpenDialog& dialog = *m_dialogs.open_project_dialog;
     return dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
 }
 
@@ -208,7 +208,7 @@ void FilterBrowserForm::release_project(bool hide_panel)
         application.close_project();
     }
     m_import.choosing = nullptr;
-    m_import.filter_preview->set_artboard(nullptr);
+    m_import.project_filter_preview->set_artboard(nullptr);
     set_browser_mode(1);
     rebuild_category_tree();
     show_library_place(*this, place);
@@ -364,7 +364,8 @@ void FilterBrowserForm::close_project()
 
 bool FilterBrowserForm::has_tabs_open() const
 {
-    return !m_documents.no_documents && m_documents.view != nullptr && m_documents.view->has_documents();
+    return !m_documents.no_documents && m_documents.documents_view != nullptr &&
+           m_documents.documents_view->has_documents();
 }
 
 void FilterBrowserForm::rename_tabs()
@@ -372,18 +373,18 @@ void FilterBrowserForm::rename_tabs()
     // From a tab's context menu the tab is renamed in place; the menu bar's command renames them all.
     if (DocumentsHeaderItem* tab = std::exchange(m_documents.menu_tab, nullptr))
     {
-        m_documents.view->start_rename(tab);
+        m_documents.documents_view->start_rename(tab);
         return;
     }
     RenameTabsForm form(m_form.get());
     Zelk::ReleaseGuard guard(form);
-    const bool renamed = form.run(*m_documents.view);
+    const bool renamed = form.run(*m_documents.documents_view);
     guard.release();
     if (renamed)
     {
         // Renamed artboards' rows show their new names.
         refresh_artboards_list();
-        m_documents.view->invalidate();
+        m_documents.documents_view->invalidate();
     }
     update_caption();
 }

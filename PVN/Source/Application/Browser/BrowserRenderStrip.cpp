@@ -55,15 +55,16 @@ BrowserRenderStrip::BrowserRenderStrip(Controls::Control* parent, const Controls
     m_draft_mode_button->set_focus_order(8000001);
     // Draft rendering comes with the later rendering commands.
     m_draft_mode_button->set_enabled(false);
-    m_bevel = place(new Controls::Bevel(m_strip, 0), to_control(places.bevel), LT | Controls::ANCHOR_BOTTOM);
+    m_render_strip_bevel =
+        place(new Controls::Bevel(m_strip, 0), to_control(places.bevel), LT | Controls::ANCHOR_BOTTOM);
     m_channels_combo = place(new Controls::ComboBox(m_strip, 1, 0), to_control(places.combo), LT);
     m_channels_combo->set_focus_order(8000002);
     m_channels_button = place(new Controls::PushButton(m_strip, false), to_control(places.button), LT);
     m_channels_button->set_text(L"...");
     m_channels_button->set_focus_order(8000104);
     m_channels_button->set_enabled(false);
-    m_progress = place(new Controls::ProgressBar(m_strip), to_control(places.progress), LT);
-    m_progress->set_range(0, 100);
+    m_render_progress = place(new Controls::ProgressBar(m_strip), to_control(places.progress), LT);
+    m_render_progress->set_range(0, 100);
     RenderStripLayout::Rect segments = places.combo;
     segments.top = places.draft_button.top;
     segments.bottom = places.draft_button.bottom;
@@ -185,23 +186,23 @@ void BrowserRenderStrip::layout(double apply_button_left, bool force)
     input.segments = to_layout(m_channels_segments->get_bounds());
     input.combo = to_layout(m_channels_combo->get_bounds());
     input.button = to_layout(m_channels_button->get_bounds());
-    input.progress = to_layout(m_progress->get_bounds());
+    input.progress = to_layout(m_render_progress->get_bounds());
     const RenderStripLayout::Result result = RenderStripLayout::layout(input);
     m_channels_segments->set_visible(result.show_segments);
     m_channels_combo->set_visible(!result.show_segments);
     m_channels_button->set_bounds(to_control(result.button));
-    m_progress->set_bounds(to_control(result.progress));
+    m_render_progress->set_bounds(to_control(result.progress));
     m_strip->set_bounds({strip.left, strip.top, strip.left + result.strip_width, strip.bottom});
 }
 
 void BrowserRenderStrip::set_progress(std::int32_t percent)
 {
-    m_progress->set_position(static_cast<std::uint32_t>(std::clamp(percent, 0, 100)));
+    m_render_progress->set_position(static_cast<std::uint32_t>(std::clamp(percent, 0, 100)));
 }
 
 std::int32_t BrowserRenderStrip::get_progress() const
 {
-    return m_progress->get_position();
+    return m_render_progress->get_position();
 }
 
 } // namespace PVN

@@ -69,10 +69,10 @@ private:
 
     Controls::Panel* m_strip = nullptr;
     Controls::PushButton* m_draft_mode_button = nullptr;
-    Controls::Bevel* m_bevel = nullptr;
+    Controls::Bevel* m_render_strip_bevel = nullptr;
     Controls::ComboBox* m_channels_combo = nullptr;
     Controls::PushButton* m_channels_button = nullptr;
-    Controls::ProgressBar* m_progress = nullptr;
+    Controls::ProgressBar* m_render_progress = nullptr;
     Controls::SegmentedControl* m_channels_segments = nullptr;
     // Where the segments stand, kept while none exist.
     Controls::ControlRect m_segments_bounds;

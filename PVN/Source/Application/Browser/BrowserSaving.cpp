@@ -96,9 +96,9 @@ void FilterBrowserForm::save_image()
     BrowserApplication& application = m_application;
     PVNCommon::FileFormatOptions& options = application.get_file_format_options();
 
-    if (!m_dialogs.save_image)
+    if (!m_dialogs.save_image_dialog)
         return;
-    Controls::SaveDialog& dialog = *m_dialogs.save_image;
+    Controls::SaveDialog& dialog = *m_dialogs.save_image_dialog;
     dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
     dialog.set_file_name(m_documents.active->get_filter()->get_name());
     const bool chosen = dialog.run();

@@ -79,7 +79,7 @@ void BrowserControlsArea::bind_side_panels()
         make_invoke_adapter(this, &BrowserControlsArea::on_preset_thumbnail_exception));
     m_side.lighting->m_on_locks_change.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
-    m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
+    m_side.side_tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
 }
 
 PVNLib::Preset BrowserControlsArea::current_preset() const
@@ -264,7 +264,7 @@ void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotification
 void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    const Controls::Panel* page = m_side.tabs->get_selected_panel();
+    const Controls::Panel* page = m_side.side_tabs->get_selected_panel();
     m_side.lighting_page_selected = page == m_side.lighting_panel;
     const Controls::Panel* pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
                                       m_side.about_panel};
@@ -305,14 +305,14 @@ void BrowserControlsArea::on_layout_changed()
 {
     BrowserSideTabs& side = m_side;
     Controls::Panel* filters = m_library.get_filters_area();
-    if (side.panel == nullptr || side.splitter == nullptr || filters == nullptr)
+    if (side.side_tabs_panel == nullptr || side.side_tabs_splitter == nullptr || filters == nullptr)
         return;
     // Side pages lower than they are kept take the height from the filters area, which keeps its least height:
     // their top edge, the splitter and the filters area's bottom edge move up together. Taller side pages give the
     // area back what it gave before they grow on. A top edge moved by the splitter (a drag, a stored place) gives
     // the area its own height: nothing is owed to it any more. The pages end at the column's bottom, set here
     // rather than left to their anchors, which lose what a column lower than the pages' least height took.
-    const Controls::ControlRect panel = side.panel->get_bounds();
+    const Controls::ControlRect panel = side.side_tabs_panel->get_bounds();
     if (panel.top != side.given_top)
         side.taken = 0;
     const double bottom = m_library.get_panel()->get_client_rect().height();
@@ -325,9 +325,9 @@ void BrowserControlsArea::on_layout_changed()
         if (control.get_bounds() != bounds)
             control.set_bounds(bounds);
     };
-    put(*side.panel, {panel.left, top, panel.right, std::max(bottom, top + LibrarySplit::SIDE_LEAST)});
-    const Controls::ControlRect splitter = side.splitter->get_bounds();
-    put(*side.splitter, {splitter.left, splitter.top - shift.up, splitter.right, splitter.bottom - shift.up});
+    put(*side.side_tabs_panel, {panel.left, top, panel.right, std::max(bottom, top + LibrarySplit::SIDE_LEAST)});
+    const Controls::ControlRect splitter = side.side_tabs_splitter->get_bounds();
+    put(*side.side_tabs_splitter, {splitter.left, splitter.top - shift.up, splitter.right, splitter.bottom - shift.up});
     put(*filters, {area.left, area.top, area.right, area.bottom - shift.up});
 }
 

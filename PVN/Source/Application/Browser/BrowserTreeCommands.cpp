@@ -110,7 +110,7 @@ void FilterBrowserForm::delete_current_category()
         // A storage folder is unlinked: its folder stays on disk. Shortcut folders hold no files of their own.
         const bool shortcut = is_shortcut_category(kind);
         const bool with_files = !shortcut && kind != PVNLib::CATEGORY_USER_STORAGE;
-        m_library.tree->model().clear();
+        m_library.category_tree->model().clear();
         remove_from_library([&] {
             m_visual->remove_item(*category, parent, shortcut, with_files);
             root->save();
@@ -120,8 +120,8 @@ void FilterBrowserForm::delete_current_category()
             select_category(parent);
         fill_filter_list(storage.get_position(get_current_category()));
     }
-    if (m_documents.view != nullptr)
-        m_documents.view->invalidate();
+    if (m_documents.documents_view != nullptr)
+        m_documents.documents_view->invalidate();
     // Requests from outside that waited while the question was open are opened now.
     process_pending_requests();
 }
@@ -155,8 +155,8 @@ void FilterBrowserForm::new_folder(bool from_list)
         return;
     }
     select_category(target);
-    if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(target))
-        m_library.tree->model().expand(entry);
+    if (Controls::TreeView::Item* entry = m_library.category_tree->model().find_item_by_data(target))
+        m_library.category_tree->model().expand(entry);
     fill_filter_list(folder);
     start_list_rename();
 }
@@ -178,9 +178,9 @@ void FilterBrowserForm::set_as_default(PVNLib::FilterCategory* category, bool fr
     else
         return;
     parent->save();
-    m_library.tree->invalidate();
+    m_library.category_tree->invalidate();
     if (from_list)
-        m_library.list->invalidate();
+        m_library.filter_list->invalidate();
 }
 
 void FilterBrowserForm::edit_storage_folder(PVNLib::FilterCategory* category)
@@ -197,7 +197,7 @@ void FilterBrowserForm::edit_storage_folder(PVNLib::FilterCategory* category)
     }
     if (!changed)
         return;
-    m_library.tree->invalidate();
+    m_library.category_tree->invalidate();
     if (current != nullptr)
         fill_filter_list(current);
 }

@@ -94,10 +94,10 @@ struct BrowserFrame
 // The side tabs under the library column.
 struct BrowserSideTabs
 {
-    Controls::Splitter* splitter = nullptr;
-    Controls::Panel* panel = nullptr;
-    Controls::Label* label = nullptr;
-    Controls::TabHeader* tabs = nullptr;
+    Controls::Splitter* side_tabs_splitter = nullptr;
+    Controls::Panel* side_tabs_panel = nullptr;
+    Controls::Label* side_tabs_label = nullptr;
+    Controls::TabHeader* side_tabs = nullptr;
     Controls::Panel* presets_panel = nullptr;
     Controls::Panel* settings_panel = nullptr;
     Controls::Panel* lighting_panel = nullptr;

@@ -67,7 +67,7 @@ void BrowserExternalRequests::remove_external_request_handlers()
 bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
 {
     m_window.count_handled_event();
-    if (ignore_commands)
+    if (ignore_external_commands)
         return true;
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside command");
@@ -104,7 +104,7 @@ void FilterBrowserForm::process_pending_requests()
     // Taken, never waited for: a call while another thread holds it does nothing; a nested call of this
     // thread (from a window a step shows) passes and is held back by the checks.
     std::unique_lock<std::recursive_mutex> lock(m_external.lock, std::try_to_lock);
-    if (!lock.owns_lock() || m_released || !m_form->is_enabled() || !m_external.ready ||
+    if (!lock.owns_lock() || m_released || !m_form->is_enabled() || !m_external.ready_for_requests ||
         m_external.edit_refresh_depth > 0)
         return;
     // Requests that arrive during a step are taken by the next pass.
@@ -117,7 +117,7 @@ void FilterBrowserForm::process_pending_requests()
         m_external.open_requested_library_filters();
         m_external.add_requested_filter_files();
         m_external.open_requested_projects();
-        if (!m_form->is_enabled() || !m_external.ready || m_external.edit_refresh_depth > 0)
+        if (!m_form->is_enabled() || !m_external.ready_for_requests || m_external.edit_refresh_depth > 0)
             return;
     }
 }
@@ -367,7 +367,7 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
         if (holder != nullptr || !keep_empty)
         {
             if (!select_category(holder))
-                m_library.tree->model().select_item(nullptr);
+                m_library.category_tree->model().select_item(nullptr);
         }
         else
             m_external.select_first_tree_entry();

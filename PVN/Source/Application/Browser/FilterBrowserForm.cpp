@@ -235,9 +235,9 @@ void FilterBrowserForm::build_controls()
     m_frame.projects_help_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
 
-    m_library.column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
+    m_library.library_column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
     build_library_column();
-    m_frame.no_document_link = place(new Controls::LinkWithDescriptionControl(m_library.column),
+    m_frame.no_document_link = place(new Controls::LinkWithDescriptionControl(m_library.library_column),
                                      {0, NO_DOCUMENT_LINK_TOP, COLUMN_WIDTH, NO_DOCUMENT_LINK_BOTTOM}, L | T | R);
     m_frame.no_document_link->set_texts_provider([this] {
         const XProject* project = m_application.get_project();
@@ -248,10 +248,10 @@ void FilterBrowserForm::build_controls()
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_open_new_tab_link));
     m_frame.no_document_link->set_visible(false);
     build_documents_view();
-    m_documents.splitter = place(new Controls::Splitter(m_frame.main_panel, Controls::SPLITTER_VERTICAL, 0),
-                                 {COLUMN_WIDTH, 0, COLUMN_WIDTH + SPACING, PANEL_HEIGHT}, L | T | B);
-    m_documents.splitter->bind_control(m_library.column);
-    m_documents.splitter->bind_control(m_documents.view);
+    m_documents.documents_splitter = place(new Controls::Splitter(m_frame.main_panel, Controls::SPLITTER_VERTICAL, 0),
+                                           {COLUMN_WIDTH, 0, COLUMN_WIDTH + SPACING, PANEL_HEIGHT}, L | T | B);
+    m_documents.documents_splitter->bind_control(m_library.library_column);
+    m_documents.documents_splitter->bind_control(m_documents.documents_view);
     m_artboards.build_artboards_controls();
     m_import.build_project_panes();
 }
@@ -386,8 +386,8 @@ void FilterBrowserForm::release()
             leave_filter();
     });
     deferred.run([&] {
-        if (m_documents.view != nullptr)
-            m_documents.view->close_all_renderings();
+        if (m_documents.documents_view != nullptr)
+            m_documents.documents_view->close_all_renderings();
     });
     deferred.run([&] {
         if (LocalApplication::has_instance())
@@ -411,11 +411,11 @@ void FilterBrowserForm::release()
             m_operations.progress_form->release();
         m_operations.progress_form.reset();
     });
-    m_documents.sessions.clear();
+    m_documents.filter_sessions.clear();
     deferred.run([&] { m_images.release_images(); });
     deferred.run([&] {
-        if (m_import.filter_preview != nullptr)
-            m_import.filter_preview->set_source(nullptr);
+        if (m_import.project_filter_preview != nullptr)
+            m_import.project_filter_preview->set_source(nullptr);
     });
     deferred.run([&] {
         // The views go before their documents.
@@ -488,8 +488,8 @@ void FilterBrowserForm::restore_splitters()
     const PVNCommon::Preferences& preferences = m_services.get_preferences();
     // 0 is no place a splitter can have (each pane has a minimum size): nothing was stored.
     const std::pair<Controls::Splitter*, double> positions[] = {
-        {m_documents.splitter, preferences.get_browser_vertical_separator_position()},
-        {m_side.splitter, preferences.get_browser_horizontal_separator_position()},
+        {m_documents.documents_splitter, preferences.get_browser_vertical_separator_position()},
+        {m_side.side_tabs_splitter, preferences.get_browser_horizontal_separator_position()},
         {m_library.tree_splitter, preferences.get_browser_filters_separator_position()},
     };
     // The library column's width is set with the artboards column at its least, so that it gets as much of a
@@ -521,8 +521,8 @@ void FilterBrowserForm::remember_place()
     {
         preferences.set_browser_window_maximized(m_form->is_maximized());
         preferences.set_browser_window_rectangle({placement.left, placement.top, placement.right, placement.bottom});
-        preferences.set_browser_vertical_separator_position(position_of(m_documents.splitter));
-        preferences.set_browser_horizontal_separator_position(position_of(m_side.splitter));
+        preferences.set_browser_vertical_separator_position(position_of(m_documents.documents_splitter));
+        preferences.set_browser_horizontal_separator_position(position_of(m_side.side_tabs_splitter));
         preferences.set_browser_filters_separator_position(position_of(m_library.tree_splitter));
     }
     catch (...)
@@ -535,7 +535,7 @@ void FilterBrowserForm::remember_place()
 
 std::int32_t FilterBrowserForm::run_modal()
 {
-    m_external.ready = false;
+    m_external.ready_for_requests = false;
     const bool maximized = m_services.get_preferences().get_browser_window_maximized();
     return m_form->show_modal(maximized ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
 }
@@ -586,7 +586,7 @@ void FilterBrowserForm::layout_columns()
         m_frame.artboards_wanted = current.width();
     // The main panel needs its least width, more when the library column was made wider.
     const double main_needs =
-        std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.view->get_bounds().left + VIEW_WIDTH);
+        std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.documents_view->get_bounds().left + VIEW_WIDTH);
     const double width =
         std::max(ARTBOARDS_MIN_WIDTH, std::min(m_frame.artboards_wanted, client.width() - SPACING - main_needs));
     m_frame.artboards_given = width;
@@ -654,7 +654,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     if (application.has_result_filter())
     {
         const std::wstring id = application.get_result_filter_offline_id();
-        m_documents.sessions.store_result_filter(
+        m_documents.filter_sessions.store_result_filter(
             id, FilterSessionStore::result_filter_record(application.get_result_filter().get_preset(0)));
         run_reporting_failure(*m_form, [&] { reselect_filter(id, nullptr, true); });
     }
@@ -669,7 +669,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     environment.add_handler(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(
         &BrowserExternalRequests::on_external_project_load, &m_external));
     m_external.handlers_registered = true;
-    m_external.ready = true;
+    m_external.ready_for_requests = true;
     report_load_problem();
     run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
     // The start's own arguments, now that the window is on screen; a failure is reported over it and ends the
@@ -678,8 +678,8 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     // The arrow keys browse the filters from the start.
-    if (m_library.list != nullptr)
-        m_library.list->set_focus();
+    if (m_library.filter_list != nullptr)
+        m_library.filter_list->set_focus();
     say(L"library loaded: " + std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) +
         L" library filters");
 }
@@ -702,7 +702,7 @@ bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, Preferenc
 {
     ++m_handled_events;
     if (!m_documents.no_documents)
-        m_documents.view->update_preview_size_notices();
+        m_documents.documents_view->update_preview_size_notices();
     check_menu_item(Ids::HIDE_SIZE_NOTICE, m_services.get_preferences().get_hide_preview_size_notice());
     return true;
 }

@@ -318,7 +318,7 @@ public:
     void create_blank_image();
     // The first show's notice and questions, on the day of the stamp.
     void run_start_checks(std::uint32_t today);
-    Controls::Edit& get_filter_rename_edit() { return *m_library.list_rename_edit; }
+    Controls::Edit& get_filter_rename_edit() { return *m_library.filter_rename_edit; }
 
     // ---- Editing ----
     // Runs the filter editor: mode 1 a user filter, 2 a copy of a library filter, 3 a new filter (the filter
@@ -469,8 +469,8 @@ public:
     Document* get_active_document() const { return m_documents.active; }
     FilterStorageVisual& get_visual() override { return *m_visual; }
     BrowserBitmaps& get_bitmaps() override { return *m_bitmaps; }
-    Controls::TreeView& get_category_tree() { return *m_library.tree; }
-    Controls::ListBox& get_filter_list() { return *m_library.list; }
+    Controls::TreeView& get_category_tree() { return *m_library.category_tree; }
+    Controls::ListBox& get_filter_list() { return *m_library.filter_list; }
     // The renderer of the list's thumbnails (none before the window is built).
     PVNLib::RenderingManager* get_thumbnails_renderer() const { return m_library.thumbnails_renderer.get(); }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
@@ -478,13 +478,13 @@ public:
     std::wstring get_tree_tooltip(const Zelk::NativePoint& point) const;
     Controls::PushButton& get_back_button() { return *m_library.back_button; }
     Controls::PushButton& get_forward_button() { return *m_library.forward_button; }
-    Controls::Label& get_side_tabs_label() { return *m_side.label; }
+    Controls::Label& get_side_tabs_label() { return *m_side.side_tabs_label; }
     AboutPanel& get_about_panel() { return *m_side.about_panel; }
     FilterPresetsPanel& get_presets_panel() { return *m_side.presets; }
     FilterControls& get_filter_controls() { return *m_side.filter_controls; }
     ViewingTime& get_viewing_time() { return m_documents.viewing; }
     LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
-    DocumentsViewControl& get_documents_view() { return *m_documents.view; }
+    DocumentsViewControl& get_documents_view() { return *m_documents.documents_view; }
     ColorInspectorForm& get_color_inspector() { return *m_documents.color_inspector; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::LinkWithDescriptionControl& get_no_document_link() { return *m_frame.no_document_link; }
@@ -499,7 +499,7 @@ public:
     std::vector<Controls::Control*> get_artboards_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const override { return m_standalone; }
-    const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
+    const FilterSessionStore& get_sessions() const { return m_documents.filter_sessions; }
     // Use Transparency of the map controls' image menus, which the filter editor shares.
     bool is_map_image_transparent() const { return m_control_dialogs.map_image_transparent; }
     bool has_search_timers() const

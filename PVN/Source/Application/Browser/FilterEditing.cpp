@@ -66,7 +66,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         throw Zelk::ArgumentError(L"Unexpected mode: MODE_NO_EDIT_SESSION.");
     if (mode != Editor::MODE_CREATE_FILTER)
     {
-        if (m_library.list->get_item_count() == 0)
+        if (m_library.filter_list->get_item_count() == 0)
             return;
         if (filter == nullptr)
             throw Zelk::ArgumentError(L"Current filter could not be empty.");
@@ -131,7 +131,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
             m_documents.active->get_standard_image_id() != image_before)
         {
             update_preview_size();
-            m_documents.view->refresh_current_preview();
+            m_documents.documents_view->refresh_current_preview();
         }
         // Another picture (a new cache, or a new image in the same one) is rendered and shown anew.
         if (image_cache_of(exchange) != cache_before || exchange->get_image_revision() != revision_before)
@@ -162,7 +162,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
                 project->forget_filter(edited->get_offline_id(), true);
         }
         else
-            m_documents.sessions.erase(edited->get_offline_id());
+            m_documents.filter_sessions.erase(edited->get_offline_id());
         select_filter(edited);
         m_documents.note_filter_use();
         // The search finds the filter under what was saved (its name, its words); a project's filters are not

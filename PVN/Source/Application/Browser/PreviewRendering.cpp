@@ -95,7 +95,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     // The history group shown may have taken the filter just left: its rows follow, this filter selected.
     m_library.refill_if_changed(filter);
     m_documents.preview_complete = false;
-    DocumentView* view = m_documents.view->find_view(m_documents.active);
+    DocumentView* view = m_documents.documents_view->find_view(m_documents.active);
     // The notices of the filter left do not speak for this one.
     if (view != nullptr)
     {
@@ -135,7 +135,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     m_documents.rebuild_channel_controls();
 
     const ArtboardFilterState* session =
-        find_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
+        find_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.filter_sessions);
     if (session != nullptr)
     {
         const ArtboardFilterState stored = *session;
@@ -196,7 +196,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         view->get_preview()->set_view_mode(m_documents.show_original_check->is_checked()
                                                ? Controls::FilterPreview::VIEW_SOURCE
                                                : Controls::FilterPreview::VIEW_RESULT);
-        m_documents.view->refresh_current_preview();
+        m_documents.documents_view->refresh_current_preview();
         view->get_preview()->zoom_to_fit();
     }
     m_documents.rebuild_channel_controls();
@@ -235,7 +235,7 @@ void FilterBrowserForm::set_output_type(std::int32_t type)
         return;
     m_documents.output_type = type;
     m_documents.active->get_rendering_manager()->set_output_type(type);
-    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+    if (DocumentView* view = m_documents.documents_view->find_view(m_documents.active))
         view->get_preview()->set_fetch_mode(type == 0 ? 0 : 1);
     check_menu_item(Ids::DIAGNOSTICS_OFF + static_cast<std::uint32_t>(type), true);
 }
@@ -286,7 +286,7 @@ void FilterBrowserForm::leave_filter(bool record_use)
     // A source image still being read goes to the document of the filter left: the read is given up and its end
     // taken before the filter goes.
     deferred.run([&] {
-        PVNLib::DataExchangeLoader* loader = m_images.loader.get();
+        PVNLib::DataExchangeLoader* loader = m_images.image_loader.get();
         if (loader != nullptr && loader->is_loading())
         {
             if (!loader->is_cancel_requested())
@@ -307,7 +307,7 @@ void FilterBrowserForm::leave_filter(bool record_use)
     deferred.run([&] {
         if (m_documents.active == nullptr)
             return;
-        DocumentView* view = m_documents.view->find_view(m_documents.active);
+        DocumentView* view = m_documents.documents_view->find_view(m_documents.active);
         if (view != nullptr)
             view->close_rendering();
         else if (m_documents.active->get_rendering_manager() != nullptr)
@@ -335,7 +335,7 @@ bool BrowserDocumentsArea::store_session_of(Document& document)
     const bool shown = &document == active && m_side.lighting != nullptr;
     if (shown)
         lighting = m_side.lighting->get_selection();
-    return PVN::store_filter_session(document, m_window.get_visual().get_filter_storage(), sessions,
+    return PVN::store_filter_session(document, m_window.get_visual().get_filter_storage(), filter_sessions,
                                      shown ? &lighting : nullptr);
 }
 
@@ -404,7 +404,8 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
         apply_filter_locks();
     m_library.render_waiting_thumbnails();
     // The controls follow the render's settings; a filter left before gets its lighting page's state back.
-    m_pages.restore_lighting_state(find_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions));
+    m_pages.restore_lighting_state(
+        find_filter_session(*active, m_window.get_visual().get_filter_storage(), filter_sessions));
     if (controls_loaded)
         m_side.lighting->set_elements_visible(true);
     enable_image_commands(true);
@@ -517,7 +518,7 @@ void FilterBrowserForm::refresh_preview()
     if (m_documents.active == nullptr || m_documents.no_documents)
         return;
     Document& document = *m_documents.active;
-    DocumentView* view = m_documents.view->find_view(&document);
+    DocumentView* view = m_documents.documents_view->find_view(&document);
     // The preview takes the working image size. An artboard's tab keeps the zoom its project stores: the reset
     // of the new size is not the user's.
     {
@@ -528,7 +529,7 @@ void FilterBrowserForm::refresh_preview()
             bool value;
             ~Restore() { flag = value; }
         } restore{m_documents.opening_tab, opening};
-        m_documents.view->refresh_current_preview();
+        m_documents.documents_view->refresh_current_preview();
         if (view != nullptr && document.get_artboard() != nullptr)
             view->get_preview()->set_zoom(document.get_artboard()->get_ui_settings().PreviewZoomFactor);
     }
@@ -657,8 +658,8 @@ void FilterBrowserForm::update_preview_size()
     exchange.set_proxy_mode(decision.reduced);
     m_documents.active->set_reduced_preview(decision.reduced);
     // A reduced preview says so unless the user hid the notice.
-    if (m_documents.view != nullptr)
-        m_documents.view->update_preview_size_notices();
+    if (m_documents.documents_view != nullptr)
+        m_documents.documents_view->update_preview_size_notices();
     update_commands();
     check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
 }

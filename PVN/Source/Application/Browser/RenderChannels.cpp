@@ -90,7 +90,7 @@ void BrowserDocumentsArea::rebuild_channel_controls()
         m_side.lighting->set_occlusion_required(needs_lighting);
     render_strip->show_channels(offered, selected);
     m_tabs.layout_render_strip(true);
-    if (DocumentView* view = this->view->find_view(active))
+    if (DocumentView* view = this->documents_view->find_view(active))
         view->get_preview()->set_channels(entry.mask, entry.current,
                                           channel_name(*active->get_rendering_manager(), entry.current));
 }
@@ -130,7 +130,7 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     entry.current = channel;
     entry.mask |= channel;
     m_documents.note_filter_use();
-    DocumentView* view = m_documents.view->find_view(m_documents.active);
+    DocumentView* view = m_documents.documents_view->find_view(m_documents.active);
     if (!offered)
     {
         // A channel that was not rendered yet: render the offered ones again with it.
@@ -178,7 +178,7 @@ void FilterBrowserForm::configure_channels()
         m_documents.store_filter_session();
         m_documents.note_filter_use();
         m_documents.active->get_preview_storage()->set_export_channels(mask);
-        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        if (DocumentView* view = m_documents.documents_view->find_view(m_documents.active))
             view->get_preview()->set_channels(mask, active, channel_name(manager, active));
         m_documents.rebuild_channel_controls();
         restart_preview(false);

@@ -58,8 +58,9 @@ constexpr const wchar_t* STARTER_FILTERS_NOTICE = L"EmptyStarterFiltersMessageID
 
 void FilterBrowserForm::build_side_tabs()
 {
-    m_side.tabs = place(new Controls::TabHeader(m_side.panel), {0, 21, COLUMN_WIDTH, SIDE_TABS_HEIGHT}, L | T | R | B);
-    m_side.tabs->set_focus_order(999999);
+    m_side.side_tabs =
+        place(new Controls::TabHeader(m_side.side_tabs_panel), {0, 21, COLUMN_WIDTH, SIDE_TABS_HEIGHT}, L | T | R | B);
+    m_side.side_tabs->set_focus_order(999999);
     const Controls::ControlRect page_bounds{0, 33, COLUMN_WIDTH, 415};
     const Controls::ControlRect help_bounds{10, 352, 74, 366};
     // The content of a page stops above its help link.
@@ -70,23 +71,23 @@ void FilterBrowserForm::build_side_tabs()
             Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
     };
 
-    m_side.presets_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.presets_panel = make_panel(m_side.side_tabs, page_bounds, L | T | R | B);
     m_side.presets = new FilterPresetsPanel(m_side.presets_panel, m_services, m_application, m_visual);
     m_side.presets->arrange(content, 0);
     m_side.presets->set_anchors(L | T | R | B);
     m_side.presets->set_visible(true);
     add_help(m_side.presets_panel, L"Help: Presets");
-    m_side.tabs->add_tab(L"Presets", m_side.presets_panel, true);
+    m_side.side_tabs->add_tab(L"Presets", m_side.presets_panel, true);
 
-    m_side.settings_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.settings_panel = make_panel(m_side.side_tabs, page_bounds, L | T | R | B);
     m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this, m_services, m_application);
     m_control_dialogs.bind_filter_controls();
     m_side.filter_controls->attach(m_side.settings_panel);
     m_side.filter_controls->set_message(L"The settings are unavailable while\nimages are being loaded.");
     add_help(m_side.settings_panel, L"Help: Settings");
-    m_side.tabs->add_tab(L"Settings", m_side.settings_panel, true);
+    m_side.side_tabs->add_tab(L"Settings", m_side.settings_panel, true);
 
-    m_side.lighting_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
+    m_side.lighting_panel = make_panel(m_side.side_tabs, page_bounds, L | T | R | B);
     m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr, m_services, m_application);
     m_side.lighting->arrange(content);
     m_side.lighting->set_unavailable_text(L"The lighting settings are unavailable while\nimages are being loaded.");
@@ -95,16 +96,16 @@ void FilterBrowserForm::build_side_tabs()
     m_side.lighting->set_anchors(L | T | R | B);
     m_side.lighting->set_visible(true);
     add_help(m_side.lighting_panel, L"Help: Lighting");
-    m_side.tabs->add_tab(L"Lighting", m_side.lighting_panel, true);
+    m_side.side_tabs->add_tab(L"Lighting", m_side.lighting_panel, true);
 
     // The About page: the filter's text above the help link.
-    m_side.about_panel = new AboutPanel(m_side.tabs);
+    m_side.about_panel = new AboutPanel(m_side.side_tabs);
     m_side.about_panel->set_bounds(page_bounds, false, page_bounds.height() - help_bounds.top + 6);
     m_side.about_panel->set_anchors(L | T | R | B);
     m_side.about_panel->set_visible(true);
     add_help(m_side.about_panel, L"Help: About");
-    m_side.tabs->add_tab(L"About", m_side.about_panel, true);
-    m_side.tabs->select_tab(m_side.about_panel);
+    m_side.side_tabs->add_tab(L"About", m_side.about_panel, true);
+    m_side.side_tabs->select_tab(m_side.about_panel);
     m_control_dialogs.bind_side_panels();
 }
 
@@ -212,7 +213,7 @@ void FilterBrowserForm::update_lighting_tab()
         &m_documents.active->get_rendering_manager()->get_component_manager().get_root_map());
     if (root == nullptr)
         return;
-    Controls::TabHeader& tabs = *m_side.tabs;
+    Controls::TabHeader& tabs = *m_side.side_tabs;
     const bool lit = !root->is_simple_filter();
     if (!lit)
     {
@@ -242,9 +243,9 @@ void FilterBrowserForm::select_side_page(std::uint32_t page)
         return;
     Controls::Panel* chosen = pages[page - 1];
     m_side.lighting_page_selected = chosen == m_side.lighting_panel;
-    for (const Controls::TabHeader::Tab& tab : m_side.tabs->get_tabs())
+    for (const Controls::TabHeader::Tab& tab : m_side.side_tabs->get_tabs())
         if (tab.panel == chosen && tab.state != Controls::TAB_HIDDEN)
-            m_side.tabs->select_tab(chosen);
+            m_side.side_tabs->select_tab(chosen);
 }
 
 void FilterBrowserForm::release_side_pages()
@@ -258,8 +259,8 @@ void FilterBrowserForm::update_side_tabs_label()
 {
     // At the start the message shows only for an empty library; selections then decide.
     const bool empty = m_visual->get_filter_storage().is_empty();
-    m_side.label->set_visible(empty);
-    m_side.tabs->set_visible(!empty);
+    m_side.side_tabs_label->set_visible(empty);
+    m_side.side_tabs->set_visible(!empty);
 }
 
 SelectionState::Input FilterBrowserForm::selection_input() const
@@ -268,7 +269,7 @@ SelectionState::Input FilterBrowserForm::selection_input() const
     const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
     const PVNLib::FilterCategory* category = get_current_category();
     // What the selected rows hold: filters, sub-folders or both.
-    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    const std::vector<int> marked = m_library.filter_list->model().get_marked_indices();
     bool marked_filter = false, marked_category = false;
     for (const int index : marked)
         if (category != nullptr && index >= 0 && static_cast<std::uint32_t>(index) < category->get_items_count(false))
@@ -313,7 +314,7 @@ SelectionState::Output FilterBrowserForm::selection_state() const
 void FilterBrowserForm::update_selection_state()
 {
     const SelectionState::Output state = selection_state();
-    m_side.label->set_text(state.message);
+    m_side.side_tabs_label->set_text(state.message);
     if (state.properties)
     {
         // A filter's properties show: the notice about the empty starter filters has done its part.
@@ -326,8 +327,8 @@ void FilterBrowserForm::update_selection_state()
         update_caption();
         m_documents.rebuild_channel_controls();
     }
-    m_side.label->set_visible(!state.properties);
-    m_side.tabs->set_visible(state.properties);
+    m_side.side_tabs_label->set_visible(!state.properties);
+    m_side.side_tabs->set_visible(state.properties);
     if (m_import.mode == 3)
     {
         show_not_imported_notice(state.not_imported_notice);
