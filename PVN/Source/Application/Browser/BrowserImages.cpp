@@ -405,17 +405,17 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     {
         m_images.image_loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
         m_images.image_loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
-            m_images.on_image_loaded(true, nullptr);
+            m_images.on_image_loading_complete();
         };
         // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
         // errors and any other failure as an exception.
         const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
-            m_images.on_image_loaded(false, arguments.exception);
+            m_images.on_image_loading_error(arguments.exception);
         };
         m_images.image_loader->on_error = failed;
         m_images.image_loader->on_exception = failed;
         m_images.image_loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
-            m_images.on_image_loaded(false, nullptr);
+            m_images.on_image_loading_cancelled();
         };
         m_images.image_loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
             BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
@@ -488,7 +488,22 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
         image_loader->cancel_loading();
 }
 
-void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)
+void BrowserImagesArea::on_image_loading_complete()
+{
+    end_image_loading(true, nullptr);
+}
+
+void BrowserImagesArea::on_image_loading_error(const Zelk::Exception* error)
+{
+    end_image_loading(false, error);
+}
+
+void BrowserImagesArea::on_image_loading_cancelled()
+{
+    end_image_loading(false, nullptr);
+}
+
+void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception* error)
 {
     m_window.count_handled_event();
     // A progress window shown for the load ends with it.

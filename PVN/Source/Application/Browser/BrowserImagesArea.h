@@ -74,7 +74,12 @@ public:
     void update_built_in_preview_marks() override;
     // The file the identifier names; empty when it names a file that does not exist.
     std::wstring source_image_path(const std::wstring& id) const override;
-    void on_image_loaded(bool completed, const Zelk::Exception* error);
+    // The image loader's end: completion, failure or cancellation. Each runs the end every load shares
+    // (end_image_loading); the loaded image is taken only on completion, the failure's message shown only on error.
+    void on_image_loading_complete();
+    void on_image_loading_error(const Zelk::Exception* error);
+    void on_image_loading_cancelled();
+    void end_image_loading(bool completed, const Zelk::Exception* error);
     // A step of the load: the progress window's bar, and the window itself once a load is slow (two seconds and
     // under three quarters done); its Cancel gives the load up.
     void on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);
