@@ -393,7 +393,8 @@ TEST(FileProcessingOperationTest, ACancelledRunStopsWithItsOwnersMessage)
         std::wstring given;
         std::wstring expected;
     } cases[] = {
-        {Operation::Kind::save_image, L"", L"Saving has been cancelled"},
+        {Operation::Kind::save_image, L"", L"Loading has been cancelled"},
+        {Operation::Kind::export_channels, L"", L"Loading has been cancelled"},
         {Operation::Kind::copy_image, L"", L"Copying has been cancelled"},
         {Operation::Kind::save_image, L"Loading has been cancelled", L"Loading has been cancelled"},
         {Operation::Kind::copy_image, L"Loading has been cancelled", L"Loading has been cancelled"},

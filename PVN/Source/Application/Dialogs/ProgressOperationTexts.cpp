@@ -10,8 +10,8 @@ const std::vector<ProgressOperationTexts::Row>& ProgressOperationTexts::rows()
 {
     using K = ProgressKind;
     static const std::vector<Row> table = {
-        {K::save_image, "Save image", L"Saving...", L"Saving has been cancelled"},
-        {K::export_channels, "Export channels", L"Saving...", L"Saving has been cancelled"},
+        {K::save_image, "Save image", L"Saving...", L"Loading has been cancelled"},
+        {K::export_channels, "Export channels", L"Saving...", L"Loading has been cancelled"},
         {K::import_images, "Import images", L"Importing...", L"Importing has been cancelled"},
         {K::copy_image, "Copy image", L"Copying...", L"Copying has been cancelled"},
         {K::backup, "Backup filters and settings", L"Backup in progress...", L"Backup has been cancelled"},
