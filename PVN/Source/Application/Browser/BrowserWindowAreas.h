@@ -120,15 +120,16 @@ struct BrowserSideTabs
 // (kept until the next starts) and the file of the last backup or restore.
 struct BrowserLongOperations
 {
-    std::unique_ptr<FileProcessingForm> progress_form;
-    std::unique_ptr<BrowserOperationHost> host;
-    std::unique_ptr<FileProcessingOperation> operation;
-    // Each operation's own handlers, made with the host.
+    // Each operation's own handlers, made with the host; first, so that they outlive the host and the operation
+    // that removes them.
     std::unique_ptr<OperationHandlerSet> save_handlers;
     std::unique_ptr<OperationHandlerSet> export_handlers;
     std::unique_ptr<OperationHandlerSet> copy_handlers;
     std::unique_ptr<OperationHandlerSet> backup_handlers;
     std::unique_ptr<OperationHandlerSet> restore_handlers;
+    std::unique_ptr<FileProcessingForm> progress_form;
+    std::unique_ptr<BrowserOperationHost> host;
+    std::unique_ptr<FileProcessingOperation> operation;
     std::wstring backup_path;
     // A restore is unpacked and waits for the restart: the window closes without asking.
     bool restore_unpacked = false;
