@@ -413,7 +413,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     const std::wstring user =
         storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
     ASSERT_NE(user, L"Church");
-    panel->fill_environments(false);
+    panel->rebuild_environment_list(false);
     PVNLib::LightingSettings settings = sample_settings(user);
     panel->set_lighting_settings(settings, false);
     EXPECT_EQ(shown().m_environment.m_name, user);
@@ -426,7 +426,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
 
     // Factory only: the user environment is not offered, and showing it is refused with nothing changed.
-    panel->fill_environments(true);
+    panel->rebuild_environment_list(true);
     EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
               L"Environment '" + user + L"' could not be found in the environment storage.");
     EXPECT_EQ(shown().m_environment.m_name, L"Church");

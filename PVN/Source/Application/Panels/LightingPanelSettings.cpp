@@ -251,7 +251,7 @@ void LightingSettingsPanel::set_lighting_settings(const PVNLib::LightingSettings
     end_update();
 }
 
-void LightingSettingsPanel::fill_environments(bool factory_only)
+void LightingSettingsPanel::rebuild_environment_list(bool restricted)
 {
     const bool had_items = !m_environment_ids.empty();
     PVNLib::LightingSettings current;
@@ -259,11 +259,11 @@ void LightingSettingsPanel::fill_environments(bool factory_only)
     {
         get_lighting_settings(current);
         std::vector<std::wstring> ids, names;
-        list_environments(factory_only, ids, names);
+        list_environments(restricted, ids, names);
         std::wstring environment;
         bool replaced = false;
         check_settings(current, ids, environment, replaced);
-        set_environment_list(factory_only);
+        set_environment_list(restricted);
         apply_settings(current, environment, replaced);
         flag_preview();
         if (m_update_count <= 0)
@@ -273,7 +273,7 @@ void LightingSettingsPanel::fill_environments(bool factory_only)
         }
         return;
     }
-    set_environment_list(factory_only);
+    set_environment_list(restricted);
 }
 
 } // namespace PVN

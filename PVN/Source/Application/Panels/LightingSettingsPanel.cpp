@@ -155,7 +155,7 @@ LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Co
         set_bounds(bounds);
         build();
         update_lighting_elements();
-        set_environment_list(false);
+        rebuild_environment_list(m_factory_only);
     }
     catch (...)
     {
