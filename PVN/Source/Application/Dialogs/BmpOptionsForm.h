@@ -22,8 +22,19 @@ public:
     // were written.
     bool execute();
 
+    Controls::RadioButton& get_24_bit_button() const { return *m_24_bit; }
+    Controls::RadioButton& get_32_bit_button() const { return *m_32_bit; }
+    Controls::CheckBox& get_flip_row_order_box() const { return *m_flip_row_order; }
+
 private:
+    // OK: the controls' values into the options.
+    void store_options();
+
     PVNCommon::BMPOptionsType& m_options;
+    Controls::GroupBox* m_bit_depth_box = nullptr;
+    Controls::RadioButton* m_24_bit = nullptr;
+    Controls::RadioButton* m_32_bit = nullptr;
+    Controls::CheckBox* m_flip_row_order = nullptr;
 };
 
 } // namespace PVN

@@ -2,8 +2,6 @@
 
 #include "PVNCommon/FileFormatOptions.h"
 
-#include <algorithm>
-
 namespace PVN
 {
 
@@ -43,46 +41,9 @@ void assign(T& field, T value)
 
 } // namespace
 
-FormatOptionsChoice load_bmp_choice(const PVNCommon::BMPOptionsType& options)
-{
-    return {{options.pixel_format == 1 ? 0 : 1}, {options.flip_row_order}, 0};
-}
-
-void store_bmp_choice(const FormatOptionsChoice& choice, PVNCommon::BMPOptionsType& options)
-{
-    assign(options.pixel_format, code_of(choice, 0, 1, 2));
-    assign(options.flip_row_order, check_of(choice, 0));
-}
-
-FormatOptionsChoice load_exr_choice(const PVNCommon::EXROptionsType& options)
-{
-    return {{button_of(options.compression, 0, 5), button_of(options.bit_depth, 1, 2)},
-            {options.transparency == 2, options.flip_row_order},
-            0};
-}
-
-void store_exr_choice(const FormatOptionsChoice& choice, PVNCommon::EXROptionsType& options)
-{
-    assign(options.transparency, check_of(choice, 0) ? 2u : 1u);
-    assign(options.flip_row_order, check_of(choice, 1));
-    assign(options.bit_depth, code_of(choice, 1, 1, 2));
-    assign(options.compression, code_of(choice, 0, 0, 5));
-}
-
-FormatOptionsChoice load_jpg_choice(const PVNCommon::JPEGOptionsType& options)
-{
-    return {{}, {options.full_precision}, std::min<std::uint32_t>(options.quality, 100)};
-}
-
-void store_jpg_choice(const FormatOptionsChoice& choice, PVNCommon::JPEGOptionsType& options)
-{
-    assign(options.quality, std::min<std::uint32_t>(choice.value, 100));
-    assign(options.full_precision, check_of(choice, 0));
-}
-
 FormatOptionsChoice load_png_choice(const PVNCommon::PNGOptionsType& options)
 {
-    return {{button_of(options.bit_depth, 1, 2), button_of(options.compression, 1, 3)}, {options.transparency == 2}, 0};
+    return {{button_of(options.bit_depth, 1, 2), button_of(options.compression, 1, 3)}, {options.transparency == 2}};
 }
 
 void store_png_choice(const FormatOptionsChoice& choice, PVNCommon::PNGOptionsType& options)
@@ -94,7 +55,7 @@ void store_png_choice(const FormatOptionsChoice& choice, PVNCommon::PNGOptionsTy
 
 FormatOptionsChoice load_tga_choice(const PVNCommon::TGAOptionsType& options)
 {
-    return {{button_of(options.pixel_format, 1, 3)}, {options.flip_row_order}, 0};
+    return {{button_of(options.pixel_format, 1, 3)}, {options.flip_row_order}};
 }
 
 void store_tga_choice(const FormatOptionsChoice& choice, PVNCommon::TGAOptionsType& options)
@@ -105,8 +66,7 @@ void store_tga_choice(const FormatOptionsChoice& choice, PVNCommon::TGAOptionsTy
 
 FormatOptionsChoice load_tif_choice(const PVNCommon::TIFFOptionsType& options)
 {
-    return {
-        {button_of(options.pixel_type, 2, 4), button_of(options.compression, 0, 3)}, {options.transparency == 2}, 0};
+    return {{button_of(options.pixel_type, 2, 4), button_of(options.compression, 0, 3)}, {options.transparency == 2}};
 }
 
 void store_tif_choice(const FormatOptionsChoice& choice, PVNCommon::TIFFOptionsType& options)

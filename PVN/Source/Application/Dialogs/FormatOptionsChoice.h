@@ -1,6 +1,6 @@
-// What the options forms of the six writable formats show: the chosen button of
-// each group (-1 for none), the state of each check box and, for JPEG, the
-// quality; and the mapping of each format's options to it and back. A stored
+// What the table options forms (PNG, TGA, TIFF) show: the chosen button of each
+// group (-1 for none) and the state of each check box; and the mapping of each
+// format's options to it and back. A stored
 // code outside a group's codes shows no button of that group; storing then
 // writes the group's last code.
 #pragma once
@@ -10,9 +10,6 @@
 
 namespace PVNCommon
 {
-class BMPOptionsType;
-class EXROptionsType;
-class JPEGOptionsType;
 class PNGOptionsType;
 class TGAOptionsType;
 class TIFFOptionsType;
@@ -25,21 +22,10 @@ struct FormatOptionsChoice
 {
     std::vector<std::int32_t> groups;
     std::vector<bool> checks;
-    std::uint32_t value = 0;
 
     friend bool operator==(const FormatOptionsChoice&, const FormatOptionsChoice&) = default;
 };
 
-// Groups: bit depth (24, 32). Checks: flip row order.
-FormatOptionsChoice load_bmp_choice(const PVNCommon::BMPOptionsType& options);
-void store_bmp_choice(const FormatOptionsChoice& choice, PVNCommon::BMPOptionsType& options);
-// Groups: compression (None, RLE, ZIP, PIZ, PXR24), channel format (half,
-// float). Checks: alpha, flip.
-FormatOptionsChoice load_exr_choice(const PVNCommon::EXROptionsType& options);
-void store_exr_choice(const FormatOptionsChoice& choice, PVNCommon::EXROptionsType& options);
-// No groups. Checks: full precision. Value: the quality, at most 100.
-FormatOptionsChoice load_jpg_choice(const PVNCommon::JPEGOptionsType& options);
-void store_jpg_choice(const FormatOptionsChoice& choice, PVNCommon::JPEGOptionsType& options);
 // Groups: channel format (8, 16), compression (None, Fast, Best). Checks:
 // transparency.
 FormatOptionsChoice load_png_choice(const PVNCommon::PNGOptionsType& options);

@@ -11,25 +11,18 @@
 namespace PVN
 {
 
-namespace
+FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title)
+    : ModalForm(parent, width, height, title, Controls::FORM_CLOSABLE, Client::form), m_width(width), m_height(height)
 {
-
-template <class T>
-T* place(T* control, const FormatOptionsForm::Place& where)
-{
-    control->set_text(where.text);
-    control->set_bounds({where.left, where.top, where.left + where.width, where.top + where.height});
-    if (where.focus != 0)
-        control->set_focus_order(where.focus);
-    control->set_visible(true);
-    return control;
+    set_escape([this] {
+        if (m_cancel != nullptr && m_cancel->is_enabled())
+            close(RESULT_CANCEL);
+    });
 }
-
-} // namespace
 
 FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title,
                                      const std::vector<Group>& groups, const std::vector<Place>& checks)
-    : ModalForm(parent, width, height, title, Controls::FORM_CLOSABLE, Client::form)
+    : FormatOptionsForm(parent, width, height, title)
 {
     build_on_form([&] {
         Controls::Form& form = get_form();
@@ -43,24 +36,24 @@ FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, do
         }
         for (const Place& check : checks)
             m_checks.push_back(place(new Controls::CheckBox(&form), check));
-        const double top = height - 34;
-        const double cancel_left = width - 85;
-        const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
-        m_cancel = add_button(
-            L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
-            2, RESULT_CANCEL);
-        m_ok =
-            add_button(L"OK", {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT},
-                       1, RESULT_OK, [this] {
-                           if (m_store)
-                               m_store(read_choice());
-                       });
-        get_form().set_default_button(m_ok);
+        add_button_row([this] {
+            if (m_store)
+                m_store(read_choice());
+        });
     });
-    set_escape([this] {
-        if (m_cancel->is_enabled())
-            close(RESULT_CANCEL);
-    });
+}
+
+void FormatOptionsForm::add_button_row(std::function<void()> store)
+{
+    const double top = m_height - 34;
+    const double cancel_left = m_width - 85;
+    const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+    m_cancel = add_button(
+        L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 2,
+        RESULT_CANCEL);
+    m_ok = add_button(L"OK", {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 1,
+                      RESULT_OK, std::move(store));
+    get_form().set_default_button(m_ok);
 }
 
 Controls::RadioButton& FormatOptionsForm::get_radio(std::size_t group, std::size_t button) const
@@ -94,8 +87,6 @@ void FormatOptionsForm::show_choice(const FormatOptionsChoice& choice)
     }
     for (std::size_t index = 0; index < m_checks.size() && index < choice.checks.size(); ++index)
         m_checks[index]->set_checked(choice.checks[index]);
-    if (m_show_extra)
-        m_show_extra(choice);
 }
 
 FormatOptionsChoice FormatOptionsForm::read_choice() const
@@ -111,8 +102,6 @@ FormatOptionsChoice FormatOptionsForm::read_choice() const
     }
     for (const Controls::CheckBox* check : m_checks)
         choice.checks.push_back(check->is_checked());
-    if (m_read_extra)
-        m_read_extra(choice);
     return choice;
 }
 

@@ -1,15 +1,17 @@
-// The frame of the options forms of the image formats: a fixed-size form with
-// group boxes of radio buttons, check boxes and the OK and Cancel row along the
-// bottom right. It shows a choice, runs modally and hands the controls' choice
-// to the form's store only when OK closes it; Cancel, Escape (without
-// modifiers, while Cancel is enabled) and the close box leave the options as
-// they were.
+// The frame of the options forms of the image formats: a fixed-size titled form
+// with the dialog font, the OK and Cancel row along the bottom right and Escape
+// (without modifiers, while Cancel is enabled) closing it as Cancel does. A form
+// builds its own controls and its button row; OK runs the form's store and
+// closes with RESULT_OK, and Cancel, Escape and the close box leave the options
+// as they were. The table forms (PNG, TGA, TIFF) describe their group boxes of
+// radio buttons and their check boxes as data and show a choice.
 #pragma once
 
 #include "Application/Dialogs/FormatOptionsChoice.h"
 #include "Application/Dialogs/ModalForm.h"
 
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -49,22 +51,45 @@ public:
     Controls::PushButton& get_cancel_button() const { return *m_cancel; }
 
 protected:
-    // A form with further controls builds them in its own constructor (build).
+    // The form, its font, title and size, and its Escape; the form then builds its controls and, last, its button
+    // row inside build_on_form, which sizes and centres the form again.
+    FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title);
+    // A table form, built whole.
     FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title,
                       const std::vector<Group>& groups, const std::vector<Place>& checks);
+
+    // Cancel (focus 2) 85 from the right edge and 34 from the bottom, OK (focus 1, the default button) 82 to its
+    // left; OK runs store, then closes with RESULT_OK.
+    void add_button_row(std::function<void()> store);
+    // The control with its caption, its rectangle and, unless 0, its focus order, shown.
+    template <class T>
+    static T* place(T* control, const Place& where)
+    {
+        control->set_text(where.text);
+        control->set_bounds({where.left, where.top, where.left + where.width, where.top + where.height});
+        if (where.focus != 0)
+            control->set_focus_order(where.focus);
+        control->set_visible(true);
+        return control;
+    }
+    // A stored field is written only when the value differs.
+    template <class T>
+    static void assign(T& field, std::type_identity_t<T> value)
+    {
+        if (field != value)
+            field = value;
+    }
 
     // Shows the choice, runs modally; on OK the store gets the controls' choice.
     // True when OK closed it.
     bool run_choice(const FormatOptionsChoice& shown, std::function<void(const FormatOptionsChoice&)> store);
-    // For a form with further controls: what they show before the run and what
-    // they hold on OK.
-    std::function<void(const FormatOptionsChoice&)> m_show_extra;
-    std::function<void(FormatOptionsChoice&)> m_read_extra;
 
 private:
     FormatOptionsChoice read_choice() const;
     void show_choice(const FormatOptionsChoice& choice);
 
+    double m_width;
+    double m_height;
     std::vector<std::vector<Controls::RadioButton*>> m_radios;
     std::vector<Controls::CheckBox*> m_checks;
     Controls::PushButton* m_ok = nullptr;

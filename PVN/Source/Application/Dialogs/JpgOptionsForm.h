@@ -6,6 +6,7 @@
 
 namespace Controls
 {
+class Label;
 class ValueControl;
 } // namespace Controls
 
@@ -28,10 +29,16 @@ public:
     bool execute();
 
     Controls::ValueControl& get_quality_control() const { return *m_quality; }
+    Controls::CheckBox& get_full_precision_box() const { return *m_full_precision; }
 
 private:
+    // OK: the controls' values into the options.
+    void store_options();
+
     PVNCommon::JPEGOptionsType& m_options;
+    Controls::Label* m_quality_label = nullptr;
     Controls::ValueControl* m_quality = nullptr;
+    Controls::CheckBox* m_full_precision = nullptr;
 };
 
 } // namespace PVN
