@@ -9,6 +9,7 @@
 #include "Application/Startup/MainWindow.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Documents/ScratchDescriptor.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -80,6 +81,26 @@ TEST_F(ApplicationFixture, RemovingDocumentsLeavesTheOwnImageAsTheSource)
     EXPECT_EQ(&application->get_data_exchange(), &application->get_own_data_exchange());
     application->remove_document(first);
     EXPECT_TRUE(application->get_documents().empty());
+}
+
+// Removing a document whose result cache fails to release (its scratch file does not close) passes the failure
+// to the caller, and the program goes on without the document, which goes while the failure unwinds.
+TEST_F(ApplicationFixture, ADocumentWhoseCacheFailsToReleaseIsStillRemoved)
+{
+    PVN::Document* second = application->add_document(document_over(application->get_own_data_exchange()));
+    second->set_export_channels(0b11);
+    ASSERT_NE(second->get_result_cache(1), nullptr);
+    ASSERT_TRUE(ParvaneTest::close_scratch_descriptor(*second->get_result_cache(1)));
+    try
+    {
+        application->remove_document(second);
+        ADD_FAILURE() << "the failure of the cache release was not passed on";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_EQ(error.get_message().rfind(L"::close(", 0), 0u) << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(application->get_documents().size(), 1u);
 }
 
 TEST_F(ApplicationFixture, ChangedOptionsLeaveADocumentOfAnArtboardAlone)

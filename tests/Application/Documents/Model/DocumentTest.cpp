@@ -5,6 +5,7 @@
 
 #include "../DocumentRender.h"
 #include "../DocumentTestServices.h"
+#include "../ScratchDescriptor.h"
 
 #include "Zelk_Core/Events.h"
 
@@ -77,6 +78,29 @@ TEST_F(DocumentTest, ResultCachesFollowTheExportChannels)
     document->update_result_caches();
     EXPECT_TRUE(document->get_result_cache(4)->is_progressive());
     document->release();
+}
+
+// A cache that cannot be released (its scratch file fails to close) fails the document's release after the
+// other steps: the walk over the caches ends there and the document stays unreleased; a second release finishes.
+TEST_F(DocumentTest, AFailingCacheReleaseEndsTheWalkAndLeavesTheDocumentUnreleased)
+{
+    std::unique_ptr<Document> document = make_document();
+    document->set_export_channels(0b11);
+    PVNLib::ResultBitmapCache* failing = document->get_result_cache(1);
+    PVNLib::ResultBitmapCache* after = document->get_result_cache(2);
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(ParvaneTest::close_scratch_descriptor(*failing));
+
+    EXPECT_EQ(message_of([&] { document->release(); }).rfind(L"::close(", 0), 0u);
+    EXPECT_EQ(document->get_data_exchange(), nullptr);
+    EXPECT_EQ(failing->get_release_count(), 1u);
+    EXPECT_EQ(after->get_release_count(), 0u);
+    EXPECT_EQ(document->get_release_count(), 0u);
+
+    document->release();
+    EXPECT_EQ(after->get_release_count(), 1u);
+    EXPECT_EQ(document->get_release_count(), 1u);
 }
 
 TEST_F(DocumentTest, NamesAndNotifications)

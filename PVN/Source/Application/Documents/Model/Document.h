@@ -50,6 +50,9 @@ public:
     // The artboard's blank picture: an image source of its size and colour, with its gamma and dithering.
     static std::unique_ptr<PVNLib::DataExchange> make_artboard_data_exchange(const Artboard& artboard);
 
+    // The handlers, the rendering objects, the data exchange and the result caches; a failing step is held and
+    // the later ones still run (a failing cache release ends the walk over the caches), then the first failure
+    // passes out and the document stays unreleased, so that a second release can finish the work.
     void release() override;
     void dispose() override;
 
