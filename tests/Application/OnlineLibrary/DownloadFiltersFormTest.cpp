@@ -25,6 +25,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include "Application/Documents/ScratchDescriptor.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "support/ControlEvents.h"
 #include "support/ThreadWaits.h"
 
@@ -359,6 +361,25 @@ TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessag
         guard.release();
         service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Answer);
     }
+}
+
+// A part of the window that fails to let go (the preview's render target, whose scratch file does not close) fails
+// the window's release after the other steps: the window counts as released and the failure passes on.
+TEST_F(DownloadFiltersFormTest, AFailingReleaseStepPassesOnAfterTheOtherSteps)
+{
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    ASSERT_NE(window.get_preview_result_cache(), nullptr);
+    ASSERT_TRUE(ParvaneTest::close_scratch_descriptor(*window.get_preview_result_cache()));
+    try
+    {
+        window.release();
+        ADD_FAILURE() << "the failure of the render target's release was not passed on";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_EQ(error.get_message().rfind(L"::close(", 0), 0u) << Zelk::Strings::to_utf8(error.get_message());
+    }
+    EXPECT_EQ(window.get_release_count(), 1u);
 }
 
 TEST_F(DownloadFiltersFormTest, OpenRequestsSelectTheirFilterOrWaitForTheWindowToClose)

@@ -160,17 +160,18 @@ TEST(LibraryOpenRequests, ANestedRequestIsTakenByTheRunningPass)
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(nested, std::vector<bool>{false});
     EXPECT_TRUE(manager.family_ids_begin() == manager.family_ids_end());
-    EXPECT_FALSE(requests.is_processing());
 
-    // A failing step leaves the requests ready for the next call.
+    // A failing step leaves its ids pending and the lock free for the next call.
     manager.add_family_ids({5});
     EXPECT_THROW(requests.process(manager, [](std::int32_t) { throw std::runtime_error("failed"); }),
                  std::runtime_error);
-    EXPECT_FALSE(requests.is_processing());
+    EXPECT_EQ(std::vector<std::int32_t>(manager.family_ids_begin(), manager.family_ids_end()),
+              std::vector<std::int32_t>{5});
     manager.add_family_ids({6});
     shown.clear();
     EXPECT_TRUE(requests.process(manager, [&](std::int32_t family) { shown.push_back(family); }));
-    EXPECT_EQ(shown, std::vector<std::int32_t>{6});
+    EXPECT_EQ(shown, (std::vector<std::int32_t>{5, 6}));
+    EXPECT_TRUE(manager.family_ids_begin() == manager.family_ids_end());
 }
 
 } // namespace

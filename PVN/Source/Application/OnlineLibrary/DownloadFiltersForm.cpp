@@ -311,10 +311,13 @@ void DownloadFiltersForm::release()
     guarded([this] { m_storage.m_filter_data_ready.subscribe(nullptr); });
     guarded([this] { release_preview(); });
     guarded([this] { clear_filter_list(); });
-    // The environment's handlers go after the window.
-    DialogLayout::release_form(m_form.get(), [&] {
-        guarded([this] { remove_handlers(); });
-        Zelk::Object::release();
+    // The environment's handlers go after the window; a failure of the window's release is held like the others,
+    // so that the first failure is the one raised.
+    guarded([&] {
+        DialogLayout::release_form(m_form.get(), [&] {
+            guarded([this] { remove_handlers(); });
+            Zelk::Object::release();
+        });
     });
     if (kept)
         kept->raise();

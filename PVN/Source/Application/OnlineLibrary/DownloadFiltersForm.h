@@ -162,6 +162,7 @@ public:
     PVNLib::DataExchange& get_default_preview_image();
     // The rendering manager of the filter shown, or null while none is open.
     PVNLib::RenderingManager* get_preview_rendering_manager() const { return m_preview.manager.get(); }
+    PVNLib::ResultBitmapCache* get_preview_result_cache() const { return m_preview.result_cache.get(); }
     bool has_open_filter() const;
     Controls::MenuItem* find_menu_item(std::uint32_t id);
     // The library entry of a filter list row.

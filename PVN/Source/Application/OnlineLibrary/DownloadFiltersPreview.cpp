@@ -162,6 +162,12 @@ void DownloadFiltersForm::release_preview()
         m_preview.fetching.reset();
     });
     m_preview.sink.reset();
+    // Released here, where its failure is held; the reference's own release then finds it released already (a
+    // release that throws from the reference's deleter would end the process).
+    deferred.run([this] {
+        if (m_preview.result_cache)
+            m_preview.result_cache->release();
+    });
     m_preview.result_cache.reset();
     deferred.run([this] {
         if (m_preview.images)

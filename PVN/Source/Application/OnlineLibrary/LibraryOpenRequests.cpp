@@ -2,29 +2,21 @@
 
 #include "PVNCommon/ExternalRequests.h"
 
-#include <vector>
-
 namespace PVN
 {
 
 bool LibraryOpenRequests::process(PVNCommon::ExternalRequestsManager& manager, const Step& step)
 {
-    if (m_processing)
+    Zelk::Threading::Mutex::TryGuard guard(m_lock);
+    if (!guard.is_owned())
         return false;
-    struct Processing
-    {
-        bool& flag;
-        explicit Processing(bool& processing) : flag(processing) { flag = true; }
-        ~Processing() { flag = false; }
-        Processing(const Processing&) = delete;
-        Processing& operator=(const Processing&) = delete;
-    } processing(m_processing);
     while (manager.family_ids_begin() != manager.family_ids_end())
     {
-        const std::vector<std::int32_t> ids(manager.family_ids_begin(), manager.family_ids_end());
+        // By index: a step's nested event loop may add ids to the list while the pass walks it.
+        for (std::size_t index = 0;
+             index < static_cast<std::size_t>(manager.family_ids_end() - manager.family_ids_begin()); ++index)
+            step(manager.family_ids_begin()[index]);
         manager.clear_family_ids();
-        for (const std::int32_t id : ids)
-            step(id);
     }
     return true;
 }

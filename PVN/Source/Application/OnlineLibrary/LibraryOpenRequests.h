@@ -1,9 +1,10 @@
 // The filters that other processes ask the running program to open while the download window is open: each
 // pending family id is handed to the window, pass after pass, until none is pending. A message box shown
-// for one id runs a nested event loop that can bring new ids and ask for processing again; that call returns
-// at once and the running pass's loop takes the new ids. The guard is a plain flag of the UI thread, which is
-// the only thread that processes.
+// for one id runs a nested event loop that can bring new ids and ask for processing again; that call finds
+// the lock taken and returns at once, and the running pass meets the new ids.
 #pragma once
+
+#include "Zelk_Core/Threading.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,14 +22,15 @@ class LibraryOpenRequests
 public:
     using Step = std::function<void(std::int32_t family_id)>;
 
-    // Runs `step` for every pending id of the manager until none is pending; the ids of a pass are taken from
-    // the manager before the pass, so that ids arriving during it are kept for the next. False, doing nothing,
-    // when called again while processing.
+    // Under the open request lock, taken with a try-lock: runs `step` for every pending id of the manager, those
+    // added during the pass included, then clears the manager's pending ids, and repeats until none is pending.
+    // False, doing nothing, when the lock is taken (a call from inside a pass). A failing step leaves the ids
+    // pending.
     bool process(PVNCommon::ExternalRequestsManager& manager, const Step& step);
-    bool is_processing() const { return m_processing; }
 
 private:
-    bool m_processing = false;
+    // Non-recursive and used only with a try-lock: a second try on the UI thread fails.
+    Zelk::Threading::Mutex m_lock;
 };
 
 } // namespace PVN
