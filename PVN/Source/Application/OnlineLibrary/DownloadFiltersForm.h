@@ -217,6 +217,8 @@ private:
     void on_search_key(Controls::KeyboardEventArgs& arguments);
     void on_menu_item(Controls::ControlNotificationEventArgs& arguments);
     void on_button(Controls::ControlNotificationEventArgs& arguments);
+    // The newer version link's second event: its background colour again.
+    void on_newer_version_refresh(Controls::ControlNotificationEventArgs& arguments);
     void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
     void on_pager_change(Controls::ControlNotificationEventArgs& arguments);
 

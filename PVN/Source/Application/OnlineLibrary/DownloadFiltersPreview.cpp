@@ -25,6 +25,7 @@
 #include "Controls/Form.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/PaginatorControl.h"
@@ -70,6 +71,8 @@ constexpr std::int32_t PREVIEW_SIDE = 331;
 constexpr std::uint32_t LEFT_BUTTON = 1;
 constexpr std::uint32_t RIGHT_BUTTON = 4;
 constexpr std::uint32_t ANCHOR_LEFT_TOP = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP;
+// The newer version link's background: this far of the way from system colour 1 to system colour 1000.
+constexpr double NEWER_VERSION_BLEND_PERCENT = 10;
 
 } // namespace
 
@@ -117,8 +120,12 @@ void DownloadFiltersForm::set_up_preview()
     m_controls.newer_version_link = make_link(m_controls.preview_panel, L"Download the latest version.",
                                               {90, 170, 250, 188}, ANCHOR_LEFT_TOP, false);
     m_controls.newer_version_link->set_alignment(1);
+    m_controls.newer_version_link->set_background_color(
+        Controls::Utils::blend_system_colors(1, 1000, NEWER_VERSION_BLEND_PERCENT));
     m_controls.newer_version_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_button));
+    m_controls.newer_version_link->refresh_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_newer_version_refresh));
 
     m_preview.result_cache = get_default_preview_image().create_result_cache(options.get_progressive_passes() > 1);
     m_preview.sink = std::make_unique<FilterPreviewImageSink>(preview);
@@ -147,6 +154,13 @@ void DownloadFiltersForm::load_library_previews()
 PVNLib::DataExchange& DownloadFiltersForm::get_default_preview_image()
 {
     return m_preview.images->get_data_exchange(get_default_standard_image_id());
+}
+
+void DownloadFiltersForm::on_newer_version_refresh(Controls::ControlNotificationEventArgs&)
+{
+    // Setting the colour redraws the link.
+    m_controls.newer_version_link->set_background_color(
+        Controls::Utils::blend_system_colors(1, 1000, NEWER_VERSION_BLEND_PERCENT));
 }
 
 void DownloadFiltersForm::release_preview()
