@@ -56,7 +56,11 @@
 #include "Zelk_UI/NativeEvent.h"
 #include "Zelk_UI/PlatformEvent.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -76,6 +81,29 @@ using ParvaneTest::RIGHT;
 using ParvaneTest::send_mouse;
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
+
+// Chooses the entry of that text in the next popup menu once it shows (no entry of that text closes the menu).
+void choose_in_next_menu(const QString& text)
+{
+    auto pick = std::make_shared<std::function<void()>>();
+    *pick = [text, weak = std::weak_ptr<std::function<void()>>(pick)] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+        {
+            if (auto again = weak.lock())
+                QTimer::singleShot(10, [again] { (*again)(); });
+            return;
+        }
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled())
+            {
+                action->trigger();
+                break;
+            }
+        menu->close();
+    };
+    QTimer::singleShot(0, [pick] { (*pick)(); });
+}
 
 class FilterEditorWindowPartsTest : public ParvaneApplicationTest::EditorSessionTest
 {
@@ -133,24 +161,27 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         EXPECT_FALSE(checked(editor, Ids::SHOW_MESSAGE_LOG));
         EXPECT_DOUBLE_EQ(editor.get_workspace_holder().get_bounds().height(), workspace_height);
 
-        // The log panel lists the log as it grows and empties.
-        editor.get_message_log().append(L"First", PVN::MessageLog::NOTICE, L"", -1);
-        editor.get_message_log().append(L"Second", PVN::MessageLog::ERROR, L"Blend", -1);
-        EXPECT_EQ(parts.log_list->get_item_count(), 2);
-        editor.get_message_log().clear();
+        // A message added gets its row; "Clear All" in the list's menu empties the log and the list.
+        const std::size_t rows_before = std::size_t(parts.log_list->get_item_count());
+        ASSERT_EQ(rows_before, std::size_t(editor.get_message_log().get_count()));
+        editor.add_log_message(L"First", PVN::MessageLog::NOTICE, L"", -1);
+        EXPECT_EQ(parts.log_list->get_item_count(), std::int32_t(rows_before + 1));
+        choose_in_next_menu("Clear All");
+        Controls::ContextMenuEventArgs request(parts.log_list, {-1, -1});
+        parts.log_list->m_context_menu_event.raise(request);
+        EXPECT_EQ(editor.get_message_log().get_count(), 0);
         EXPECT_EQ(parts.log_list->get_item_count(), 0);
         // A new message comes into view at the end of a long log, and the message the user selected stays
         // selected.
         run(editor, Ids::SHOW_MESSAGE_LOG);
         for (int index = 0; index < 20; ++index)
-            editor.get_message_log().append(L"Message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"", -1);
+            editor.add_log_message(L"Message " + std::to_wstring(index), PVN::MessageLog::NOTICE, L"", -1);
         parts.log_list->set_selected_index(2);
-        editor.get_message_log().append(L"Newest", PVN::MessageLog::ERROR, L"", -1);
+        editor.add_log_message(L"Newest", PVN::MessageLog::ERROR, L"", -1);
         EXPECT_EQ(parts.log_list->get_item_count(), 21);
         EXPECT_EQ(parts.log_list->get_selected_index(), 2);
         EXPECT_EQ(parts.log_list->model().get_last_visible_index(), 20);
         EXPECT_GT(parts.log_list->model().get_first_visible_index(), 0);
-        editor.get_message_log().clear();
         run(editor, Ids::SHOW_MESSAGE_LOG);
         EXPECT_FALSE(parts.log_panel->is_visible());
 

@@ -412,7 +412,9 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
 {
     m_mirror.clear();
     m_mirror.set_log([this](const std::wstring& message) {
-        m_log.append(PVNCommon::in_users_words_logged(message), MessageLog::ERROR, std::wstring(), -1);
+        const std::wstring shown = PVNCommon::in_users_words_logged(message);
+        m_log.append(shown, MessageLog::ERROR, std::wstring(), -1);
+        add_log_row(shown);
         Zelk::Kernel::log_message(message + L"\n");
     });
     const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1>

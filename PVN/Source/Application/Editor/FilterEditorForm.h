@@ -812,7 +812,8 @@ private:
     void remember_splitters();
     void record_window_frame() override;
     void store_window_place() override;
-    void refill_message_log();
+    // Adds a row for a message just added to the log and brings it into view.
+    void add_log_row(const std::wstring& text);
     // The window parts' events: EditorWindowEvents, bound by the form.
     bool is_new_filter() const override { return m_is_new_filter; }
     ColorInspectorForm* color_inspector() const override { return m_color_inspector.get(); }

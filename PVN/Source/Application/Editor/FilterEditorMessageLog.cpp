@@ -83,7 +83,6 @@ void FilterEditorForm::build_message_log_panel()
     const Controls::ControlRect inner = frame->get_client_rect();
     list->set_bounds({0, 0, inner.width(), inner.height()});
     list->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
-    m_log.set_change_handler([this] { refill_message_log(); });
 }
 
 void FilterEditorForm::show_message_log(bool visible)
@@ -97,8 +96,6 @@ void FilterEditorForm::show_message_log(bool visible)
         holder.bottom += visible ? -height : height;
         m_controls.workspace_holder->set_bounds(holder);
         panel->set_visible(visible);
-        if (visible)
-            refill_message_log();
     }
     if (Controls::MenuItem* item = m_form->get_main_menu().get_item(FilterEditorMenuIds::SHOW_MESSAGE_LOG))
         item->set_checked(visible);
@@ -107,9 +104,11 @@ void FilterEditorForm::show_message_log(bool visible)
 void FilterEditorForm::add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
                                        std::int32_t line)
 {
-    // The log keeps the message as the user reads it (the process log gets it as it was); its list follows the
-    // log, its newest entry brought into view (refill_message_log).
-    m_log.append(PVNCommon::in_users_words_logged(text), kind, source, line);
+    // The log and its list keep the message as the user reads it (the process log gets it as it was); the new
+    // row is brought into view.
+    const std::wstring shown = PVNCommon::in_users_words_logged(text);
+    m_log.append(shown, kind, source, line);
+    add_log_row(shown);
     if (kind == MessageLog::ERROR && m_parts.log_panel != nullptr && !is_message_log_visible())
         show_message_log(true);
 }
@@ -119,36 +118,13 @@ bool FilterEditorForm::is_message_log_visible() const
     return m_parts.log_panel != nullptr && m_parts.log_panel->is_visible();
 }
 
-void FilterEditorForm::refill_message_log()
+void FilterEditorForm::add_log_row(const std::wstring& text)
 {
     Controls::ListBox* list = m_parts.log_list;
     if (list == nullptr)
         return;
-    Controls::ListBoxModel& model = list->model();
-    const std::int32_t count = m_log.get_count();
-    list->begin_update();
-    try
-    {
-        // A message appended adds its row, so that the selected message stays selected; any other change lists
-        // the log anew.
-        if (list->get_item_count() == count - 1)
-            list->add_item(m_log.get_text(count - 1));
-        else
-        {
-            model.clear();
-            for (std::int32_t index = 0; index < count; ++index)
-                list->add_item(m_log.get_text(index));
-        }
-    }
-    catch (...)
-    {
-        list->end_update();
-        throw;
-    }
-    list->end_update();
-    // The newest message comes into view.
-    if (count > 0)
-        model.ensure_visible(count - 1);
+    list->add_item(text);
+    list->model().ensure_visible(list->get_item_count() - 1);
 }
 
 void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -218,7 +194,10 @@ void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arg
         if (chosen == LOCATE)
             m_session.locate_message_component(selected);
         else if (chosen == CLEAR_ALL)
+        {
             log.clear();
+            list.model().clear();
+        }
         else if (chosen == CLOSE)
             m_session.show_message_log(false);
     });

@@ -1,6 +1,5 @@
 #include "Application/Editor/MessageLog.h"
 
-
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -9,7 +8,6 @@ namespace PVN
 
 void MessageLog::release()
 {
-    m_changed = nullptr;
     clear();
     Zelk::Object::release();
 }
@@ -17,8 +15,6 @@ void MessageLog::release()
 void MessageLog::append(const std::wstring& text, std::int32_t kind, const std::wstring& component, std::int32_t line)
 {
     m_messages.push_back(Message{text, kind, component, line});
-    if (m_changed)
-        m_changed();
 }
 
 const MessageLog::Message& MessageLog::at(std::int32_t index) const
@@ -48,8 +44,6 @@ std::int32_t MessageLog::get_line(std::int32_t index) const
 void MessageLog::clear()
 {
     m_messages.clear();
-    if (m_changed)
-        m_changed();
 }
 
 } // namespace PVN

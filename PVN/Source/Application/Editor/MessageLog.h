@@ -5,7 +5,6 @@
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,6 @@ public:
     std::int32_t get_line(std::int32_t index) const;
     std::int32_t get_count() const { return static_cast<std::int32_t>(m_messages.size()); }
     void clear();
-    // Called after every append and clear (the log panel follows the log through it).
-    void set_change_handler(std::function<void()> handler) { m_changed = std::move(handler); }
 
 private:
     struct Message
@@ -43,7 +40,6 @@ private:
     const Message& at(std::int32_t index) const;
 
     std::vector<Message> m_messages;
-    std::function<void()> m_changed;
 };
 
 } // namespace PVN
