@@ -81,6 +81,9 @@ TEST(FilterProjectRootTest, DefaultFolderFromDiskAndFile)
     std::wstring fresh = fixture.folder.file(L"other/projects/new");
     EXPECT_TRUE(root.validate_project_folder(fresh));
     EXPECT_TRUE(fs::is_directory(fs::path(fresh)));
+    // A filter file belongs to the project folder its path begins with, not to one its path repeats further down.
+    EXPECT_EQ(root.find_folder_containing(project + L"/Alpha/f.pvn"), root.find_by_name(L"Alpha"));
+    EXPECT_EQ(root.find_folder_containing(fixture.folder.file(L"other") + project + L"/Alpha/f.pvn"), nullptr);
 }
 
 TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)

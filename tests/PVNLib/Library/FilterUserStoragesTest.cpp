@@ -297,6 +297,11 @@ TEST(FilterUserStoragesTest, StoragesFileDefaultsAndFolderChecks)
     std::wstring fresh = elsewhere.file(L"d/e");
     EXPECT_TRUE(root.validate_storage_folder(fresh));
     EXPECT_TRUE(fs::is_directory(fs::path(fresh)));
+    // A folder whose path repeats a storage's folder further down lies outside that storage.
+    std::wstring beside = elsewhere.file(L"f") + a + L"/x";
+    EXPECT_TRUE(root.validate_storage_folder(beside)) << beside;
+    EXPECT_EQ(root.find_storage_containing(beside + L"/g"), nullptr);
+    EXPECT_EQ(root.find_storage_containing(a + L"/x/g"), root.find_by_name(L"A"));
 
     root.save();
     EXPECT_TRUE(root.reload());

@@ -120,7 +120,9 @@ FilterCategory* find_folder_holding(const std::vector<FilterCategory*>& folders,
     for (FilterCategory* category : folders)
     {
         const std::wstring text = with_trailing_slash(category->get_path());
-        if (text == path || folder.find(text) != std::wstring::npos)
+        // The folder holds the path when the path's folder begins with it: the same names further down another
+        // path are another folder.
+        if (text == path || folder.compare(0, text.size(), text) == 0)
             return category;
     }
     return nullptr;
